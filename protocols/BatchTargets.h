@@ -19,12 +19,16 @@ struct BatchTargets {
     std::function<bool(const QString &fileName)> LoadConfig;  // made the current configuration
     std::function<void()> ShowScenarioWindow;                 // the scenario menu item: creates or raises the window
 
-    // Scenario window: registered while it is open (Start, Pause, opening a scenario file, whether a run
-    // is in progress); without it the scenario commands of a schedule and of the mailbox find no window.
+    // Scenario window: registered while it is open (Start, Pause, opening a scenario file, the state of
+    // its run); without it the scenario commands of a schedule and of the mailbox find no window.
     std::function<void()> StartScenario;
     std::function<void()> PauseScenario;
     std::function<void(const QString &fileName)> OpenScenarioFile;
     std::function<bool()> ScenarioRunning;
+    // A run in progress or an auto-repeat series waiting for its next run: a new scenario must wait.
+    std::function<bool()> ScenarioRunInProgress;
+    // A step of the run (or its start) is executing; it may be processing pending events as it waits.
+    std::function<bool()> ScenarioStepUnderWay;
 };
 
 BatchTargets &BatchControlTargets();

@@ -28,6 +28,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -48,6 +49,14 @@ QString HintSeconds(double seconds) {
     const double whole = std::isfinite(seconds) ? std::trunc(seconds) : 0.0;
     return QString::number(whole, 'f', 0) + QStringLiteral(",с (") +
            SecondsToClock(int32_t(std::clamp(whole, 0.0, 2147483647.0)), true) + QStringLiteral(")");
+}
+
+// The estimate's floor, told where it raised the row's measuring time.
+QString MinimumNote(double measured) {
+    return measured < ScenarioMinMeasureSeconds
+               ? QStringLiteral("\n  - не менее ") + HintSeconds(ScenarioMinMeasureSeconds) +
+                     QStringLiteral(" до первых результатов")
+               : QString();
 }
 
 } // namespace
@@ -416,7 +425,7 @@ QString DurationHint(const ScenarioRow &row) {
     case 255:
         return QStringLiteral("В конфигурации задан режим прецизионного анализа.\n") + intro + t +
                QStringLiteral(",с \n   (в случае сигнала ПСС Tдоп = 8,c) \n    и\n  - времени усреднения Tуср = ") +
-               HintSeconds(row.AveragingTime);
+               HintSeconds(row.AveragingTime) + MinimumNote(row.AveragingTime);
     case 1:
     case 2:
         return (row.ModeClass == 1 ? QStringLiteral("В конфигурации задан режим мастера частоты.\n")
@@ -431,7 +440,9 @@ QString DurationHint(const ScenarioRow &row) {
                               "из:\n     SIN Норма на таймер = ") +
                HintSeconds(row.SinTimerNorm) + QStringLiteral("\n     МЧС Норма на таймер = ") +
                HintSeconds(row.MttsTimerNorm) + QStringLiteral("\n     ШУМ Норма на таймер = ") +
-               HintSeconds(row.NoiseTimerNorm);
+               HintSeconds(row.NoiseTimerNorm) +
+               MinimumNote(std::max({double(row.AveragingTime), double(row.SinTimerNorm), double(row.MttsTimerNorm),
+                                     double(row.NoiseTimerNorm)}));
     default:
         return {};
     }

@@ -51,6 +51,10 @@ constexpr int ProgramSource = 0;
 // The code of a schedule that cannot be read at all.
 constexpr int SyntaxCode = -2;
 
+// The longest mailbox line that is read: the rest of a longer line is never looked at, so a huge mailbox
+// costs no more than a short one.
+constexpr qsizetype MailboxLineLimit = 299;
+
 // A message of batch control: a line of the batch log, and the end of the run when a code is given.
 void Report(const QString &text, int code, int source = MailboxSource) {
     ShowMessage({text, LoadStr(7), MsgIcon::Warning, MsgButtons::Ok, code, source});
@@ -132,12 +136,14 @@ QByteArray MailboxAcknowledgement() {
 
 std::optional<MailboxLine> ReadMailboxLine(const QByteArray &bytes) {
     // A NUL ends the text: the acknowledgement carries one, and nothing after it is a command.
-    const QByteArray text = bytes.left(bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0'));
+    const QByteArray head = bytes.left(MailboxLineLimit);
+    const QByteArray text = head.left(head.indexOf('\0') < 0 ? head.size() : head.indexOf('\0'));
     if (text.isEmpty())
         return std::nullopt;
     const qsizetype end = text.indexOf('\n');
     MailboxLine line;
-    line.Complete = end >= 0;
+    // A line cut at the limit is as long as it will ever be read.
+    line.Complete = end >= 0 || text.size() == MailboxLineLimit;
     line.Text = FromCp1251(end >= 0 ? text.left(end) : text).remove(u'\r');
     const qsizetype equals = line.Text.indexOf(u'=');
     line.Command = (equals < 0 ? line.Text : line.Text.left(equals)).trimmed();
@@ -208,7 +214,10 @@ void TPackageWork::ParseSchedule() {
             if (!ParseScheduleLine(line))
                 break;
     }
-    CheckScheduleNames();
+    // A schedule that could not be read says so in its end line; the names it did not get to are no
+    // fault of their own.
+    if (ResultCode != SyntaxCode)
+        CheckScheduleNames();
 }
 
 bool TPackageWork::ParseScheduleLine(const QString &line) {
@@ -330,16 +339,27 @@ void TPackageWork::ScenarioFinished() {
 }
 
 void TPackageWork::ResumePolling() {
-    if (!ClosePosted && !pollingEnded_)
+    // A command that stops the measurement has its own poll start the timer once it is done.
+    if (!ClosePosted && !pollingEnded_ && !commandUnderWay_)
         StartPolling();
 }
 
 void TPackageWork::PollCommandFile() {
     StopPolling();
+    // Commands never overlap. A command and a scenario step both process pending events while they wait:
+    // a poll that comes then is put off, to the end of the command or to the next period after the step.
+    if (commandUnderWay_)
+        return;
+    const auto &stepUnderWay = BatchControlTargets().ScenarioStepUnderWay;
+    if (stepUnderWay && stepUnderWay()) {
+        ResumePolling();
+        return;
+    }
+    commandUnderWay_ = true;
     QFile mailbox(MailboxPath());
     std::optional<MailboxLine> line;
     if (mailbox.open(QIODevice::ReadOnly)) {
-        line = ReadMailboxLine(mailbox.readAll());
+        line = ReadMailboxLine(mailbox.read(MailboxLineLimit));
         mailbox.close();
     }
     // The controlling program may still be writing a line that has no line end yet: it is taken once it
@@ -352,8 +372,8 @@ void TPackageWork::PollCommandFile() {
         unfinished_.reset();
         CarryOut(line->Command.toUpper(), line->Argument);
     }
-    if (!pollingEnded_ && !ClosePosted)
-        StartPolling();
+    commandUnderWay_ = false;
+    ResumePolling();
 }
 
 void TPackageWork::CarryOut(const QString &command, const QString &argument) {
@@ -385,6 +405,13 @@ void TPackageWork::CarryOut(const QString &command, const QString &argument) {
          }},
         {"NEW_SCN",
          [](TPackageWork &work, const QString &argument) {
+             // As the window's Open, NEW_SCN waits for the run (or the auto-repeat series) to end: the new
+             // scenario would otherwise be run by the old run's steps and repeats, into its protocol.
+             const auto &inProgress = BatchControlTargets().ScenarioRunInProgress;
+             if (inProgress && inProgress()) {
+                 Log(QStringLiteral("Команда NEW_SCN не выполнена: исполняется сценарий ") + work.ScenarioName);
+                 return;
+             }
              // The controlling programs know the missing file's text with a Latin C at its start.
              LoadNamedFile(work, argument, &TPackageWork::ScenarioName, &TPackageWork::LoadScenario,
                            QStringLiteral("Не задано имя сценария в команде NEW_SCN"),

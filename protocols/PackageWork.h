@@ -60,6 +60,7 @@ private:
     void StopPolling();
 
     bool pollingEnded_ = false;         // after CLOSE nothing more is read
+    bool commandUnderWay_ = false;      // a poll is reading or carrying out a command
     std::optional<QString> unfinished_; // a command line without its line end, seen at the last poll
 };
 
@@ -72,7 +73,8 @@ struct MessageRequest;
 int LogBatchMessage(const MessageRequest &request);
 
 // The first line of the mailbox: the command (trimmed) and its argument (without leading blanks), split at
-// the first "=". Complete when the line had its line end; nothing for an empty mailbox.
+// the first "=". Only the first 299 bytes are looked at. Complete when the line had its line end or was cut
+// at that length; nothing for an empty mailbox.
 struct MailboxLine {
     QString Command;
     QString Argument;

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "engine/evaluation/ProtocolSnapshot.h"
 #include "protocols/ScenarClass.h"
 #include "state/DeviceSettings.h"
 
 #include <cstdint>
 
 // What a scenario row takes from its configuration, and how long the row is estimated to take.
+
+// A row that is no master measures at least as long as a run takes to snapshot its results, so that a
+// row averaging over less still has results when its time is up.
+inline constexpr int32_t ScenarioMinMeasureSeconds = AutoProtocolMinSeconds;
 
 // Seconds that setting up a configuration costs by its ADC vector size index (clamped to 0..4 first,
 // whatever a damaged file stores), plus 2 when the remote link is asked for.

@@ -13,6 +13,7 @@
 #include "storage/Configuration.h"
 #include "views/Setting.h"
 
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -23,6 +24,8 @@ void ClearScenarioBatchTargets() {
     targets.PauseScenario = {};
     targets.OpenScenarioFile = {};
     targets.ScenarioRunning = {};
+    targets.ScenarioRunInProgress = {};
+    targets.ScenarioStepUnderWay = {};
 }
 
 // Batch control reaches the scenario window while it is there.
@@ -32,6 +35,8 @@ void RegisterScenarioBatchTargets(TForm_Scenario *window) {
     targets.PauseScenario = [window] { window->Tlb_PauseClick(); };
     targets.OpenScenarioFile = [window](const QString &fileName) { window->OpenScenarioFile(fileName); };
     targets.ScenarioRunning = [] { return ScenarioRunning != 0; };
+    targets.ScenarioRunInProgress = [window] { return ScenarioRunning != 0 || window->Timer1->isActive(); };
+    targets.ScenarioStepUnderWay = [window] { return window->Busy != 0; };
     QObject::connect(window, &TForm_Scenario::Closed, ClearScenarioBatchTargets);
     QObject::connect(window, &QObject::destroyed, ClearScenarioBatchTargets);
 }

@@ -71,13 +71,15 @@ int32_t AutoProtocolInterval() {
     const std::optional<TScenarioTiming> timing = scenario ? scenario() : std::nullopt;
     if (!timing)
         return interval;
-    if (timing->RowKind > 0)
-        return AutoProtocolMinSeconds;
-    if (d.EventCounting) {
+    // While a scenario runs every row is snapshotted every AutoProtocolMinSeconds, whatever its averaging
+    // (a shorter interval would never tick, and the row would end without results); a row counting random
+    // events waits for its count, but no less.
+    if (timing->RowKind <= 0 && d.EventCounting) {
         const double longer = std::max<double>(d.AveragingInterval, EventTimerSeconds(SignalKind));
         interval = int32_t(std::trunc(longer + 0.5 * timing->ConfigOverheadSeconds));
+        return std::max(interval, AutoProtocolMinSeconds);
     }
-    return interval;
+    return AutoProtocolMinSeconds;
 }
 
 // One curve as the protocol files it: two arrays (x, y) or three (x, a second x, y).

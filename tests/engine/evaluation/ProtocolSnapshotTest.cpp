@@ -310,23 +310,30 @@ TEST_F(ProtocolSnapshotTest, IntervalFollowsAveragingOrTheScenarioRow) {
         uint8_t eventCounting;
         int32_t signalKind;
         int32_t expected;
+        int32_t averaging = 10;
     };
-    // Averaging 10 s, SIN timer norm 20 s, MTTS timer norm 7.9 s, an overhead of 3 s a configuration.
+    // Averaging 10 s, SIN timer norm 20 s, MTTS timer norm 7.9 s, an overhead of 3 s a configuration. While
+    // a scenario runs every row is snapshotted at least every 5 s, the only interval the tick runs at,
+    // whatever its averaging.
     const Case cases[] = {
         {"no scenario", std::nullopt, 1, 1, 10},
+        {"no scenario, no averaging: no automatic protocol", std::nullopt, 0, 1, 0, 0},
         {"frequency master row", TScenarioTiming{1, 3}, 1, 1, 5},
         {"level master row", TScenarioTiming{2, 3}, 0, 1, 5},
-        {"plain row without counting", TScenarioTiming{-1, 3}, 0, 1, 10},
+        {"plain row without counting", TScenarioTiming{-1, 3}, 0, 1, 5},
+        {"plain row without counting or averaging", TScenarioTiming{-1, 4}, 0, 1, 5, 0},
         {"plain row counting, SIN timer longer", TScenarioTiming{-1, 3}, 1, 1, 21},
         {"random-event row, MTTS timer shorter", TScenarioTiming{0, 3}, 1, 3, 11},
         {"random-event row, a kind without timer", TScenarioTiming{0, 3}, 1, 4, 11},
+        {"random-event row, no averaging, a kind without timer: 0 + 2, at least 5", TScenarioTiming{0, 4}, 1, 4, 5,
+         0},
     };
-    Settings.AveragingInterval = 10;
     *EventNormPointers.Norm[EventSinTimer] = 20;
     *EventNormPointers.Norm[EventMttsTimer] = 7.9f;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ProtocolSnapshotServices().ScenarioTiming = [&c] { return c.scenario; };
+        Settings.AveragingInterval = c.averaging;
         Settings.EventCounting = c.eventCounting;
         SignalKind = c.signalKind;
         ResetProtocolSnapshot(LocalProtocolSnapshot, 0);

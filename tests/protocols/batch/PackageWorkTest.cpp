@@ -155,6 +155,16 @@ TEST_F(PackageWorkTest, ScheduleKeysAndTheirFaults) {
          true,
          1000,
          {}},
+        {"a period that is no number before the scenario's name: the schedule's fault, not the name's",
+         {"TIME_PERIOD_MS=abc", "SCENARIO_NAME=" + scenario},
+         -2,
+         "",
+         "",
+         "",
+         "",
+         true,
+         1000,
+         {}},
         {"USB_PORT without a value",
          {"USB_PORT", "CONFIG_NAME=" + config},
          -5,
@@ -315,6 +325,9 @@ TEST(MailboxLineTest, SplitsCommandAndArgument) {
         {QByteArray("\0CLOSE\r\n", 8), false, "", "", false},
         {"", false, "", "", false},
         {"NEW_SCN=\xC0.scn\n", true, "NEW_SCN", "А.scn", true},
+        // Only the first 299 bytes are a line; one cut there is taken as it is.
+        {"SAVE_PRT=" + QByteArray(400, 'x') + "\r\n", true, "SAVE_PRT", QString(290, u'x'), true},
+        {"SAVE_PRT=" + QByteArray(289, 'x'), true, "SAVE_PRT", QString(289, u'x'), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.bytes.toStdString());
@@ -434,6 +447,82 @@ TEST_F(PackageWorkTest, ScenarioCommandsNeedTheScenarioWindow) {
     work->ScenarioFinished();
     EXPECT_EQ(LogTexts().last(), QStringLiteral("Завершен сценарий a.scn"));
     EXPECT_EQ(work->ResultCode, -5);
+}
+
+TEST_F(PackageWorkTest, AHugeMailboxLineIsReadOnlyAsFarAsALineGoes) {
+    auto work = Controller({"CONFIG_NAME=" + dir.path(QStringLiteral("b.cfg"))});
+    work->Start();
+    actions.clear();
+    Mail("SAVE_PRT=" + QByteArray(10 * 1024 * 1024, 'x') + "\r\n");
+    work->PollCommandFile();
+    EXPECT_EQ(actions.value(0), QStringLiteral("save:") + QString(290, u'x'))
+        << "the comment is what the first 299 characters hold, not " << actions.value(0).size() << " characters";
+}
+
+TEST_F(PackageWorkTest, NewScenarioWaitsForTheRunToEnd) {
+    auto work = Controller({"SCENARIO_NAME=" + dir.path(QStringLiteral("a.scn")), "TIME_PERIOD_MS=100"});
+    QStringList opened;
+    bool inProgress = true;
+    BatchControlTargets().OpenScenarioFile = [&opened](const QString &name) { opened << name; };
+    BatchControlTargets().ScenarioRunInProgress = [&inProgress] { return inProgress; };
+    work->Start();
+    opened.clear();
+    dir.write(QStringLiteral("c.scn"), "[Сценарий]\r\n");
+    const QByteArray command = "NEW_SCN=" + ToCp1251(dir.path(QStringLiteral("c.scn"))) + "\r\n";
+    Mail(command);
+    work->PollCommandFile();
+    EXPECT_TRUE(opened.isEmpty()) << "nothing is loaded into a running scenario";
+    EXPECT_EQ(work->ScenarioName, dir.path(QStringLiteral("a.scn")));
+    EXPECT_EQ(LogTexts().mid(1), (QStringList{"Получена команда NEW_SCN", "Команда NEW_SCN не выполнена: исполняется "
+                                                                          "сценарий " +
+                                                                              dir.path(QStringLiteral("a.scn"))}));
+    EXPECT_EQ(dir.read(QStringLiteral("R9_307.mng")), MailboxAcknowledgement()) << "refused, but taken";
+    EXPECT_EQ(polling, 100);
+
+    inProgress = false;
+    Mail(command);
+    work->PollCommandFile();
+    EXPECT_EQ(opened, QStringList{dir.path(QStringLiteral("c.scn"))});
+    EXPECT_EQ(LogTexts().last(), "Загружен сценарий " + dir.path(QStringLiteral("c.scn")));
+}
+
+TEST_F(PackageWorkTest, CommandsNeverOverlap) {
+    auto work = Controller({"CONFIG_NAME=" + dir.path(QStringLiteral("b.cfg")), "TIME_PERIOD_MS=100"});
+    work->Start();
+    actions.clear();
+
+    // A scenario step that processes events while it waits: the poll is put off to the next period.
+    bool stepUnderWay = true;
+    BatchControlTargets().ScenarioStepUnderWay = [&stepUnderWay] { return stepUnderWay; };
+    Mail("START_R9\r\n");
+    polling = 0;
+    work->PollCommandFile();
+    EXPECT_TRUE(actions.isEmpty());
+    EXPECT_EQ(dir.read(QStringLiteral("R9_307.mng")), QByteArray("START_R9\r\n")) << "not taken during a step";
+    EXPECT_EQ(polling, 100) << "the mailbox is read again at the next period";
+    stepUnderWay = false;
+    work->PollCommandFile();
+    EXPECT_EQ(actions, QStringList{"start"});
+
+    // A command that processes events (a Stop gives the timer back): the timer stays off, and a poll that
+    // comes meanwhile reads nothing, until the command is done.
+    actions.clear();
+    QStringList pollingDuringStop;
+    BatchControlTargets().StopMeasurement = [&] {
+        actions << QStringLiteral("stop");
+        work->ResumePolling();
+        pollingDuringStop << QString::number(polling);
+        Mail("START_R9\r\n");
+        work->PollCommandFile();
+    };
+    Mail("STOP_R9\r\n");
+    work->PollCommandFile();
+    EXPECT_EQ(actions, QStringList{"stop"});
+    EXPECT_EQ(pollingDuringStop, QStringList{"0"});
+    EXPECT_EQ(dir.read(QStringLiteral("R9_307.mng")), QByteArray("START_R9\r\n"));
+    EXPECT_EQ(polling, 100);
+    work->PollCommandFile();
+    EXPECT_EQ(actions, (QStringList{"stop", "start"}));
 }
 
 } // namespace

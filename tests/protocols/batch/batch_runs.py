@@ -446,7 +446,71 @@ def modal_watch(folder):
         raise AssertionError(f"status {run.returncode}, stderr: {err[-2000:]}")
 
 
-CASES = [remote_pair, lost_pairing, config_run, scenario_break, scenario_on_the_simulated_instrument, scenario_run, schedule_faults, mailbox_names, missing_instrument, modal_watch]
+def protocol_entries(folder):
+    """The anchors of the entries of a filed protocol's data page: the rows' entries and the summaries'."""
+    pages = [n for n in os.listdir(folder) if n.endswith("_data_1.html")]
+    if len(pages) != 1:
+        raise AssertionError(f"no single data page in {sorted(os.listdir(folder))}")
+    parser = Links()
+    parser.feed(page_text(folder, pages[0]))
+    rows = sorted(a for a in parser.anchors if "ITOG" not in a)
+    return rows, sorted(a for a in parser.anchors if "ITOG" in a)
+
+
+def default_configuration_rows(folder):
+    """Three rows of a configuration as a new one is (averaging 0 s, the smallest block) each measure long
+    enough for a snapshot of their results: every row ends "Выполнена", and the protocol holds the three
+    rows' entries and the summary."""
+    config = line3_config(0, 0)
+    names = ("one", "two", "three")
+    scenario = write_scenario(folder, [(name, 0, config) for name in names])
+    out = os.path.join(folder, "out")
+    run = Run(folder, ["CLOSE_PROGRAM = YES", "TIME_PERIOD_MS=100", "SCENARIO_NAME = " + scenario,
+                       "RESULT_PATH = " + out])
+    run.wait_for(lambda: run.log()[:1] == ["Загружен сценарий " + scenario], "the scenario's log line")
+    run.command("START_SCN")
+    rows = [f"{name}={state}" for name in names for state in ("Загрузка", "Исполнение", "Выполнена")]
+    expect_equal(run.finish(180), ["Загружен сценарий " + scenario, "Получена команда START_SCN",
+                                   "Исполнение сценария " + scenario, *rows, "Итог Выполнен",
+                                   "Завершен сценарий " + scenario, "Закрытие программы."], "log")
+    check_protocol_folder(out, "Результаты исполнения сценария")
+    entries, summaries = protocol_entries(out)
+    if len(entries) != 3 or len(summaries) != 1:
+        raise AssertionError(f"entries {entries} and summaries {summaries}, expected three and one")
+
+
+def new_scenario_during_a_run(folder):
+    """NEW_SCN while a scenario runs is refused with a log line: the run goes on with its own rows into its
+    own protocol, and the other scenario is neither loaded nor run."""
+    other = write_scenario(folder, [("third", 0, line3_config(5, 0))])
+    os.replace(other, os.path.join(folder, "b.scn"))
+    other = os.path.join(folder, "b.scn")
+    scenario = two_row_scenario(folder)
+    out = os.path.join(folder, "out")
+    run = Run(folder, ["CLOSE_PROGRAM = YES", "TIME_PERIOD_MS=100", "SCENARIO_NAME = " + scenario,
+                       "RESULT_PATH = " + out])
+    run.wait_for(lambda: run.log()[:1] == ["Загружен сценарий " + scenario], "the scenario's log line")
+    run.command("START_SCN", lambda: "first=Исполнение" in run.log())
+    refusal = "Команда NEW_SCN не выполнена: исполняется сценарий " + scenario
+    run.command("NEW_SCN=" + other, lambda: refusal in run.log())
+    log = run.finish(120)
+    rows = [f"{name}={state}" for name in ("first", "second") for state in ("Загрузка", "Исполнение", "Выполнена")]
+    expect_equal([line for line in log if "=" in line], rows, "rows run")
+    expect_equal(log[-3:], ["Итог Выполнен", "Завершен сценарий " + scenario, "Закрытие программы."], "log's end")
+    if log.count("Получена команда NEW_SCN") != 1 or refusal not in log:
+        raise AssertionError(f"NEW_SCN was not refused once: {log}")
+    if any(other in line for line in log if line != refusal):
+        raise AssertionError(f"the other scenario was loaded: {log}")
+    texts = page_texts(out)
+    if "a №0001" not in texts or "b №" in texts:
+        raise AssertionError("the protocol is not the first scenario's alone")
+    entries, summaries = protocol_entries(out)
+    if len(entries) != 2 or len(summaries) != 1:
+        raise AssertionError(f"entries {entries} and summaries {summaries}, expected two and one")
+
+
+CASES = [remote_pair, lost_pairing, config_run, scenario_break, scenario_on_the_simulated_instrument, scenario_run, schedule_faults, mailbox_names, missing_instrument, modal_watch,
+         default_configuration_rows, new_scenario_during_a_run]
 
 failed = 0
 with tempfile.TemporaryDirectory() as root:

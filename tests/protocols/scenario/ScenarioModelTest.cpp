@@ -108,12 +108,25 @@ const EstimateCase EstimateCases[] = {
          s.AdcSizeIndex = 3;
      },
      12, 99.99f, 3, 100 + 15, 0},
-    {"counting with negative timer norms only: the averaging interval",
+    {"counting with negative timer norms only: the averaging interval, at least 5",
      [](TDeviceSettings &s) {
          s.EventCounting = 1;
          s.AveragingInterval = 0;
      },
-     -5, -1, -2, 4, 0},
+     -5, -1, -2, 4 + 5, 0},
+    {"counting with timer norms and averaging below 5: 5, time for one snapshot",
+     [](TDeviceSettings &s) {
+         s.EventCounting = 1;
+         s.AveragingInterval = 3;
+     },
+     4.9f, 1, 2, 4 + 5, 0},
+    // A row measures at least as long as the run takes to snapshot its results.
+    {"precision analysis of a default configuration, averaging 0: 4 + 5",
+     [](TDeviceSettings &s) { s.AveragingInterval = 0; }, 0, 0, 0, 4 + 5, 255},
+    {"precision analysis averaging 3 s: 4 + 5", [](TDeviceSettings &s) { s.AveragingInterval = 3; }, 0, 0, 0, 4 + 5,
+     255},
+    {"precision analysis averaging 6 s: 4 + 6", [](TDeviceSettings &s) { s.AveragingInterval = 6; }, 0, 0, 0, 4 + 6,
+     255},
     {"precision analysis with the largest block",
      [](TDeviceSettings &s) {
          s.AdcSizeIndex = 4;
@@ -121,8 +134,8 @@ const EstimateCase EstimateCases[] = {
      },
      0, 0, 0, 28 + 60, 255},
     // A damaged file's index outside 0..4 takes the nearest table entry instead of reading beyond it.
-    {"ADC index 9 from a damaged file", [](TDeviceSettings &s) { s.AdcSizeIndex = 9; }, 0, 0, 0, 28, 255},
-    {"ADC index -3 from a damaged file", [](TDeviceSettings &s) { s.AdcSizeIndex = -3; }, 0, 0, 0, 4, 255},
+    {"ADC index 9 from a damaged file", [](TDeviceSettings &s) { s.AdcSizeIndex = 9; }, 0, 0, 0, 28 + 5, 255},
+    {"ADC index -3 from a damaged file", [](TDeviceSettings &s) { s.AdcSizeIndex = -3; }, 0, 0, 0, 4 + 5, 255},
 };
 
 TEST(ScenarioRowEstimate, DurationAndClassOfEachKindOfConfiguration) {

@@ -440,6 +440,11 @@ TEST(ScenarioDurationHint, ExplainsTheEstimateByTheConfigurationsMode) {
               QStringLiteral("В конфигурации задан режим прецизионного анализа.\nВремя исполнения складывается из:\n"
                              "  - времени на установку конфигурации Tдоп = 28,с \n   (в случае сигнала ПСС Tдоп = "
                              "8,c) \n    и\n  - времени усреднения Tуср = 90,с (00:01:30)"));
+    // A row averaging over less than a run takes to snapshot its results lasts that long instead.
+    precision.AveragingTime = 0;
+    EXPECT_TRUE(DurationHint(precision).endsWith(QStringLiteral(
+        "Tуср = 0,с (00:00:00)\n  - не менее 5,с (00:00:05) до первых результатов")))
+        << DurationHint(precision).toStdString();
     ScenarioRow master;
     master.ModeClass = 1;
     master.AdcSizeIndex = 2;
@@ -454,6 +459,10 @@ TEST(ScenarioDurationHint, ExplainsTheEstimateByTheConfigurationsMode) {
     EXPECT_TRUE(DurationHint(counting).endsWith(
         QStringLiteral("SIN Норма на таймер = 60,с (00:01:00)\n     МЧС Норма на таймер = 0,с (00:00:00)\n"
                        "     ШУМ Норма на таймер = 3725,с (01:02:05)")))
+        << DurationHint(counting).toStdString();
+    counting.NoiseTimerNorm = 0;
+    counting.SinTimerNorm = 4.5f;
+    EXPECT_TRUE(DurationHint(counting).endsWith(QStringLiteral("\n  - не менее 5,с (00:00:05) до первых результатов")))
         << DurationHint(counting).toStdString();
 }
 
