@@ -69,8 +69,9 @@ void FillRowFromConfig(ScenarioRow &row, const TDeviceSettings &settings, float 
     } else if (settings.EventCounting) {
         const int32_t timer =
             std::max({0, TruncatedNorm(sinTimerNorm), TruncatedNorm(mttsTimerNorm), TruncatedNorm(noiseTimerNorm)});
-        row.Duration = ClampedSeconds(int64_t(std::max({settings.AveragingInterval, timer, ScenarioMinMeasureSeconds})) +
-                                      ConfigOverheadSeconds(settings));
+        row.Duration =
+            ClampedSeconds(int64_t(std::max({settings.AveragingInterval, timer, ScenarioMinMeasureSeconds})) +
+                           ConfigOverheadSeconds(settings));
         row.ModeClass = 0;
     } else {
         row.Duration = ClampedSeconds(int64_t(ConfigOverheadSeconds(settings)) +

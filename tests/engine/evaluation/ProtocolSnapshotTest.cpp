@@ -325,8 +325,7 @@ TEST_F(ProtocolSnapshotTest, IntervalFollowsAveragingOrTheScenarioRow) {
         {"plain row counting, SIN timer longer", TScenarioTiming{-1, 3}, 1, 1, 21},
         {"random-event row, MTTS timer shorter", TScenarioTiming{0, 3}, 1, 3, 11},
         {"random-event row, a kind without timer", TScenarioTiming{0, 3}, 1, 4, 11},
-        {"random-event row, no averaging, a kind without timer: 0 + 2, at least 5", TScenarioTiming{0, 4}, 1, 4, 5,
-         0},
+        {"random-event row, no averaging, a kind without timer: 0 + 2, at least 5", TScenarioTiming{0, 4}, 1, 4, 5, 0},
     };
     *EventNormPointers.Norm[EventSinTimer] = 20;
     *EventNormPointers.Norm[EventMttsTimer] = 7.9f;

@@ -442,8 +442,8 @@ TEST(ScenarioDurationHint, ExplainsTheEstimateByTheConfigurationsMode) {
                              "8,c) \n    и\n  - времени усреднения Tуср = 90,с (00:01:30)"));
     // A row averaging over less than a run takes to snapshot its results lasts that long instead.
     precision.AveragingTime = 0;
-    EXPECT_TRUE(DurationHint(precision).endsWith(QStringLiteral(
-        "Tуср = 0,с (00:00:00)\n  - не менее 5,с (00:00:05) до первых результатов")))
+    EXPECT_TRUE(DurationHint(precision).endsWith(
+        QStringLiteral("Tуср = 0,с (00:00:00)\n  - не менее 5,с (00:00:05) до первых результатов")))
         << DurationHint(precision).toStdString();
     ScenarioRow master;
     master.ModeClass = 1;
