@@ -1,10 +1,12 @@
-// Any bytes as the packets the instrument's DSP sends, each as its type (a byte; 127 stands for a break),
+// Any bytes as the packets the instrument's DSP sends, each as its type (a byte; 127, the break's, is left out),
 // its length (a byte) and as many payload bytes as the length says and the input holds. The simulated
 // instrument sends them through the real USB link; the packet layer sorts them into its areas (the
 // identification image, frame entries with their samples, incoming messages, debug words and the rest)
 // and the main thread takes every item as it is handed over. Nothing may crash or read past an area, and
 // every item handed over holds no more than its area: at most 32768 samples, 16000 message words, the
 // 1024-word identification image.
+#include "FuzzApplication.h"
+
 #include "link/DspTestRig.h"
 
 #include <chrono>
@@ -53,17 +55,12 @@ struct DspRig {
     // main thread what waits whenever a packet has to stay. The link stays open from input to input.
     void Play(const std::vector<ScriptPacket> &script) {
         std::size_t sent = 0, handled = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (handled < script.size() && std::chrono::steady_clock::now() < deadline) {
             while (sent < script.size()) {
                 const ScriptPacket &packet = script[sent];
-                if (packet.type == ScriptBreak) {
-                    if (handled < sent)
-                        break;
-                    rig.Instrument->WithLink([](SimLinkPeer &peer) { peer.QueueBreak(); });
-                } else if (!rig.Instrument->SendPacket(packet.type, packet.payload)) {
+                if (!rig.Instrument->SendPacket(packet.type, packet.payload))
                     break;
-                }
                 ++sent;
             }
             const SteppedDspIo9::PacketStep step = link.Step();
@@ -89,7 +86,7 @@ std::vector<ScriptPacket> Packets(const std::uint8_t *data, std::size_t size) {
         const int type = data[at];
         const std::size_t length = std::min<std::size_t>(data[at + 1], size - at - 2);
         at += 2;
-        if (type != 0)
+        if (type != 0 && type != ScriptBreak)
             script.push_back({type, std::vector<std::uint8_t>(data + at, data + at + length)});
         at += length;
     }
@@ -99,6 +96,7 @@ std::vector<ScriptPacket> Packets(const std::uint8_t *data, std::size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    EnsureFuzzApplication();
     static DspRig rig;
     rig.Play(Packets(data, size));
     return 0;

@@ -4,6 +4,8 @@
 // bytes, little-endian), its length (a byte) and as many payload bytes as the input holds; the simulated
 // server sends them behind its own answers. The loop must neither crash nor write past its buffers, and
 // a directory text it hands over stays within its buffer.
+#include "FuzzApplication.h"
+
 #include "navigator/Srvio.h"
 #include "platform/Clock.h"
 #include "platform/ProgramDir.h"
@@ -131,6 +133,7 @@ struct ServiceRig {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    EnsureFuzzApplication();
     if (size < 1)
         return 0;
     static ServiceRig rig;

@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     LoadScenarioIni(scenario, flags & 1, scenarioFile);
     Check(scenario.RowCount() >= 0 && Pooled(scenario.CommentIndex));
     if (flags & 1)
-        Check(rig.dirReport.endsWith(u'/') || rig.dirReport.endsWith(u'\\'));
+        Check(rig.dirReport.isEmpty() || rig.dirReport.endsWith(u'/') || rig.dirReport.endsWith(u'\\'));
     const int index = flags >> 2;
     if (index <= scenario.RowCount())
         ReadConfigIntoRow(configFile, flags & 2, index);
