@@ -24,9 +24,11 @@ int32_t ClampedSeconds(int64_t seconds) {
     return int32_t(std::clamp<int64_t>(seconds, INT32_MIN, INT32_MAX));
 }
 
+// The record is packed: its fields are copied before std::max binds references to them.
 int32_t MasterDuration(const MasterBlock &master, const TDeviceSettings &settings) {
+    const int32_t averaging = settings.AveragingInterval;
     return ClampedSeconds(ConfigOverheadSeconds(settings) + MasterPoints(master) * master.Interval +
-                          std::max(settings.AveragingInterval, MinMasterAveragingSeconds));
+                          std::max(averaging, MinMasterAveragingSeconds));
 }
 
 int32_t TruncatedNorm(float norm) {
@@ -60,6 +62,8 @@ void FillRowFromConfig(ScenarioRow &row, const TDeviceSettings &settings, float 
     row.AveragingTime = settings.AveragingInterval;
     row.CountingMode = settings.EventCounting;
     row.AdcSizeIndex = uint8_t(settings.AdcSizeIndex);
+    // Packed field: read by value, never bound to a reference.
+    const int32_t averaging = settings.AveragingInterval;
     if (settings.MasterF.State >= 1) {
         row.Duration = MasterDuration(settings.MasterF, settings);
         row.ModeClass = 1;
@@ -69,13 +73,12 @@ void FillRowFromConfig(ScenarioRow &row, const TDeviceSettings &settings, float 
     } else if (settings.EventCounting) {
         const int32_t timer =
             std::max({0, TruncatedNorm(sinTimerNorm), TruncatedNorm(mttsTimerNorm), TruncatedNorm(noiseTimerNorm)});
-        row.Duration =
-            ClampedSeconds(int64_t(std::max({settings.AveragingInterval, timer, ScenarioMinMeasureSeconds})) +
-                           ConfigOverheadSeconds(settings));
+        row.Duration = ClampedSeconds(int64_t(std::max({averaging, timer, ScenarioMinMeasureSeconds})) +
+                                      ConfigOverheadSeconds(settings));
         row.ModeClass = 0;
     } else {
         row.Duration = ClampedSeconds(int64_t(ConfigOverheadSeconds(settings)) +
-                                      std::max(settings.AveragingInterval, ScenarioMinMeasureSeconds));
+                                      std::max(averaging, ScenarioMinMeasureSeconds));
         row.ModeClass = 255;
     }
 }

@@ -11,6 +11,7 @@
 #include "views/masks/MaskDrawing.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>

@@ -4,6 +4,8 @@
 // opens them and steps through every index record and round again, feeding what it reads through the
 // analysis as live data, until a step reports damage. Damage may be refused with a message; nothing may
 // crash or read past a file.
+#include "FuzzInputFiles.h"
+
 #include "engine/EngineBuffers.h"
 #include "platform/MessageService.h"
 #include "state/DeviceSettings.h"
@@ -12,12 +14,10 @@
 #include "storage/playback/Tr9_playdata.h"
 #include "storage/recording/RecordingFormat.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -38,26 +38,6 @@ struct TPlaybackRig {
     QTemporaryDir dir;
     int messages = 0;
 };
-
-// Cuts the next file from the input: a 32-bit length, then as many bytes as it says and the input holds.
-QByteArray NextFile(const uint8_t *&data, size_t &left) {
-    uint32_t length = 0;
-    const size_t header = left < sizeof length ? left : sizeof length;
-    std::memcpy(&length, data, header);
-    data += header;
-    left -= header;
-    const size_t taken = length < left ? length : left;
-    QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(taken));
-    data += taken;
-    left -= taken;
-    return bytes;
-}
-
-void WriteFile(const QString &name, const QByteArray &bytes) {
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        std::abort();
-}
 
 } // namespace
 

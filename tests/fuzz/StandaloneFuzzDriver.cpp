@@ -1,16 +1,37 @@
 // Runs a fuzz target over the files of its corpus, so that every test run replays what fuzzing found.
 // With clang and -DR9_FUZZ=ON the same target links against libFuzzer instead of this driver.
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QSet>
 
 #include <cstdint>
 #include <cstdio>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
+namespace {
+
+// The entries of the folders a target must leave alone, the one it was started in and its own, each with
+// its size and time of change.
+QMap<QString, QString> FolderEntries() {
+    QMap<QString, QString> entries;
+    const QSet<QString> folders = {QDir::currentPath(), QCoreApplication::applicationDirPath()};
+    for (const QString &folder : folders)
+        for (const QFileInfo &entry :
+             QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            entries.insert(entry.absoluteFilePath(),
+                           QString::number(entry.size()) + u' ' + entry.lastModified().toString(Qt::ISODateWithMs));
+    return entries;
+}
+
+} // namespace
+
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    const QMap<QString, QString> before = FolderEntries();
     int inputs = 0;
     for (int i = 1; i < argc; ++i) {
         QStringList files;
@@ -33,5 +54,12 @@ int main(int argc, char **argv) {
         }
     }
     std::printf("%d inputs ran\n", inputs);
-    return inputs > 0 ? 0 : 1;
+    bool untouched = true;
+    const QMap<QString, QString> after = FolderEntries();
+    for (auto entry = after.begin(); entry != after.end(); ++entry)
+        if (before.value(entry.key()) != entry.value()) {
+            std::fprintf(stderr, "written outside the program folder: %s\n", qPrintable(entry.key()));
+            untouched = false;
+        }
+    return inputs > 0 && untouched ? 0 : 1;
 }

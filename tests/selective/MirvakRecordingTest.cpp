@@ -1,4 +1,5 @@
 #include "SelectiveFixture.h"
+#include "support/PackedValue.h"
 
 #include "link/SelectiveRig.h"
 
@@ -215,26 +216,26 @@ TEST_F(MirvakRecordingTest, AScanRecordedFromItsSecondSweepComesBackAsTheLiveRun
     RecordingOn = true;
     Sweep(3e4, 2);
     const TSelectiveState live = TSelectiveState::Now();
-    ASSERT_GT(live.HighestBin, 40);
-    ASSERT_NE(live.Frequency, NoValue);
+    ASSERT_GT(ValueOf(live.HighestBin), 40);
+    ASSERT_NE(ValueOf(live.Frequency), NoValue);
     PlayBack();
     const TSelectiveState replayed = TSelectiveState::Now();
-    EXPECT_EQ(replayed.Bins, live.Bins);
-    EXPECT_EQ(replayed.Re, live.Re);
-    EXPECT_EQ(replayed.CurrentBin, live.CurrentBin);
-    EXPECT_EQ(replayed.BinPower, live.BinPower);
-    EXPECT_EQ(replayed.BinTime, live.BinTime);
-    EXPECT_EQ(replayed.BinLevel, live.BinLevel);
-    EXPECT_EQ(replayed.HighestBin, live.HighestBin);
-    EXPECT_EQ(replayed.Frequency, live.Frequency);
-    EXPECT_EQ(replayed.Level, live.Level);
-    EXPECT_EQ(replayed.Noise, live.Noise);
-    EXPECT_EQ(replayed.BinWeighted, live.BinWeighted);
-    EXPECT_EQ(replayed.PointFreq, live.PointFreq);
-    EXPECT_EQ(replayed.LastSlot, live.LastSlot);
-    EXPECT_EQ(replayed.WriteSlot, live.WriteSlot);
-    EXPECT_EQ(replayed.Freq, live.Freq);
-    EXPECT_EQ(replayed.Im, live.Im);
+    EXPECT_EQ(replayed.Bins, ValueOf(live.Bins));
+    EXPECT_EQ(replayed.Re, ValueOf(live.Re));
+    EXPECT_EQ(replayed.CurrentBin, ValueOf(live.CurrentBin));
+    EXPECT_EQ(replayed.BinPower, ValueOf(live.BinPower));
+    EXPECT_EQ(replayed.BinTime, ValueOf(live.BinTime));
+    EXPECT_EQ(replayed.BinLevel, ValueOf(live.BinLevel));
+    EXPECT_EQ(replayed.HighestBin, ValueOf(live.HighestBin));
+    EXPECT_EQ(replayed.Frequency, ValueOf(live.Frequency));
+    EXPECT_EQ(replayed.Level, ValueOf(live.Level));
+    EXPECT_EQ(replayed.Noise, ValueOf(live.Noise));
+    EXPECT_EQ(replayed.BinWeighted, ValueOf(live.BinWeighted));
+    EXPECT_EQ(replayed.PointFreq, ValueOf(live.PointFreq));
+    EXPECT_EQ(replayed.LastSlot, ValueOf(live.LastSlot));
+    EXPECT_EQ(replayed.WriteSlot, ValueOf(live.WriteSlot));
+    EXPECT_EQ(replayed.Freq, ValueOf(live.Freq));
+    EXPECT_EQ(replayed.Im, ValueOf(live.Im));
     EXPECT_TRUE(replayed == live);
     // At its end the recording plays again from the start and ends in the same state.
     const int64_t records = play->IndexSize() / int64_t(sizeof(IndexRecord));
@@ -299,12 +300,12 @@ TEST_F(MirvakRecordingTest, SimulatedPassesComeBackAsTheLiveRunLeftThem) {
         for (const SstEvent &e : items)
             ItemOfCode(e.Re, e.Im, e.dP, e.T != 0, e.SstEnd);
         const TSelectiveState live = TSelectiveState::Now();
-        ASSERT_NE(live.Frequency, NoValue);
+        ASSERT_NE(ValueOf(live.Frequency), NoValue);
         PlayBack();
         EXPECT_TRUE(TSelectiveState::Now() == live);
-        EXPECT_EQ(MirvakWorkArrays.BinLevel, live.BinLevel);
+        EXPECT_EQ(MirvakWorkArrays.BinLevel, ValueOf(live.BinLevel));
         if (c.subMode == 3)
-            EXPECT_NE(live.ZMod[0], NoValue) << "the impedance curve was measured";
+            EXPECT_NE(ValueOf(live.ZMod[0]), NoValue) << "the impedance curve was measured";
         EXPECT_TRUE(messages.empty());
         play.reset();
         PlaybackOn = false;
@@ -326,7 +327,7 @@ TEST_F(MirvakRecordingTest, AnAfcRunOnItsCalibrationComesBackAsTheLiveRunLeftIt)
     AfcPass({1000, 800, 10});
     AfcPass({900, 700, 20});
     const TSelectiveState live = TSelectiveState::Now();
-    ASSERT_EQ(live.PointCount, 3);
+    ASSERT_EQ(ValueOf(live.PointCount), 3);
     // Every item is one 24-byte record as the main window built it; the first one opened the recording.
     QByteArray first;
     Put(first, 1000.0);
@@ -336,13 +337,13 @@ TEST_F(MirvakRecordingTest, AnAfcRunOnItsCalibrationComesBackAsTheLiveRunLeftIt)
     const QByteArray sst = dir.read(QStringLiteral("Data/R9_WriteData1.sst"));
     EXPECT_EQ(sst.size(), 3 * 10 * 24);
     EXPECT_EQ(sst.left(24), first);
-    ASSERT_NE(live.Afc[1], NoValue);
+    ASSERT_NE(ValueOf(live.Afc[1]), NoValue);
     PlayBack();
     const TSelectiveState replayed = TSelectiveState::Now();
     EXPECT_EQ(replayed.AfcValid, 1);
-    EXPECT_EQ(replayed.AfcCal, live.AfcCal);
-    EXPECT_EQ(replayed.Afc, live.Afc);
-    EXPECT_EQ(replayed.Freq, live.Freq);
+    EXPECT_EQ(replayed.AfcCal, ValueOf(live.AfcCal));
+    EXPECT_EQ(replayed.Afc, ValueOf(live.Afc));
+    EXPECT_EQ(replayed.Freq, ValueOf(live.Freq));
     EXPECT_TRUE(replayed == live);
     EXPECT_TRUE(messages.empty());
 }
@@ -366,8 +367,8 @@ TEST_F(MirvakRecordingTest, ANewPlanOfTheSameSizeGetsItsOwnBinsInPlayback) {
     const TSelectiveState live = TSelectiveState::Now();
     PlayBack();
     const TSelectiveState replayed = TSelectiveState::Now();
-    EXPECT_EQ(replayed.Bins, live.Bins);
-    EXPECT_EQ(replayed.CurrentBin, live.CurrentBin);
+    EXPECT_EQ(replayed.Bins, ValueOf(live.Bins));
+    EXPECT_EQ(replayed.CurrentBin, ValueOf(live.CurrentBin));
     EXPECT_EQ(replayed.PointFreq, (std::vector<float>{12, 22, 32}));
     EXPECT_TRUE(replayed == live);
 }

@@ -1,5 +1,6 @@
-#include "selective/MirvakPlan.h"
 #include "selective/MirvakRun.h"
+#include "selective/MirvakPlan.h"
+#include "support/PackedValue.h"
 
 #include "support/QuietSettings.h"
 
@@ -157,7 +158,7 @@ TEST_F(MirvakRunFixture, DeviceCodeBySubMode) {
         settings.Mirvak.DeviceSubMode = 7;
         settings.Mirvak.SubMode = c.subMode;
         SetMirvakDeviceMode();
-        EXPECT_EQ(settings.Mirvak.DeviceSubMode, c.code) << int(c.subMode);
+        EXPECT_EQ(ValueOf(settings.Mirvak.DeviceSubMode), c.code) << int(c.subMode);
     }
 }
 
@@ -170,8 +171,8 @@ TEST_F(MirvakRunFixture, ToneTakesTheFirstCheckedPoint) {
     ASSERT_TRUE(StartMirvakTone());
     EXPECT_EQ(MirvakToneIndex, 1);
     EXPECT_FLOAT_EQ(MirvakToneFreq, 2.5f);
-    EXPECT_FLOAT_EQ(settings.Sin.F1, 2.5f);
-    EXPECT_FLOAT_EQ(settings.Sin.Level, -12);
+    EXPECT_FLOAT_EQ(ValueOf(settings.Sin.F1), 2.5f);
+    EXPECT_FLOAT_EQ(ValueOf(settings.Sin.Level), -12);
     List({-1});
     EXPECT_FALSE(StartMirvakTone());
 }
@@ -181,8 +182,8 @@ TEST_F(MirvakRunFixture, ScanWithoutPlayablePointRunsWithTheGeneratorOff) {
     settings.Mirvak.SubMode = MirvakSubModeScan;
     settings.Mirvak.SinOn = 1;
     StartMirvak();
-    EXPECT_EQ(settings.Mirvak.RunState, 1);
-    EXPECT_EQ(settings.Mirvak.SinOn, 0);
+    EXPECT_EQ(ValueOf(settings.Mirvak.RunState), 1);
+    EXPECT_EQ(ValueOf(settings.Mirvak.SinOn), 0);
 }
 
 TEST_F(MirvakRunFixture, PassEndContinuesOnlyContinuousAfc) {
@@ -197,7 +198,7 @@ TEST_F(MirvakRunFixture, PassEndContinuesOnlyContinuousAfc) {
         settings.Mirvak.Options = c.options;
         settings.Mirvak.RunState = 2;
         OnMirvakPassEnd();
-        EXPECT_EQ(settings.Mirvak.RunState, c.state) << int(c.subMode);
+        EXPECT_EQ(ValueOf(settings.Mirvak.RunState), c.state) << int(c.subMode);
     }
 }
 
@@ -206,8 +207,8 @@ TEST_F(MirvakRunFixture, StopWithoutMeasurementEndsTheRunAtOnce) {
     settings.Mirvak.RunState = 2;
     settings.Mirvak.RunActive = 1;
     StopMirvakRun();
-    EXPECT_EQ(settings.Mirvak.RunActive, 0);
-    EXPECT_EQ(settings.Mirvak.RunState, 0);
+    EXPECT_EQ(ValueOf(settings.Mirvak.RunActive), 0);
+    EXPECT_EQ(ValueOf(settings.Mirvak.RunState), 0);
     EXPECT_EQ(calls, (std::vector<std::string>{"stop yellow", "start 3", "stop normal"}));
 }
 
@@ -215,10 +216,10 @@ TEST_F(MirvakRunFixture, StopReportIsIgnoredWhileTheRunIsActive) {
     settings.Mirvak.RunState = 2;
     settings.Mirvak.RunActive = 1;
     FinishMirvakRun();
-    EXPECT_EQ(settings.Mirvak.RunState, 2);
+    EXPECT_EQ(ValueOf(settings.Mirvak.RunState), 2);
     settings.Mirvak.RunActive = 0;
     FinishMirvakRun();
-    EXPECT_EQ(settings.Mirvak.RunState, 0);
+    EXPECT_EQ(ValueOf(settings.Mirvak.RunState), 0);
     settings.Mirvak.RunState = 0;
     calls.clear();
     RequestMirvakStop();
@@ -259,17 +260,17 @@ TEST_F(MirvakRunFixture, StartRunsOnlyAValidPlan) {
     List({-1, -2});
     settings.AutoMaxLevel = 1;
     EXPECT_EQ(BeginMirvakRun(page), QStringLiteral("В режиме \"Мирвак\" не заданы значения измерительных частот."));
-    EXPECT_EQ(settings.Mirvak.RunState, 0);
-    EXPECT_EQ(settings.AutoMaxLevel, 1) << "a refused start changes nothing else";
+    EXPECT_EQ(ValueOf(settings.Mirvak.RunState), 0);
+    EXPECT_EQ(ValueOf(settings.AutoMaxLevel), 1) << "a refused start changes nothing else";
     EXPECT_EQ(steps, (std::vector<std::string>{"store"}));
 
     List({1, 2});
     steps.clear();
     EXPECT_TRUE(BeginMirvakRun(page).isEmpty());
-    EXPECT_EQ(settings.Mirvak.RunState, 1);
-    EXPECT_EQ(settings.Mirvak.RunActive, 1);
-    EXPECT_EQ(settings.AutoMaxLevel, 0);
-    EXPECT_EQ(settings.Mirvak.DeviceSubMode, 3);
+    EXPECT_EQ(ValueOf(settings.Mirvak.RunState), 1);
+    EXPECT_EQ(ValueOf(settings.Mirvak.RunActive), 1);
+    EXPECT_EQ(ValueOf(settings.AutoMaxLevel), 0);
+    EXPECT_EQ(ValueOf(settings.Mirvak.DeviceSubMode), 3);
     EXPECT_EQ(Words(), (std::vector<uint32_t>{Word(1, 2560), Word(2, 2560)}));
     EXPECT_EQ(steps, (std::vector<std::string>{"store", "refresh"}));
 }

@@ -1,4 +1,5 @@
 #include "RemoteLinkFixture.h"
+#include "support/PackedValue.h"
 
 #include "platform/Clock.h"
 #include "settings/GeneratorStates.h"
@@ -28,14 +29,14 @@ TEST_F(RemoteLinkTest, OneMessageOnTheLineTheOthersWaitWithTheirPrograms) {
 
     // The end of the first transmission, as the main window handles it.
     RunOwnProgram();
-    EXPECT_EQ(settings.Sin.State, 1);
-    EXPECT_EQ(settings.Sin2.State, 0);
+    EXPECT_EQ(ValueOf(settings.Sin.State), 1);
+    EXPECT_EQ(ValueOf(settings.Sin2.State), 0);
     ClearRemoteMessage(RemoteMessage);
     SendQueuedRemoteMessage();
     EXPECT_EQ(OnLine()[0], 11);
     EXPECT_EQ(ProgramOnLine(), Bytes{1});
     RunOwnProgram();
-    EXPECT_EQ(settings.Sin2.State, 1);
+    EXPECT_EQ(ValueOf(settings.Sin2.State), 1);
     ClearRemoteMessage(RemoteMessage);
     SendQueuedRemoteMessage();
     EXPECT_EQ(RemoteMessage.Size, 0);
@@ -52,7 +53,7 @@ TEST_F(RemoteLinkTest, MessageSizeLimit) {
     OutgoingTextMessage.append(QLatin1Char('x'));
     EXPECT_FALSE(SendRemoteMessage({240, 0}));
     EXPECT_EQ(RemoteMessage.Size, 0);
-    EXPECT_EQ(settings.Sin.State, 0) << "its program does not run";
+    EXPECT_EQ(ValueOf(settings.Sin.State), 0) << "its program does not run";
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QStringLiteral("Длина сообщения слишком велика!\nДлина Вашего сообщения равна 31.252 Кб.\n"
                                             "Максимальный размер сообщения равен 31.250 Кб."));
@@ -87,10 +88,10 @@ TEST_F(RemoteLinkTest, BreakCodeOnEitherSide) {
         resets = 0;
         SendRemoteMessage({6});
         EXPECT_EQ(resets, passive ? 1 : 0);
-        EXPECT_EQ(ProgramSettings.AutoWindowChange, passive ? 0 : 1);
-        EXPECT_EQ(settings.ConnectState, 0);
-        EXPECT_EQ(settings.PeerConnectState, 0);
-        EXPECT_EQ(settings.RemoteGenState[4], 2);
+        EXPECT_EQ(ValueOf(ProgramSettings.AutoWindowChange), passive ? 0 : 1);
+        EXPECT_EQ(ValueOf(settings.ConnectState), 0);
+        EXPECT_EQ(ValueOf(settings.PeerConnectState), 0);
+        EXPECT_EQ(ValueOf(settings.RemoteGenState[4]), 2);
         EXPECT_EQ(status.back(), QStringLiteral("Соединение прервано!"));
     }
     EXPECT_TRUE(OutgoingTextMessage.isEmpty());
@@ -131,7 +132,7 @@ TEST_F(RemoteLinkTest, ConfirmBreakConnectionOnThePassiveSide) {
         return answer;
     });
     EXPECT_FALSE(ConfirmBreakConnection());
-    EXPECT_EQ(settings.PeerConnectState, 1);
+    EXPECT_EQ(ValueOf(settings.PeerConnectState), 1);
     EXPECT_EQ(RemoteMessage.Size, 0);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QStringLiteral("Прервать соединение c удаленным комплексом?"));
@@ -141,8 +142,8 @@ TEST_F(RemoteLinkTest, ConfirmBreakConnectionOnThePassiveSide) {
     EXPECT_TRUE(ConfirmBreakConnection());
     EXPECT_EQ(OnLine(), (Bytes{0, 0, 16, 0}));
     EXPECT_GE(clock.Ticks() - start, 45000u);
-    EXPECT_EQ(settings.PeerConnectState, 0);
-    EXPECT_EQ(settings.ConnectState, 0);
+    EXPECT_EQ(ValueOf(settings.PeerConnectState), 0);
+    EXPECT_EQ(ValueOf(settings.ConnectState), 0);
 
     settings.PeerConnectState = 0;
     boxes.clear();
@@ -234,15 +235,15 @@ TEST_F(RemoteLinkTest, ConnectSendsThePairingList) {
     settings.PeerConnectState = 1;
     ProgramSettings.AutoWindowChange = 1;
     ConnectRemote();
-    EXPECT_EQ(settings.ConnectState, 1);
-    EXPECT_EQ(settings.PeerConnectState, 0);
-    EXPECT_EQ(ProgramSettings.AutoWindowChange, 0);
+    EXPECT_EQ(ValueOf(settings.ConnectState), 1);
+    EXPECT_EQ(ValueOf(settings.PeerConnectState), 0);
+    EXPECT_EQ(ValueOf(ProgramSettings.AutoWindowChange), 0);
     EXPECT_EQ(stopped, 2);
     const Bytes m = OnLine();
     ASSERT_GT(m.size(), 14u);
     EXPECT_EQ(m[2], 255);
     EXPECT_EQ(m[13], 15) << "G9_Change_R follows the 11 bytes of Sync";
-    EXPECT_EQ(ProgramSettings.AutoWindowChange, 0);
+    EXPECT_EQ(ValueOf(ProgramSettings.AutoWindowChange), 0);
     EXPECT_EQ(ProgramOnLine(), Bytes{27});
 }
 
@@ -261,12 +262,12 @@ TEST_F(RemoteLinkTest, EndOfTransmission) {
         SendRemoteMessage({0, 10});
         SendRemoteMessage({11});
         EndRemoteTransmission(success, 10);
-        EXPECT_EQ(settings.ConnectState, success ? 2 : -1);
-        EXPECT_EQ(settings.PeerConnectState, success ? 1 : 0);
-        EXPECT_EQ(settings.RemoteGenState[0], success ? 2 : 0);
-        EXPECT_EQ(settings.RemoteGenState[4], success ? 0 : 2);
-        EXPECT_EQ(settings.Sin.State, 1) << "the program ran";
-        EXPECT_EQ(settings.Block.State, 0) << "the local generator was blocked, then the SIN started";
+        EXPECT_EQ(ValueOf(settings.ConnectState), success ? 2 : -1);
+        EXPECT_EQ(ValueOf(settings.PeerConnectState), success ? 1 : 0);
+        EXPECT_EQ(ValueOf(settings.RemoteGenState[0]), success ? 2 : 0);
+        EXPECT_EQ(ValueOf(settings.RemoteGenState[4]), success ? 0 : 2);
+        EXPECT_EQ(ValueOf(settings.Sin.State), 1) << "the program ran";
+        EXPECT_EQ(ValueOf(settings.Block.State), 0) << "the local generator was blocked, then the SIN started";
         ASSERT_FALSE(status.empty());
         EXPECT_EQ(status.front(), success ? QStringLiteral("Команда выполнена") : QStringLiteral("Команда не выполнена"));
         EXPECT_EQ(OnLine()[0], 11) << "the waiting message went out";
@@ -278,14 +279,14 @@ TEST_F(RemoteLinkTest, RefusedIncomingMessage) {
     settings.ConnectState = 1;
     settings.PeerConnectState = 1;
     RemoteMessageFailed();
-    EXPECT_EQ(settings.ConnectState, -1);
-    EXPECT_EQ(settings.PeerConnectState, 0);
-    EXPECT_EQ(settings.RemoteGenState[4], 2);
-    EXPECT_EQ(settings.Mode, 1);
+    EXPECT_EQ(ValueOf(settings.ConnectState), -1);
+    EXPECT_EQ(ValueOf(settings.PeerConnectState), 0);
+    EXPECT_EQ(ValueOf(settings.RemoteGenState[4]), 2);
+    EXPECT_EQ(ValueOf(settings.Mode), 1);
     EXPECT_EQ(status, std::vector<QString>{QStringLiteral("Сообщение не принято")});
     settings.ConnectState = 2;
     settings.PeerConnectState = 1;
     RemoteMessageFailed();
-    EXPECT_EQ(settings.ConnectState, 2) << "an established link stays";
-    EXPECT_EQ(settings.PeerConnectState, 1);
+    EXPECT_EQ(ValueOf(settings.ConnectState), 2) << "an established link stays";
+    EXPECT_EQ(ValueOf(settings.PeerConnectState), 1);
 }

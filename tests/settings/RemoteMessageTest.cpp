@@ -1,4 +1,5 @@
 #include "RemoteLinkFixture.h"
+#include "support/PackedValue.h"
 
 #include "engine/masks/MaskArray.h"
 #include "platform/Clock.h"
@@ -142,11 +143,11 @@ TEST_F(RemoteLinkTest, ChangeM9WithoutWeighting) {
 
     settings.AveragingInterval = 3;
     Sent({23});
-    EXPECT_EQ(settings.AveragingInterval, 5);
+    EXPECT_EQ(ValueOf(settings.AveragingInterval), 5);
     settings.AveragingInterval = 3;
     settings.MasterF.State = 2;
     Sent({23});
-    EXPECT_EQ(settings.AveragingInterval, 3) << "not while a master runs";
+    EXPECT_EQ(ValueOf(settings.AveragingInterval), 3) << "not while a master runs";
 }
 
 // A code list of program codes alone is never transmitted: its program runs at once.
@@ -154,7 +155,7 @@ TEST_F(RemoteLinkTest, ProgramCodesAloneRunAtOnce) {
     settings.ConnectionType = 3;
     SendRemoteMessage({20, 0});
     EXPECT_EQ(RemoteMessage.Size, 0);
-    EXPECT_GT(settings.Sin.State, 0) << "code 0 started the SIN";
+    EXPECT_GT(ValueOf(settings.Sin.State), 0) << "code 0 started the SIN";
     EXPECT_EQ(settings.Mode & 0x200, 0);
 }
 
@@ -166,9 +167,9 @@ TEST_F(RemoteLinkTest, LevelAndFrequencyCodesArriveSnapped) {
     const Bytes m = Sent({10, 11});
     peer.PeerConnectState = 1;
     ReceiveAtPeer(m);
-    EXPECT_EQ(peer.Sin.Level, -10.0f);
-    EXPECT_FLOAT_EQ(peer.Sin2.F1, 1.0f);
-    EXPECT_FLOAT_EQ(peer.Sin2.F2, 2.5f);
+    EXPECT_EQ(ValueOf(peer.Sin.Level), -10.0f);
+    EXPECT_FLOAT_EQ(ValueOf(peer.Sin2.F1), 1.0f);
+    EXPECT_FLOAT_EQ(ValueOf(peer.Sin2.F2), 2.5f);
 }
 
 TEST_F(RemoteLinkTest, MaxLevelIndexIsRemappedByTheReceiver) {
@@ -178,7 +179,7 @@ TEST_F(RemoteLinkTest, MaxLevelIndexIsRemappedByTheReceiver) {
         const Bytes m = Sent({23});
         peer.PeerConnectState = 1;
         ReceiveAtPeer(m);
-        EXPECT_EQ(peer.MaxLevelIndex, stored) << sent;
+        EXPECT_EQ(ValueOf(peer.MaxLevelIndex), stored) << sent;
         DropRemoteMessages();
     }
 }
@@ -209,9 +210,9 @@ TEST_F(RemoteLinkTest, MeterSettingsAreCheckedBeforeUse) {
         peer.MaxFrequency = c.maxFrequency;
         peer.AveragingInterval = 0x00070002;
         ReceiveAtPeer(m);
-        EXPECT_EQ(peer.SpectrumStepIndex, c.wantStep);
-        EXPECT_EQ(peer.AdcSizeIndex, c.wantSize);
-        EXPECT_EQ(peer.AveragingInterval, 0x00070009);
+        EXPECT_EQ(ValueOf(peer.SpectrumStepIndex), c.wantStep);
+        EXPECT_EQ(ValueOf(peer.AdcSizeIndex), c.wantSize);
+        EXPECT_EQ(ValueOf(peer.AveragingInterval), 0x00070009);
         DropRemoteMessages();
         DeviceSettings = &settings;
     }
@@ -239,7 +240,7 @@ TEST_F(RemoteLinkTest, WeightingTravelsWithItsName) {
             EXPECT_NEAR(WeightingCurve.Frequencies[i], x[i], x[i] * 2e-4);
             EXPECT_NEAR(WeightingCurve.Attenuations[i], y[i], 0.005);
         }
-        ASSERT_EQ(peer.WeightingIndex, 1);
+        ASSERT_EQ(ValueOf(peer.WeightingIndex), 1);
         EXPECT_EQ(FileNameList[1], QStringLiteral("Кривая.9wf"));
         DropRemoteMessages();
     }
@@ -254,13 +255,13 @@ TEST_F(RemoteLinkTest, UnpairedReceiverRefusesGuardedRecords) {
     const Bytes m = Sent({10, 240});
     peer.Sin.Level = -30;
     ReceiveAtPeer(m);
-    EXPECT_EQ(peer.Sin.Level, -30.0f);
+    EXPECT_EQ(ValueOf(peer.Sin.Level), -30.0f);
     EXPECT_EQ(OnLine(), (Bytes{40, 0, 40, 1, 15, 0}));
     EXPECT_EQ(ProgramOnLine(), (Bytes{41, 24}));
     EXPECT_EQ(RemoteMessage.UnsupportedModes[15], 1);
     RunOwnProgram();
     EXPECT_EQ(status, std::vector<QString>{QStringLiteral("Некорректный доступ от удаленного R-9!")});
-    EXPECT_EQ(peer.RemoteGenState[4], 2);
+    EXPECT_EQ(ValueOf(peer.RemoteGenState[4]), 2);
 }
 
 TEST_F(RemoteLinkTest, DontSupportAtTheFirstSender) {
@@ -283,8 +284,8 @@ TEST_F(RemoteLinkTest, DontSupportAtTheFirstSender) {
         ReceiveAtPeer(c.message);
         EXPECT_EQ(RemoteMessage.Size, 0) << "the reply is program codes alone";
         EXPECT_EQ(status, c.status);
-        EXPECT_EQ(peer.ConnectState, c.connectState);
-        EXPECT_EQ(peer.RemoteGenState[4], c.peerBlock);
+        EXPECT_EQ(ValueOf(peer.ConnectState), c.connectState);
+        EXPECT_EQ(ValueOf(peer.RemoteGenState[4]), c.peerBlock);
     }
 }
 
@@ -311,23 +312,23 @@ TEST_F(RemoteLinkTest, PairingListOnThePassiveSide) {
     IncomingTextMessage = QStringLiteral("старое");
     ReceiveAtPeer(m);
     EXPECT_EQ(RemoteMessage.Size, 0) << "nothing travels back";
-    EXPECT_EQ(peer.PeerConnectState, 1);
-    EXPECT_EQ(peer.ConnectState, 0);
-    EXPECT_EQ(ProgramSettings.AutoProtocol, 0);
-    EXPECT_EQ(ProgramSettings.AutoWindowChange, 1);
+    EXPECT_EQ(ValueOf(peer.PeerConnectState), 1);
+    EXPECT_EQ(ValueOf(peer.ConnectState), 0);
+    EXPECT_EQ(ValueOf(ProgramSettings.AutoProtocol), 0);
+    EXPECT_EQ(ValueOf(ProgramSettings.AutoWindowChange), 1);
     EXPECT_TRUE(IncomingTextMessage.isEmpty());
-    EXPECT_EQ(peer.ControlLevel, settings.ControlLevel);
-    EXPECT_EQ(peer.ControlF1, settings.ControlF1);
-    EXPECT_EQ(peer.ControlFN, settings.ControlFN);
-    EXPECT_EQ(peer.ExchangeMode, 1);
-    EXPECT_EQ(peer.GenImpedance, settings.GenImpedance);
-    EXPECT_FLOAT_EQ(peer.GenRef, -3.7f);
-    EXPECT_FLOAT_EQ(peer.MeterRef, 4.25f);
-    EXPECT_EQ(peer.Lmin, settings.Lmin);
-    EXPECT_EQ(peer.MinSnr, settings.MinSnr);
-    EXPECT_EQ(peer.MeterImpedance, settings.MeterImpedance);
-    EXPECT_EQ(peer.ConnectionType, 2) << "Plug_R 2 with the generator blocked";
-    EXPECT_EQ(peer.Block.State, 1) << "the passive side blocks its generator";
+    EXPECT_EQ(ValueOf(peer.ControlLevel), ValueOf(settings.ControlLevel));
+    EXPECT_EQ(ValueOf(peer.ControlF1), ValueOf(settings.ControlF1));
+    EXPECT_EQ(ValueOf(peer.ControlFN), ValueOf(settings.ControlFN));
+    EXPECT_EQ(ValueOf(peer.ExchangeMode), 1);
+    EXPECT_EQ(ValueOf(peer.GenImpedance), ValueOf(settings.GenImpedance));
+    EXPECT_FLOAT_EQ(ValueOf(peer.GenRef), -3.7f);
+    EXPECT_FLOAT_EQ(ValueOf(peer.MeterRef), 4.25f);
+    EXPECT_EQ(ValueOf(peer.Lmin), ValueOf(settings.Lmin));
+    EXPECT_EQ(ValueOf(peer.MinSnr), ValueOf(settings.MinSnr));
+    EXPECT_EQ(ValueOf(peer.MeterImpedance), ValueOf(settings.MeterImpedance));
+    EXPECT_EQ(ValueOf(peer.ConnectionType), 2) << "Plug_R 2 with the generator blocked";
+    EXPECT_EQ(ValueOf(peer.Block.State), 1) << "the passive side blocks its generator";
 }
 
 // The connection type of the peer decides this side's, by whether this side's generator is blocked.
@@ -347,13 +348,13 @@ TEST_F(RemoteLinkTest, PlugRecordOnTheReceiver) {
         peer.ConnectionType = 4;
         peer.Block.State = c.blocked ? 2 : 0;
         ReceiveAtPeer({0, 0, 21, c.type});
-        EXPECT_EQ(peer.ConnectionType, c.want);
+        EXPECT_EQ(ValueOf(peer.ConnectionType), c.want);
     }
     peer.ConnectionType = 4;
     peer.GenLowImpedance = 1;
     ReceiveAtPeer({0, 0, 21, 0});
-    EXPECT_EQ(peer.ConnectionType, 4) << "type 0 changes nothing";
-    EXPECT_EQ(peer.GenLowImpedance, 1);
+    EXPECT_EQ(ValueOf(peer.ConnectionType), 4) << "type 0 changes nothing";
+    EXPECT_EQ(ValueOf(peer.GenLowImpedance), 1);
 }
 
 // A record cut short applies nothing and ends the parse.
@@ -367,13 +368,13 @@ TEST_F(RemoteLinkTest, TruncatedRecordsChangeNothing) {
         peer.Sin.F1 = 1;
         peer.Sin.State = 0;
         ReceiveAtPeer(Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(length)));
-        EXPECT_EQ(peer.Sin.Level, -30.0f) << length;
-        EXPECT_EQ(peer.Sin.F1, 1.0f) << length;
-        EXPECT_EQ(peer.Sin.State, 0) << length;
+        EXPECT_EQ(ValueOf(peer.Sin.Level), -30.0f) << length;
+        EXPECT_EQ(ValueOf(peer.Sin.F1), 1.0f) << length;
+        EXPECT_EQ(ValueOf(peer.Sin.State), 0) << length;
     }
     ReceiveAtPeer(whole);
-    EXPECT_EQ(peer.Sin.Level, 20.0f);
-    EXPECT_EQ(peer.Sin.State, 1);
+    EXPECT_EQ(ValueOf(peer.Sin.Level), 20.0f);
+    EXPECT_EQ(ValueOf(peer.Sin.State), 1);
 }
 
 TEST_F(RemoteLinkTest, TextMessageArrivesInWindows1251) {
@@ -403,7 +404,7 @@ TEST_F(RemoteLinkTest, IncomingMessageStopsRunningMasters) {
     peer.MasterL.State = 1;
     ReceiveAtPeer({0, 0, 0, 0});
     EXPECT_EQ(stopped, 1);
-    EXPECT_EQ(peer.MasterL.State, 0);
+    EXPECT_EQ(ValueOf(peer.MasterL.State), 0);
 }
 
 // The pairing message truncated at every byte and mutated at random, on a paired and an unpaired
@@ -436,9 +437,9 @@ TEST_F(RemoteLinkTest, DamagedPairingMessagesParseSafely) {
             peer.PeerConnectState = round;
             ReceiveAtPeer(damaged);
             DropRemoteMessages();
-            EXPECT_GE(peer.AdcSizeIndex, 0);
-            EXPECT_LE(peer.AdcSizeIndex, 4);
-            EXPECT_GE(peer.SpectrumStepIndex, 1);
+            EXPECT_GE(ValueOf(peer.AdcSizeIndex), 0);
+            EXPECT_LE(ValueOf(peer.AdcSizeIndex), 4);
+            EXPECT_GE(ValueOf(peer.SpectrumStepIndex), 1);
         }
     }
     for (int slot = 0; slot < MaskSlotCount; ++slot)

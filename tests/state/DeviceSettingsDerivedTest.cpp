@@ -1,4 +1,5 @@
 #include "state/DeviceSettings.h"
+#include "support/PackedValue.h"
 
 #include <gtest/gtest.h>
 
@@ -29,14 +30,14 @@ TEST(DeviceSettingsDerived, SampleRateFieldsFollowTheMaximumFrequency) {
         s.MaxFrequency = c.maxFrequency;
         RecomputeSampleRateFields(s);
         SCOPED_TRACE(c.maxFrequency);
-        EXPECT_FLOAT_EQ(s.SampleRate, c.sampleRate);
-        EXPECT_FLOAT_EQ(s.Sin.MinFreq, c.sinMin);
-        EXPECT_FLOAT_EQ(s.Sin2.MinFreq, c.sin2Min);
-        EXPECT_FLOAT_EQ(s.Mtts.MinFreq, c.mttsMin);
-        EXPECT_FLOAT_EQ(s.ControlStep, c.controlStep);
-        EXPECT_FLOAT_EQ(s.ControlMinSpan, c.controlMinSpan);
+        EXPECT_FLOAT_EQ(ValueOf(s.SampleRate), c.sampleRate);
+        EXPECT_FLOAT_EQ(ValueOf(s.Sin.MinFreq), c.sinMin);
+        EXPECT_FLOAT_EQ(ValueOf(s.Sin2.MinFreq), c.sin2Min);
+        EXPECT_FLOAT_EQ(ValueOf(s.Mtts.MinFreq), c.mttsMin);
+        EXPECT_FLOAT_EQ(ValueOf(s.ControlStep), c.controlStep);
+        EXPECT_FLOAT_EQ(ValueOf(s.ControlMinSpan), c.controlMinSpan);
         // The default MTTS comb (102 tones from 2.5 kHz in steps of 2.5 kHz) ends at 255 kHz.
-        EXPECT_FLOAT_EQ(s.Mtts.F2, 255);
+        EXPECT_FLOAT_EQ(ValueOf(s.Mtts.F2), 255);
     }
 }
 
@@ -57,7 +58,7 @@ TEST(DeviceSettingsDerived, MttsLastFrequencyIsFirstPlusCountMinusOneSteps) {
         s.Mtts.F1 = c.f1;
         s.Mtts.Step = c.step;
         RecomputeMttsLastFrequency(s);
-        EXPECT_FLOAT_EQ(s.Mtts.F2, c.f2) << c.count;
+        EXPECT_FLOAT_EQ(ValueOf(s.Mtts.F2), c.f2) << c.count;
     }
 }
 
@@ -86,10 +87,10 @@ TEST(DeviceSettingsDerived, BlockSizeFieldsFollowTheSizeIndex) {
         s.AdcSizeIndex = c.index;
         RecomputeBlockSizeFields(s);
         SCOPED_TRACE(c.index);
-        EXPECT_EQ(s.AdcSizeIndex, c.expectedIndex);
-        EXPECT_EQ(s.AdcSize, c.adcSize);
-        EXPECT_FLOAT_EQ(s.SpectrumStep, c.spectrumStep);
-        EXPECT_FLOAT_EQ(s.PresentationStep, c.presentationStep);
+        EXPECT_EQ(ValueOf(s.AdcSizeIndex), c.expectedIndex);
+        EXPECT_EQ(ValueOf(s.AdcSize), c.adcSize);
+        EXPECT_FLOAT_EQ(ValueOf(s.SpectrumStep), c.spectrumStep);
+        EXPECT_FLOAT_EQ(ValueOf(s.PresentationStep), c.presentationStep);
     }
 }
 
@@ -125,7 +126,7 @@ TEST(DeviceSettingsDerived, SyncMinIntervalAddsTheDelayOfTheEdgeMode) {
         if (c.edgeMode >= 0 && c.edgeMode < 4)
             s.SyncDelay[c.edgeMode] = c.delay;
         RecomputeSyncMinInterval(s);
-        EXPECT_EQ(s.SyncMinInterval, c.expected) << c.sizeIndex << " " << int(c.edgeMode) << " " << c.delay;
+        EXPECT_EQ(ValueOf(s.SyncMinInterval), c.expected) << c.sizeIndex << " " << int(c.edgeMode) << " " << c.delay;
     }
 }
 

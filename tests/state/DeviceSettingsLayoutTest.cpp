@@ -1,4 +1,5 @@
 #include "state/DeviceSettings.h"
+#include "support/PackedValue.h"
 
 #include <gtest/gtest.h>
 
@@ -62,19 +63,19 @@ TEST(DeviceSettingsImage, DefaultMatchesTheGoldenImageByteForByte) {
 
 TEST(DeviceSettingsImage, FreshRecordHoldsTheStartValues) {
     const TDeviceSettings &s = DefaultDeviceSettings();
-    EXPECT_EQ(s.SampleRate, 640.0f);
-    EXPECT_EQ(s.MaxFrequency, 256.0f);
-    EXPECT_EQ(s.ConnectionType, 3);
-    EXPECT_EQ(s.Block.State, 2);
-    EXPECT_EQ(s.RemoteGenState[4], 2);
-    EXPECT_EQ(s.WeightingIndex, -1);
-    EXPECT_EQ(s.AfcRef, -1.0f);
-    EXPECT_EQ(s.AdcSize, 2048);
+    EXPECT_EQ(ValueOf(s.SampleRate), 640.0f);
+    EXPECT_EQ(ValueOf(s.MaxFrequency), 256.0f);
+    EXPECT_EQ(ValueOf(s.ConnectionType), 3);
+    EXPECT_EQ(ValueOf(s.Block.State), 2);
+    EXPECT_EQ(ValueOf(s.RemoteGenState[4]), 2);
+    EXPECT_EQ(ValueOf(s.WeightingIndex), -1);
+    EXPECT_EQ(ValueOf(s.AfcRef), -1.0f);
+    EXPECT_EQ(ValueOf(s.AdcSize), 2048);
     // Derived fields wait for the first sample-rate and block-size recomputation.
     for (float derived : {s.Sin.MinFreq, s.Sin2.MinFreq, s.Mtts.MinFreq, s.ControlStep, s.ControlMinSpan,
                           s.SpectrumStep, s.PresentationStep})
         EXPECT_EQ(derived, 0.0f);
-    EXPECT_EQ(s.SyncMinInterval, 0);
+    EXPECT_EQ(ValueOf(s.SyncMinInterval), 0);
 }
 
 // A field as the program reads it, with the documented offset it must come from.

@@ -1,5 +1,6 @@
 #include "storage/ConfigOptions.h"
 #include "storage/ConfigOptionsSources.h"
+#include "support/PackedValue.h"
 
 #include "chartlib/Chartlib.h"
 #include "engine/EngineBuffers.h"
@@ -96,16 +97,17 @@ TEST_F(ConfigOptionsTest, RecordingOptionsRoundTripAndThePlaybackSwitchIsWritten
     TMemIniFile ini(File("a.cfg"));
     ReadRecordingOptions(ini);
     for (int n = 0; n < RecordingWindowCount; ++n) {
-        EXPECT_EQ(ProgramSettings.RecordingWindows[n].Enabled, written.RecordingWindows[n].Enabled) << n;
-        EXPECT_EQ(ProgramSettings.RecordingWindows[n].Start, written.RecordingWindows[n].Start) << n;
-        EXPECT_EQ(ProgramSettings.RecordingWindows[n].End, written.RecordingWindows[n].End) << n;
+        EXPECT_EQ(ValueOf(ProgramSettings.RecordingWindows[n].Enabled), ValueOf(written.RecordingWindows[n].Enabled))
+            << n;
+        EXPECT_EQ(ValueOf(ProgramSettings.RecordingWindows[n].Start), ValueOf(written.RecordingWindows[n].Start)) << n;
+        EXPECT_EQ(ValueOf(ProgramSettings.RecordingWindows[n].End), ValueOf(written.RecordingWindows[n].End)) << n;
     }
-    EXPECT_EQ(ProgramSettings.Precision, 4);
+    EXPECT_EQ(ValueOf(ProgramSettings.Precision), 4);
     EXPECT_EQ(PrecisionZeros, QStringLiteral("0000"));
-    EXPECT_EQ(ProgramSettings.AutoWindowChange, 1);
-    EXPECT_EQ(ProgramSettings.AutoProtocol, 1);
-    EXPECT_EQ(ProgramSettings.PlaybackPauseIndex, 3);
-    EXPECT_EQ(ProgramSettings.UseRecordedSettings, 1) << "the playback switch is never read";
+    EXPECT_EQ(ValueOf(ProgramSettings.AutoWindowChange), 1);
+    EXPECT_EQ(ValueOf(ProgramSettings.AutoProtocol), 1);
+    EXPECT_EQ(ValueOf(ProgramSettings.PlaybackPauseIndex), 3);
+    EXPECT_EQ(ValueOf(ProgramSettings.UseRecordedSettings), 1) << "the playback switch is never read";
 
     // The keys as the other program writes them: "№" is byte 0xB9, two blanks in "Конец  записи", all ten
     // windows whether enabled or not.
@@ -126,7 +128,7 @@ TEST_F(ConfigOptionsTest, MissingKeysKeepTheValuesInForceAndADamagedPrecisionIsB
     const TProgramSettings before = ProgramSettings;
     TMemIniFile ini(File("b.cfg"));
     ReadRecordingOptions(ini);
-    EXPECT_EQ(ProgramSettings.RecordingWindows[2].Enabled, 1);
+    EXPECT_EQ(ValueOf(ProgramSettings.RecordingWindows[2].Enabled), 1);
     TProgramSettings expected = before;
     expected.RecordingWindows[2].Enabled = 1;
     expected.Precision = 10;

@@ -1,6 +1,7 @@
 #include "storage/Configuration.h"
 #include "storage/ConfigOptions.h"
 #include "storage/GeneratorStateChoice.h"
+#include "support/PackedValue.h"
 
 #include "ConfigFixture.h"
 #include "support/TempProgramDir.h"
@@ -124,10 +125,10 @@ TEST_F(ConfigurationTest, ASavedConfigurationBringsTheLiveStateBack) {
     calls.clear();
 
     ASSERT_TRUE(LoadConfiguration(file));
-    EXPECT_EQ(ProgramSettings.RecordingWindows[1].Enabled, 1);
-    EXPECT_DOUBLE_EQ(ProgramSettings.RecordingWindows[1].Start, 46000.25);
-    EXPECT_DOUBLE_EQ(ProgramSettings.RecordingWindows[1].End, 46000.5);
-    EXPECT_EQ(ProgramSettings.Precision, 4);
+    EXPECT_EQ(ValueOf(ProgramSettings.RecordingWindows[1].Enabled), 1);
+    EXPECT_DOUBLE_EQ(ValueOf(ProgramSettings.RecordingWindows[1].Start), 46000.25);
+    EXPECT_DOUBLE_EQ(ValueOf(ProgramSettings.RecordingWindows[1].End), 46000.5);
+    EXPECT_EQ(ValueOf(ProgramSettings.Precision), 4);
     ProgramSettings = options;
     SetProgramPrecision(options.Precision);
     // The whole configuration waits for one command issue, whose recompute the engine follows.
@@ -180,7 +181,7 @@ TEST_F(ConfigurationTest, LoadingDuringPlaybackTakesOnlyTheMeterSettings) {
     expected.WeightingIndex = live.WeightingIndex;
     RecomputeBlockSizeFields(expected);
     EXPECT_EQ(Differences(live, expected), std::vector<std::size_t>{});
-    EXPECT_EQ(live.WeightingIndex, 0) << "the weighting file of the configuration is the one in force";
+    EXPECT_EQ(ValueOf(live.WeightingIndex), 0) << "the weighting file of the configuration is the one in force";
     EXPECT_EQ(ParamTableSin[2].Settings.LowerNorm, -12.5f) << "the tables are replaced";
     const std::vector<QString> want = {"ClosePointValueWindows", "RefreshSettingsStatus", "ApplyBlockSize 1",
                                        "RefreshParamTables",     "ResetGraphsAndMasks",   "Recompute",
@@ -334,7 +335,7 @@ TEST_F(ConfigurationTest, ASaveReplacesTheOldFileWhole) {
     TMemIniFile ini(file);
     EXPECT_FALSE(ini.SectionExists("Окно"));
     EXPECT_FALSE(ini.ValueExists("Общие R9", "Старый ключ"));
-    EXPECT_EQ(ini.ReadInteger("Общие R9", "Тип подключения", -1), live.ConnectionType);
+    EXPECT_EQ(ini.ReadInteger("Общие R9", "Тип подключения", -1), ValueOf(live.ConnectionType));
 
     const QString legacy = WriteFile(ConfigName(QStringLiteral("old.cfg")), LegacyFile("V6.11") + "\n[x]\ny=1\n");
     ASSERT_TRUE(SaveConfiguration(legacy, false));

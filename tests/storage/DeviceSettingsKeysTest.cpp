@@ -1,4 +1,5 @@
 #include "storage/DeviceSettingsKeys.h"
+#include "support/PackedValue.h"
 
 #include "platform/IniFile.h"
 #include "state/DeviceSettings.h"
@@ -205,20 +206,20 @@ TEST_F(DeviceSettingsKeysTest, MissingKeysTakeTheirDefaults) {
     QString version;
     const TDeviceSettings read = Read(&version);
     EXPECT_EQ(version, QStringLiteral("V6.00"));
-    EXPECT_FLOAT_EQ(read.MaxFrequency, 1024);
-    EXPECT_FLOAT_EQ(read.Sin.F1, 50.062f); // half the live 100.1234, to the three decimals of a live 2048 kHz
-    EXPECT_FLOAT_EQ(read.MasterF.RangeStart, 25);
-    EXPECT_FLOAT_EQ(read.MasterL.RangeStart, -20); // levels do not move with the band
-    EXPECT_FLOAT_EQ(read.GenRef, -3.25f);
-    EXPECT_EQ(read.Sin.State, 0);
-    EXPECT_EQ(read.Block.State, 1);
-    EXPECT_EQ(read.ConnectState, 0);
-    EXPECT_EQ(read.AutoMaxLevel, 0);
-    EXPECT_FLOAT_EQ(read.AfcRef, -1);
-    EXPECT_FLOAT_EQ(read.PhasogramRef, 0.05f);
-    EXPECT_FLOAT_EQ(read.BandF0, 5);    // live 5120 / 1024
-    EXPECT_FLOAT_EQ(read.BandF1, 2048); // the live maximum
-    EXPECT_FLOAT_EQ(read.SampleRate, 2560);
+    EXPECT_FLOAT_EQ(ValueOf(read.MaxFrequency), 1024);
+    EXPECT_FLOAT_EQ(ValueOf(read.Sin.F1), 50.062f); // half the live 100.1234, to the three decimals of a live 2048 kHz
+    EXPECT_FLOAT_EQ(ValueOf(read.MasterF.RangeStart), 25);
+    EXPECT_FLOAT_EQ(ValueOf(read.MasterL.RangeStart), -20); // levels do not move with the band
+    EXPECT_FLOAT_EQ(ValueOf(read.GenRef), -3.25f);
+    EXPECT_EQ(ValueOf(read.Sin.State), 0);
+    EXPECT_EQ(ValueOf(read.Block.State), 1);
+    EXPECT_EQ(ValueOf(read.ConnectState), 0);
+    EXPECT_EQ(ValueOf(read.AutoMaxLevel), 0);
+    EXPECT_FLOAT_EQ(ValueOf(read.AfcRef), -1);
+    EXPECT_FLOAT_EQ(ValueOf(read.PhasogramRef), 0.05f);
+    EXPECT_FLOAT_EQ(ValueOf(read.BandF0), 5);    // live 5120 / 1024
+    EXPECT_FLOAT_EQ(ValueOf(read.BandF1), 2048); // the live maximum
+    EXPECT_FLOAT_EQ(ValueOf(read.SampleRate), 2560);
 }
 
 TEST_F(DeviceSettingsKeysTest, MaxLevelIndexFollowsTheFileVersion) {
@@ -251,11 +252,11 @@ TEST_F(DeviceSettingsKeysTest, ReadingRepairsWhatTheFileGetsWrong) {
     live.MasterF.Set[2] = {99, 0};
     Write(saved);
     TDeviceSettings read = Read();
-    EXPECT_FLOAT_EQ(read.Mirvak.Fc1, 100);
-    EXPECT_FLOAT_EQ(read.Mirvak.FcN, 500);
-    EXPECT_EQ(read.AdcSize, 8192);
-    EXPECT_EQ(read.MasterF.Set[0].Checked, 1); // any value but 0 is on
-    EXPECT_FLOAT_EQ(read.MasterF.Set[2].Value, 99);
+    EXPECT_FLOAT_EQ(ValueOf(read.Mirvak.Fc1), 100);
+    EXPECT_FLOAT_EQ(ValueOf(read.Mirvak.FcN), 500);
+    EXPECT_EQ(ValueOf(read.AdcSize), 8192);
+    EXPECT_EQ(ValueOf(read.MasterF.Set[0].Checked), 1); // any value but 0 is on
+    EXPECT_FLOAT_EQ(ValueOf(read.MasterF.Set[2].Value), 99);
 
     // Out-of-range values that would index past a table or a buffer, and a zero band.
     struct Case {
@@ -275,14 +276,14 @@ TEST_F(DeviceSettingsKeysTest, ReadingRepairsWhatTheFileGetsWrong) {
         ini.WriteString(field(c.section), field(c.key), field(c.value));
         ini.UpdateFile();
         read = Read();
-        EXPECT_GE(read.ConnectionType, 0) << c.key << c.value;
-        EXPECT_LE(read.ConnectionType, 12) << c.key << c.value;
-        EXPECT_GE(read.AdcSizeIndex, 0);
-        EXPECT_LE(read.AdcSizeIndex, 4);
-        EXPECT_EQ(read.AdcSize, SpectrumSizes[std::size_t(read.AdcSizeIndex)]);
-        EXPECT_GT(read.MaxFrequency, 0);
-        EXPECT_GE(read.MasterF.SetCount, 0);
-        EXPECT_GE(read.Mirvak.SetCount, 0);
+        EXPECT_GE(ValueOf(read.ConnectionType), 0) << c.key << c.value;
+        EXPECT_LE(ValueOf(read.ConnectionType), 12) << c.key << c.value;
+        EXPECT_GE(ValueOf(read.AdcSizeIndex), 0);
+        EXPECT_LE(ValueOf(read.AdcSizeIndex), 4);
+        EXPECT_EQ(ValueOf(read.AdcSize), SpectrumSizes[std::size_t(read.AdcSizeIndex)]);
+        EXPECT_GT(ValueOf(read.MaxFrequency), 0);
+        EXPECT_GE(ValueOf(read.MasterF.SetCount), 0);
+        EXPECT_GE(ValueOf(read.Mirvak.SetCount), 0);
     }
 }
 
@@ -311,7 +312,7 @@ TEST_F(DeviceSettingsKeysTest, WeightingPathIsStoredRelativeToTheMaskFolder) {
 
     live.WeightingIndex = 0; // the live entry is replaced in place
     const TDeviceSettings read = Read();
-    EXPECT_EQ(read.WeightingIndex, 0);
+    EXPECT_EQ(ValueOf(read.WeightingIndex), 0);
     EXPECT_EQ(fileNames[0], QStringLiteral("/r9/Masks/w/a.9wf"));
 }
 

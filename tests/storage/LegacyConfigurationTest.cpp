@@ -1,4 +1,5 @@
 #include "storage/LegacyConfiguration.h"
+#include "support/PackedValue.h"
 
 #include "SnapshotTestState.h"
 #include "platform/MessageService.h"
@@ -145,8 +146,8 @@ TEST_F(LegacyConfiguration, DuringPlaybackOnlyTheMeterViewIsTaken) {
     for (std::size_t i = offsetof(TDeviceSettings, CableVelocity); i < offsetof(TDeviceSettings, AveragingInterval);
          ++i)
         EXPECT_EQ(bytes[i], ImageByte(i));
-    EXPECT_EQ(DeviceSettings->ConnectionType, before.ConnectionType);
-    EXPECT_EQ(DeviceSettings->Sin.F1, before.Sin.F1);
+    EXPECT_EQ(ValueOf(DeviceSettings->ConnectionType), ValueOf(before.ConnectionType));
+    EXPECT_EQ(ValueOf(DeviceSettings->Sin.F1), ValueOf(before.Sin.F1));
 }
 
 TEST_F(LegacyConfiguration, ADamagedSnapshotIsReportedAndChangesNothing) {

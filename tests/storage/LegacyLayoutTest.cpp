@@ -1,5 +1,6 @@
 #include "LegacyLayoutFixture.h"
 #include "support/Fixtures.h"
+#include "support/PackedValue.h"
 
 #include "FakeWindowHost.h"
 #include "storage/ConfigWindows.h"
@@ -189,11 +190,11 @@ TEST_F(LegacyLayoutTest, ApplyingPlacesTheWindowsInR9IniAndKeepsThePlaybackSwitc
     ASSERT_TRUE(stream.open(QIODevice::ReadOnly));
     ReadLegacyLayout(stream, "V6.11");
 
-    EXPECT_EQ(ProgramSettings.Precision, 3);
+    EXPECT_EQ(ValueOf(ProgramSettings.Precision), 3);
     EXPECT_EQ(PrecisionZeros, QStringLiteral("000"));
-    EXPECT_EQ(ProgramSettings.AutoWindowChange, 1);
-    EXPECT_EQ(ProgramSettings.RecordingWindows[4].Start, 41000.25);
-    EXPECT_EQ(ProgramSettings.UseRecordedSettings, 1);
+    EXPECT_EQ(ValueOf(ProgramSettings.AutoWindowChange), 1);
+    EXPECT_EQ(ValueOf(ProgramSettings.RecordingWindows[4].Start), 41000.25);
+    EXPECT_EQ(ValueOf(ProgramSettings.UseRecordedSettings), 1);
 
     EXPECT_TRUE(Logged(QStringLiteral("create Result0")));
     EXPECT_TRUE(Logged(QStringLiteral("create Graph7")));

@@ -1,4 +1,5 @@
 #include "RecordingFixture.h"
+#include "support/PackedValue.h"
 
 #include "controls/Radiogroup_border.h"
 #include "storage/playback/Play_form.h"
@@ -85,7 +86,7 @@ TEST_F(PlayFormTest, TheStopAfterChoicePausesTheBar) {
     EXPECT_TRUE(bar->RG1->isVisible());
     EXPECT_EQ(bar->Button1->text(), QStringLiteral("<<"));
     bar->RG1->Button(1)->click();
-    EXPECT_EQ(ProgramSettings.PlaybackPauseIndex, 1);
+    EXPECT_EQ(ValueOf(ProgramSettings.PlaybackPauseIndex), 1);
     EXPECT_EQ(bar->Label1->text(), QStringLiteral("Стоп через 10 с"));
     ProgramSettings.PlaybackPauseIndex = 1;
     bar->Button_StartClick();
@@ -113,7 +114,7 @@ TEST_F(PlayFormTest, ClosingAsksAndNoKeepsPlaying) {
     EXPECT_TRUE(bar->close());
     EXPECT_FALSE(PlaybackOn);
     EXPECT_EQ(closedCalls, 1);
-    EXPECT_EQ(DeviceSettings->Block.State, 2);
+    EXPECT_EQ(ValueOf(DeviceSettings->Block.State), 2);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(bar.isNull()) << "the bar frees itself";
 }
@@ -126,13 +127,13 @@ TEST_F(PlayFormTest, UsingTheRecordedSettingsReappliesTheSettingsRecord) {
     const float recorded = DeviceSettings->Noise.Level;
     DeviceSettings->Noise.Level = recorded + 5;
     bar->PlayData()->Step();
-    EXPECT_EQ(DeviceSettings->Noise.Level, recorded + 5) << "an unchanged settings record is not read again";
+    EXPECT_EQ(ValueOf(DeviceSettings->Noise.Level), recorded + 5) << "an unchanged settings record is not read again";
     ProgramSettings.UseRecordedSettings = 0;
     bar->Button_ParamClick();
-    EXPECT_EQ(ProgramSettings.UseRecordedSettings, 1);
+    EXPECT_EQ(ValueOf(ProgramSettings.UseRecordedSettings), 1);
     EXPECT_TRUE(bar->Button_Param->isChecked());
     bar->PlayData()->Step();
-    EXPECT_EQ(DeviceSettings->Noise.Level, recorded);
+    EXPECT_EQ(ValueOf(DeviceSettings->Noise.Level), recorded);
 }
 
 } // namespace

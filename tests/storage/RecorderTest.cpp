@@ -1,4 +1,5 @@
 #include "RecordingFixture.h"
+#include "support/PackedValue.h"
 
 #include "engine/ResultSlots.h"
 #include "engine/catalogue/ParamCatalogue.h"
@@ -108,10 +109,10 @@ TEST_F(RecorderTest, TheFirstStepWritesEveryStreamButSyncInItsLayout) {
 
     const std::vector<IndexRecord> index = IndexRecords();
     ASSERT_EQ(File(".idx").size(), 36);
-    EXPECT_EQ(index[0].Time, 45000.25);
+    EXPECT_EQ(ValueOf(index[0].Time), 45000.25);
     const int32_t expected[] = {0, 0, 2068, 0, 0, 0, 0};
     for (int i = 0; i < RecordStreamCount; ++i)
-        EXPECT_EQ(index[0].Offsets[i], expected[i]) << "stream " << i;
+        EXPECT_EQ(ValueOf(index[0].Offsets[i]), expected[i]) << "stream " << i;
     EXPECT_EQ(RecordChangeMask, 0);
 }
 
@@ -128,14 +129,14 @@ TEST_F(RecorderTest, AnIndexRecordRepeatsTheOffsetsOfUnchangedStreams) {
     RecordTick();
     const std::vector<IndexRecord> index = IndexRecords();
     ASSERT_EQ(index.size(), 3u) << "the step with nothing raised wrote no index record";
-    EXPECT_EQ(index[1].Time, 2.0);
-    EXPECT_EQ(index[1].Offsets[StreamAdc], 4096);
-    EXPECT_EQ(index[1].Offsets[StreamSet], 2068);
-    EXPECT_EQ(index[2].Offsets[StreamAdc], 4096);
-    EXPECT_EQ(index[2].Offsets[StreamSet], 2068 + setSize);
-    EXPECT_EQ(index[2].Offsets[StreamSnc], 0);
+    EXPECT_EQ(ValueOf(index[1].Time), 2.0);
+    EXPECT_EQ(ValueOf(index[1].Offsets[StreamAdc]), 4096);
+    EXPECT_EQ(ValueOf(index[1].Offsets[StreamSet]), 2068);
+    EXPECT_EQ(ValueOf(index[2].Offsets[StreamAdc]), 4096);
+    EXPECT_EQ(ValueOf(index[2].Offsets[StreamSet]), 2068 + setSize);
+    EXPECT_EQ(ValueOf(index[2].Offsets[StreamSnc]), 0);
     for (int stream : {StreamRnd, StreamRem, StreamSst, StreamAst})
-        EXPECT_EQ(index[2].Offsets[stream], 0);
+        EXPECT_EQ(ValueOf(index[2].Offsets[stream]), 0);
     QByteArray snc;
     Put<float>(snc, rows[7]);
     Put<float>(snc, rows[8]);
@@ -153,8 +154,8 @@ TEST_F(RecorderTest, TheSampleOffsetFollowsTheFileAcrossABlockSizeChange) {
     RecordTick();
     const std::vector<IndexRecord> index = IndexRecords();
     ASSERT_EQ(index.size(), 3u);
-    EXPECT_EQ(index[1].Offsets[StreamAdc], 4096);
-    EXPECT_EQ(index[2].Offsets[StreamAdc], 4096);
+    EXPECT_EQ(ValueOf(index[1].Offsets[StreamAdc]), 4096);
+    EXPECT_EQ(ValueOf(index[2].Offsets[StreamAdc]), 4096);
     EXPECT_EQ(File(".adc").size(), 4096 + 8192);
 }
 
@@ -229,10 +230,10 @@ TEST_F(RecorderTest, SwitchingOnAgainContinuesTheSameRecording) {
     BlockStep(3.0, 3);
     const std::vector<IndexRecord> index = IndexRecords();
     ASSERT_EQ(index.size(), 2u);
-    EXPECT_EQ(index[1].Time, 3.0);
-    EXPECT_EQ(index[1].Offsets[StreamAdc], 4096);
-    EXPECT_GT(index[1].Offsets[StreamSet], 2068);
-    EXPECT_EQ(index[1].Offsets[StreamRnd], 0);
+    EXPECT_EQ(ValueOf(index[1].Time), 3.0);
+    EXPECT_EQ(ValueOf(index[1].Offsets[StreamAdc]), 4096);
+    EXPECT_GT(ValueOf(index[1].Offsets[StreamSet]), 2068);
+    EXPECT_EQ(ValueOf(index[1].Offsets[StreamRnd]), 0);
 }
 
 struct WindowCase {
@@ -278,9 +279,9 @@ TEST_F(RecorderTest, EveryStepInsideAWindowWritesASettingsRecord) {
     EXPECT_FALSE(RecordingOn);
     const std::vector<IndexRecord> index = IndexRecords();
     ASSERT_EQ(index.size(), 3u);
-    EXPECT_LT(index[0].Offsets[StreamSet], index[1].Offsets[StreamSet]);
-    EXPECT_LT(index[1].Offsets[StreamSet], index[2].Offsets[StreamSet]);
-    EXPECT_EQ(index[2].Time, 3.0);
+    EXPECT_LT(ValueOf(index[0].Offsets[StreamSet]), ValueOf(index[1].Offsets[StreamSet]));
+    EXPECT_LT(ValueOf(index[1].Offsets[StreamSet]), ValueOf(index[2].Offsets[StreamSet]));
+    EXPECT_EQ(ValueOf(index[2].Time), 3.0);
 }
 
 // The selective work state in the layout of each program version: fewer arrays and flags before V6.05
@@ -356,8 +357,8 @@ TEST_F(RecorderTest, TheDispatchsChangeBitsReachTheMask) {
     ConnectionServices().RecordTick();
     const std::vector<IndexRecord> index = IndexRecords();
     ASSERT_EQ(index.size(), 2u);
-    EXPECT_EQ(index[1].Time, 2.0);
-    EXPECT_EQ(index[1].Offsets[StreamAdc], 4096);
+    EXPECT_EQ(ValueOf(index[1].Time), 2.0);
+    EXPECT_EQ(ValueOf(index[1].Offsets[StreamAdc]), 4096);
     EXPECT_EQ(File(".adc").size(), 2 * 4096);
     SignalKind = kind;
     DispatchTargets().RecordChange = {};

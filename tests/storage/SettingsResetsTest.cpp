@@ -1,4 +1,5 @@
 #include "storage/SettingsResets.h"
+#include "support/PackedValue.h"
 
 #include "engine/EngineBuffers.h"
 #include "engine/catalogue/MaskNameList.h"
@@ -109,7 +110,7 @@ TEST_F(SettingsResets, PeerParameterSettings) {
     PendingMaskArray[2][MaskUpperSide] = MaskWith(1, 1);
     ApplyRemoteParamSettings();
     EXPECT_EQ(calls, (std::vector<std::string>{"params"}));
-    EXPECT_EQ(settings.Mode, 0x100);
+    EXPECT_EQ(ValueOf(settings.Mode), 0x100);
     EXPECT_EQ(MaskArray[2][MaskUpperSide], nullptr);
 
     calls.clear();
@@ -143,7 +144,7 @@ TEST_F(SettingsResets, ResetAllResultsLeavesNoMaskAndNoWeighting) {
             EXPECT_EQ(PendingMaskArray[slot][side], nullptr) << slot;
         }
     EXPECT_EQ(WeightingCurve.Count, 0);
-    EXPECT_EQ(settings.Mode, 0x100);
+    EXPECT_EQ(ValueOf(settings.Mode), 0x100);
     EXPECT_EQ(calls, (std::vector<std::string>{"params", "forget", "forget", "rebind", "weighting", "meter"}));
 }
 

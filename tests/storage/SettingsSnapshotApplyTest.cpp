@@ -1,4 +1,5 @@
 #include "storage/SettingsSnapshotApply.h"
+#include "support/PackedValue.h"
 
 #include "SnapshotTestState.h"
 #include "state/ProgramSettings.h"
@@ -121,10 +122,10 @@ TEST_F(SnapshotApply, AConfigurationComesBackWithTheRunningProgramsIndexes) {
     MaskArray[7][1].reset();
 
     ASSERT_TRUE(Apply(snapshot, SnapshotMode::Configuration));
-    EXPECT_EQ(s.Sin2.F1, written.Sin2.F1);
-    EXPECT_EQ(s.BandF1, 3.4f);
-    EXPECT_EQ(s.PeerConnectState, 0);
-    EXPECT_EQ(s.WeightingIndex, 2);
+    EXPECT_EQ(ValueOf(s.Sin2.F1), ValueOf(written.Sin2.F1));
+    EXPECT_EQ(ValueOf(s.BandF1), 3.4f);
+    EXPECT_EQ(ValueOf(s.PeerConnectState), 0);
+    EXPECT_EQ(ValueOf(s.WeightingIndex), 2);
     EXPECT_EQ(FileNameList.at(2), SnapshotMaskFolder + QStringLiteral("w.9wf"));
     EXPECT_EQ(WeightingCurve.Count, 2);
     EXPECT_EQ(textRow.Settings.LowerMaskName, 1);
@@ -145,7 +146,7 @@ TEST_F(SnapshotApply, AWeightingSnapshotWithoutPointsEmptiesTheName) {
     DeviceSettings->WeightingIndex = 0;
     ApplyWeightingTable(0, nullptr, nullptr, QString());
     EXPECT_EQ(FileNameList.at(0), QString());
-    EXPECT_EQ(DeviceSettings->WeightingIndex, 0);
+    EXPECT_EQ(ValueOf(DeviceSettings->WeightingIndex), 0);
     EXPECT_EQ(WeightingCurve.Count, 0);
 }
 
@@ -161,8 +162,8 @@ TEST_F(SnapshotApply, PlaybackKeepsTheLiveMeterViewUnlessRecordedSettingsAreUsed
         ParamTableSin[3].Settings.LowerNorm = 0;
         ProgramSettings.UseRecordedSettings = useRecorded;
         ASSERT_TRUE(Apply(snapshot, SnapshotMode::Playback));
-        EXPECT_EQ(DeviceSettings->CableVelocity, useRecorded ? 150 : 200);
-        EXPECT_EQ(DeviceSettings->BandF0, 1); // the recorded band edges always
+        EXPECT_EQ(ValueOf(DeviceSettings->CableVelocity), useRecorded ? 150 : 200);
+        EXPECT_EQ(ValueOf(DeviceSettings->BandF0), 1); // the recorded band edges always
         EXPECT_EQ(ParamTableSin[3].Settings.LowerNorm, useRecorded ? -7 : 0);
     }
 }
@@ -182,7 +183,7 @@ TEST_F(SnapshotApply, AScenarioRowOnlyHandsTheRecordOn) {
     ASSERT_TRUE(Apply(snapshot, SnapshotMode::ScenarioRow));
     EXPECT_EQ(calls_, "scenario 4 10 17;");
     EXPECT_EQ(scenarioMaxFrequency_, 512);
-    EXPECT_EQ(DeviceSettings->MaxFrequency, 1024);
+    EXPECT_EQ(ValueOf(DeviceSettings->MaxFrequency), 1024);
     EXPECT_EQ(ParamTableSin[17].Settings.LowerNorm, 0);
     EXPECT_FALSE(MaskArray[9][0]);
     EXPECT_TRUE(PendingMaskArray[9][0]); // waits for the next swap
@@ -195,10 +196,10 @@ TEST_F(SnapshotApply, ADamagedRecordIsBroughtIntoRange) {
     s.MaxFrequency = -1;
     s.MaxLevelIndex = 9;
     BringSettingsIntoRange(s);
-    EXPECT_EQ(s.ConnectionType, 12);
-    EXPECT_EQ(s.AdcSize, SpectrumSizes[std::size_t(s.AdcSizeIndex)]);
-    EXPECT_GT(s.MaxFrequency, 0);
-    EXPECT_EQ(s.MaxLevelIndex, 3);
+    EXPECT_EQ(ValueOf(s.ConnectionType), 12);
+    EXPECT_EQ(ValueOf(s.AdcSize), SpectrumSizes[std::size_t(s.AdcSizeIndex)]);
+    EXPECT_GT(ValueOf(s.MaxFrequency), 0);
+    EXPECT_EQ(ValueOf(s.MaxLevelIndex), 3);
     const TDeviceSettings valid = DefaultDeviceSettings();
     TDeviceSettings same = valid;
     BringSettingsIntoRange(same);
@@ -225,7 +226,7 @@ TEST_P(LocalRestarts, StartTheFirstStoredRun) {
     s.ConnectState = 0;
     RestartGeneratorsAfterLoad();
     EXPECT_EQ(calls_, std::string(GetParam().Started) + ";");
-    EXPECT_EQ(s.RemoteGenState[0], 0);
+    EXPECT_EQ(ValueOf(s.RemoteGenState[0]), 0);
     EXPECT_EQ(s.Mode & 0x901, 0x901);
 }
 
@@ -248,8 +249,8 @@ TEST_F(SnapshotApply, UnderALinkBothEndsRestartByOneMessage) {
     RecordingOn = false;
     EXPECT_EQ(RecordChangeMask, 0x01); // a running recording writes the new settings
     EXPECT_EQ(message_, (std::vector<uint8_t>{255, 15, 23, 26, 27, 21, 12, 20, 3}));
-    EXPECT_EQ(s.RemoteGenState[2], 1);
-    EXPECT_EQ(s.ConnectState, 1);
+    EXPECT_EQ(ValueOf(s.RemoteGenState[2]), 1);
+    EXPECT_EQ(ValueOf(s.ConnectState), 1);
     EXPECT_EQ(calls_, "local 4;remote 3;");
     EXPECT_EQ(s.Mode & 0x100, 0); // the local commands follow the peer's receipt
 }

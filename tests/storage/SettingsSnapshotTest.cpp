@@ -1,4 +1,5 @@
 #include "storage/SettingsSnapshot.h"
+#include "support/PackedValue.h"
 
 #include "SnapshotTestState.h"
 #include "chartlib/Chartlib.h"
@@ -51,7 +52,7 @@ TEST_F(SettingsSnapshot, FixedStateWritesTheGoldenBytes) {
     stream.open(QIODevice::WriteOnly | QIODevice::Append);
     EXPECT_EQ(WriteSettingsSnapshot(stream, *DeviceSettings), golden.size());
     EXPECT_EQ(out.mid(6), golden);
-    EXPECT_EQ(DeviceSettings->Sin.State, -1); // the live record keeps its state
+    EXPECT_EQ(ValueOf(DeviceSettings->Sin.State), -1); // the live record keeps its state
 }
 
 TEST_F(SettingsSnapshot, AWeightingBlockWithoutPointsIsTwoBytes) {
@@ -85,9 +86,9 @@ TEST_F(SettingsSnapshot, GoldenSnapshotReadsIntoWorkingCopies) {
     ASSERT_TRUE(s) << error.toStdString();
     EXPECT_EQ(left, 0);
     EXPECT_EQ(ImageOf(s->Settings), Body(fixture).left(sizeof(TDeviceSettings)));
-    EXPECT_EQ(s->WeightingX, (std::vector<float>{0.3f, 1.0f, 3.4f}));
-    EXPECT_EQ(s->WeightingY, (std::vector<float>{-1.5f, 0.0f, 2.25f}));
-    EXPECT_EQ(s->WeightingName, SnapshotMaskFolder + QStringLiteral("Псоф.9wf"));
+    EXPECT_EQ(ValueOf(s->WeightingX), (std::vector<float>{0.3f, 1.0f, 3.4f}));
+    EXPECT_EQ(ValueOf(s->WeightingY), (std::vector<float>{-1.5f, 0.0f, 2.25f}));
+    EXPECT_EQ(ValueOf(s->WeightingName), SnapshotMaskFolder + QStringLiteral("Псоф.9wf"));
     for (int kind = FirstTableKind; kind <= LastTableKind; ++kind)
         for (int r = 0; r < ParamTableRowCounts[kind]; ++r) {
             const auto *bytes = reinterpret_cast<const uint8_t *>(&s->Rows[std::size_t(kind)][std::size_t(r)].Settings);
@@ -137,13 +138,13 @@ TEST_P(OldSnapshots, MigrateByTheirVersion) {
     const auto s = Read(fixture, error, &left);
     ASSERT_TRUE(s) << error.toStdString();
     EXPECT_EQ(left, 0);
-    EXPECT_EQ(s->Rows[std::size_t(f.SkippedKind)][std::size_t(f.SkippedRow)].Settings.LowerNorm, 1234.5f);
+    EXPECT_EQ(ValueOf(s->Rows[std::size_t(f.SkippedKind)][std::size_t(f.SkippedRow)].Settings.LowerNorm), 1234.5f);
     EXPECT_EQ(reinterpret_cast<const uint8_t *>(&s->Rows[std::size_t(f.ReadKind)][std::size_t(f.ReadRow)].Settings)[1],
               RowByte(f.ReadKind, f.ReadRow, 1));
     ASSERT_TRUE(s->Masks[f.UpperSlot][0]);
     ASSERT_TRUE(s->Masks[f.LowerSlot][1]);
-    EXPECT_EQ(s->Masks[f.LowerSlot][1]->IsLine, f.MaskStyle ? 1 : 0);
-    EXPECT_EQ(s->Masks[f.UpperSlot][0]->Width, f.MaskStyle ? 2 : 1);
+    EXPECT_EQ(ValueOf(s->Masks[f.LowerSlot][1]->IsLine), f.MaskStyle ? 1 : 0);
+    EXPECT_EQ(ValueOf(s->Masks[f.UpperSlot][0]->Width), f.MaskStyle ? 2 : 1);
 
     // The image alone, against the live pattern, compared with the script's migration.
     TDeviceSettings live{};

@@ -1,4 +1,5 @@
 #include "ScenarioFilesFixture.h"
+#include "support/PackedValue.h"
 
 #include "platform/Cp1251.h"
 #include "platform/IniFile.h"
@@ -330,20 +331,20 @@ TEST(LegacyScenarioReader, ReadsTheScenarioAndItsRows) {
     for (bool withResults : {false, true}) {
         const LegacyScenario s = ReadLegacyScenario(TwoRowLegacyScenario(withResults), withResults);
         EXPECT_TRUE(s.Complete);
-        EXPECT_EQ(s.RepeatKind, 2);
-        EXPECT_EQ(s.RepeatInterval, 900);
-        EXPECT_EQ(s.RepeatCount, 5);
-        EXPECT_EQ(s.Comment, QStringLiteral("Старый сценарий"));
-        EXPECT_EQ(s.Name, withResults ? QStringLiteral("C:\\R9\\Сценарии\\plan.scn") : QString());
+        EXPECT_EQ(ValueOf(s.RepeatKind), 2);
+        EXPECT_EQ(ValueOf(s.RepeatInterval), 900);
+        EXPECT_EQ(ValueOf(s.RepeatCount), 5);
+        EXPECT_EQ(ValueOf(s.Comment), QStringLiteral("Старый сценарий"));
+        EXPECT_EQ(ValueOf(s.Name), withResults ? QStringLiteral("C:\\R9\\Сценарии\\plan.scn") : QString());
         ASSERT_EQ(s.Rows.size(), 2u);
-        EXPECT_EQ(s.Rows[0].ConfigPath, QStringLiteral("a.cfg"));
-        EXPECT_EQ(s.Rows[0].Row.Prt, 1);
-        EXPECT_EQ(s.Rows[0].Row.LegacyFactor, 2.5f);
-        EXPECT_EQ(s.Rows[0].Row.LegacyValue, 77);
-        EXPECT_EQ(s.Rows[0].Row.PauseBefore, 1);
+        EXPECT_EQ(ValueOf(s.Rows[0].ConfigPath), QStringLiteral("a.cfg"));
+        EXPECT_EQ(ValueOf(s.Rows[0].Row.Prt), 1);
+        EXPECT_EQ(ValueOf(s.Rows[0].Row.LegacyFactor), 2.5f);
+        EXPECT_EQ(ValueOf(s.Rows[0].Row.LegacyValue), 77);
+        EXPECT_EQ(ValueOf(s.Rows[0].Row.PauseBefore), 1);
         EXPECT_EQ(PauseMessageLines(s.Rows[0].Row), QStringList{QStringLiteral("Пауза")});
-        EXPECT_EQ(s.Rows[1].ConfigPath, QStringLiteral("b.cfg"));
-        EXPECT_EQ(s.Rows[1].Row.RemotePrt, 1);
+        EXPECT_EQ(ValueOf(s.Rows[1].ConfigPath), QStringLiteral("b.cfg"));
+        EXPECT_EQ(ValueOf(s.Rows[1].Row.RemotePrt), 1);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "protocols/Form_scn.h"
+#include "support/PackedValue.h"
 
 #include "../ProtocolEntryFixture.h"
 #include "ScenarioConfigFixture.h"
@@ -161,7 +162,7 @@ TEST_F(ScenarioRun, TwoRowsRunThroughTheirStatesAndTheSummaryIsFiled) {
     form->Tlb_StartClick();
     ASSERT_EQ(ScenarioRunning, 1);
     EXPECT_EQ(CurrentScenario->RepeatNumber, 1);
-    EXPECT_EQ(ProgramSettings.AutoProtocol, 0);
+    EXPECT_EQ(ValueOf(ProgramSettings.AutoProtocol), 0);
     Step(3); // 0 -> 13 -> load -> 7 -> 2
     EXPECT_EQ(StateCell(0), QStringLiteral("Исполнение"));
     Step();
