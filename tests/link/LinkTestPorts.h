@@ -95,4 +95,3 @@ struct FirmwareFolder {
     QTemporaryDir dir;
     QString file;
 };
-
