@@ -5,7 +5,6 @@
 #include "engine/catalogue/ParamDescriptor.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/evaluation/ProtocolSnapshot.h"
-#include "platform/NoValue.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsWindowButtons.h"
 #include "state/DeviceSettings.h"
@@ -21,12 +20,8 @@ constexpr int LastGeneratorKind = 5; // the peer's results of the generator kind
 void InvalidateParamResults() {
     for (int kind = 1; kind <= LastGeneratorKind; ++kind) {
         const ParameterTable table = ParameterTableOf(kind);
-        for (int32_t i = 0; i < table.RowCount; ++i) {
-            ParamResult &result = table.RemoteResults[i];
-            result.Value = NoValue;
-            result.Margin = NoValue;
-            result.Verdict = ParamPassed;
-        }
+        for (int32_t i = 0; i < table.RowCount; ++i)
+            table.RemoteResults[i] = UnmeasuredResult;
     }
 }
 

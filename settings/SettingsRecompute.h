@@ -4,7 +4,7 @@
 // series and the recognition start afresh. `flag` is 1 when the pending-command road asks for it.
 void RecomputeAfterSettings(int flag);
 
-// The peer's results of SIN, SIN2, MTTS, RND and NOISE become "not measured" (verdict passed).
+// The peer's results of SIN, SIN2, MTTS, RND and NOISE become "not measured", with no verdict.
 void InvalidateParamResults();
 // The peer's results changed: the recorder and the peer's result table follow.
 void RefreshRemoteResults();

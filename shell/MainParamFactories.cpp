@@ -1,6 +1,7 @@
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/evaluation/DispatchTargets.h"
 #include "protocols/ScenarioState.h"
+#include "shell/DataCommandServices.h"
 #include "shell/Main.h"
 #include "shell/WindowRegistries.h"
 #include "storage/SettingsResets.h"
@@ -63,6 +64,7 @@ void InstallParamWindows() {
         return window != nullptr;
     };
     ParamWindowHost.ScenarioRunning = [] { return ScenarioRunning != 0; };
+    DataCommandServices().EnableParamEditors = EnableEditorsOfAllWindows;
     SettingsResetViews().RefreshParamWindows = [] {
         EnableEditorsOfAllWindows();
         for (QPointer<QWidget> &slot : BaseParWindows)

@@ -3,7 +3,9 @@
 #include "protocols/PackageWork.h"
 #include "shell/Main.h"
 #include "settings/SettingsHost.h"
+#include "settings/SettingsWindowButtons.h"
 #include "settings/window/Form_SetDev.h"
+#include "shell/DataCommandServices.h"
 #include "shell/MainConfigServices.h"
 #include "shell/MainTimeDiagrams.h"
 #include "shell/WindowRegistries.h"
@@ -47,9 +49,11 @@ void InstallValueWindows() {
     ScaleLabelHost.BatchResultFolder = [] { return PackageWork ? PackageWork->ResultPath : QString(); };
 }
 
-// "Настройки прибора" opens the settings window, whose commands reach back into the main window.
+// "Настройки прибора" opens the settings window, whose commands reach back into the main window; the
+// start and end of a scenario run and of playback enable its controls anew.
 void InstallSettingsWindow() {
     WindowFactories.SetDev = [](int) -> QWidget * { return new TForm_SetDev; };
+    DataCommandServices().UpdateSettingsControlStates = UpdateControlStates;
     SettingsHost().ApplyBlockSize = [](bool changed, bool force) {
         if (MainForm)
             MainForm->ApplyBlockSize(changed, force);

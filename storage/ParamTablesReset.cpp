@@ -9,7 +9,7 @@ void ResetParamTables(bool closeWindows) {
     for (int32_t kind = FirstTableKind; kind <= LastTableKind; ++kind) {
         const ParameterTable table = ParameterTableOf(kind);
         for (int32_t row = 0; row < table.RowCount; ++row)
-            table.Rows[row].Result = ParamResult{NoValue, NoValue, ParamNotJudged, {}};
+            table.Rows[row].Result = UnmeasuredResult;
     }
     TConfigWindowHost *host = ConfigWindowHost();
     if (closeWindows && host)

@@ -63,6 +63,10 @@ struct ParamResult {
     uint8_t Reserved[3];
 };
 
+// A row's result while nothing is measured: no value, no margin and no verdict, so that no table shows
+// a verdict without a value.
+inline constexpr ParamResult UnmeasuredResult{NoValue, NoValue, ParamNotJudged, {}};
+
 static_assert(sizeof(ParamResult) == 12);
 static_assert(std::is_standard_layout_v<ParamResult> && std::is_trivially_copyable_v<ParamResult>);
 static_assert(offsetof(ParamResult, Value) == 0);

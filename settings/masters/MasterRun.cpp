@@ -40,6 +40,29 @@ void NoteSettingsChange() {
         RecordChangeMask |= RecordSettings;
 }
 
+// The run builds the curve of its SIN row ("АЧХ,дБ", "АХ,дБ"), which graph windows show only while the
+// row is analysed: a run switches the row's analysis on for its time, so that its points reach the window
+// whichever order the user opened things in, and gives the user's setting back when it ends, so that
+// neither the rows after the run nor a saved configuration keep it.
+void LendRowAnalysis(const TMasterKind &kind) {
+    ParamSettings *row = GraphParamSettings[kind.GraphKind][SinKind];
+    if (kind.Run->AnalysisLent || !row || row->Analyse)
+        return;
+    kind.Run->AnalysisLent = true;
+    row->Analyse = 1;
+    RefreshParamTables();
+}
+
+void GiveBackRowAnalysis(const TMasterKind &kind) {
+    if (!kind.Run->AnalysisLent)
+        return;
+    kind.Run->AnalysisLent = false;
+    if (ParamSettings *row = GraphParamSettings[kind.GraphKind][SinKind]) {
+        row->Analyse = 0;
+        RefreshParamTables();
+    }
+}
+
 // The two halves of a step; the interval of a timed half is recomputed from its origin.
 void StepHalves(const TMasterKind &kind, bool generator, bool meter) {
     TMaster_Param *holder = *kind.Holder;
@@ -79,13 +102,7 @@ MasterBlock &BlockOf(const TMasterKind &kind) {
 void StartMaster(const TMasterKind &kind) {
     TDeviceSettings &s = *DeviceSettings;
     MasterBlock &m = BlockOf(kind);
-    // The run builds the curve of its SIN row ("АЧХ,дБ", "АХ,дБ"), which graph windows show only while
-    // the row is analysed: a run switches its row's analysis on, so that its points reach the window
-    // whichever order the user opened things in.
-    if (ParamSettings *row = GraphParamSettings[kind.GraphKind][SinKind]; row && !row->Analyse) {
-        row->Analyse = 1;
-        RefreshParamTables();
-    }
+    LendRowAnalysis(kind);
     m.State = 1;
     kind.Run->SavedAveraging = s.AveragingInterval;
     s.AveragingInterval = 0;
@@ -193,6 +210,7 @@ void FinishMaster(const TMasterKind &kind) {
     SaveKindProtocol(SinKind);
     LocalProtocolSnapshot.MasterDone = 1;
     BlockOf(kind).State = 0;
+    GiveBackRowAnalysis(kind);
     s.AveragingInterval = kind.Run->SavedAveraging;
     ShowMeterAveraging();
     WithView(kind, [](TMasterPageView &v) { v.RefreshState(); });
@@ -211,6 +229,7 @@ void StopMasterIfRunning(const TMasterKind &kind) {
 void StopMaster(const TMasterKind &kind) {
     StopMasterTimers();
     BlockOf(kind).State = 0;
+    GiveBackRowAnalysis(kind);
     kind.CreateParam();
     WithView(kind, [](TMasterPageView &v) {
         v.RefreshState();

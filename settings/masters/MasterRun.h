@@ -16,6 +16,7 @@ struct TMasterRun {
     float GenValue;   // current generator and meter value (kHz or dBm0); NoValue before the first step
     float MeterValue;
     int32_t SavedAveraging = 0; // the averaging interval before the run, given back at its finish
+    bool AnalysisLent = false;  // the run switched its SIN row's analysis on; switched off again at its end
 
     TMasterRun();
     void Reset();

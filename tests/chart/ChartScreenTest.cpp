@@ -7,6 +7,7 @@
 #include "ChartFixture.h"
 
 #include "chart/ChartSeries.h"
+#include "support/WaitUntil.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -24,8 +25,7 @@ protected:
         window.resize(700, 460);
         chart->setGeometry(37, 23, 611, 397);
         window.show();
-        for (int i = 0; i < 100 && !window.windowHandle()->isExposed(); ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        WaitUntil([&] { return window.windowHandle()->isExposed(); });
     }
     QCustomPlot &Plot() { return *chart->findChild<QCustomPlot *>(); }
     // A spectrum-like area with a coloured band, a line above it, a wide line swinging in every column

@@ -8,11 +8,11 @@
 #include "controls/ToolEditFile.h"
 #include "controls/Vclutils.h"
 #include "support/Screenshot.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -102,12 +102,8 @@ TEST(GalleryEditsTest, ShowsEachControl) {
     timer.SetOnTimer([&](QObject *) { ticks->setText(QStringLiteral("%1 ticks").arg(++tickCount)); });
 
     window.show();
-    QElapsedTimer waited;
-    waited.start();
-    while (tickCount < 3 && waited.elapsed() < 3000)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(WaitUntil([&] { return tickCount >= 3; }));
     timer.SetEnabled(false);
-    EXPECT_GE(tickCount, 3);
     EXPECT_EQ(progress->value(), 150);
     for (QWidget *control : std::initializer_list<QWidget *>{combo, dropDown, date, file, directory, calendar, popup, dialog}) {
         EXPECT_TRUE(control->isVisible());

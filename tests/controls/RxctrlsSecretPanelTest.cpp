@@ -1,23 +1,14 @@
 #include "controls/RxctrlsSecretPanel.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QTest>
 
 namespace {
-
-// Serves the main thread's queue until the condition holds or the time is up.
-template <typename Condition> bool WaitFor(Condition condition, int ms) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition() && elapsed.elapsed() < ms)
-        QTest::qWait(5);
-    return condition();
-}
 
 // A panel with a known font whose text rectangle is the client shrunk by the frame.
 struct PanelScene {
@@ -104,7 +95,7 @@ TEST(SecretPanel, AsyncDrawingHandsPicturesToTheWidget) {
     scene.panel->SetLines({QStringLiteral("first line"), QStringLiteral("second line")});
     ASSERT_TRUE(scene.panel->AsyncDrawing());
     scene.panel->Play();
-    ASSERT_TRUE(WaitFor([&] { return !scene.panel->ShownImage().isNull(); }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return !scene.panel->ShownImage().isNull(); }));
     for (int i = 0; i < 5; ++i) {
         scene.panel->repaint();
         QTest::qWait(5);
@@ -114,7 +105,7 @@ TEST(SecretPanel, AsyncDrawingHandsPicturesToTheWidget) {
     EXPECT_TRUE(scene.panel->ShownImage().isNull());
     scene.panel->SetCycled(false);
     scene.panel->Play();
-    EXPECT_TRUE(WaitFor([&] { return !scene.panel->Active(); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return !scene.panel->Active(); }));
 }
 
 } // namespace

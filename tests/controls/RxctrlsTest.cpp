@@ -2,6 +2,7 @@
 #include "controls/RxctrlsLabel.h"
 #include "controls/RxctrlsListBox.h"
 #include "controls/RxctrlsSpeedButton.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -366,9 +367,8 @@ TEST(RxSpeedButton, TheClickRepeatsWhileHeld) {
     button.OnClick = [&](TRxSpeedButton *) { ++clicks; };
     QTest::mousePress(&button, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     ASSERT_TRUE(button.RepeatTimerActive());
-    QTest::qWait(300);
+    EXPECT_TRUE(WaitUntil([&] { return clicks >= 2; })) << "the held button repeats its click";
     const int held = clicks;
-    EXPECT_GE(held, 2);
     QTest::mouseRelease(&button, Qt::LeftButton, Qt::NoModifier, QPoint(5, 50));
     EXPECT_EQ(clicks, held);
     EXPECT_FALSE(button.RepeatTimerActive());

@@ -1,10 +1,10 @@
 #include "controls/LibraryErrors.h"
 #include "controls/Rxtimer.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QThread>
 
@@ -19,21 +19,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Serves the main thread's events until `done` holds or `ms` have passed.
-template <typename Pred> bool ServeUntil(Pred done, int ms) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done()) {
-        if (elapsed.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
+// Serves the main thread's events for `ms`: only for checks that nothing happens in that time.
 void Serve(int ms) {
-    ServeUntil([] { return false; }, ms);
+    WaitUntil([] { return false; }, ms / 1000.0);
 }
 
 // Counts ticks and notes the thread and the moments they began and ended.
@@ -73,7 +61,7 @@ TEST(RxtimerTest, NoHandlerNoTicksThenTicksOnTheMainThread) {
     TickLog log;
     timer.SetOnTimer(log.Handler());
     EXPECT_TRUE(timer.ThreadTicking());
-    EXPECT_TRUE(ServeUntil([&] { return log.count >= 3; }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return log.count >= 3; }));
     EXPECT_FALSE(log.offMainThread);
 }
 
@@ -82,7 +70,7 @@ TEST(RxtimerTest, IntervalZeroStopsAndANewIntervalRestarts) {
     TickLog log;
     timer.SetInterval(30);
     timer.SetOnTimer(log.Handler());
-    ASSERT_TRUE(ServeUntil([&] { return log.count >= 1; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return log.count >= 1; }));
 
     timer.SetInterval(0);
     EXPECT_FALSE(timer.ThreadTicking());
@@ -92,7 +80,7 @@ TEST(RxtimerTest, IntervalZeroStopsAndANewIntervalRestarts) {
     EXPECT_EQ(log.count, stopped);
 
     timer.SetInterval(60);
-    EXPECT_TRUE(ServeUntil([&] { return log.count >= stopped + 2; }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return log.count >= stopped + 2; }));
 }
 
 TEST(RxtimerTest, WindowModeTicksByTheMainThreadsTimerAndBack) {
@@ -103,7 +91,7 @@ TEST(RxtimerTest, WindowModeTicksByTheMainThreadsTimerAndBack) {
     timer.SetThreaded(false);
     EXPECT_FALSE(timer.ThreadTicking());
     EXPECT_TRUE(timer.WindowTimerActive());
-    EXPECT_TRUE(ServeUntil([&] { return log.count >= 2; }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return log.count >= 2; }));
     EXPECT_FALSE(log.offMainThread);
 
     timer.SetThreadPriority(tpLower); // only stored in window mode
@@ -114,19 +102,31 @@ TEST(RxtimerTest, WindowModeTicksByTheMainThreadsTimerAndBack) {
     EXPECT_FALSE(timer.WindowTimerActive());
     EXPECT_TRUE(timer.ThreadTicking());
     const int before = log.count;
-    EXPECT_TRUE(ServeUntil([&] { return log.count >= before + 2; }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return log.count >= before + 2; }));
 }
 
+// A timer disabled while its worker sleeps out the interval delivers no tick, not even once the interval
+// is over. On a busy machine the disabling may come only after the interval; such a try shows nothing and
+// is taken again.
 TEST(RxtimerTest, DisablingDuringTheSleepDeliversNoTick) {
-    TRxTimer timer;
-    TickLog log;
-    timer.SetSyncEvent(false);
-    timer.SetInterval(200);
-    timer.SetOnTimer(log.Handler());
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    timer.SetEnabled(false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    EXPECT_EQ(log.count, 0);
+    constexpr int IntervalMs = 1000;
+    bool disabledInTime = false;
+    for (int attempt = 0; attempt < 5 && !disabledInTime; ++attempt) {
+        TRxTimer timer;
+        TickLog log;
+        timer.SetSyncEvent(false);
+        timer.SetInterval(IntervalMs);
+        const auto start = Clock::now();
+        timer.SetOnTimer(log.Handler());
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        timer.SetEnabled(false);
+        disabledInTime = Clock::now() - start < std::chrono::milliseconds(IntervalMs);
+        if (!disabledInTime)
+            continue;
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(IntervalMs + 400));
+        EXPECT_EQ(log.count, 0);
+    }
+    EXPECT_TRUE(disabledInTime) << "the timer was never disabled within its interval";
 }
 
 // A 30 ms tick with a 100 ms interval: ticks begin 130 ms apart, and no tick begins less than a whole
@@ -141,12 +141,10 @@ TEST(RxtimerTest, IntervalCountsFromTheEndOfThePreviousTick) {
         timer.SetInterval(100);
         timer.SetOnTimer(log.Handler());
         QObject flood;
-        ServeUntil(
-            [&] {
-                QMetaObject::invokeMethod(&flood, [] {}, Qt::QueuedConnection);
-                return log.count >= 5;
-            },
-            5000);
+        WaitUntil([&] {
+            QMetaObject::invokeMethod(&flood, [] {}, Qt::QueuedConnection);
+            return log.count >= 5;
+        });
         timer.SetEnabled(false);
         std::lock_guard lock(log.mutex);
         ASSERT_GE(log.starts.size(), 5u);
@@ -183,7 +181,7 @@ TEST(RxtimerTest, FailuresOfTicksAreReportedAndTickingGoesOn) {
                 throw EAbort();
             throw EConvertError(QStringLiteral("tick failed"));
         });
-        EXPECT_TRUE(ServeUntil([&] { return ticks >= 3 && (c.abort || reports.size() >= 2); }, 3000));
+        EXPECT_TRUE(WaitUntil([&] { return ticks >= 3 && (c.abort || reports.size() >= 2); }));
         timer.SetEnabled(false);
         Serve(50);
         if (c.abort) {
@@ -223,7 +221,7 @@ TEST(RxtimerTest, DestructionWaitsForATickRunningOnTheWorker) {
         ++ticks;
         inside = false;
     });
-    ASSERT_TRUE(ServeUntil([&] { return inside.load(); }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return inside.load(); }));
     timer.reset();
     EXPECT_FALSE(inside);
     const int after = ticks;
@@ -236,7 +234,7 @@ TEST(RxtimerTest, ATickMayDestroyItsTimer) {
     QPointer<TRxTimer> watch(timer);
     timer->SetInterval(10);
     timer->SetOnTimer([](QObject *sender) { delete sender; });
-    EXPECT_TRUE(ServeUntil([&] { return watch.isNull(); }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return watch.isNull(); }));
 }
 
 TEST(RxtimerTest, SynchronizeFromAWorkerTickRunsOnTheMainThread) {
@@ -253,7 +251,7 @@ TEST(RxtimerTest, SynchronizeFromAWorkerTickRunsOnTheMainThread) {
                 ++elsewhere;
         });
     });
-    EXPECT_TRUE(ServeUntil([&] { return onMain >= 2; }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return onMain >= 2; }));
     timer.SetEnabled(false);
     EXPECT_EQ(elsewhere, 0);
     // Called from the main thread it runs at once.

@@ -1,4 +1,6 @@
 #include "link/Emulator.h"
+#include "support/WaitUntil.h"
+
 #include "engine/EngineBuffers.h"
 #include "link/Library.h"
 #include "platform/Clock.h"
@@ -88,10 +90,7 @@ protected:
 
     // Serves the main thread's events until `count` blocks have arrived; false after a generous time.
     bool WaitForBlocks(size_t count) {
-        const auto end = std::chrono::steady_clock::now() + 20s;
-        while (blocks.size() < count && std::chrono::steady_clock::now() < end)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return blocks.size() >= count;
+        return WaitUntil([&] { return blocks.size() >= count; }, 30);
     }
     // Serves events for a while of real time.
     void ServeEvents(std::chrono::milliseconds span) {

@@ -127,10 +127,7 @@ TEST(FirmwareDownload, NameStatusCodes) {
     ASSERT_EQ(mkfifo(QFile::encodeName(pipe.link.HexFileName).constData(), 0600), 0);
     std::atomic<int> status{-1};
     std::thread opener([&] { status = pipe.link.Connect(0, false); });
-    const auto start = std::chrono::steady_clock::now();
-    while (status.load() < 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const bool blocked = status.load() < 0;
+    const bool blocked = !WaitUntil([&] { return status.load() >= 0; });
     if (blocked) {
         // Free the blocked open so that the test can end.
         QFile writer(pipe.link.HexFileName);

@@ -2,10 +2,7 @@
 
 #include "platform/Clock.h"
 
-#include <QCoreApplication>
 #include <QFile>
-
-#include <thread>
 
 void FilterPort::DropFromInstrument(std::function<bool(const SimFrame &)> drop) {
     std::lock_guard lock(mutex_);
@@ -132,15 +129,4 @@ QString FirmwareFolder::Write(const QString &name, const QByteArray &text) const
 
 QByteArray FirmwareFolder::SmallProgram() {
     return ":0400100012345678D8\r\n:00000001FF\r\n";
-}
-
-bool WaitUntil(const std::function<bool()> &step, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!step()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents();
-        std::this_thread::yield();
-    }
-    return true;
 }

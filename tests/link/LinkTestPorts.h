@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/WaitUntil.h"
+
 #include "platform/usb/UsbPort.h"
 #include "sim/SimFrameCodec.h"
 #include "sim/UsbPortRelay.h"
@@ -93,7 +95,3 @@ struct FirmwareFolder {
     QTemporaryDir dir;
     QString file;
 };
-
-// Runs step until it answers true or `seconds` of real time passed; the main thread's events are handled
-// between steps.
-bool WaitUntil(const std::function<bool()> &step, double seconds = 10);

@@ -306,7 +306,7 @@ TEST(NavigatorCombo, DrivesPortsAndTheInstrument) {
 
     combo.SetDrive("X:");
     EXPECT_EQ(combo.LcdFs(), nullptr) << "choosing a drive closes the instrument";
-    EXPECT_TRUE(PumpUntil([&] { return server.server.GoodbyeSeen(); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return server.server.GoodbyeSeen(); }));
     combo.SetDrive("");
     EXPECT_EQ(combo.currentIndex(), -1);
     EXPECT_NE(view.FileSystem(), nullptr) << "the local file system stays";

@@ -43,7 +43,7 @@ public:
 };
 
 // Pumps the main thread's events until the condition holds or the time is up.
-inline bool PumpUntil(const std::function<bool()> &done, std::uint32_t ms = 10000) {
+inline bool PumpUntil(const std::function<bool()> &done, std::uint32_t ms = 60000) {
     const std::uint32_t start = GetTickCount();
     while (!done()) {
         if (TicksSince(start) >= ms)

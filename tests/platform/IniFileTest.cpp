@@ -1,14 +1,19 @@
 #include "platform/IniFile.h"
 #include "platform/Cp1251.h"
+#include "platform/IniDocument.h"
 
 #include "PermissionsEnforced.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <limits>
 #include <memory>
 #include "support/Fixtures.h"
 
@@ -361,20 +366,45 @@ TEST(TIniFile, EveryCallSeesTheFileAsItIsNow) {
 // The placement stores read and write R9.ini key by key, for every key of every open window: the file is
 // parsed again only when its bytes changed, or each window made every later save of all windows slower.
 // (The key names read from one parse share their text.)
+// The placement stores read and write R9.ini key by key. Reading the keys of an unchanged large file one
+// by one, also after this object's own write, costs far less than parsing the file for every key would;
+// another writer's change is read. Each time is the best of a few tries, so that a busy machine does not
+// decide the comparison.
 TEST(TIniFile, AnUnchangedFileIsNotParsedAgainForEveryKey) {
+    constexpr int Keys = 4000;
+    constexpr int Reads = 100;
+    QByteArray text = "[W]\r\n";
+    for (int i = 0; i < Keys; ++i)
+        text += "Key" + QByteArray::number(i) + "=" + QByteArray::number(i * 7) + "\r\n";
     IniFolder folder;
-    WriteBytes(folder.path, "[W]\r\nLeft=1\r\nTop=2\r\n");
+    WriteBytes(folder.path, text);
     TIniFile ini(folder.path);
-    const QStringList first = ini.ReadSection(QStringLiteral("W"));
-    const QStringList again = ini.ReadSection(QStringLiteral("W"));
-    ASSERT_EQ(again, (QStringList{QStringLiteral("Left"), QStringLiteral("Top")}));
-    EXPECT_TRUE(first[0].isSharedWith(again[0])) << "the unchanged file was parsed again";
-    ini.WriteString(QStringLiteral("W"), QStringLiteral("Top"), QStringLiteral("3"));
-    EXPECT_TRUE(ini.ReadSection(QStringLiteral("W"))[0].isSharedWith(first[0])) << "nor after its own write";
+    const auto best = [](const std::function<void()> &work) {
+        qint64 fastest = std::numeric_limits<qint64>::max();
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            QElapsedTimer clock;
+            clock.start();
+            work();
+            fastest = std::min(fastest, clock.nsecsElapsed());
+        }
+        return fastest;
+    };
+    const qint64 parse = best([&text] { IniDocument document(text); });
+    const auto readKeys = [&ini] {
+        for (int i = 0; i < Reads; ++i)
+            ASSERT_EQ(ini.ReadString(QStringLiteral("W"), QStringLiteral("Key%1").arg(i * 37), {}),
+                      QString::number(i * 37 * 7));
+    };
+    const qint64 reads = best(readKeys);
+    EXPECT_LT(reads, Reads * parse / 4) << "one parse " << parse << " ns, " << Reads << " reads " << reads << " ns";
 
-    WriteBytes(folder.path, "[W]\r\nLeft=9\r\nTop=3\r\n");
-    EXPECT_FALSE(ini.ReadSection(QStringLiteral("W"))[0].isSharedWith(first[0])) << "another writer's change is read";
-    EXPECT_EQ(ini.ReadString(QStringLiteral("W"), QStringLiteral("Left"), {}), QStringLiteral("9"));
+    ini.WriteString(QStringLiteral("W"), QStringLiteral("Key1"), QStringLiteral("x"));
+    const qint64 afterWrite = best(readKeys);
+    EXPECT_LT(afterWrite, Reads * parse / 4) << "after its own write: " << afterWrite << " ns";
+
+    WriteBytes(folder.path, "[W]\r\nKey1=9\r\n");
+    EXPECT_EQ(ini.ReadString(QStringLiteral("W"), QStringLiteral("Key1"), {}), QStringLiteral("9"))
+        << "another writer's change is read";
 }
 
 TEST(TMemIniFile, ClearEmptiesTheFileOnUpdate) {

@@ -525,6 +525,25 @@ TEST_F(MirvakPageTest, CalibrationColoursShowWhatIsValidAndWhatIsDue) {
     SaveScreenshot(*window, QStringLiteral("mirvak_page_impedance"));
 }
 
+// A calibration holds for the generator's load and reference it was made with: the generator group's
+// apply that changes them shows it due again on the selective page.
+TEST_F(MirvakPageTest, TheGeneratorApplyShowsTheCalibrationDueAgain) {
+    settings.ConnectionType = 3;
+    settings.Mirvak.SubMode = 3;
+    Show();
+    page->SetMirvak();
+    SnapshotMirvakSettings();
+    MirvakCalOpenValid = 1;
+    page->ShowMirvakCalibration();
+    ASSERT_EQ(BackOf(page->RB_Z_HH), PageLime);
+
+    window->CB_G9_ref->setCurrentIndex(0);
+    window->Edit_G9_Ref->SetValue(settings.GenRef + 3);
+    EXPECT_EQ(BackOf(page->RB_Z_HH), PageLime) << "nothing applied yet";
+    window->Button_SetGenClick();
+    EXPECT_EQ(BackOf(page->RB_Z_HH), PageYellow);
+}
+
 // The refusals of Start are shown as the user's message and start nothing.
 TEST_F(MirvakPageTest, StartRefusesWhatCannotRun) {
     struct Case {

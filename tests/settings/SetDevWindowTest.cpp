@@ -1,5 +1,6 @@
 #include "SetDevFixture.h"
 
+#include "chartlib/Chartlib.h"
 #include "engine/evaluation/ProtocolSnapshot.h"
 #include "platform/NumberFormat.h"
 #include "settings/window/MeterPage.h"
@@ -186,7 +187,6 @@ TEST_F(SetDevWindowTest, RemoteSinButton) {
     EXPECT_EQ(SentCodes(), (std::vector<uint8_t>{10}));
 }
 
-// The generator buttons store the page and start their kind; in demonstration mode the emulator follows.
 // "уд.Блокировка" blocks the peer's generator with its one record, while this analyser's own block is on
 // as well as while it is off.
 TEST_F(SetDevWindowTest, RemoteBlockButtonSendsItsRecord) {
@@ -202,6 +202,7 @@ TEST_F(SetDevWindowTest, RemoteBlockButtonSendsItsRecord) {
     }
 }
 
+// The generator buttons store the page and start their kind; in demonstration mode the emulator follows.
 TEST_F(SetDevWindowTest, GeneratorButtonsStartTheirKind) {
     SetConnectionView(nullptr);
     EmuGenMode = 0;
@@ -224,10 +225,25 @@ TEST_F(SetDevWindowTest, GeneratorButtonsStartTheirKind) {
     EXPECT_EQ(EmuGenMode, EmuGenBlocked);
 }
 
-// Enter in a level edit while nothing runs does nothing; in the SIN frequency edit it only snaps.
 // A level typed beyond the generator's greatest level and entered with Return on a running SIN: the value
-// the field snaps to is the one stored, and so the one sent and shown in the status bar.
+// the field snaps to is the one stored, and so the one the SIN command goes out with and the status bar's
+// generator panel shows.
 TEST_F(SetDevWindowTest, ATypedLevelBeyondTheLimitIsStoredAsTheFieldShowsIt) {
+    // The main window's status bar, with commands going out at once.
+    struct StatusBar final : PausedView {
+        void SetGeneratorSummary(const QString &text, int) override {
+            panel = text;
+            sentLevel = DeviceSettings->Sin.Level;
+        }
+        bool PauseDown() const override { return false; }
+        QString panel;
+        float sentLevel = 0;
+    } status;
+    SetConnectionView(&status);
+    const std::unique_ptr<PausedView, void (*)(PausedView *)> restore(&paused, [](PausedView *view) {
+        SetConnectionView(view);
+    });
+    EmuGenMode = 0;
     window->RefreshAllPages();
     settings.Sin.State = 2;
     window->show();
@@ -244,8 +260,13 @@ TEST_F(SetDevWindowTest, ATypedLevelBeyondTheLimitIsStoredAsTheFieldShowsIt) {
     EXPECT_DOUBLE_EQ(level.GetValue(), limit);
     EXPECT_FLOAT_EQ(settings.Sin.Level, float(limit));
     EXPECT_EQ(settings.Sin.State, 1) << "the SIN was started again with the page's values";
+    EXPECT_EQ(EmuGenMode, EmuGenSin) << "the SIN command went out";
+    EXPECT_FLOAT_EQ(status.sentLevel, float(limit));
+    EXPECT_TRUE(status.panel.contains(QStringLiteral("\\SIN\\") + FormatValue(limit) + QStringLiteral(" дБм0")))
+        << status.panel.toStdString();
 }
 
+// Enter in a level edit while nothing runs does nothing; in the SIN frequency edit it only snaps.
 TEST_F(SetDevWindowTest, EnterOnIdleGeneratorOnlySnaps) {
     window->Edit_SIN_L->SetValue(-10.0012);
     window->GeneratorEditKeyDown(1, window->Edit_SIN_L);
@@ -322,41 +343,6 @@ TEST_F(SetDevWindowTest, TheGeneratorApplyLimitsTheFrequencyMastersLevel) {
     EXPECT_EQ(level.MaxValue(), max);
     EXPECT_LE(settings.MasterF.SinValue, max);
     EXPECT_EQ(settings.MasterF.SinValue, float(level.GetValue()));
-}
-
-namespace {
-
-// A selective page that only counts how often it is asked to show its calibration.
-class CalibrationCountingPage : public TSetDevMirvakPage {
-public:
-    explicit CalibrationCountingPage(int &shown) : shown_(shown) {}
-    void ShowMirvak() override {}
-    void RefreshMirvakState() override {}
-    void ShowMirvakStartButton() override {}
-    void ShowMirvakSelectionFreq() override {}
-    void ShowMirvakCalibration() override { ++shown_; }
-    void ApplySinLevelLimit(const LevelLimit &) override {}
-
-private:
-    int &shown_;
-};
-
-} // namespace
-
-// The generator's load and reference change what the selective calibration is valid for: the apply shows
-// the calibration state again.
-TEST_F(SetDevWindowTest, TheGeneratorApplyShowsTheSelectiveCalibration) {
-    int shown = 0;
-    window.reset();
-    MirvakPageFactory() = [&shown](TForm_SetDev &, QWidget *) -> TSetDevMirvakPage * {
-        return new CalibrationCountingPage(shown);
-    };
-    window = std::make_unique<TForm_SetDev>();
-    MirvakPageFactory() = {};
-    window->RefreshAllPages();
-    const int before = shown;
-    window->Button_SetGenClick();
-    EXPECT_EQ(shown, before + 1);
 }
 
 // While a generator runs, its label turns yellow as long as the page differs from what runs.

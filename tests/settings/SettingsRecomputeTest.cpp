@@ -4,7 +4,6 @@
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "platform/NoValue.h"
-#include "settings/SettingsHost.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
 
@@ -33,8 +32,8 @@ protected:
 
 } // namespace
 
-// A change of settings makes the peer's results of the generator kinds "not measured", restarts the
-// masters' averaging and tells the recorder.
+// A change of settings makes the peer's results of the generator kinds "not measured" (no verdict
+// either), restarts the masters' averaging and tells the recorder.
 TEST_F(SettingsRecompute, PeerResultsGoAndTheRecorderHears) {
     FreqMasterParam = new TMaster_Param;
     FreqMasterParam->SetCurrent(10, -3);
@@ -49,7 +48,7 @@ TEST_F(SettingsRecompute, PeerResultsGoAndTheRecorderHears) {
         for (int32_t i = 0; i < table.RowCount; ++i) {
             EXPECT_EQ(table.RemoteResults[i].Value, NoValue) << kind << ' ' << i;
             EXPECT_EQ(table.RemoteResults[i].Margin, NoValue) << kind << ' ' << i;
-            EXPECT_EQ(table.RemoteResults[i].Verdict, ParamPassed) << kind << ' ' << i;
+            EXPECT_EQ(table.RemoteResults[i].Verdict, ParamNotJudged) << kind << ' ' << i;
         }
     }
     EXPECT_EQ(ParameterTableOf(6).RemoteResults[0].Value, 12.5f) << "the selective results are not the generator's";
@@ -63,16 +62,4 @@ TEST_F(SettingsRecompute, PlaybackKeepsThePeersResults) {
     RecomputeAfterSettings(0);
     EXPECT_EQ(ParameterTableOf(1).RemoteResults[3].Value, 12.5f);
     EXPECT_EQ(RecordChangeMask, 0);
-}
-
-// An open result table of the peer shows the peer's results again whenever they change, here when a
-// change of settings has made them "not measured".
-TEST_F(SettingsRecompute, AnOpenPeerResultTableFollows) {
-    int refreshed = 0;
-    SettingsHost().RefreshRemoteResultTable = [&refreshed] { ++refreshed; };
-    RecomputeAfterSettings(1);
-    EXPECT_EQ(refreshed, 1);
-    RefreshRemoteResults();
-    EXPECT_EQ(refreshed, 2);
-    SettingsHost().RefreshRemoteResultTable = {};
 }

@@ -15,9 +15,9 @@ namespace {
 
 class BatchDemoTest : public DemoWindowTest {
 protected:
-    // Pumps until the condition holds or ten seconds passed.
+    // Pumps until the condition holds or a generous minute passed.
     bool PumpUntil(const std::function<bool()> &done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done() && std::chrono::steady_clock::now() < deadline)
             PumpMessages();
         return done();

@@ -9,10 +9,16 @@
 #include "link/connection/Tr9sendgetcommand.h"
 #include "platform/Cp1251.h"
 #include "platform/DateTime.h"
+#include "settings/remote/RemoteMessageCodec.h"
+#include "settings/remote/RemoteMessageParts.h"
+#include "shell/Form_textmsg.h"
 #include "shell/StatusBar2.h"
+#include "shell/WindowRegistries.h"
 #include "state/SettingsLoadState.h"
+#include "state/TextMessages.h"
 
 #include <QLabel>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 
@@ -310,6 +316,31 @@ TEST_F(MainEventsTest, TransferProgressCoversAZeroTotal) {
         EXPECT_EQ(window->TransferProgress, c.out);
         EXPECT_EQ(window->StatusBar2->PanelText(3), QStringLiteral("Передача команды"));
     }
+}
+
+// A message the instrument received from the controlling peer goes to the remote exchange: its text shows in
+// the text window, the receive progress ends and the pending-message bit drops.
+TEST_F(MainEventsTest, AMessageFromThePeerReachesTheRemoteExchange) {
+    // The peer's message as its remote exchange encodes it.
+    OutgoingTextMessage = QStringLiteral("привет от соседа");
+    TRemoteOutgoing message;
+    EncodeRemoteItem(SendTxt_R, message);
+    std::vector<int16_t> words((message.Data.size() + 1) / 2, 0);
+    std::memcpy(words.data(), message.Data.data(), message.Data.size());
+    OutgoingTextMessage.clear();
+    IncomingTextMessage.clear();
+    window->DspMesInpProgress(10, 5);
+    DeviceSettings->PeerConnectState = 2; // the peer controls this analyser
+    DeviceSettings->Mode |= 0x200;
+    window->DspMesInp(0, words.data(), uint32_t(words.size()));
+    auto *text = qobject_cast<TForm_Txt *>(Form_Txt.data());
+    ASSERT_NE(text, nullptr) << "the peer's text opens the text window";
+    EXPECT_TRUE(text->RE_Get->toPlainText().contains(QStringLiteral("привет от соседа")))
+        << text->RE_Get->toPlainText().toStdString();
+    EXPECT_EQ(window->TransferProgress, -1);
+    EXPECT_EQ(DeviceSettings->Mode & 0x200, 0);
+    IncomingTextMessage.clear();
+    DeviceSettings->PeerConnectState = 0;
 }
 
 TEST_F(MainEventsTest, OverheatTextIsShownOnceAndClearedOnlyWhenShown) {

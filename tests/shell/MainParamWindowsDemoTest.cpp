@@ -10,11 +10,13 @@
 #include "link/Emulator.h"
 #include "platform/Clock.h"
 #include "platform/NoValue.h"
+#include "settings/SettingsRecompute.h"
 #include "shell/WindowRegistries.h"
 #include "views/Fgraph.h"
 #include "views/Form_parambase.h"
 #include "views/Form_parammeter.h"
 #include "views/ParamGridCells.h"
+#include "views/ResultTableCells.h"
 #include "views/Scalelabel.h"
 #include "views/masks/Form_selectmask.h"
 
@@ -200,6 +202,36 @@ TEST_F(ParamWindowsDemoTest, TheMenusOpenTheParameterWindowsAndTheResultTables) 
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(MeasParWindows[0].isNull());
     EXPECT_EQ(WindowItem(form, 51), nullptr);
+}
+
+// The peer's result table, opened from the menu, shows the peer's NOISE results; a change of settings
+// makes them "not measured", and the open table follows: no row shows a value or a verdict any more, where
+// a verdict without a value would be made up.
+TEST_F(ParamWindowsDemoTest, ThePeersResultTableShowsNoVerdictOnceAChangeOfSettingsDroppedTheResults) {
+    TMainForm &form = Start({QStringLiteral("/demo")});
+    RemoteSignalKind = 5;
+    const ParameterTable noise = ParameterTableOf(5);
+    for (int32_t i = 0; i < noise.RowCount; ++i)
+        noise.RemoteResults[i] = {12.5f, 1.5f, ParamFailed, {}};
+    form.Menu_Result->actions()[1]->trigger();
+    auto *peer = qobject_cast<TForm_BasePar *>(BaseParWindows[1].data());
+    ASSERT_NE(peer, nullptr);
+    ASSERT_EQ(peer->windowTitle(), QStringLiteral("ШУМ_R - Результаты измерений от удаленного R9"));
+    const auto shown = [peer] {
+        QStringList texts;
+        for (int row = 1; row < peer->SG->rowCount(); ++row)
+            texts << peer->SG->item(row, ResColCaption)->text() + u'=' + peer->SG->item(row, ResColValue)->text();
+        return texts;
+    };
+    const QStringList before = shown();
+    ASSERT_GE(before.size(), 3);
+    EXPECT_TRUE(before.contains(QStringLiteral("Отметка соответ.=Ненорма"))) << before.join(u' ').toStdString();
+
+    RecomputeAfterSettings(1);
+    const QStringList after = shown();
+    ASSERT_EQ(after.size(), before.size());
+    for (const QString &row : after)
+        EXPECT_TRUE(row.endsWith(u'=')) << row.toStdString();
 }
 
 // While a remote link is up, the switches that would break it ask whether to break the peer's control

@@ -291,10 +291,18 @@ TEST_F(PlaybackDemoTest, ThePeersResultsOfARecordingShowInPlayback) {
     bar->Button_Stop->click();
 }
 
-// Closing playback forgets what the recording brought: its masks and its weighting do not judge the
-// next live measurement.
+// Closing playback forgets what the recording brought: the masks and the weighting that the recording's
+// settings record put in place do not judge the next live measurement.
 TEST_F(PlaybackDemoTest, ClosingPlaybackDropsTheRecordingsMasksAndWeighting) {
     TMainForm &form = StartSinDemo();
+    // The recording is made with an upper mask on the spectrum and a weighting characteristic in force.
+    auto mask = std::make_unique<TMASK>();
+    mask->Points = {{1.0, 3.0}, {2.0, 3.0}};
+    mask->Upper = 1;
+    mask->Active = 1;
+    MaskArray[1][MaskUpperSide] = std::move(mask);
+    const float x[] = {1, 2}, y[] = {0, 3};
+    ASSERT_TRUE(SetWeightingCurve(2, x, y));
     form.Button_Start->click();
     ASSERT_NE(Emulator, nullptr);
     CountBlocks();
@@ -303,6 +311,9 @@ TEST_F(PlaybackDemoTest, ClosingPlaybackDropsTheRecordingsMasksAndWeighting) {
     const QString saved = dir.path(QStringLiteral("Data/masks.idx"));
     saveAnswers = {saved};
     EXPECT_TRUE(form.StopMeasurement(QString(), false));
+    // Gone before playback, so that only the recording can bring them back.
+    MaskArray[1][MaskUpperSide].reset();
+    ASSERT_TRUE(SetWeightingCurve(0, nullptr, nullptr));
 
     openAnswer = saved;
     form.Button_PlayData->click();
@@ -311,13 +322,9 @@ TEST_F(PlaybackDemoTest, ClosingPlaybackDropsTheRecordingsMasksAndWeighting) {
     bar->Button_Start->click();
     bar->Button_Stop->click();
     ASSERT_TRUE(bar->PlayData()->Step());
-    // What a recorded settings record sets up.
-    auto mask = std::make_unique<TMASK>();
-    mask->Points = {{1.0, 3.0}, {2.0, 3.0}};
-    mask->Active = 1;
-    MaskArray[1][MaskUpperSide] = std::move(mask);
-    const float x[] = {1, 2}, y[] = {0, 3};
-    ASSERT_TRUE(SetWeightingCurve(2, x, y));
+    ASSERT_NE(MaskArray[1][MaskUpperSide], nullptr) << "the recording's settings record brings its mask";
+    EXPECT_EQ(MaskArray[1][MaskUpperSide]->Points.size(), 2u);
+    EXPECT_EQ(WeightingCurve.Count, 2) << "and its weighting";
 
     form.Button_PlayData->click();
     EXPECT_FALSE(PlaybackOn);

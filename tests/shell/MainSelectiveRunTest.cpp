@@ -84,7 +84,7 @@ protected:
         InstrumentIdent.DspFirmwareVersion = -1;
         form.Button_Start->click();
         ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
-        ASSERT_TRUE(WaitFor([] { return InstrumentIdent.DspFirmwareVersion > 0; }, 30));
+        ASSERT_TRUE(WaitUntil([] { return InstrumentIdent.DspFirmwareVersion > 0; }, 30));
     }
 
     // The page's Start, as its button runs it.
@@ -98,7 +98,7 @@ protected:
     // The page's Start; then the pass, until the run stops after it.
     void RunOnePass() {
         ASSERT_NO_FATAL_FAILURE(BeginRun());
-        ASSERT_TRUE(WaitFor([] { return DeviceSettings->Mirvak.RunState == 3; }, 120))
+        ASSERT_TRUE(WaitUntil([] { return DeviceSettings->Mirvak.RunState == 3; }, 120))
             << "run state " << DeviceSettings->Mirvak.RunState;
         EXPECT_TRUE(messages.empty());
     }
@@ -239,7 +239,7 @@ TEST_F(SelectiveRunTest, ContinuousRunKeepsTwoTracesAndStopEndsTheMeasurement) {
         return masks.entryList({QStringLiteral("*_след%1*").arg(trace)}, QDir::Files);
     };
     ASSERT_NO_FATAL_FAILURE(BeginRun());
-    ASSERT_TRUE(WaitFor([&] { return !traces(2).isEmpty(); }, 120)) << "no second pass";
+    ASSERT_TRUE(WaitUntil([&] { return !traces(2).isEmpty(); }, 120)) << "no second pass";
     EXPECT_EQ(traces(1).size(), 1);
     EXPECT_EQ(traces(2).size(), 1);
     const int slot = 27; // the AFC curve's masks

@@ -47,7 +47,7 @@ protected:
         messages.clear();
         form.StatusBar2->SetPanelText(0, QStringLiteral("R-9"));
         form.Button_Start->click();
-        EXPECT_TRUE(WaitFor([] { return InstrumentIdent.DspFirmwareVersion == 1044; }, 30));
+        EXPECT_TRUE(WaitUntil([] { return InstrumentIdent.DspFirmwareVersion == 1044; }, 30));
         return form;
     }
 
@@ -97,7 +97,7 @@ TEST_F(ServiceWindowSimTest, RawCommandsReachTheInstrument) {
     tech->CB_Relay->setCurrentIndex(IndexOf(tech->CB_Relay, "ZMeter_600_On"));
     tech->BitBtn_Relay->click();
     const std::vector<std::vector<uint8_t>> xilinx = {{0xF6, 0x01}, {0xF9, 0xFF}};
-    ASSERT_TRUE(WaitFor([&] { return Payloads(3, from).size() >= 2 && !Payloads(4, from).empty(); }, 20));
+    ASSERT_TRUE(WaitUntil([&] { return Payloads(3, from).size() >= 2 && !Payloads(4, from).empty(); }));
     EXPECT_EQ(Payloads(3, from), xilinx);
     EXPECT_EQ(Payloads(4, from).front(), (std::vector<uint8_t>{0x1B, 0x00}));
 
@@ -108,7 +108,7 @@ TEST_F(ServiceWindowSimTest, RawCommandsReachTheInstrument) {
     tech->BitBtn_Xilinx->click();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].caption, "Ошибка!");
-    WaitFor([] { return false; }, 1);
+    WaitUntil([] { return false; }, 1);
     EXPECT_TRUE(Payloads(3, before).empty());
 
     // The counter of frame starts follows the link on every tick. The link's thread goes on counting, so
@@ -149,7 +149,7 @@ TEST_F(ServiceWindowSimTest, RefusedSendStillRecomputes) {
     // The recomputation is raised all the same; SendCommand keeps it pending until the message is gone.
     EXPECT_EQ(DeviceSettings->Mode & 0x100, 0x100);
     DspIo->MesOutAbort();
-    ASSERT_TRUE(WaitFor([] { return !DspIo->MsgOutBusy(); }, 10));
+    ASSERT_TRUE(WaitUntil([] { return !DspIo->MsgOutBusy(); }));
     SendCommand();
     EXPECT_EQ(DeviceSettings->Mode & 0x100, 0);
 }

@@ -57,12 +57,12 @@ TEST_F(SimulatedInstrumentTest, StartMeasuresAndStopEndsTheConnection) {
     EXPECT_FALSE(form.Button_Start->isEnabled());
     EXPECT_TRUE(MeasurementRunning);
 
-    ASSERT_TRUE(WaitFor([] { return InstrumentIdent.DspFirmwareVersion == 1044; }, 30));
+    ASSERT_TRUE(WaitUntil([] { return InstrumentIdent.DspFirmwareVersion == 1044; }, 30));
     EXPECT_TRUE(form.Timer_PowerStatus->isActive());
 
     std::vector<int32_t> kinds;
     WatchKinds(kinds);
-    ASSERT_TRUE(WaitFor([&] { return kinds.size() >= 8; }, 60)) << kinds.size() << " blocks";
+    ASSERT_TRUE(WaitUntil([&] { return kinds.size() >= 8; }, 60)) << kinds.size() << " blocks";
     EXPECT_EQ(kinds.back(), 1);
     EXPECT_NE(form.Panel_Time->text(), QStringLiteral("00:00:00"));
 
@@ -117,7 +117,7 @@ TEST_F(SimulatedInstrumentTest, MeterFramesCountRandomEventsOfTheRunningKind) {
     form.StatusBar2->SetPanelText(0, QStringLiteral("R-9"));
     form.Button_Start->click();
     ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
-    ASSERT_TRUE(WaitFor([] { return SignalKind == 1 && ResultValue(SlotSinFrequency) != NoValue; }, 60));
+    ASSERT_TRUE(WaitUntil([] { return SignalKind == 1 && ResultValue(SlotSinFrequency) != NoValue; }, 60));
 
     s.EventCounting = 1;
     s.Mode |= 0x400;
@@ -127,7 +127,7 @@ TEST_F(SimulatedInstrumentTest, MeterFramesCountRandomEventsOfTheRunningKind) {
     const float &events = sinRows.Rows[19].Result.Value;
     const float &percent = sinRows.Rows[20].Result.Value;
     ASSERT_EQ(timer, 0) << "the start resets the rows";
-    ASSERT_TRUE(WaitFor([&] { return events >= 3; }, 60)) << events;
+    ASSERT_TRUE(WaitUntil([&] { return events >= 3; }, 60)) << events;
     EXPECT_GT(timer, 0.8f);
     EXPECT_GT(percent, 25);
     EXPECT_LT(percent, 75);
@@ -171,11 +171,11 @@ TEST_F(SimulatedInstrumentTest, MultitoneIsMeasuredFlat) {
     form.StatusBar2->SetPanelText(0, QStringLiteral("R-9"));
     form.Button_Start->click();
     ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
-    ASSERT_TRUE(WaitFor([] { return InstrumentIdent.DspFirmwareVersion == 1044; }, 30));
+    ASSERT_TRUE(WaitUntil([] { return InstrumentIdent.DspFirmwareVersion == 1044; }, 30));
 
     std::vector<int32_t> kinds;
     WatchKinds(kinds);
-    ASSERT_TRUE(WaitFor([&] { return kinds.size() >= 6; }, 60)) << kinds.size() << " blocks";
+    ASSERT_TRUE(WaitUntil([&] { return kinds.size() >= 6; }, 60)) << kinds.size() << " blocks";
     EXPECT_EQ(kinds.back(), 3);
     const int32_t lines = LineResultCount();
     EXPECT_GT(lines, 10);

@@ -36,7 +36,7 @@ TEST_F(SimulatedPrbsTest, EchoOfTheSimulatedLineEntersTheEchoTable) {
     form.StatusBar2->SetPanelText(0, QStringLiteral("R-9"));
     form.Button_Start->click();
     ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
-    ASSERT_TRUE(WaitFor([] { return InstrumentIdent.DspFirmwareVersion == 1044; }, 30));
+    ASSERT_TRUE(WaitUntil([] { return InstrumentIdent.DspFirmwareVersion == 1044; }, 30));
     // The line reflects from here on; the generator is sent again so that the instrument takes it.
     sim.WithApplication([](SimDspApplication &app) { app.SetLineEchoes({{200, -0.2}}); });
     DeviceSettings->Mode |= 0x40;
@@ -51,7 +51,7 @@ TEST_F(SimulatedPrbsTest, EchoOfTheSimulatedLineEntersTheEchoTable) {
         if (SignalKind == 4)
             ++blocks;
     };
-    ASSERT_TRUE(WaitFor([&] { return blocks >= 3; }, 60)) << blocks << " PRBS blocks, last kind " << (kinds.empty() ? -1 : kinds.back()) << " of "
+    ASSERT_TRUE(WaitUntil([&] { return blocks >= 3; }, 60)) << blocks << " PRBS blocks, last kind " << (kinds.empty() ? -1 : kinds.back()) << " of "
                                                    << kinds.size() << " "
                                                    << (messages.empty() ? "" : messages[0].text.toStdString());
     // The echo 200 samples behind the direct pulse: a fifth of it, of opposite sign.

@@ -125,6 +125,7 @@ TEST_F(MasterDemoTest, AFrequencyMasterRunDrawsItsCharacteristicStepByStep) {
         MasterFreqStep(nullptr);
     }
     EXPECT_EQ(m.State, 0) << "the meter walked past the last marked frequency";
+    EXPECT_EQ(GraphParamSettings[18][1]->Analyse, 1) << "the user's own analysis stays on after the run";
     EXPECT_NEAR(DeviceSettings->Sin.F1, plan[3], 0.01) << "the generator keeps its last frequency";
     RunBlocks(3);
     EXPECT_EQ(FreqMasterParam->ArrayCount, 4) << "frames after the finish add nothing";
@@ -220,6 +221,8 @@ TEST_P(MasterDemoUserTest, TheFrequencyMastersPointsReachTheGraph) {
     SaveScreenshot(*graph, QStringLiteral("frequency_master_user_scaled_") + QLatin1String(order.name));
     EXPECT_EQ(GraphParamSettings[18][1]->Analyse, 1) << "the run's row is analysed";
     page.Button_Stop->click();
+    EXPECT_EQ(DeviceSettings->MasterF.State, 0);
+    EXPECT_EQ(GraphParamSettings[18][1]->Analyse, 0) << "the run's end gives the user's setting back";
     EXPECT_TRUE(form.StopMeasurement(QString(), false));
 }
 

@@ -59,7 +59,7 @@ TEST_F(MirvakPageSimTest, StartOnThePageLoadsTheSelectiveProgram) {
     form.StatusBar2->SetPanelText(0, QStringLiteral("R-9"));
     form.Button_Start->click();
     ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
-    ASSERT_TRUE(WaitFor([] { return InstrumentIdent.DspFirmwareVersion != 0; }, 30));
+    ASSERT_TRUE(WaitUntil([] { return InstrumentIdent.DspFirmwareVersion != 0; }, 30));
     ASSERT_EQ(MirvakFirmware, 0);
 
     QAction *item = form.findChild<QAction *>(QStringLiteral("N_Gen"));
@@ -80,7 +80,7 @@ TEST_F(MirvakPageSimTest, StartOnThePageLoadsTheSelectiveProgram) {
     sim.WithApplication([&](SimDspApplication &app) { selective = app.SelectiveProgram(); });
     EXPECT_TRUE(selective);
     // The commands went out: the run is confirmed (or its pass already ended).
-    EXPECT_TRUE(WaitFor([&] { return s.Mirvak.RunState != 1; }, 30));
+    EXPECT_TRUE(WaitUntil([&] { return s.Mirvak.RunState != 1; }, 30));
     sim.WithApplication([](SimDspApplication &app) { EXPECT_TRUE(app.Violations().empty()); });
 
     EXPECT_TRUE(form.StopMeasurement(QString(), false));

@@ -9,11 +9,14 @@
 #include "protocols/ProtocolFiles.h"
 #include "protocols/ProtocolState.h"
 #include "protocols/ScenarClass.h"
+#include "settings/window/Form_SetDev.h"
 #include "shell/ScenarioWindow.h"
+#include "shell/WindowRegistries.h"
 #include "state/FileNameList.h"
 #include "state/MainGlobals.h"
 #include "storage/Configuration.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -143,6 +146,55 @@ TEST_F(ScenarioDemoTest, ATwoRowScenarioOfSinAndMttsRunsToItsEndAndFilesItsProto
     EXPECT_EQ(window->Cell(ColState, 3), QStringLiteral("Выполнен"));
     EXPECT_EQ(window->Cell(ColResult, 3), localSummary);
     SaveScreenshot(form, QStringLiteral("scenario_results_reopened"));
+}
+
+// The end of a run leaves the measurement going, and with it the user's means to set the generator: the
+// settings window's generator fields, locked while the run lasts, are enabled again at its end, as after
+// a run of the measurement alone, without waiting for Stop.
+TEST_F(ScenarioDemoTest, TheGeneratorFieldsComeBackAtTheEndOfARunWhileTheMeasurementGoesOn) {
+    VirtualClock fast(100000, 50);
+    WindowFactories.SetDev = installed.SetDev;
+    TMainForm &form = StartSinDemo();
+    const QString sin = dir.path(QStringLiteral("Config/sin.cfg"));
+    QDir().mkpath(dir.path(QStringLiteral("Config")));
+    ASSERT_TRUE(SaveConfiguration(sin, false));
+    openAnswers = {sin};
+    ScenarioWindowHost().AskOpenFile = [this](QWidget *, const TSaveDialogRequest &) {
+        return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
+    };
+    ScenarioWindowHost().AskSaveFile = [this](QWidget *, const TSaveDialogRequest &) {
+        return dir.path(QStringLiteral("demo.scn"));
+    };
+    form.DirReport = dir.path(QStringLiteral("Protocols/"));
+    CommentDialogAnswer = [](TForm_Cmt &dialog) { dialog.BitBtn1->click(); };
+    form.N_ScenarClick();
+    TForm_Scenario *scenario = ScenarioWindow();
+    ASSERT_NE(scenario, nullptr);
+    scenario->Tlb_AddCfgClick();
+    ASSERT_EQ(CurrentScenario->RowCount(), 1);
+
+    form.findChild<QAction *>(QStringLiteral("N_Gen"))->trigger();
+    auto *settings = qobject_cast<TForm_SetDev *>(Form_SetDev.data());
+    ASSERT_NE(settings, nullptr);
+    const QStringList fields = {QStringLiteral("Edit_SIN_L"), QStringLiteral("Edit_SIN_F"), QStringLiteral("Button_SetGen")};
+    const auto enabled = [settings, &fields] {
+        QStringList states;
+        for (const QString &name : fields) {
+            const QWidget *field = settings->findChild<QWidget *>(name);
+            states << name + (field && field->isEnabled() ? QStringLiteral(" on") : QStringLiteral(" off"));
+        }
+        return states.join(u' ');
+    };
+    const QString free = QStringLiteral("Edit_SIN_L on Edit_SIN_F on Button_SetGen on");
+    ASSERT_EQ(enabled(), free) << "the demo's generator is connected";
+
+    scenario->Tlb_StartClick();
+    ASSERT_TRUE(PumpUntil([] { return CurrentScenario->Rows[0].State == 2; }));
+    EXPECT_EQ(enabled(), QStringLiteral("Edit_SIN_L off Edit_SIN_F off Button_SetGen off")) << "locked for the run";
+    ASSERT_TRUE(PumpUntil([] { return ScenarioRunning == 0; }));
+    ASSERT_FALSE(form.Button_Start->isEnabled()) << "the measurement goes on";
+    EXPECT_EQ(enabled(), free);
+    EXPECT_TRUE(form.StopMeasurement(QString(), false));
 }
 
 // A window left open when the program closed comes back at start-up; playback closes it, and so does a

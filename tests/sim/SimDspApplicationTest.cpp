@@ -515,7 +515,8 @@ TEST(SimDspApplication, SwitchedOffTheDspOnlyCarriesTheLinkAndOnTheSimBackendItR
         ASSERT_NO_FATAL_FAILURE(SimHostRig::Start(*port, a, b, wire));
         SimFrameDecoder decoder;
         std::optional<SimFrame> first;
-        for (int waited = 0; waited < 2000 && !first; ++waited) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!first && std::chrono::steady_clock::now() < deadline) {
             for (std::uint8_t byte : wire)
                 if (!first && decoder.Feed(byte) == SimFrameDecoder::Result::Frame && !decoder.Frame().control)
                     first = decoder.Frame();

@@ -1,5 +1,6 @@
 #include "RecordingFixture.h"
 #include "support/PackedValue.h"
+#include "support/WaitUntil.h"
 
 #include "controls/Radiogroup_border.h"
 #include "storage/playback/Play_form.h"
@@ -35,6 +36,7 @@ protected:
         RecordingTest::TearDown();
     }
 
+    // Serves events for a while: only for checks that nothing happens in that time.
     void Pump(int ms) {
         QElapsedTimer clock;
         clock.start();
@@ -46,7 +48,8 @@ protected:
     int closedCalls = 0;
 };
 
-// Step held down takes one step per 100 ms and none once released; a step needs a playback started.
+// Step held down repeats its step, never faster than once per 100 ms, and takes none once released; a
+// step needs a playback started.
 TEST_F(PlayFormTest, StepHeldDownStepsEveryHundredMilliseconds) {
     emit bar->Button_Step->pressed();
     EXPECT_FALSE(bar->Playing()) << "no playback yet: Step does nothing";
@@ -54,12 +57,16 @@ TEST_F(PlayFormTest, StepHeldDownStepsEveryHundredMilliseconds) {
     bar->Button_StopClick();
     ASSERT_NE(bar->PlayData(), nullptr);
     const int64_t before = bar->PlayData()->Position();
+    const auto steps = [&] { return (bar->PlayData()->Position() - before) / 36; };
+    QElapsedTimer held;
+    held.start();
     emit bar->Button_Step->pressed();
-    Pump(350);
+    EXPECT_EQ(steps(), 1) << "the press itself steps";
+    ASSERT_TRUE(WaitUntil([&] { return steps() >= 3; })) << "the held button repeats its step";
+    const int64_t repeats = steps() - 1;
+    // Qt may fire a timer up to 5 % early; a busy machine only makes the repeats later.
+    EXPECT_GE(held.elapsed(), repeats * 95) << repeats << " repeats";
     emit bar->Button_Step->released();
-    const int64_t steps = (bar->PlayData()->Position() - before) / 36;
-    EXPECT_GE(steps, 2);
-    EXPECT_LE(steps, 4);
     const int64_t after = bar->PlayData()->Position();
     Pump(250);
     EXPECT_EQ(bar->PlayData()->Position(), after);
@@ -90,8 +97,7 @@ TEST_F(PlayFormTest, TheStopAfterChoicePausesTheBar) {
     EXPECT_EQ(bar->Label1->text(), QStringLiteral("Стоп через 10 с"));
     ProgramSettings.PlaybackPauseIndex = 1;
     bar->Button_StartClick();
-    Pump(300);
-    EXPECT_FALSE(bar->Playing());
+    ASSERT_TRUE(WaitUntil([&] { return !bar->Playing(); })) << "the playback pauses";
     EXPECT_TRUE(bar->Button_Stop->isChecked());
     EXPECT_FALSE(bar->Button_Start->isChecked());
     EXPECT_EQ(bar->PlayData()->Position(), 36 * 11) << "paused at the record 10 s after the first";

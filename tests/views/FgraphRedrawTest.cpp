@@ -9,6 +9,7 @@
 #include "engine/masks/MaskArray.h"
 #include "state/MainGlobals.h"
 #include "support/Screenshot.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -51,12 +52,10 @@ TEST_F(GraphRedraw, BlocksOfOneTurnAreDrawnOnceWithTheLastData) {
     CountDrawings(w);
     Blocks(w, -30);
     EXPECT_EQ(drawings, 0);
-    // The event loop runs on for a while: whether the drawing comes in its first turn or the next depends
-    // on what else of the window waits to be painted.
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 50)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    // Whether the drawing comes in the loop's first turn or the next depends on what else of the window
+    // waits to be painted; once it came, the loop runs on for a while and no second one follows.
+    ASSERT_TRUE(WaitUntil([&] { return drawings > 0; }));
+    WaitUntil([] { return false; }, 0.05);
     EXPECT_EQ(drawings, 1);
     EXPECT_DOUBLE_EQ(Shown(w), -26);
 }
@@ -78,8 +77,7 @@ TEST_F(GraphRedraw, InPlaybackTheWindowDrawsAtMostOncePerScreenRefresh) {
     const double refreshes = double(clock.elapsed()) * w.screen()->refreshRate() / 1000;
     EXPECT_LE(drawings, int(refreshes) + 2);
     EXPECT_LT(drawings, 40);
-    while (w.Chart1->RepaintPending())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    ASSERT_TRUE(WaitUntil([&] { return !w.Chart1->RepaintPending(); }));
     PlaybackOn = false;
     EXPECT_DOUBLE_EQ(Shown(w), -21);
 }

@@ -13,6 +13,7 @@
 #include "platform/NoValue.h"
 #include "support/Screenshot.h"
 #include "support/TempProgramDir.h"
+#include "support/WaitUntil.h"
 #include "views/CursorOnGraph.h"
 #include "views/GraphHost.h"
 #include "views/Scalelabel.h"
@@ -22,7 +23,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
@@ -159,10 +159,8 @@ TEST_F(TimeDiagramTest, FramesOfOneTurnAreDrawnOnceAtItsEnd) {
     for (int i = 0; i < 3; ++i)
         Frame(1, float(-10 - i));
     EXPECT_EQ(drawings, 0);
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 50)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    ASSERT_TRUE(WaitUntil([&] { return drawings > 0; }));
+    WaitUntil([] { return false; }, 0.05);
     EXPECT_EQ(drawings, 1);
 }
 

@@ -277,14 +277,15 @@ class Line:
         return [word.decode() for word in carried.split()[1:]]
 
 
-def master_run(line, folder, rows, log):
-    """The master: its scenario of `rows` started by START_SCN, each row logging `log`, run to its end."""
+def master_run(line, folder, rows, log, seconds=120):
+    """The master: its scenario of `rows` started by START_SCN, each row logging `log`, run to its end within
+    `seconds`."""
     scenario = write_scenario(folder, rows)
     master = line.run(folder, ["CLOSE_PROGRAM = YES", "TIME_PERIOD_MS=100", "SCENARIO_NAME = " + scenario,
                                "RESULT_PATH = " + os.path.join(folder, "out")])
     master.wait_for(lambda: master.log()[:1] == ["Загружен сценарий " + scenario], "the scenario's log line")
     master.command("START_SCN")
-    expect_equal(master.finish(120), ["Загружен сценарий " + scenario, "Получена команда START_SCN",
+    expect_equal(master.finish(seconds), ["Загружен сценарий " + scenario, "Получена команда START_SCN",
                                       "Исполнение сценария " + scenario, *log, "Завершен сценарий " + scenario,
                                       "Закрытие программы."], "master's log")
     return master
@@ -311,10 +312,17 @@ def remote_pair(folder):
         # link, so this instance measures by the time the pairing arrives.
         controlled.command("START_R9")
 
-        linked = line3_config(0, 1)
+        # The link makes both ends average over at least 5 s, and the peer's results are asked for when the
+        # master's row is up. A row averaging 0 s lasts only its set-up time past the link, leaving the
+        # peer about a second to get its results ready, too little on a busy machine. Averaging over the
+        # same 5 s, each row lasts a whole averaging pass longer than the peer's results take to be ready;
+        # the run is given the rows' time and the 45 s each row's transfer may wait.
+        averaging = 5
+        linked = line3_config(averaging, 1)
         states = ("Загрузка", "Исполнение", "Передача результатов", "Разрыв соединения", "Выполнена")
         master = master_run(line, master_folder, [("first", 1, linked), ("second", 1, linked)],
-                            [f"{name}={state}" for name in ("first", "second") for state in states] + ["Итог Выполнен"])
+                            [f"{name}={state}" for name in ("first", "second") for state in states] + ["Итог Выполнен"],
+                            120 + 2 * (averaging + 45))
 
         controlled.wait_for(lambda: os.path.isdir(controlled_out) and REMOTE_COMMENT in page_texts(controlled_out),
                             "the controlled instance's protocol filed with the remote-control comment")

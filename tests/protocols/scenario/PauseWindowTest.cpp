@@ -7,11 +7,11 @@
 #include "protocols/ScenarClass.h"
 #include "state/MainGlobals.h"
 #include "support/Screenshot.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -33,35 +34,44 @@ class PauseDevice {
 public:
     PauseDevice() {
         master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0)
+        if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0) {
             SetComPortDevice(TechPort, QString::fromLocal8Bit(::ptsname(master_)));
+            // Opened before the program opens its end, so that no exclusive mode of its keeps this one out.
+            watch_ = ::open(::ptsname(master_), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        }
     }
     ~PauseDevice() {
         SetComPortDevice(TechPort, QString());
-        if (master_ >= 0)
-            ::close(master_);
+        for (int fd : {watch_, master_})
+            if (fd >= 0)
+                ::close(fd);
     }
     bool Ready() const { return master_ >= 0; }
 
-    // What has arrived so far, waiting up to `ms` for at least `size` bytes.
-    QByteArray Received(qsizetype size, int ms = 3000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (received_.size() < size && timer.elapsed() < ms) {
+    // What has arrived so far, waiting for at least `size` bytes.
+    QByteArray Received(qsizetype size) {
+        WaitUntil([&] {
             char buffer[64];
             const ssize_t got = ::read(master_, buffer, sizeof buffer);
             if (got > 0)
                 received_.append(buffer, got);
-            else
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
+            return received_.size() >= size;
+        });
         return received_;
     }
 
     void Answer(const QByteArray &bytes) { ASSERT_EQ(::write(master_, bytes.constData(), bytes.size()), bytes.size()); }
 
+    // Whether at least `size` bytes wait to be read at the program's end; the terminal hands the bytes
+    // written here over a moment later, and later still on a busy machine.
+    bool Waiting(int size) const {
+        int count = 0;
+        return watch_ >= 0 && ::ioctl(watch_, FIONREAD, &count) == 0 && count >= size;
+    }
+
 private:
     int master_ = -1;
+    int watch_ = -1;
     QByteArray received_;
 };
 
@@ -91,12 +101,8 @@ protected:
                                  [this] { ++continued; });
     }
 
-    bool WaitForContinue(int ms = 3000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (continued == 0 && timer.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return continued > 0;
+    bool WaitForContinue() {
+        return WaitUntil([this] { return continued > 0; });
     }
 
     QStringList boxes;
@@ -168,7 +174,7 @@ TEST_F(PauseWindow, OneTickReadsEverythingThatWaits) {
     EXPECT_EQ(device.Received(5), QByteArray("@K2\x30\x09"));
     window->Timer1->stop();
     device.Answer("abc@");
-    ::usleep(20000);
+    ASSERT_TRUE(WaitUntil([&] { return device.Waiting(4); }));
     window->Timer1->start(); // stands for the tick's timer being on, without letting it fire
     window->Timer1Timer();
     EXPECT_EQ(continued, 1);
