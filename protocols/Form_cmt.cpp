@@ -155,8 +155,17 @@ bool TForm_Cmt::eventFilter(QObject *watched, QEvent *event) {
 
 void TForm_Cmt::done(int result) {
     // A folder typed and confirmed with Enter counts as chosen.
-    if (mode_ == 1 && result == Accepted)
+    if (mode_ == 1 && result == Accepted) {
         Edit2Exit();
+        // Start empties the work folder: a protocol filed there would be lost or filed again.
+        if (IsProtocolWorkFolder(folder_)) {
+            ShowMessage({QStringLiteral("Каталог ") + folder_ +
+                             QStringLiteral(" служит для построения протоколов и очищается при каждом пуске "
+                                            "измерения.\nУкажите другой каталог."),
+                         LoadStr(7), MsgIcon::Warning, MsgButtons::Ok});
+            return;
+        }
+    }
     ProtocolComment = Edit1->text();
     if (mode_ == 1)
         ProtocolDirReport() = folder_;

@@ -35,6 +35,8 @@ public:
     void DirListChange(const QString &folder);
     void Edit2Exit();
 
+    // OK in mode 1 on a protocol work folder (Report/Temp<n>/, which Start empties) is refused with a
+    // message, and the dialog stays open for another folder.
     void done(int result) override;
 
 protected:

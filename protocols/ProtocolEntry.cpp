@@ -175,8 +175,12 @@ void WriteContentsRow(const std::vector<ParamDescriptor> &rows) {
 }
 
 void AddProtocolEntry(int remote, TProtocolSnapshot &holder, int scenarioRow, const QString &comment) {
-    if (Stopping || holder.HasData == 0 || ProtocolClosing())
+    if (Stopping || holder.HasData == 0)
         return;
+    if (ProtocolClosing()) {
+        KeepPeerEntry(remote, holder, scenarioRow);
+        return;
+    }
     std::vector<ParamResult> results;
     TProtocolHeader header;
     if (!DecodeProtocolResults(holder.Results, header, results)) {

@@ -15,8 +15,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 TProtocolHost &ProtocolHost() {
     static TProtocolHost host;
@@ -35,6 +38,14 @@ namespace {
 int onHold = 0;
 bool deferredClose = false;
 bool deferredUnattended = false;
+
+// The peer's results kept while the comment dialog is open, in the order they arrived.
+struct TKeptEntry {
+    int ScenarioRow = 0;
+    TProtocolSnapshot Results;
+};
+bool commentDialogOpen = false;
+std::vector<TKeptEntry> keptEntries;
 
 const QByteArray CommentMarker = QByteArrayLiteral("<NOBR/NOBR>");
 
@@ -137,8 +148,17 @@ void FileProtocol(bool batch) {
     ProtocolState = 0;
 }
 
+// The contents page ends with its closing tag: the protocol was filed where it was built (the batch
+// result folder), and a close that finds it again (a Start, the start-up) has nothing left to do.
+bool ContentsTableClosed() {
+    QFile file(ProtocolFilePaths[ContentsPage]);
+    const QByteArray end = QByteArrayLiteral("</table>\n");
+    return file.open(QIODevice::ReadOnly) && file.size() >= end.size() && file.seek(file.size() - end.size()) &&
+           file.read(end.size()) == end;
+}
+
 void CloseNow(bool unattended) {
-    if (ProtocolState != 1 || ProtocolFilePaths[ContentsPage].isEmpty()) {
+    if (ProtocolState != 1 || ProtocolFilePaths[ContentsPage].isEmpty() || ContentsTableClosed()) {
         ProtocolState = 0;
         return;
     }
@@ -167,6 +187,15 @@ void CloseNow(bool unattended) {
         ClearOrMoveFiles(ReportTempFolder(), QString(), false);
         ProtocolState = -1;
     }
+}
+
+void AddKeptEntries() {
+    if (onHold > 0)
+        return;
+    std::vector<TKeptEntry> kept;
+    kept.swap(keptEntries);
+    for (TKeptEntry &entry : kept)
+        AddProtocolEntry(1, entry.Results, entry.ScenarioRow, QString());
 }
 
 void RunDeferredClose() {
@@ -209,12 +238,46 @@ void CloseProtocol(bool unattended) {
     RunDeferredClose();
 }
 
+void KeepPeerEntry(int remote, TProtocolSnapshot &holder, int scenarioRow) {
+    if (remote != 1 || !commentDialogOpen || holder.HasData == 0)
+        return;
+    TKeptEntry &kept = keptEntries.emplace_back();
+    kept.ScenarioRow = scenarioRow;
+    kept.Results.HasData = std::exchange(holder.HasData, int16_t(0));
+    kept.Results.MasterDone = std::exchange(holder.MasterDone, 0);
+    kept.Results.Results = std::exchange(holder.Results, {});
+    kept.Results.Curves = std::exchange(holder.Curves, {});
+    kept.Results.Pictures = std::exchange(holder.Pictures, {});
+}
+
 bool AskProtocolDialog(int mode) {
     ++onHold;
+    const bool comment = mode == 0 && !std::exchange(commentDialogOpen, true);
     const bool ok = RunCommentDialog(mode);
+    if (comment)
+        commentDialogOpen = false;
     --onHold;
+    // What arrived while the dialog was open belongs to the protocol that was open then, before any close
+    // asked for meanwhile.
+    AddKeptEntries();
     RunDeferredClose();
     return ok;
+}
+
+bool IsProtocolWorkFolder(const QString &folder) {
+    static const QRegularExpression work(QStringLiteral("^Temp\\d+$"));
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    const QFileInfo info(canonical.isEmpty() ? QDir::cleanPath(folder) : canonical);
+    const QString reports = QFileInfo(ProgramDir() + QStringLiteral("Report")).canonicalFilePath();
+    return work.match(info.fileName()).hasMatch() && !reports.isEmpty() &&
+           QFileInfo(info.absolutePath()).canonicalFilePath() == reports;
+}
+
+void ClearWorkFolderForStart() {
+    const QString work = ReportTempFolder();
+    if (ProtocolState == 1 && ProtocolFilePaths[ContentsPage].startsWith(work))
+        return;
+    ClearOrMoveFiles(work, QString(), false);
 }
 
 QString CommentFieldText(const QString &comment) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/evaluation/ProtocolSnapshot.h"
+
 #include <QString>
 
 class QWidget;
@@ -34,6 +36,10 @@ void CloseProtocol(bool unattended);
 // True from the start of a close (or of the protocol button's comment dialog) until it has ended: the
 // protocol's pages must not grow meanwhile.
 bool ProtocolClosing();
+// The peer's results that arrive while the protocol button's comment dialog is open (the remote link
+// offers them only once, as they arrive): remote results are taken out of their holder and kept, and they
+// become entries as soon as the dialog closes. Anything else stays in its holder.
+void KeepPeerEntry(int remote, TProtocolSnapshot &holder, int scenarioRow);
 // Runs the comment or save dialog (mode 0 comment only, 1 folder and comment); true for OK. Either way
 // ProtocolComment, and in mode 1 the protocol folder, hold what the dialog showed. A close that arrived
 // meanwhile runs once the dialog has ended.
@@ -42,6 +48,13 @@ bool AskProtocolDialog(int mode);
 // The comment as it stands in a comment field: HTML-escaped, only what windows-1251 can encode, cut to
 // the field without splitting an entity and filled with blanks to exactly 59 characters.
 QString CommentFieldText(const QString &comment);
+// A folder Start empties: the work folder of any instance of the program, Report/Temp<n>/.
+bool IsProtocolWorkFolder(const QString &folder);
+// Before a measurement starts: empties this instance's work folder of what earlier protocols left there.
+// A protocol still open in it (entries written before the Start) keeps its pages and pictures, to be
+// filed at the Stop.
+void ClearWorkFolderForStart();
+
 // Writes ProtocolComment into every comment field of one page; a page that cannot be read is left alone.
 void FillCommentField(const QString &path);
 // Moves (frameset, kind 0) or appends (list 1, contents 2, data 3, settings 4, each given its head in a

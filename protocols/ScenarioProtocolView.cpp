@@ -12,6 +12,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -21,6 +22,18 @@ QString PageUrl(const QString &folder, const QString &reference) {
     if (hash >= 0)
         url.setFragment(reference.mid(hash + 1));
     return url.toString(QUrl::FullyEncoded);
+}
+
+// A folder only this user can enter, kept while the program runs (the browser reads the page later), so
+// that nobody else can put a file or a link where the page goes.
+const QTemporaryDir &PageFolder() {
+    static const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/r9-scenario-XXXXXX"));
+    return folder;
+}
+
+void CannotShow(const QString &page) {
+    ShowMessage({QStringLiteral("Не удалось открыть страницу протокола ") + page, QStringLiteral("Ошибка!"),
+                 MsgIcon::Error, MsgButtons::Ok});
 }
 
 } // namespace
@@ -46,19 +59,20 @@ QByteArray RowProtocolFrameset(const QString &folder, const QString &listReferen
 }
 
 void ShowProtocol(const TScenarClass &scenario, const QString &listReference, const QString &dataReference,
-                  const std::function<void(const QUrl &)> &open) {
+                  const std::function<bool(const QUrl &)> &open) {
     if (scenario.Name.isEmpty()) {
         ShowMessage(
             {QStringLiteral("Не задано имя сценария!"), QStringLiteral("Ошибка!"), MsgIcon::Error, MsgButtons::Ok});
         return;
     }
-    const QString page =
-        QDir::tempPath() + QStringLiteral("/R9_scenario_protocol_") + QString::number(InstanceNumber) + ".html";
-    if (!WriteFileAtomically(page, RowProtocolFrameset(ScenarioProtocolBase(scenario), listReference, dataReference)))
+    const QString page = PageFolder().filePath(QStringLiteral("R9_scenario_protocol_") +
+                                               QString::number(InstanceNumber) + QStringLiteral(".html"));
+    if (!PageFolder().isValid() ||
+        !WriteFileAtomically(page, RowProtocolFrameset(ScenarioProtocolBase(scenario), listReference, dataReference))) {
+        CannotShow(page);
         return;
+    }
     const QUrl url = QUrl::fromLocalFile(page);
-    if (open)
-        open(url);
-    else
-        QDesktopServices::openUrl(url);
+    if (!(open ? open(url) : QDesktopServices::openUrl(url)))
+        CannotShow(page);
 }

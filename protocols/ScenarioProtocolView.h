@@ -18,7 +18,9 @@ QString ScenarioProtocolBase(const TScenarClass &scenario);
 // The frameset page over two references "<page>#<anchor>" in the folder (windows-1251).
 QByteArray RowProtocolFrameset(const QString &folder, const QString &listReference, const QString &dataReference);
 
-// Writes the frameset page into the temporary folder and opens it (through `open`, the desktop's browser
-// when empty). Without a scenario name the user is told "Не задано имя сценария!" and nothing opens.
+// Writes the frameset page into a private temporary folder kept for the program's life and opens it
+// (through `open`, the desktop's browser when empty; false when it could not). Without a scenario name the
+// user is told "Не задано имя сценария!" and nothing opens; a page that cannot be written or opened is
+// reported in a message box.
 void ShowProtocol(const TScenarClass &scenario, const QString &listReference, const QString &dataReference,
-                  const std::function<void(const QUrl &)> &open);
+                  const std::function<bool(const QUrl &)> &open);

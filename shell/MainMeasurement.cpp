@@ -14,7 +14,6 @@
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/MessageService.h"
-#include "platform/ProgramDir.h"
 #include "platform/StringTable.h"
 #include "protocols/PackageWork.h"
 #include "protocols/ProtocolFiles.h"
@@ -175,7 +174,7 @@ void TMainForm::Button_StartClick(QObject *sender) {
     ClearTextMessages();
     TransferProgress = -1;
     FileProtocolLeftInBuildFolder();
-    ClearOrMoveFiles(ProgramDir() + QStringLiteral("Report/Temp") + QString::number(InstanceNumber) + '/', {}, false);
+    ClearWorkFolderForStart();
     const auto startButtonUp = [this] {
         Button_Start->setChecked(false);
         SetImage(Button_Start, 0);

@@ -275,6 +275,71 @@ TEST_F(ProtocolEntryTest, ACloseDuringTheSaveDialogWaitsForIt) {
     EXPECT_FALSE(Form_Cmt);
 }
 
+// The peer's results are offered once, as they arrive; those that arrive while the protocol button's
+// comment dialog is open become an entry when it closes, whichever button closed it. Own results wait in
+// their holder for the button meanwhile.
+TEST_F(ProtocolEntryTest, PeerResultsArrivingDuringTheCommentDialogAreWrittenWhenItCloses) {
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok);
+        ResetProtocol();
+        QDir(Work()).removeRecursively();
+        Entry(March15(10, 22, 5));
+        LastDataTime = March15(10, 23, 0);
+        TProtocolSnapshot peer = Ready(March15(9, 0, 0));
+        TProtocolSnapshot own = Ready(March15(10, 22, 59));
+        QString duringDialog;
+        WhenDialogShows([&](TForm_Cmt &form) {
+            AddProtocolEntry(1, peer, 0, {});
+            AddProtocolEntry(0, own, 0, {});
+            duringDialog = Text(Work(QStringLiteral("cnt1_1.html")));
+            ok ? form.BitBtn1->click() : form.BitBtn2->click();
+        });
+        EXPECT_EQ(AskProtocolDialog(0), ok);
+        EXPECT_FALSE(duringDialog.contains(QStringLiteral("REMOTE_R9"))) << "the pages do not grow meanwhile";
+        const QString contents = Text(Work(QStringLiteral("cnt1_1.html")));
+        EXPECT_EQ(contents.count(QStringLiteral("<tr align=center>")), 2);
+        EXPECT_TRUE(contents.contains(QStringLiteral("#15.03.13_10:23:00_REMOTE_R9_1\">")));
+        EXPECT_TRUE(Text(Work(QStringLiteral("150313 102205 _data_1.html")))
+                        .contains(QStringLiteral("<A NAME=\"15.03.13_10:23:00_REMOTE_R9_1\">")));
+        EXPECT_EQ(peer.HasData, 0);
+        EXPECT_EQ(own.HasData, 1);
+    }
+}
+
+// Start empties the work folder, so the save dialog refuses it (this instance's or another's) with a
+// message and stays open; another folder then takes the protocol, its contents table closed once.
+TEST_F(ProtocolEntryTest, TheSaveDialogRefusesTheWorkFolder) {
+    Entry(March15(10, 22, 5));
+    const QString target = dir.path(QStringLiteral("folder/"));
+    QDir().mkpath(target);
+    QDir().mkpath(dir.path(QStringLiteral("Report/Temp2")));
+    ProtocolDirReport() = Work();
+    int refused = 0;
+    WhenDialogShows([&](TForm_Cmt &form) {
+        for (const QString &work : {Work(), dir.path(QStringLiteral("Report/Temp2/"))}) {
+            form.DirListChange(work);
+            form.BitBtn1->click();
+            refused += form.isVisible() ? 1 : 0;
+        }
+        form.Edit2->setText(dir.path(QStringLiteral("Report/../Report/Temp1")));
+        form.BitBtn1->click();
+        refused += form.isVisible() ? 1 : 0;
+        form.DirListChange(target);
+        form.BitBtn1->click();
+    });
+    CloseProtocol(false);
+    EXPECT_EQ(refused, 3);
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Каталог ") + Work() +
+                                    QStringLiteral(" служит для построения протоколов и очищается при каждом "
+                                                   "пуске измерения.\nУкажите другой каталог."));
+    EXPECT_EQ(messages[0].caption, QStringLiteral("Внимание!"));
+    EXPECT_EQ(ProtocolState, 0);
+    EXPECT_EQ(ProtocolDirReport(), target);
+    EXPECT_TRUE(Files(Work()).isEmpty());
+    EXPECT_EQ(Text(target + QStringLiteral("cnt1_1.html")).count(QStringLiteral("</table>\n")), 1);
+}
+
 TEST_F(ProtocolEntryTest, SaveDialogPanelsFolderAndComment) {
     {
         WhenDialogShows([](TForm_Cmt &form) {

@@ -11,12 +11,15 @@
 #include "link/connection/Tr9sendgetcommand.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
+#include "protocols/ProtocolState.h"
+#include "settings/remote/RemoteLinkPeers.h"
 #include "shell/Formend_unit.h"
 #include "shell/StatusBar2.h"
 #include "state/SettingsLoadState.h"
 #include "storage/Configuration.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -505,6 +508,45 @@ TEST_F(StartTest, DemoModeMeasuresTheGeneratorSignalUntilStop) {
 } // namespace
 
 namespace {
+
+// The peer's results may arrive before the first Start (only a Stop refuses entries until the next
+// Start) and open a protocol in the work folder. Start keeps that protocol's pages, and the Stop files
+// them with the peer's entry.
+TEST_F(StartTest, StartKeepsTheProtocolThatIsOpenInTheWorkFolder) {
+    VirtualClock fast(200000, 0);
+    FreeAnalysisBuffers();
+    TMainForm &form = StartDemo();
+    form.StatusBar2->SetPanelText(0, QStringLiteral("R-9_307 Нет"));
+    Stopping = false;
+    LastDataTime = EncodeDate(2013, 3, 15) + EncodeTime(11, 0, 1, 0);
+    TProtocolSnapshot &peer = RemoteProtocolSnapshot;
+    peer.Results.assign(
+        std::size_t(ProtocolResultsBlock::Rows + ParamTableRowCounts[1] * ProtocolResultsBlock::RowSize), 0);
+    peer.Results[ProtocolResultsBlock::Kind] = 1;
+    peer.Results[ProtocolResultsBlock::ConnectionType] = 3;
+    peer.Results[ProtocolResultsBlock::RowCount] = uint8_t(ParamTableRowCounts[1]);
+    peer.HasData = 1;
+    RemoteLinkPeers().AddProtocolEntry(1);
+    ASSERT_EQ(ProtocolState, 1);
+    const QStringList pages = QDir(ReportTempFolder()).entryList({QStringLiteral("*.html")}, QDir::Files);
+    ASSERT_EQ(pages.size(), 5);
+
+    form.Button_Start->click();
+    ASSERT_NE(Emulator, nullptr);
+    EXPECT_EQ(QDir(ReportTempFolder()).entryList({QStringLiteral("*.html")}, QDir::Files), pages);
+    const QString filed = dir.path(QStringLiteral("filed/"));
+    QDir().mkpath(filed);
+    CommentDialogAnswer = [filed](TForm_Cmt &dialog) {
+        dialog.DirListChange(filed);
+        dialog.BitBtn1->click();
+    };
+    EXPECT_TRUE(form.StopMeasurement(QString(), false));
+    EXPECT_EQ(ProtocolState, 0);
+    EXPECT_EQ(QDir(filed).entryList({QStringLiteral("*.html")}, QDir::Files), pages);
+    QFile contents(filed + QStringLiteral("cnt1_1.html"));
+    ASSERT_TRUE(contents.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(contents.readAll().contains("#15.03.13_11:00:01_REMOTE_R9_1\">"));
+}
 
 TEST_F(StartTest, ReopeningReplacesTheConnectionAndKeepsTheRun) {
     VirtualClock fast(300000, 0);

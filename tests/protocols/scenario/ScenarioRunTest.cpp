@@ -434,6 +434,30 @@ TEST_F(ScenarioRun, AStartBetweenTheRunsOfASeriesFilesTheKeptProtocolFirst) {
     EXPECT_FALSE(QFileInfo::exists(ProtocolWorkFolder() + kept));
 }
 
+// A protocol filed where it was built (the batch result folder) has its contents table closed: a Start,
+// which files a protocol left unclosed in the build folder, leaves it alone: no second "</table>", no move
+// to the unsaved protocols, and the batch comment stays for the next protocol.
+TEST_F(ScenarioRun, AStartLeavesAProtocolFiledInPlaceAlone) {
+    const QString results = program.path(QStringLiteral("results/"));
+    TPackageWork work(program.path(QStringLiteral("plan.lst")));
+    work.ResultPath = results;
+    PackageWork = &work;
+    ProtocolComment = QStringLiteral("SAVE_PRT");
+    LocalReady(2.5f, 1);
+    AddProtocolEntry(0, LocalProtocolSnapshot, 0, QString());
+    CloseProtocol(false);
+    ASSERT_EQ(ProtocolState, 0);
+    FileProtocolLeftInBuildFolder();
+    PackageWork = nullptr;
+    EXPECT_EQ(ProtocolState, 0);
+    QFile contents(results + QStringLiteral("cnt1_1.html"));
+    ASSERT_TRUE(contents.open(QIODevice::ReadOnly));
+    EXPECT_EQ(contents.readAll().count("</table>\n"), 1);
+    EXPECT_EQ(ProtocolComment, QStringLiteral("SAVE_PRT"));
+    EXPECT_EQ(ProtocolDirReport(), results);
+    EXPECT_FALSE(QDir(program.path(QStringLiteral("Report/UnsavedProtocol"))).exists());
+}
+
 // Under batch control nobody is there to choose a file: an unnamed scenario does not start and says so in
 // the batch log with the mailbox's source, and opening a scenario over it asks for no file either.
 TEST_F(ScenarioRun, UnderBatchControlNoFileDialogOpens) {

@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -311,7 +313,10 @@ TEST_F(ScenarioWindow, AResultsFileShowsTheFinishedRunAgain) {
 
     // The row's button shows its entries of the filed protocol in the browser.
     QList<QUrl> opened;
-    ScenarioWindowHost().OpenUrl = [&opened](const QUrl &url) { opened << url; };
+    ScenarioWindowHost().OpenUrl = [&opened](const QUrl &url) {
+        opened << url;
+        return true;
+    };
     dirReport = QStringLiteral("/reports/line 7/");
     form->SelectGridRow(1);
     form->SG->setCurrentCell(0, ColResult);
@@ -421,10 +426,41 @@ TEST_F(ScenarioWindow, OnlyResultCellsOfDataRowsBecomeCurrent) {
 TEST_F(ScenarioWindow, WithoutAScenarioNameNoProtocolOpens) {
     AddTwoRows();
     QList<QUrl> opened;
-    ShowProtocol(*CurrentScenario, QStringLiteral("a#b"), QStringLiteral("c#d"),
-                 [&opened](const QUrl &url) { opened << url; });
+    ShowProtocol(*CurrentScenario, QStringLiteral("a#b"), QStringLiteral("c#d"), [&opened](const QUrl &url) {
+        opened << url;
+        return true;
+    });
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(messages.constLast(), QStringLiteral("Не задано имя сценария!"));
+}
+
+// The page the result button opens lies in a folder of the program's own that only this user can enter
+// (nobody else can put a file or a link at its name first) and that stays while the program runs, for
+// the browser to read later. A page the browser cannot open is reported, not only on stderr.
+TEST_F(ScenarioWindow, TheResultPageLiesInAPrivateFolderAndAFailedOpenIsReported) {
+    AddTwoRows();
+    CurrentScenario->Name = program.path(QStringLiteral("plan.scn"));
+    QList<QUrl> opened;
+    bool opens = true;
+    const auto open = [&](const QUrl &url) {
+        opened << url;
+        return opens;
+    };
+    messages.clear();
+    ShowProtocol(*CurrentScenario, QStringLiteral("a#b"), QStringLiteral("c#d"), open);
+    opens = false;
+    ShowProtocol(*CurrentScenario, QStringLiteral("a#b"), QStringLiteral("c#d"), open);
+    ASSERT_EQ(opened.size(), 2);
+    const QFileInfo page(opened[0].toLocalFile());
+    EXPECT_TRUE(page.exists());
+    EXPECT_EQ(opened[1], opened[0]);
+    const QFileInfo folder(page.absolutePath());
+    EXPECT_NE(folder.canonicalFilePath(), QFileInfo(QDir::tempPath()).canonicalFilePath());
+    EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                      QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QStringLiteral("Не удалось открыть страницу протокола ") + page.filePath());
 }
 
 } // namespace
