@@ -39,8 +39,8 @@ bool ProtocolClosing();
 // meanwhile runs once the dialog has ended.
 bool AskProtocolDialog(int mode);
 
-// The comment as it stands in a comment field: HTML-escaped, only what windows-1251 can encode, cut to
-// the field without splitting an entity and filled with blanks to exactly 59 characters.
+// The comment as it stands in a comment field: the comment's page text filled with blanks to exactly 59
+// characters (one byte each in windows-1251, as every character outside it is a character reference).
 QString CommentFieldText(const QString &comment);
 // Writes ProtocolComment into every comment field of one page; a page that cannot be read is left alone.
 void FillCommentField(const QString &path);
