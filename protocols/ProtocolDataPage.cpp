@@ -74,7 +74,7 @@ std::optional<TCurveRecord> ReadCurveRecord(const TProtocolSnapshot &holder, int
 }
 
 QString GraphPictureName(const char *caption) {
-    QString name = ProtocolStampText + QString::number(InstanceNumber) + QLatin1Char('_') +
+    QString name = ProtocolStampText + QString::number(InstanceNumber) + ProtocolAnchorSuffix + QLatin1Char('_') +
                    QString::fromUtf8(caption).remove(QLatin1Char('\n'));
     name.replace(QLatin1Char(' '), QLatin1Char('_')).replace(QLatin1Char(','), QLatin1Char('_'));
     name.remove(QLatin1Char('.')).remove(QLatin1Char(':'));

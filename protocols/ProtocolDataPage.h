@@ -42,5 +42,6 @@ void WriteCurveSections(QStringList &lines, const ParamDescriptor *rows, const T
 // holder has no such picture or it cannot be saved.
 void WriteGraphPicture(QStringList &lines, const TProtocolSnapshot &holder, const ParamDescriptor &row);
 
-// The picture's file name for the current entry and a row caption: "150313_102205_1_Кнс_%.jpg".
+// The picture's file name for the current entry and a row caption: "150313_102205_1_Кнс_%.jpg", and
+// "150313_102205_1-2_Кнс_%.jpg" for a later entry of the same second.
 QString GraphPictureName(const char *caption);

@@ -7,6 +7,7 @@
 #include "platform/DateTime.h"
 #include "platform/StringTable.h"
 #include "protocols/PackageWork.h"
+#include "protocols/ProtocolAnchors.h"
 #include "protocols/ProtocolDataPage.h"
 #include "protocols/ProtocolFiles.h"
 #include "protocols/ProtocolSettingsPage.h"
@@ -54,11 +55,6 @@ template <typename Hook, typename Value> Value Ask(const Hook &hook, Value fallb
     return hook ? hook() : fallback;
 }
 
-QString PassPart(const QString &name, int32_t pass) {
-    return Nobr(HtmlEscaped(name) + QStringLiteral(" №") + QStringLiteral("%1").arg(pass, 4, 10, QLatin1Char('0'))) +
-           QStringLiteral("  ");
-}
-
 QString PageName(const QString &stem, const char *kind) {
     return stem + QLatin1String(kind) + QString::number(InstanceNumber) + QStringLiteral(".html");
 }
@@ -69,6 +65,11 @@ bool CreatePageOnce(int page, const QStringList &lines) {
 }
 
 } // namespace
+
+QString ScenarioPassPart(const QString &name, int32_t pass) {
+    return Nobr(HtmlEscaped(name) + QStringLiteral(" №") + QStringLiteral("%1").arg(pass, 4, 10, QLatin1Char('0'))) +
+           QStringLiteral("  ");
+}
 
 QString ProtocolWorkFolder() {
     if (PackageWork) {
@@ -92,9 +93,11 @@ QString BuildEntryTitle(int remote, int scenarioRow, const QString &comment) {
         return s + Nobr(RemoteScenarioName().isEmpty() ? ktf : HtmlEscaped(RemoteConfigName()));
     if (remote)
         return s + Nobr(ktf + peer + QStringLiteral(" (уд.R-9)</FONT>"));
+    // A long comment (a batch command carries any length) is cut as in the comment field, so that the
+    // columns beside the title stay on the screen.
     const QString m = comment.isEmpty()
                           ? QString()
-                          : peer + QStringLiteral("&nbsp(") + HtmlEscaped(comment) + QStringLiteral(")</FONT>");
+                          : peer + QStringLiteral("&nbsp(") + ProtocolCommentText(comment) + QStringLiteral(")</FONT>");
     return s + Nobr(ktf + m);
 }
 
@@ -103,10 +106,11 @@ bool StartProtocol(int scenarioRow) {
     QString part;
     if (scenarioRow != 0) {
         const TProtocolScenario &scenario = ProtocolScenario();
-        part = PassPart(FileNameWithoutExt(Ask(scenario.ScenarioPath, QString())), Ask(scenario.RepeatNumber, 0));
+        part =
+            ScenarioPassPart(FileNameWithoutExt(Ask(scenario.ScenarioPath, QString())), Ask(scenario.RepeatNumber, 0));
     }
     if (UnderRemoteControl == 1 && !RemoteScenarioName().isEmpty())
-        part = PassPart(RemoteScenarioName(), RemoteScenarioNumber());
+        part = ScenarioPassPart(RemoteScenarioName(), RemoteScenarioNumber());
     ProtocolHeaderText = ProtocolStampText + part + ProtocolCommentField();
     QDir().mkpath(folder);
 
@@ -199,8 +203,10 @@ void AddProtocolEntry(int remote, TProtocolSnapshot &holder, int scenarioRow, co
     ProtocolKindName = SignalKindName(header.Kind);
     const std::vector<ParamDescriptor> rows = ProtocolEntryRows(header.Kind, results);
     ProtocolStampText = StampText(time);
-    ProtocolPageStamp = QString(ProtocolStampText).replace(QLatin1Char(' '), QLatin1Char('_')) +
-                        (remote ? QStringLiteral("REMOTE_R9") : QString()) + '_' + QString::number(InstanceNumber);
+    SetEntryAnchor(QString(ProtocolStampText).replace(QLatin1Char(' '), QLatin1Char('_')) +
+                       (remote ? QStringLiteral("REMOTE_R9") : QString()) + '_' + QString::number(InstanceNumber),
+                   ProtocolState >= 1 ? ProtocolFilePaths[ContentsPage]
+                                      : ProtocolWorkFolder() + PageName(QStringLiteral("cnt1_"), ""));
     ProtocolRateName = RateName(DeviceSettings->MaxFrequency);
     ProtocolEntryTitle = BuildEntryTitle(remote, scenarioRow, comment);
     if (ProtocolState < 1 && !StartProtocol(scenarioRow))

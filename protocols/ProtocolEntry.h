@@ -41,6 +41,10 @@ void WriteContentsRow(const std::vector<ParamDescriptor> &rows);
 // The entry's title for its results (remote) and the comment, from the texts of the current entry.
 QString BuildEntryTitle(int remote, int scenarioRow, const QString &comment);
 
+// A scenario's name and pass number as the protocol's headings show them: "<NOBR>name №0007</NOBR>  ",
+// the name escaped.
+QString ScenarioPassPart(const QString &name, int32_t pass);
+
 // The folder a new protocol is written in: the batch result folder while batch control runs, else
 // Report/Temp<n>/.
 QString ProtocolWorkFolder();

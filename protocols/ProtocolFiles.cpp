@@ -1,6 +1,5 @@
 #include "protocols/ProtocolFiles.h"
 
-#include "chart/HtmlText.h"
 #include "chartlib/Chartlib.h"
 #include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
@@ -9,6 +8,7 @@
 #include "platform/StringTable.h"
 #include "protocols/Form_cmt.h"
 #include "protocols/PackageWork.h"
+#include "protocols/ProtocolAnchors.h"
 #include "protocols/ProtocolEntry.h"
 #include "protocols/ProtocolState.h"
 #include "state/MainGlobals.h"
@@ -127,8 +127,10 @@ void FileProtocol(bool batch) {
     const QString target = ProtocolDirReport();
     // Pages already in the chosen folder (the work folder itself chosen) are only given their comment.
     batch = batch || QFileInfo(target).canonicalFilePath() == QFileInfo(work).canonicalFilePath();
-    if (!batch)
+    if (!batch) {
         MovePictures(work, target);
+        FreeClashingAnchors(WorkPages(work, "*.html"), target);
+    }
     for (const QString &page : WorkPages(work, "*_data_*.html")) {
         FillCommentField(page);
         if (!batch)
@@ -281,17 +283,7 @@ void ClearWorkFolderForStart() {
 }
 
 QString CommentFieldText(const QString &comment) {
-    QString kept;
-    for (const QChar c : comment)
-        if (c.unicode() >= 0x20 && EncodableInCp1251(c))
-            kept += c;
-    const QString escaped = HtmlEscaped(kept);
-    qsizetype cut = std::min<qsizetype>(escaped.size(), ProtocolCommentFieldSize);
-    // An entity that the cut would split goes whole.
-    const qsizetype amp = cut > 0 ? escaped.lastIndexOf(QLatin1Char('&'), cut - 1) : -1;
-    if (amp >= 0 && escaped.indexOf(QLatin1Char(';'), amp) >= cut)
-        cut = amp;
-    return escaped.left(cut).leftJustified(ProtocolCommentFieldSize, QLatin1Char(' '));
+    return ProtocolCommentText(comment).leftJustified(ProtocolCommentFieldSize, QLatin1Char(' '));
 }
 
 void FillCommentField(const QString &path) {

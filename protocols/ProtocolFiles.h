@@ -45,8 +45,8 @@ void KeepPeerEntry(int remote, TProtocolSnapshot &holder, int scenarioRow);
 // meanwhile runs once the dialog has ended.
 bool AskProtocolDialog(int mode);
 
-// The comment as it stands in a comment field: HTML-escaped, only what windows-1251 can encode, cut to
-// the field without splitting an entity and filled with blanks to exactly 59 characters.
+// The comment as it stands in a comment field: the comment's page text filled with blanks to exactly 59
+// characters (one byte each in windows-1251, as every character outside it is a character reference).
 QString CommentFieldText(const QString &comment);
 // A folder Start empties: the work folder of any instance of the program, Report/Temp<n>/.
 bool IsProtocolWorkFolder(const QString &folder);

@@ -1,5 +1,6 @@
 #include "protocols/ProtocolState.h"
 
+#include "chart/HtmlText.h"
 #include "chartlib/Chartlib.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/catalogue/ValueQuantizer.h"
@@ -14,6 +15,7 @@ int32_t ProtocolState = 0;
 QString ProtocolComment;
 QString ProtocolStampText;
 QString ProtocolPageStamp;
+QString ProtocolAnchorSuffix;
 QString ProtocolKindName;
 QString ProtocolConnName;
 QString ProtocolRateName;
@@ -27,6 +29,14 @@ TProtocolHeader ProtocolHeader;
 QString ProtocolCommentField() {
     const QString marker = QStringLiteral("<NOBR/NOBR>");
     return marker + QString(ProtocolCommentFieldSize - marker.size(), QLatin1Char(' '));
+}
+
+QString ProtocolCommentText(const QString &comment) {
+    QString kept;
+    for (const QChar c : comment)
+        if (c.unicode() >= 0x20)
+            kept += c;
+    return HtmlCut(HtmlEscaped(kept), ProtocolCommentFieldSize);
 }
 
 namespace {

@@ -27,6 +27,9 @@ extern QString ProtocolStampText;
 // The entry's anchor: the stamp with its blanks as "_", the remote marker ("REMOTE_R9" or nothing), "_"
 // and the instance number ("15.03.13_10:22:05__1", "15.03.13_10:22:05_REMOTE_R9_1").
 extern QString ProtocolPageStamp;
+// What tells the entry apart from an earlier one of the same second: empty for the first, else the
+// anchor's suffix ("-2", ...), which the entry's picture names carry too.
+extern QString ProtocolAnchorSuffix;
 extern QString ProtocolKindName; // "SIN", "SIN2", "МЧС", "ПСС", "ШУМ", "Мирвак", "SYNC"
 extern QString ProtocolConnName; // the connection type's short name
 extern QString ProtocolRateName; // the maximum frequency's text, "1024 кГц"
@@ -51,6 +54,9 @@ extern std::array<QString, ProtocolPageCount> ProtocolFilePaths; // the protocol
 // with the comment when the protocol is filed, so that every page keeps its length.
 inline constexpr int ProtocolCommentFieldSize = 59;
 QString ProtocolCommentField();
+// The comment as every page shows it, in the comment fields and in the entry titles: without control
+// characters, escaped, and cut to the field's width without splitting an entity.
+QString ProtocolCommentText(const QString &comment);
 
 // 1 while the entries are written by an analyser its peer controls: set by every entry from the peer's
 // connection state, cleared when the protocol is filed.

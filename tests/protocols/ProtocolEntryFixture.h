@@ -26,6 +26,8 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 // 15.03.2013 at the given time of day.
@@ -91,6 +93,8 @@ protected:
     }
 
     void TearDown() override {
+        for (auto it = savedFlags_.rbegin(); it != savedFlags_.rend(); ++it)
+            it->first->Settings = it->second;
         SetMessageBoxHandler({});
         ResetProtocol();
         DeviceSettings = savedSettings_;
@@ -125,6 +129,31 @@ protected:
         AddProtocolEntry(remote, holder, 0, comment);
     }
 
+    // An own SIN entry whose one protocolled curve (the table's first graph row, with no points) comes
+    // with a picture of its graph window; the table's flags are put back at the end of the test.
+    void EntryWithPicture(TDateTime time, const QString &comment = {}) {
+        const ParameterTable sin = ParameterTableOf(1);
+        ParamDescriptor *curve = nullptr;
+        for (ParamDescriptor *row = sin.Rows; row != sin.Rows + sin.RowCount; ++row)
+            if (row->GraphKind >= 0) {
+                savedFlags_.push_back({row, row->Settings});
+                row->Settings.Analyse = curve ? row->Settings.Analyse : 1;
+                row->Settings.Protocol = curve ? 0 : 1;
+                curve = curve ? curve : row;
+            }
+        ASSERT_NE(curve, nullptr);
+        TProtocolSnapshot holder = Ready(time);
+        const int16_t kind = curve->GraphKind;
+        holder.Curves = {uint8_t(kind & 0xFF), uint8_t(kind >> 8), 0, 0, 0, 0};
+        auto picture = std::make_unique<TSnapshotPicture>();
+        picture->Width = 4;
+        picture->Height = 2;
+        picture->Palette[1] = 0xFF0000FF;
+        picture->Bits = {0x01, 0x10, 0x10, 0x01};
+        holder.Pictures[std::size_t(kind)] = std::move(picture);
+        AddProtocolEntry(0, holder, 0, comment);
+    }
+
     QString Work(const QString &name = {}) const { return dir.path(QStringLiteral("Report/Temp1/") + name); }
     static QByteArray Read(const QString &path) {
         QFile file(path);
@@ -139,6 +168,7 @@ protected:
     int answer = IdOk;
 
 private:
+    std::vector<std::pair<ParamDescriptor *, ParamSettings>> savedFlags_;
     TDeviceSettings *savedSettings_ = nullptr;
     int32_t savedInstance_ = 0;
 };

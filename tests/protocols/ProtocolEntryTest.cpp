@@ -1,6 +1,9 @@
 #include "ProtocolEntryFixture.h"
 
+#include "ProtocolLinks.h"
+
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -171,6 +174,72 @@ TEST_F(ProtocolEntryTest, ScenarioAndRemoteControlTitlesAndHeaders) {
         EXPECT_EQ(ProtocolHeaderText,
                   QStringLiteral("15.03.13 10:22:05 ") + QString::fromUtf8(c.header) + ProtocolCommentField());
     }
+}
+
+// Entries of one second (the protocol button right after a master run, two batch commands in a row): the
+// first keeps the names of its stamp, a later one gets a suffix in its anchor and its picture names, and
+// each contents row links to its own section and settings. An entry of the next second has none.
+TEST_F(ProtocolEntryTest, EntriesOfOneSecondKeepTheirOwnAnchorsAndPictures) {
+    for (const int second : {5, 5, 5, 6})
+        EntryWithPicture(March15(10, 22, second));
+    const QStringList anchors = {QStringLiteral("15.03.13_10:22:05__1"), QStringLiteral("15.03.13_10:22:05__1-2"),
+                                 QStringLiteral("15.03.13_10:22:05__1-3"), QStringLiteral("15.03.13_10:22:06__1")};
+    const QString contents = Text(Work(QStringLiteral("cnt1_1.html")));
+    const QString data = Text(Work(QStringLiteral("150313 102205 _data_1.html")));
+    const QString settings = Text(Work(QStringLiteral("150313 102205 _sett_1.html")));
+    for (const QString &anchor : anchors) {
+        SCOPED_TRACE(anchor.toStdString());
+        const QString name = QStringLiteral("<A NAME=\"") + anchor + QStringLiteral("\"></A>");
+        EXPECT_EQ(Count(data, name), 1);
+        EXPECT_EQ(Count(settings, name), 1);
+        EXPECT_EQ(Count(contents, QStringLiteral("_data_1.html#") + anchor + '"'), 1);
+        EXPECT_EQ(Count(contents, QStringLiteral("_sett_1.html#") + anchor + '"'), 1);
+    }
+    // Each entry has a picture of its own, shown once.
+    const QStringList pictures = QDir(Work()).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(pictures.size(), 4) << pictures.join(' ').toStdString();
+    for (const char *stem : {"150313_102205_1_", "150313_102205_1-2_", "150313_102205_1-3_", "150313_102206_1_"})
+        EXPECT_EQ(pictures.filter(QRegularExpression(QStringLiteral("^") + QString::fromLatin1(stem))).size(), 1)
+            << stem;
+    for (const QString &picture : pictures)
+        EXPECT_EQ(Count(data, QStringLiteral("<IMG SRC=\".\\") + picture + '"'), 1) << picture.toStdString();
+    ExpectLinksResolve({Work()});
+}
+
+// A long comment (a batch command carries any length) is cut in the titles of all three pages as in the
+// comment field, without splitting an entity, so that the columns beside the title stay on the screen.
+TEST_F(ProtocolEntryTest, ALongCommentIsCutInTheTitles) {
+    const QString comment = QString(57, u'к') + QStringLiteral("&") + QString(242, u'д');
+    Entry(March15(10, 22, 5), comment);
+    const QString shown =
+        QStringLiteral("<FONT COLOR=\"#008000\">&nbsp(") + QString(57, u'к') + QStringLiteral(")</FONT></NOBR>");
+    EXPECT_TRUE(ProtocolEntryTitle.endsWith(shown)) << ProtocolEntryTitle.toStdString();
+    for (const char *page : {"cnt1_1.html", "150313 102205 _data_1.html", "150313 102205 _sett_1.html"}) {
+        const QString text = Text(Work(QString::fromUtf8(page)));
+        EXPECT_EQ(Count(text, shown), 1) << page;
+        EXPECT_FALSE(text.contains(QStringLiteral("кд"))) << page;
+    }
+    EXPECT_EQ(ProtocolCommentText(comment) + QString(2, ' '), CommentFieldText(comment));
+}
+
+// Names with characters that windows-1251 lacks (possible in Linux file names, and in a peer's names)
+// stand in the pages as character references, so that they read as they were typed.
+TEST_F(ProtocolEntryTest, NamesOutsideWindows1251ReadAsTyped) {
+    const QString snowman = QStringLiteral("Линия ☃ 日");
+    const QString face = QString::fromUcs4(U"Пара 😀");
+    ProtocolScenario().RowConfigPath = [snowman] { return QStringLiteral("/cfg/") + snowman + QStringLiteral(".cfg"); };
+    ProtocolScenario().ScenarioPath = [face] { return QStringLiteral("/scn/") + face + QStringLiteral(".scn"); };
+    ProtocolScenario().RepeatNumber = [] { return 1; };
+    TProtocolSnapshot holder = Ready(March15(10, 22, 5));
+    AddProtocolEntry(0, holder, 3, {});
+    Entry(March15(10, 22, 6), QStringLiteral("комментарий ★"));
+    const QByteArray list = Read(Work(QStringLiteral("cnt0_1.html")));
+    const QByteArray contents = Read(Work(QStringLiteral("cnt1_1.html")));
+    EXPECT_TRUE(list.contains(ToCp1251(QStringLiteral("Пара &#128512; №0001"))));
+    EXPECT_TRUE(contents.contains(ToCp1251(QStringLiteral("<NOBR>Линия &#9731; &#26085;</NOBR>"))));
+    EXPECT_TRUE(contents.contains(ToCp1251(QStringLiteral("&nbsp(комментарий &#9733;)"))));
+    for (const QByteArray &page : {list, contents})
+        EXPECT_FALSE(page.contains('?'));
 }
 
 // A folder that cannot be made: the entry is dropped with the file's message and its results wait.

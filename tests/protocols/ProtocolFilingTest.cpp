@@ -10,6 +10,7 @@
 #include <QListWidget>
 
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -94,8 +95,8 @@ TEST_F(ProtocolEntryTest, FilingASecondProtocolAppendsWithoutASecondHead) {
     ExpectLinksResolve({target});
 }
 
-// The comment field keeps its 59 characters whatever the comment: escaped, cut without splitting an
-// entity, only what windows-1251 has.
+// The comment field keeps its 59 characters (bytes in windows-1251) whatever the comment: escaped, cut
+// without splitting an entity or a character reference.
 TEST_F(ProtocolEntryTest, CommentFieldText) {
     struct Case {
         QString comment;
@@ -110,7 +111,8 @@ TEST_F(ProtocolEntryTest, CommentFieldText) {
         {QString(57, 'x') + QStringLiteral("<"), QString(57, 'x') + QStringLiteral("  ")},
         // "&amp;" after 55 characters does not fit either.
         {QString(55, 'x') + QStringLiteral("&&"), QString(55, 'x') + QStringLiteral("    ")},
-        {QStringLiteral("Линия 日本 №5\t€"), QStringLiteral("Линия  №5€") + QString(49, ' ')},
+        // Control characters go; what windows-1251 lacks stands as character references.
+        {QStringLiteral("Линия 日本 №5\t€"), QStringLiteral("Линия &#26085;&#26412; №5€") + QString(33, ' ')},
         {QString(70, u'ж'), QString(59, u'ж')},
     };
     for (const Case &c : cases) {
@@ -150,6 +152,56 @@ TEST_F(ProtocolEntryTest, APictureNameTakenInTheTargetGetsAFreeNameAndTheLinkFol
     EXPECT_TRUE(Text(target + QStringLiteral("150313 102205 _data_1.html"))
                     .contains(QStringLiteral("<IMG SRC=\".\\150313_102205_1_Кнс_2.jpg\" BORDER=1>")));
     ExpectLinksResolve({target});
+}
+
+// Two protocols of two entries each, all four in the same second, filed one after the other into one
+// folder (or, in a batch run, written straight into its result folder): the second one's pages are
+// appended to the first one's, and still every entry keeps an anchor and pictures of its own, so that
+// each row of the contents and each item of the list opens its own entry.
+TEST_F(ProtocolEntryTest, ProtocolsOfOneSecondInOneFolderKeepTheirOwnEntries) {
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch);
+        const QString target = dir.path(batch ? QStringLiteral("results/") : QStringLiteral("folder/"));
+        // A batch controller diverts the messages while it exists.
+        std::optional<TPackageWork> work;
+        if (batch) {
+            work.emplace(dir.path(QStringLiteral("none.lst")));
+            work->ResultPath = target;
+            PackageWork = &*work;
+        }
+        for (const QString &comment : {QStringLiteral("первый"), QStringLiteral("второй")}) {
+            EntryWithPicture(March15(10, 22, 5), comment);
+            EntryWithPicture(March15(10, 22, 5), comment);
+            ProtocolComment = comment;
+            if (batch)
+                CloseProtocol(false);
+            else
+                FileInto(target, comment);
+        }
+        PackageWork = nullptr;
+        const QString data = Text(target + QStringLiteral("150313 102205 _data_1.html"));
+        const QString contents = Text(target + QStringLiteral("cnt1_1.html"));
+        const QString list = Text(target + QStringLiteral("cnt0_1.html"));
+        for (const int n : {1, 2, 3, 4}) {
+            const QString anchor =
+                QStringLiteral("15.03.13_10:22:05__1") + (n > 1 ? QStringLiteral("-") + QString::number(n) : QString());
+            SCOPED_TRACE(anchor.toStdString());
+            const QString name = QStringLiteral("<A NAME=\"") + anchor + QStringLiteral("\">");
+            ASSERT_EQ(data.count(name), 1);
+            EXPECT_EQ(contents.count(QStringLiteral("_data_1.html#") + anchor + '"'), 1);
+            // The section the anchor opens is the entry of its own protocol.
+            const QString section = data.mid(data.indexOf(name), 400);
+            EXPECT_TRUE(section.contains(n < 3 ? QStringLiteral("(первый)") : QStringLiteral("(второй)")));
+        }
+        EXPECT_EQ(list.count(QStringLiteral("href=\".\\cnt1_1.html#15.03.13_10:22:05__1\"")), 1);
+        EXPECT_EQ(list.count(QStringLiteral("href=\".\\cnt1_1.html#15.03.13_10:22:05__1-3\"")), 1);
+        const QStringList pictures = QDir(target).entryList({QStringLiteral("*.jpg")}, QDir::Files);
+        EXPECT_EQ(pictures.size(), 4) << pictures.join(' ').toStdString();
+        for (const QString &picture : pictures)
+            EXPECT_EQ(data.count(QStringLiteral("<IMG SRC=\".\\") + picture + '"'), 1) << picture.toStdString();
+        ExpectLinksResolve({target});
+        ResetProtocol();
+    }
 }
 
 TEST_F(ProtocolEntryTest, CancelDeletesTheWorkFilesAndTheNextEntryOpensANewProtocol) {

@@ -517,8 +517,63 @@ def new_scenario_during_a_run(folder):
         raise AssertionError(f"entries {entries} and summaries {summaries}, expected two and one")
 
 
+LONG_COMMENT = ("Кабель 3 <пара 2> & муфта; " * 12)[:300]
+
+
+def html_cut(text, width):
+    """The text escaped for a page and cut to width characters without splitting an entity."""
+    escaped = text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")[:width]
+    amp = escaped.rfind("&")
+    return escaped[:amp] if amp >= 0 and ";" not in escaped[amp:] else escaped
+
+
+def same_second_entries(folder):
+    """SAVE_PRT twice within one second, with a comment of 300 characters, until two entries share a
+    second: each entry has an anchor of its own that its contents row links to, no page holds an anchor
+    twice, every link resolves, and every title carries the comment cut to the comment field's width."""
+    config = os.path.join(folder, "Config", "line3.cfg")
+    os.makedirs(os.path.dirname(config))
+    shutil.copy(os.path.join(FIXTURES, "batch", "line3.cfg"), config)
+    out = os.path.join(folder, "out")
+    run = Run(folder, ["CLOSE_PROGRAM = YES", "TIME_PERIOD_MS=100", "CONFIG_NAME = " + config, "RESULT_PATH = " + out])
+    run.wait_for(lambda: run.log()[:1] == ["Загружена конфигурация " + config], "the configuration's log line")
+    run.command("START_R9", lambda: os.path.exists(run.path("Report")))
+    time.sleep(1.0)  # a few blocks
+    row = re.compile(r'<tr align=center><td align=left><A href="\.\\[^"#]*_data_1\.html#([^"]*)"')
+
+    def anchors():
+        contents = os.path.join(out, "cnt1_1.html")
+        return row.findall(page_text(out, "cnt1_1.html")) if os.path.exists(contents) else []
+
+    def shared_second():
+        seconds = [anchor[:17] for anchor in anchors()]
+        return len(seconds) != len(set(seconds))
+
+    for _ in range(8):
+        run.command("SAVE_PRT=" + LONG_COMMENT)
+        run.command("SAVE_PRT=" + LONG_COMMENT)
+        if shared_second():
+            break
+    if not shared_second():
+        raise AssertionError(f"no two entries in one second: {anchors()}")
+    run.command("STOP_R9")
+    run.command("CLOSE")
+    run.finish()
+    written = anchors()
+    if len(set(written)) != len(written):
+        raise AssertionError(f"contents rows share an anchor: {written}")
+    checked = subprocess.run(["python3", os.path.join(FIXTURES, "protocols", "check_links.py"), out],
+                             capture_output=True, text=True)
+    if checked.returncode != 0:
+        raise AssertionError(checked.stdout)
+    shown = "&nbsp(" + html_cut(LONG_COMMENT, 59) + ")</FONT>"
+    for name in ("cnt1_1.html", *(n for n in os.listdir(out) if n.endswith(("_data_1.html", "_sett_1.html")))):
+        expect_equal(page_text(out, name).count(shown), len(written), f"titles with the cut comment in {name}")
+    check_protocol_folder(out, html_cut(LONG_COMMENT, 59))
+
+
 CASES = [remote_pair, lost_pairing, config_run, scenario_break, scenario_on_the_simulated_instrument, scenario_run, schedule_faults, mailbox_names, missing_instrument, modal_watch,
-         default_configuration_rows, new_scenario_during_a_run]
+         default_configuration_rows, new_scenario_during_a_run, same_second_entries]
 
 failed = 0
 with tempfile.TemporaryDirectory() as root:

@@ -375,6 +375,33 @@ TEST_F(ScenarioRun, TheSummaryReproducesTheGridWithItsLinksAndColours) {
     EXPECT_TRUE(Page(DataPage).contains(QStringLiteral("<NOBR>peer №0007</NOBR>  ")));
 }
 
+// The summary writes the names it shows as text: the scenario's file name, the configuration names of the
+// grid and the peer's scenario name (from the link) never become markup of the page.
+TEST_F(ScenarioRun, TheSummaryEscapesTheNamesItShows) {
+    ScenarioWindowHost().AskSaveFile = [this](QWidget *, const TSaveDialogRequest &) {
+        return program.path(QStringLiteral("Линия <i>1 & 2.scn"));
+    };
+    form->Tlb_SaveClick();
+    openAnswers = {WriteIniConfig(QuietSettings(), QStringLiteral("<b>кфг&.cfg"))};
+    form->Tlb_AddCfgClick();
+    LocalReady(2.5f, 1);
+    AddProtocolEntry(0, LocalProtocolSnapshot, 1, QString());
+    ASSERT_EQ(ProtocolState, 1);
+    form->ShowSummary();
+    WriteScenarioSummary(*form);
+    UnderRemoteControl = 1;
+    PeerScenario.Name = QStringLiteral("<b>peer</b>");
+    PeerScenario.Number = 7;
+    WriteScenarioSummary(*form);
+
+    const QString data = Page(DataPage);
+    EXPECT_TRUE(data.contains(QStringLiteral("<NOBR>Линия &lt;i&gt;1 &amp; 2 №0000</NOBR>  ")));
+    EXPECT_TRUE(data.contains(QStringLiteral("<tr align=center><td align=left>&lt;b&gt;кфг&amp;</td>\n")));
+    EXPECT_TRUE(data.contains(QStringLiteral("<NOBR>&lt;b&gt;peer&lt;/b&gt; №0007</NOBR>  ")));
+    for (const char *markup : {"<i>", "<b>", "</b>", "& "})
+        EXPECT_FALSE(data.contains(QString::fromLatin1(markup))) << markup;
+}
+
 // Each repeat kind: the next run starts when its time has come, the protocol is kept in the build folder
 // with ProtocolState 0 between the runs and filed only at the end of the series.
 TEST_F(ScenarioRun, RepeatKindsStartTheNextRunAtTheirTimeAndFileTheProtocolAtTheEnd) {

@@ -1,0 +1,96 @@
+#include "protocols/ProtocolAnchors.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/Cp1251.h"
+#include "protocols/ProtocolState.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <map>
+
+namespace {
+
+const QByteArray NameOpen = QByteArrayLiteral("NAME=\"");
+
+QByteArray ReadPage(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The page's anchors in the order they stand.
+QList<QByteArray> AnchorsOf(const QByteArray &page) {
+    QList<QByteArray> anchors;
+    for (qsizetype at = page.indexOf(NameOpen); at >= 0; at = page.indexOf(NameOpen, at + 1)) {
+        const qsizetype start = at + NameOpen.size();
+        const qsizetype end = page.indexOf('"', start);
+        if (end < 0)
+            break;
+        anchors << page.mid(start, end - start);
+    }
+    return anchors;
+}
+
+bool Names(const QByteArray &page, const QByteArray &anchor) {
+    return page.contains(NameOpen + anchor + '"') || page.contains('#' + anchor + '"');
+}
+
+// The anchor when it is not taken, else the anchor with the first free suffix. A suffix the anchor carries
+// already is dropped first, so that a renamed anchor is named after its base.
+QString FreeAnchor(const QString &anchor, const std::function<bool(const QString &)> &taken) {
+    static const QRegularExpression suffix(QStringLiteral("-[0-9]+$"));
+    const QString base = QString(anchor).remove(suffix);
+    QString free = base;
+    for (int n = 2; taken(free); ++n)
+        free = base + QLatin1Char('-') + QString::number(n);
+    return free;
+}
+
+} // namespace
+
+void SetEntryAnchor(const QString &anchor, const QString &contentsPage) {
+    const QByteArray bytes = ReadPage(contentsPage);
+    ProtocolPageStamp = FreeAnchor(anchor, [&bytes](const QString &name) { return Names(bytes, ToCp1251(name)); });
+    ProtocolAnchorSuffix = ProtocolPageStamp.mid(anchor.size());
+}
+
+void FreeClashingAnchors(const QStringList &workPages, const QString &target) {
+    QSet<QByteArray> held;
+    QSet<QByteArray> own;
+    QList<QByteArray> order;
+    for (const QString &path : workPages) {
+        const QString there = QDir(target).filePath(QFileInfo(path).fileName());
+        if (QFileInfo::exists(there))
+            for (const QByteArray &anchor : AnchorsOf(ReadPage(there)))
+                held.insert(anchor);
+        for (const QByteArray &anchor : AnchorsOf(ReadPage(path)))
+            if (!own.contains(anchor)) {
+                own.insert(anchor);
+                order << anchor;
+            }
+    }
+    std::map<QByteArray, QByteArray> renames;
+    for (const QByteArray &anchor : order) {
+        if (!held.contains(anchor))
+            continue;
+        const QByteArray free = ToCp1251(FreeAnchor(FromCp1251(anchor), [&](const QString &name) {
+            const QByteArray bytes = ToCp1251(name);
+            return held.contains(bytes) || own.contains(bytes);
+        }));
+        own.insert(free);
+        renames[anchor] = free;
+    }
+    if (renames.empty())
+        return;
+    for (const QString &path : workPages) {
+        QByteArray bytes = ReadPage(path);
+        const QByteArray was = bytes;
+        for (const auto &[from, to] : renames)
+            bytes.replace(NameOpen + from + '"', NameOpen + to + '"').replace('#' + from + '"', '#' + to + '"');
+        if (bytes != was)
+            WriteFileAtomically(path, bytes);
+    }
+}
