@@ -2,6 +2,7 @@
 
 #include "chart/ChartlibChart.h"
 
+#include "controls/FileDialogs.h"
 #include "platform/MessageService.h"
 #include "platform/StringTable.h"
 
@@ -25,7 +26,7 @@ QString QtSaveFileName(QWidget *owner, const TSaveDialogRequest &request) {
     dialog.selectFile(request.fileName);
     // Overwriting is asked by the program's own question, with its own texts.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (ExecFileDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
 }

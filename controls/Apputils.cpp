@@ -30,7 +30,7 @@ QString ReadPositionValue(TCustomIniFile *ini, const QString &section, const QSt
 }
 
 int PositionWord(const QString &value, int n, int def) {
-    return TextToInt(ExtractWord(n, value, kPositionDelimiters), def);
+    return WidgetCoordinate(TextToInt(ExtractWord(n, value, kPositionDelimiters), def));
 }
 
 bool IsSizeable(const QWidget *form) {

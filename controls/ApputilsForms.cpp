@@ -191,7 +191,8 @@ void SaveGridLayout(QTableView *grid, TCustomIniFile *ini) {
 void RestoreGridLayout(QTableView *grid, TCustomIniFile *ini) {
     const QString section = GetDefaultSection(grid);
     for (int i = 0; i < grid->horizontalHeader()->count(); ++i)
-        grid->setColumnWidth(i, IniReadInteger(ini, section, ItemKey(i), grid->columnWidth(i)));
+        grid->setColumnWidth(
+            i, ScreenLength(grid, IniReadInteger(ini, section, ItemKey(i), grid->columnWidth(i)), Qt::Horizontal));
 }
 
 QString GetUniqueFileNameInDir(const QString &path, const QString &fileNameMask) {

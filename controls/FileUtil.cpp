@@ -1,12 +1,12 @@
 #include "controls/FileUtil.h"
 
+#include "controls/FileDialogs.h"
 #include "controls/LibraryErrors.h"
 #include "controls/Rxprgrss.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -308,7 +308,7 @@ int FileUnlock(int handle, int64_t offset, int64_t size) {
 }
 
 bool BrowseDirectory(QString &folder, const QString &dialogText, int, QWidget *parent) {
-    const QString chosen = QFileDialog::getExistingDirectory(parent, dialogText, folder);
+    const QString chosen = ChooseFolder(parent, dialogText, folder);
     if (chosen.isEmpty())
         return false;
     folder = RemoveBackSlash(chosen);

@@ -43,24 +43,32 @@ QWidget *Widget(QObject *object) {
 
 std::vector<RegisteredProperty> BuiltInProperties() {
     std::vector<RegisteredProperty> properties;
-    properties.push_back(
-        {"QWidget", QStringLiteral("Width"),
-         Access(
-             TPropKind::Integer, [](const QObject *o) { return QVariant(Widget(o)->width()); },
-             [](QObject *o, const QVariant &v) { Widget(o)->resize(v.toInt(), Widget(o)->height()); })});
-    properties.push_back(
-        {"QWidget", QStringLiteral("Height"),
-         Access(
-             TPropKind::Integer, [](const QObject *o) { return QVariant(Widget(o)->height()); },
-             [](QObject *o, const QVariant &v) { Widget(o)->resize(Widget(o)->width(), v.toInt()); })});
+    properties.push_back({"QWidget", QStringLiteral("Width"),
+                          Access(
+                              TPropKind::Integer, [](const QObject *o) { return QVariant(Widget(o)->width()); },
+                              [](QObject *o, const QVariant &v) {
+                                  Widget(o)->resize(ScreenLength(Widget(o), v.toInt(), Qt::Horizontal),
+                                                    Widget(o)->height());
+                              })});
+    properties.push_back({"QWidget", QStringLiteral("Height"),
+                          Access(
+                              TPropKind::Integer, [](const QObject *o) { return QVariant(Widget(o)->height()); },
+                              [](QObject *o, const QVariant &v) {
+                                  Widget(o)->resize(Widget(o)->width(),
+                                                    ScreenLength(Widget(o), v.toInt(), Qt::Vertical));
+                              })});
     properties.push_back({"QWidget", QStringLiteral("Left"),
                           Access(
                               TPropKind::Integer, [](const QObject *o) { return QVariant(Widget(o)->x()); },
-                              [](QObject *o, const QVariant &v) { Widget(o)->move(v.toInt(), Widget(o)->y()); })});
+                              [](QObject *o, const QVariant &v) {
+                                  Widget(o)->move(ScreenOffset(Widget(o), v.toInt(), Qt::Horizontal), Widget(o)->y());
+                              })});
     properties.push_back({"QWidget", QStringLiteral("Top"),
                           Access(
                               TPropKind::Integer, [](const QObject *o) { return QVariant(Widget(o)->y()); },
-                              [](QObject *o, const QVariant &v) { Widget(o)->move(Widget(o)->x(), v.toInt()); })});
+                              [](QObject *o, const QVariant &v) {
+                                  Widget(o)->move(Widget(o)->x(), ScreenOffset(Widget(o), v.toInt(), Qt::Vertical));
+                              })});
     // A control's own visibility, whether or not its window is shown at the moment.
     properties.push_back({"QWidget", QStringLiteral("Visible"),
                           Access(

@@ -67,9 +67,11 @@ void TSpeedBar::InternalRestoreLayout(TCustomIniFile *ini, const QString &sectio
         IniReadInteger(ini, section, QStringLiteral("PixelsPerInch"), ownerPixelsPerInch) == screenPixelsPerInch;
     if (sameResolution && (options_ & sbAllowResize)) {
         if (align_ == alTop || align_ == alBottom)
-            SetThickness(IniReadInteger(ini, section, QStringLiteral("Width"), height()));
+            SetThickness(
+                ScreenLength(this, IniReadInteger(ini, section, QStringLiteral("Width"), height()), Qt::Vertical));
         else if (align_ == alLeft || align_ == alRight)
-            SetThickness(IniReadInteger(ini, section, QStringLiteral("Width"), width()));
+            SetThickness(
+                ScreenLength(this, IniReadInteger(ini, section, QStringLiteral("Width"), width()), Qt::Horizontal));
     }
     if (align_ != oldAlign)
         PosChanged();

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 constexpr Qt::WindowStates kNotNormal = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
@@ -43,34 +45,74 @@ private:
     QWidget *widget_;
 };
 
-QRect KeepReachable(QWidget *form, const QRect &rect) {
+// The part of the screen where the form's normal rectangle can lie: the screen's available area less the
+// window system's frame for a top-level window; for an MDI child the MDI area's visible part that lies on
+// that area, in the coordinates of the sub-window's parent.
+QRect ReachableBounds(QWidget *form, const QRect &rect) {
     const QScreen *screen = nullptr;
     if (!IsMdiChild(form))
         screen = QGuiApplication::screenAt(rect.center());
     if (!screen)
         screen = FormScreen(form);
     if (!screen)
-        return rect;
+        return {};
     QRect bounds = screen->availableGeometry();
     if (IsMdiChild(form)) {
-        bounds.moveTopLeft(QPoint(0, 0));
-    } else {
-        // The window system's frame goes around the rectangle and must fit on the screen too.
-        const QRect frame = form->frameGeometry();
-        const QRect client = form->geometry();
-        bounds.adjust(client.left() - frame.left(), client.top() - frame.top(), client.right() - frame.right(),
-                      client.bottom() - frame.bottom());
+        const QWidget *area = PlacementWidget(form)->parentWidget();
+        if (!area || !area->isVisible() || area->rect().isEmpty()) {
+            // Not laid out yet: the screen's size is all that is known.
+            bounds.moveTopLeft(QPoint(0, 0));
+            return bounds;
+        }
+        return area->rect() & bounds.translated(-area->mapToGlobal(QPoint(0, 0)));
     }
-    if (bounds.isEmpty())
-        return rect;
-    const int width = qMin(rect.width(), bounds.width());
-    const int height = qMin(rect.height(), bounds.height());
-    const int left = qBound(bounds.left(), rect.left(), bounds.left() + bounds.width() - width);
-    const int top = qBound(bounds.top(), rect.top(), bounds.top() + bounds.height() - height);
-    return QRect(left, top, width, height);
+    // The window system's frame goes around the rectangle and must fit on the screen too.
+    const QRect frame = form->frameGeometry();
+    const QRect client = form->geometry();
+    bounds.adjust(client.left() - frame.left(), client.top() - frame.top(), client.right() - frame.right(),
+                  client.bottom() - frame.bottom());
+    return bounds;
+}
+
+QRect KeepReachable(QWidget *form, const QRect &rect) {
+    const QRect bounds = ReachableBounds(form, rect);
+    return bounds.isEmpty() ? rect : FitRectInside(rect, bounds);
 }
 
 } // namespace
+
+int WidgetCoordinate(int value) {
+    return std::clamp(value, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+namespace {
+
+int ScreenExtent(const QWidget *widget, Qt::Orientation orientation) {
+    const QScreen *screen = FormScreen(widget);
+    if (!screen)
+        return QWIDGETSIZE_MAX;
+    const QSize size = screen->availableGeometry().size();
+    return orientation == Qt::Horizontal ? size.width() : size.height();
+}
+
+} // namespace
+
+int ScreenLength(const QWidget *widget, int length, Qt::Orientation orientation) {
+    return std::clamp(length, 0, ScreenExtent(widget, orientation));
+}
+
+int ScreenOffset(const QWidget *widget, int offset, Qt::Orientation orientation) {
+    const int extent = ScreenExtent(widget, orientation);
+    return std::clamp(offset, -extent, extent);
+}
+
+QRect FitRectInside(const QRect &rect, const QRect &bounds) {
+    const int width = std::clamp(rect.width(), 0, bounds.width());
+    const int height = std::clamp(rect.height(), 0, bounds.height());
+    const int left = std::clamp(rect.left(), bounds.left(), bounds.left() + bounds.width() - width);
+    const int top = std::clamp(rect.top(), bounds.top(), bounds.top() + bounds.height() - height);
+    return QRect(left, top, width, height);
+}
 
 QWidget *PlacementWidget(QWidget *form) {
     if (auto *subWindow = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
@@ -138,6 +180,32 @@ void SetWindowPlacement(QWidget *form, const TWindowPlacement &placement) {
     memory->normal = normal;
     if (!(widget->windowState() & kNotNormal))
         widget->setGeometry(normal);
+}
+
+void KeepFormReachable(QWidget *form) {
+    QWidget *widget = PlacementWidget(form);
+    if (widget->windowState() & kNotNormal)
+        return;
+    const QRect inside = KeepReachable(form, widget->geometry());
+    if (inside != widget->geometry())
+        widget->setGeometry(inside);
+}
+
+void BringFormToFront(QWidget *form, bool activate) {
+    QWidget *widget = PlacementWidget(form);
+    if (QWidget *top = widget->window(); top != widget && top->isMinimized())
+        top->setWindowState(top->windowState() & ~Qt::WindowMinimized);
+    if (widget->isMinimized())
+        widget->showNormal();
+    widget->show();
+    form->show();
+    KeepFormReachable(form);
+    auto *sub = qobject_cast<QMdiSubWindow *>(widget);
+    if (activate && sub && sub->mdiArea())
+        sub->mdiArea()->setActiveSubWindow(sub);
+    widget->raise();
+    if (activate && !sub)
+        widget->activateWindow();
 }
 
 void SetMaximizedPosition(QWidget *form, QPoint position) {

@@ -39,8 +39,22 @@ QWidget *ParentForm(const QObject *control);
 TWindowPlacement GetWindowPlacement(QWidget *form);
 // Applies the positions of the record (the show command is the caller's business). The normal rectangle
 // is kept inside the reachable area: the available geometry of the screen for a top-level window, the
-// screen's available size for an MDI child.
+// visible part of the MDI area on that screen for an MDI child.
 void SetWindowPlacement(QWidget *form, const TWindowPlacement &placement);
+// A coordinate or size read from a file, cut to the range of a widget's, so that sums of two cannot overflow.
+int WidgetCoordinate(int value);
+// A width (Horizontal) or height (Vertical) read from a file, from 0 to the screen's available size; an
+// offset within a window, no further than that size either way.
+int ScreenLength(const QWidget *widget, int length, Qt::Orientation orientation);
+int ScreenOffset(const QWidget *widget, int offset, Qt::Orientation orientation);
+// The rectangle moved inside the bounds, and shrunk where it is larger than they are.
+QRect FitRectInside(const QRect &rect, const QRect &bounds);
+// Moves a form in the normal state inside the reachable area that SetWindowPlacement keeps it in.
+void KeepFormReachable(QWidget *form);
+// Shows a form (restoring it and its main window from minimised), keeps it reachable and puts it above the
+// others; with `activate` it also becomes the active window (the active sub-window of its MDI area), as
+// for a window that a command opens.
+void BringFormToFront(QWidget *form, bool activate = true);
 // Sets the maximised position that the next GetWindowPlacement reports.
 void SetMaximizedPosition(QWidget *form, QPoint position);
 // The window-system border around the form (0 before its window exists).

@@ -2,6 +2,7 @@
 
 #include "chartlib/Chartlib.h"
 #include "controls/Placemnt.h"
+#include "controls/WindowPlacement.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "protocols/Form_scncontinue.h"
@@ -243,8 +244,10 @@ int TForm_Scenario::DefaultColumnWidth(int column) const {
 void TForm_Scenario::FormStorage1RestorePlacement() {
     TIniFile ini(iniFileName_);
     for (int column = ColDuration; column < ScenarioColumnCount; ++column)
-        SG->setColumnWidth(
-            column, ini.ReadInteger(Caption, QStringLiteral("ColWidth[%1]").arg(column), DefaultColumnWidth(column)));
+        SG->setColumnWidth(column, ScreenLength(SG,
+                                                ini.ReadInteger(Caption, QStringLiteral("ColWidth[%1]").arg(column),
+                                                                DefaultColumnWidth(column)),
+                                                Qt::Horizontal));
 }
 
 void TForm_Scenario::FormStorage1SavePlacement() {

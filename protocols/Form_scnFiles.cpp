@@ -2,6 +2,7 @@
 
 #include "chart/ChartlibChart.h"
 #include "chartlib/Chartlib.h"
+#include "controls/FileDialogs.h"
 #include "platform/MessageService.h"
 #include "platform/StringTable.h"
 #include "protocols/ProtocolFiles.h"
@@ -11,7 +12,6 @@
 #include "state/FileNameList.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -41,8 +41,7 @@ QString TForm_Scenario::AskOpenName(const TSaveDialogRequest &request) {
     const auto &ask = ScenarioWindowHost().AskOpenFile;
     if (ask)
         return ask(this, request);
-    return QFileDialog::getOpenFileName(this, request.title, request.folder + request.fileName,
-                                        request.filters.join(QStringLiteral(";;")));
+    return ChooseOpenFile(this, request.title, request.folder + request.fileName, request.filters.join(u";;"));
 }
 
 // The name gets the extension in place of its own; an existing file is only taken once the user agreed
@@ -52,11 +51,9 @@ QString TForm_Scenario::AskSaveName(TSaveDialogRequest request, const QString &e
         return {};
     for (;;) {
         const auto &ask = ScenarioWindowHost().AskSaveFile;
-        const QString chosen =
-            ask ? ask(window(), request)
-                : QFileDialog::getSaveFileName(window(), request.title, request.folder + request.fileName,
-                                               request.filters.join(QStringLiteral(";;")), nullptr,
-                                               QFileDialog::DontConfirmOverwrite);
+        const QString chosen = ask ? ask(window(), request)
+                                   : ChooseSaveFile(window(), request.title, request.folder + request.fileName,
+                                                    request.filters.join(u";;"), false);
         if (chosen.isEmpty())
             return {};
         RememberFolder(chosen);

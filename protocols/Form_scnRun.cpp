@@ -1,6 +1,7 @@
 #include "protocols/Form_scn.h"
 
 #include "chartlib/Chartlib.h"
+#include "controls/WindowPlacement.h"
 #include "engine/evaluation/ProtocolSnapshot.h"
 #include "link/Library.h"
 #include "link/connection/Tr9sendgetcommand.h"
@@ -273,12 +274,8 @@ void TForm_Scenario::ReleaseAfterStep() {
 void TForm_Scenario::ShowRunWindow() {
     if (Busy == 2)
         return;
-    if (QWidget *top = window(); top && top->isMinimized())
-        top->showNormal();
-    if (QWidget *frame = parentWidget(); frame && frame->isMinimized())
-        frame->showNormal();
-    show();
-    raise();
+    // Above the other windows, without taking the keyboard from the one the user works in.
+    BringFormToFront(this, false);
 }
 
 void TForm_Scenario::Beeps() {

@@ -1,7 +1,8 @@
 #include "shell/FileChoice.h"
 
+#include "controls/FileDialogs.h"
+
 #include <QDir>
-#include <QFileDialog>
 
 namespace {
 
@@ -21,7 +22,6 @@ QString ChooseFile(QWidget *owner, const TFileChoice &choice) {
         return Handler()(choice);
     const QString start = QDir(choice.Folder).filePath(choice.FileName);
     if (choice.Save)
-        return QFileDialog::getSaveFileName(owner, choice.Title, start, choice.Filter, nullptr,
-                                            QFileDialog::DontConfirmOverwrite);
-    return QFileDialog::getOpenFileName(owner, choice.Title, start, choice.Filter);
+        return ChooseSaveFile(owner, choice.Title, start, choice.Filter, false);
+    return ChooseOpenFile(owner, choice.Title, start, choice.Filter);
 }

@@ -1,6 +1,7 @@
 #include "shell/MainConfigServices.h"
 
 #include "controls/Placemnt.h"
+#include "controls/WindowPlacement.h"
 #include "engine/SignalKindChange.h"
 #include "engine/catalogue/GraphKindTable.h"
 #include "platform/StringTable.h"
@@ -195,13 +196,8 @@ public:
         if (!MainForm)
             return;
         for (QWidget *child : MainForm->MdiChildren())
-            if (WindowTag(child) == tag) {
-                QWidget *frame = FrameOf(child);
-                frame->show();
-                frame->raise();
-                if (auto *sub = qobject_cast<QMdiSubWindow *>(frame))
-                    MainForm->MdiArea->setActiveSubWindow(sub);
-            }
+            if (WindowTag(child) == tag)
+                BringFormToFront(child);
     }
 
     void ProcessMessages() override { QCoreApplication::processEvents(); }

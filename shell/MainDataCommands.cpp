@@ -42,7 +42,7 @@ constexpr qint64 VersionFieldSize = 20;
 const char *const RecordingExtensions[] = {".idx", ".set", ".rnd", ".adc"};
 
 QString ConfigFilter() {
-    return LoadStr(173) + QStringLiteral("( *.cfg) (*.cfg)");
+    return LoadStr(173) + QStringLiteral(" (*.cfg)");
 }
 
 // The folder of a chosen file, as the folder fields keep it: with a trailing separator.
@@ -158,7 +158,7 @@ void TMainForm::Button_PlayDataClick(QObject *) {
             PlaybackOn = true;
     } else if (!PlayForm) {
         TFileChoice choice;
-        choice.Filter = QStringLiteral("*.idx (*.idx)");
+        choice.Filter = LoadStr(276) + QStringLiteral(" (*.idx)");
         choice.Folder = DirDataFile;
         const QString chosen = ChooseFile(this, choice);
         if (!chosen.isEmpty() && QFileInfo(chosen).isFile() && CheckResultFiles(chosen))

@@ -1,6 +1,7 @@
 #include "shell/Main.h"
 
 #include "chartlib/Chartlib.h"
+#include "controls/WindowPlacement.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramDir.h"
 #include "platform/StringTable.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QStyle>
 #include <QToolBar>
 
@@ -78,12 +80,17 @@ void TMainForm::SaveLayout() {
 void TMainForm::RestoreLayout() {
     TMemIniFile ini(IniFileName);
     const QString section = ProgramName;
-    const int top = ini.ReadInteger(section, QStringLiteral("ClientTop"), y());
-    const int left = ini.ReadInteger(section, QStringLiteral("ClientLeft"), x());
-    move(left, top);
-    const int height = ini.ReadInteger(section, QStringLiteral("ClientHeight"), this->height());
-    const int width = ini.ReadInteger(section, QStringLiteral("ClientWidth"), this->width());
-    resize(std::max(width, 200), std::max(height, 150));
+    // Whatever the file says, the window opens on the screen and no larger than it.
+    const int top = WidgetCoordinate(ini.ReadInteger(section, QStringLiteral("ClientTop"), y()));
+    const int left = WidgetCoordinate(ini.ReadInteger(section, QStringLiteral("ClientLeft"), x()));
+    const int height = WidgetCoordinate(ini.ReadInteger(section, QStringLiteral("ClientHeight"), this->height()));
+    const int width = WidgetCoordinate(ini.ReadInteger(section, QStringLiteral("ClientWidth"), this->width()));
+    QRect wanted(left, top, std::max(width, 200), std::max(height, 150));
+    if (const QScreen *screen = FormScreen(this))
+        wanted = FitRectInside(wanted, screen->availableGeometry());
+    move(wanted.topLeft());
+    resize(wanted.size());
+    KeepFormReachable(this);
     StatusBar2->SetPanelText(
         0, ini.ReadString(section, QStringLiteral("USB-port"), LoadStr(460) + QStringLiteral(" Нет")));
 
@@ -127,7 +134,10 @@ void TMainForm::RestoreLayout() {
     for (const auto &[name, band] : bands) {
         const int bandTop = ini.ReadInteger(section, QLatin1String(name) + QStringLiteral("_Top"), band->y());
         const int bandLeft = ini.ReadInteger(section, QLatin1String(name) + QStringLiteral("_Left"), band->x());
-        band->move(bandLeft, bandTop);
+        band->move(
+            FitRectInside(QRect(WidgetCoordinate(bandLeft), WidgetCoordinate(bandTop), band->width(), band->height()),
+                          rect())
+                .topLeft());
     }
     DirCfgFile = ReadFolder(ini, section, QStringLiteral("DirСfgFile"), ConfigDir);
     DirMaskFile = ReadFolder(ini, section, QStringLiteral("DirMaskFile"), MaskDir);

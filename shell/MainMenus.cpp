@@ -1,5 +1,6 @@
 #include "shell/Main.h"
 
+#include "controls/WindowPlacement.h"
 #include "platform/DateTime.h"
 #include "protocols/PackageWork.h"
 #include "settings/Masters.h"
@@ -367,15 +368,7 @@ QList<QWidget *> TMainForm::MdiChildren() const {
 }
 
 void TMainForm::BringUp(QWidget *window) {
-    QMdiSubWindow *sub = SubWindowOf(window);
-    QWidget *frame = sub ? static_cast<QWidget *>(sub) : window;
-    if (frame->isMinimized())
-        frame->showNormal();
-    frame->show();
-    window->show();
-    if (sub)
-        MdiArea->setActiveSubWindow(sub);
-    frame->raise();
+    BringFormToFront(window);
 }
 
 QWidget *TMainForm::ShowRegistryWindow(QPointer<QWidget> &slot, const WindowFactory &factory, int index, int tag) {
@@ -407,9 +400,7 @@ QWidget *TMainForm::ShowRegistryWindow(QPointer<QWidget> &slot, const WindowFact
     // restored when the window is shown, replaces it.
     sub->resize(std::max(sub->sizeHint().width(), MdiArea->width() / 2),
                 std::max(sub->sizeHint().height(), MdiArea->height() / 2));
-    window->show();
-    sub->show();
-    MdiArea->setActiveSubWindow(sub);
+    BringFormToFront(window);
     return window;
 }
 

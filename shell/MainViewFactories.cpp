@@ -1,11 +1,12 @@
+#include "controls/WindowPlacement.h"
 #include "engine/evaluation/DispatchTargets.h"
 #include "engine/evaluation/ProtocolSnapshot.h"
 #include "protocols/PackageWork.h"
-#include "shell/Main.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsWindowButtons.h"
 #include "settings/window/Form_SetDev.h"
 #include "shell/DataCommandServices.h"
+#include "shell/Main.h"
 #include "shell/MainConfigServices.h"
 #include "shell/MainTimeDiagrams.h"
 #include "shell/WindowRegistries.h"
@@ -37,8 +38,7 @@ void InstallValueWindows() {
         QMdiSubWindow *sub = MainForm->MdiArea->addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         MainForm->AddWindowMenuItem(window, tag - 1);
-        sub->show();
-        MainForm->MdiArea->setActiveSubWindow(sub);
+        BringFormToFront(window);
     };
     ScaleLabelHost.RemoveWindowMenuItem = [](QWidget *window) {
         if (MainForm)

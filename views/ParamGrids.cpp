@@ -2,6 +2,7 @@
 
 #include "chart/ChartlibChart.h"
 #include "controls/Placemnt.h"
+#include "controls/WindowPlacement.h"
 #include "platform/IniFile.h"
 
 #include <QHeaderView>
@@ -84,6 +85,8 @@ void RestoreGridColumnWidths(TFormPlacement &store, QTableWidget &grid, int coun
     if (!ini)
         return;
     for (int column = 1; column < count; ++column)
-        grid.setColumnWidth(column,
-                            ini->ReadInteger(store.GetIniSection(), ColumnWidthKey(column), grid.columnWidth(column)));
+        grid.setColumnWidth(column, ScreenLength(&grid,
+                                                 ini->ReadInteger(store.GetIniSection(), ColumnWidthKey(column),
+                                                                  grid.columnWidth(column)),
+                                                 Qt::Horizontal));
 }

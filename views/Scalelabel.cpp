@@ -2,6 +2,7 @@
 
 #include "chartlib/Chartlib.h"
 #include "controls/Placemnt.h"
+#include "controls/WindowPlacement.h"
 #include "engine/EngineBuffers.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/evaluation/PointVerdicts.h"
@@ -73,14 +74,7 @@ bool OpenScaleLabel(const QString &name, const std::function<bool(const TFormSca
         if (!window) {
             freeSlot = i;
         } else if (shows(*window)) {
-            QWidget *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget());
-            if (!frame)
-                frame = window;
-            if (frame->isMinimized())
-                frame->showNormal();
-            frame->show();
-            window->show();
-            frame->raise();
+            BringFormToFront(window);
             return true;
         }
     }

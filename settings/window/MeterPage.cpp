@@ -1,6 +1,7 @@
 #include "settings/window/MeterPage.h"
 
 #include "chartlib/Chartlib.h"
+#include "controls/FileDialogs.h"
 #include "controls/Zeltcspinedit.h"
 #include "engine/EngineBuffers.h"
 #include "engine/catalogue/ValueQuantizer.h"
@@ -26,7 +27,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -777,7 +777,7 @@ void TMeterPage::OpenFileClick() {
     const QString path =
         host_.ChooseWeightingFile
             ? host_.ChooseWeightingFile(folder)
-            : QFileDialog::getOpenFileName(this, QString(), folder, QStringLiteral("*.9wf (*.9wf)"));
+            : ChooseOpenFile(this, QString(), folder, QStringLiteral("Взвешивающая характеристика (*.9wf)"));
     if (!path.isEmpty()) {
         const auto points = ReadWeightingFile(path);
         if (!points) {

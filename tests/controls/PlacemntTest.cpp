@@ -360,6 +360,72 @@ TEST_F(PlacementStore, MdiChildKeepsItsSubWindowRectangleAndMinimisedFlag) {
     EXPECT_EQ(ini.ReadString(QStringLiteral("Child"), QStringLiteral("Visible"), QString()), "0");
 }
 
+// A sub-window's stored rectangle lies inside the MDI area's visible part, however large or far off it
+// was stored (the frame's area is smaller than the screen), and reading it overflows nothing.
+TEST_F(PlacementStore, MdiChildStoredBeyondTheAreaOpensInsideIt) {
+    for (const char *norm : {"600,400,1600,1400", "-500,-300,100,200", "0,0,2147483647,999999999",
+                             "-2147483648,-2147483648,2147483647,2147483647"}) {
+        SCOPED_TRACE(norm);
+        WriteIni(QStringLiteral("[Child]\nShowCmd=1\nNormPos=") + QLatin1String(norm) + u'\n');
+        MdiWindows mdi;
+        auto *storage = new TFormPlacement(mdi.child);
+        storage->SetIniFileName(IniName());
+        storage->SetIniSection(QStringLiteral("Child"));
+        mdi.child->show();
+        const QRect area = mdi.area->viewport()->rect();
+        ASSERT_LT(area.height(), QGuiApplication::primaryScreen()->availableGeometry().height());
+        EXPECT_TRUE(area.contains(mdi.SubWindow()->geometry()))
+            << mdi.SubWindow()->geometry().x() << ',' << mdi.SubWindow()->geometry().y() << ' '
+            << mdi.SubWindow()->width() << 'x' << mdi.SubWindow()->height();
+    }
+}
+
+// A window that a command brings up comes out of its minimised state, back inside the area, above the
+// others and active; a window brought up for a look only goes above the others and leaves the keyboard
+// where it was.
+TEST_F(PlacementStore, BringFormToFrontRaisesAndActivatesOnlyWhenAsked) {
+    MdiWindows mdi;
+    mdi.child->show();
+    auto *other = new QWidget;
+    QMdiSubWindow *otherSub = mdi.area->addSubWindow(other);
+    other->show();
+    otherSub->setGeometry(0, 0, 300, 200);
+    mdi.area->setActiveSubWindow(otherSub);
+    const auto top = [&] { return mdi.area->subWindowList(QMdiArea::StackingOrder).constLast(); };
+    ASSERT_EQ(top(), otherSub);
+
+    mdi.SubWindow()->setGeometry(5000, 4000, 300, 200);
+    BringFormToFront(mdi.child, false);
+    EXPECT_EQ(top(), mdi.SubWindow());
+    EXPECT_EQ(mdi.area->activeSubWindow(), otherSub);
+    EXPECT_TRUE(mdi.area->viewport()->rect().contains(mdi.SubWindow()->geometry()));
+
+    mdi.area->setActiveSubWindow(otherSub);
+    otherSub->raise();
+    mdi.SubWindow()->showMinimized();
+    BringFormToFront(mdi.child);
+    EXPECT_FALSE(mdi.SubWindow()->isMinimized());
+    EXPECT_EQ(top(), mdi.SubWindow());
+    EXPECT_EQ(mdi.area->activeSubWindow(), mdi.SubWindow());
+}
+
+TEST(FitRectInside, MovesAndShrinksIntoTheBounds) {
+    const QRect bounds(0, 30, 1600, 970);
+    const struct {
+        QRect rect, fitted;
+    } cases[] = {
+        {{100, 100, 400, 300}, {100, 100, 400, 300}},   // inside already
+        {{1500, 900, 400, 300}, {1200, 700, 400, 300}}, // beyond the right and bottom edges
+        {{-50, 0, 400, 300}, {0, 30, 400, 300}},        // beyond the left and top edges
+        {{10, 10, 5000, 5000}, {0, 30, 1600, 970}},     // larger than the bounds
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FitRectInside(c.rect, bounds), c.fitted) << c.rect.x() << ',' << c.rect.y();
+    EXPECT_EQ(WidgetCoordinate(999999999), QWIDGETSIZE_MAX);
+    EXPECT_EQ(WidgetCoordinate(-2147483647 - 1), -QWIDGETSIZE_MAX);
+    EXPECT_EQ(WidgetCoordinate(-1), -1);
+}
+
 TEST_F(PlacementStore, MaximisedWidthLimitAndFixedSize) {
     MdiWindows mdi;
     auto *storage = new TFormPlacement(mdi.child);

@@ -2,6 +2,7 @@
 #include "controls/RxctrlsLabel.h"
 #include "controls/RxctrlsListBox.h"
 #include "controls/RxctrlsSpeedButton.h"
+#include "controls/Vclutils.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>

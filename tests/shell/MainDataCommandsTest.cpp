@@ -253,7 +253,7 @@ TEST_F(DataCommandsTest, SaveConfigurationNamesAndOverwriteQuestion) {
     EXPECT_EQ(choices[0].Title, "Сохранить конфигурацию");
     EXPECT_EQ(choices[0].FileName, "noname");
     EXPECT_EQ(choices[0].Folder, dir.path(QStringLiteral("Config/")));
-    EXPECT_EQ(choices[0].Filter, "Файл конфигурации( *.cfg) (*.cfg)");
+    EXPECT_EQ(choices[0].Filter, "Файл конфигурации (*.cfg)");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Имя '" + dir.path(QStringLiteral("cfg/a.b.cfg")) + "' уже существует! Перезаписать?");
     EXPECT_EQ(messages[0].caption, "Внимание!");

@@ -2,6 +2,7 @@
 #include "shell/FileChoice.h"
 #include "support/Screenshot.h"
 
+#include "controls/Placemnt.h"
 #include "platform/Cp1251.h"
 #include "platform/IniFile.h"
 #include "shell/StatusBar2.h"
@@ -13,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QToolBar>
@@ -89,6 +91,60 @@ TEST_F(MainWindowTest, StoredKeysAreReadWithTheirDefaults) {
     EXPECT_EQ(form.DirDataFile, dir.path(QStringLiteral("Data/")));
     EXPECT_EQ(form.TechPort, -1);
     EXPECT_EQ(form.StatusBar2->PanelText(0), QStringLiteral("R-9_307 Нет"));
+}
+
+// Sizes and positions that R9.ini gives the main window are bounded by the screen: an absurd
+// height and a negative width give a window on the screen, and the graph window that comes back with it
+// lies inside the window's MDI area.
+TEST_F(MainWindowTest, AbsurdSizesInTheFileGiveAWindowOnTheScreen) {
+    QString section;
+    {
+        TMainForm &form = Start();
+        form.show();
+        section = form.FormStorage1->GetIniSection();
+        form.close();
+        window.reset();
+    }
+    {
+        TMemIniFile ini(dir.path(QStringLiteral("R9.ini")));
+        ini.WriteString(section, QStringLiteral("ShowCmd"), QStringLiteral("1"));
+        ini.WriteString(QStringLiteral("R9_307"), QStringLiteral("ClientHeight"), QStringLiteral("999999999"));
+        ini.WriteString(QStringLiteral("R9_307"), QStringLiteral("ClientWidth"), QStringLiteral("-1"));
+        ini.WriteString(QStringLiteral("R9_307"), QStringLiteral("ClientTop"), QStringLiteral("-2147483648"));
+        ini.WriteString(QStringLiteral("R9_307"), QStringLiteral("ClientLeft"), QStringLiteral("2147483647"));
+        ini.WriteString(QStringLiteral("R9_307"), QStringLiteral("Form_Graph[3]"), QStringLiteral("1"));
+        ini.UpdateFile();
+    }
+    TMainForm &form = Start();
+    form.show();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(form.isMaximized());
+    const QRect screen = form.screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(form.geometry()))
+        << form.x() << ',' << form.y() << ' ' << form.width() << 'x' << form.height();
+    ASSERT_FALSE(GraphWindows[3].isNull());
+    EXPECT_TRUE(form.MdiArea->viewport()->rect().contains(form.SubWindowOf(GraphWindows[3])->geometry()));
+}
+
+// A window that a menu command opens, or brings up again, comes above the others and becomes the active one.
+TEST_F(MainWindowTest, AWindowOpenedByACommandComesAboveTheOthers) {
+    TMainForm &form = Start();
+    form.show();
+    const auto top = [&] { return form.MdiArea->subWindowList(QMdiArea::StackingOrder).constLast()->widget(); };
+    form.CurrentIndex = 3;
+    QWidget *graph = form.ShowGraphWindow();
+    ASSERT_NE(graph, nullptr);
+    form.N_ScenarClick();
+    ASSERT_FALSE(Form_Scenario.isNull());
+    EXPECT_EQ(top(), Form_Scenario.data()) << "opened";
+    form.ShowGraphWindow();
+    EXPECT_EQ(top(), graph);
+    form.N_ScenarClick();
+    EXPECT_EQ(top(), Form_Scenario.data()) << "brought up again";
+    EXPECT_EQ(form.MdiArea->activeSubWindow()->widget(), Form_Scenario.data());
+    for (QWidget *window : {Form_Scenario.data(), graph})
+        EXPECT_TRUE(form.MdiArea->viewport()->rect().contains(form.SubWindowOf(window)->geometry()))
+            << window->windowTitle().toStdString();
 }
 
 TEST_F(MainWindowTest, ViewMenusOpenOneWindowPerSlotAndMarkTheOpenOnes) {

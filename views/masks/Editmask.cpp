@@ -1,5 +1,6 @@
 #include "views/masks/Editmask.h"
 
+#include "controls/FileDialogs.h"
 #include "controls/FormHelpers.h"
 #include "controls/Placemnt.h"
 #include "platform/AtomicFile.h"
@@ -11,7 +12,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -271,8 +271,8 @@ void TForm_MaskEdit::Open1Click() {
     if (AskSaveChanges()) {
         const QString start = MaskFolder();
         const QString filter = QString::fromUtf8(Kind.Title);
-        const QString path = AskOpenFileName ? AskOpenFileName(this, start, filter)
-                                             : QFileDialog::getOpenFileName(this, QString(), start, filter);
+        const QString path =
+            AskOpenFileName ? AskOpenFileName(this, start, filter) : ChooseOpenFile(this, QString(), start, filter);
         if (!path.isEmpty())
             LoadMaskFile(path);
     }
@@ -360,9 +360,8 @@ bool TForm_MaskEdit::SaveToCurrentFile() {
 bool TForm_MaskEdit::SaveMaskFileAs() {
     const QString start = MaskFolder() + QStringLiteral("noname");
     const QString filter = QString::fromUtf8(Kind.Title);
-    const QString path = AskSaveFileName
-                             ? AskSaveFileName(this, start, filter)
-                             : QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить как"), start, filter);
+    const QString path = AskSaveFileName ? AskSaveFileName(this, start, filter)
+                                         : ChooseSaveFile(this, QStringLiteral("Сохранить как"), start, filter);
     return !path.isEmpty() && SaveMaskFile(path);
 }
 

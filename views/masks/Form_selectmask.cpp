@@ -1,5 +1,6 @@
 #include "views/masks/Form_selectmask.h"
 
+#include "controls/FileDialogs.h"
 #include "controls/FormHelpers.h"
 #include "controls/Placemnt.h"
 #include "engine/masks/MaskFile.h"
@@ -8,7 +9,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -182,10 +182,9 @@ void TForm_SetMask::Button1Click() {
     const QString filter = pattern + QStringLiteral(" (") + pattern + QLatin1Char(')');
     QString start = *maskFolder_ + QStringLiteral("newmask");
     for (;;) {
-        QString path = AskSaveFileName
-                           ? AskSaveFileName(this, start, filter)
-                           : QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить комбинированную маску как"),
-                                                          start, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+        QString path = AskSaveFileName ? AskSaveFileName(this, start, filter)
+                                       : ChooseSaveFile(this, QStringLiteral("Сохранить комбинированную маску как"),
+                                                        start, filter, false);
         if (path.isEmpty())
             return;
         const QFileInfo info(path);

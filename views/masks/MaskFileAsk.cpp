@@ -1,8 +1,8 @@
 #include "views/masks/MaskFileAsk.h"
 
+#include "controls/FileDialogs.h"
 #include "platform/MessageService.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 
 QString TMaskFileAsk::ReplaceMissing(const QString &path) {
@@ -14,7 +14,7 @@ QString TMaskFileAsk::ReplaceMissing(const QString &path) {
     const QString start = info.absolutePath() + QLatin1Char('/') + info.fileName();
     if (AskOpenFileName)
         return AskOpenFileName(owner_, start, filter);
-    return QFileDialog::getOpenFileName(owner_, QString(), start, filter);
+    return ChooseOpenFile(owner_, QString(), start, filter);
 }
 
 void TMaskFileAsk::ReportDamaged(const QString &path, const QString &reason) {

@@ -16,6 +16,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -199,6 +202,52 @@ TEST_F(ScenarioRun, TwoRowsRunThroughTheirStatesAndTheSummaryIsFiled) {
     EXPECT_TRUE(data.contains(QStringLiteral("<td><NOBR>1.25 дБ,Норма</NOBR></td>\n")));
     EXPECT_TRUE(data.contains(QStringLiteral("<td bgcolor=\"gainsboro\">&nbsp</td>\n<td>Выполнен</td>")));
     EXPECT_TRUE(data.contains(QStringLiteral("ITOG_1")));
+}
+
+// Among the main window's windows the scenario window comes above the others (the settings window that a
+// configuration load brings up) when a row's configuration has loaded, when the row starts and when the
+// run ends; it does not take the keyboard from the window the user works in.
+TEST_F(ScenarioRun, TheWindowComesAboveTheOthersAtTheLoadTheRowStartAndTheEnd) {
+    QMainWindow frame;
+    auto *area = new QMdiArea;
+    frame.setCentralWidget(area);
+    frame.resize(900, 600);
+    frame.show();
+    QMdiSubWindow *scenario = area->addSubWindow(form);
+    form->show();
+    auto *settings = new QWidget;
+    QMdiSubWindow *settingsSub = area->addSubWindow(settings);
+    settings->show();
+    const auto cover = [&] {
+        area->setActiveSubWindow(settingsSub);
+        settingsSub->raise();
+    };
+    const auto onTop = [&] { return area->subWindowList(QMdiArea::StackingOrder).constLast() == scenario; };
+    ScenarioWindowHost().LoadConfiguration = [&](const QString &) {
+        cover();
+        return true;
+    };
+
+    form->Tlb_StartClick();
+    Step();
+    cover();
+    Step();
+    ASSERT_EQ(CurrentScenario->Rows[0].State, 7);
+    EXPECT_TRUE(onTop()) << "after the configuration load";
+    EXPECT_EQ(area->activeSubWindow(), settingsSub);
+    cover();
+    Step();
+    ASSERT_EQ(CurrentScenario->Rows[0].State, 2);
+    EXPECT_TRUE(onTop()) << "at the row's start";
+    LocalReady(2.5f, 1);
+    RunOut();
+    Step(3);
+    LocalReady(1.25f, 1, 3);
+    FileOnOk();
+    cover();
+    RunOut();
+    ASSERT_EQ(ScenarioRunning, 0);
+    EXPECT_TRUE(onTop()) << "at the end of the run";
 }
 
 TEST_F(ScenarioRun, MissingResultsWithTheLinkUpEndAsNoResultsAfterTheLinkIsDown) {

@@ -1,0 +1,160 @@
+#include "controls/FileDialogs.h"
+
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTreeView>
+
+#include <algorithm>
+
+namespace {
+
+const QLocale &Russian() {
+    static const QLocale locale(QLocale::Russian, QLocale::Russia);
+    return locale;
+}
+
+enum Column { NameColumn, SizeColumn, TypeColumn, DateColumn };
+
+// Qt's translations leave the file system model's own texts in English: sizes in "KiB", folders
+// "Folder", dates in the environment's format. The type names of files come from the MIME database in
+// the default locale's language, which the dialog sets while it runs.
+class RussianFileTexts : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() == NameColumn)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        const bool folder = files->isDir(source);
+        switch (index.column()) {
+        case SizeColumn:
+            return folder ? QString() : FileSize(files->size(source));
+        case TypeColumn:
+            return folder ? QStringLiteral("Папка") : QIdentityProxyModel::data(index, role);
+        case DateColumn:
+            return Russian().toString(files->lastModified(source), QLocale::ShortFormat);
+        default:
+            return QIdentityProxyModel::data(index, role);
+        }
+    }
+
+private:
+    static QString FileSize(qint64 bytes) {
+        static const char16_t *const units[] = {u"КБ", u"МБ", u"ГБ", u"ТБ"};
+        if (bytes < 1024)
+            return Russian().toString(bytes) + QStringLiteral(" байт");
+        double value = double(bytes);
+        int unit = -1;
+        while (value >= 1024 && unit + 1 < int(std::size(units))) {
+            value /= 1024;
+            ++unit;
+        }
+        return Russian().toString(value, 'f', 2) + QLatin1Char(' ') + QString::fromUtf16(units[unit]);
+    }
+};
+
+// Qt's default locale is the C locale so that numbers read and written keep '.'; while a file dialog
+// runs it is Russian, for the type names.
+class RussianDefaultLocale {
+public:
+    RussianDefaultLocale() { QLocale::setDefault(Russian()); }
+    ~RussianDefaultLocale() { QLocale::setDefault(previous_); }
+    RussianDefaultLocale(const RussianDefaultLocale &) = delete;
+    RussianDefaultLocale &operator=(const RussianDefaultLocale &) = delete;
+
+private:
+    QLocale previous_;
+};
+
+QString CleanFilter(const QString &filter) {
+    static const QRegularExpression named(QStringLiteral("^(.*)\\(([^()]*)\\)\\s*$"));
+    const QRegularExpressionMatch match = named.match(filter.trimmed());
+    QString name = match.hasMatch() ? match.captured(1) : QString();
+    const QString patterns = (match.hasMatch() ? match.captured(2) : filter).simplified();
+    // The name's own copy of the pattern, as "( *.cfg)" in "Файл конфигурации( *.cfg)", goes.
+    static const QRegularExpression group(QStringLiteral("\\(([^()]*)\\)"));
+    for (QRegularExpressionMatchIterator it = group.globalMatch(name); it.hasNext();) {
+        const QRegularExpressionMatch copy = it.next();
+        if (copy.captured(1).simplified() == patterns)
+            name.replace(copy.captured(0), QString());
+    }
+    name = name.simplified();
+    if (name.isEmpty() || name == patterns)
+        name = QStringLiteral("Файлы");
+    return name + QStringLiteral(" (") + patterns + QLatin1Char(')');
+}
+
+} // namespace
+
+QStringList CleanFileFilters(const QStringList &filters) {
+    QStringList clean;
+    for (const QString &filter : filters)
+        if (!filter.trimmed().isEmpty())
+            clean << CleanFilter(filter);
+    return clean;
+}
+
+int ExecFileDialog(QFileDialog &dialog) {
+    const RussianDefaultLocale russian;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setLocale(Russian());
+    const QStringList filters = dialog.nameFilters();
+    if (dialog.fileMode() != QFileDialog::Directory)
+        dialog.setNameFilters(CleanFileFilters(filters));
+    dialog.setProxyModel(new RussianFileTexts(&dialog));
+    if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView")))
+        for (const int column : {SizeColumn, TypeColumn, DateColumn})
+            details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    // Wide enough for a name beside the other columns, and no wider than the screen.
+    QSize size = dialog.size().expandedTo(QSize(780, 460));
+    if (const QScreen *screen = dialog.screen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    dialog.resize(size);
+    return dialog.exec();
+}
+
+namespace {
+
+QStringList ChooseExisting(QWidget *parent, const QString &title, const QString &start, const QString &filters,
+                           QFileDialog::FileMode mode) {
+    QFileDialog dialog(parent, title, start, filters);
+    dialog.setFileMode(mode);
+    dialog.setOption(QFileDialog::ShowDirsOnly, mode == QFileDialog::Directory);
+    if (ExecFileDialog(dialog) != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+} // namespace
+
+QString ChooseOpenFile(QWidget *parent, const QString &title, const QString &start, const QString &filters) {
+    const QStringList chosen = ChooseExisting(parent, title, start, filters, QFileDialog::ExistingFile);
+    return chosen.isEmpty() ? QString() : chosen.constFirst();
+}
+
+QStringList ChooseOpenFiles(QWidget *parent, const QString &title, const QString &start, const QString &filters) {
+    return ChooseExisting(parent, title, start, filters, QFileDialog::ExistingFiles);
+}
+
+QString ChooseSaveFile(QWidget *parent, const QString &title, const QString &start, const QString &filters,
+                       bool confirmOverwrite) {
+    QFileDialog dialog(parent, title, start, filters);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
+    if (ExecFileDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+QString ChooseFolder(QWidget *parent, const QString &title, const QString &start) {
+    const QStringList chosen = ChooseExisting(parent, title, start, {}, QFileDialog::Directory);
+    return chosen.isEmpty() ? QString() : chosen.constFirst();
+}
