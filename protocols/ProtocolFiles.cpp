@@ -103,8 +103,8 @@ void MovePictures(const QString &work, const QString &target) {
                 continue;
             QByteArray bytes = file.readAll();
             file.close();
-            if (bytes.contains(was))
-                WriteFileAtomically(page, bytes.replace(was, now));
+            if (bytes.contains(was) && !WriteFileAtomically(page, bytes.replace(was, now)))
+                ShowCannotOpen(page);
         }
     }
 }
@@ -244,8 +244,8 @@ void FillCommentField(const QString &path) {
         bytes.replace(at, length, field.left(length));
         changed = true;
     }
-    if (changed)
-        WriteFileAtomically(path, bytes);
+    if (changed && !WriteFileAtomically(path, bytes))
+        ShowCannotOpen(path);
 }
 
 void MergeProtocolPage(const QString &path, int kind) {

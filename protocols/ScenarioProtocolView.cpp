@@ -1,5 +1,6 @@
 #include "protocols/ScenarioProtocolView.h"
 
+#include "chartlib/Chartlib.h"
 #include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
 #include "platform/MessageService.h"
@@ -54,8 +55,10 @@ void ShowProtocol(const TScenarClass &scenario, const QString &listReference, co
     }
     const QString page =
         QDir::tempPath() + QStringLiteral("/R9_scenario_protocol_") + QString::number(InstanceNumber) + ".html";
-    if (!WriteFileAtomically(page, RowProtocolFrameset(ScenarioProtocolBase(scenario), listReference, dataReference)))
+    if (!WriteFileAtomically(page, RowProtocolFrameset(ScenarioProtocolBase(scenario), listReference, dataReference))) {
+        ShowCannotOpen(page);
         return;
+    }
     const QUrl url = QUrl::fromLocalFile(page);
     if (open)
         open(url);
