@@ -4,6 +4,7 @@
 #include "chart/EmfWriter.h"
 #include "chart/MetafileRecorder.h"
 #include "chart/WmfWriter.h"
+#include "platform/AtomicFile.h"
 
 #include <QClipboard>
 #include <QFileInfo>
@@ -23,7 +24,7 @@ QList<QRgb> SystemPalette16() {
 
 bool WriteAtomically(const QString &path, const std::function<bool(QIODevice &)> &write) {
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && write(file) && file.commit();
+    return file.open(QIODevice::WriteOnly) && write(file) && CommitWhenWritten(file);
 }
 
 bool SaveImage(const QImage &image, const QString &path, const char *format, int quality) {

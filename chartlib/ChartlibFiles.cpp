@@ -40,6 +40,21 @@ QIODevice::OpenMode QtOpenMode(FileOpenMode mode) {
     return QIODevice::NotOpen;
 }
 
+// Writes the bytes at the file's position and on to the disk. A failed write is taken back, so the file never
+// ends in a piece of them and nothing written later lands after one; the file is closed first, as bytes still
+// buffered would land after the cut.
+bool WriteWhole(QFile &file, const QByteArray &bytes) {
+    const qint64 start = file.pos();
+    if (file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0)
+        return true;
+    const QString name = file.fileName();
+    const bool writable = file.isWritable();
+    file.close();
+    if (writable && QFileInfo(name).isFile())
+        QFile::resize(name, start);
+    return false;
+}
+
 } // namespace
 
 void ShowCannotOpen(const QString &fileName) {
@@ -74,8 +89,7 @@ bool OpenFileStream(std::unique_ptr<QFile> &stream, const QString &fileName, Fil
 }
 
 bool WriteTextToFile(QFile &file, const QString &text) {
-    const QByteArray bytes = ToCp1251(text);
-    const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
+    const bool written = WriteWhole(file, ToCp1251(text));
     if (!written)
         ShowFileFailure(LoadStr(413));
     return written;
@@ -123,12 +137,7 @@ bool AppendFileTo(const QString &destination, const QString &source, bool keepSo
     if (bytes.size() != input->size())
         return false;
     input.reset();
-    // A failed append is taken back, so the destination never ends in a piece of the source.
-    const qint64 oldSize = target->size();
-    const bool appended = target->write(bytes) == bytes.size() && target->flush();
-    target.reset(); // closed first: bytes still buffered would land after the cut
-    if (!appended) {
-        QFile::resize(destination, oldSize);
+    if (!WriteWhole(*target, bytes)) {
         ShowCannotOpen(destination);
         return false;
     }

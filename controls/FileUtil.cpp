@@ -3,6 +3,7 @@
 #include "controls/FileDialogs.h"
 #include "controls/LibraryErrors.h"
 #include "controls/Rxprgrss.h"
+#include "platform/AtomicFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -178,7 +179,7 @@ void CopyFileEx(const QString &source, const QString &destination, bool overwrit
         if (count < kCopyBufferSize)
             break;
     }
-    if (!out.commit())
+    if (!CommitWhenWritten(out))
         throw EWriteError(QStringLiteral("Stream write error"));
     QFile copy(target);
     if (copy.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))

@@ -192,14 +192,14 @@ void TFormPlacement::FormAfterEvent(QEvent *event) {
     if (event->type() != QEvent::Close || !event->isAccepted())
         return;
     if (active_ && GetForm())
-        Guarded([this] { SaveFormPlacement(); });
+        SaveOnClose();
     shown_ = false;
 }
 
 void TFormPlacement::FormDestroy() {
     if (active_ && !saved_) {
         destroying_ = true;
-        Guarded([this] { SaveFormPlacement(); });
+        SaveOnClose();
         destroying_ = false;
     }
     if (OnDestroy)
@@ -215,6 +215,10 @@ void TFormPlacement::SaveFormPlacement() {
     SavePlacement();
     Save();
     saved_ = true;
+}
+
+void TFormPlacement::SaveOnClose() {
+    Guarded([this] { SaveFormPlacement(); });
 }
 
 void TFormPlacement::RestoreFormPlacement() {

@@ -110,7 +110,10 @@ public:
     QString GetIniFileName() const;
     QString GetIniSection() const;
 
+    // Throws when R9.ini cannot be written (a full disk); SaveOnClose reports that instead, as a form's own
+    // close does, and the close goes on.
     void SaveFormPlacement();
+    void SaveOnClose();
     void RestoreFormPlacement();
     // The destruction save; the form calls it first thing in its destructor, while it is still whole.
     void FormDestroy();

@@ -283,7 +283,7 @@ void TForm_Scenario::closeEvent(QCloseEvent *event) {
         return;
     }
     Timer1->stop();
-    FormStorage1->SaveFormPlacement();
+    FormStorage1->SaveOnClose();
     if (Busy == 1) {
         // A step below this close (it pumped the events that closed the window) still uses the scenario
         // and the grid: the window leaves its frame and goes once that step has returned.

@@ -134,6 +134,15 @@ QByteArray MailboxAcknowledgement() {
     return QByteArray("NONE\r\n", 6) + '\0';
 }
 
+bool AcknowledgeCommand() {
+    const QByteArray acknowledgement = MailboxAcknowledgement();
+    if (WriteFileAtomically(MailboxPath(), acknowledgement))
+        return true;
+    QFile mailbox(MailboxPath());
+    return mailbox.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           mailbox.write(acknowledgement) == acknowledgement.size() && mailbox.flush();
+}
+
 std::optional<MailboxLine> ReadMailboxLine(const QByteArray &bytes) {
     // A NUL ends the text: the acknowledgement carries one, and nothing after it is a command.
     const QByteArray head = bytes.left(MailboxLineLimit);
@@ -443,7 +452,8 @@ void TPackageWork::CarryOut(const QString &command, const QString &argument) {
         if (command == QLatin1String(action.command)) {
             // Taken: the controlling program sees "NONE" before the command's work begins.
             Log(QStringLiteral("Получена команда ") + command);
-            WriteFileAtomically(MailboxPath(), MailboxAcknowledgement());
+            if (!AcknowledgeCommand())
+                Log(LoadStr(413) + u' ' + MailboxPath());
             QCoreApplication::processEvents();
             action.act(*this, argument);
             return;

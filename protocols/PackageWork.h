@@ -86,4 +86,10 @@ std::optional<MailboxLine> ReadMailboxLine(const QByteArray &bytes);
 // What the mailbox holds once a command has been taken: "NONE", the line end and a NUL.
 QByteArray MailboxAcknowledgement();
 
+// Writes the acknowledgement into the mailbox. The controlling program waits for it, and a command left in
+// the mailbox would be carried out again at the next poll: when no second copy of the mailbox fits on the
+// disk, it is overwritten in place (its few bytes take the blocks the command freed). False when neither
+// reached the disk.
+bool AcknowledgeCommand();
+
 QString MailboxPath();

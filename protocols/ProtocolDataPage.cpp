@@ -94,10 +94,8 @@ void WriteGraphPicture(QStringList &lines, const TProtocolSnapshot &holder, cons
         return;
     const QString name = GraphPictureName(row.Caption);
     const QString path = QFileInfo(ProtocolFilePaths[FramesetPage]).path() + QLatin1Char('/') + name;
-    if (!image.save(path, "JPG", JpegQuality)) {
-        ShowCannotOpen(path);
+    if (!SaveProtocolPicture(image, path, JpegQuality))
         return;
-    }
     lines << QStringLiteral("<h5 align=center><FONT COLOR=\"#0000FF\">") +
                  HtmlEscaped(GraphText(GraphKindTable[row.GraphKind].Caption)) + QStringLiteral("</FONT></h5>\n");
     lines << QStringLiteral("<P align=center><IMG SRC=\".\\") + HtmlEscaped(name) +

@@ -4,6 +4,7 @@
 #include "chartlib/Chartlib.h"
 #include "engine/catalogue/ConnectionTypes.h"
 #include "engine/catalogue/ParameterTable.h"
+#include "platform/Cp1251.h"
 #include "platform/DateTime.h"
 #include "platform/StringTable.h"
 #include "protocols/PackageWork.h"
@@ -59,9 +60,21 @@ QString PageName(const QString &stem, const char *kind) {
     return stem + QLatin1String(kind) + QString::number(InstanceNumber) + QStringLiteral(".html");
 }
 
-// Creates a page with its first lines unless it exists.
+// Creates a page with its first lines unless it holds them. A page left empty or with a piece of them only
+// (the program killed between creating and writing it) is written anew; anything else in it is kept.
 bool CreatePageOnce(int page, const QStringList &lines) {
-    return QFileInfo::exists(ProtocolFilePaths[std::size_t(page)]) || AppendToProtocolPage(page, lines);
+    const QString &path = ProtocolFilePaths[std::size_t(page)];
+    const QByteArray head = ToCp1251(lines.join(QString()));
+    QFile file(path);
+    if (!file.exists())
+        return AppendToProtocolPage(page, lines);
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // a page that cannot be read is left as it is
+    const QByteArray start = file.read(head.size());
+    file.close();
+    if (start.size() == head.size() || !head.startsWith(start))
+        return true;
+    return QFile::remove(path) && AppendToProtocolPage(page, lines);
 }
 
 } // namespace
@@ -209,11 +222,14 @@ void AddProtocolEntry(int remote, TProtocolSnapshot &holder, int scenarioRow, co
                                       : ProtocolWorkFolder() + PageName(QStringLiteral("cnt1_"), ""));
     ProtocolRateName = RateName(DeviceSettings->MaxFrequency);
     ProtocolEntryTitle = BuildEntryTitle(remote, scenarioRow, comment);
+    const TProtocolEntryWrite entry;
     if (ProtocolState < 1 && !StartProtocol(scenarioRow))
         return;
     WriteContentsRow(rows);
     WriteDataSection(holder, rows.data(), int(rows.size()), remote);
     WriteSettingsSection(remote);
+    if (entry.Failed())
+        return; // taken back whole: the results stay ready for another try
     holder.HasData = 0;
     holder.MasterDone = 0;
 }

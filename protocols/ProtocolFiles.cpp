@@ -114,8 +114,8 @@ void MovePictures(const QString &work, const QString &target) {
                 continue;
             QByteArray bytes = file.readAll();
             file.close();
-            if (bytes.contains(was))
-                WriteFileAtomically(page, bytes.replace(was, now));
+            if (bytes.contains(was) && !WriteFileAtomically(page, bytes.replace(was, now)))
+                ShowCannotOpen(page);
         }
     }
 }
@@ -299,8 +299,8 @@ void FillCommentField(const QString &path) {
         bytes.replace(at, length, field.left(length));
         changed = true;
     }
-    if (changed)
-        WriteFileAtomically(path, bytes);
+    if (changed && !WriteFileAtomically(path, bytes))
+        ShowCannotOpen(path);
 }
 
 void MergeProtocolPage(const QString &path, int kind) {

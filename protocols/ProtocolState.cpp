@@ -4,12 +4,16 @@
 #include "chartlib/Chartlib.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/catalogue/ValueQuantizer.h"
+#include "platform/AtomicFile.h"
 
+#include <QBuffer>
 #include <QFileInfo>
+#include <QImage>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 
 int32_t ProtocolState = 0;
 QString ProtocolComment;
@@ -104,13 +108,90 @@ std::vector<ParamDescriptor> ProtocolEntryRows(int32_t kind, const std::vector<P
     return rows;
 }
 
+namespace {
+
+struct PageBefore {
+    QString path;
+    qint64 size = -1; // -1: the page did not exist
+};
+
+// The entry being written, if any.
+struct EntryWrite {
+    std::vector<PageBefore> pages;
+    QStringList pictures; // written new by the entry
+    int32_t state = 0;
+    bool failed = false;
+};
+std::unique_ptr<EntryWrite> CurrentEntry;
+
+void NotePage(const QString &path) {
+    if (!CurrentEntry)
+        return;
+    for (const PageBefore &page : CurrentEntry->pages)
+        if (page.path == path)
+            return;
+    const QFileInfo info(path);
+    CurrentEntry->pages.push_back({path, info.exists() ? info.size() : -1});
+}
+
+} // namespace
+
 bool AppendToProtocolPage(int page, const QStringList &lines) {
     if (page < 0 || page >= ProtocolPageCount || ProtocolFilePaths[std::size_t(page)].isEmpty())
         return false;
+    if (CurrentEntry && CurrentEntry->failed)
+        return false;
     const QString &path = ProtocolFilePaths[std::size_t(page)];
+    NotePage(path);
     std::unique_ptr<QFile> file;
     const FileOpenMode mode = QFileInfo::exists(path) ? FileOpenMode::OpenWrite : FileOpenMode::Create;
-    if (!OpenFileStream(file, path, mode, SeekOrigin::End))
+    const bool written =
+        OpenFileStream(file, path, mode, SeekOrigin::End) && WriteTextToFile(*file, lines.join(QString()));
+    if (!written && CurrentEntry)
+        CurrentEntry->failed = true;
+    return written;
+}
+
+bool SaveProtocolPicture(const QImage &image, const QString &path, int quality) {
+    if (CurrentEntry && CurrentEntry->failed)
         return false;
-    return WriteTextToFile(*file, lines.join(QString()));
+    const bool existed = QFileInfo::exists(path);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    const bool saved =
+        buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "JPG", quality) && WriteFileAtomically(path, bytes);
+    if (!saved)
+        ShowCannotOpen(path);
+    if (CurrentEntry && !saved)
+        CurrentEntry->failed = true;
+    else if (CurrentEntry && !existed)
+        CurrentEntry->pictures << path;
+    return saved;
+}
+
+// An entry begun while another one is written (a message box of the first one lets events in) joins it.
+TProtocolEntryWrite::TProtocolEntryWrite() : owner_(CurrentEntry == nullptr) {
+    if (owner_)
+        CurrentEntry = std::make_unique<EntryWrite>(EntryWrite{{}, {}, ProtocolState, false});
+}
+
+TProtocolEntryWrite::~TProtocolEntryWrite() {
+    if (!owner_)
+        return;
+    const std::unique_ptr<EntryWrite> entry = std::move(CurrentEntry);
+    if (!entry->failed)
+        return;
+    for (const PageBefore &page : entry->pages) {
+        if (page.size < 0)
+            QFile::remove(page.path);
+        else
+            QFile::resize(page.path, page.size);
+    }
+    for (const QString &picture : entry->pictures)
+        QFile::remove(picture);
+    ProtocolState = entry->state;
+}
+
+bool TProtocolEntryWrite::Failed() const {
+    return CurrentEntry->failed;
 }

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+class QImage;
+
 // The open HTML measurement protocol: its state, the texts of the current entry, the names and paths of
 // its five pages, and the decoded results block of the entry being written. The entry writer sets them;
 // the data, settings and scenario pages read them while the entry is written.
@@ -127,5 +129,27 @@ bool DecodeProtocolResults(const std::vector<uint8_t> &block, TProtocolHeader &h
 std::vector<ParamDescriptor> ProtocolEntryRows(int32_t kind, const std::vector<ParamResult> &results);
 
 // Appends lines to one page of the open protocol in one piece, as windows-1251, creating the page when it
-// is missing. False, after the file stream's message, when the page cannot be opened.
+// is missing. False, after the file stream's message, when the page cannot be opened or the lines do not
+// fit on the disk (the page then stays as it was); false at once, with no second message, once a write of
+// the entry under way has failed.
 bool AppendToProtocolPage(int page, const QStringList &lines);
+
+// Saves a picture of an entry as JPEG, whole or not at all. False, after a message, when it cannot be
+// written; false at once, with no second message, once a write of the entry under way has failed.
+bool SaveProtocolPicture(const QImage &image, const QString &path, int quality);
+
+// One protocol entry, written whole to every page or to none: while it lives, the pages it appends to are
+// noted as they were, and when one of its writes failed (a full disk) its end takes every page back to
+// that (a page or picture it created goes again) and the protocol's state back to where it stood.
+class TProtocolEntryWrite {
+public:
+    TProtocolEntryWrite();
+    ~TProtocolEntryWrite();
+    TProtocolEntryWrite(const TProtocolEntryWrite &) = delete;
+    TProtocolEntryWrite &operator=(const TProtocolEntryWrite &) = delete;
+
+    bool Failed() const;
+
+private:
+    bool owner_;
+};

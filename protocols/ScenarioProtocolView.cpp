@@ -1,5 +1,6 @@
 #include "protocols/ScenarioProtocolView.h"
 
+#include "chartlib/Chartlib.h"
 #include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
 #include "platform/MessageService.h"

@@ -196,6 +196,6 @@ void TForm_Txt::N3Click() {
 }
 
 void TForm_Txt::closeEvent(QCloseEvent *event) {
-    FormStorage1->SaveFormPlacement();
+    FormStorage1->SaveOnClose();
     QWidget::closeEvent(event);
 }

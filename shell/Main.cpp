@@ -9,12 +9,14 @@
 #include "link/Library.h"
 #include "link/PowerReadings.h"
 #include "link/connection/Tr9sendgetcommand.h"
+#include "platform/AtomicFile.h"
 #include "platform/MessageService.h"
 #include "platform/NumberFormat.h"
 #include "platform/ProgramDir.h"
 #include "platform/StringTable.h"
 #include "protocols/BatchTargets.h"
 #include "protocols/PackageWork.h"
+#include "protocols/ProtocolEntry.h"
 #include "protocols/ProtocolFiles.h"
 #include "protocols/ProtocolState.h"
 #include "selective/MirvakGraphSources.h"
@@ -22,6 +24,7 @@
 #include "selective/MirvakRun.h"
 #include "settings/SettingsInterlocks.h"
 #include "settings/SettingsServices.h"
+#include "settings/remote/RemoteLinkPeers.h"
 #include "shell/DataCommandServices.h"
 #include "shell/Formhelp.h"
 #include "shell/MainConnectionView.h"
@@ -30,7 +33,6 @@
 #include "shell/WindowRegistries.h"
 #include "state/DeviceSettings.h"
 #include "state/MainGlobals.h"
-#include "settings/remote/RemoteLinkPeers.h"
 #include "state/RemoteMessage.h"
 #include "storage/Configuration.h"
 #include "storage/RecordTick.h"
@@ -165,6 +167,10 @@ void TMainForm::CreateFolders() {
             QDir().mkpath(dir + QLatin1String(name));
     MaskDir = dir + QStringLiteral("Masks/");
     ConfigDir = dir + QStringLiteral("Config/");
+    // A write killed before its rename leaves its temporary copy beside the file: such copies go at start.
+    RemoveAtomicWriteLeftovers(dir, {QStringLiteral("R9.ini"), QFileInfo(MailboxPath()).fileName()});
+    for (const QString &folder : {ConfigDir, MaskDir, ReportTempFolder()})
+        RemoveAtomicWriteLeftovers(folder, {QStringLiteral("*")});
 }
 
 void TMainForm::FormCreate() {
@@ -258,6 +264,8 @@ void TMainForm::FormStorage1RestorePlacement() {
     if (PackageWork) {
         if (PackageWork->ResultCode == 0)
             PackageWork->Start();
+        // The schedule named the folder the run's protocols are written into.
+        RemoveAtomicWriteLeftovers(ProtocolWorkFolder(), {QStringLiteral("*.html"), QStringLiteral("*.jpg")});
         return;
     }
     const QString config = FindDefaultConfig(ConfigDir, InstanceNumber);

@@ -263,8 +263,12 @@ void TForm_TimeDiagram::RemoveSeries(int32_t slot) {
             cursor->VertAxis = &Chart1->LeftAxis();
             cursor->Line->SetVertAxis(*cursor->VertAxis);
         }
-    TIniFile ini(IniFileName());
-    WriteLineStyle(ini, windowTitle(), slot);
+    try {
+        TIniFile ini(IniFileName());
+        WriteLineStyle(ini, windowTitle(), slot);
+    } catch (const EIniFileException &e) {
+        DebugLog(QString::fromUtf8(e.what())); // the line goes all the same, with its style unsaved
+    }
     Chart1->RemoveSeries(line);
     Lines[std::size_t(slot)] = nullptr;
     RebuildLineItems();

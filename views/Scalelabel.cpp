@@ -245,7 +245,7 @@ void TFormScaleLabel::mouseDoubleClickEvent(QMouseEvent *event) {
 }
 
 void TFormScaleLabel::closeEvent(QCloseEvent *event) {
-    FormStorage1->SaveFormPlacement();
+    FormStorage1->SaveOnClose();
     if (ScaleLabelHost.RemoveWindowMenuItem)
         ScaleLabelHost.RemoveWindowMenuItem(this);
     if (Key && *Key != 0) {

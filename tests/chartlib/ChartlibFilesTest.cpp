@@ -1,6 +1,7 @@
 #include "chartlib/Chartlib.h"
 
 #include "platform/MessageService.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempProgramDir.h"
 
 #include <QDir>
@@ -9,10 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <vector>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -254,20 +252,39 @@ TEST_F(ChartlibFiles, AppendFileToTakesBackAFailedAppendAndKeepsTheSource) {
     dir.write("dest.html", head);
     dir.write("src.html", tail);
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 65536;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool appended = AppendFileTo(dir.path("dest.html"), dir.path("src.html"), false);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    bool appended = true;
+    {
+        const FileSizeLimit limit(65536);
+        appended = AppendFileTo(dir.path("dest.html"), dir.path("src.html"), false);
+    }
 
     EXPECT_FALSE(appended);
     EXPECT_EQ(dir.read("dest.html"), head);
     EXPECT_EQ(dir.read("src.html"), tail);
     ExpectOneMessage(QStringLiteral("Не могу открыть файл ") + dir.path("dest.html"));
+}
+
+// Text that does not fit leaves no piece behind: a page appended to later ends in whole writes only. Both a
+// text within the file's write buffer and one beyond it.
+TEST_F(ChartlibFiles, WriteTextToFileTakesBackAWriteThatDoesNotFit) {
+    for (const int size : {3000, 40000}) {
+        const QByteArray head(5000, 'h');
+        dir.write("page.html", head);
+        std::unique_ptr<QFile> stream;
+        ASSERT_TRUE(OpenFileStream(stream, dir.path("page.html"), FileOpenMode::OpenWrite, SeekOrigin::End));
+        bool written = true;
+        {
+            const FileSizeLimit limit(head.size() + size / 2);
+            written = WriteTextToFile(*stream, QString(size, QLatin1Char('x')));
+        }
+        EXPECT_FALSE(written) << size;
+        EXPECT_EQ(dir.read("page.html"), head) << size;
+        ExpectOneMessage(QStringLiteral("Не могу открыть файл"));
+
+        ASSERT_TRUE(OpenFileStream(stream, dir.path("page.html"), FileOpenMode::OpenWrite, SeekOrigin::End));
+        EXPECT_TRUE(WriteTextToFile(*stream, QStringLiteral("</table>")));
+        EXPECT_EQ(dir.read("page.html"), head + "</table>") << size;
+    }
 }
 
 TEST_F(ChartlibFiles, ClearOrMoveFilesTouchesOnlyPlainVisibleFiles) {

@@ -296,6 +296,10 @@ TEST_F(PlacementStore, FailingSaveIsReportedAndTheWindowStillCloses) {
     // An explicit call lets the failure reach its caller.
     EXPECT_THROW(window.storage->SaveFormPlacement(), std::runtime_error);
     EXPECT_EQ(window.storage->GetIniFile(), nullptr);
+    // A form's own close reports it as the automatic one does.
+    EXPECT_NO_THROW(window.storage->SaveOnClose());
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].text, "Unable to write to R9.ini");
 }
 
 TEST_F(PlacementStore, EraseSectionsRemovesTheSectionAndItsSubSectionsButNotWhileTheFileIsOpen) {

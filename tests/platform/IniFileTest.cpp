@@ -15,6 +15,8 @@
 #include <functional>
 #include <limits>
 #include <memory>
+
+#include "support/FileSizeLimit.h"
 #include "support/Fixtures.h"
 
 namespace {
@@ -312,6 +314,27 @@ TEST_P(IniFileTest, AFailedWriteThrowsAndLeavesTheOldFileAlone) {
     EXPECT_EQ(message, "Unable to write to " + path.toStdString());
     EXPECT_EQ(ReadBytes(path), original);
     EXPECT_EQ(QDir(folderPath).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("R9.ini")});
+}
+
+// R9.ini and configurations on a full disk: the longer text does not fit beside the old one.
+TEST_P(IniFileTest, AWriteThatDoesNotFitOnTheDiskThrowsAndLeavesTheOldFileAlone) {
+    IniFolder folder;
+    const QByteArray original = Fixture();
+    WriteBytes(folder.path, original);
+    auto ini = folder.Open(GetParam());
+    bool threw = false;
+    {
+        const FileSizeLimit limit(original.size());
+        try {
+            ini->WriteString(QStringLiteral("Main"), QStringLiteral("Note"), QString(200, QLatin1Char('n')));
+            folder.Flushed(*ini);
+        } catch (const EIniFileException &) {
+            threw = true;
+        }
+    }
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(ReadBytes(folder.path), original);
+    EXPECT_EQ(QDir(folder.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("R9.ini")});
 }
 
 TEST_P(IniFileTest, AFileThatCannotBeReadIsNeverReplaced) {

@@ -6,7 +6,10 @@
 #include "engine/catalogue/GraphKindTable.h"
 #include "engine/catalogue/ParamDescriptor.h"
 
+#include "platform/MessageService.h"
 #include "protocols/ProtocolPagesFixture.h"
+#include "protocols/ProtocolState.h"
+#include "support/FileSizeLimit.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -243,6 +246,36 @@ TEST_F(ProtocolDataPage, RemoteSectionHasNoCurves) {
     EXPECT_FALSE(html.contains("<IMG"));
     EXPECT_EQ(html.count("<table"), 1);
     EXPECT_TRUE(QDir(Folder.path()).entryList({"*.jpg"}).isEmpty());
+}
+
+// A picture that does not fit on the disk fails the entry it belongs to: neither the picture nor the
+// section stays.
+TEST_F(ProtocolDataPage, APictureThatDoesNotFitTakesItsEntryBackWhole) {
+    std::vector<MessageRequest> messages;
+    SetMessageBoxHandler([&messages](const MessageRequest &request) {
+        messages.push_back(request);
+        return int(IdOk);
+    });
+    // Two rows of the reflectogram's graph kind, each with its picture: one message for the entry.
+    std::vector<ParamDescriptor> rows = {Row("Качество,дБ\n"), Row("Отметка соответ.\n"), Row("Рефлектограмма,%\n", 4),
+                                         Row("Рефлекс/2,дБ\n", 4)};
+    TProtocolSnapshot holder;
+    holder.Curves = CurveBlock().Curve(4, {1}, {2}, {}, {3}).Curve(4, {1}, {2}, {}, {3}).Bytes;
+    holder.Pictures[4] = Picture(320, 200);
+    const QByteArray page = PageBytes(DataPage);
+    const qint64 jpeg = Jpeg(*holder.Pictures[4], 90).size();
+    ASSERT_GT(jpeg / 2, 4 * page.size()) << "the section must fit for this test to mean anything";
+    {
+        const TProtocolEntryWrite entry;
+        const FileSizeLimit limit(jpeg / 2);
+        WriteDataSection(holder, rows.data(), int(rows.size()), 0);
+        EXPECT_TRUE(entry.Failed());
+    }
+    SetMessageBoxHandler({});
+    EXPECT_EQ(PageBytes(DataPage), page);
+    EXPECT_EQ(QDir(Folder.path()).entryList({QStringLiteral("*.jpg*")}), QStringList());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Не могу открыть файл "))) << messages[0].text.toStdString();
 }
 
 TEST_F(ProtocolDataPage, CurveRecordsAreReadWithinTheBlock) {

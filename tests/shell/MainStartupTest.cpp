@@ -68,6 +68,42 @@ TEST_F(MainWindowTest, StartUpCreatesTheFoldersAndIssuesTheFirstCommands) {
     EXPECT_TRUE(messages.empty());
 }
 
+// A write killed before its rename leaves its temporary copy beside the file: such copies of the program's
+// own files go at the next start, in the folders it writes, while a user's copy of a file stays.
+TEST_F(MainWindowTest, LeftoversOfWritesKilledBeforeTheirRenameGoAtStart) {
+    struct File {
+        const char *name;
+        bool left; // stays after the start
+    };
+    const File files[] = {
+        {"R9.ini", true},
+        {"R9.ini.OYRjQr", false},
+        {"R9.ini.backup", true},
+        {"R9_307.mng", true},
+        {"R9_307.mng.pQxWzT", false},
+        {"Config/sin.cfg", true},
+        {"Config/sin.cfg.ZuQbVk", false},
+        {"Report/Temp1/cnt0_1.html", true},
+        {"Report/Temp1/cnt0_1.html.iKxFzQ", false},
+        {"Results/cnt0_1.html", true},
+        {"Results/cnt0_1.html.iKxFzQ", false},
+        {"Results/notes.txt", true},
+        {"Results/notes.txt.iKxFzQ", true},
+    };
+    for (const char *folder : {"Config", "Report/Temp1", "Results"})
+        QDir().mkpath(dir.path(QLatin1String(folder)));
+    for (const File &file : files)
+        dir.write(QLatin1String(file.name), "[R-9]\r\n");
+    dir.write(QStringLiteral("R9_307.mng"), "NONE\r\n");
+    dir.write(QStringLiteral("plan.lst"), ToCp1251(QStringLiteral("CONFIG_NAME=x\r\nRESULT_PATH=") +
+                                                   dir.path(QStringLiteral("Results")) + QStringLiteral("\r\n")));
+    TMainForm &form = Start({QStringLiteral("plan.lst")});
+    ASSERT_NE(PackageWork, nullptr);
+    form.show(); // the schedule, which names the result folder, is read as the window first shows
+    for (const File &file : files)
+        EXPECT_EQ(QFile::exists(dir.path(QLatin1String(file.name))), file.left) << file.name;
+}
+
 // A batch run files it away too, but tells nobody: neither a box nor a line of the batch log.
 TEST_F(MainWindowTest, AProtocolLeftOpenIsFiledAwayWithANotice) {
     for (const bool batch : {false, true}) {

@@ -3,6 +3,7 @@
 #include "protocols/PackageWork.h"
 #include "platform/Cp1251.h"
 #include "protocols/BatchTargets.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempProgramDir.h"
 
 #include <gtest/gtest.h>
@@ -380,6 +381,21 @@ TEST_F(PackageWorkTest, MailboxCommandsAreAcknowledgedBeforeTheyAreCarriedOut) {
         EXPECT_EQ(polling, 100) << "polling goes on after every command but CLOSE";
     }
     EXPECT_EQ(mailboxWhenStarted, none) << "the acknowledgement is on disk before the command runs";
+}
+
+// A full program folder: the acknowledgement cannot go through a second copy of the mailbox, and the
+// command must not stay there to be carried out again at the next poll.
+TEST_F(PackageWorkTest, ACommandWhoseAcknowledgementDoesNotFitIsCarriedOutOnce) {
+    auto work = Controller({"CONFIG_NAME=" + dir.path(QStringLiteral("b.cfg"))});
+    work->Start();
+    Mail("STOP_R9\r\n");
+    {
+        const FileSizeLimit limit(4);
+        for (int poll = 0; poll < 3; ++poll)
+            work->PollCommandFile();
+    }
+    EXPECT_EQ(actions.filter(QStringLiteral("stop")).size(), 1);
+    EXPECT_FALSE(dir.read(QStringLiteral("R9_307.mng")).contains("STOP_R9"));
 }
 
 TEST_F(PackageWorkTest, AnUnfinishedLineIsTakenOnceItStaysTheSame) {

@@ -6,6 +6,7 @@
 #include "platform/PermissionsEnforced.h"
 #include "protocols/PauseMessage.h"
 #include "protocols/ScenarioLegacyReader.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDataStream>
 #include <QLocale>
@@ -226,6 +227,25 @@ TEST_F(ScenarioFiles, ASaveThatFailsLeavesTheOldFileWhole) {
     EXPECT_FALSE(saved);
     EXPECT_EQ(ReadAll(scenario.Name), original);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("plan.scn")});
+}
+
+// A full disk: the new text does not fit beside the old one.
+TEST_F(ScenarioFiles, ASaveThatDoesNotFitOnTheDiskLeavesTheOldFileWhole) {
+    TScenarClass scenario;
+    scenario.Name = program.path(QStringLiteral("plan.scn"));
+    AddRow(scenario, QStringLiteral("a.cfg"));
+    ASSERT_TRUE(SaveScenarioIni(scenario, scenario.Name));
+    const QByteArray original = ReadAll(scenario.Name);
+    AddRow(scenario, QStringLiteral("b.cfg"));
+    bool saved = true;
+    {
+        const FileSizeLimit limit(original.size());
+        saved = SaveScenarioIni(scenario, scenario.Name);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadAll(scenario.Name), original);
+    EXPECT_EQ(QDir(program.path()).entryList({QStringLiteral("plan.scn*")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("plan.scn")});
 }
 
 TEST_F(ScenarioFiles, AResultsFileBringsTheProtocolFolderAndFramesetAndFindsItsScenario) {
