@@ -2,12 +2,26 @@
 
 #include "platform/Cp1251.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 const QByteArray kCrLf = QByteArrayLiteral("\r\n");
 
 bool SameName(const QString &a, const QString &b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// The index key of a section or key name: matched without regard to case, surrounding blanks ignored.
+QString Folded(const QString &name) {
+    return name.trimmed().toCaseFolded();
+}
+
+// A name given twice is found at its first occurrence.
+void IndexFirst(QHash<QString, int> &index, const QString &name, int at) {
+    if (!index.contains(name))
+        index.insert(name, at);
 }
 
 // A line break inside a name or value would split its line and turn the rest into lines of their own.
@@ -17,11 +31,6 @@ QString OneLine(QString text) {
     return text;
 }
 
-void AppendOnce(QStringList &names, const QString &name) {
-    if (!names.contains(name, Qt::CaseInsensitive))
-        names.append(name);
-}
-
 } // namespace
 
 IniDocument::IniDocument(const QByteArray &bytes) {
@@ -29,15 +38,45 @@ IniDocument::IniDocument(const QByteArray &bytes) {
     while (start < bytes.size()) {
         const qsizetype lf = bytes.indexOf('\n', start);
         if (lf < 0) {
-            lines_.push_back(ParseLine(bytes.mid(start), QByteArray()));
+            AddParsedLine(ParseLine(bytes.mid(start), QByteArray()));
             break;
         }
         const bool crlf = lf > start && bytes[lf - 1] == '\r';
         const qsizetype end = crlf ? lf - 1 : lf;
-        lines_.push_back(ParseLine(bytes.mid(start, end - start), crlf ? kCrLf : QByteArrayLiteral("\n")));
+        AddParsedLine(ParseLine(bytes.mid(start, end - start), crlf ? kCrLf : QByteArrayLiteral("\n")));
         start = lf + 1;
     }
+    for (Block &block : blocks_)
+        block.Index();
+    IndexSections();
 }
+
+void IniDocument::AddParsedLine(Line line) {
+    if (blocks_.empty() || line.kind == Kind::Section)
+        blocks_.emplace_back();
+    blocks_.back().lines.push_back(std::move(line));
+}
+
+void IniDocument::Block::Index() {
+    keys.clear();
+    lastKey = 0;
+    for (int i = 0; i < int(lines.size()); ++i) {
+        if (lines[std::size_t(i)].kind != Kind::Key)
+            continue;
+        IndexFirst(keys, Folded(lines[std::size_t(i)].name), i);
+        lastKey = i;
+    }
+}
+
+void IniDocument::IndexSections() {
+    sections_.clear();
+    for (int i = 0; i < int(blocks_.size()); ++i) {
+        const std::vector<Line> &lines = blocks_[std::size_t(i)].lines;
+        if (!lines.empty() && lines.front().kind == Kind::Section)
+            IndexFirst(sections_, Folded(lines.front().name), i);
+    }
+}
+
 
 IniDocument::Line IniDocument::ParseLine(const QByteArray &bytes, const QByteArray &ending) {
     Line line;
@@ -74,56 +113,59 @@ IniDocument::Line IniDocument::MakeLine(const QString &text) {
 
 QByteArray IniDocument::ToBytes() const {
     QByteArray bytes;
-    for (const Line &line : lines_)
-        bytes += line.bytes + line.ending;
+    for (const Block &block : blocks_)
+        for (const Line &line : block.lines)
+            bytes += line.bytes + line.ending;
     return bytes;
 }
 
-int IniDocument::FindSection(const QString &section) const {
-    const QString name = section.trimmed();
-    for (size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].kind == Kind::Section && SameName(lines_[i].name, name))
-            return static_cast<int>(i);
-    return -1;
+bool IniDocument::IsEmpty() const {
+    return std::all_of(blocks_.begin(), blocks_.end(), [](const Block &block) { return block.lines.empty(); });
 }
 
-int IniDocument::SectionEnd(int header) const {
-    size_t i = header + 1;
-    while (i < lines_.size() && lines_[i].kind != Kind::Section)
-        ++i;
-    return static_cast<int>(i);
+void IniDocument::Clear() {
+    blocks_.clear();
+    sections_.clear();
 }
 
-int IniDocument::FindKey(int header, const QString &ident) const {
-    const QString name = ident.trimmed();
-    const int end = SectionEnd(header);
-    for (int i = header + 1; i < end; ++i)
-        if (lines_[i].kind == Kind::Key && SameName(lines_[i].name, name))
-            return i;
-    return -1;
+const IniDocument::Block *IniDocument::FindSection(const QString &section) const {
+    const auto found = sections_.constFind(Folded(section));
+    return found == sections_.constEnd() ? nullptr : &blocks_[std::size_t(*found)];
+}
+
+IniDocument::Block *IniDocument::FindSection(const QString &section) {
+    return const_cast<Block *>(std::as_const(*this).FindSection(section));
+}
+
+const IniDocument::Line *IniDocument::FindKey(const Block &block, const QString &ident) {
+    const auto found = block.keys.constFind(Folded(ident));
+    return found == block.keys.constEnd() ? nullptr : &block.lines[std::size_t(*found)];
 }
 
 QString IniDocument::ValueOf(const Line &line) const {
     return FromCp1251(line.bytes.mid(line.valueStart));
 }
 
-void IniDocument::InsertLine(int index, Line line) {
-    // A last line without a line end gets one, and the new line takes over being the unterminated last line.
-    if (index > 0 && lines_[index - 1].ending.isEmpty()) {
-        lines_[index - 1].ending = kCrLf;
+void IniDocument::Terminate(Line &previous, Line &line) {
+    if (previous.ending.isEmpty()) {
+        previous.ending = kCrLf;
         line.ending.clear();
     }
-    lines_.insert(lines_.begin() + index, std::move(line));
+}
+
+IniDocument::Line *IniDocument::LastLine() {
+    for (auto block = blocks_.rbegin(); block != blocks_.rend(); ++block)
+        if (!block->lines.empty())
+            return &block->lines.back();
+    return nullptr;
 }
 
 std::optional<QString> IniDocument::Value(const QString &section, const QString &ident) const {
-    const int header = FindSection(section);
-    if (header < 0)
+    const Block *block = FindSection(section);
+    const Line *key = block ? FindKey(*block, ident) : nullptr;
+    if (!key)
         return std::nullopt;
-    const int key = FindKey(header, ident);
-    if (key < 0)
-        return std::nullopt;
-    return ValueOf(lines_[key]);
+    return ValueOf(*key);
 }
 
 void IniDocument::SetValue(const QString &section, const QString &ident, const QString &value) {
@@ -131,79 +173,100 @@ void IniDocument::SetValue(const QString &section, const QString &ident, const Q
     const QString keyName = OneLine(ident).trimmed();
     const QByteArray valueBytes = ToCp1251(OneLine(value));
 
-    int header = FindSection(sectionName);
-    if (header < 0) {
-        if (!lines_.empty() && !FromCp1251(lines_.back().bytes).trimmed().isEmpty())
-            InsertLine(static_cast<int>(lines_.size()), MakeLine(QString()));
-        InsertLine(static_cast<int>(lines_.size()), MakeLine(QLatin1Char('[') + sectionName + QLatin1Char(']')));
-        header = static_cast<int>(lines_.size()) - 1;
+    Block *block = FindSection(sectionName);
+    if (!block) {
+        Line *last = LastLine();
+        if (last && !FromCp1251(last->bytes).trimmed().isEmpty()) {
+            Line blank = MakeLine(QString());
+            Terminate(*last, blank);
+            blocks_.back().lines.push_back(std::move(blank));
+            last = &blocks_.back().lines.back();
+        }
+        Line header = MakeLine(QLatin1Char('[') + sectionName + QLatin1Char(']'));
+        if (last)
+            Terminate(*last, header);
+        blocks_.emplace_back();
+        blocks_.back().lines.push_back(std::move(header));
+        IndexSections();
+        block = &blocks_.back();
     }
 
-    const int key = FindKey(header, keyName);
-    if (key >= 0) {
-        Line &line = lines_[key];
+    if (const Line *found = FindKey(*block, keyName)) {
+        Line &line = const_cast<Line &>(*found);
         line.bytes = line.bytes.left(line.valueStart) + valueBytes;
         return;
     }
 
-    int after = header;
-    const int end = SectionEnd(header);
-    for (int i = header + 1; i < end; ++i)
-        if (lines_[i].kind == Kind::Key)
-            after = i;
+    // Every key line lies before the new line, so the key index keeps its positions.
+    const int at = block->lastKey + 1;
     Line line = MakeLine(keyName + QLatin1Char('='));
     line.bytes += valueBytes;
-    InsertLine(after + 1, std::move(line));
+    Terminate(block->lines[std::size_t(at - 1)], line);
+    const bool isKey = line.kind == Kind::Key;
+    const QString folded = Folded(line.name);
+    block->lines.insert(block->lines.begin() + at, std::move(line));
+    if (isKey) {
+        IndexFirst(block->keys, folded, at);
+        block->lastKey = at;
+    }
 }
 
 QStringList IniDocument::Sections() const {
     QStringList names;
-    for (const Line &line : lines_)
-        if (line.kind == Kind::Section)
-            AppendOnce(names, line.name);
+    for (const Block &block : blocks_)
+        if (!block.lines.empty() && block.lines.front().kind == Kind::Section &&
+            sections_.value(Folded(block.lines.front().name), -1) == int(&block - blocks_.data()))
+            names.append(block.lines.front().name);
     return names;
 }
 
 QStringList IniDocument::Keys(const QString &section) const {
     QStringList names;
-    const int header = FindSection(section);
-    if (header < 0)
-        return names;
-    const int end = SectionEnd(header);
-    for (int i = header + 1; i < end; ++i)
-        if (lines_[i].kind == Kind::Key)
-            AppendOnce(names, lines_[i].name);
+    if (const Block *block = FindSection(section))
+        for (int i = 0; i < int(block->lines.size()); ++i) {
+            const Line &line = block->lines[std::size_t(i)];
+            if (line.kind == Kind::Key && block->keys.value(Folded(line.name), -1) == i)
+                names.append(line.name);
+        }
     return names;
 }
 
 QStringList IniDocument::SectionValues(const QString &section) const {
     QStringList pairs;
-    for (const QString &key : Keys(section))
-        pairs.append(key + QLatin1Char('=') + Value(section, key).value_or(QString()));
+    if (const Block *block = FindSection(section))
+        for (const QString &key : Keys(section))
+            pairs.append(key + QLatin1Char('=') + ValueOf(*FindKey(*block, key)));
     return pairs;
 }
 
 bool IniDocument::HasSection(const QString &section) const {
-    return FindSection(section) >= 0;
+    return FindSection(section) != nullptr;
 }
 
 bool IniDocument::EraseSection(const QString &section) {
-    bool erased = false;
-    for (int header = FindSection(section); header >= 0; header = FindSection(section)) {
-        lines_.erase(lines_.begin() + header, lines_.begin() + SectionEnd(header));
-        erased = true;
-    }
-    return erased;
+    const QString name = section.trimmed();
+    const auto erased = std::remove_if(blocks_.begin(), blocks_.end(), [&name](const Block &block) {
+        return !block.lines.empty() && block.lines.front().kind == Kind::Section &&
+               SameName(block.lines.front().name, name);
+    });
+    if (erased == blocks_.end())
+        return false;
+    blocks_.erase(erased, blocks_.end());
+    IndexSections();
+    return true;
 }
 
 bool IniDocument::DeleteKey(const QString &section, const QString &ident) {
-    const int header = FindSection(section);
-    if (header < 0)
+    Block *block = FindSection(section);
+    if (!block)
         return false;
-    bool deleted = false;
-    for (int key = FindKey(header, ident); key >= 0; key = FindKey(header, ident)) {
-        lines_.erase(lines_.begin() + key);
-        deleted = true;
-    }
-    return deleted;
+    const QString name = ident.trimmed();
+    const auto deleted = std::remove_if(block->lines.begin() + 1, block->lines.end(), [&name](const Line &line) {
+        return line.kind == Kind::Key && SameName(line.name, name);
+    });
+    if (deleted == block->lines.end())
+        return false;
+    block->lines.erase(deleted, block->lines.end());
+    block->Index();
+    return true;
 }

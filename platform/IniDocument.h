@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +12,8 @@
 // that comments, blank lines, unknown lines, spacing and line ends of everything not written come back
 // byte for byte. Names of sections and keys are matched without regard to case (Cyrillic included) and
 // with surrounding blanks ignored; when a section occurs twice, only its first occurrence is seen.
+// Sections and keys are found through indexes, so reading or writing a key costs the same in a file of
+// ten lines as in one of a hundred thousand.
 class IniDocument {
 public:
     IniDocument() = default;
@@ -18,8 +21,8 @@ public:
     explicit IniDocument(const QByteArray &bytes);
 
     QByteArray ToBytes() const;
-    bool IsEmpty() const { return lines_.empty(); }
-    void Clear() { lines_.clear(); }
+    bool IsEmpty() const;
+    void Clear();
 
     // The value exactly as stored after the first '='; nothing when the key is missing.
     std::optional<QString> Value(const QString &section, const QString &ident) const;
@@ -45,16 +48,29 @@ private:
         QString name;       // section or key name, blanks trimmed
         int valueStart = 0; // key lines: the byte after the first '='
     };
+    // The lines before the first section header, or a header with the lines up to the next one.
+    struct Block {
+        std::vector<Line> lines;
+        QHash<QString, int> keys; // case-folded key name -> its first line in `lines`
+        int lastKey = 0;          // the last key line, or the header (0) when there is none
+        // Builds `keys` and `lastKey` from the lines.
+        void Index();
+    };
 
     static Line ParseLine(const QByteArray &bytes, const QByteArray &ending);
     static Line MakeLine(const QString &text);
-    // Index of the first occurrence's header line, or -1.
-    int FindSection(const QString &section) const;
-    // One past the last line of the section whose header is at `header`.
-    int SectionEnd(int header) const;
-    int FindKey(int header, const QString &ident) const;
+    void AddParsedLine(Line line);
+    void IndexSections();
+    // The block of the section's first occurrence, or nothing.
+    const Block *FindSection(const QString &section) const;
+    Block *FindSection(const QString &section);
+    static const Line *FindKey(const Block &block, const QString &ident);
     QString ValueOf(const Line &line) const;
-    void InsertLine(int index, Line line);
+    // Gives the file's last line a line end when it has none, and the line appended after it takes over
+    // being the unterminated last line.
+    static void Terminate(Line &previous, Line &line);
+    Line *LastLine();
 
-    std::vector<Line> lines_;
+    std::vector<Block> blocks_;    // in file order; the first holds the lines before any section, if any
+    QHash<QString, int> sections_; // case-folded section name -> block of its first occurrence
 };

@@ -41,7 +41,7 @@ bool TCustomIniFile::SectionExists(const QString &section) {
 }
 
 bool TCustomIniFile::ValueExists(const QString &section, const QString &ident) {
-    return ReadSection(section).contains(ident.trimmed(), Qt::CaseInsensitive);
+    return HasKey(section, ident);
 }
 
 namespace {
@@ -160,6 +160,10 @@ bool TIniFile::HasSection(const QString &section) {
     return Read().HasSection(section);
 }
 
+bool TIniFile::HasKey(const QString &section, const QString &ident) {
+    return Read().Value(section, ident).has_value();
+}
+
 TMemIniFile::TMemIniFile(const QString &fileName) : TCustomIniFile(fileName) {
     unreadable_ = Load(document_) == LoadResult::Unreadable;
 }
@@ -204,4 +208,8 @@ void TMemIniFile::Clear() {
 
 bool TMemIniFile::HasSection(const QString &section) {
     return document_.HasSection(section);
+}
+
+bool TMemIniFile::HasKey(const QString &section, const QString &ident) {
+    return document_.Value(section, ident).has_value();
 }

@@ -59,6 +59,7 @@ protected:
 
 private:
     virtual bool HasSection(const QString &section) = 0;
+    virtual bool HasKey(const QString &section, const QString &ident) = 0;
     QString fileName_;
 };
 
@@ -78,6 +79,7 @@ public:
 
 private:
     bool HasSection(const QString &section) override;
+    bool HasKey(const QString &section, const QString &ident) override;
     IniDocument Read() const;
     // Applies a change to the file as it is now and writes it back when the change altered anything.
     template <typename Change> void Modify(Change change);
@@ -104,6 +106,7 @@ public:
 
 private:
     bool HasSection(const QString &section) override;
+    bool HasKey(const QString &section, const QString &ident) override;
     IniDocument document_;
     bool unreadable_ = false;
 };

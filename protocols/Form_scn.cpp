@@ -10,7 +10,6 @@
 #include "protocols/ProtocolState.h"
 #include "protocols/ScenarClass.h"
 #include "protocols/ScenarioRowEstimate.h"
-#include "state/FileNameList.h"
 #include "state/MainGlobals.h"
 
 #include <QCheckBox>
@@ -408,13 +407,7 @@ void TForm_Scenario::CSEdit_AutoRepeatChange() {
 }
 
 void TForm_Scenario::Edit1Change() {
-    TScenarClass &s = *CurrentScenario;
-    if (s.CommentIndex >= 0 && s.CommentIndex < FileNameList.size()) {
-        FileNameList[s.CommentIndex] = Edit1->text();
-    } else {
-        FileNameList.append(Edit1->text());
-        s.CommentIndex = int16_t(FileNameList.size() - 1);
-    }
+    StoreScenarioComment(*CurrentScenario, Edit1->text());
     Modified = true;
     UpdateButtons();
 }

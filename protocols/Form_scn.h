@@ -242,6 +242,8 @@ private:
     void SelectAutoRepeat(int16_t kind, QAction *item, const QString &hint);
     void InsertConfiguration(bool insert);
     void OpenScenario(bool withResults);
+    // Empties the scenario and reads the file into it and the grid; a file not read whole leaves it empty.
+    void LoadScenarioFile(const QString &file, bool withResults);
     QString AskOpenName(const TSaveDialogRequest &request);
     QString AskSaveName(TSaveDialogRequest request, const QString &extension);
     bool WriteScenario(const QString &fileName);

@@ -150,15 +150,23 @@ void TForm_Scenario::OpenScenario(bool withResults) {
                                             *DirCfgFile(), QStringLiteral("dat")})
                              : AskOpenName({QStringLiteral("Открыть сценарий"), QString(),
                                             DialogFilters(ScenarioFilter), *DirCfgFile(), QStringLiteral("scn")});
-    if (file.isEmpty())
-        return;
+    if (!file.isEmpty())
+        LoadScenarioFile(file, withResults);
+}
+
+void TForm_Scenario::LoadScenarioFile(const QString &file, bool withResults) {
     RememberFolder(file);
     if (CurrentScenario->RowCount() > 0)
         Tlb_NewClick();
     if (!withResults)
         CurrentScenario->Name = file;
-    LoadScenarioIni(*CurrentScenario, withResults, file);
-    FillGrid(withResults);
+    if (LoadScenarioIni(*CurrentScenario, withResults, file)) {
+        FillGrid(withResults);
+    } else {
+        // Nothing of a file that was not read whole stays, not even its name to save over it.
+        Modified = false;
+        Tlb_NewClick();
+    }
     Modified = false;
     UpdateButtons();
     if (!withResults)
@@ -174,15 +182,7 @@ void TForm_Scenario::Tlb_ImageOpenClick() {
 }
 
 void TForm_Scenario::OpenScenarioFile(const QString &fileName) {
-    RememberFolder(fileName);
-    if (CurrentScenario->RowCount() > 0)
-        Tlb_NewClick();
-    CurrentScenario->Name = fileName;
-    LoadScenarioIni(*CurrentScenario, false, fileName);
-    FillGrid(false);
-    Modified = false;
-    UpdateButtons();
-    ClearSummaryRow();
+    LoadScenarioFile(fileName, false);
 }
 
 void TForm_Scenario::InsertConfiguration(bool insert) {

@@ -89,6 +89,13 @@ void TForm_Scenario::Tlb_StartClick() {
 void TForm_Scenario::StartScenario() {
     if (Busy != 0)
         return;
+    // The window offers no Start without rows; batch control is refused the same way, before anything
+    // (the save of the scenario among it) happens.
+    if (CurrentScenario->RowCount() == 0) {
+        ShowMessage({QStringLiteral("Сценарий не содержит конфигураций!"), QStringLiteral("Ошибка!"), MsgIcon::Error,
+                     MsgButtons::Ok, 0, 1});
+        return;
+    }
     Busy = 1;
     TScenarClass &s = *CurrentScenario;
     CloseProtocol(false);

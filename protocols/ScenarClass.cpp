@@ -44,6 +44,10 @@ void OpenCurrentScenario() {
 }
 
 void CloseCurrentScenario() {
+    if (CurrentScenario) {
+        ClearScenario(*CurrentScenario);
+        GiveBackFileNameEntry(CurrentScenario->CommentIndex);
+    }
     ProtocolScenario() = {};
     SnapshotServices().SetScenarioRowFromConfig = nullptr;
     CurrentScenario = nullptr;
@@ -64,14 +68,40 @@ bool InsertConfigRow(TScenarClass &scenario, int index) {
 }
 
 void DeleteConfigRow(TScenarClass &scenario, int index) {
-    if (index >= 0 && index < scenario.RowCount())
-        scenario.Rows.erase(scenario.Rows.begin() + index);
+    if (index < 0 || index >= scenario.RowCount())
+        return;
+    GiveBackFileNameEntry(scenario.Rows[std::size_t(index)].ConfigIndex);
+    scenario.Rows.erase(scenario.Rows.begin() + index);
 }
 
 void ClearScenario(TScenarClass &scenario) {
+    for (const ScenarioRow &row : scenario.Rows)
+        GiveBackFileNameEntry(row.ConfigIndex);
     scenario.Rows.clear();
     scenario.CurrentRow = 0;
     scenario.RepeatNumber = 0;
+}
+
+void StoreScenarioComment(TScenarClass &scenario, const QString &comment) {
+    if (scenario.CommentIndex >= 0 && scenario.CommentIndex < FileNameList.size())
+        FileNameList[scenario.CommentIndex] = comment;
+    else
+        scenario.CommentIndex = TakeFileNameEntry(comment);
+}
+
+int MaxScenarioRows(const TScenarClass &scenario) {
+    const bool commentStored = scenario.CommentIndex >= 0 && scenario.CommentIndex < FileNameList.size();
+    return std::min(INT16_MAX, scenario.RowCount() + FreeFileNameEntries() - (commentStored ? 0 : 1));
+}
+
+bool RefuseRowCount(const TScenarClass &scenario, int rows) {
+    const int most = MaxScenarioRows(scenario);
+    if (rows <= most)
+        return false;
+    ShowMessage({QStringLiteral("Сценарий не может содержать ") + QString::number(rows) +
+                     QStringLiteral(" конфигураций: не более ") + QString::number(std::max(most, 0)) + u'.',
+                 QStringLiteral("Ошибка!"), MsgIcon::Error, MsgButtons::Ok, BatchCloseCode, 1});
+    return true;
 }
 
 void FindLastRemoteRow(TScenarClass &scenario) {

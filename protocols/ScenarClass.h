@@ -15,6 +15,8 @@
 
 inline constexpr int PauseMessageSize = 450;
 inline constexpr int ProtocolRefSize = 70;
+// The longest auto-repeat interval, 99:59:59 as the window edits it.
+inline constexpr int32_t MaxRepeatIntervalSeconds = 99 * 3600 + 59 * 60 + 59;
 
 // Fixed-width texts are zero-padded and carry no terminator when full.
 struct ScenarioRow {
@@ -83,10 +85,19 @@ extern int ScenarioInsertIndex;
 // the row count appends. False, after the box "Нет памяти для расширения сценария!", when there is no
 // memory for the row (the scenario is unchanged then); false without a box for an index out of range.
 bool InsertConfigRow(TScenarClass &scenario, int index);
-// The rows after `index` move down by one.
+// The rows after `index` move down by one; the row's path entry is given back to FileNameList.
 void DeleteConfigRow(TScenarClass &scenario, int index);
-// All rows go; RowCount, CurrentRow and RepeatNumber become 0 (name, comment and repeat settings stay).
+// All rows go, their path entries given back to FileNameList; RowCount, CurrentRow and RepeatNumber
+// become 0 (name, comment and repeat settings stay).
 void ClearScenario(TScenarClass &scenario);
+// The comment text goes into the scenario's own FileNameList entry, which it takes when it has none.
+void StoreScenarioComment(TScenarClass &scenario, const QString &comment);
+// Every row's path and the comment take an entry of FileNameList: the scenario can have this many rows at
+// most while the list has the room it has now.
+int MaxScenarioRows(const TScenarClass &scenario);
+// True, after the error box (in batch control: its logged line, and the run ends), when the scenario cannot
+// have `rows` rows.
+bool RefuseRowCount(const TScenarClass &scenario, int rows);
 // LastRemoteRow := the highest row index whose RemotePrt is 1, or -1.
 void FindLastRemoteRow(TScenarClass &scenario);
 

@@ -20,20 +20,17 @@ const QString IniMarkerSection = QStringLiteral("Общие R9");
 bool PrepareRow(const QString &fileName, bool add, int index) {
     TScenarClass &scenario = *CurrentScenario;
     if (add) {
-        if (!InsertConfigRow(scenario, index))
+        if (RefuseRowCount(scenario, scenario.RowCount() + 1) || !InsertConfigRow(scenario, index))
             return false;
-        FileNameList.append(fileName);
-        scenario.Rows[std::size_t(index)].ConfigIndex = int16_t(FileNameList.size() - 1);
+        scenario.Rows[std::size_t(index)].ConfigIndex = TakeFileNameEntry(fileName);
     } else {
         if (index < 0 || index >= scenario.RowCount())
             return false;
-        const int16_t pooled = scenario.Rows[std::size_t(index)].ConfigIndex;
-        if (pooled >= 0 && pooled < FileNameList.size()) {
+        int16_t &pooled = scenario.Rows[std::size_t(index)].ConfigIndex;
+        if (pooled >= 0 && pooled < FileNameList.size())
             FileNameList[pooled] = fileName;
-        } else {
-            FileNameList.append(fileName);
-            scenario.Rows[std::size_t(index)].ConfigIndex = int16_t(FileNameList.size() - 1);
-        }
+        else
+            pooled = TakeFileNameEntry(fileName);
     }
     ScenarioInsertIndex = index;
     return true;

@@ -32,8 +32,6 @@ const QString RowCountKey = QStringLiteral("Количество конфигу�
 const QString DirReportKey = QStringLiteral("DirReport");
 const QString NameIdxKey = QStringLiteral("NameIdx");
 
-// The row count is an int16; a stored count beyond it (a damaged file) is read as far as it can be.
-constexpr int MaxRows = INT16_MAX;
 // Every stored message line takes at least its " \n " in the 450-byte field.
 constexpr int MaxMessageLines = PauseMessageSize / 3;
 
@@ -90,21 +88,19 @@ QString ThisCopysFramesetName() {
     return QStringLiteral("_Start_") + QString::number(InstanceNumber) + QStringLiteral(".html");
 }
 
-void StoreComment(TScenarClass &scenario, const QString &comment) {
-    if (scenario.CommentIndex >= 0 && scenario.CommentIndex < FileNameList.size()) {
-        FileNameList[scenario.CommentIndex] = comment;
-        return;
-    }
-    FileNameList.append(comment);
-    scenario.CommentIndex = int16_t(FileNameList.size() - 1);
-}
-
 // A row's configuration path found again (in Config/ first, then in the scenario's folder) and pooled,
-// found or not.
+// found or not. The caller made sure that the list has room for every row.
 void StoreConfigPath(TScenarClass &scenario, ScenarioRow &row, QString path) {
     ResolveFilePath(path, FolderOf(scenario.Name), ScenarioConfigFolder());
-    FileNameList.append(path);
-    row.ConfigIndex = int16_t(FileNameList.size() - 1);
+    row.ConfigIndex = TakeFileNameEntry(path);
+}
+
+// The scenario is not taken at all: a part of it run or saved back would lose the rest.
+void ReportDamaged(const QString &fileName, const QString &detail) {
+    DebugLog(QStringLiteral("Damaged scenario file ") + fileName + QStringLiteral(": ") + detail);
+    const QString text = QStringLiteral("Файл сценария поврежден:\n") + fileName;
+    ShowMessage({detail.isEmpty() ? text : text + u'\n' + detail, LoadStr(5), MsgIcon::Warning, MsgButtons::Ok,
+                 BatchCloseCode, 1});
 }
 
 // The stored scenario name of a results file; when that file is gone, its name in the results file's
@@ -137,7 +133,26 @@ void ReadRowResults(TMemIniFile &ini, int i, ScenarioRow &row) {
     SetFixedText(row.R_Data, ini.ReadString(Section, RowKey(i, QStringLiteral(" Результаты: R_Data")), QString()));
 }
 
-void LoadIni(TScenarClass &scenario, bool withResults, TMemIniFile &ini, const QString &fileName) {
+bool LoadIni(TScenarClass &scenario, bool withResults, TMemIniFile &ini, const QString &fileName) {
+    // No count at all is an empty scenario; one that is not a count is damage.
+    const QString countText = ini.ReadString(Section, RowCountKey, QString());
+    const int rows = ini.ReadInteger(Section, RowCountKey, countText.trimmed().isEmpty() ? 0 : -1);
+    if (rows < 0) {
+        ReportDamaged(fileName, RowCountKey + u'=' + countText);
+        return false;
+    }
+    if (RefuseRowCount(scenario, rows))
+        return false;
+    // A count above the rows the file holds, or a file cut short, leaves rows that name nothing; nothing of
+    // the file is taken then, and no path is looked for.
+    QStringList paths;
+    for (int i = 0; i < rows; ++i) {
+        paths << ini.ReadString(Section, RowKey(i, QStringLiteral(" Имя")), QString());
+        if (paths.back().trimmed().isEmpty()) {
+            ReportDamaged(fileName, QStringLiteral("Не задано имя конфигурации №") + QString::number(i + 1));
+            return false;
+        }
+    }
     if (withResults) {
         scenario.Name = ResultsScenarioName(ini.ReadString(Section, NameKey, QString()), fileName);
         ReadResultsLinks(ini);
@@ -145,11 +160,10 @@ void LoadIni(TScenarClass &scenario, bool withResults, TMemIniFile &ini, const Q
     scenario.RepeatKind = int16_t(ini.ReadInteger(Section, RepeatKindKey, 0));
     scenario.RepeatInterval = ini.ReadInteger(Section, RepeatIntervalKey, 0);
     scenario.RepeatCount = int16_t(ini.ReadInteger(Section, RepeatCountKey, 0));
-    StoreComment(scenario, ini.ReadString(Section, CommentKey, QString()));
-    const int rows = std::clamp(ini.ReadInteger(Section, RowCountKey, 0), 0, MaxRows);
+    StoreScenarioComment(scenario, ini.ReadString(Section, CommentKey, QString()));
     for (int i = 0; i < rows; ++i) {
         if (!InsertConfigRow(scenario, scenario.RowCount()))
-            return;
+            return false;
         ScenarioRow &row = scenario.Rows.back();
         row.Prt = int16_t(ini.ReadInteger(Section, RowKey(i, QStringLiteral(" Прт")), 1));
         row.RemotePrt = int16_t(ini.ReadInteger(Section, RowKey(i, QStringLiteral(" уд.Прт")), 0));
@@ -162,8 +176,9 @@ void LoadIni(TScenarClass &scenario, bool withResults, TMemIniFile &ini, const Q
         SetPauseMessage(row, lines);
         if (withResults)
             ReadRowResults(ini, i, row);
-        StoreConfigPath(scenario, row, ini.ReadString(Section, RowKey(i, QStringLiteral(" Имя")), QString()));
+        StoreConfigPath(scenario, row, paths[i]);
     }
+    return true;
 }
 
 bool LoadLegacy(TScenarClass &scenario, bool withResults, const QString &fileName) {
@@ -173,25 +188,26 @@ bool LoadLegacy(TScenarClass &scenario, bool withResults, const QString &fileNam
         return false;
     }
     const LegacyScenario read = ReadLegacyScenario(file.readAll(), withResults);
+    if (!read.Complete) {
+        ReportDamaged(fileName, QString());
+        return false;
+    }
+    if (RefuseRowCount(scenario, int(read.Rows.size())))
+        return false;
     scenario.RepeatKind = read.RepeatKind;
     scenario.RepeatInterval = read.RepeatInterval;
     scenario.RepeatCount = read.RepeatCount;
-    StoreComment(scenario, read.Comment);
+    StoreScenarioComment(scenario, read.Comment);
     if (withResults)
         scenario.Name = ResultsScenarioName(read.Name, fileName);
     for (const LegacyScenarioRow &item : read.Rows) {
         if (!InsertConfigRow(scenario, scenario.RowCount()))
-            break;
+            return false;
         ScenarioRow &row = scenario.Rows.back();
         row = item.Row;
         StoreConfigPath(scenario, row, item.ConfigPath);
     }
-    if (!read.Complete) {
-        DebugLog(QStringLiteral("Scenario file ends inside an item: ") + fileName);
-        ShowMessage({QStringLiteral("Файл сценария поврежден:\n") + fileName, LoadStr(5), MsgIcon::Warning,
-                     MsgButtons::Ok, BatchCloseCode, 1});
-    }
-    return read.Complete;
+    return true;
 }
 
 } // namespace
@@ -252,12 +268,18 @@ bool SaveScenarioIni(const TScenarClass &scenario, const QString &fileName) {
 }
 
 bool LoadScenarioIni(TScenarClass &scenario, bool withResults, const QString &fileName) {
-    if (QFileInfo(fileName).isFile()) {
-        TMemIniFile ini(fileName);
-        if (ini.SectionExists(Section)) {
-            LoadIni(scenario, withResults, ini, fileName);
-            return true;
+    const auto readFile = [&] {
+        if (QFileInfo(fileName).isFile()) {
+            TMemIniFile ini(fileName);
+            if (ini.SectionExists(Section))
+                return LoadIni(scenario, withResults, ini, fileName);
         }
-    }
-    return LoadLegacy(scenario, withResults, fileName);
+        return LoadLegacy(scenario, withResults, fileName);
+    };
+    const bool read = readFile();
+    if (!read)
+        ClearScenario(scenario);
+    // Repeat timing counts in int32 milliseconds; the window edits the interval up to 99:59:59.
+    scenario.RepeatInterval = std::clamp<int32_t>(scenario.RepeatInterval, 0, MaxRepeatIntervalSeconds);
+    return read;
 }

@@ -31,8 +31,10 @@ QString StoredConfigPath(const QString &path, const QString &scenarioFile);
 // untouched, when it cannot be written.
 bool SaveScenarioIni(const TScenarClass &scenario, const QString &fileName);
 
-// Reads either format into an emptied scenario, appending rows and their resolved configuration paths to
+// Reads either format into an emptied scenario, pooling the rows' resolved configuration paths in
 // FileNameList. With results the rows' results, the scenario's name, the protocol folder and the frameset
-// name are read too. False when the file cannot be read, or when a binary file ends inside an item (the
-// whole rows before it are kept); the user has been told.
+// name are read too. The repeat interval is read into 0 to MaxRepeatIntervalSeconds. False, after a message
+// that ends a batch run, when the file cannot be read, is damaged (a binary file ending inside an item, a
+// row count that is no count, a row that names no configuration) or has more rows than the scenario can
+// hold; the scenario keeps no rows then, so that no part of the file is run or saved back over it.
 bool LoadScenarioIni(TScenarClass &scenario, bool withResults, const QString &fileName);

@@ -131,8 +131,10 @@ void ReadNorm(ParamDescriptor &row, TCustomIniFile &ini, const QString &tableNam
         return;
     }
     // A count beyond the keys of the section cannot name that many templates: it is damaged.
-    const int keys = int(ini.ReadSection(section).size());
-    const int count = std::clamp(ini.ReadInteger(section, NormKey(prefix, u" Количество шаблонов ", side), 0), 0, keys);
+    // The section's keys are counted only when templates are named: most rows name none.
+    int count = std::max(ini.ReadInteger(section, NormKey(prefix, u" Количество шаблонов ", side), 0), 0);
+    if (count > 0)
+        count = std::min(count, int(ini.ReadSection(section).size()));
     QString text;
     // A row without a mask slot has nowhere to put a mask, whatever templates it names.
     if (count != 0 && row.MaskSlot >= 0 && row.MaskSlot < MaskSlotCount) {

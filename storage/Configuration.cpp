@@ -257,7 +257,10 @@ QString ReadConfigSettings(TCustomIniFile &ini, TDeviceSettings &copy) {
     const ConfigFileNames names = FileNames();
     loadedConfigVersion = ReadDeviceSettingsKeys(ini, copy, names).left(VersionTextLength);
     // The reader keeps the weighting path at the copy's index; it becomes the file actually found.
-    LoadWeightingFile(FileNameList[copy.WeightingIndex], names);
+    // No index when the list had no room for the path: the weighting is read, but its name is not kept.
+    QString unkept;
+    const bool kept = copy.WeightingIndex >= 0 && copy.WeightingIndex < FileNameList.size();
+    LoadWeightingFile(kept ? FileNameList[copy.WeightingIndex] : unkept, names);
     ReadParamTables(ini, names);
     return loadedConfigVersion;
 }

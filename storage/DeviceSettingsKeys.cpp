@@ -5,6 +5,7 @@
 
 #include "chartlib/Chartlib.h"
 #include "platform/IniFile.h"
+#include "state/FileNameList.h"
 
 #include <QByteArray>
 
@@ -256,8 +257,7 @@ private:
         QStringList &list = *names_.FileNameList;
         const int index = live_.WeightingIndex;
         if (index < 0 || index >= list.size()) {
-            list.append(path);
-            copy_.WeightingIndex = int16_t(list.size() - 1);
+            copy_.WeightingIndex = AppendFileName(list, path);
         } else {
             list[index] = path;
             copy_.WeightingIndex = int16_t(index);

@@ -209,8 +209,7 @@ void ApplyWeightingTable(TDeviceSettings &settings, int32_t count, const float *
         if (named) {
             FileNameList[index] = name;
         } else {
-            FileNameList << name;
-            settings.WeightingIndex = int16_t(FileNameList.size() - 1);
+            settings.WeightingIndex = AppendFileName(FileNameList, name);
         }
     } else if (named) {
         FileNameList[index].clear();

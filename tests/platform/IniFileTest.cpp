@@ -277,6 +277,26 @@ TEST_P(IniFileTest, ErasingASectionNamedTwiceRemovesBothOccurrences) {
     EXPECT_FALSE(folder.Flushed(*ini).contains("Dup=second"));
 }
 
+// Keys and sections are found through an index: it must follow every change, a key deleted among others,
+// keys added after it, a section erased and the same name added again, a key given twice.
+TEST_P(IniFileTest, NamesAreFoundAfterKeysAndSectionsWereDeletedAndAddedAgain) {
+    IniFolder folder;
+    WriteBytes(folder.path, Cp(u"[Сценарий]\r\nКлюч №1=a\r\nключ №2=b\r\nКЛЮЧ №1=dup\r\n; заметка\r\n[Прочее]\r\nx=1\r\n"));
+    auto ini = folder.Open(GetParam());
+    ini->DeleteKey(U(u"сценарий"), U(u"ключ №1"));
+    EXPECT_EQ(ini->ReadString(U(u"Сценарий"), U(u"Ключ №2"), QStringLiteral("-")), QStringLiteral("b"));
+    ini->WriteString(U(u"СЦЕНАРИЙ"), U(u"Ключ №3"), QStringLiteral("c"));
+    ini->WriteString(U(u"Сценарий"), U(u"ключ №2"), QStringLiteral("B"));
+    ini->WriteString(U(u"Сценарий"), U(u"Ключ №1"), QStringLiteral("A"));
+    EXPECT_EQ(ini->ReadSection(U(u"Сценарий")), (QStringList{U(u"ключ №2"), U(u"Ключ №3"), U(u"Ключ №1")}));
+    ini->EraseSection(U(u"прочее"));
+    ini->WriteString(U(u"Прочее"), QStringLiteral("y"), QStringLiteral("2"));
+    EXPECT_EQ(ini->ReadString(U(u"прочее"), QStringLiteral("Y"), QStringLiteral("-")), QStringLiteral("2"));
+    EXPECT_EQ(ini->ReadString(U(u"Прочее"), QStringLiteral("x"), QStringLiteral("-")), QStringLiteral("-"));
+    EXPECT_EQ(folder.Flushed(*ini), Cp(u"[Сценарий]\r\nключ №2=B\r\nКлюч №3=c\r\nКлюч №1=A\r\n; заметка\r\n\r\n"
+                                       u"[Прочее]\r\ny=2\r\n"));
+}
+
 TEST_P(IniFileTest, ALineBreakInAValueCannotInjectLines) {
     IniFolder folder;
     auto ini = folder.Open(GetParam());

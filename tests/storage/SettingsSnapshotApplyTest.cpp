@@ -141,6 +141,20 @@ TEST_F(SnapshotApply, AConfigurationComesBackWithTheRunningProgramsIndexes) {
     EXPECT_EQ(s.Mode & 0x901, 0x901);
 }
 
+// The indexes are int16: a list that holds all they reach takes no more, and the weighting stays unnamed
+// rather than getting an index outside the list.
+TEST_F(SnapshotApply, AWeightingNameFindsNoRoomInAFullListAndStaysUnnamed) {
+    FileNameList.clear();
+    for (int i = 0; i < FileNameListCapacity; ++i)
+        FileNameList.append(QString());
+    DeviceSettings->WeightingIndex = -1;
+    const float x[] = {0.3f, 3.4f}, y[] = {1, 2};
+    ApplyWeightingTable(2, x, y, QStringLiteral("/m/w.9wf"));
+    EXPECT_EQ(FileNameList.size(), FileNameListCapacity);
+    EXPECT_EQ(DeviceSettings->WeightingIndex, -1);
+    EXPECT_EQ(WeightingCurve.Count, 2);
+}
+
 TEST_F(SnapshotApply, AWeightingSnapshotWithoutPointsEmptiesTheName) {
     FileNameList = {QStringLiteral("/m/w.9wf")};
     DeviceSettings->WeightingIndex = 0;

@@ -572,8 +572,102 @@ def same_second_entries(folder):
     check_protocol_folder(out, html_cut(LONG_COMMENT, 59))
 
 
+def counted_scenario(folder, name, count, rows):
+    """A scenario file `name` that states the row count `count` and holds `rows` rows of Config/line.cfg."""
+    os.makedirs(os.path.join(folder, "Config"), exist_ok=True)
+    with open(os.path.join(folder, "Config", "line.cfg"), "wb") as f:
+        f.write(line3_config(5, 0))
+    lines = ["[Сценарий]", "Тип автоповтора сценария=1", "Интервал автоповтора, сек=0", "Количество автоповторов=1",
+             f"Количество конфигураций={count}"]
+    lines += [f"Конфигурация №{number} Имя=line.cfg" for number in range(1, rows + 1)]
+    scenario = os.path.join(folder, name)
+    with open(scenario, "wb") as f:
+        f.write(("\r\n".join(lines) + "\r\n").encode("cp1251"))
+    return scenario
+
+
+def huge_row_count(folder):
+    """A row count that the program's list of file names cannot hold is refused: a log line and code -5, no
+    crash."""
+    scenario = counted_scenario(folder, "huge.scn", 100000, 2)
+    run = Run(folder, ["TIME_PERIOD_MS=100", "SCENARIO_NAME = " + scenario])
+    log = run.finish()
+    refused = "Сценарий не может содержать 100000 конфигураций: не более "
+    if len(log) != 2 or not re.fullmatch(re.escape(refused) + r"[0-9]+\.", log[0]) or log[1] != "Закрытие программы.":
+        raise AssertionError(f"log: {log}")
+
+
+def repeated_loads(folder):
+    """A long unattended run loads the same scenario again and again: every load is whole, and the last one
+    still runs its first row. (That the list of file names stays bounded over hundreds of loads is shown by
+    r9_scenario_tests, where a load costs far less than here.)"""
+    scenario = counted_scenario(folder, "big.scn", 40, 40)
+    run = Run(folder, ["TIME_PERIOD_MS=50", "SCENARIO_NAME = " + scenario])
+    try:
+        loaded = "Загружен сценарий " + scenario
+        run.wait_for(lambda: run.log() == [loaded], "the scenario's log line")
+        for load in range(2, 12):
+            run.command("NEW_SCN=" + scenario, lambda: run.log().count(loaded) == load)
+        run.command("START_SCN", lambda: "line=Загрузка" in run.log())
+        run.command("BREAK_SCN", lambda: "Прерван пользователем." in run.log())
+        run.command("CLOSE")
+        log = run.finish()
+    finally:
+        run.kill()
+    expect_equal(log[:3], [loaded, "Получена команда NEW_SCN", loaded], "log's start")
+    expect_equal(log[19:23], ["Получена команда NEW_SCN", loaded, "Получена команда START_SCN",
+                              "Исполнение сценария " + scenario], "log after the last load")
+    expect_equal(log[-2:], ["Получена команда CLOSE", "Закрытие программы."], "log's end")
+
+
+def damaged_scenario(folder):
+    """A scenario whose rows do not match its count is a loading error, whether named by the schedule or by
+    NEW_SCN: its line is logged, the run ends with code -5, and the file stays as it was."""
+    os.makedirs(folder)
+    short = counted_scenario(folder, "short.scn", 3, 2)
+    negative = counted_scenario(folder, "negative.scn", -7, 2)
+    files = {}
+    for name in (short, negative):
+        with open(name, "rb") as f:
+            files[name] = f.read()
+    damaged = "Файл сценария поврежден:"
+    run = Run(os.path.join(folder, "0"), ["TIME_PERIOD_MS=100", "SCENARIO_NAME = " + short])
+    expect_equal(run.finish(), [damaged + short + "Не задано имя конфигурации №3", "Закрытие программы."],
+                 "log of the schedule's scenario")
+    config = os.path.join(folder, "Config", "line.cfg")
+    run = Run(os.path.join(folder, "1"), ["TIME_PERIOD_MS=100", "CONFIG_NAME = " + config])
+    run.wait_for(lambda: len(run.log()) == 1, "the configuration's log line")
+    run.command("NEW_SCN=" + negative)
+    expect_equal(run.finish(), ["Загружена конфигурация " + config, "Получена команда NEW_SCN",
+                                damaged + negative + "Количество конфигураций=-7", "Закрытие программы."],
+                 "log of NEW_SCN")
+    for name, data in files.items():
+        with open(name, "rb") as f:
+            if f.read() != data:
+                raise AssertionError(f"{name} was written")
+
+
+def start_without_rows(folder):
+    """START_SCN on a scenario without rows is refused with a log line, as the window offers no Start without
+    rows: nothing runs, the program goes on listening, and the scenario file is not written."""
+    scenario = counted_scenario(folder, "empty.scn", 0, 0)
+    with open(scenario, "rb") as f:
+        data = f.read()
+    run = Run(folder, ["TIME_PERIOD_MS=100", "SCENARIO_NAME = " + scenario])
+    run.wait_for(lambda: len(run.log()) == 1, "the scenario's log line")
+    run.command("START_SCN", lambda: len(run.log()) == 3)
+    run.command("CLOSE")
+    expect_equal(run.finish(), ["Загружен сценарий " + scenario, "Получена команда START_SCN",
+                                "Сценарий не содержит конфигураций!", "Получена команда CLOSE",
+                                "Закрытие программы."], "log")
+    with open(scenario, "rb") as f:
+        if f.read() != data:
+            raise AssertionError("the scenario file was written")
+
+
 CASES = [remote_pair, lost_pairing, config_run, scenario_break, scenario_on_the_simulated_instrument, scenario_run, schedule_faults, mailbox_names, missing_instrument, modal_watch,
          default_configuration_rows, new_scenario_during_a_run, same_second_entries]
+CASES += [huge_row_count, repeated_loads, damaged_scenario, start_without_rows]
 
 failed = 0
 with tempfile.TemporaryDirectory() as root:

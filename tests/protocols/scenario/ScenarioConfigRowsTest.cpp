@@ -93,6 +93,24 @@ TEST_F(ScenarioConfigRows, ARefreshedRowKeepsItsPoolEntryWithTheReplacementsName
     EXPECT_EQ(CurrentScenario->Rows[0].ModeClass, 1);
 }
 
+// Every row's path and the comment need an entry of the int16-indexed list: a row beyond what it can hold
+// is refused with a message, and no index outside the list is ever stored.
+TEST_F(ScenarioConfigRows, ARowThatTheFileNameListCannotHoldIsRefused) {
+    const QString path = WriteBinaryConfig("V6.11", QuietSettings());
+    while (FileNameList.size() < FileNameListCapacity - 2)
+        FileNameList.append(QString());
+    ASSERT_TRUE(ReadConfigIntoRow(path, true, 0)); // the last entry but one; the comment keeps the last
+    EXPECT_EQ(CurrentScenario->Rows[0].ConfigIndex, FileNameListCapacity - 2);
+    EXPECT_FALSE(ReadConfigIntoRow(path, true, 1));
+    EXPECT_EQ(CurrentScenario->RowCount(), 1);
+    EXPECT_EQ(FileNameList.size(), FileNameListCapacity - 1);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Сценарий не может содержать 2 конфигураций: не более 1.")});
+    // A deleted row makes room again.
+    DeleteConfigRow(*CurrentScenario, 0);
+    EXPECT_TRUE(ReadConfigIntoRow(path, true, 0));
+    EXPECT_EQ(CurrentScenario->Rows[0].ConfigIndex, FileNameListCapacity - 2);
+}
+
 TEST_F(ScenarioConfigRows, WithoutTheScenarioTheLoadersScenarioModeFillsNothing) {
     const QString path = WriteBinaryConfig("V6.11", CountingSettings());
     EXPECT_TRUE(SnapshotServices().SetScenarioRowFromConfig);

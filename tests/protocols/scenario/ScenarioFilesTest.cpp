@@ -100,7 +100,7 @@ TEST_F(ScenarioFiles, AConfigurationThatIsGoneIsStillPooled) {
 TEST_F(ScenarioFiles, ThePauseMessageIsStoredLineByLineAndReadBack) {
     TScenarClass scenario;
     scenario.Name = program.path(QStringLiteral("plan.scn"));
-    AddRow(scenario, QString());
+    AddRow(scenario, Touch(QStringLiteral("Config/a.cfg")));
     ScenarioRow &row = scenario.Rows[0];
     row.PauseBefore = 1;
     SetPauseMessage(row, {QStringLiteral("Подключите @k1 on@"), QString(), QStringLiteral("B")});
@@ -137,7 +137,8 @@ TEST_F(ScenarioFiles, KeysLeftOutReadAsTheirDefaults) {
     const QString file = program.path(QStringLiteral("short.dat"));
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(ToCp1251(QStringLiteral("[Сценарий]\r\nКоличество конфигураций=2\r\nКонфигурация №2 Прт=0\r\n")));
+    f.write(ToCp1251(QStringLiteral("[Сценарий]\r\nКоличество конфигураций=2\r\nКонфигурация №1 Имя=a.cfg\r\n"
+                                    "Конфигурация №2 Прт=0\r\nКонфигурация №2 Имя=b.cfg\r\n")));
     f.close();
     TScenarClass opened;
     ASSERT_TRUE(LoadScenarioIni(opened, true, file));
@@ -168,7 +169,7 @@ TEST_F(ScenarioFiles, CyrillicKeysInWindows1251AndFloatsWithAPointUnderARussianL
     scenario.RepeatInterval = 600;
     scenario.RepeatCount = 3;
     scenario.CommentIndex = Pool(QStringLiteral("Проверка линии"));
-    AddRow(scenario, QString());
+    AddRow(scenario, Touch(QStringLiteral("Config/a.cfg")));
     scenario.Rows[0].Quality = 1.25f;
     scenario.Rows[0].NormOk = 1;
     scenario.Rows[0].State = 3;
@@ -251,7 +252,7 @@ TEST_F(ScenarioFiles, ASaveThatDoesNotFitOnTheDiskLeavesTheOldFileWhole) {
 TEST_F(ScenarioFiles, AResultsFileBringsTheProtocolFolderAndFramesetAndFindsItsScenario) {
     TScenarClass scenario;
     scenario.Name = program.path(QStringLiteral("old/plan.scn"));
-    AddRow(scenario, QString());
+    AddRow(scenario, Touch(QStringLiteral("Config/a.cfg")));
     dirReport = QStringLiteral("/reports/line 7");
     framesetName = QStringLiteral("_Start_2.html");
     const QString results = program.path(QStringLiteral("results/run.dat"));
@@ -406,7 +407,7 @@ TEST_F(ScenarioFiles, ALegacyFileIsReadWithItsRowsResolved) {
     EXPECT_EQ(opened.Rows[0].PauseBefore, 1);
     EXPECT_EQ(FileNameList.value(opened.CommentIndex), QStringLiteral("Старый сценарий"));
 
-    // A damaged one keeps its whole rows and says so.
+    // A damaged one keeps no rows (so that no part of it is run or saved over it) and says so.
     f.open(QIODevice::WriteOnly);
     f.write(TwoRowLegacyScenario(false).chopped(10));
     f.close();
@@ -414,7 +415,7 @@ TEST_F(ScenarioFiles, ALegacyFileIsReadWithItsRowsResolved) {
     TScenarClass damaged;
     damaged.Name = file;
     EXPECT_FALSE(LoadScenarioIni(damaged, false, file));
-    EXPECT_EQ(damaged.RowCount(), 1);
+    EXPECT_EQ(damaged.RowCount(), 0);
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_TRUE(messages.constLast().startsWith(QStringLiteral("Файл сценария поврежден")))
         << messages.constLast().toStdString();
@@ -432,14 +433,39 @@ TEST_F(ScenarioFiles, UnderBatchControlAScenarioThatCannotBeReadEndsTheRun) {
     Touch(QStringLiteral("Config/a.cfg"));
     program.write(QStringLiteral("damaged.scn"), TwoRowLegacyScenario(false).chopped(10));
     program.write(QStringLiteral("empty.scn"), QByteArray());
+    // Two rows that exist under counts that do not fit them.
+    const auto twoRows = [this](const char *file, const char *count) {
+        program.write(QLatin1String(file),
+                      ToCp1251(QStringLiteral("[Сценарий]\r\nКоличество конфигураций=") + QLatin1String(count) +
+                               QStringLiteral("\r\nКонфигурация №1 Имя=a.cfg\r\nКонфигурация №2 Имя=a.cfg\r\n")));
+    };
+    twoRows("short.scn", "3");
+    twoRows("negative.scn", "-7");
+    twoRows("word.scn", "abc");
+    twoRows("huge.scn", "100000");
+    program.write(QStringLiteral("unnamed.scn"),
+                  ToCp1251(QStringLiteral("[Сценарий]\r\nКоличество конфигураций=2\r\nКонфигурация №1 Имя=a.cfg\r\n"
+                                          "Конфигурация №2 Имя= \r\n")));
+    const auto damaged = [this](const char *file, const QString &detail) {
+        return QStringLiteral("Файл сценария поврежден:\n") + program.path(QLatin1String(file)) + detail;
+    };
+    // The list holds this many more texts: the comment takes one, the rows the rest (the first case comes
+    // before any other pooled a comment).
+    const int room = std::min(INT16_MAX, FileNameListCapacity - int(FileNameList.size()) - 1);
     struct Case {
         const char *file;
         QString text;
     };
     const Case cases[] = {
-        {"damaged.scn", QStringLiteral("Файл сценария поврежден:\n") + program.path(QStringLiteral("damaged.scn"))},
-        {"empty.scn", QStringLiteral("Файл сценария поврежден:\n") + program.path(QStringLiteral("empty.scn"))},
+        {"huge.scn", QStringLiteral("Сценарий не может содержать 100000 конфигураций: не более ") +
+                         QString::number(room) + u'.'},
+        {"damaged.scn", damaged("damaged.scn", QString())},
+        {"empty.scn", damaged("empty.scn", QString())},
         {"none.scn", QStringLiteral("Не могу открыть файл ") + program.path(QStringLiteral("none.scn"))},
+        {"short.scn", damaged("short.scn", QStringLiteral("\nНе задано имя конфигурации №3"))},
+        {"unnamed.scn", damaged("unnamed.scn", QStringLiteral("\nНе задано имя конфигурации №2"))},
+        {"negative.scn", damaged("negative.scn", QStringLiteral("\nКоличество конфигураций=-7"))},
+        {"word.scn", damaged("word.scn", QStringLiteral("\nКоличество конфигураций=abc"))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -449,13 +475,64 @@ TEST_F(ScenarioFiles, UnderBatchControlAScenarioThatCannotBeReadEndsTheRun) {
             return int(IdOk);
         });
         TScenarClass scenario;
+        const qsizetype pooled = FileNameList.size();
         EXPECT_FALSE(LoadScenarioIni(scenario, false, program.path(QLatin1String(c.file))));
         SetBatchMessageSink({});
+        EXPECT_EQ(scenario.RowCount(), 0) << "no part of the file is kept";
+        EXPECT_LE(FileNameList.size(), pooled + 1) << "at most the comment was pooled";
         EXPECT_TRUE(messages.isEmpty()) << "no box";
         ASSERT_EQ(logged.size(), 1u);
         EXPECT_EQ(logged[0].text, c.text);
         EXPECT_EQ(logged[0].batchCode, -5);
         EXPECT_EQ(logged[0].batchLogSource, 1);
+    }
+}
+
+// Loading a scenario again and again (as a long batch run does) takes the entries its rows gave back:
+// the shared list stays as long as it was, and every row keeps its path.
+TEST_F(ScenarioFiles, LoadingTheSameScenarioAgainAndAgainKeepsTheListBounded) {
+    Touch(QStringLiteral("Config/a.cfg"));
+    QString text = QStringLiteral("[Сценарий]\r\nКомментарий=Кабель 3\r\nКоличество конфигураций=100\r\n");
+    for (int i = 1; i <= 100; ++i)
+        text += Key(i, " Имя=a.cfg\r\n");
+    const QString file = program.path(QStringLiteral("hundred.scn"));
+    program.write(QStringLiteral("hundred.scn"), ToCp1251(text));
+    TScenarClass scenario;
+    scenario.Name = file;
+    ASSERT_TRUE(LoadScenarioIni(scenario, false, file));
+    const qsizetype size = FileNameList.size();
+    for (int load = 0; load < 400; ++load) {
+        ClearScenario(scenario);
+        ASSERT_TRUE(LoadScenarioIni(scenario, false, file)) << load;
+    }
+    EXPECT_EQ(FileNameList.size(), size);
+    ASSERT_EQ(scenario.RowCount(), 100);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(QFileInfo(RowPath(scenario, i)).fileName(), QStringLiteral("a.cfg")) << i;
+    EXPECT_EQ(FileNameList.value(scenario.CommentIndex), QStringLiteral("Кабель 3"));
+    // A deleted row's entry is the next one taken.
+    const int16_t deleted = scenario.Rows[5].ConfigIndex;
+    DeleteConfigRow(scenario, 5);
+    EXPECT_EQ(TakeFileNameEntry(QStringLiteral("b.cfg")), deleted);
+    EXPECT_EQ(FileNameList.size(), size);
+}
+
+// The window edits the interval up to 99:59:59; a file's value is read into that range, so that the
+// repeat's millisecond ticks never overflow.
+TEST_F(ScenarioFiles, ARepeatIntervalIsReadIntoTheWindowsRange) {
+    Touch(QStringLiteral("Config/a.cfg"));
+    const QString file = program.path(QStringLiteral("repeat.scn"));
+    const std::pair<const char *, int32_t> cases[] = {{"600", 600}, {"359999", 359999}, {"3000000", 359999},
+                                                      {"2147483647", 359999}, {"-5", 0}};
+    for (const auto &[stored, read] : cases) {
+        SCOPED_TRACE(stored);
+        program.write(QStringLiteral("repeat.scn"),
+                      ToCp1251(QStringLiteral("[Сценарий]\r\nТип автоповтора сценария=3\r\nИнтервал автоповтора, сек=") +
+                               QLatin1String(stored) +
+                               QStringLiteral("\r\nКоличество конфигураций=1\r\nКонфигурация №1 Имя=a.cfg\r\n")));
+        TScenarClass scenario;
+        ASSERT_TRUE(LoadScenarioIni(scenario, false, file));
+        EXPECT_EQ(scenario.RepeatInterval, read);
     }
 }
 

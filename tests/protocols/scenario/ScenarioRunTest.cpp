@@ -566,6 +566,62 @@ TEST_F(ScenarioRun, UnderBatchControlNoFileDialogOpens) {
     EXPECT_EQ(CurrentScenario->RowCount(), 2);
 }
 
+// The window offers no Start without rows, and batch control is refused the same way: nothing runs, and the
+// scenario file (an empty one, or a damaged one whose rows were not taken) is not written over.
+TEST_F(ScenarioRun, UnderBatchControlAStartWithoutRowsIsRefusedAndTheFileIsNotWritten) {
+    const QByteArray empty = ToCp1251(QStringLiteral("[Сценарий]\r\n"));
+    const QByteArray damaged = ToCp1251(QStringLiteral(
+        "[Сценарий]\r\nКоличество конфигураций=-7\r\nКонфигурация №1 Имя=mtts.cfg\r\nКонфигурация №2 Имя=mtts.cfg\r\n"));
+    for (const QByteArray &bytes : {empty, damaged}) {
+        SCOPED_TRACE(bytes.constData());
+        const QString plan = program.path(QStringLiteral("plan.scn"));
+        program.write(QStringLiteral("plan.scn"), bytes);
+        std::vector<MessageRequest> logged;
+        SetBatchMessageSink([&logged](const MessageRequest &request) {
+            logged.push_back(request);
+            return int(IdOk);
+        });
+        form->OpenScenarioFile(plan);
+        ASSERT_EQ(CurrentScenario->RowCount(), 0);
+        CurrentScenario->Name = plan; // even a scenario that keeps its name is not saved over its file
+        form->Tlb_StartClick();
+        SetBatchMessageSink({});
+        EXPECT_EQ(ScenarioRunning, 0);
+        EXPECT_EQ(program.read(QStringLiteral("plan.scn")), bytes);
+        ASSERT_FALSE(logged.empty());
+        EXPECT_EQ(logged.back().text, QStringLiteral("Сценарий не содержит конфигураций!"));
+        EXPECT_EQ(logged.back().batchCode, 0);
+        EXPECT_EQ(logged.back().batchLogSource, 1);
+    }
+}
+
+// A repeat interval beyond the window's 99:59:59 in a file is read as 99:59:59, and the next run of a series
+// counted from the end waits that long (its millisecond ticks used to overflow and start it at once).
+TEST_F(ScenarioRun, ARepeatIntervalOfDaysFromAFileWaitsTheWindowsLongestInterval) {
+    program.write(QStringLiteral("long.scn"),
+                  ToCp1251(QStringLiteral("[Сценарий]\r\nТип автоповтора сценария=3\r\nИнтервал автоповтора, сек=3000000\r\n"
+                                          "Количество автоповторов=2\r\nКоличество конфигураций=1\r\n"
+                                          "Конфигурация №1 Имя=mtts.cfg\r\n")));
+    form->OpenScenarioFile(program.path(QStringLiteral("long.scn")));
+    ASSERT_EQ(CurrentScenario->RowCount(), 1);
+    EXPECT_EQ(form->MaskEdit1->text(), QStringLiteral("99:59:59"));
+    CurrentScenario->Rows[0].Duration = 10;
+    form->Tlb_StartClick();
+    Step(3);
+    LocalReady(2.5f, 1);
+    RunOut();
+    ASSERT_EQ(CurrentScenario->Rows[0].State, 3);
+    ASSERT_TRUE(form->Timer1->isActive());
+    const int32_t wait = CurrentScenario->RunStartTick - int32_t(GetTickCount());
+    EXPECT_NEAR(wait, 359999 * 1000, 1000);
+    clock->Advance(uint32_t(wait - 1500));
+    form->Timer1Timer();
+    EXPECT_EQ(CurrentScenario->RepeatNumber, 1);
+    clock->Advance(1500);
+    form->Timer1Timer();
+    EXPECT_EQ(CurrentScenario->RepeatNumber, 2);
+}
+
 // The closing program deletes the batch controller before the scenario window closes. The window files the
 // series it interrupts then: no dialog asks for the folder, and the pages stay in the run's result folder.
 TEST_F(ScenarioRun, ASeriesInterruptedAfterTheBatchControllerIsDeletedIsFiledWithoutADialog) {
