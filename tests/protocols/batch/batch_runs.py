@@ -666,8 +666,8 @@ def start_without_rows(folder):
 
 
 CASES = [remote_pair, lost_pairing, config_run, scenario_break, scenario_on_the_simulated_instrument, scenario_run, schedule_faults, mailbox_names, missing_instrument, modal_watch,
-         default_configuration_rows, new_scenario_during_a_run, same_second_entries]
-CASES += [huge_row_count, repeated_loads, damaged_scenario, start_without_rows]
+         default_configuration_rows, new_scenario_during_a_run, same_second_entries, huge_row_count, repeated_loads,
+         damaged_scenario, start_without_rows]
 
 failed = 0
 with tempfile.TemporaryDirectory() as root:
