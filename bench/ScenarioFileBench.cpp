@@ -60,7 +60,13 @@ public:
         OpenCurrentScenario();
     }
 
-    void Open() { form_->OpenScenarioFile(scenario_); }
+    // What the event loop does once the open returns (laying out the new grid controls, deleting those of
+    // the scenario open before) is part of what the user waits for.
+    void Open() {
+        form_->OpenScenarioFile(scenario_);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     void Save() {
         form_->Modified = true;
         form_->Tlb_SaveClick();

@@ -30,11 +30,11 @@ char EncodeChar(char16_t c) {
 } // namespace
 
 QString FromCp1251(const QByteArray &bytes) {
-    QString text;
-    text.reserve(bytes.size());
+    QString text(bytes.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
     for (char b : bytes) {
         const auto u = static_cast<unsigned char>(b);
-        text.append(QChar(u < 0x80 ? char16_t(u) : kUpperHalf[u - 0x80]));
+        *out++ = u < 0x80 ? char16_t(u) : kUpperHalf[u - 0x80];
     }
     return text;
 }

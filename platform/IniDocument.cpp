@@ -14,8 +14,23 @@ bool SameName(const QString &a, const QString &b) {
 }
 
 // The index key of a section or key name: matched without regard to case, surrounding blanks ignored.
+// Every read of a key folds its name, and a configuration is read key by key, so the names of the files'
+// own alphabet (Latin and Cyrillic) are folded here directly; only other characters take Qt's general
+// folding, which costs many times more.
 QString Folded(const QString &name) {
-    return name.trimmed().toCaseFolded();
+    QString folded = name.trimmed();
+    for (QChar &c : folded) {
+        const char16_t u = c.unicode();
+        if (u >= u'A' && u <= u'Z')
+            c = QChar(char16_t(u + 0x20));
+        else if (u >= 0x0410 && u <= 0x042F) // А..Я
+            c = QChar(char16_t(u + 0x20));
+        else if (u >= 0x0400 && u <= 0x040F) // Ѐ..Џ
+            c = QChar(char16_t(u + 0x50));
+        else if (u >= 0x80 && !(u >= 0x0430 && u <= 0x045F))
+            return folded.toCaseFolded();
+    }
+    return folded;
 }
 
 // A name given twice is found at its first occurrence.
@@ -70,6 +85,8 @@ void IniDocument::Block::Index() {
 
 void IniDocument::IndexSections() {
     sections_.clear();
+    lastAsked_.clear();
+    lastAskedBlock_ = -1;
     for (int i = 0; i < int(blocks_.size()); ++i) {
         const std::vector<Line> &lines = blocks_[std::size_t(i)].lines;
         if (!lines.empty() && lines.front().kind == Kind::Section)
@@ -125,12 +142,17 @@ bool IniDocument::IsEmpty() const {
 
 void IniDocument::Clear() {
     blocks_.clear();
-    sections_.clear();
+    IndexSections();
 }
 
 const IniDocument::Block *IniDocument::FindSection(const QString &section) const {
-    const auto found = sections_.constFind(Folded(section));
-    return found == sections_.constEnd() ? nullptr : &blocks_[std::size_t(*found)];
+    // An empty name is never the memo: the memo starts empty.
+    if (section.isEmpty() || section != lastAsked_) {
+        const auto found = sections_.constFind(Folded(section));
+        lastAsked_ = section;
+        lastAskedBlock_ = found == sections_.constEnd() ? -1 : *found;
+    }
+    return lastAskedBlock_ < 0 ? nullptr : &blocks_[std::size_t(lastAskedBlock_)];
 }
 
 IniDocument::Block *IniDocument::FindSection(const QString &section) {

@@ -73,4 +73,8 @@ private:
 
     std::vector<Block> blocks_;    // in file order; the first holds the lines before any section, if any
     QHash<QString, int> sections_; // case-folded section name -> block of its first occurrence
+    // The section name last asked for, as given, and its block (-1: none). A configuration is read key by
+    // key, nearly always many keys of one section in a row, so the name is folded once for the lot.
+    mutable QString lastAsked_;
+    mutable int lastAskedBlock_ = -1;
 };

@@ -267,13 +267,15 @@ void TForm_Scenario::FillGrid(bool withResults) {
     default:
         break;
     }
+    // The last row is read in full, so that the live tables end as its configuration leaves them.
+    TConfigRowReads reads;
     for (int i = 0; i < s.RowCount(); ++i) {
         QString path = FileNameList.value(s.Rows[std::size_t(i)].ConfigIndex);
         if (!LocateMissingConfiguration(path)) {
             SG->show();
             return;
         }
-        if (!ReadConfigIntoRow(path, false, i)) {
+        if (!ReadConfigIntoRow(path, false, i, i + 1 < s.RowCount() ? &reads : nullptr)) {
             SetCell(ColConfig, i + 1, QStringLiteral("Ошибка!"));
             continue;
         }

@@ -13,7 +13,6 @@
 
 #include <QCheckBox>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTableWidget>
@@ -89,14 +88,36 @@ bool IsResultColumn(int column) {
     return column == ColResult || column == ColRemoteResult;
 }
 
-// A grid cell that holds one control at its right edge, the rest of the cell showing the cell's colour.
+// A grid cell that holds one control at its right edge, vertically centred, the rest of the cell showing
+// the cell's colour. It places the control itself: a layout per cell posts layout requests that Qt merges
+// by walking every event still queued, and a large scenario creates thousands of cells at once.
+class TRightAlignedCell : public QWidget {
+public:
+    TRightAlignedCell(QWidget *control, const QMargins &margins) : control_(control), margins_(margins) {
+        control->setParent(this);
+    }
+    QSize sizeHint() const override { return ControlSize().grownBy(margins_); }
+
+protected:
+    void resizeEvent(QResizeEvent *) override {
+        const QRect free = rect().marginsRemoved(margins_);
+        const QSize size = ControlSize().boundedTo(free.size());
+        control_->setGeometry(free.right() + 1 - size.width(), free.top() + (free.height() - size.height()) / 2,
+                              size.width(), size.height());
+    }
+
+private:
+    // The control's preferred size within its own limits (a fixed size wins over the hint).
+    QSize ControlSize() const {
+        return control_->sizeHint().expandedTo(control_->minimumSize()).boundedTo(control_->maximumSize());
+    }
+
+    QWidget *control_;
+    QMargins margins_;
+};
+
 QWidget *RightAlignedCell(QWidget *control, const QMargins &margins) {
-    auto *cell = new QWidget;
-    auto *layout = new QHBoxLayout(cell);
-    layout->setContentsMargins(margins);
-    layout->addStretch(1);
-    layout->addWidget(control);
-    return cell;
+    return new TRightAlignedCell(control, margins);
 }
 
 } // namespace

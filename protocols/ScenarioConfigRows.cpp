@@ -4,6 +4,7 @@
 #include "platform/MessageService.h"
 #include "platform/StringTable.h"
 #include "protocols/ScenarClass.h"
+#include "protocols/ScenarioRowEstimate.h"
 #include "state/FileNameList.h"
 #include "storage/Configuration.h"
 #include "storage/LegacyConfiguration.h"
@@ -11,6 +12,8 @@
 
 #include <QBuffer>
 #include <QFile>
+
+#include <cstring>
 
 namespace {
 
@@ -34,6 +37,10 @@ bool PrepareRow(const QString &fileName, bool add, int index) {
     }
     ScenarioInsertIndex = index;
     return true;
+}
+
+void FillPreparedRow(const ScenarioRowConfig &read) {
+    SetRowFromConfig(read.Settings, read.NoiseTimerNorm, read.MttsTimerNorm, read.SinTimerNorm);
 }
 
 // A batch run ends on it, as on a refused version: it must not go on as if the scenario had been loaded.
@@ -64,14 +71,34 @@ bool ReadBinaryConfig(const QString &fileName, bool add, int index) {
 
 } // namespace
 
-bool ReadConfigIntoRow(const QString &fileName, bool add, int index) {
+bool ReadConfigIntoRow(const QString &fileName, bool add, int index, TConfigRowReads *reads) {
     if (!CurrentScenario)
         return false;
+    if (const ScenarioRowConfig *known = reads ? reads->Find(fileName) : nullptr) {
+        if (!PrepareRow(fileName, add, index))
+            return false;
+        FillPreparedRow(*known);
+        return true;
+    }
     TMemIniFile ini(fileName);
     if (!ini.SectionExists(IniMarkerSection))
         return ReadBinaryConfig(fileName, add, index);
     if (!PrepareRow(fileName, add, index))
         return false;
-    LoadConfigIni(ini, true);
+    const ScenarioRowConfig read = ReadScenarioRowConfig(ini);
+    if (reads)
+        reads->Remember(fileName, read);
+    FillPreparedRow(read);
     return true;
+}
+
+const ScenarioRowConfig *TConfigRowReads::Find(const QString &fileName) const {
+    const auto found = entries_.constFind(fileName);
+    if (found == entries_.constEnd() || std::memcmp(&found->Base, DeviceSettings, sizeof(TDeviceSettings)) != 0)
+        return nullptr;
+    return &found->Read;
+}
+
+void TConfigRowReads::Remember(const QString &fileName, const ScenarioRowConfig &read) {
+    entries_.insert(fileName, {*DeviceSettings, read});
 }

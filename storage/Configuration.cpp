@@ -198,7 +198,7 @@ bool LoadInWaitedState(const QString &fileName) {
     if (!ini.SectionExists(IniMarkerSection))
         return LoadLegacyConfiguration(fileName, file);
     ReleaseGraphPointBindings();
-    LoadConfigIni(ini, false);
+    LoadConfigIni(ini);
     ReadConfigExtras(ini);
     RefreshProgramSettingsViews();
     return true;
@@ -242,15 +242,19 @@ bool LoadConfiguration(const QString &fileName) {
     return applied;
 }
 
-void LoadConfigIni(TCustomIniFile &ini, bool forScenario) {
+void LoadConfigIni(TCustomIniFile &ini) {
     TDeviceSettings copy = *DeviceSettings;
     ReadConfigSettings(ini, copy);
-    if (!forScenario) {
-        ApplyIniConfiguration(copy);
-        return;
-    }
-    CallService(SnapshotServices().SetScenarioRowFromConfig, copy, ParamTableNoise[4].Settings.LowerNorm,
-                ParamTableMtts[10].Settings.LowerNorm, ParamTableSin[17].Settings.LowerNorm);
+    ApplyIniConfiguration(copy);
+}
+
+ScenarioRowConfig ReadScenarioRowConfig(TCustomIniFile &ini) {
+    ScenarioRowConfig read{*DeviceSettings};
+    ReadConfigSettings(ini, read.Settings);
+    read.NoiseTimerNorm = ParamTableNoise[4].Settings.LowerNorm;
+    read.MttsTimerNorm = ParamTableMtts[10].Settings.LowerNorm;
+    read.SinTimerNorm = ParamTableSin[17].Settings.LowerNorm;
+    return read;
 }
 
 QString ReadConfigSettings(TCustomIniFile &ini, TDeviceSettings &copy) {

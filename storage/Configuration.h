@@ -21,9 +21,21 @@ bool LoadConfiguration(const QString &fileName);
 // change.
 bool SaveConfiguration(const QString &fileName, bool askState);
 
-// Reads an INI configuration into a copy of the settings record and into the live parameter tables;
-// applies the copy, or hands it to the scenario editor.
-void LoadConfigIni(TCustomIniFile &ini, bool forScenario);
+// Reads an INI configuration into a copy of the settings record and into the live parameter tables, and
+// applies the copy.
+void LoadConfigIni(TCustomIniFile &ini);
+
+// What the scenario editor takes from a configuration: the settings record read over the live one, and the
+// lower norms of the timer rows of the NOISE, MTTS and SIN tables as the read left them.
+struct ScenarioRowConfig {
+    TDeviceSettings Settings;
+    float NoiseTimerNorm = 0;
+    float MttsTimerNorm = 0;
+    float SinTimerNorm = 0;
+};
+// The scenario mode of the INI loader: reads as LoadConfigIni does (the live parameter tables included)
+// and applies nothing.
+ScenarioRowConfig ReadScenarioRowConfig(TCustomIniFile &ini);
 
 // The instrument keys into `copy` (which starts as the live record), the weighting characteristic
 // into force, then the rows of the seven parameter tables. Returns the file's version text.

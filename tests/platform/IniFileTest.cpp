@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "support/FileSizeLimit.h"
 #include "support/Fixtures.h"
@@ -297,6 +299,21 @@ TEST_P(IniFileTest, NamesAreFoundAfterKeysAndSectionsWereDeletedAndAddedAgain) {
                                        u"[Прочее]\r\ny=2\r\n"));
 }
 
+// The section last asked for is remembered by its position: positions move when a section is erased or
+// added, and a name that was missing can appear.
+TEST_P(IniFileTest, ASectionIsFoundWhereItIsNowAfterSectionsWereErasedOrAdded) {
+    IniFolder folder;
+    WriteBytes(folder.path, Cp(u"[Первая]\r\nk=1\r\n[Вторая]\r\nk=2\r\n"));
+    auto ini = folder.Open(GetParam());
+    EXPECT_EQ(ini->ReadString(U(u"Вторая"), QStringLiteral("k"), {}), QStringLiteral("2"));
+    ini->EraseSection(U(u"Первая"));
+    EXPECT_EQ(ini->ReadString(U(u"Вторая"), QStringLiteral("k"), {}), QStringLiteral("2"));
+    EXPECT_EQ(ini->ReadString(U(u"Первая"), QStringLiteral("k"), QStringLiteral("-")), QStringLiteral("-"));
+    ini->WriteString(U(u"Первая"), QStringLiteral("k"), QStringLiteral("3"));
+    EXPECT_EQ(ini->ReadString(U(u"Первая"), QStringLiteral("k"), {}), QStringLiteral("3"));
+    EXPECT_EQ(ini->ReadString(U(u"Вторая"), QStringLiteral("k"), {}), QStringLiteral("2"));
+}
+
 TEST_P(IniFileTest, ALineBreakInAValueCannotInjectLines) {
     IniFolder folder;
     auto ini = folder.Open(GetParam());
@@ -454,11 +471,47 @@ TEST(TMemIniFile, ClearEmptiesTheFileOnUpdate) {
     IniFolder folder;
     WriteBytes(folder.path, Fixture());
     TMemIniFile ini(folder.path);
+    const QStringList sections = ini.ReadSections();
+    ASSERT_FALSE(sections.isEmpty());
+    ASSERT_FALSE(ini.ReadSection(sections[0]).isEmpty());
+    const QString key = ini.ReadSection(sections[0])[0];
+    ASSERT_NE(ini.ReadString(sections[0], key, QStringLiteral("-")), QStringLiteral("-"));
     ini.Clear();
     EXPECT_TRUE(ini.ReadSections().isEmpty());
+    EXPECT_EQ(ini.ReadString(sections[0], key, QStringLiteral("-")), QStringLiteral("-"));
     ini.WriteString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("1"));
     ini.UpdateFile();
     EXPECT_EQ(ReadBytes(folder.path), QByteArray("[A]\r\nk=1\r\n"));
+}
+
+// A name matches where Qt's case folding makes the two equal: every character a file can hold (each
+// windows-1251 byte) against every character a caller can ask with.
+TEST(IniDocument, NamesMatchExactlyWhereTheirCaseFoldingIsEqual) {
+    QByteArray text = "[s]\r\n";
+    QHash<QString, QString> firstByFolding; // the value of the first key of each folding
+    for (int byte = 0x21; byte < 0x100; ++byte) {
+        const QString c = FromCp1251(QByteArray(1, char(byte)));
+        if (c == u"=" || c.at(0) == QChar::ReplacementCharacter || c.at(0).isSpace())
+            continue;
+        text += "k" + QByteArray(1, char(byte)) + "=" + QByteArray::number(byte) + "\r\n";
+        if (!firstByFolding.contains(c.toCaseFolded()))
+            firstByFolding.insert(c.toCaseFolded(), QString::number(byte));
+    }
+    const IniDocument document(text);
+    int mismatches = 0;
+    for (int code = 0; code < 0x10000; ++code) {
+        const QChar asked{char16_t(code)};
+        if (asked.isSurrogate() || asked.isSpace())
+            continue;
+        const auto first = firstByFolding.constFind(QString(asked).toCaseFolded());
+        const std::optional<QString> expected =
+            first == firstByFolding.constEnd() ? std::nullopt : std::optional<QString>(*first);
+        const std::optional<QString> found = document.Value(QStringLiteral("S"), u'K' + QString(asked));
+        if (found != expected && ++mismatches <= 5)
+            ADD_FAILURE() << "U+" << std::hex << code << ": " << found.value_or(QStringLiteral("none")).toStdString()
+                          << " instead of " << expected.value_or(QStringLiteral("none")).toStdString();
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 } // namespace

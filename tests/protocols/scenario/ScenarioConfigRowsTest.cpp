@@ -77,6 +77,34 @@ TEST_F(ScenarioConfigRows, AnIniConfigurationFillsTheRowAndChangesNothingLive) {
     EXPECT_EQ(std::memcmp(&live, DeviceSettings, sizeof live), 0);
 }
 
+// Within one fill of the grid a file is read once: a later row naming it takes that read (even if the file
+// changed since), as long as the live record is the one it was read over.
+TEST_F(ScenarioConfigRows, RowsOfOneFillTakeAConfigurationsFirstReadWhileTheLiveRecordIsUnchanged) {
+    const QString counting = WriteIniConfig(CountingSettings(), QStringLiteral("counting.cfg"));
+    ParamTableSin[17].Settings.LowerNorm = 12;
+    const QString master = WriteIniConfig(MasterSettings(), QStringLiteral("master.cfg"));
+    TConfigRowReads reads;
+    ASSERT_TRUE(ReadConfigIntoRow(counting, true, 0, &reads));
+    ASSERT_TRUE(ReadConfigIntoRow(master, true, 1, &reads));
+    program.write(QStringLiteral("counting.cfg"), program.read(QStringLiteral("master.cfg")));
+    ParamTableSin[17].Settings.LowerNorm = 5;
+
+    ASSERT_TRUE(ReadConfigIntoRow(counting, true, 2, &reads));
+    EXPECT_EQ(CurrentScenario->Rows[2].ModeClass, 0);
+    EXPECT_EQ(CurrentScenario->Rows[2].Duration, 66);
+    EXPECT_EQ(CurrentScenario->Rows[2].SinTimerNorm, 60.9f);
+    EXPECT_EQ(ParamTableSin[17].Settings.LowerNorm, 5.0f) << "a remembered configuration is not read again";
+
+    // Without the memo, or over another live record, the file is read as it is now.
+    ASSERT_TRUE(ReadConfigIntoRow(counting, true, 3));
+    EXPECT_EQ(CurrentScenario->Rows[3].ModeClass, 1);
+    DeviceSettings->AveragingInterval = 7;
+    ASSERT_TRUE(ReadConfigIntoRow(counting, true, 4, &reads));
+    EXPECT_EQ(CurrentScenario->Rows[4].ModeClass, 1);
+    EXPECT_EQ(CurrentScenario->Rows[4].SinTimerNorm, 12.0f);
+    EXPECT_EQ(ParamTableSin[17].Settings.LowerNorm, 12.0f);
+}
+
 TEST_F(ScenarioConfigRows, ARefreshedRowKeepsItsPoolEntryWithTheReplacementsName) {
     const QString first = WriteBinaryConfig("V6.11", QuietSettings());
     ASSERT_TRUE(ReadConfigIntoRow(first, true, 0));

@@ -9,6 +9,7 @@
 #include "protocols/ScenarioFiles.h"
 #include "protocols/ScenarioProtocolView.h"
 #include "support/Screenshot.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,6 +25,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -170,6 +172,45 @@ TEST_F(ScenarioWindow, AddedConfigurationsShowTheirNamesDurationsAndFlags) {
     EXPECT_EQ(form->Cell(ColConfig, 2), QStringLiteral("mtts"));
     EXPECT_EQ(form->Cell(ColConfig, 3), QStringLiteral("Итог"));
     EXPECT_EQ(form->FlagBox(ColPrt, 3), nullptr);
+}
+
+// Opening reads each configuration once for all its rows; every row still shows its own configuration,
+// and the live tables end as the last row's configuration leaves them.
+TEST_F(ScenarioWindow, AnOpenedScenarioShowsEachRowWithItsOwnConfiguration) {
+    const QString counting = WriteIniConfig(CountingSettings(), QStringLiteral("counting.cfg"));
+    ParamTableSin[17].Settings.LowerNorm = 12;
+    const QString master = WriteIniConfig(MasterSettings(), QStringLiteral("master.cfg"));
+    openAnswers = {counting, master, counting, master, counting};
+    for (int i = 0; i < 5; ++i)
+        form->Tlb_AddCfgClick();
+    saveAnswers = {program.path(QStringLiteral("mixed"))};
+    form->Tlb_SaveAsClick();
+    const QString scenario = CurrentScenario->Name;
+    ParamTableSin[17].Settings.LowerNorm = 0;
+
+    form->OpenScenarioFile(scenario);
+    ASSERT_EQ(CurrentScenario->RowCount(), 5);
+    for (int gridRow = 1; gridRow <= 5; ++gridRow) {
+        SCOPED_TRACE(gridRow);
+        const bool isCounting = gridRow % 2 == 1;
+        EXPECT_EQ(form->Cell(ColConfig, gridRow), isCounting ? QStringLiteral("counting") : QStringLiteral("master"));
+        EXPECT_EQ(form->Cell(ColDuration, gridRow), isCounting ? QStringLiteral("00:01:06") : QStringLiteral("00:00:35"));
+        EXPECT_EQ(CurrentScenario->Rows[std::size_t(gridRow - 1)].SinTimerNorm, isCounting ? 60.9f : 12.0f);
+    }
+    EXPECT_EQ(ParamTableSin[17].Settings.LowerNorm, 60.9f);
+
+    // Each grid control stands at the right edge of its cell, centred in its height.
+    for (int column : {ColPrt, ColResult}) {
+        SCOPED_TRACE(column);
+        QWidget *control = column == ColPrt ? static_cast<QWidget *>(form->FlagBox(column, 1))
+                                            : static_cast<QWidget *>(form->ResultButton(column, 1));
+        ASSERT_NE(control, nullptr);
+        const QWidget *cell = control->parentWidget();
+        ASSERT_TRUE(WaitUntil([&] { return cell->isVisible() && cell->width() > control->width() + 3; }));
+        EXPECT_EQ(cell->width() - control->geometry().right() - 1, 3);
+        EXPECT_LE(std::abs(control->geometry().center().y() - cell->rect().center().y()), 1);
+        EXPECT_EQ(control->size(), column == ColResult ? control->minimumSize() : control->sizeHint());
+    }
 }
 
 TEST_F(ScenarioWindow, BothProtocolFlagsCannotBeCleared) {
