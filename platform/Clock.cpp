@@ -31,10 +31,38 @@ public:
 SteadyTicks steadyTicks;
 std::atomic<TickSource *> currentSource{&steadyTicks};
 
+// A test clock goes out of force while other threads (a link's) may be inside it. Every call through the
+// source in force is counted under the phase it began in. A clock going out of force flips the phase
+// twice and each time waits until the calls counted under the phase before have ended, so that it is
+// destroyed only once no call that could have found it is still inside it; calls that begin after a flip
+// count under the other phase, so a busy link's endless calls never hold the wait up.
+std::atomic<unsigned> callPhase{0};
+std::atomic<int> callsUnderWay[2] = {0, 0};
+
+template <typename Call> auto ThroughSource(Call call) {
+    const unsigned phase = callPhase.load() & 1u;
+    callsUnderWay[phase].fetch_add(1);
+    const struct Ended {
+        unsigned phase;
+        ~Ended() { callsUnderWay[phase].fetch_sub(1); }
+    } ended{phase};
+    return call(*currentSource.load());
+}
+
+void WaitForCallsUnderWay() {
+    static std::mutex oneAtATime;
+    const std::lock_guard<std::mutex> lock(oneAtATime);
+    for (int flip = 0; flip < 2; ++flip) {
+        const unsigned before = callPhase.fetch_add(1) & 1u;
+        while (callsUnderWay[before].load() != 0)
+            std::this_thread::yield();
+    }
+}
+
 } // namespace
 
 uint32_t GetTickCount() {
-    return currentSource.load()->Ticks();
+    return ThroughSource([](TickSource &source) { return source.Ticks(); });
 }
 
 uint32_t TicksSince(uint32_t start) {
@@ -55,7 +83,7 @@ uint64_t GetTickCount64() {
 }
 
 void Sleep(uint32_t ms) {
-    currentSource.load()->Sleep(ms);
+    ThroughSource([ms](TickSource &source) { source.Sleep(ms); });
 }
 
 namespace {
@@ -63,7 +91,7 @@ namespace {
 void ProcessMainThreadEvents(QEventLoop::ProcessEventsFlags flags) {
     if (InMainThread())
         QCoreApplication::processEvents(flags);
-    currentSource.load()->AfterPump();
+    ThroughSource([](TickSource &source) { source.AfterPump(); });
 }
 
 } // namespace
@@ -77,7 +105,12 @@ void PumpMessagesExceptInput() {
 }
 
 void WaitForMessagesExceptInput(uint32_t ms) {
-    currentSource.load()->WaitForEvents(ms);
+    // The main thread handles events in this call, a test's among them, which may end a clock: it is not
+    // counted as inside the clock. Clocks are made and ended in the main thread, so it never needs to be.
+    if (InMainThread())
+        currentSource.load()->WaitForEvents(ms);
+    else
+        ThroughSource([ms](TickSource &source) { source.WaitForEvents(ms); });
 }
 
 void SteadyTicks::WaitForEvents(uint32_t ms) {
@@ -102,5 +135,13 @@ VirtualClock::VirtualClock(uint32_t start, uint32_t pumpStep)
     : ticks_(start), pumpStep_(pumpStep), previous_(currentSource.exchange(this)) {}
 
 VirtualClock::~VirtualClock() {
+    Retire();
+}
+
+void VirtualClock::Retire() {
+    if (!previous_)
+        return;
     currentSource.store(previous_);
+    previous_ = nullptr;
+    WaitForCallsUnderWay();
 }

@@ -56,6 +56,12 @@ public:
     void AfterPump() override { Advance(pumpStep_); }
     void WaitForEvents(uint32_t ms) override;
 
+protected:
+    // Puts the previous source back in force and waits until no other thread is still inside this clock
+    // (the main thread's own waits for events aside). The destructor does it; a derived clock whose calls
+    // use its own members does it first in its destructor, before those members go.
+    void Retire();
+
 private:
     std::atomic<uint32_t> ticks_;
     std::atomic<uint32_t> pumpStep_;

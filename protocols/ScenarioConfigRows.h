@@ -22,9 +22,9 @@ bool ReadConfigIntoRow(const QString &fileName, bool add, int index, TConfigRowR
 // The INI configurations read while the grid is filled. A scenario names a few configurations in many rows
 // and reading one takes a thousand keys, so within one fill each file is read once and its later rows take
 // what that read gave: the file is taken as unchanged for the moment the fill lasts, and the live settings
-// record the read started from must be unchanged too. The live parameter tables are left as that first
-// read left them; the caller reads the last row without this memo, so that they end as that row's
-// configuration leaves them.
+// record the read started from must be unchanged too. A row that takes a remembered read reads nothing
+// into the live parameter tables; the caller reads the last row without this memo, so that the tables end
+// as that row's configuration leaves them.
 class TConfigRowReads {
 public:
     const ScenarioRowConfig *Find(const QString &fileName) const;

@@ -16,6 +16,7 @@
 class StillClock final : public VirtualClock {
 public:
     explicit StillClock(std::uint32_t start = 1000) : VirtualClock(start, 0) {}
+    ~StillClock() override { Retire(); }
 
     void Sleep(std::uint32_t ms) override;
     // Waits until `workers` threads other than the test's have each slept twice since the call, that is,

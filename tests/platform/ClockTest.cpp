@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -68,6 +71,50 @@ TEST(Clock, SleepAndAdvanceMoveTheVirtualClockAndItIsRestoredWhenItEnds) {
     outer.SetPumpStep(7);
     PumpMessages();
     EXPECT_EQ(GetTickCount(), 107u);
+}
+
+// A clock that ends while another thread (a link's) is inside it: it stays until that call has left it,
+// while calls that begin meanwhile go to the clock put back.
+TEST(Clock, AClockEndsOnlyOnceNoOtherThreadIsInsideIt) {
+    // Its sleep holds the thread inside until released, and then uses the clock's own member.
+    class HoldingClock final : public VirtualClock {
+    public:
+        ~HoldingClock() override { Retire(); }
+        void Sleep(uint32_t ms) override {
+            inside = true;
+            while (!released)
+                std::this_thread::yield();
+            slept += ms;
+        }
+        std::atomic<bool> inside{false}, released{false};
+        std::atomic<uint32_t> slept{0};
+    };
+    VirtualClock outer(500);
+    auto holding = std::make_unique<HoldingClock>();
+    HoldingClock *clock = holding.get();
+    std::thread worker([] { Sleep(7); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!clock->inside && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_TRUE(clock->inside);
+
+    std::atomic<bool> ended{false};
+    std::atomic<uint32_t> seenMeanwhile{0};
+    std::thread ender([&] {
+        holding.reset();
+        ended = true;
+    });
+    // Once the holding clock is out of force, new calls find the outer clock, and the end still waits.
+    while (GetTickCount() != 500u && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    seenMeanwhile = GetTickCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(ended) << "the clock ended while a thread was inside it";
+    clock->released = true;
+    worker.join();
+    ender.join();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(seenMeanwhile, 500u);
 }
 
 TEST(Clock, TheRealClockCountsMilliseconds) {
