@@ -151,6 +151,8 @@ void RestoreMirvakWork(const TAstRecord &record) {
     if (n == 0)
         return;
     const bool bins = RestoreBins(record);
+    if (bins)
+        ShowRestoredPointResults();
     if (n != int32_t(w.PointFreq.size()))
         return;
     Restore(w.PointFreq, record.PointArrayA);

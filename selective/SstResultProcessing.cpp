@@ -66,6 +66,12 @@ void SetPointResults(int32_t b) {
     MirvakSelectionFreq = w.BinFreq[std::size_t(b)];
 }
 
+// Level monitoring shows the point's attenuation beside its level.
+void SetMonitorResults(int32_t b) {
+    SetPointResults(b);
+    SetResult(SlotMirvakAttenuation, -MirvakWorkArrays.BinLevel[std::size_t(b)]);
+}
+
 bool AfcCurveBuilt(int32_t connectionType, bool generatorOn) {
     switch (connectionType) {
     case 2:
@@ -261,8 +267,20 @@ void ProcessMirvakMonitor(int32_t end) {
         return;
     AccumulatePoint(b);
     SetWeightedBinLevel(b);
-    SetPointResults(b);
-    SetResult(SlotMirvakAttenuation, -MirvakWorkArrays.BinLevel[std::size_t(b)]);
+    SetMonitorResults(b);
+}
+
+void ShowRestoredPointResults() {
+    const MirvakBlock &m = DeviceSettings->Mirvak;
+    const bool monitor = m.SubMode == 2 && m.DeviceSubMode == 5;
+    const bool afcPoints = (m.SubMode == 0 || m.SubMode == -1) && m.DeviceSubMode == 3;
+    const int32_t b = SstParam ? SstParam->CurrentBin : -1;
+    if (!(monitor || afcPoints) || !ValidBin(b) || MirvakWorkArrays.BinLevel[std::size_t(b)] == SelectiveGap)
+        return;
+    if (monitor)
+        SetMonitorResults(b);
+    else
+        SetPointResults(b);
 }
 
 void ProcessMirvakScan(int32_t end) {

@@ -11,5 +11,11 @@ void ProcessMirvakAfc(int32_t end);
 void ProcessMirvakScan(int32_t end);
 void ProcessMirvakMonitor(int32_t end);
 
+// After playback put the work record back: the results that a point's end shows (level monitoring, and
+// AFC measured point by point), from the current point's bin as the record holds it. Playback hands a
+// pass's closing item on only with a whole group, so the live run's last averaging of the point reaches
+// the results only this way.
+void ShowRestoredPointResults();
+
 // The level of a bin less the weighting characteristic at its frequency, when one is loaded.
 void SetWeightedBinLevel(int32_t bin);

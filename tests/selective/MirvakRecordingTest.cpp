@@ -313,6 +313,33 @@ TEST_F(MirvakRecordingTest, SimulatedPassesComeBackAsTheLiveRunLeftThem) {
     }
 }
 
+// Level monitoring averaged over time: the end of a pass averages its last point once more, and playback,
+// which hands the pass's closing item on only with a whole group, shows that point's level as the live
+// run left it all the same.
+TEST_F(MirvakRecordingTest, ALevelMonitoringRunShowsItsLastPointAsTheLiveRunLeftIt) {
+    settings.ConnectionType = 2;
+    settings.AveragingInterval = 10;
+    settings.Mirvak.SubMode = 2;
+    settings.Mirvak.DeviceSubMode = 5;
+    settings.Mirvak.B = 0.1f;
+    PresetList({10, 20});
+    StartRun();
+    for (double amplitude : {1000.0, 300.0}) {
+        for (double f : {10.0, 20.0})
+            for (double offset : {0.0, -0.2, -0.1, 0.2, 0.1})
+                Item(amplitude, amplitude / 3, f + offset, offset == 0.1);
+        Item(0, 0, 0, true, 2);
+    }
+    const TSelectiveState live = TSelectiveState::Now();
+    ASSERT_NE(ValueOf(live.Level), NoValue);
+    const float attenuation = ResultValue(SlotMirvakAttenuation);
+    PlayBack();
+    EXPECT_EQ(ResultValue(SlotMirvakLevel), ValueOf(live.Level));
+    EXPECT_EQ(ResultValue(SlotMirvakAttenuation), attenuation);
+    EXPECT_TRUE(TSelectiveState::Now() == live);
+    EXPECT_TRUE(messages.empty());
+}
+
 // An AFC calibration pass, then an AFC run on it: playback restarts the selective work when the sub-mode
 // changes, and the calibration the live run used comes back with the work state.
 TEST_F(MirvakRecordingTest, AnAfcRunOnItsCalibrationComesBackAsTheLiveRunLeftIt) {
