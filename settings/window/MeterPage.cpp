@@ -390,7 +390,6 @@ void TMeterPage::Refresh() {
     // 2: the block size fields (the spectrum sizes themselves are the Common page's).
     RecomputeBlockSizeFields(s);
     const double step = RoundFrequency(s.SpectrumStep);
-    const double M = RoundFrequency(s.MaxFrequency);
 
     // 3: the impedance.
     CB_M9_Z_Hi->setChecked(s.MeterHighImpedance != 0);

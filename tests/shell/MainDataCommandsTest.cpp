@@ -371,8 +371,9 @@ TEST_F(DataCommandsTest, ProtocolPaths) {
         form.Button_ProtocolClick();
         EXPECT_EQ(calls.join(' '), QString::fromLatin1(c.calls));
         EXPECT_EQ(messages.empty(), c.done);
-        if (calls.contains(QStringLiteral("comment")))
+        if (calls.contains(QStringLiteral("comment"))) {
             EXPECT_TRUE(pausedDuringComment);
+        }
         EXPECT_FALSE(form.Button_Stop->isChecked());
     }
     PlaybackOn = false;

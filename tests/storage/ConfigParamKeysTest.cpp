@@ -304,8 +304,9 @@ TEST_F(ConfigParamKeysTest, DamagedValuesKeepSaneSettingsAndBuildNoStrayMask) {
         row->MaskSlot = slot;
         const TMASK *mask = PendingMaskArray[slot][MaskLowerSide].get();
         EXPECT_EQ(mask != nullptr, m.built);
-        if (mask && m.built)
+        if (mask && m.built) {
             EXPECT_EQ(mask->Scale, m.wantScale);
+        }
         int pending = 0;
         for (const auto &entry : PendingMaskArray)
             pending += (entry[0] != nullptr) + (entry[1] != nullptr);

@@ -94,7 +94,7 @@ protected:
         DeviceSettings = &record;
         TMemIniFile ini(FileName());
         ini.WriteString(QStringLiteral("Общие"), QStringLiteral("Версия"), version);
-        WriteDeviceSettingsKeys(ini, record, {QStringLiteral("/r9/Masks/"), &fileNames});
+        WriteDeviceSettingsKeys(ini, record, {QStringLiteral("/r9/Masks/"), &fileNames, QString()});
         ini.UpdateFile();
         DeviceSettings = before;
     }
@@ -106,7 +106,7 @@ protected:
     TDeviceSettings Read(QString *version = nullptr) {
         TDeviceSettings copy = live;
         TMemIniFile ini(FileName());
-        const QString read = ReadDeviceSettingsKeys(ini, copy, {QStringLiteral("/r9/Masks/"), &fileNames});
+        const QString read = ReadDeviceSettingsKeys(ini, copy, {QStringLiteral("/r9/Masks/"), &fileNames, QString()});
         if (version)
             *version = read;
         return copy;

@@ -175,8 +175,9 @@ TEST_F(LegacyLayoutTest, TheVersionDecidesTheResultTablesTheGraphEntriesAndTheTa
         std::size_t used = 0;
         for (const TLegacyWindowEntry &entry : layout.Windows) {
             used += entry.Used;
-            if (WindowName(entry.Window) == QStringLiteral("Graph7"))
+            if (WindowName(entry.Window) == QStringLiteral("Graph7")) {
                 EXPECT_EQ(entry.Values.size(), c.graphValues) << c.version;
+            }
         }
         EXPECT_EQ(used, c.used) << c.version << ": the result tables past the second are read and ignored";
     }
