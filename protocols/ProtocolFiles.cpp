@@ -34,7 +34,8 @@ QString &ProtocolDirReport() {
 
 namespace {
 
-// A dialog of the protocol is open or a close runs; closes asked for meanwhile wait in deferred*.
+// A dialog of the protocol is open, a close runs or an entry is written; closes asked for meanwhile wait
+// in deferred*.
 int onHold = 0;
 bool deferredClose = false;
 bool deferredUnattended = false;
@@ -45,6 +46,7 @@ struct TKeptEntry {
     TProtocolSnapshot Results;
 };
 bool commentDialogOpen = false;
+int entriesWritten = 0;
 std::vector<TKeptEntry> keptEntries;
 
 const QByteArray CommentMarker = QByteArrayLiteral("<NOBR/NOBR>");
@@ -120,17 +122,19 @@ void MovePictures(const QString &work, const QString &target) {
     }
 }
 
-void FileProtocol(bool batch) {
-    if (ProtocolComment.isEmpty())
-        ProtocolComment = QStringLiteral(" ");
+// False, with nothing filed and the protocol still open, when its anchors cannot be renamed in every page.
+bool FileProtocol(bool batch) {
     const QString work = QFileInfo(ProtocolFilePaths[ListPage]).absolutePath() + '/';
     const QString target = ProtocolDirReport();
     // Pages already in the chosen folder (the work folder itself chosen) are only given their comment.
     batch = batch || QFileInfo(target).canonicalFilePath() == QFileInfo(work).canonicalFilePath();
-    if (!batch) {
+    if (!batch && !FreeClashingAnchors(WorkPages(work, "*.html"), target))
+        return false;
+    AppendToProtocolPage(ContentsPage, {QStringLiteral("</table>\n")});
+    if (ProtocolComment.isEmpty())
+        ProtocolComment = QStringLiteral(" ");
+    if (!batch)
         MovePictures(work, target);
-        FreeClashingAnchors(WorkPages(work, "*.html"), target);
-    }
     for (const QString &page : WorkPages(work, "*_data_*.html")) {
         FillCommentField(page);
         if (!batch)
@@ -148,6 +152,7 @@ void FileProtocol(bool batch) {
         ClearOrMoveFiles(ReportTempFolder(), target, true);
     }
     ProtocolState = 0;
+    return true;
 }
 
 // The contents page ends with its closing tag: the protocol was filed where it was built (the batch
@@ -164,7 +169,6 @@ void CloseNow(bool unattended) {
         ProtocolState = 0;
         return;
     }
-    AppendToProtocolPage(ContentsPage, {QStringLiteral("</table>\n")});
     QString &dirReport = ProtocolDirReport();
     bool filed = true;
     if (unattended || UnderRemoteControl == 1) {
@@ -184,20 +188,23 @@ void CloseNow(bool unattended) {
     }
     UnderRemoteControl = 0;
     if (filed) {
-        FileProtocol(PackageWork != nullptr);
+        if (!FileProtocol(PackageWork != nullptr))
+            ShowFileFailure(QStringLiteral("Сохранение протокола в каталог ") + dirReport +
+                            QStringLiteral(" не произведено!"));
     } else {
         ClearOrMoveFiles(ReportTempFolder(), QString(), false);
         ProtocolState = -1;
     }
 }
 
+// Kept entries wait while a protocol holding a piece of a failed entry is open: they go into the next one.
 void AddKeptEntries() {
-    if (onHold > 0)
-        return;
-    std::vector<TKeptEntry> kept;
-    kept.swap(keptEntries);
-    for (TKeptEntry &entry : kept)
+    // One at a time: the end of each entry adds the next one before it runs a close that waits.
+    while (onHold == 0 && !ProtocolHoldsTornEntry && !keptEntries.empty()) {
+        TKeptEntry entry = std::move(keptEntries.front());
+        keptEntries.erase(keptEntries.begin());
         AddProtocolEntry(1, entry.Results, entry.ScenarioRow, QString());
+    }
 }
 
 void RunDeferredClose() {
@@ -236,12 +243,15 @@ void CloseProtocol(bool unattended) {
     }
     ++onHold;
     CloseNow(unattended);
+    if (ProtocolState != 1)
+        ProtocolHoldsTornEntry = false;
     --onHold;
+    AddKeptEntries();
     RunDeferredClose();
 }
 
 void KeepPeerEntry(int remote, TProtocolSnapshot &holder, int scenarioRow) {
-    if (remote != 1 || !commentDialogOpen || holder.HasData == 0)
+    if (remote != 1 || !(commentDialogOpen || entriesWritten > 0 || ProtocolHoldsTornEntry) || holder.HasData == 0)
         return;
     TKeptEntry &kept = keptEntries.emplace_back();
     kept.ScenarioRow = scenarioRow;
@@ -264,6 +274,18 @@ bool AskProtocolDialog(int mode) {
     AddKeptEntries();
     RunDeferredClose();
     return ok;
+}
+
+TProtocolEntryHold::TProtocolEntryHold() {
+    ++onHold;
+    ++entriesWritten;
+}
+
+TProtocolEntryHold::~TProtocolEntryHold() {
+    --entriesWritten;
+    --onHold;
+    AddKeptEntries();
+    RunDeferredClose();
 }
 
 bool IsProtocolWorkFolder(const QString &folder) {

@@ -13,6 +13,7 @@
 #include "protocols/ScenarioFiles.h"
 #include "protocols/ScenarioSummary.h"
 #include "state/ProgramSettings.h"
+#include "support/FileSizeLimit.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -422,6 +424,52 @@ TEST_F(ScenarioRun, TheSummaryReproducesTheGridWithItsLinksAndColours) {
     PeerScenario.Number = 7;
     WriteScenarioSummary(*form);
     EXPECT_TRUE(Page(DataPage).contains(QStringLiteral("<NOBR>peer №0007</NOBR>  ")));
+}
+
+// The summary is written whole or not at all: when its section does not fit on the disk, its "Итог" row
+// does not stay in the contents without a section behind it; a close that the error box lets in (the
+// peer's sync) waits for it and files the protocol without it.
+TEST_F(ScenarioRun, ASummaryThatDoesNotFitIsWrittenNowhere) {
+    for (const bool closeInBox : {false, true}) {
+        SCOPED_TRACE(closeInBox);
+        ResetProtocol();
+        QDir(ProtocolWorkFolder()).removeRecursively();
+        LocalReady(2.5f, 1);
+        AddProtocolEntry(0, LocalProtocolSnapshot, 1, QString());
+        ASSERT_EQ(ProtocolState, 1);
+        form->ShowSummary();
+        const QString contents = Page(ContentsPage);
+        const QString data = Page(DataPage);
+        const qint64 limitSize = QFileInfo(ProtocolFilePaths[DataPage]).size() + 100;
+        ASSERT_GT(limitSize - QFileInfo(ProtocolFilePaths[ContentsPage]).size(), 500)
+            << "the contents row must fit for this test to mean anything";
+        messages.clear();
+        std::optional<FileSizeLimit> limit(std::in_place, rlim_t(limitSize));
+        SetMessageBoxHandler([&](const MessageRequest &request) {
+            messages << request.text;
+            limit.reset();
+            if (closeInBox)
+                CloseProtocol(true);
+            return int(IdOk);
+        });
+        WriteScenarioSummary(*form);
+        limit.reset();
+        EXPECT_EQ(messages.size(), 1);
+        if (closeInBox) {
+            EXPECT_EQ(ProtocolState, 0);
+            QFile filed(program.path(QStringLiteral("Report/UnsavedProtocol/cnt1_1.html")));
+            ASSERT_TRUE(filed.open(QIODevice::ReadOnly));
+            const QString filedContents = FromCp1251(filed.readAll());
+            EXPECT_FALSE(filedContents.contains(QStringLiteral("Итог")));
+            EXPECT_TRUE(filedContents.endsWith(QStringLiteral("</tr>\n</table>\n")));
+            continue;
+        }
+        EXPECT_EQ(Page(ContentsPage), contents);
+        EXPECT_EQ(Page(DataPage), data);
+        WriteScenarioSummary(*form);
+        EXPECT_TRUE(Page(ContentsPage).contains(QStringLiteral("<NOBR>Итог</NOBR>")));
+        EXPECT_TRUE(Page(DataPage).contains(QStringLiteral("<A NAME=\"") + ProtocolPageStamp + u'"'));
+    }
 }
 
 // The summary writes the names it shows as text: the scenario's file name, the configuration names of the
