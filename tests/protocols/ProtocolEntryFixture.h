@@ -88,6 +88,11 @@ protected:
         DeviceSettings = &Settings;
         InstanceNumber = 1;
         ResetProtocol();
+        CollectMessages();
+    }
+
+    // Message boxes are collected and answered with answer.
+    void CollectMessages() {
         SetMessageBoxHandler([this](const MessageRequest &request) {
             messages.push_back(request);
             return answer;

@@ -58,6 +58,7 @@ protected:
         });
         AddProtocolEntry(0, holder, 0, {});
         limit.reset();
+        CollectMessages();
         EXPECT_TRUE(ran) << "the entry must fail for this test to mean anything";
     }
 

@@ -454,6 +454,10 @@ TEST_F(ScenarioRun, ASummaryThatDoesNotFitIsWrittenNowhere) {
         });
         WriteScenarioSummary(*form);
         limit.reset();
+        SetMessageBoxHandler([this](const MessageRequest &request) {
+            messages << request.text;
+            return int(IdOk);
+        });
         EXPECT_EQ(messages.size(), 1);
         if (closeInBox) {
             EXPECT_EQ(ProtocolState, 0);
