@@ -112,8 +112,6 @@ enum class SeekOrigin : int { Begin = 0, Current = 1, End = 2 };
 // Shows "Не могу открыть файл <name>" as a warning; while batch control runs it goes to the batch log
 // with result code 1, as every file failure of this library.
 void ShowCannotOpen(const QString &fileName);
-// Shows another text of a file failure the same way.
-void ShowFileFailure(const QString &text);
 
 // Opens a file stream and positions it at offset 0 from origin. On failure the stream is reset, the
 // message "Не могу открыть файл <name>" is shown (while batch control runs it goes to the batch log)

@@ -20,6 +20,12 @@ bool DebugLogStarted = false;
 // log carries the source of file messages, and the run goes on.
 constexpr int FileFailureLogSource = 1;
 
+void ShowFileFailure(const QString &text) {
+    MessageRequest request{text, LoadStr(5), MsgIcon::Warning, MsgButtons::Ok};
+    request.batchLogSource = FileFailureLogSource;
+    ShowMessage(request);
+}
+
 QIODevice::OpenMode QtOpenMode(FileOpenMode mode) {
     switch (mode) {
     case FileOpenMode::Create:
@@ -50,12 +56,6 @@ bool WriteWhole(QFile &file, const QByteArray &bytes) {
 }
 
 } // namespace
-
-void ShowFileFailure(const QString &text) {
-    MessageRequest request{text, LoadStr(5), MsgIcon::Warning, MsgButtons::Ok};
-    request.batchLogSource = FileFailureLogSource;
-    ShowMessage(request);
-}
 
 void ShowCannotOpen(const QString &fileName) {
     ShowFileFailure(LoadStr(413) + QLatin1Char(' ') + fileName);

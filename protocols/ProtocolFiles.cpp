@@ -189,8 +189,8 @@ void CloseNow(bool unattended) {
     UnderRemoteControl = 0;
     if (filed) {
         if (!FileProtocol(PackageWork != nullptr))
-            ShowFileFailure(QStringLiteral("Сохранение протокола в каталог ") + dirReport +
-                            QStringLiteral(" не произведено!"));
+            ShowProtocolFileFailure(QStringLiteral("Сохранение протокола в каталог ") + dirReport +
+                                    QStringLiteral(" не произведено!"));
     } else {
         ClearOrMoveFiles(ReportTempFolder(), QString(), false);
         ProtocolState = -1;

@@ -5,6 +5,8 @@
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/catalogue/ValueQuantizer.h"
 #include "platform/AtomicFile.h"
+#include "platform/MessageService.h"
+#include "platform/StringTable.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -157,6 +159,12 @@ bool AppendToProtocolPage(int page, const QStringList &lines) {
     return written;
 }
 
+void ShowProtocolFileFailure(const QString &text) {
+    MessageRequest request{text, LoadStr(5), MsgIcon::Warning, MsgButtons::Ok};
+    request.batchLogSource = 1; // the files' source, as the file library's messages
+    ShowMessage(request);
+}
+
 bool SaveProtocolPicture(const QImage &image, const QString &path, int quality) {
     if (CurrentEntry && CurrentEntry->failed)
         return false;
@@ -203,8 +211,8 @@ TProtocolEntryWrite::~TProtocolEntryWrite() {
     // The pages are not as they were: the protocol stays as the entry left it, and takes no later entry.
     ProtocolHoldsTornEntry = true;
     for (const QString &path : kept)
-        ShowFileFailure(QStringLiteral("Не могу восстановить файл ") + path +
-                        QStringLiteral("\nПротокол не пополняется до его закрытия."));
+        ShowProtocolFileFailure(QStringLiteral("Не могу восстановить файл ") + path +
+                                QStringLiteral("\nПротокол не пополняется до его закрытия."));
 }
 
 bool TProtocolEntryWrite::Failed() const {

@@ -138,6 +138,10 @@ std::vector<ParamDescriptor> ProtocolEntryRows(int32_t kind, const std::vector<P
 // the entry under way has failed.
 bool AppendToProtocolPage(int page, const QStringList &lines);
 
+// Shows a failure of the protocol's files as the file library shows its own: a warning, or while batch
+// control runs a line of the batch log after which the run goes on.
+void ShowProtocolFileFailure(const QString &text);
+
 // Saves a picture of an entry as JPEG, whole or not at all. False, after a message, when it cannot be
 // written; false at once, with no second message, once a write of the entry under way has failed.
 bool SaveProtocolPicture(const QImage &image, const QString &path, int quality);
