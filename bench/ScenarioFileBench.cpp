@@ -194,7 +194,7 @@ void BM_StartScenario(benchmark::State &state) {
 void Sized(benchmark::internal::Benchmark *b) {
     for (int rows : Sizes)
         b->Arg(rows);
-    b->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+    b->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_OpenScenario)->Apply(Sized);
