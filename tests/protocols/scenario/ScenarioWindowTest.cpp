@@ -281,6 +281,7 @@ TEST_F(ScenarioWindow, GridControlsStandOnlyInTheRowsInView) {
     EXPECT_EQ(form->FlagBox(ColPrt, 1), nullptr);
     ScenarioRunning = 0;
     form->UpdateButtons();
+    SaveScreenshot(*form, QStringLiteral("scenario_long_end"));
 
     // Enter on the last row's result opens its pages also once the row is scrolled out of view.
     QList<QUrl> opened;
