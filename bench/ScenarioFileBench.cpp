@@ -180,7 +180,8 @@ void Measure(benchmark::State &state, const char *name, Before before, Operation
 void Nothing(TLargeScenario &) {}
 
 void BM_OpenScenario(benchmark::State &state) {
-    Measure(state, "open", Nothing, [](TLargeScenario &s) { return s.Open(); }, Nothing);
+    Measure(
+        state, "open", Nothing, [](TLargeScenario &s) { return s.Open(); }, Nothing);
 }
 void BM_SaveScenario(benchmark::State &state) {
     Measure(

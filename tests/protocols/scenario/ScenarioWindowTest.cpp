@@ -221,12 +221,12 @@ TEST_F(ScenarioWindow, AnOpenedScenarioShowsEachRowWithItsOwnConfiguration) {
 TEST_F(ScenarioWindow, GridControlsStandOnlyInTheRowsInView) {
     AddTwoRows();
     constexpr int rows = 120;
-    QString text = QStringLiteral("[Сценарий]\r\nКоличество конфигураций=") + QString::number(rows) +
-                   QStringLiteral("\r\n");
+    QString text =
+        QStringLiteral("[Сценарий]\r\nКоличество конфигураций=") + QString::number(rows) + QStringLiteral("\r\n");
     for (int i = 1; i <= rows; ++i) {
         const QString key = QStringLiteral("Конфигурация №") + QString::number(i);
-        text += key + (i % 2 ? QStringLiteral(" Имя=sin master.cfg\r\n") : QStringLiteral(" Имя=mtts.cfg\r\n")) +
-                key + QStringLiteral(" Пауза=") + QString::number(i == rows ? 1 : 0) + QStringLiteral("\r\n");
+        text += key + (i % 2 ? QStringLiteral(" Имя=sin master.cfg\r\n") : QStringLiteral(" Имя=mtts.cfg\r\n")) + key +
+                QStringLiteral(" Пауза=") + QString::number(i == rows ? 1 : 0) + QStringLiteral("\r\n");
     }
     program.write(QStringLiteral("long.scn"), ToCp1251(text));
     form->OpenScenarioFile(program.path(QStringLiteral("long.scn")));
