@@ -39,10 +39,13 @@ QString Folded(const QString &name) {
     return folded;
 }
 
-// A name given twice is found at its first occurrence.
+// A name given twice is found at its first occurrence. One lookup: a large file's index does not fit the
+// processor's caches, and each lookup is a trip to memory.
 void IndexFirst(QHash<QString, int> &index, const QString &name, int at) {
-    if (!index.contains(name))
-        index.insert(name, at);
+    const qsizetype before = index.size();
+    int &first = index[name];
+    if (index.size() != before)
+        first = at;
 }
 
 // A line break inside a name or value would split its line and turn the rest into lines of their own.
