@@ -12,7 +12,6 @@
 #include "protocols/ScenarioRowEstimate.h"
 #include "state/MainGlobals.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -313,10 +312,7 @@ void TForm_Scenario::UpdateButtons() {
         control->setEnabled(rows && !running);
     Tlb_Pause->setEnabled(rows && running);
     Tlb_Continue->setEnabled(rows && !running && measuring && measuring());
-    for (int gridRow = 1; CurrentScenario && gridRow <= CurrentScenario->RowCount(); ++gridRow)
-        for (int column : {ColPrt, ColRemotePrt, ColPause})
-            if (QCheckBox *box = FlagBox(column, gridRow))
-                box->setEnabled(!running);
+    EnableFlagBoxes(!running);
     if (!running && CurrentScenario)
         StatusBar1->showMessage(CurrentScenario->Name);
 }

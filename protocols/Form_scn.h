@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -233,8 +235,22 @@ private:
     void BtnInGrid(int column, int gridRow);
     void RemoveCellControl(int column, int gridRow);
     void BtnClick(QToolButton *button, int column);
+    void ShowRowProtocol(int column, int gridRow);
     int ControlRow(int column, const QWidget *control) const;
     void RemoveAllGridControls();
+    // The grid's check boxes and ">>" buttons stand only in the rows it shows: a large scenario's thousands
+    // of them, all children of the grid, would have Qt clip every repaint against each of them. They are
+    // made as rows come into view and show the rows' state; those of rows that leave it go.
+    struct GridControl {
+        int Column;
+        int GridRow;
+    };
+    std::vector<GridControl> GridControls() const;
+    // The first and last data rows in view (none when the last is below the first).
+    std::pair<int, int> GridRowsInView() const;
+    void ShowRowControls(int gridRow);
+    void PlaceGridControls();
+    void EnableFlagBoxes(bool enabled);
     void CheckBoxClick(int column, int gridRow, bool checked);
     bool ApplyFlagChange(int column, int gridRow);
     void ShowRowHints(int gridRow);
