@@ -1,5 +1,6 @@
 #include "protocols/Form_scn.h"
 #include "support/PackedValue.h"
+#include "support/Screenshot.h"
 
 #include "../ProtocolEntryFixture.h"
 #include "ScenarioConfigFixture.h"
@@ -673,6 +674,8 @@ TEST_F(ScenarioRun, BetweenTheRunsOfASeriesNothingStartsWithoutStart) {
         ASSERT_EQ(CurrentScenario->RepeatNumber, 1);
         ASSERT_TRUE(form->Timer1->isActive());
         EXPECT_TRUE(form->Tlb_Pause->isEnabled());
+        form->Timer1Timer(); // the wait shows on the repeat panel
+        SaveScreenshot(*form, QStringLiteral("scenario_series_wait"));
         const QString page = ProtocolFileNames[DataPage];
         const QString kept = ProtocolWorkFolder() + page;
         ASSERT_TRUE(QFileInfo::exists(kept));
