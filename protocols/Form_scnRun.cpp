@@ -532,7 +532,8 @@ void TForm_Scenario::ScheduleRepeat() {
 
 void TForm_Scenario::Timer1Timer() {
     TScenarClass &s = *CurrentScenario;
-    const int32_t left = -TicksFrom(s.RunStartTick);
+    // Taken from the due tick, not as a negated difference, which overflows at the half range.
+    const int32_t left = int32_t(uint32_t(s.RunStartTick) - GetTickCount());
     if (left <= 0) {
         Timer1->stop();
         StartScenario(true);

@@ -699,6 +699,12 @@ TEST_F(ScenarioRun, BetweenTheRunsOfASeriesNothingStartsWithoutStart) {
             form->Timer1Timer();
             EXPECT_EQ(CurrentScenario->RepeatNumber, 2);
             EXPECT_EQ(ScenarioRunning, 1);
+            // Nothing replaces a scenario while it runs.
+            form->OpenScenarioFile(other);
+            form->Tlb_NewClick();
+            EXPECT_EQ(CurrentScenario->RepeatNumber, 2);
+            EXPECT_EQ(CurrentScenario->RowCount(), 1);
+            EXPECT_EQ(ScenarioRunning, 1);
             continue;
         }
         EXPECT_FALSE(QFileInfo::exists(kept));
