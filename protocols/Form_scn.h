@@ -151,7 +151,9 @@ public:
 
     // The run.
     void StepScenario();
-    void StartScenario();
+    // One run of the scenario: started by Start (nextOfSeries false) or as the next run of its auto-repeat
+    // series by the repeat timer.
+    void StartScenario(bool nextOfSeries);
     void UpdateRunLocks();
     // 0 idle, 1 a step (or a start) is executing, 2 the window is closing and no step may start.
     int Busy = 0;
@@ -217,6 +219,12 @@ private:
     void ShowRunWindow();
     void Beeps();
     bool InSeries() const;
+    // Ends a run or the series it belongs to: nothing runs or waits any more, the protocol the series kept
+    // in the build folder is filed, and the next start begins a new series.
+    void EndSeries();
+    // Before the scenario is replaced: false while a run is in progress (nothing may replace it then);
+    // otherwise a series waiting for its next run, or paused, is ended first.
+    bool LeaveRun();
     // The window closed while a step ran below its close: it goes once that step has returned.
     void ReleaseAfterStep();
     bool releasePending_ = false;

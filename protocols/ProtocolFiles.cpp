@@ -288,13 +288,40 @@ TProtocolEntryHold::~TProtocolEntryHold() {
     RunDeferredClose();
 }
 
+namespace {
+
+// The absolute path a folder is reached by, whether or not it exists yet: every link along the way
+// followed (one that leads to nothing yet as well), "." and ".." taken as the file system takes them
+// (after the link before them), no trailing separator. Two spellings of one folder give the same text.
+QString ResolvedPath(const QString &path, int linksFollowed = 0) {
+    constexpr int LinkLimit = 40; // as the system's, so that a loop of links ends
+    // Not QFileInfo's absolute path: it takes ".." away before the links are followed.
+    const QString absolute = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path;
+    QString resolved = QStringLiteral("/");
+    for (const QString &part : absolute.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == u'.')
+            continue;
+        if (part == QStringLiteral("..")) {
+            resolved = QFileInfo(resolved).path();
+            continue;
+        }
+        resolved = QDir(resolved).filePath(part);
+        const QFileInfo info(resolved);
+        if (!info.canonicalFilePath().isEmpty())
+            resolved = info.canonicalFilePath();
+        else if (info.isSymLink() && linksFollowed < LinkLimit)
+            resolved = ResolvedPath(info.symLinkTarget(), ++linksFollowed);
+    }
+    return resolved;
+}
+
+} // namespace
+
 bool IsProtocolWorkFolder(const QString &folder) {
     static const QRegularExpression work(QStringLiteral("^Temp\\d+$"));
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    const QFileInfo info(canonical.isEmpty() ? QDir::cleanPath(folder) : canonical);
-    const QString reports = QFileInfo(ProgramDir() + QStringLiteral("Report")).canonicalFilePath();
-    return work.match(info.fileName()).hasMatch() && !reports.isEmpty() &&
-           QFileInfo(info.absolutePath()).canonicalFilePath() == reports;
+    const QFileInfo info(ResolvedPath(folder));
+    return work.match(info.fileName()).hasMatch() &&
+           info.absolutePath() == ResolvedPath(ProgramDir() + QStringLiteral("Report"));
 }
 
 void ClearWorkFolderForStart() {
