@@ -32,13 +32,17 @@ bool Overlap(const std::vector<QRect> &bands) {
 TEST(PlaceBandsInBar, MovesEveryBandInsideTheBarAndApart) {
     const int far = QWIDGETSIZE_MAX;
     const PlacementCase cases[] = {
-        {"kept", {{0, 0, 300, 50}, {310, 0, 400, 80}, {0, 82, 200, 28}}, {{0, 0, 300, 50}, {310, 0, 400, 80}, {0, 82, 200, 28}}},
+        {"kept",
+         {{0, 0, 300, 50}, {310, 0, 400, 80}, {0, 82, 200, 28}},
+         {{0, 0, 300, 50}, {310, 0, 400, 80}, {0, 82, 200, 28}}},
         {"huge", {{far, far, 300, 50}}, {{500, 62, 300, 50}}},
         {"negative", {{-far, -far, 300, 50}}, {{0, 0, 300, 50}}},
         {"below the bar", {{100, 113, 200, 28}}, {{100, 84, 200, 28}}},
         {"wider and taller than the bar", {{-50, 40, 900, 200}}, {{0, 0, 900, 200}}},
         {"on one another", {{0, 0, 300, 50}, {0, 0, 300, 50}}, {{0, 0, 300, 50}, {304, 0, 300, 50}}},
-        {"row full", {{0, 0, 400, 50}, {404, 0, 396, 50}, {300, 0, 200, 50}}, {{0, 0, 400, 50}, {404, 0, 396, 50}, {300, 54, 200, 50}}},
+        {"row full",
+         {{0, 0, 400, 50}, {404, 0, 396, 50}, {300, 0, 200, 50}},
+         {{0, 0, 400, 50}, {404, 0, 396, 50}, {300, 54, 200, 50}}},
         {"no room left", {{0, 0, 800, 112}, {far, far, 100, 20}}, {{0, 0, 800, 112}, {700, 92, 100, 20}}},
     };
     for (const PlacementCase &c : cases) {
@@ -52,7 +56,8 @@ TEST(PlaceBandsInBar, MovesEveryBandInsideTheBarAndApart) {
 // bands that two rows of the bar can hold end apart.
 TEST(PlaceBandsInBar, EveryBandEndsInsideTheBarAndApartWhereverItWasWanted) {
     const int far = QWIDGETSIZE_MAX;
-    const std::vector<QRect> sizes = {{0, 0, 260, 30}, {0, 0, 440, 60}, {0, 0, 220, 40}, {0, 0, 220, 40}, {0, 0, 160, 40}};
+    const std::vector<QRect> sizes = {
+        {0, 0, 260, 30}, {0, 0, 440, 60}, {0, 0, 220, 40}, {0, 0, 220, 40}, {0, 0, 160, 40}};
     const QPoint spots[] = {{far, far}, {-far, -far}, {0, 113}, {far, -far}, {0, 0}, {790, 111}, {-1, 50}};
     for (const QPoint &a : spots)
         for (const QPoint &b : spots) {

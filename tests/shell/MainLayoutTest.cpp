@@ -17,8 +17,8 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTabWidget>
-#include <QToolBar>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace {
@@ -287,8 +287,8 @@ struct BandPositions {
 };
 
 const BandPositions AbsurdBandPositions[] = {
-    {"huge", "2147483647", "2147483647", "99999999", "99999999", "16777215", "16777215", "2147483647", "5000",
-     "5000", "2147483647"},
+    {"huge", "2147483647", "2147483647", "99999999", "99999999", "16777215", "16777215", "2147483647", "5000", "5000",
+     "2147483647"},
     {"negative", "-2147483648", "-2147483648", "-99999999", "-5000", "-16777215", "-1", "-1", "-16777215", "-300",
      "-300"},
     {"beyond_the_bar", "0", "113", "0", "200", "1200", "0", "790", "112", "700", "600"},
@@ -320,11 +320,11 @@ TEST_P(AbsurdBandPositionTest, EveryBandStaysInsideTheControlBar) {
                 ini.WriteString(QLatin1String(section), QLatin1String(key), QLatin1String(value));
         };
         const std::pair<const char *, const char *> stored[] = {
-            {"ToolBar_Menu_Left", p.menuLeft},        {"ToolBar_Menu_Top", p.menuTop},
-            {"PageControl1_Left", p.pagesLeft},       {"PageControl1_Top", p.pagesTop},
-            {"ToolBar_SelfGen_Left", p.genLeft},      {"ToolBar_SelfGen_Top", p.genTop},
-            {"ToolBar_SelfMeter_Left", p.meterLeft},  {"ToolBar_SelfMeter_Top", p.meterTop},
-            {"ToolBar_Error_Left", p.errorLeft},      {"ToolBar_Error_Top", p.errorTop},
+            {"ToolBar_Menu_Left", p.menuLeft},       {"ToolBar_Menu_Top", p.menuTop},
+            {"PageControl1_Left", p.pagesLeft},      {"PageControl1_Top", p.pagesTop},
+            {"ToolBar_SelfGen_Left", p.genLeft},     {"ToolBar_SelfGen_Top", p.genTop},
+            {"ToolBar_SelfMeter_Left", p.meterLeft}, {"ToolBar_SelfMeter_Top", p.meterTop},
+            {"ToolBar_Error_Left", p.errorLeft},     {"ToolBar_Error_Top", p.errorTop},
         };
         for (const auto &[key, value] : stored) {
             write("R-9", key, value);

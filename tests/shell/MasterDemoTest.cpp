@@ -22,7 +22,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
-#include <QFileInfo>
 #include <QPushButton>
 
 #include <cmath>
@@ -236,7 +235,6 @@ INSTANTIATE_TEST_SUITE_P(Orders, MasterDemoUserTest,
                                            UserOrder{"measurement_first_graph_after", false, false},
                                            UserOrder{"measurement_first_graph_before", false, true}),
                          [](const ::testing::TestParamInfo<UserOrder> &info) { return info.param.name; });
-
 
 // The frequency master (graph kind 18, the SIN row "АЧХ,дБ") and the level master (kind 19, "АХ,дБ").
 struct MasterChoice {
