@@ -259,7 +259,7 @@ void TMainForm::FormStorage1RestorePlacement() {
     if (PageControl1->x() > screenWidth)
         PageControl1->move(screenWidth - 20, PageControl1->y());
     RestoreLayout();
-    KeepBandsApart();
+    KeepBandsInBar();
     InitStatusPanels();
     if (PackageWork) {
         if (PackageWork->ResultCode == 0)
