@@ -555,14 +555,17 @@ TEST_F(ScenarioWindow, TheResultButtonReportsEveryPageThatDoesNotOpen) {
         if (c.opens) {
             EXPECT_TRUE(messages.isEmpty()) << c.name << ": " << messages.value(0).toStdString();
             QFile page(opened);
+            EXPECT_TRUE(WaitUntil([&] { return page.size() > 0; })) << c.name;
             ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << c.name;
-            QFile frameset(QString::fromUtf8(page.readAll()));
+            // The launcher takes the page as a path or as a file address.
+            const QString argument = QString::fromUtf8(page.readAll());
+            QFile frameset(argument.startsWith(QStringLiteral("file:")) ? QUrl(argument).toLocalFile() : argument);
             ASSERT_TRUE(frameset.open(QIODevice::ReadOnly)) << frameset.fileName().toStdString();
             EXPECT_TRUE(frameset.readAll().contains("cnt0_1.html#a"));
         } else {
-            ASSERT_EQ(messages.size(), 1) << c.name;
-            EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Не удалось открыть страницу протокола ")))
-                << c.name << ": " << messages[0].toStdString();
+            EXPECT_EQ(messages.size(), 1) << c.name;
+            EXPECT_TRUE(messages.value(0).startsWith(QStringLiteral("Не удалось открыть страницу протокола ")))
+                << c.name << ": " << messages.value(0).toStdString();
         }
     }
 }
