@@ -21,9 +21,15 @@ const QLocale &Russian() {
 
 enum Column { NameColumn, SizeColumn, TypeColumn, DateColumn };
 
+QHash<QString, QString> &ProgramFileTypes() {
+    static QHash<QString, QString> names;
+    return names;
+}
+
 // Qt's translations leave the file system model's own texts in English: sizes in "KiB", folders
 // "Folder", dates in the environment's format. The type names of files come from the MIME database in
-// the default locale's language, which the dialog sets while it runs.
+// the default locale's language, which the dialog sets while it runs; the program's own files are named
+// by the program.
 class RussianFileTexts : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
@@ -38,7 +44,12 @@ public:
         case SizeColumn:
             return folder ? QString() : FileSize(files->size(source));
         case TypeColumn:
-            return folder ? QStringLiteral("Папка") : QIdentityProxyModel::data(index, role);
+            if (folder)
+                return QStringLiteral("Папка");
+            if (const auto own = ProgramFileTypes().constFind(files->fileInfo(source).suffix().toLower());
+                own != ProgramFileTypes().cend())
+                return *own;
+            return QIdentityProxyModel::data(index, role);
         case DateColumn:
             return Russian().toString(files->lastModified(source), QLocale::ShortFormat);
         default:
@@ -94,6 +105,24 @@ QString CleanFilter(const QString &filter) {
 
 } // namespace
 
+void SetProgramFileTypes(QHash<QString, QString> names) {
+    QHash<QString, QString> &own = ProgramFileTypes();
+    own.clear();
+    for (auto it = names.cbegin(); it != names.cend(); ++it)
+        own.insert(it.key().toLower(), it.value());
+}
+
+QString DefaultSuffix(const QString &defaultExtension) {
+    QString suffix = defaultExtension.trimmed();
+    if (suffix.startsWith(u'*'))
+        suffix.remove(0, 1);
+    if (suffix.startsWith(u'.'))
+        suffix.remove(0, 1);
+    if (suffix.contains(u'*') || suffix.contains(u'?'))
+        return {};
+    return suffix;
+}
+
 QStringList CleanFileFilters(const QStringList &filters) {
     QStringList clean;
     for (const QString &filter : filters)
@@ -124,9 +153,10 @@ int ExecFileDialog(QFileDialog &dialog) {
 namespace {
 
 QStringList ChooseExisting(QWidget *parent, const QString &title, const QString &start, const QString &filters,
-                           QFileDialog::FileMode mode) {
+                           const QString &defaultExtension, QFileDialog::FileMode mode) {
     QFileDialog dialog(parent, title, start, filters);
     dialog.setFileMode(mode);
+    dialog.setDefaultSuffix(DefaultSuffix(defaultExtension));
     dialog.setOption(QFileDialog::ShowDirsOnly, mode == QFileDialog::Directory);
     if (ExecFileDialog(dialog) != QDialog::Accepted)
         return {};
@@ -135,19 +165,23 @@ QStringList ChooseExisting(QWidget *parent, const QString &title, const QString 
 
 } // namespace
 
-QString ChooseOpenFile(QWidget *parent, const QString &title, const QString &start, const QString &filters) {
-    const QStringList chosen = ChooseExisting(parent, title, start, filters, QFileDialog::ExistingFile);
+QString ChooseOpenFile(QWidget *parent, const QString &title, const QString &start, const QString &filters,
+                       const QString &defaultExtension) {
+    const QStringList chosen =
+        ChooseExisting(parent, title, start, filters, defaultExtension, QFileDialog::ExistingFile);
     return chosen.isEmpty() ? QString() : chosen.constFirst();
 }
 
-QStringList ChooseOpenFiles(QWidget *parent, const QString &title, const QString &start, const QString &filters) {
-    return ChooseExisting(parent, title, start, filters, QFileDialog::ExistingFiles);
+QStringList ChooseOpenFiles(QWidget *parent, const QString &title, const QString &start, const QString &filters,
+                            const QString &defaultExtension) {
+    return ChooseExisting(parent, title, start, filters, defaultExtension, QFileDialog::ExistingFiles);
 }
 
 QString ChooseSaveFile(QWidget *parent, const QString &title, const QString &start, const QString &filters,
-                       bool confirmOverwrite) {
+                       const QString &defaultExtension, bool confirmOverwrite) {
     QFileDialog dialog(parent, title, start, filters);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(DefaultSuffix(defaultExtension));
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
     if (ExecFileDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
@@ -155,6 +189,6 @@ QString ChooseSaveFile(QWidget *parent, const QString &title, const QString &sta
 }
 
 QString ChooseFolder(QWidget *parent, const QString &title, const QString &start) {
-    const QStringList chosen = ChooseExisting(parent, title, start, {}, QFileDialog::Directory);
+    const QStringList chosen = ChooseExisting(parent, title, start, {}, {}, QFileDialog::Directory);
     return chosen.isEmpty() ? QString() : chosen.constFirst();
 }

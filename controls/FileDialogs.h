@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -17,10 +18,22 @@ QStringList CleanFileFilters(const QStringList &filters);
 // Runs a dialog made by the caller as described above; the dialog's result code.
 int ExecFileDialog(QFileDialog &dialog);
 
-// As QFileDialog's static functions; `filters` are separated by ";;". Empty when cancelled.
-QString ChooseOpenFile(QWidget *parent, const QString &title, const QString &start, const QString &filters);
-QStringList ChooseOpenFiles(QWidget *parent, const QString &title, const QString &start, const QString &filters);
+// The program's own file types by extension (without the dot; any case), named in the file list's type
+// column in place of the desktop's names, which for these extensions belong to other programs' formats.
+void SetProgramFileTypes(QHash<QString, QString> names);
+
+// The extension a file dialog gives a name typed without one, from its default extension in any of the
+// forms "*.cfg", ".cfg" and "cfg"; empty for none and for a wildcard.
+QString DefaultSuffix(const QString &defaultExtension);
+
+// As QFileDialog's static functions; `filters` are separated by ";;". Empty when cancelled. A name typed
+// without an extension gets `defaultExtension` ("*.cfg" and the like; none when empty): the dialog looks
+// for that file, offers Open for it and returns it.
+QString ChooseOpenFile(QWidget *parent, const QString &title, const QString &start, const QString &filters,
+                       const QString &defaultExtension = QString());
+QStringList ChooseOpenFiles(QWidget *parent, const QString &title, const QString &start, const QString &filters,
+                            const QString &defaultExtension = QString());
 // Overwriting is asked by the dialog only with `confirmOverwrite`.
 QString ChooseSaveFile(QWidget *parent, const QString &title, const QString &start, const QString &filters,
-                       bool confirmOverwrite = true);
+                       const QString &defaultExtension = QString(), bool confirmOverwrite = true);
 QString ChooseFolder(QWidget *parent, const QString &title, const QString &start);

@@ -167,21 +167,21 @@ bool TFilenameEdit::ExecuteDialog(QString &name) {
     const QString start = name.isEmpty() ? initialDir_ : name;
     const QString joined = filters.join(QStringLiteral(";;"));
     if (dialogKind_ == dkSave || dialogKind_ == dkSavePicture) {
-        const QString chosen = ChooseSaveFile(this, dialogTitle_, start, joined);
+        const QString chosen = ChooseSaveFile(this, dialogTitle_, start, joined, defaultExt_);
         if (chosen.isEmpty())
             return false;
         name = chosen;
         return true;
     }
     if (Multiple()) {
-        const QStringList chosen = ChooseOpenFiles(this, dialogTitle_, start, joined);
+        const QStringList chosen = ChooseOpenFiles(this, dialogTitle_, start, joined, defaultExt_);
         if (chosen.isEmpty())
             return false;
         files_ = chosen;
         name = chosen.front();
         return true;
     }
-    const QString chosen = ChooseOpenFile(this, dialogTitle_, start, joined);
+    const QString chosen = ChooseOpenFile(this, dialogTitle_, start, joined, defaultExt_);
     if (chosen.isEmpty())
         return false;
     name = chosen;

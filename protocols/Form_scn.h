@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/evaluation/ProtocolSnapshot.h"
+#include "platform/DesktopOpen.h"
 #include "settings/remote/RemoteLinkPeers.h"
 
 #include <QStringList>
@@ -37,8 +38,8 @@ struct TScenarioWindowHost {
     std::function<bool()> MeasurementRunning;
     std::function<QString(QWidget *owner, const TSaveDialogRequest &request)> AskOpenFile;
     std::function<QString(QWidget *owner, const TSaveDialogRequest &request)> AskSaveFile;
-    // Opens a page in the desktop's browser (empty: QDesktopServices); false when it could not.
-    std::function<bool(const QUrl &url)> OpenUrl;
+    // Opens a page in the desktop's browser (empty: OpenWithDesktop).
+    DesktopOpener OpenUrl;
     // What a run drives in the main window: its Start button, the locks a run puts on its commands and on
     // the settings and parameter windows (running true while a run is in progress), reopening the
     // instrument (to leave the selective-mode firmware), and loading a row's configuration as the

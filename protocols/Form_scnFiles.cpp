@@ -43,7 +43,8 @@ QString TForm_Scenario::AskOpenName(const TSaveDialogRequest &request) {
     const auto &ask = ScenarioWindowHost().AskOpenFile;
     if (ask)
         return ask(this, request);
-    return ChooseOpenFile(this, request.title, request.folder + request.fileName, request.filters.join(u";;"));
+    return ChooseOpenFile(this, request.title, request.folder + request.fileName, request.filters.join(u";;"),
+                          request.defaultSuffix);
 }
 
 // The name gets the extension in place of its own; an existing file is only taken once the user agreed
@@ -55,7 +56,7 @@ QString TForm_Scenario::AskSaveName(TSaveDialogRequest request, const QString &e
         const auto &ask = ScenarioWindowHost().AskSaveFile;
         const QString chosen = ask ? ask(window(), request)
                                    : ChooseSaveFile(window(), request.title, request.folder + request.fileName,
-                                                    request.filters.join(u";;"), false);
+                                                    request.filters.join(u";;"), request.defaultSuffix, false);
         if (chosen.isEmpty())
             return {};
         RememberFolder(chosen);

@@ -11,7 +11,6 @@
 #include "protocols/ScenarioFiles.h"
 #include "state/MainGlobals.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -60,7 +59,7 @@ QByteArray RowProtocolFrameset(const QString &folder, const QString &listReferen
 }
 
 void ShowProtocol(const TScenarClass &scenario, const QString &listReference, const QString &dataReference,
-                  const std::function<bool(const QUrl &)> &open) {
+                  const DesktopOpener &open) {
     if (scenario.Name.isEmpty()) {
         ShowMessage(
             {QStringLiteral("Не задано имя сценария!"), QStringLiteral("Ошибка!"), MsgIcon::Error, MsgButtons::Ok});
@@ -74,6 +73,9 @@ void ShowProtocol(const TScenarClass &scenario, const QString &listReference, co
         return;
     }
     const QUrl url = QUrl::fromLocalFile(page);
-    if (!(open ? open(url) : QDesktopServices::openUrl(url)))
-        CannotShow(page);
+    const auto failed = [page] { CannotShow(page); };
+    if (open)
+        open(url, failed);
+    else
+        OpenWithDesktop(url, failed);
 }

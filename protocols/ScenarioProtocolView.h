@@ -1,10 +1,9 @@
 #pragma once
 
+#include "platform/DesktopOpen.h"
+
 #include <QByteArray>
 #include <QString>
-#include <QUrl>
-
-#include <functional>
 
 class TScenarClass;
 
@@ -19,8 +18,8 @@ QString ScenarioProtocolBase(const TScenarClass &scenario);
 QByteArray RowProtocolFrameset(const QString &folder, const QString &listReference, const QString &dataReference);
 
 // Writes the frameset page into a private temporary folder kept for the program's life and opens it
-// (through `open`, the desktop's browser when empty; false when it could not). Without a scenario name the
-// user is told "Не задано имя сценария!" and nothing opens; a page that cannot be written or opened is
-// reported in a message box.
+// (through `open`, the desktop's browser when empty). Without a scenario name the user is told "Не задано
+// имя сценария!" and nothing opens; a page that cannot be written or opened, also one whose browser
+// fails after it started, is reported in a message box.
 void ShowProtocol(const TScenarClass &scenario, const QString &listReference, const QString &dataReference,
-                  const std::function<bool(const QUrl &)> &open);
+                  const DesktopOpener &open);

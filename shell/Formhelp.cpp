@@ -5,7 +5,6 @@
 #include "platform/ProgramDir.h"
 #include "platform/StringTable.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
@@ -122,8 +121,11 @@ void TForm_Help::Label1Click(QObject *sender) {
                      LoadStr(kWarningCaption), MsgIcon::Warning, MsgButtons::Ok});
         return;
     }
-    // A failure of the desktop to open a found file is its own to report.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder + name));
+    const QString path = folder + name;
+    OpenFile(QUrl::fromLocalFile(path), [path] {
+        ShowMessage({QStringLiteral("Не удалось открыть файл документации ") + path, LoadStr(kWarningCaption),
+                     MsgIcon::Warning, MsgButtons::Ok});
+    });
 }
 
 bool TForm_Help::eventFilter(QObject *watched, QEvent *event) {

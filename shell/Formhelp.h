@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DesktopOpen.h"
+
 #include <QWidget>
 
 #include <array>
@@ -9,7 +11,8 @@ class QMouseEvent;
 class QShowEvent;
 
 // The documentation index: eight links, each opening a PDF manual of the program's Help folder with
-// the desktop's handler for the file. It frees itself when closed.
+// the desktop's handler for the file; a manual the desktop does not open is reported. It frees itself
+// when closed.
 class TForm_Help : public QWidget {
     Q_OBJECT
 public:
@@ -24,6 +27,8 @@ public:
     QLabel *Label7;
     QLabel *Label11;
     QLabel *Label9;
+    // How the manuals open: OpenWithDesktop, or a test's stand-in.
+    DesktopOpener OpenFile = OpenWithDesktop;
 
 public slots:
     // The control under the mouse turns red, every other link black.

@@ -26,6 +26,7 @@
 #include "settings/SettingsServices.h"
 #include "settings/remote/RemoteLinkPeers.h"
 #include "shell/DataCommandServices.h"
+#include "shell/FileChoice.h"
 #include "shell/Formhelp.h"
 #include "shell/MainConnectionView.h"
 #include "shell/SmallWindows.h"
@@ -97,6 +98,7 @@ TMainForm::TMainForm(const QStringList &arguments, QWidget *parent) : QMainWindo
     RegisterRemoteLinkPeers();
     RegisterScenarioWindow();
     RegisterRecorder();
+    RegisterProgramFileTypes();
     ShowMessageTransfer = [this](bool sending) { ShowMessageTransferState(sending); };
     SetPauseHandler([this](bool on) { SetPause(on); });
     SetLinkEventHooks({[this](TDspIo9 &link) { AssignLinkHandlers(&link, nullptr); },

@@ -231,6 +231,7 @@ QString AskForFile(const QString &missingPath) {
     const QFileInfo file(QString(missingPath).replace(QLatin1Char('\\'), QLatin1Char('/')));
     TFileChoice choice;
     choice.Filter = QStringLiteral("*.") + file.suffix();
+    choice.DefaultExt = choice.Filter;
     choice.Folder = file.path();
     choice.FileName = file.fileName();
     return ChooseFile(MainForm, choice);

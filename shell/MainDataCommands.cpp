@@ -19,6 +19,7 @@
 #include "state/ProgramSettings.h"
 #include "state/RecordChangeMask.h"
 #include "storage/Configuration.h"
+#include "storage/recording/RecordingFormat.h"
 
 #include <QAction>
 #include <QFile>
@@ -38,7 +39,6 @@ QPointer<QWidget> PlayForm;
 
 namespace {
 
-constexpr qint64 VersionFieldSize = 20;
 const char *const RecordingExtensions[] = {".idx", ".set", ".rnd", ".adc"};
 
 QString ConfigFilter() {
@@ -159,6 +159,7 @@ void TMainForm::Button_PlayDataClick(QObject *) {
     } else if (!PlayForm) {
         TFileChoice choice;
         choice.Filter = LoadStr(276) + QStringLiteral(" (*.idx)");
+        choice.DefaultExt = QStringLiteral("*.idx");
         choice.Folder = DirDataFile;
         const QString chosen = ChooseFile(this, choice);
         if (!chosen.isEmpty() && QFileInfo(chosen).isFile() && CheckResultFiles(chosen))
@@ -245,6 +246,7 @@ void TMainForm::N_SaveConfigClick() {
     choice.Save = true;
     choice.Title = LoadStr(172);
     choice.Filter = ConfigFilter();
+    choice.DefaultExt = QStringLiteral("*.cfg");
     choice.Folder = DirCfgFile;
     choice.FileName = ConfigFileName.isEmpty() ? QStringLiteral("noname") : QFileInfo(ConfigFileName).fileName();
     QString target;
@@ -274,6 +276,7 @@ void TMainForm::N_LoadConfigClick() {
     TFileChoice choice;
     choice.Title = QStringLiteral("Загрузить файл конфигурации");
     choice.Filter = ConfigFilter();
+    choice.DefaultExt = QStringLiteral("*.cfg");
     choice.Folder = DirCfgFile;
     choice.FileName = ConfigFileName.isEmpty() ? QString() : QFileInfo(ConfigFileName).fileName();
     const QString chosen = ChooseFile(this, choice);

@@ -8,6 +8,7 @@
 #include "settings/remote/RemoteResultsBlock.h"
 #include "shell/DataCommandServices.h"
 #include "shell/MainSst.h"
+#include "shell/StatusBar2.h"
 #include "shell/WindowRegistries.h"
 #include "storage/SettingsResets.h"
 #include "storage/playback/Play_form.h"
@@ -26,6 +27,9 @@ void TMainForm::InstallRecordingServices() {
 
     DataCommandServices().CreatePlayForm = [this](const QString &caption, const QString &base) -> QWidget * {
         auto *bar = new TPlayForm(caption, base, this);
+        // Its bottom on the window's own status bar; asking the main window for Qt's status bar would
+        // add an empty one below it.
+        bar->PlaceAbove(geometry().adjusted(0, 0, 0, -StatusBar2->height()));
         bar->show();
         return bar;
     };

@@ -13,10 +13,13 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -38,6 +41,37 @@ QWidget *InPlaceEditorWithFocus(QWidget *focus) {
                 return w;
     return nullptr;
 }
+
+// A page's controls at their own size; the window opens large enough to show them whole where the
+// screen allows (a plain scroll area asks for less than its contents), and scrolls where it does not.
+class TPageScroll : public QScrollArea {
+public:
+    explicit TPageScroll(QWidget *page) : QScrollArea(page) {
+        setObjectName(page->objectName() + QStringLiteral("_Scroll"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        auto *body = new QWidget(this);
+        body->setObjectName(page->objectName() + QStringLiteral("_Body"));
+        setWidget(body);
+        body->installEventFilter(this);
+    }
+
+    // With room for the vertical scroll bar, so that a window only too low for the page does not hide
+    // its right edge as well.
+    QSize sizeHint() const override {
+        const int frame = 2 * frameWidth();
+        return widget()->sizeHint() + QSize(frame + verticalScrollBar()->sizeHint().width(), frame);
+    }
+
+protected:
+    // The body's size hint changes as the page fills it and shows or hides its groups; the page's layout
+    // has to ask again.
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
 
 // A page whose unit is not part of the program says so.
 void MarkPageNotBuilt(QWidget *page) {
@@ -77,6 +111,9 @@ TForm_SetDev::TForm_SetDev(QWidget *owner) : QWidget(owner) {
     BuildMirvakPage();
     ConnectCommonPage();
     ConnectGeneratorPage();
+    // The pages are full now: the window's size hint is asked of them anew, before the window is shown.
+    for (int page = 0; page < PageControl1->count(); ++page)
+        PageScroll(PageControl1->widget(page))->updateGeometry();
     connect(PageControl1, &QTabWidget::currentChanged, this, &TForm_SetDev::PageControl1Change);
     SetSettingsWindowView(this);
     FormStorage1RestorePlacement();
@@ -98,8 +135,19 @@ TForm_SetDev::~TForm_SetDev() {
 QWidget *TForm_SetDev::AddPage(const char *name, const QString &caption) {
     auto *page = new QWidget(PageControl1);
     page->setObjectName(QLatin1String(name));
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new TPageScroll(page));
     PageControl1->addTab(page, caption);
     return page;
+}
+
+QScrollArea *TForm_SetDev::PageScroll(QWidget *page) {
+    return page->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+QWidget *TForm_SetDev::PageBody(QWidget *page) {
+    return PageScroll(page)->widget();
 }
 
 void TForm_SetDev::BuildMeterPage() {
@@ -112,10 +160,10 @@ void TForm_SetDev::BuildMeterPage() {
         if (MirvakPage)
             MirvakPage->ShowMirvakCalibration();
     };
-    MeterPage = new TMeterPage(std::move(host), TabSheet_Meter);
+    MeterPage = new TMeterPage(std::move(host), PageBody(TabSheet_Meter));
     MeterPage->Edit_RND_pulse = Edit_RND_pulse;
     MeterPage->Edit_Phasing_minF = Edit_Phasing_minF;
-    (new QVBoxLayout(TabSheet_Meter))->addWidget(MeterPage);
+    (new QVBoxLayout(PageBody(TabSheet_Meter)))->addWidget(MeterPage);
     // The Common page's own group carries the caption and the frame.
     QGroupBox *meterGroup = MeterPage->MeterGroup();
     meterGroup->setTitle(QString());
@@ -133,10 +181,10 @@ void TForm_SetDev::BuildMasterPages() {
         const QWidget *active = PageControl1->currentWidget();
         return active && active->isAncestorOf(page);
     };
-    MasterFreqPage = new TMasterFreqPage(host, TabSheet_MasterFreq);
-    MasterLevPage = new TMasterLevPage(host, TabSheet_MasterLev);
-    (new QVBoxLayout(TabSheet_MasterFreq))->addWidget(MasterFreqPage);
-    (new QVBoxLayout(TabSheet_MasterLev))->addWidget(MasterLevPage);
+    MasterFreqPage = new TMasterFreqPage(host, PageBody(TabSheet_MasterFreq));
+    MasterLevPage = new TMasterLevPage(host, PageBody(TabSheet_MasterLev));
+    (new QVBoxLayout(PageBody(TabSheet_MasterFreq)))->addWidget(MasterFreqPage);
+    (new QVBoxLayout(PageBody(TabSheet_MasterLev)))->addWidget(MasterLevPage);
     for (TMasterPage *page : {static_cast<TMasterPage *>(MasterFreqPage), static_cast<TMasterPage *>(MasterLevPage)}) {
         MeterPage->Mirrors.Lmax.emplace_back(page->Edit_Lmax);
         MeterPage->Mirrors.Lmin.emplace_back(page->Edit_Lmin);
@@ -155,8 +203,8 @@ void TForm_SetDev::PageControl1Change() {
 }
 
 void TForm_SetDev::BuildSyncPage() {
-    SyncPage = new TSyncPage({[this] { return CBox_Spectr->currentIndex(); }}, TabSheet_Sync);
-    (new QVBoxLayout(TabSheet_Sync))->addWidget(SyncPage);
+    SyncPage = new TSyncPage({[this] { return CBox_Spectr->currentIndex(); }}, PageBody(TabSheet_Sync));
+    (new QVBoxLayout(PageBody(TabSheet_Sync)))->addWidget(SyncPage);
 }
 
 TMirvakPageFactory &MirvakPageFactory() {
@@ -166,9 +214,9 @@ TMirvakPageFactory &MirvakPageFactory() {
 
 void TForm_SetDev::BuildMirvakPage() {
     if (MirvakPageFactory())
-        MirvakPage = MirvakPageFactory()(*this, TabSheet_Mirvak);
+        MirvakPage = MirvakPageFactory()(*this, PageBody(TabSheet_Mirvak));
     if (!MirvakPage)
-        MarkPageNotBuilt(TabSheet_Mirvak);
+        MarkPageNotBuilt(PageBody(TabSheet_Mirvak));
 }
 
 void TForm_SetDev::RefreshAllPages() {

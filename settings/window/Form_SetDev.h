@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QTabWidget;
 class QVBoxLayout;
 class TImpedanceEntry;
@@ -157,6 +158,8 @@ public:
     // Enter (key 13) in an edit of `kind`: re-applies the page to a running generator.
     void GeneratorEditKeyDown(int kind, TZeltCSpinEdit *edit);
 
+    // The pages. Each holds its controls in a scrolled body (PageBody), so that a window smaller than a
+    // page shows scroll bars and never makes a control smaller than its text.
     QTabWidget *PageControl1 = nullptr;
     QWidget *TabSheet_Common = nullptr;
     QWidget *TabSheet_Gen = nullptr;
@@ -230,6 +233,8 @@ private:
     void BuildSyncPage();
     void BuildMirvakPage();
     QWidget *AddPage(const char *name, const QString &caption);
+    static QScrollArea *PageScroll(QWidget *page);
+    static QWidget *PageBody(QWidget *page);
     void ConnectCommonPage();
     void ConnectRemoteGroup();
     void ControlEditReturn(const std::function<void()> &leave);

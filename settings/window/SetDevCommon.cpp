@@ -38,9 +38,10 @@
 #include <cmath>
 
 void TForm_SetDev::BuildCommonPage() {
-    auto *page = new QGridLayout(TabSheet_Common);
+    QWidget *body = PageBody(TabSheet_Common);
+    auto *page = new QGridLayout(body);
 
-    GB_RemoteControl = new QGroupBox(QStringLiteral("Управление удаленным R-9"), TabSheet_Common);
+    GB_RemoteControl = new QGroupBox(QStringLiteral("Управление удаленным R-9"), body);
     GB_RemoteControl->setObjectName(QStringLiteral("GB_RemoteControl"));
     auto *remote = new QGridLayout(GB_RemoteControl);
     Button_CONNECT = NewNamedButton(GB_RemoteControl, "Button_CONNECT", QStringLiteral("Установить соединение"));
@@ -73,7 +74,7 @@ void TForm_SetDev::BuildCommonPage() {
     remote->addWidget(Button_GetResult, 6, 0, 1, 3);
     remote->addWidget(Button_TextMsg, 7, 0, 1, 3);
 
-    auto *mode = new QGroupBox(QStringLiteral("Режим анализа"), TabSheet_Common);
+    auto *mode = new QGroupBox(QStringLiteral("Режим анализа"), body);
     auto *modeLayout = new QGridLayout(mode);
     RB_Rand = new QRadioButton(QStringLiteral("Счет случайных событий"), mode);
     RB_Rand->setObjectName(QStringLiteral("RB_Rand"));
@@ -87,7 +88,7 @@ void TForm_SetDev::BuildCommonPage() {
     modeLayout->addWidget(CBox_Spectr, 1, 1);
     modeLayout->addWidget(Button_SetCommonParam, 2, 1);
 
-    auto *derived = new QGroupBox(TabSheet_Common);
+    auto *derived = new QGroupBox(body);
     auto *derivedLayout = new QFormLayout(derived);
     Edit_RND_pulse = NewNamedReadOnly(derived, "Edit_RND_pulse");
     Edit_OSC = NewNamedReadOnly(derived, "Edit_OSC");
@@ -97,11 +98,11 @@ void TForm_SetDev::BuildCommonPage() {
     derivedLayout->addRow(QStringLiteral("Мин. частота фазограммы, кГц"), Edit_Phasing_minF);
 
     // The meter group ("Измеритель") of this page is part of the meter page's unit, which puts it here.
-    GB_Meter = new QGroupBox(QStringLiteral("Измеритель"), TabSheet_Common);
+    GB_Meter = new QGroupBox(QStringLiteral("Измеритель"), body);
     GB_Meter->setObjectName(QStringLiteral("GB_Meter"));
     MeterGroupLayout = new QVBoxLayout(GB_Meter);
 
-    auto *generator = new QGroupBox(QStringLiteral("Генератор"), TabSheet_Common);
+    auto *generator = new QGroupBox(QStringLiteral("Генератор"), body);
     auto *genLayout = new QGridLayout(generator);
     Edit_G9_Ref = NewNamedSpin(generator, "Edit_G9_Ref");
     CB_G9_ref = new QComboBox(generator);

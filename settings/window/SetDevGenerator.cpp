@@ -66,8 +66,8 @@ bool HighByteItem(int item) {
 } // namespace
 
 void TForm_SetDev::BuildGeneratorPage() {
-    auto *grid = new QGridLayout(TabSheet_Gen);
-    QWidget *p = TabSheet_Gen;
+    QWidget *p = PageBody(TabSheet_Gen);
+    auto *grid = new QGridLayout(p);
     int row = 0;
     auto buttons = [&](QPushButton *&local, const char *localName, const QString &caption, QPushButton *&remote,
                        const char *remoteName) {

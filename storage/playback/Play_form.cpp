@@ -18,9 +18,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMainWindow>
 #include <QScrollBar>
-#include <QStatusBar>
 #include <QThread>
 #include <QToolBar>
 #include <QToolButton>
@@ -106,12 +104,10 @@ TPlayForm::TPlayForm(const QString &caption, const QString &baseName, QWidget *o
     ShowOptions();
     adjustSize();
     setFixedHeight(sizeHint().height());
-    // At the bottom right of the owner's client area, 20 pixels from its right edge, above its status bar.
-    if (auto *main = qobject_cast<QMainWindow *>(owner)) {
-        const QRect area = main->geometry();
-        const int statusHeight = main->statusBar() ? main->statusBar()->height() : 0;
-        move(area.right() - width() - 20, area.bottom() - statusHeight - height());
-    }
+}
+
+void TPlayForm::PlaceAbove(const QRect &area) {
+    move(area.x() + area.width() - 20 - width(), area.y() + area.height() - height());
 }
 
 // A bar destroyed with its owner ends the playback without the closing work, which needs the owner.

@@ -26,6 +26,8 @@ public:
     // Creates the playback of BaseName: 0 started, 1 a file failed to open (reported).
     int StartPlayback();
     void ShowOptions();
+    // Puts the bar at the bottom right of `area` (screen coordinates), 20 pixels from its right edge.
+    void PlaceAbove(const QRect &area);
 
     void Button_StartClick();
     void Button_StopClick();

@@ -1,4 +1,5 @@
 #include "controls/FileDialogs.h"
+#include "support/FileDialogUser.h"
 #include "support/Screenshot.h"
 #include "support/TempProgramDir.h"
 
@@ -104,6 +105,79 @@ TEST(FileDialogs, TheFileListSpeaksRussianInFullColumns) {
     EXPECT_EQ(rows.value(QStringLiteral("a.txt")).value(3), modified.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
     EXPECT_TRUE(fullColumns) << "no text of the size, type and date columns is cut";
     EXPECT_EQ(filters, (QStringList{QStringLiteral("Файл конфигурации (*.cfg)"), QStringLiteral("Все файлы (*)")}));
+}
+
+TEST(FileDialogs, TheDefaultExtensionComesWithoutItsWildcard) {
+    const struct {
+        const char *given, *suffix;
+    } cases[] = {{"*.cfg", "cfg"}, {".scn", "scn"}, {"idx", "idx"}, {" *.9pV", "9pV"},
+                 {"", ""},         {"*", ""},       {"*.*", ""},    {"*.?at", ""}};
+    for (const auto &c : cases)
+        EXPECT_EQ(DefaultSuffix(QString::fromUtf8(c.given)), QString::fromUtf8(c.suffix)) << c.given;
+}
+
+// A name typed without an extension names the file with the dialog's default extension: the open
+// dialogs offer Open for it and return it, the save dialogs return it; a name with an extension of its
+// own keeps it, and a dialog without a default extension adds none.
+TEST(FileDialogs, ATypedNameWithoutExtensionTakesTheDefaultOne) {
+    TempProgramDir dir;
+    for (const char *name : {"sin40.cfg", "sin40.txt", "noext", "a.b.scn"})
+        dir.write(QString::fromLatin1(name), QByteArray("x\n"));
+    const QString folder = QFileInfo(dir.path(QStringLiteral("sin40.cfg"))).absolutePath() + u'/';
+    const QString configs = QStringLiteral("Файл конфигурации (*.cfg)");
+    const struct {
+        const char *name;
+        std::function<QString()> choose;
+        const char *typed, *chosen;
+    } cases[] = {
+        {"open", [&] { return ChooseOpenFile(nullptr, {}, folder, configs, QStringLiteral("*.cfg")); }, "sin40",
+         "sin40.cfg"},
+        {"open, own extension",
+         [&] { return ChooseOpenFile(nullptr, {}, folder, QStringLiteral("Все (*)"), QStringLiteral("*.cfg")); },
+         "sin40.txt", "sin40.txt"},
+        {"open, no default", [&] { return ChooseOpenFile(nullptr, {}, folder, QStringLiteral("Все (*)")); }, "noext",
+         "noext"},
+        {"open several",
+         [&] { return ChooseOpenFiles(nullptr, {}, folder, configs, QStringLiteral("*.cfg")).value(0); }, "sin40",
+         "sin40.cfg"},
+        {"save",
+         [&] {
+             return ChooseSaveFile(nullptr, {}, folder, QStringLiteral("Сценарии (*.scn)"), QStringLiteral("*.scn"));
+         },
+         "plan", "plan.scn"},
+        {"save, own extension",
+         [&] {
+             return ChooseSaveFile(nullptr, {}, folder, QStringLiteral("Сценарии (*.scn)"), QStringLiteral("*.scn"),
+                                   false);
+         },
+         "a.b", "a.b"},
+    };
+    for (const auto &c : cases) {
+        const FileDialogUser user({QString::fromLatin1(c.typed)});
+        EXPECT_EQ(c.choose(), folder + QString::fromLatin1(c.chosen)) << c.name;
+        EXPECT_EQ(user.offered, 1) << c.name;
+    }
+}
+
+// The program's own file types carry the program's names in the type column, whatever the desktop
+// calls their extensions (".scn" is another program's scene there); other files keep the desktop's.
+TEST(FileDialogs, TheProgramsOwnFileTypesCarryItsOwnNames) {
+    TempProgramDir dir;
+    for (const char *name : {"plan.scn", "LINE.SCN", "a.txt"})
+        dir.write(QString::fromLatin1(name), QByteArray("abc\n"));
+    const QString folder = QFileInfo(dir.path(QStringLiteral("a.txt"))).absolutePath() + u'/';
+    SetProgramFileTypes({{QStringLiteral("SCN"), QStringLiteral("Сценарий")}});
+    QMap<QString, QString> types;
+    const FileDialogUser user({QStringLiteral("plan")}, [&](QFileDialog &dialog) {
+        types = FileListColumn(dialog, 2, 3);
+        SaveScreenshot(dialog, QStringLiteral("file_dialog_types"));
+    });
+    EXPECT_EQ(ChooseOpenFile(nullptr, {}, folder, QStringLiteral("Все файлы (*)"), QStringLiteral("*.scn")),
+              folder + QStringLiteral("plan.scn"));
+    SetProgramFileTypes({});
+    EXPECT_EQ(types.value(QStringLiteral("plan.scn")), QStringLiteral("Сценарий"));
+    EXPECT_EQ(types.value(QStringLiteral("LINE.SCN")), QStringLiteral("Сценарий"));
+    EXPECT_EQ(types.value(QStringLiteral("a.txt")), QStringLiteral("Текстовый документ"));
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
@@ -14,30 +13,28 @@
 
 #include <vector>
 
-// Stands in for the desktop's handler of file addresses.
-class OpenedFiles : public QObject {
-    Q_OBJECT
-public:
-    std::vector<QString> paths;
-public slots:
-    void Open(const QUrl &url) { paths.push_back(url.toLocalFile()); }
-};
-
 namespace {
+
+// Stands in for the desktop's handler of file addresses; while `fails` it cannot open them.
+struct OpenedFiles {
+    std::vector<QString> paths;
+    bool fails = false;
+};
 
 class FormHelpTest : public testing::Test {
 protected:
     void SetUp() override {
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "Open");
+        form.OpenFile = [this](const QUrl &url, const std::function<void()> &failed) {
+            opened.paths.push_back(url.toLocalFile());
+            if (opened.fails)
+                failed();
+        };
         SetMessageBoxHandler([this](const MessageRequest &request) {
             messages.push_back(request);
             return int(IdOk);
         });
     }
-    void TearDown() override {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        SetMessageBoxHandler(nullptr);
-    }
+    void TearDown() override { SetMessageBoxHandler(nullptr); }
 
     // The fixture's manuals in Help, and a folder whose name matches the mask of the verification
     // method and sorts before its manual.
@@ -74,6 +71,17 @@ TEST_F(FormHelpTest, OpensTheFirstManualInNameOrderWhateverTheCase) {
         EXPECT_EQ(opened.paths[0], program.path("Help/") + c.file);
     }
     EXPECT_TRUE(messages.empty());
+}
+
+// A manual found but not opened by the desktop (no program for PDF files) is reported, not left to the
+// error stream.
+TEST_F(FormHelpTest, AManualTheDesktopDoesNotOpenIsReported) {
+    FillHelpFolder();
+    opened.fails = true;
+    form.Label1Click(Link("Label2"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Не удалось открыть файл документации " + program.path("Help/r9_307_re2a.pdf"));
+    EXPECT_EQ(messages[0].caption, "Внимание!");
 }
 
 TEST_F(FormHelpTest, WarnsWithTheFullPatternOfAMissingManual) {
@@ -171,5 +179,3 @@ TEST_F(FormHelpTest, AClickOnALinkOpensItsManual) {
 }
 
 } // namespace
-
-#include "FormhelpTest.moc"

@@ -3,6 +3,7 @@
 #include "support/Screenshot.h"
 
 #include "controls/Placemnt.h"
+#include "controls/WindowPlacement.h"
 #include "platform/Cp1251.h"
 #include "platform/IniFile.h"
 #include "shell/StatusBar2.h"
@@ -146,6 +147,42 @@ TEST_F(MainWindowTest, AWindowOpenedByACommandComesAboveTheOthers) {
     for (QWidget *window : {Form_Scenario.data(), graph})
         EXPECT_TRUE(form.MdiArea->viewport()->rect().contains(form.SubWindowOf(window)->geometry()))
             << window->windowTitle().toStdString();
+}
+
+// Управление → Сценарий brings the scenario window above every other window each time, however often it
+// is chosen, with several windows open and whichever of them was active, once the events have run.
+TEST_F(MainWindowTest, TheScenarioCommandAlwaysRaisesTheScenarioWindow) {
+    TMainForm &form = Start();
+    form.show();
+    const auto top = [&] { return form.MdiArea->subWindowList(QMdiArea::StackingOrder).constLast()->widget(); };
+    QList<QWidget *> others;
+    for (int kind : {3, 8, 18}) {
+        form.CurrentIndex = kind;
+        others << form.ShowGraphWindow();
+    }
+    form.N_GenClick(nullptr);
+    others << Form_SetDev.data();
+    auto *command = form.findChild<QAction *>(QStringLiteral("N_Scenar"));
+    ASSERT_NE(command, nullptr);
+    for (int opening = 0; opening < 8; ++opening) {
+        if (opening % 2 == 1 && Form_Scenario) {
+            form.SubWindowOf(Form_Scenario)->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QWidget *other = others[opening % others.size()];
+        BringFormToFront(other);
+        other->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(top(), other);
+        // Chosen as the user chooses it: a click on the item of the open menu.
+        form.Menu_Control->popup(form.mapToGlobal(QPoint(10, 10)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Menu_Control));
+        QTest::mouseClick(form.Menu_Control, Qt::LeftButton, {}, form.Menu_Control->actionGeometry(command).center());
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(Form_Scenario.isNull()) << opening;
+        EXPECT_EQ(top(), Form_Scenario.data()) << opening;
+        EXPECT_EQ(form.MdiArea->activeSubWindow(), form.SubWindowOf(Form_Scenario)) << opening;
+    }
 }
 
 TEST_F(MainWindowTest, ViewMenusOpenOneWindowPerSlotAndMarkTheOpenOnes) {

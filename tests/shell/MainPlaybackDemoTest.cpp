@@ -16,6 +16,7 @@
 #include "settings/remote/RemoteMessageCodec.h"
 #include "shell/DataCommandServices.h"
 #include "shell/FileChoice.h"
+#include "shell/StatusBar2.h"
 #include "state/DeviceSettings.h"
 #include "state/MainGlobals.h"
 #include "storage/playback/Play_form.h"
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QToolButton>
 
 #include <chrono>
@@ -119,6 +121,10 @@ TEST_F(PlaybackDemoTest, ADemoRecordingPlaysBackWithItsGraphsMoving) {
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(PlaybackOn);
     EXPECT_FALSE(form.Button_Start->isEnabled());
+    // The bar stands on the window's own status bar, which stays the window's bottom edge.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.findChildren<QStatusBar *>().isEmpty());
+    EXPECT_EQ(form.StatusBar2->mapTo(&form, QPoint(0, form.StatusBar2->height())).y(), form.height());
     bar->Button_Start->click();
     ASSERT_NE(bar->PlayData(), nullptr);
 

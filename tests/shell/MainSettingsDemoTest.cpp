@@ -2,6 +2,7 @@
 // from SIN to MTTS and back, and the emulator and the engine follow.
 
 #include "MainFixture.h"
+#include "support/LayoutFaults.h"
 #include "support/Screenshot.h"
 
 #include "engine/EngineBuffers.h"
@@ -17,6 +18,8 @@
 #include <QMdiSubWindow>
 #include <QPalette>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 
 #include <chrono>
@@ -101,6 +104,54 @@ TEST_F(SettingsDemoTest, GeneratorChosenInTheSettingsWindowReachesTheEngine) {
     EXPECT_TRUE(form.StopMeasurement(QString(), false));
     EXPECT_EQ(DeviceSettings->Sin.State, 0);
     EXPECT_NE(window->Button_SIN->palette().color(QPalette::Active, QPalette::ButtonText), QColor(50, 205, 50));
+}
+
+// On a first start (the main window at its first size, 1024x700) the settings window opens fitted into
+// the main window's area; a page that does not fit scrolls, and no control on any page is drawn smaller
+// than its text, also in a window made smaller still. The selective page's Start and Stop are reached.
+TEST_F(SettingsDemoTest, EveryPageScrollsRatherThanSquashItsControls) {
+    ASSERT_TRUE(installed.SetDev) << "the program registers no settings window";
+    TMainForm &form = Start(); // at its first size, as wide as a narrower screen lets it be
+    form.show();
+    ASSERT_EQ(form.height(), 700);
+    form.findChild<QAction *>(QStringLiteral("N_CommonCtrl"))->trigger();
+    auto *window = qobject_cast<TForm_SetDev *>(Form_SetDev.data());
+    ASSERT_NE(window, nullptr);
+    QMdiSubWindow *frame = form.SubWindowOf(window);
+    ASSERT_NE(frame, nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form.MdiArea->viewport()->rect().contains(frame->geometry()));
+
+    const QSize sizes[] = {frame->size(), QSize(520, 360)};
+    for (const QSize &size : sizes) {
+        frame->resize(size);
+        for (int index = 0; index < window->PageControl1->count(); ++index) {
+            QWidget *page = window->PageControl1->widget(index);
+            window->PageControl1->setCurrentIndex(index);
+            QCoreApplication::processEvents();
+            const std::string where = page->objectName().toStdString() + " at " + std::to_string(size.width()) + 'x' +
+                                      std::to_string(size.height());
+            const QStringList squashed = SquashedControls(*page);
+            EXPECT_TRUE(squashed.isEmpty()) << where << ": " << squashed.join(QStringLiteral("; ")).toStdString();
+            if (size == sizes[0])
+                SaveScreenshot(form, QStringLiteral("settings_first_start_") + page->objectName());
+        }
+    }
+
+    // The selective page's Start and Stop lie below the small window's edge: the page scrolls to them.
+    window->PageControl1->setCurrentWidget(window->TabSheet_Mirvak);
+    QCoreApplication::processEvents();
+    auto *scroll = window->TabSheet_Mirvak->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    for (const char *name : {"Btn_Mirvak_Start", "Btn_Mirvak_Stop"}) {
+        auto *button = window->TabSheet_Mirvak->findChild<QPushButton *>(QLatin1String(name));
+        ASSERT_NE(button, nullptr) << name;
+        scroll->ensureWidgetVisible(button);
+        QCoreApplication::processEvents();
+        const QRect shown(button->mapTo(scroll->viewport(), QPoint(0, 0)), button->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << name;
+    }
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
 }
 
 } // namespace

@@ -184,7 +184,7 @@ void TForm_SetMask::Button1Click() {
     for (;;) {
         QString path = AskSaveFileName ? AskSaveFileName(this, start, filter)
                                        : ChooseSaveFile(this, QStringLiteral("Сохранить комбинированную маску как"),
-                                                        start, filter, false);
+                                                        start, filter, pattern, false);
         if (path.isEmpty())
             return;
         const QFileInfo info(path);

@@ -14,7 +14,7 @@ QString TMaskFileAsk::ReplaceMissing(const QString &path) {
     const QString start = info.absolutePath() + QLatin1Char('/') + info.fileName();
     if (AskOpenFileName)
         return AskOpenFileName(owner_, start, filter);
-    return ChooseOpenFile(owner_, QString(), start, filter);
+    return ChooseOpenFile(owner_, QString(), start, filter, pattern);
 }
 
 void TMaskFileAsk::ReportDamaged(const QString &path, const QString &reason) {

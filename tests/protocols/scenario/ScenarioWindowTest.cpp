@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -461,10 +462,7 @@ TEST_F(ScenarioWindow, AResultsFileShowsTheFinishedRunAgain) {
 
     // The row's button shows its entries of the filed protocol in the browser.
     QList<QUrl> opened;
-    ScenarioWindowHost().OpenUrl = [&opened](const QUrl &url) {
-        opened << url;
-        return true;
-    };
+    ScenarioWindowHost().OpenUrl = [&opened](const QUrl &url, const std::function<void()> &) { opened << url; };
     dirReport = QStringLiteral("/reports/line 7/");
     form->SelectGridRow(1);
     form->SG->setCurrentCell(0, ColResult);
@@ -574,10 +572,8 @@ TEST_F(ScenarioWindow, OnlyResultCellsOfDataRowsBecomeCurrent) {
 TEST_F(ScenarioWindow, WithoutAScenarioNameNoProtocolOpens) {
     AddTwoRows();
     QList<QUrl> opened;
-    ShowProtocol(*CurrentScenario, QStringLiteral("a#b"), QStringLiteral("c#d"), [&opened](const QUrl &url) {
-        opened << url;
-        return true;
-    });
+    ShowProtocol(*CurrentScenario, QStringLiteral("a#b"), QStringLiteral("c#d"),
+                 [&opened](const QUrl &url, const std::function<void()> &) { opened << url; });
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(messages.constLast(), QStringLiteral("Не задано имя сценария!"));
 }
@@ -590,9 +586,10 @@ TEST_F(ScenarioWindow, TheResultPageLiesInAPrivateFolderAndAFailedOpenIsReported
     CurrentScenario->Name = program.path(QStringLiteral("plan.scn"));
     QList<QUrl> opened;
     bool opens = true;
-    const auto open = [&](const QUrl &url) {
+    const auto open = [&](const QUrl &url, const std::function<void()> &failed) {
         opened << url;
-        return opens;
+        if (!opens)
+            failed();
     };
     messages.clear();
     ShowProtocol(*CurrentScenario, QStringLiteral("a#b"), QStringLiteral("c#d"), open);
@@ -609,6 +606,75 @@ TEST_F(ScenarioWindow, TheResultPageLiesInAPrivateFolderAndAFailedOpenIsReported
               QFile::Permissions());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0], QStringLiteral("Не удалось открыть страницу протокола ") + page.filePath());
+}
+
+// The row's ">>" opens its page with the desktop's launcher. Whenever the page does not open, also when
+// the launcher starts and then fails (xdg-open without a browser ends with status 3), the user is told.
+TEST_F(ScenarioWindow, TheResultButtonReportsEveryPageThatDoesNotOpen) {
+    AddTwoRows();
+    CurrentScenario->Name = program.path(QStringLiteral("plan.scn"));
+    ScenarioRow &first = CurrentScenario->Rows[0];
+    first.State = 3;
+    first.Prt = 1;
+    first.NormOk = 1;
+    SetFixedText(first.M_Cnt0, QStringLiteral("cnt0_1.html#a"));
+    SetFixedText(first.M_Data, QStringLiteral("data_1.html#a"));
+    form->ShowRowState(0);
+    QToolButton *button = form->ResultButton(ColResult, 1);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
+
+    const QString bin = program.path(QStringLiteral("bin"));
+    const QString opened = program.path(QStringLiteral("opened"));
+    const struct RestorePath {
+        QByteArray path = qgetenv("PATH");
+        ~RestorePath() { qputenv("PATH", path); }
+    } restorePath;
+    qputenv("PATH", QFile::encodeName(bin));
+    const auto launcherRunning = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !qApp->findChildren<QProcess *>(QStringLiteral("DesktopLauncher")).isEmpty();
+    };
+    const struct {
+        const char *name;
+        QString script; // empty: no launcher on the PATH
+        bool opens;
+    } cases[] = {
+        {"the browser opens the page", QStringLiteral("printf '%s' \"$1\" > '") + opened + u'\'', true},
+        {"no browser", QStringLiteral("echo 'xdg-open: no method available for opening' >&2; exit 3"), false},
+        {"the launcher crashes", QStringLiteral("kill -SEGV $$"), false},
+        {"no launcher", QString(), false},
+    };
+    for (const auto &c : cases) {
+        QDir(bin).removeRecursively();
+        QDir().mkpath(bin);
+        QFile::remove(opened);
+        if (!c.script.isEmpty()) {
+            QFile launcher(bin + QStringLiteral("/xdg-open"));
+            ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
+            launcher.write("#!/bin/sh\n" + c.script.toUtf8() + '\n');
+            launcher.close();
+            launcher.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        messages.clear();
+        button->click();
+        EXPECT_TRUE(WaitUntil([&] { return !launcherRunning(); })) << c.name;
+        if (c.opens) {
+            EXPECT_TRUE(messages.isEmpty()) << c.name << ": " << messages.value(0).toStdString();
+            QFile page(opened);
+            EXPECT_TRUE(WaitUntil([&] { return page.size() > 0; })) << c.name;
+            ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << c.name;
+            // The launcher takes the page as a path or as a file address.
+            const QString argument = QString::fromUtf8(page.readAll());
+            QFile frameset(argument.startsWith(QStringLiteral("file:")) ? QUrl(argument).toLocalFile() : argument);
+            ASSERT_TRUE(frameset.open(QIODevice::ReadOnly)) << frameset.fileName().toStdString();
+            EXPECT_TRUE(frameset.readAll().contains("cnt0_1.html#a"));
+        } else {
+            EXPECT_EQ(messages.size(), 1) << c.name;
+            EXPECT_TRUE(messages.value(0).startsWith(QStringLiteral("Не удалось открыть страницу протокола ")))
+                << c.name << ": " << messages.value(0).toStdString();
+        }
+    }
 }
 
 } // namespace

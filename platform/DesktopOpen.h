@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QUrl>
+
+#include <functional>
+
+// Opens a file or page with the desktop's program for it, as a double click in the file manager would:
+// the desktop's launcher, xdg-open, found on the PATH, is started with it. `failed` runs in the main
+// thread when it did not open: the launcher cannot be started, crashes or ends with a failure status (no
+// browser, no program for the file). While it runs, the launcher is a child of the application named
+// "DesktopLauncher"; one that still waits for the program it started when the application ends is ended
+// then, and that program stays open.
+void OpenWithDesktop(const QUrl &url, std::function<void()> failed);
+
+// How a window opens pages: OpenWithDesktop, or a test's stand-in.
+using DesktopOpener = std::function<void(const QUrl &url, std::function<void()> failed)>;

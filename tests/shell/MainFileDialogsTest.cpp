@@ -1,0 +1,110 @@
+#include "MainFixture.h"
+#include "support/FileDialogUser.h"
+#include "support/Screenshot.h"
+
+#include "protocols/Form_scn.h"
+#include "protocols/ScenarClass.h"
+#include "protocols/ScenarioState.h"
+#include "shell/ScenarioWindow.h"
+#include "shell/WindowRegistries.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+// The main window's and the scenario window's commands through Qt's real file dialog, a user typing the
+// names: a name typed without an extension takes the dialog's default extension, and the type column
+// names the program's own files by the program's names.
+class MainFileDialogsTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        installed = WindowFactories;
+        MainWindowTest::SetUp();
+        Start().show();
+        QDir().mkpath(dir.path(QStringLiteral("Config")));
+        QDir().mkpath(dir.path(QStringLiteral("Data")));
+        window->DirCfgFile = dir.path(QStringLiteral("Config/"));
+        window->DirDataFile = dir.path(QStringLiteral("Data/"));
+    }
+    void TearDown() override {
+        if (TForm_Scenario *scenario = ScenarioWindow())
+            scenario->Modified = false;
+        ScenarioRunning = 0;
+        MainWindowTest::TearDown();
+        WindowFactories = installed;
+    }
+
+    // Runs the command while the user types the names into its file dialogs; how many of them offered
+    // their Open or Save button for the name.
+    int Typing(const QStringList &typed, const std::function<void()> &command,
+               std::function<void(QFileDialog &)> look = {}) {
+        const FileDialogUser user(typed, std::move(look));
+        command();
+        return user.offered;
+    }
+
+    QString Config(const QString &name) const { return dir.path(QStringLiteral("Config/") + name); }
+
+    TWindowFactories installed;
+};
+
+TEST_F(MainFileDialogsTest, ANameTypedWithoutExtensionTakesTheDialogsDefaultExtension) {
+    // Configurations: saved and loaded as "sin40".
+    EXPECT_EQ(1, Typing({QStringLiteral("sin40")}, [&] { window->N_SaveConfigClick(); }));
+    ASSERT_TRUE(QFileInfo::exists(Config(QStringLiteral("sin40.cfg"))));
+    window->ConfigFileName.clear();
+    EXPECT_EQ(1, Typing({QStringLiteral("sin40")}, [&] { window->N_LoadConfigClick(); }));
+    EXPECT_EQ(window->ConfigFileName, Config(QStringLiteral("sin40.cfg")));
+
+    // Playback: "rec" is rec.idx, whose other files are missing.
+    dir.write(QStringLiteral("Data/rec.idx"), "x");
+    messages.clear();
+    EXPECT_EQ(1, Typing({QStringLiteral("rec")}, [&] { window->Button_PlayDataClick(nullptr); }));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("Файл '") + dir.path(QStringLiteral("Data/rec.adc")) + QStringLiteral("' не найден!"));
+
+    // The scenario window: a configuration added, the scenario saved, emptied and opened again.
+    window->N_ScenarClick();
+    TForm_Scenario *scenario = ScenarioWindow();
+    ASSERT_NE(scenario, nullptr);
+    EXPECT_EQ(1, Typing({QStringLiteral("sin40")}, [&] { scenario->Tlb_AddCfgClick(); }));
+    ASSERT_EQ(CurrentScenario->RowCount(), 1);
+    EXPECT_EQ(1, Typing({QStringLiteral("plan")}, [&] { scenario->Tlb_SaveAsClick(); }));
+    ASSERT_TRUE(QFileInfo::exists(Config(QStringLiteral("plan.scn"))));
+    scenario->Tlb_NewClick();
+    ASSERT_EQ(CurrentScenario->RowCount(), 0);
+    QMap<QString, QString> types;
+    EXPECT_EQ(1, Typing(
+                     {QStringLiteral("plan")}, [&] { scenario->Tlb_OpenClick(); },
+                     [&](QFileDialog &dialog) {
+                         types = FileListColumn(dialog, 2, 1);
+                         SaveScreenshot(dialog, QStringLiteral("scenario_open_dialog"));
+                     }));
+    EXPECT_EQ(CurrentScenario->Name, Config(QStringLiteral("plan.scn")));
+    EXPECT_EQ(CurrentScenario->RowCount(), 1);
+    EXPECT_EQ(types, (QMap<QString, QString>{{QStringLiteral("plan.scn"), QStringLiteral("Сценарий")}}));
+
+    // A results file is opened as "run".
+    ASSERT_TRUE(QFile::copy(Config(QStringLiteral("plan.scn")), Config(QStringLiteral("run.dat"))));
+    scenario->Tlb_NewClick();
+    EXPECT_EQ(1, Typing({QStringLiteral("run")}, [&] { scenario->Tlb_ImageOpenClick(); }));
+    EXPECT_EQ(CurrentScenario->RowCount(), 1);
+
+    // A row's configuration gone missing is replaced by one typed as "other" (with its folder: the name
+    // the scenario stores has none).
+    scenario->Tlb_NewClick();
+    ASSERT_TRUE(QFile::rename(Config(QStringLiteral("sin40.cfg")), Config(QStringLiteral("other.cfg"))));
+    messages.clear();
+    answer = IdOk;
+    EXPECT_EQ(2, Typing({QStringLiteral("plan"), Config(QStringLiteral("other"))}, [&] { scenario->Tlb_OpenClick(); }));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("не найден!"))) << messages[0].text.toStdString();
+    ASSERT_EQ(CurrentScenario->RowCount(), 1);
+    EXPECT_EQ(scenario->Cell(ColConfig, 1), QStringLiteral("other"));
+}
+
+} // namespace
