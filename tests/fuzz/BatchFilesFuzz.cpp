@@ -38,7 +38,10 @@ QStringList &RegisterTargets() {
     targets.StartScenario = note("START_SCN");
     targets.PauseScenario = note("BREAK_SCN");
     targets.ShowScenarioWindow = [] {};
-    targets.ScenarioRunning = [] { return true; };
+    // No run is under way, so that every known command reaches its window; the refusals during a run have
+    // tests of their own.
+    targets.ScenarioRunning = [] { return false; };
+    targets.ScenarioRunInProgress = [] { return false; };
     targets.SaveProtocol = [](const QString &) { calls << QStringLiteral("SAVE_PRT"); };
     targets.OpenScenarioFile = [](const QString &) { calls << QStringLiteral("NEW_SCN"); };
     targets.LoadConfig = [](const QString &) {
