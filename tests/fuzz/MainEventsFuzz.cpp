@@ -16,6 +16,8 @@
 #include "state/MainGlobals.h"
 #include "state/SettingsLoadState.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -59,7 +61,12 @@ TMainForm &MainWindow() {
         TechnologyMode = false;
         *DeviceSettings = DefaultDeviceSettings();
         SetMessageBoxHandler([](const MessageRequest &) { return int(IdOk); });
-        return std::make_unique<TMainForm>(QStringList{QStringLiteral("/demo")});
+        const QString started = QDir::currentPath();
+        auto made = std::make_unique<TMainForm>(QStringList{QStringLiteral("/demo")});
+        // The window makes the program folder the current one; the fuzzer reads its corpus by the paths
+        // it was given, and the replay checks that the folder it was started in stays untouched.
+        QDir::setCurrent(started);
+        return made;
     }();
     return *window;
 }

@@ -27,6 +27,7 @@
 #include "state/MirvakGrid.h"
 #include "state/SettingsLoadState.h"
 #include "storage/GeneratorRestart.h"
+#include "support/PackedValue.h"
 #include "support/PausedView.h"
 #include "support/Screenshot.h"
 
@@ -529,6 +530,9 @@ TEST_F(MirvakPageTest, CalibrationColoursShowWhatIsValidAndWhatIsDue) {
 // apply that changes them shows it due again on the selective page.
 TEST_F(MirvakPageTest, TheGeneratorApplyShowsTheCalibrationDueAgain) {
     settings.ConnectionType = 3;
+    // A load the matched connection offers (at most 135 Ohm): the generator group shows it unchanged, so
+    // the apply below changes the reference alone.
+    settings.GenImpedance = 135;
     settings.Mirvak.SubMode = 3;
     Show();
     page->SetMirvak();
@@ -541,6 +545,7 @@ TEST_F(MirvakPageTest, TheGeneratorApplyShowsTheCalibrationDueAgain) {
     window->Edit_G9_Ref->SetValue(settings.GenRef + 3);
     EXPECT_EQ(BackOf(page->RB_Z_HH), PageLime) << "nothing applied yet";
     window->Button_SetGenClick();
+    ASSERT_EQ(ValueOf(settings.GenImpedance), 135) << "the apply changed the reference only";
     EXPECT_EQ(BackOf(page->RB_Z_HH), PageYellow);
 }
 
