@@ -28,11 +28,16 @@ std::int64_t Sum(const std::int16_t *data, std::uint32_t count) {
     return sum;
 }
 
-// The scripted instrument with the link open and every event of the packet layer checked; the firmware
-// file it loads is written once.
+// The firmware file every link loads, written once.
+const FirmwareFolder &Firmware() {
+    static const FirmwareFolder folder;
+    return folder;
+}
+
+// The scripted instrument with the link open and every event of the packet layer checked.
 struct DspRig {
     DspRig() {
-        if (link.OpenStepped(firmware.Path()) != 0)
+        if (link.OpenStepped(Firmware().Path()) != 0)
             std::abort();
         link.OnAdcArray = [this](TDspIo9 *, const std::int16_t *data, std::uint32_t n, std::uint32_t) {
             Check(n >= 1 && n <= TDspIo9::FrameSamplesMax);
@@ -75,7 +80,6 @@ struct DspRig {
 
     StillClock clock;
     volatile std::int64_t sink = 0;
-    static inline const FirmwareFolder firmware;
     SimRig rig{ScriptedInstrument()};
     SteppedDspIo9 link{nullptr, &rig.Port};
 };

@@ -22,7 +22,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -54,15 +53,17 @@ private:
 
 enum ItemKind { IdentItem, AdcItem, MeterItem, SelectiveItem, ItemKinds };
 
+// The window lives until the process ends: its destructor needs the application, which the corpus
+// replay's driver ends before the statics.
 TMainForm &MainWindow() {
-    static std::unique_ptr<TMainForm> window = [] {
+    static TMainForm *const window = [] {
         ProgramName = QString::fromUtf8(DefaultProgramName);
         ConnectionKind = 0;
         TechnologyMode = false;
         *DeviceSettings = DefaultDeviceSettings();
         SetMessageBoxHandler([](const MessageRequest &) { return int(IdOk); });
         const QString started = QDir::currentPath();
-        auto made = std::make_unique<TMainForm>(QStringList{QStringLiteral("/demo")});
+        auto *made = new TMainForm(QStringList{QStringLiteral("/demo")});
         // The window makes the program folder the current one; the fuzzer reads its corpus by the paths
         // it was given, and the replay checks that the folder it was started in stays untouched.
         QDir::setCurrent(started);

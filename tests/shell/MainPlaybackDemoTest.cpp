@@ -111,7 +111,7 @@ TEST_F(PlaybackDemoTest, ADemoRecordingPlaysBackWithItsGraphsMoving) {
     const QByteArray blocks = adc.readAll();
     EXPECT_EQ(blocks.size() % (2 * DeviceSettings->AdcSize), 0);
     for (std::size_t i = 1; i < index.size(); ++i)
-        ASSERT_GT(index[i].Time, index[i - 1].Time) << "the steps carry the blocks' times";
+        ASSERT_GT(ValueOf(index[i].Time), ValueOf(index[i - 1].Time)) << "the steps carry the blocks' times";
 
     // Просмотр: the bar opens on the saved recording and plays it.
     openAnswer = saved;
