@@ -8,7 +8,9 @@
 class TCustomIniFile;
 
 enum TCheckKind { ckCheckBoxes, ckRadioButtons, ckCheckMarks };
-enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+// Any int is a value of the type (a stored state may be one of no name), so the check of a state
+// against the named ones is defined.
+enum TCheckBoxState : int { cbUnchecked, cbChecked, cbGrayed };
 
 // A list box whose rows each carry a check state (unchecked, checked, grayed) and an enabled flag, shown
 // as a check cell in an 18-pixel strip at the row's start. A press in the strip, space, '+' and '-'

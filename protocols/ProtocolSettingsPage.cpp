@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -161,7 +162,7 @@ void WriteSyncSettings(QStringList &lines) {
         "<tr bgcolor=\"lightyellow\"><td ROWSPAN=3 align=center><FONT COLOR=\"blue\">Режим SYNC</FONT></td>\n");
     lines << Row(YellowRow, QStringLiteral("Режим измерений"), ItemOf(SyncEdges, edge));
     // Only the four edge modes have a delay; another mode leaves the cell empty.
-    const bool known = edge < int(std::size(d.SyncDelay));
+    const bool known = edge < int(std::extent_v<decltype(TDeviceSettings::SyncDelay)>);
     lines << Row(YellowRow, QStringLiteral("Задержка"),
                  known ? FormatPicture(d.SyncDelay[edge], u"0") + QStringLiteral(" мкс") : QString());
 }

@@ -80,7 +80,6 @@ private:
     std::array<TSstResultItem, 5> sstBuffer_{};
     TSstResultItem lastSstItem_{};
     TAstRecord astRecord_; // the selective work state read in this step
-    int16_t lastRndKind_ = 0;
     bool damaged_ = false;
 };
 

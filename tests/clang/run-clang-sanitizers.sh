@@ -9,7 +9,7 @@ build=$2
 suites=$3
 cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DR9_SANITIZE=ON \
     -DR9_BUILD_TESTS=ON -DR9_BUILD_BENCH=OFF -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
-cmake --build "$build" --parallel 3 --target r9_fuzz_targets r9_packed_record_suites r9_packed_binding_canary
+cmake --build "$build" --parallel 3 --target r9_fuzz_windowless_targets r9_packed_record_suites r9_packed_binding_canary
 # The guard itself: a reference bound to a misaligned field must stop the program, or a binding in the
 # suites would pass unseen.
 if canary=$("$build/tests/clang/r9_packed_binding_canary" 2>&1); then
@@ -21,5 +21,6 @@ if ! grep -q "misaligned address" <<<"$canary"; then
     echo "$canary" >&2
     exit 1
 fi
-# Each suite runs whole in one process (its Russian-locale run), the corpora file by file.
-exec ctest --test-dir "$build" --output-on-failure --parallel 2 -R "^r9_fuzz_.*_corpus\$|^(${suites})_ru_RU\$"
+# Each suite runs whole in one process (its Russian-locale run), the corpora file by file, but those of the
+# targets that make windows, which this build leaves out.
+exec ctest --test-dir "$build" --output-on-failure --parallel 2 -R "^r9_fuzz_.*_corpus\$|^(${suites})_ru_RU\$" -LE fuzz_window

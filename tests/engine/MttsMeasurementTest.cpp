@@ -27,7 +27,8 @@ TEST(MttsSlots, NameTheRowsTheyWrite) {
         {ResultSlot(SlotMttsFirstDslRate + 19), "ADSL4_up,%\n"},
     };
     const ParameterTable table = ParameterTableOf(3);
-    for (const auto &[slot, caption] : cases) {
+    for (const auto &[expected, caption] : cases) {
+        const ResultSlot slot = expected; // a lambda captures a variable, not a structured binding
         const auto row = std::find_if(table.Rows, table.Rows + table.RowCount,
                                       [&](const ParamDescriptor &r) { return &r.Result.Value == ParamResultSlots[slot]; });
         ASSERT_NE(row, table.Rows + table.RowCount) << caption;

@@ -28,10 +28,16 @@ std::int64_t Sum(const std::int16_t *data, std::uint32_t count) {
     return sum;
 }
 
+// The firmware file every link loads, written once.
+const FirmwareFolder &Firmware() {
+    static const FirmwareFolder folder;
+    return folder;
+}
+
 // The scripted instrument with the link open and every event of the packet layer checked.
 struct DspRig {
     DspRig() {
-        if (link.OpenStepped(firmware.Path()) != 0)
+        if (link.OpenStepped(Firmware().Path()) != 0)
             std::abort();
         link.OnAdcArray = [this](TDspIo9 *, const std::int16_t *data, std::uint32_t n, std::uint32_t) {
             Check(n >= 1 && n <= TDspIo9::FrameSamplesMax);
@@ -52,7 +58,7 @@ struct DspRig {
         link.OnMesOutProgress = [](TDspIo9 *, std::uint32_t n, std::uint32_t i) { Check(i <= n); };
     }
     // Sends the packets in order and makes the packet thread's passes until each was handled, handing the
-    // main thread what waits whenever a packet has to stay. The link stays open from input to input.
+    // main thread what waits whenever a packet has to stay.
     void Play(const std::vector<ScriptPacket> &script) {
         std::size_t sent = 0, handled = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -74,7 +80,6 @@ struct DspRig {
 
     StillClock clock;
     volatile std::int64_t sink = 0;
-    FirmwareFolder firmware;
     SimRig rig{ScriptedInstrument()};
     SteppedDspIo9 link{nullptr, &rig.Port};
 };
@@ -97,7 +102,9 @@ std::vector<ScriptPacket> Packets(const std::uint8_t *data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     EnsureFuzzApplication();
-    static DspRig rig;
+    // Each input meets the packet layer as a newly opened link does: what one input leaves set (a speaker
+    // start holds every frame back until the link is opened again) must not hide a path from the next.
+    DspRig rig;
     rig.Play(Packets(data, size));
     return 0;
 }

@@ -1,6 +1,11 @@
 // Runs a fuzz target over the files of its corpus, so that every test run replays what fuzzing found.
-// With clang and -DR9_FUZZ=ON the same target links against libFuzzer instead of this driver.
+// With clang and -DR9_FUZZ=ON the same target links against libFuzzer instead of this driver. Built with
+// R9_FUZZ_GUI it makes the widget application that targets making windows need.
+#ifdef R9_FUZZ_GUI
+#include "FuzzGuiApplication.h"
+#else
 #include <QCoreApplication>
+#endif
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -30,7 +35,12 @@ QMap<QString, QString> FolderEntries() {
 } // namespace
 
 int main(int argc, char **argv) {
+#ifdef R9_FUZZ_GUI
+    ChooseFuzzPlatform();
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     const QMap<QString, QString> before = FolderEntries();
     int inputs = 0;
     for (int i = 1; i < argc; ++i) {

@@ -27,6 +27,7 @@
 #include "state/MirvakGrid.h"
 #include "state/SettingsLoadState.h"
 #include "storage/GeneratorRestart.h"
+#include "support/PackedValue.h"
 #include "support/PausedView.h"
 #include "support/Screenshot.h"
 
@@ -175,19 +176,19 @@ TEST_F(MirvakPageTest, TheBlockGoesToThePageAndBack) {
     const MirvakBlock &m = settings.Mirvak;
     EXPECT_EQ(m.Flags, 2);
     EXPECT_EQ(m.SetCount, 3);
-    EXPECT_EQ(m.Set[1].Value, 2.0f);
+    EXPECT_EQ(ValueOf(m.Set[1].Value), 2.0f);
     EXPECT_EQ(m.Set[1].Checked, 0);
-    EXPECT_EQ(m.FirstFreq, 3.0f);
-    EXPECT_EQ(m.Options, 0x01 | 0x02 | 0x04 | 0x08 | 0x40);
-    EXPECT_EQ(m.FcM, 500.0f);
+    EXPECT_EQ(ValueOf(m.FirstFreq), 3.0f);
+    EXPECT_EQ(ValueOf(m.Options), 0x01 | 0x02 | 0x04 | 0x08 | 0x40);
+    EXPECT_EQ(ValueOf(m.FcM), 500.0f);
     EXPECT_FLOAT_EQ(m.FcG, 400.0f); // on the grid
     EXPECT_EQ(m.SubMode, 0);
     EXPECT_EQ(m.DeviceSubMode, 3);
     EXPECT_EQ(m.SinOn, 1);
-    EXPECT_EQ(m.SinLevel, -10.0f);
+    EXPECT_EQ(ValueOf(m.SinLevel), -10.0f);
     EXPECT_EQ(m.LoadOhm, 600.0f);
     EXPECT_EQ(m.CableLength, 100.0f);
-    EXPECT_EQ(m.RangeN, 5);
+    EXPECT_EQ(ValueOf(m.RangeN), 5);
 }
 
 // The selection band stays within 0.001..0.5 kHz and never below the quantum of the sample rate: a stored
@@ -411,7 +412,7 @@ TEST_F(MirvakPageTest, TheRangeEditsKeepThePlanBelowTheTopFrequency) {
     page->Edit_RangeSel_N->SetValue(340);
     page->Edit_RangeSel_NEnter();
     EXPECT_EQ(page->Edit_RangeSel_N->GetValue(), 3);
-    EXPECT_EQ(settings.Mirvak.RangeN, 3);
+    EXPECT_EQ(ValueOf(settings.Mirvak.RangeN), 3);
     EXPECT_EQ(page->Edit_RangeSel_FN->text(), QStringLiteral("1020"));
 
     page->Edit_RangeSel_N->SetValue(5);
@@ -529,6 +530,9 @@ TEST_F(MirvakPageTest, CalibrationColoursShowWhatIsValidAndWhatIsDue) {
 // apply that changes them shows it due again on the selective page.
 TEST_F(MirvakPageTest, TheGeneratorApplyShowsTheCalibrationDueAgain) {
     settings.ConnectionType = 3;
+    // A load the matched connection offers (at most 135 Ohm): the generator group shows it unchanged, so
+    // the apply below changes the reference alone.
+    settings.GenImpedance = 135;
     settings.Mirvak.SubMode = 3;
     Show();
     page->SetMirvak();
@@ -541,6 +545,7 @@ TEST_F(MirvakPageTest, TheGeneratorApplyShowsTheCalibrationDueAgain) {
     window->Edit_G9_Ref->SetValue(settings.GenRef + 3);
     EXPECT_EQ(BackOf(page->RB_Z_HH), PageLime) << "nothing applied yet";
     window->Button_SetGenClick();
+    ASSERT_EQ(ValueOf(settings.GenImpedance), 135) << "the apply changed the reference only";
     EXPECT_EQ(BackOf(page->RB_Z_HH), PageYellow);
 }
 
@@ -576,7 +581,7 @@ TEST_F(MirvakPageTest, StartRefusesWhatCannotRun) {
         EXPECT_TRUE(boxes[0].text.startsWith(QString::fromUtf8(c.Starts))) << boxes[0].text.toStdString();
         EXPECT_EQ(boxes[0].caption, QStringLiteral("Внимание!"));
         EXPECT_EQ(boxes[0].icon, MsgIcon::Warning);
-        EXPECT_EQ(settings.Mirvak.RunState, 0);
+        EXPECT_EQ(ValueOf(settings.Mirvak.RunState), 0);
         EXPECT_EQ(settings.Mirvak.RunActive, 0);
     }
     // The maximum level quoted is the meter group's entry.
@@ -601,7 +606,7 @@ TEST_F(MirvakPageTest, StartRunsThePlanAndStopEndsIt) {
     page->Edit_Mirvak_F->setText(QStringLiteral("5"));
     page->Btn_Mirvak_Start->click();
     ASSERT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
-    EXPECT_EQ(settings.Mirvak.RunState, 1);
+    EXPECT_EQ(ValueOf(settings.Mirvak.RunState), 1);
     EXPECT_EQ(settings.Mirvak.RunActive, 1);
     EXPECT_EQ(MirvakPlanCount, 3);
     EXPECT_EQ(MirvakPlanSteps[1], uint32_t(20.0 / 2560.0 * 4294967296.0 + 0.5));
@@ -618,7 +623,7 @@ TEST_F(MirvakPageTest, StartRunsThePlanAndStopEndsIt) {
     EXPECT_EQ(page->Btn_Mirvak_Start->palette().color(QPalette::Active, QPalette::ButtonText), QColor(50, 205, 50));
 
     page->Btn_Mirvak_Stop->click();
-    EXPECT_EQ(settings.Mirvak.RunState, 0);
+    EXPECT_EQ(ValueOf(settings.Mirvak.RunState), 0);
     EXPECT_EQ(settings.Mirvak.RunActive, 0);
     EXPECT_TRUE(page->Panel_SubMode->isEnabled());
     EXPECT_FALSE(page->Btn_Mirvak_Stop->isEnabled());
@@ -665,7 +670,7 @@ TEST_F(MirvakPageTest, ALoadedConfigurationRestartsItsSelectiveRun) {
     settings.Mirvak.RunActive = 1;
     MirvakPlanCount = 0;
     RestartGeneratorsAfterLoad();
-    EXPECT_EQ(settings.Mirvak.RunState, 1);
+    EXPECT_EQ(ValueOf(settings.Mirvak.RunState), 1);
     EXPECT_EQ(MirvakPlanCount, 3);
 }
 
@@ -684,8 +689,8 @@ TEST_F(MirvakPageTest, TheGeneratorLevelLimitsReachTheSelectiveLevel) {
     page->Edit_SIN_Mirvak_L->SetMaxValue(100);
     page->Edit_SIN_Mirvak_L->SetValue(top + 5);
     window->ApplyGeneratorLevelLimits();
-    EXPECT_LE(settings.Mirvak.SinLevel, top);
-    EXPECT_GT(settings.Mirvak.SinLevel, top - 1);
+    EXPECT_LE(ValueOf(settings.Mirvak.SinLevel), top);
+    EXPECT_GT(ValueOf(settings.Mirvak.SinLevel), top - 1);
 }
 
 } // namespace

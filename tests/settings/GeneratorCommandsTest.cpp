@@ -4,6 +4,7 @@
 #include "settings/GeneratorStates.h"
 #include "settings/SettingsHost.h"
 #include "state/GeneratorKind.h"
+#include "support/PackedValue.h"
 
 namespace {
 
@@ -52,8 +53,8 @@ TEST_F(GeneratorCommandTest, StartRndFromCountingSwitchesToPrecisionFirst) {
     EXPECT_EQ(sizeIndexAtBlockSize, 0);
     EXPECT_EQ(settings.EventCounting, 0);
     EXPECT_EQ(settings.Mode, 0);
-    EXPECT_EQ(settings.Rnd.State, 1);
-    EXPECT_EQ(settings.Sin.State, 0);
+    EXPECT_EQ(ValueOf(settings.Rnd.State), 1);
+    EXPECT_EQ(ValueOf(settings.Sin.State), 0);
     const std::vector<SimPacket> packets = Received(5);
     const std::vector<int> types = Types(packets);
     ASSERT_EQ(types, (std::vector<int>{StopPacket, 17, ModePacket, GeneratorPacket, 5}));
@@ -79,7 +80,7 @@ TEST_F(GeneratorCommandTest, BlockAllGeneratorsRaisesRecomputeAndBlock) {
     settings.Mode = 0x0F8;
     BlockAllGenerators();
     EXPECT_EQ(settings.Mode, 0x104);
-    EXPECT_EQ(settings.Block.State, 1);
+    EXPECT_EQ(ValueOf(settings.Block.State), 1);
     for (int kind : {GenKindSin, GenKindSin2, GenKindMtts, GenKindRnd, GenKindNoise})
         EXPECT_EQ(LocalGenState(kind), 0) << kind;
 }
@@ -114,25 +115,25 @@ TEST_F(FailedStartTest, FailedStartStaysFailedUntilTheNextStart) {
     link.Refuse(true);
     StartSin();
     EXPECT_TRUE(CommandFailed);
-    EXPECT_EQ(settings.Sin.State, -1);
+    EXPECT_EQ(ValueOf(settings.Sin.State), -1);
     AdvanceGenStates();
-    EXPECT_EQ(settings.Sin.State, -1);
+    EXPECT_EQ(ValueOf(settings.Sin.State), -1);
     EXPECT_EQ(GeneratorsOnMask() & EmuGenSin, 0);
 
     link.Refuse(false);
     StartSin();
     EXPECT_FALSE(CommandFailed);
-    EXPECT_EQ(settings.Sin.State, 1);
+    EXPECT_EQ(ValueOf(settings.Sin.State), 1);
     AdvanceGenStates();
-    EXPECT_EQ(settings.Sin.State, 2);
+    EXPECT_EQ(ValueOf(settings.Sin.State), 2);
 
     link.Refuse(true);
     StartMtts();
-    EXPECT_EQ(settings.Mtts.State, -1);
+    EXPECT_EQ(ValueOf(settings.Mtts.State), -1);
     link.Refuse(false);
     BlockAllGenerators();
-    EXPECT_EQ(settings.Mtts.State, 0);
-    EXPECT_EQ(settings.Block.State, 1);
+    EXPECT_EQ(ValueOf(settings.Mtts.State), 0);
+    EXPECT_EQ(ValueOf(settings.Block.State), 1);
 }
 
 // While nothing can be issued the start stays pending: it is no failure.
@@ -140,7 +141,7 @@ TEST_F(FailedStartTest, PendingStartIsNoFailure) {
     CommandFailed = true;
     view.pause = true;
     StartSin2();
-    EXPECT_EQ(settings.Sin2.State, 1);
+    EXPECT_EQ(ValueOf(settings.Sin2.State), 1);
     EXPECT_EQ(settings.Mode & 0x010, 0x010);
 }
 

@@ -24,6 +24,7 @@
 #include "state/SettingsLoadState.h"
 #include "support/PausedView.h"
 #include "support/Screenshot.h"
+#include "support/PackedValue.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -143,7 +144,7 @@ TEST_F(MasterPagesTest, AddEditsTheNewRowAndTheCommitKeepsItInRange) {
     EXPECT_TRUE(list.List->GetChecked(0));
     EXPECT_FALSE(list.Editor->isVisible());
     EXPECT_EQ(settings.MasterF.SetCount, 1);
-    EXPECT_EQ(settings.MasterF.Set[0].Value, 256);
+    EXPECT_EQ(ValueOf(settings.MasterF.Set[0].Value), 256);
     EXPECT_EQ(settings.MasterF.Set[0].Checked, 1);
 
     // Escape right after Add leaves the row empty; the store turns it into the lowest value.
@@ -176,7 +177,7 @@ TEST_F(MasterPagesTest, TheLevelEditorTakesMinusAndKeepsTheMark) {
     EXPECT_EQ(Rows(list).value(0), FormatValue(-12.5));
     EXPECT_FALSE(list.List->GetChecked(0)) << "an unmarked row stays unmarked";
     EXPECT_TRUE(list.List->GetSelected(0)) << "Up on the first row keeps it selected";
-    EXPECT_EQ(settings.MasterL.Set[0].Value, -12.5f);
+    EXPECT_EQ(ValueOf(settings.MasterL.Set[0].Value), -12.5f);
 
     list.List->SetChecked(1, true);
     list.List->SetItemIndex(1);
@@ -217,7 +218,7 @@ TEST_F(MasterPagesTest, InsertNeedsACurrentRowAndDeleteRemovesEverySelectedRow) 
     list.N_DelClick();
     EXPECT_EQ(Rows(list), (QStringList{QStringLiteral("3"), QStringLiteral("4")}));
     EXPECT_EQ(settings.MasterF.SetCount, 2);
-    EXPECT_EQ(settings.MasterF.Set[0].Value, 3);
+    EXPECT_EQ(ValueOf(settings.MasterF.Set[0].Value), 3);
     for (int i = 0; i < 2; ++i)
         list.List->SetSelected(i, true);
     list.N_DelClick();
@@ -365,14 +366,14 @@ TEST_F(MasterPagesTest, ThePageLoadsAndStoresThePlanAndTheInterval) {
     window->RefreshAllPages();
     EXPECT_TRUE(freq->RB_Shop->isChecked());
     EXPECT_TRUE(freq->RB_Reverse->isChecked());
-    EXPECT_EQ(m.Set[1].Value, 256);
+    EXPECT_EQ(ValueOf(m.Set[1].Value), 256);
     const int32_t minimum = m.Interval;
     EXPECT_GE(minimum, 3);
     EXPECT_EQ(freq->Edit_OnTime->text(), SecondsToClock(minimum, false));
     m.Source = 0;
     freq->Store();
     EXPECT_EQ(m.Source, 2);
-    EXPECT_EQ(m.Interval, minimum);
+    EXPECT_EQ(ValueOf(m.Interval), minimum);
     EXPECT_EQ(m.Set[1].Checked, 0);
 
     freq->SpinDownClick();
@@ -432,7 +433,7 @@ TEST_F(MasterPagesTest, StartNextAndStopRunTheMaster) {
     window->RefreshAllPages();
     ShowPage(window->TabSheet_MasterFreq);
     freq->Button_Start->click();
-    EXPECT_EQ(m.State, 1);
+    EXPECT_EQ(ValueOf(m.State), 1);
     EXPECT_FALSE(freq->ShopList->List->isEnabled()) << "the plan is locked during the run";
     EXPECT_TRUE(freq->Button_Stop->isEnabled());
     EXPECT_TRUE(freq->Button_Next->isEnabled());
@@ -447,10 +448,10 @@ TEST_F(MasterPagesTest, StartNextAndStopRunTheMaster) {
     // The level master's Start stops the frequency master first.
     ShowPage(window->TabSheet_MasterLev);
     lev->Button_Start->click();
-    EXPECT_EQ(m.State, 0);
-    EXPECT_EQ(settings.MasterL.State, 1);
+    EXPECT_EQ(ValueOf(m.State), 0);
+    EXPECT_EQ(ValueOf(settings.MasterL.State), 1);
     lev->Button_Stop->click();
-    EXPECT_EQ(settings.MasterL.State, 0);
+    EXPECT_EQ(ValueOf(settings.MasterL.State), 0);
     EXPECT_FALSE(lev->Button_Stop->isEnabled());
     SaveScreenshot(*window, QStringLiteral("level_master_page"));
 
@@ -458,7 +459,7 @@ TEST_F(MasterPagesTest, StartNextAndStopRunTheMaster) {
     window->RefreshAllPages();
     EXPECT_EQ(freq->Button_Start->text(), QStringLiteral("уд.Старт"));
     freq->Button_Start->click();
-    EXPECT_EQ(m.State, 0) << "the peer's receipt starts the run here";
+    EXPECT_EQ(ValueOf(m.State), 0) << "the peer's receipt starts the run here";
     EXPECT_EQ(SentCodes(), (std::vector<uint8_t>{8, 18}));
 }
 
@@ -500,10 +501,10 @@ TEST_F(MasterPagesTest, MarksAndArrowClicksAreStoredAtOnce) {
         page->ShopList->List->ToggleClickCheck(0);
         EXPECT_EQ(m.Set[0].Checked, 1);
         page->SpinUpClick();
-        EXPECT_EQ(m.Interval, 31);
+        EXPECT_EQ(ValueOf(m.Interval), 31);
         page->SpinDownClick();
         page->SpinDownClick();
-        EXPECT_EQ(m.Interval, 29);
+        EXPECT_EQ(ValueOf(m.Interval), 29);
         // A mark set without the click (as a key on another control would) is stored when the list is left.
         ShowPage(page == freq ? window->TabSheet_MasterFreq : window->TabSheet_MasterLev);
         page->ShopList->List->setFocus();
@@ -534,7 +535,7 @@ TEST_F(MasterPagesTest, ARunKeepsTheMeterPagesUnappliedEdits) {
     meter.Edit_M9_VCable->setText(QStringLiteral("150"));
     ShowPage(window->TabSheet_MasterFreq);
     freq->Button_Start->click();
-    ASSERT_EQ(m.State, 1);
+    ASSERT_EQ(ValueOf(m.State), 1);
     EXPECT_EQ(meter.Edit_M9_Tavr->text(), QStringLiteral("00:00"));
     EXPECT_DOUBLE_EQ(meter.Edit_M9_F0->GetValue(), RoundFrequency(settings.BandF0));
     freq->Button_Next->click();
@@ -542,9 +543,9 @@ TEST_F(MasterPagesTest, ARunKeepsTheMeterPagesUnappliedEdits) {
     EXPECT_DOUBLE_EQ(meter.Edit_M9_F1->GetValue(), RoundFrequency(settings.BandF1));
     EXPECT_EQ(meter.Edit_M9_Lmin->GetValue(), -50);
     freq->Button_Stop->click();
-    ASSERT_EQ(m.State, 0);
+    ASSERT_EQ(ValueOf(m.State), 0);
     EXPECT_EQ(meter.Edit_M9_Tavr->text(), QStringLiteral("00:10"));
     EXPECT_EQ(meter.Edit_M9_Lmin->GetValue(), -50);
     EXPECT_EQ(meter.Edit_M9_VCable->text(), QStringLiteral("150"));
-    EXPECT_EQ(settings.Lmin, -60);
+    EXPECT_EQ(ValueOf(settings.Lmin), -60);
 }

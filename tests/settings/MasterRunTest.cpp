@@ -17,6 +17,7 @@
 #include "settings/masters/MasterTimers.h"
 #include "settings/masters/MasterTiming.h"
 #include "state/MainGlobals.h"
+#include "support/PackedValue.h"
 
 #include <QScopedValueRollback>
 #include <QTimer>
@@ -180,8 +181,8 @@ protected:
 TEST_F(MasterFreqRunTest, ATimedNarrowBandRunKeepsItsScheduleWithoutDrift) {
     StartMasterFreq();
     const uint32_t start = clock.Ticks();
-    EXPECT_EQ(settings.MasterF.State, 1);
-    EXPECT_EQ(settings.AveragingInterval, 0);
+    EXPECT_EQ(ValueOf(settings.MasterF.State), 1);
+    EXPECT_EQ(ValueOf(settings.AveragingInterval), 0);
     EXPECT_TRUE(g9.isActive());
     EXPECT_EQ(g9.interval(), 16000);
     EXPECT_FALSE(m9.isActive()) << "the meter waits for the tone";
@@ -223,29 +224,29 @@ TEST_F(MasterFreqRunTest, ATimedNarrowBandRunKeepsItsScheduleWithoutDrift) {
     EXPECT_EQ(MasterFreqRun.GenStep, 0);
     EXPECT_EQ(MasterFreqRun.GenIndex, 0);
     EXPECT_EQ(g9.interval(), 32000 - 16200);
-    EXPECT_EQ(settings.Sin.F1, Fitted(100));
-    EXPECT_EQ(MasterFreqRun.GenValue, settings.Sin.F1);
-    EXPECT_EQ(settings.Sin.Level, -10);
-    EXPECT_EQ(settings.Sin.State, 1) << "the SIN is switched on";
+    EXPECT_EQ(ValueOf(settings.Sin.F1), Fitted(100));
+    EXPECT_EQ(MasterFreqRun.GenValue, ValueOf(settings.Sin.F1));
+    EXPECT_EQ(ValueOf(settings.Sin.Level), -10);
+    EXPECT_EQ(ValueOf(settings.Sin.State), 1) << "the SIN is switched on";
     EXPECT_EQ(MasterFreqRun.MeterIndex, 2) << "the generator's timer steps only the generator";
 
     // The meter walks past the plan: the run finishes with its protocol rows and gives the averaging back.
     MasterFreqStep(&m9);
-    EXPECT_EQ(settings.MasterF.State, 0);
+    EXPECT_EQ(ValueOf(settings.MasterF.State), 0);
     EXPECT_FALSE(m9.isActive());
     EXPECT_FALSE(g9.isActive());
     EXPECT_EQ(LocalProtocolSnapshot.MasterDone, 1);
-    EXPECT_EQ(settings.AveragingInterval, 30);
+    EXPECT_EQ(ValueOf(settings.AveragingInterval), 30);
     EXPECT_TRUE(settings.Mode & 0x001);
 }
 
 TEST_F(MasterFreqRunTest, ThePlanEndsTheRunAtItsFirstStepWhenNoRowIsMarked) {
     SetList(settings.MasterF, {{100, 0}, {200, 0}});
     StartMasterFreq();
-    EXPECT_EQ(settings.MasterF.State, 0);
+    EXPECT_EQ(ValueOf(settings.MasterF.State), 0);
     EXPECT_FALSE(g9.isActive());
     EXPECT_EQ(LocalProtocolSnapshot.MasterDone, 1) << "the protocol rows are written";
-    EXPECT_EQ(settings.AveragingInterval, 30);
+    EXPECT_EQ(ValueOf(settings.AveragingInterval), 30);
 }
 
 // The silent stop keeps the averaging interval as the run left it; only the finish gives it back.
@@ -254,8 +255,8 @@ TEST_F(MasterFreqRunTest, TheSilentStopNeitherFinishesNorGivesTheAveragingBack) 
     FreqMasterParam->SetCurrent(1, 1);
     ASSERT_TRUE(FreqMasterParam->AddCurrentPoint(0, false, 100));
     StopMasterFreq();
-    EXPECT_EQ(settings.MasterF.State, 0);
-    EXPECT_EQ(settings.AveragingInterval, 0);
+    EXPECT_EQ(ValueOf(settings.MasterF.State), 0);
+    EXPECT_EQ(ValueOf(settings.AveragingInterval), 0);
     EXPECT_EQ(LocalProtocolSnapshot.MasterDone, 0);
     EXPECT_FALSE(g9.isActive());
     ASSERT_NE(FreqMasterParam, nullptr);
@@ -274,14 +275,14 @@ TEST_F(MasterFreqRunTest, AManualRunStepsBothHalvesAndNeverArmsATimer) {
     MasterFreqStep(nullptr);
     EXPECT_EQ(MasterFreqRun.GenIndex, 2);
     EXPECT_EQ(MasterFreqRun.MeterIndex, 2);
-    EXPECT_EQ(settings.Sin.F1, Fitted(300));
+    EXPECT_EQ(ValueOf(settings.Sin.F1), Fitted(300));
 
     // The measurement's stop deletes the characteristic while the run still counts as running: Next then
     // does nothing.
     DeleteMasterParams();
     MasterFreqStep(nullptr);
     EXPECT_EQ(MasterFreqRun.MeterIndex, 2);
-    EXPECT_EQ(settings.MasterF.State, 2);
+    EXPECT_EQ(ValueOf(settings.MasterF.State), 2);
     UpdateMasterFreqParam();
     MasterFreqFrameHook();
     EXPECT_EQ(FreqMasterParam, nullptr);
@@ -321,8 +322,8 @@ TEST_F(MasterFreqRunTest, AWideBandRunEndsWithItsGeneratorAndMeasuresAtTheMeasur
     m.AutoByTime = 0;
     settings.AfcRef = -1;
     StartMasterFreq();
-    EXPECT_EQ(settings.BandF0, 50);
-    EXPECT_EQ(settings.BandF1, 400);
+    EXPECT_EQ(ValueOf(settings.BandF0), 50);
+    EXPECT_EQ(ValueOf(settings.BandF1), 400);
     EXPECT_EQ(MasterFreqRun.MeterStep, -1) << "the wide band stands still";
     settings.MasterF.State = 2;
     Frame(100.1f, -5, 3);
@@ -331,9 +332,9 @@ TEST_F(MasterFreqRunTest, AWideBandRunEndsWithItsGeneratorAndMeasuresAtTheMeasur
     ASSERT_EQ(FreqMasterParam->Points.size(), 1u);
     EXPECT_FLOAT_EQ(FreqMasterParam->Points[0].x, 100.1f);
     MasterFreqStep(nullptr);
-    EXPECT_EQ(m.State, 2);
+    EXPECT_EQ(ValueOf(m.State), 2);
     MasterFreqStep(nullptr);
-    EXPECT_EQ(m.State, 0) << "past the last frequency";
+    EXPECT_EQ(ValueOf(m.State), 0) << "past the last frequency";
     EXPECT_EQ(LocalProtocolSnapshot.MasterDone, 1);
 }
 
@@ -355,11 +356,11 @@ TEST_F(MasterFreqRunTest, ARescaleStopsTheRunSilentlyAndScalesThePlan) {
     settings.MasterF.RangeStep = 2;
     StartMasterFreq();
     RescaleMasterFreq(2);
-    EXPECT_EQ(settings.MasterF.State, 0);
+    EXPECT_EQ(ValueOf(settings.MasterF.State), 0);
     EXPECT_FALSE(g9.isActive());
-    EXPECT_EQ(settings.MasterF.Set[2].Value, 600);
-    EXPECT_EQ(settings.MasterF.RangeStart, 20);
-    EXPECT_EQ(settings.MasterF.RangeStep, 4);
+    EXPECT_EQ(ValueOf(settings.MasterF.Set[2].Value), 600);
+    EXPECT_EQ(ValueOf(settings.MasterF.RangeStart), 20);
+    EXPECT_EQ(ValueOf(settings.MasterF.RangeStep), 4);
     EXPECT_EQ(LocalProtocolSnapshot.MasterDone, 0);
 }
 
@@ -422,9 +423,9 @@ TEST_F(MasterLevRunTest, AManualRunTakesEveryFrameAndItsMeterRaisesOnlyTheRecomp
     settings.MasterL.AutoByTime = 0;
     StartMasterLev();
     settings.MasterL.State = 2;
-    EXPECT_EQ(settings.MasterL.SinValue, Fitted(1.0f)) << "the SIN frequency is fitted at the step";
-    EXPECT_EQ(settings.Sin.F1, settings.MasterL.SinValue);
-    EXPECT_EQ(settings.Sin.Level, -30);
+    EXPECT_EQ(ValueOf(settings.MasterL.SinValue), Fitted(1.0f)) << "the SIN frequency is fitted at the step";
+    EXPECT_EQ(ValueOf(settings.Sin.F1), ValueOf(settings.MasterL.SinValue));
+    EXPECT_EQ(ValueOf(settings.Sin.Level), -30);
     EXPECT_EQ(MasterLevRun.GenValue, -30);
     Frame(settings.MasterL.SinValue, -31, 0);
     UpdateMasterLevParam();
@@ -434,10 +435,10 @@ TEST_F(MasterLevRunTest, AManualRunTakesEveryFrameAndItsMeterRaisesOnlyTheRecomp
     settings.Mode = 0;
     MasterLevStep(nullptr);
     EXPECT_EQ(settings.Mode & 0x101, 0x100);
-    EXPECT_EQ(settings.Sin.Level, -20);
+    EXPECT_EQ(ValueOf(settings.Sin.Level), -20);
     MasterLevStep(nullptr);
     MasterLevStep(nullptr);
-    EXPECT_EQ(settings.MasterL.State, 0) << "the meter walked past the plan";
+    EXPECT_EQ(ValueOf(settings.MasterL.State), 0) << "the meter walked past the plan";
     EXPECT_EQ(LocalProtocolSnapshot.MasterDone, 1);
 }
 
@@ -493,13 +494,13 @@ TEST_F(MasterLevRunTest, PlaybackTakesTheStepLevelAndTimeFromTheRecording) {
 
 TEST_F(MasterLevRunTest, StopIfRunningFinishesOnlyOnce) {
     StartMasterLev();
-    EXPECT_EQ(settings.MasterL.State, 1);
+    EXPECT_EQ(ValueOf(settings.MasterL.State), 1);
     StopMasterLevIfRunning();
-    EXPECT_EQ(settings.MasterL.State, 0);
-    EXPECT_EQ(settings.AveragingInterval, 30);
+    EXPECT_EQ(ValueOf(settings.MasterL.State), 0);
+    EXPECT_EQ(ValueOf(settings.AveragingInterval), 30);
     EXPECT_FALSE(g9.isActive());
     StopMasterLevIfRunning();
-    EXPECT_EQ(settings.AveragingInterval, 30) << "a second stop finishes nothing";
+    EXPECT_EQ(ValueOf(settings.AveragingInterval), 30) << "a second stop finishes nothing";
 }
 
 } // namespace

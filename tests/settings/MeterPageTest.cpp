@@ -10,6 +10,7 @@
 #include "state/MainGlobals.h"
 #include "support/LayoutFaults.h"
 #include "support/Screenshot.h"
+#include "support/PackedValue.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -107,7 +108,7 @@ TEST_F(MeterPage, AveragingIsAppliedAsSecondsWithinOneHour) {
     for (const auto &c : cases) {
         page->Edit_M9_Tavr->setText(QString::fromLatin1(c.text));
         page->SetParamClick();
-        EXPECT_EQ(settings.AveragingInterval, c.seconds) << c.text;
+        EXPECT_EQ(ValueOf(settings.AveragingInterval), c.seconds) << c.text;
         EXPECT_EQ(page->Edit_M9_Tavr->text(), QString::fromLatin1(c.shown)) << c.text;
     }
     // The spin buttons stop at 00:00 and 59:59.
@@ -128,12 +129,12 @@ TEST_F(MeterPage, TheWeightingFileReachesTheEngineAndTheFileListOnlyWhenApplied)
     EXPECT_EQ(dirMaskFile, dir.path() + QLatin1Char('/'));
     EXPECT_EQ(page->Edit_FileName->text(), QStringLiteral("a.9wf"));
     EXPECT_EQ(page->WeightingFreqs(), (std::vector<float>{3.4f, 0.3f, 1}));
-    EXPECT_EQ(WeightingCurve.Count, 0);
+    EXPECT_EQ(ValueOf(WeightingCurve.Count), 0);
     EXPECT_TRUE(FileNameList.isEmpty());
     EXPECT_EQ(TextColour(*page->Button_SetParam), YellowRgb);
 
     page->SetParamClick();
-    EXPECT_EQ(WeightingCurve.Count, 3);
+    EXPECT_EQ(ValueOf(WeightingCurve.Count), 3);
     EXPECT_EQ(FileNameList, QStringList{chosenFile});
     EXPECT_EQ(settings.WeightingIndex, 0);
     EXPECT_EQ(TextColour(*page->Button_SetParam), LimeRgb);
@@ -147,7 +148,7 @@ TEST_F(MeterPage, TheWeightingFileReachesTheEngineAndTheFileListOnlyWhenApplied)
     page->SetParamClick();
     EXPECT_EQ(FileNameList, QStringList{QString()});
     EXPECT_EQ(settings.WeightingIndex, 0);
-    EXPECT_EQ(WeightingCurve.Count, 0);
+    EXPECT_EQ(ValueOf(WeightingCurve.Count), 0);
     page->Refresh();
     EXPECT_EQ(page->Edit_FileName->text(), QString());
 }

@@ -20,6 +20,7 @@
 #include "state/MainGlobals.h"
 #include "state/RemoteMessage.h"
 #include "state/TextMessages.h"
+#include "support/PackedValue.h"
 
 #include <gtest/gtest.h>
 
@@ -140,19 +141,19 @@ TEST_F(RemoteLineTest, PairRemoteSinTextAndBreak) {
     same([](const TDeviceSettings &s) { return float(s.ControlF1); });
     same([](const TDeviceSettings &s) { return float(s.ControlFN); });
     EXPECT_EQ(b.settings.ExchangeMode, 1);
-    EXPECT_EQ(b.settings.ConnectState, 0);
+    EXPECT_EQ(ValueOf(b.settings.ConnectState), 0);
 
     Use(a);
     a.settings.RemoteGenState[0] = 1;
     SendRemoteMessage({10});
     // The receipt and the peer's handling of the message come from two instruments, in either order.
     ASSERT_TRUE(WaitUntil([&] { return a.settings.RemoteGenState[0] == 2 && b.settings.Sin.State > 0; }));
-    EXPECT_GT(b.settings.Sin.State, 0) << "the peer's SIN started";
+    EXPECT_GT(ValueOf(b.settings.Sin.State), 0) << "the peer's SIN started";
     const float level = b.settings.Sin.Level, frequency = b.settings.Sin.F1;
     EXPECT_NEAR(level, -7.3f, 0.003);
     EXPECT_EQ(frequency, 2.5f);
     EXPECT_EQ(b.settings.ConnectionType, 3) << "the peer's generator joined the line";
-    EXPECT_EQ(a.settings.RemoteGenState[4], 0);
+    EXPECT_EQ(ValueOf(a.settings.RemoteGenState[4]), 0);
 
     Use(a);
     OutgoingTextMessage = QStringLiteral("Проверка линии, приём!");
@@ -165,7 +166,7 @@ TEST_F(RemoteLineTest, PairRemoteSinTextAndBreak) {
     Use(b);
     BreakRemoteConnection();
     ASSERT_TRUE(WaitUntil([&] { return b.settings.PeerConnectState == 0 && a.settings.ConnectState == 0; }));
-    EXPECT_EQ(a.settings.RemoteGenState[4], 2);
+    EXPECT_EQ(ValueOf(a.settings.RemoteGenState[4]), 2);
 
     // The active side breaks.
     ASSERT_TRUE(Pair());
@@ -203,7 +204,7 @@ TEST_F(RemoteLineTest, FaultsOfTheLine) {
     Use(a);
     ConnectRemote();
     ASSERT_TRUE(WaitUntil([&] { return a.settings.ConnectState == -1; }));
-    EXPECT_EQ(b.settings.PeerConnectState, 0);
+    EXPECT_EQ(ValueOf(b.settings.PeerConnectState), 0);
     EXPECT_EQ(line->DeliveredFromA(), 0);
 
     b.settings.ConnectState = 1;
@@ -232,5 +233,5 @@ TEST_F(RemoteLineTest, FaultsOfTheLine) {
     DropRemoteMessages();
     WaitUntil([] { return false; }, 4.0);
     EXPECT_EQ(a.ends, ends) << "the stale end was not taken";
-    EXPECT_EQ(a.settings.ConnectState, 1);
+    EXPECT_EQ(ValueOf(a.settings.ConnectState), 1);
 }

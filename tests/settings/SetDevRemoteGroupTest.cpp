@@ -1,6 +1,7 @@
 #include "SetDevFixture.h"
 
 #include "settings/remote/RemoteLinkPeers.h"
+#include "support/PackedValue.h"
 
 namespace {
 
@@ -88,12 +89,12 @@ TEST_F(SetDevRemoteGroupTest, EnterSnapsOrConnects) {
     // As the button itself, Enter pairs only where the button may be pressed (an instrument chosen).
     settings.ConnectState = 2;
     window->Edit_CONNECT_F2KeyDown();
-    EXPECT_EQ(settings.ConnectState, 2);
+    EXPECT_EQ(ValueOf(settings.ConnectState), 2);
     ConnectionKind = 1;
     window->UpdateControlStates();
     window->Edit_CONNECT_F2KeyDown();
     ConnectionKind = 0;
-    EXPECT_EQ(settings.ConnectState, 1);
+    EXPECT_EQ(ValueOf(settings.ConnectState), 1);
     EXPECT_EQ(SentCodes(), (std::vector<uint8_t>{27, 255})) << "the pairing list";
 }
 

@@ -8,6 +8,7 @@
 #include "state/ProgramSettings.h"
 #include "settings/window/MasterFreqPage.h"
 #include "settings/window/MasterLevPage.h"
+#include "support/PackedValue.h"
 
 #include <QCheckBox>
 #include <QToolButton>
@@ -73,8 +74,8 @@ TEST_F(SetDevWindowTest, CountingAppliesTheSmallestBlock) {
     EXPECT_EQ(window->Edit_OSC->text(), QString::number(qRound(2048 * 1000.0 / 640)));
     window->ApplyCommonParams();
     EXPECT_EQ(settings.EventCounting, 1);
-    EXPECT_EQ(settings.AdcSizeIndex, 0);
-    EXPECT_EQ(settings.AdcSize, 2048);
+    EXPECT_EQ(ValueOf(settings.AdcSizeIndex), 0);
+    EXPECT_EQ(ValueOf(settings.AdcSize), 2048);
 }
 
 // A new spectrum size resets both masters' step intervals to that size's minimum; the same size keeps them.
@@ -84,15 +85,15 @@ TEST_F(SetDevWindowTest, SpectrumSizeChangeResetsTheMasterIntervals) {
     settings.MasterL.Interval = 200;
     window->RefreshAllPages();
     window->ApplyCommonParams();
-    EXPECT_EQ(settings.MasterF.Interval, 100);
-    EXPECT_EQ(settings.MasterL.Interval, 200);
+    EXPECT_EQ(ValueOf(settings.MasterF.Interval), 100);
+    EXPECT_EQ(ValueOf(settings.MasterL.Interval), 200);
 
     FillStepTimeTable(settings.MaxFrequency);
     window->CBox_Spectr->setCurrentIndex(2);
     window->ApplyCommonParams();
-    EXPECT_EQ(settings.AdcSizeIndex, 2);
-    EXPECT_EQ(settings.MasterF.Interval, 9); // max(3, ceil(5 x 1.6 + 0.5))
-    EXPECT_EQ(settings.MasterL.Interval, 14); // max(3, ceil(8 x 1.6 + 0.5)): the level master settles longer
+    EXPECT_EQ(ValueOf(settings.AdcSizeIndex), 2);
+    EXPECT_EQ(ValueOf(settings.MasterF.Interval), 9); // max(3, ceil(5 x 1.6 + 0.5))
+    EXPECT_EQ(ValueOf(settings.MasterL.Interval), 14); // max(3, ceil(8 x 1.6 + 0.5)): the level master settles longer
 }
 
 // The automatic protocol of both analysers restarts with the present averaging interval, keeping the
@@ -167,7 +168,7 @@ TEST_F(SetDevWindowTest, MttsToneCountAndSpacingStayInTheRange) {
     window->Edit_MTTS_dFEnter();
     EXPECT_DOUBLE_EQ(window->Edit_MTTS_dF->GetValue(), 2.5);
     window->StoreMttsFields();
-    EXPECT_EQ(settings.Mtts.Count, 102);
+    EXPECT_EQ(ValueOf(settings.Mtts.Count), 102);
     EXPECT_FLOAT_EQ(settings.Mtts.F2, 255);
 }
 
@@ -175,15 +176,15 @@ TEST_F(SetDevWindowTest, MttsToneCountAndSpacingStayInTheRange) {
 TEST_F(SetDevWindowTest, RemoteSinButton) {
     settings.Sin.State = 2;
     window->Button_SINClick(window->Button_SIN_R);
-    EXPECT_EQ(settings.Sin.State, 1);
-    EXPECT_EQ(settings.RemoteGenState[0], 1);
+    EXPECT_EQ(ValueOf(settings.Sin.State), 1);
+    EXPECT_EQ(ValueOf(settings.RemoteGenState[0]), 1);
     EXPECT_EQ(SentCodes(), (std::vector<uint8_t>{0, 10}));
 
     settings.Sin.State = 0;
     settings.RemoteGenState[0] = 0;
     window->Button_SINClick(window->Button_SIN_R);
-    EXPECT_EQ(settings.Sin.State, 0);
-    EXPECT_EQ(settings.RemoteGenState[0], 1);
+    EXPECT_EQ(ValueOf(settings.Sin.State), 0);
+    EXPECT_EQ(ValueOf(settings.RemoteGenState[0]), 1);
     EXPECT_EQ(SentCodes(), (std::vector<uint8_t>{10}));
 }
 
@@ -196,9 +197,9 @@ TEST_F(SetDevWindowTest, RemoteBlockButtonSendsItsRecord) {
         settings.Block.State = localBlock;
         settings.RemoteGenState[4] = 0;
         window->Button_Block_R->click();
-        EXPECT_EQ(settings.RemoteGenState[4], 1) << localBlock;
+        EXPECT_EQ(ValueOf(settings.RemoteGenState[4]), 1) << localBlock;
         EXPECT_EQ(SentCodes(), (std::vector<uint8_t>{14})) << localBlock;
-        EXPECT_EQ(settings.Block.State, localBlock) << "this analyser's generator is left alone";
+        EXPECT_EQ(ValueOf(settings.Block.State), localBlock) << "this analyser's generator is left alone";
     }
 }
 
@@ -209,19 +210,19 @@ TEST_F(SetDevWindowTest, GeneratorButtonsStartTheirKind) {
     window->Edit_SIN_L->SetValue(3.1234);
     window->Button_SIN->click();
     EXPECT_FLOAT_EQ(settings.Sin.Level, 3.125f);
-    EXPECT_EQ(settings.Sin.State, 1);
+    EXPECT_EQ(ValueOf(settings.Sin.State), 1);
     EXPECT_EQ(EmuGenMode, EmuGenSin);
     EXPECT_EQ(TextOf(window->Button_SIN), Yellow);
 
     window->Button_MTTS->click();
-    EXPECT_EQ(settings.Mtts.State, 1);
-    EXPECT_EQ(settings.Sin.State, 0);
+    EXPECT_EQ(ValueOf(settings.Mtts.State), 1);
+    EXPECT_EQ(ValueOf(settings.Sin.State), 0);
     EXPECT_EQ(EmuGenMode, EmuGenMtts);
     EXPECT_NE(TextOf(window->Button_SIN), Yellow);
 
     window->Button_Block->click();
-    EXPECT_EQ(settings.Block.State, 1);
-    EXPECT_EQ(settings.Mtts.State, 0);
+    EXPECT_EQ(ValueOf(settings.Block.State), 1);
+    EXPECT_EQ(ValueOf(settings.Mtts.State), 0);
     EXPECT_EQ(EmuGenMode, EmuGenBlocked);
 }
 
@@ -259,7 +260,7 @@ TEST_F(SetDevWindowTest, ATypedLevelBeyondTheLimitIsStoredAsTheFieldShowsIt) {
     QApplication::processEvents();
     EXPECT_DOUBLE_EQ(level.GetValue(), limit);
     EXPECT_FLOAT_EQ(settings.Sin.Level, float(limit));
-    EXPECT_EQ(settings.Sin.State, 1) << "the SIN was started again with the page's values";
+    EXPECT_EQ(ValueOf(settings.Sin.State), 1) << "the SIN was started again with the page's values";
     EXPECT_EQ(EmuGenMode, EmuGenSin) << "the SIN command went out";
     EXPECT_FLOAT_EQ(status.sentLevel, float(limit));
     EXPECT_TRUE(status.panel.contains(QStringLiteral("\\SIN\\") + FormatValue(limit) + QStringLiteral(" дБм0")))
@@ -271,11 +272,11 @@ TEST_F(SetDevWindowTest, EnterOnIdleGeneratorOnlySnaps) {
     window->Edit_SIN_L->SetValue(-10.0012);
     window->GeneratorEditKeyDown(1, window->Edit_SIN_L);
     EXPECT_EQ(settings.Mode, 0);
-    EXPECT_EQ(settings.Sin.State, 0);
+    EXPECT_EQ(ValueOf(settings.Sin.State), 0);
     settings.EventCounting = 1;
     window->Edit_SIN_F->SetValue(10.3);
     window->GeneratorEditKeyDown(1, window->Edit_SIN_F);
-    EXPECT_EQ(settings.Sin.State, 0);
+    EXPECT_EQ(ValueOf(settings.Sin.State), 0);
     EXPECT_DOUBLE_EQ(window->Edit_SIN_F->GetValue(), 10.0); // the SIN grid is 0.625 kHz
 }
 
@@ -322,7 +323,7 @@ TEST_F(SetDevWindowTest, GeneratorGroupPresetAndApply) {
     const auto limits = GeneratorLevelLimits(GreatestGeneratorLevel(settings), 0, settings.MaxFrequency, 3);
     EXPECT_EQ(window->Edit_SIN_L->MaxValue(), limits[std::size_t(LevelEdit::Sin)].Max);
     EXPECT_EQ(window->Edit_MTTS_L->MaxValue(), limits[std::size_t(LevelEdit::Mtts)].Max);
-    EXPECT_LE(settings.Sin.Level, limits[std::size_t(LevelEdit::Sin)].Max);
+    EXPECT_LE(ValueOf(settings.Sin.Level), limits[std::size_t(LevelEdit::Sin)].Max);
 }
 
 // A higher generator reference narrows every level's range, the frequency master's SIN level among
@@ -341,8 +342,8 @@ TEST_F(SetDevWindowTest, TheGeneratorApplyLimitsTheFrequencyMastersLevel) {
     const double max = limits[std::size_t(LevelEdit::MasterFreqSin)].Max;
     ASSERT_LT(max, before);
     EXPECT_EQ(level.MaxValue(), max);
-    EXPECT_LE(settings.MasterF.SinValue, max);
-    EXPECT_EQ(settings.MasterF.SinValue, float(level.GetValue()));
+    EXPECT_LE(ValueOf(settings.MasterF.SinValue), max);
+    EXPECT_EQ(ValueOf(settings.MasterF.SinValue), float(level.GetValue()));
 }
 
 // While a generator runs, its label turns yellow as long as the page differs from what runs.
@@ -413,7 +414,7 @@ TEST_F(SetDevWindowTest, ConnectSendsThePairingList) {
     window->Edit_CONNECT_L->SetValue(-12.3);
     window->RG_B_Precision->setCurrentIndex(2);
     window->Button_CONNECTClick();
-    EXPECT_EQ(settings.ConnectState, 1);
+    EXPECT_EQ(ValueOf(settings.ConnectState), 1);
     EXPECT_FLOAT_EQ(settings.ControlLevel, -12.25f) << "snapped to the 0.25 dB grid of its code";
     EXPECT_EQ(settings.ExchangeMode, 2);
     EXPECT_EQ(SentCodes(), (std::vector<uint8_t>{27, 255}));

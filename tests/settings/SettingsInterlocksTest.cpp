@@ -3,6 +3,7 @@
 #include "platform/MessageService.h"
 #include "settings/InterlockTargets.h"
 #include "settings/SettingsFixture.h"
+#include "support/PackedValue.h"
 
 #include <QStringList>
 
@@ -191,8 +192,8 @@ TEST_F(SettingsInterlocks, WithTheMttsOnOneSocketTheBandFollowsTheMultitone) {
         settings.Mtts.State = c.state;
         xRangeResets = 0;
         UpdateBandForMtts();
-        EXPECT_EQ(settings.BandF0, c.follows ? 10.0f : 1.0f) << c.type << " " << c.state;
-        EXPECT_EQ(settings.BandF1, c.follows ? 500.0f : 1024.0f) << c.type << " " << c.state;
+        EXPECT_EQ(ValueOf(settings.BandF0), c.follows ? 10.0f : 1.0f) << c.type << " " << c.state;
+        EXPECT_EQ(ValueOf(settings.BandF1), c.follows ? 500.0f : 1024.0f) << c.type << " " << c.state;
         EXPECT_EQ(xRangeResets, c.follows ? 1 : 0) << c.type << " " << c.state;
     }
 }

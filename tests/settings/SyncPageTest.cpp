@@ -5,6 +5,7 @@
 #include "settings/SyncRun.h"
 #include "settings/window/SyncPage.h"
 #include "support/LayoutFaults.h"
+#include "support/PackedValue.h"
 
 #include <QFocusEvent>
 
@@ -50,14 +51,14 @@ TEST_F(SyncPageTest, StartIsRefusedBelow128kHz) {
     EXPECT_EQ(boxes[0].text,
               QStringLiteral("Режим \"SYNC\" доступен для значений максимальной частоты в диапазоне 128-4096 кГц!"));
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Внимание!"));
-    EXPECT_EQ(settings.SyncGenState, 0);
+    EXPECT_EQ(ValueOf(settings.SyncGenState), 0);
     EXPECT_EQ(settings.Mode, 0);
 
     boxes.clear();
     SetMaxFrequency(128);
     page->Btn_SYNC_StartClick();
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(settings.SyncGenState, 1);
+    EXPECT_EQ(ValueOf(settings.SyncGenState), 1);
 }
 
 // Start takes the page into DeviceSettings, raises the SYNC relay, mode and recompute bits with the
@@ -71,20 +72,20 @@ TEST_F(SyncPageTest, StartAndStop) {
     page->Edit_Sync_CountPulse->SetValue(12);
     page->Btn_SYNC_StartClick();
     EXPECT_EQ(settings.SyncEdgeMode, 2);
-    EXPECT_EQ(settings.SyncDelay[2], 500.0f);
+    EXPECT_EQ(ValueOf(settings.SyncDelay[2]), 500.0f);
     EXPECT_EQ(settings.SyncMonitoring, 1);
-    EXPECT_EQ(settings.SyncCountPulse, 12);
-    EXPECT_EQ(settings.SyncGenState, 1);
-    EXPECT_EQ(settings.SyncPulseCount, 0);
+    EXPECT_EQ(ValueOf(settings.SyncCountPulse), 12);
+    EXPECT_EQ(ValueOf(settings.SyncGenState), 1);
+    EXPECT_EQ(ValueOf(settings.SyncPulseCount), 0);
     EXPECT_EQ(settings.Mode, 0x2101 | 0x004);
-    EXPECT_EQ(settings.Block.State, 1);
+    EXPECT_EQ(ValueOf(settings.Block.State), 1);
     EXPECT_FALSE(page->Panel14->isEnabled());
     EXPECT_TRUE(page->Btn_SYNC_Stop->isEnabled());
     EXPECT_EQ(TextOf(page->Btn_SYNC_Start), Yellow);
 
     settings.Mode = 0;
     page->Btn_SYNC_StopClick();
-    EXPECT_EQ(settings.SyncGenState, 0);
+    EXPECT_EQ(ValueOf(settings.SyncGenState), 0);
     EXPECT_EQ(settings.Mode, 0x2000);
     EXPECT_TRUE(page->Panel14->isEnabled());
     EXPECT_FALSE(page->Btn_SYNC_Stop->isEnabled());
@@ -97,7 +98,7 @@ TEST_F(SyncPageTest, LargeCountsAreKept) {
     page->Edit_Sync_CountPulse->SetValue(1000);
     page->Btn_SYNC_StartClick();
     EXPECT_EQ(settings.SyncMonitoring, 0);
-    EXPECT_EQ(settings.SyncCountPulse, 1000);
+    EXPECT_EQ(ValueOf(settings.SyncCountPulse), 1000);
 }
 
 // Leaving a delay edit snaps it to the instrument's 25-us grid, halves going up; leaving the count
@@ -122,7 +123,7 @@ TEST_F(SyncPageTest, LeastPulseInterval) {
     settings.SyncDelay[1] = 1000;
     settings.AdcSizeIndex = 0;
     window->RefreshAllPages();
-    EXPECT_EQ(settings.SyncMinInterval, 151000);
+    EXPECT_EQ(ValueOf(settings.SyncMinInterval), 151000);
     EXPECT_EQ(page->Edit_SYNC_dtmPulse->text(), QStringLiteral("151000"));
     EXPECT_TRUE(page->RB_Sync_12->isChecked());
 
@@ -134,14 +135,14 @@ TEST_F(SyncPageTest, LeastPulseInterval) {
     EXPECT_EQ(page->Edit_SYNC_dtmPulse->text(), QStringLiteral("602000")) << "mode 0 is not checked";
     page->RB_Sync_11->click();
     EXPECT_EQ(page->Edit_SYNC_dtmPulse->text(), QStringLiteral("603000"));
-    EXPECT_EQ(settings.SyncMinInterval, 151000);
+    EXPECT_EQ(ValueOf(settings.SyncMinInterval), 151000);
     EXPECT_EQ(settings.SyncEdgeMode, 1);
 
     // Start stores it with the chosen size, applied or not.
     page->Btn_SYNC_StartClick();
     EXPECT_EQ(settings.SyncEdgeMode, 0);
-    EXPECT_EQ(settings.SyncMinInterval, 603000);
-    EXPECT_EQ(settings.AdcSizeIndex, 0);
+    EXPECT_EQ(ValueOf(settings.SyncMinInterval), 603000);
+    EXPECT_EQ(ValueOf(settings.AdcSizeIndex), 0);
 }
 
 // An edge mode outside 0..3 from a damaged file is shown and stored as 0.
@@ -159,10 +160,10 @@ TEST_F(SyncPageTest, UnknownEdgeModeBecomesTheFirst) {
 TEST_F(SyncPageTest, FinishedRunTurnsStartMaroon) {
     page->Btn_SYNC_StartClick();
     MarkSyncFinished();
-    EXPECT_EQ(settings.SyncGenState, 3);
+    EXPECT_EQ(ValueOf(settings.SyncGenState), 3);
     EXPECT_EQ(TextOf(page->Btn_SYNC_Start), Maroon);
     MarkSyncFinished();
-    EXPECT_EQ(settings.SyncGenState, 3);
+    EXPECT_EQ(ValueOf(settings.SyncGenState), 3);
 }
 
 // The page as the user sees it while a run goes: every control shown and none on another, the set-up

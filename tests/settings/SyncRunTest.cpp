@@ -3,6 +3,7 @@
 #include "engine/EngineBuffers.h"
 #include "settings/SyncRun.h"
 #include "support/PacketWords.h"
+#include "support/PackedValue.h"
 
 namespace {
 
@@ -26,11 +27,11 @@ TEST_F(SyncRunTest, StartIssuesEverythingInOneCommandRound) {
     settings.SyncDelay[2] = 500;
     settings.SyncPulseCount = 9;
     StartSync();
-    EXPECT_GE(settings.SyncGenState, 1);
-    EXPECT_EQ(settings.SyncPulseCount, 0);
+    EXPECT_GE(ValueOf(settings.SyncGenState), 1);
+    EXPECT_EQ(ValueOf(settings.SyncPulseCount), 0);
     EXPECT_EQ(settings.Mode, 0);
-    EXPECT_EQ(settings.Sin.State, 0);
-    EXPECT_EQ(settings.Block.State, 1);
+    EXPECT_EQ(ValueOf(settings.Sin.State), 0);
+    EXPECT_EQ(ValueOf(settings.Block.State), 1);
     EXPECT_FALSE(CommandFailed);
     const std::vector<SimPacket> packets = Received(6);
     ASSERT_EQ(Types(packets), (std::vector<int>{5, 17, 2, 6, 17, 5}));
@@ -43,7 +44,7 @@ TEST_F(SyncRunTest, StopSwitchesBack) {
     StartSync();
     ForgetReceived();
     StopSync();
-    EXPECT_EQ(settings.SyncGenState, 0);
+    EXPECT_EQ(ValueOf(settings.SyncGenState), 0);
     EXPECT_EQ(settings.Mode, 0);
     EXPECT_EQ(Types(Received(3)), (std::vector<int>{5, 17, 5}));
 }

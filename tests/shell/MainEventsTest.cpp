@@ -16,6 +16,7 @@
 #include "shell/WindowRegistries.h"
 #include "state/SettingsLoadState.h"
 #include "state/TextMessages.h"
+#include "support/PackedValue.h"
 
 #include <QLabel>
 #include <QTextEdit>
@@ -157,18 +158,18 @@ TEST_F(MainEventsTest, SyncPulsesAreCountedOverTheWholeField) {
     s.SyncCountPulse = 300;
     s.SyncPulseCount = 255;
     Block(2048);
-    EXPECT_EQ(s.SyncPulseCount, 256);
-    EXPECT_EQ(s.SyncGenState, 2);
+    EXPECT_EQ(ValueOf(s.SyncPulseCount), 256);
+    EXPECT_EQ(ValueOf(s.SyncGenState), 2);
     s.SyncPulseCount = 298;
     Block(2048);
-    EXPECT_EQ(s.SyncGenState, 2);
+    EXPECT_EQ(ValueOf(s.SyncGenState), 2);
     Block(2048);
-    EXPECT_EQ(s.SyncPulseCount, 300);
-    EXPECT_EQ(s.SyncGenState, 3);
+    EXPECT_EQ(ValueOf(s.SyncPulseCount), 300);
+    EXPECT_EQ(ValueOf(s.SyncGenState), 3);
     s.SyncGenState = 1;
     s.SyncMonitoring = 1;
     Block(2048);
-    EXPECT_EQ(s.SyncPulseCount, 300);
+    EXPECT_EQ(ValueOf(s.SyncPulseCount), 300);
 }
 
 TEST_F(MainEventsTest, IdentificationFillsTheIdentAndChecksTheImage) {
@@ -204,27 +205,27 @@ TEST_F(MainEventsTest, IdentificationFillsTheIdentAndChecksTheImage) {
             ASSERT_EQ(EepromImage[i], zeroed ? 0 : original[i]) << "byte " << i;
         }
         const TInstrumentIdent id = InstrumentIdent;
-        EXPECT_EQ(id.DspFirmwareVersion, c.firmware);
-        EXPECT_EQ(id.DspLogicVersion, 307);
+        EXPECT_EQ(ValueOf(id.DspFirmwareVersion), c.firmware);
+        EXPECT_EQ(ValueOf(id.DspLogicVersion), 307);
         EXPECT_EQ(QByteArray(id.DspFirmwareDate), QByteArray("12.03.2013 10:11:12 "));
-        EXPECT_EQ(id.SerialNumber, 1234);
-        EXPECT_EQ(id.HardwareVersion, 242);
-        EXPECT_EQ(id.DeliveryVariant, 0xABC);
+        EXPECT_EQ(ValueOf(id.SerialNumber), 1234);
+        EXPECT_EQ(ValueOf(id.HardwareVersion), 242);
+        EXPECT_EQ(ValueOf(id.DeliveryVariant), 0xABC);
         EXPECT_EQ(id.Calibrated, 1);
-        EXPECT_EQ(id.CalibrationDate, 4321);
-        EXPECT_EQ(id.ProgramVersion, 611);
-        EXPECT_EQ(id.DesignVariant, int32_t(0x08070605));
+        EXPECT_EQ(ValueOf(id.CalibrationDate), 4321);
+        EXPECT_EQ(ValueOf(id.ProgramVersion), 611);
+        EXPECT_EQ(ValueOf(id.DesignVariant), int32_t(0x08070605));
         EXPECT_TRUE(window->Timer_PowerStatus->isActive());
     }
 }
 
 TEST_F(MainEventsTest, TheIdentStartsWithTheProgramsOwnFields) {
     const TInstrumentIdent id = InstrumentIdent;
-    EXPECT_EQ(id.ProgramVersion, 611);
+    EXPECT_EQ(ValueOf(id.ProgramVersion), 611);
     EXPECT_EQ(DateToText(id.ProgramDate), QStringLiteral("14.02.2014"));
     EXPECT_EQ(FromCp1251(QByteArray(id.DspFirmwareDate)), QStringLiteral("Нет данных!"));
-    EXPECT_EQ(id.DspFirmwareVersion, -1);
-    EXPECT_EQ(id.SerialNumber, -1);
+    EXPECT_EQ(ValueOf(id.DspFirmwareVersion), -1);
+    EXPECT_EQ(ValueOf(id.SerialNumber), -1);
 }
 
 TEST_F(MainEventsTest, MeterFramesAreTakenOnlyWhileEventsAreCounted) {

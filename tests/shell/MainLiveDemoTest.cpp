@@ -33,6 +33,7 @@
 #include "views/Form_timediagr.h"
 #include "views/GraphHost.h"
 #include "views/Scalelabel.h"
+#include "support/PackedValue.h"
 
 #include <QAction>
 #include <QApplication>
@@ -126,8 +127,8 @@ TEST_F(LiveDemoTest, TheGraphWindowsFollowTheEmulatorsBlocks) {
     VirtualClock fast(200000, 0);
     TMainForm &form = StartSinDemo();
     const double toneKHz = DeviceSettings->Sin.F1;
-    ASSERT_GT(toneKHz, DeviceSettings->BandF0);
-    ASSERT_LT(toneKHz, DeviceSettings->BandF1);
+    ASSERT_GT(toneKHz, ValueOf(DeviceSettings->BandF0));
+    ASSERT_LT(toneKHz, ValueOf(DeviceSettings->BandF1));
     // The oscillogram is drawn once its row is analysed, as the user switches it on in the SIN table.
     ASSERT_NE(GraphParamSettings[0][1], nullptr);
     GraphParamSettings[0][1]->Analyse = 1;
@@ -166,7 +167,7 @@ TEST_F(LiveDemoTest, TheGraphWindowsFollowTheEmulatorsBlocks) {
     // oscillogram is one of its samples: the drawing keeps the lowest and highest sample of each pixel at
     // the pixel's first sample time.
     const TEngineBuffers &b = EngineBuffers;
-    ASSERT_EQ(int32_t(samples.size()), DeviceSettings->AdcSize);
+    ASSERT_EQ(int32_t(samples.size()), ValueOf(DeviceSettings->AdcSize));
     double scale = 0;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         if (samples[i] == 0)

@@ -17,6 +17,7 @@
 #include "shell/StatusBar2.h"
 #include "state/SettingsLoadState.h"
 #include "storage/Configuration.h"
+#include "support/PackedValue.h"
 
 #include <QAction>
 #include <QDir>
@@ -189,8 +190,8 @@ TEST_F(MainMeasurementTest, ALoadedConfigurationIsInForceAndNamedInTheCaption) {
     DeviceSettings->AdcSizeIndex = 1;
     form.ApplyBlockSize(true, false);
     ASSERT_TRUE(LoadConfiguration(stored));
-    EXPECT_EQ(DeviceSettings->AdcSizeIndex, 3);
-    EXPECT_EQ(DeviceSettings->AdcSize, 16384);
+    EXPECT_EQ(ValueOf(DeviceSettings->AdcSizeIndex), 3);
+    EXPECT_EQ(ValueOf(DeviceSettings->AdcSize), 16384);
     EXPECT_EQ(DeviceSettings->Mode, 0) << "the configuration's commands were issued";
     EXPECT_EQ(SettingsLoadState, 1);
     EXPECT_TRUE(form.windowTitle().contains(QStringLiteral("проба.cfg"))) << form.windowTitle().toStdString();
@@ -210,8 +211,8 @@ TEST_F(MainMeasurementTest, TheDefaultConfigurationComesBackAtTheNextStart) {
     *DeviceSettings = DefaultDeviceSettings();
     TMainForm &next = StartDemo();
     next.FormStorage1RestorePlacement();
-    EXPECT_EQ(DeviceSettings->AdcSizeIndex, 3);
-    EXPECT_EQ(DeviceSettings->AdcSize, 16384);
+    EXPECT_EQ(ValueOf(DeviceSettings->AdcSizeIndex), 3);
+    EXPECT_EQ(ValueOf(DeviceSettings->AdcSize), 16384);
     EXPECT_TRUE(messages.empty());
 }
 
@@ -224,9 +225,9 @@ TEST_F(MainMeasurementTest, APeerThatNeverAnswersEndsTheStopAfterItsBound) {
     EXPECT_GE(took, 45000u);
     EXPECT_LT(took, 47000u);
     ExpectIdleButtons(form);
-    EXPECT_EQ(DeviceSettings->Block.State, 2);
-    EXPECT_EQ(DeviceSettings->ConnectState, 0);
-    EXPECT_EQ(DeviceSettings->PeerConnectState, 0);
+    EXPECT_EQ(ValueOf(DeviceSettings->Block.State), 2);
+    EXPECT_EQ(ValueOf(DeviceSettings->ConnectState), 0);
+    EXPECT_EQ(ValueOf(DeviceSettings->PeerConnectState), 0);
     EXPECT_EQ(FormEnd, nullptr);
     EXPECT_FALSE(MeasurementRunning);
 }
@@ -500,8 +501,8 @@ TEST_F(StartTest, DemoModeMeasuresTheGeneratorSignalUntilStop) {
 
     EXPECT_TRUE(form.StopMeasurement(QString(), false));
     ExpectIdleButtons(form);
-    EXPECT_EQ(DeviceSettings->Block.State, 2);
-    EXPECT_EQ(DeviceSettings->Sin.State, 0);
+    EXPECT_EQ(ValueOf(DeviceSettings->Block.State), 2);
+    EXPECT_EQ(ValueOf(DeviceSettings->Sin.State), 0);
     EXPECT_FALSE(MeasurementRunning);
 }
 
@@ -564,7 +565,7 @@ TEST_F(StartTest, ReopeningReplacesTheConnectionAndKeepsTheRun) {
     EXPECT_FALSE(form.Button_Start->isEnabled());
     EXPECT_TRUE(form.Button_Break->isEnabled());
     EXPECT_TRUE(form.Timer1->isActive());
-    EXPECT_EQ(DeviceSettings->Block.State, 2);
+    EXPECT_EQ(ValueOf(DeviceSettings->Block.State), 2);
     EXPECT_TRUE(messages.empty());
     form.StopMeasurement(QString(), false);
 }

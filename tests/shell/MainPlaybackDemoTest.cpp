@@ -23,6 +23,7 @@
 #include "storage/playback/Tr9_playdata.h"
 #include "storage/recording/RecordingFormat.h"
 #include "views/Fgraph.h"
+#include "support/PackedValue.h"
 
 #include <QApplication>
 #include <QFile>
@@ -112,7 +113,7 @@ TEST_F(PlaybackDemoTest, ADemoRecordingPlaysBackWithItsGraphsMoving) {
     const QByteArray blocks = adc.readAll();
     EXPECT_EQ(blocks.size() % (2 * DeviceSettings->AdcSize), 0);
     for (std::size_t i = 1; i < index.size(); ++i)
-        ASSERT_GT(index[i].Time, index[i - 1].Time) << "the steps carry the blocks' times";
+        ASSERT_GT(ValueOf(index[i].Time), ValueOf(index[i - 1].Time)) << "the steps carry the blocks' times";
 
     // Просмотр: the bar opens on the saved recording and plays it.
     openAnswer = saved;
@@ -209,7 +210,7 @@ TEST_F(PlaybackDemoTest, ARecordedLevelMasterRunPlaysBackStepByStep) {
         RunBlocks(6); // frames enough for playback to recognise the tone again
         MasterLevStep(nullptr);
     }
-    EXPECT_EQ(m.State, 0) << "the meter walked past the last level";
+    EXPECT_EQ(ValueOf(m.State), 0) << "the meter walked past the last level";
     RunBlocks(2);
     const std::vector<T_fXY> live = LevelMasterParam->Points;
 
@@ -330,12 +331,12 @@ TEST_F(PlaybackDemoTest, ClosingPlaybackDropsTheRecordingsMasksAndWeighting) {
     ASSERT_TRUE(bar->PlayData()->Step());
     ASSERT_NE(MaskArray[1][MaskUpperSide], nullptr) << "the recording's settings record brings its mask";
     EXPECT_EQ(MaskArray[1][MaskUpperSide]->Points.size(), 2u);
-    EXPECT_EQ(WeightingCurve.Count, 2) << "and its weighting";
+    EXPECT_EQ(ValueOf(WeightingCurve.Count), 2) << "and its weighting";
 
     form.Button_PlayData->click();
     EXPECT_FALSE(PlaybackOn);
     EXPECT_EQ(MaskArray[1][MaskUpperSide], nullptr);
-    EXPECT_EQ(WeightingCurve.Count, 0);
+    EXPECT_EQ(ValueOf(WeightingCurve.Count), 0);
 }
 
 } // namespace

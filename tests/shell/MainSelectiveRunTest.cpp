@@ -20,6 +20,7 @@
 #include "state/MainGlobals.h"
 #include "storage/playback/PlaybackServices.h"
 #include "views/Fgraph.h"
+#include "support/PackedValue.h"
 
 #include <QDir>
 #include <QFile>
@@ -252,8 +253,8 @@ TEST_F(SelectiveRunTest, ContinuousRunKeepsTwoTracesAndStopEndsTheMeasurement) {
             EXPECT_NEAR(mask->Points[i].y, MirvakWorkArrays.Afc[i], 0.05) << "the line does not change";
         }
     }
-    EXPECT_GE(DeviceSettings->Mirvak.RunState, 1);
-    EXPECT_LE(DeviceSettings->Mirvak.RunState, 2) << "a continuous run goes on after its passes";
+    EXPECT_GE(ValueOf(DeviceSettings->Mirvak.RunState), 1);
+    EXPECT_LE(ValueOf(DeviceSettings->Mirvak.RunState), 2) << "a continuous run goes on after its passes";
     EXPECT_TRUE(form.StopMeasurement(QString(), false));
     sim->WithApplication([](SimDspApplication &app) {
         EXPECT_FALSE(app.Selective().Running()) << "the instrument still measures after Stop";

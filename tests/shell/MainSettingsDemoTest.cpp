@@ -12,6 +12,7 @@
 #include "settings/SettingsWindowView.h"
 #include "settings/window/Form_SetDev.h"
 #include "shell/WindowRegistries.h"
+#include "support/PackedValue.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -81,16 +82,16 @@ TEST_F(SettingsDemoTest, GeneratorChosenInTheSettingsWindowReachesTheEngine) {
     RunBlocks(8);
     EXPECT_EQ(EmuGenMode, EmuGenSin);
     EXPECT_EQ(SignalKind, 1);
-    EXPECT_EQ(DeviceSettings->Sin.State, 2) << "the next block marks the started generator as running";
+    EXPECT_EQ(ValueOf(DeviceSettings->Sin.State), 2) << "the next block marks the started generator as running";
     EXPECT_EQ(window->Button_SIN->palette().color(QPalette::Active, QPalette::ButtonText), QColor(50, 205, 50));
 
     window->Button_MTTS->click();
-    EXPECT_EQ(DeviceSettings->Mtts.State, 1);
-    EXPECT_EQ(DeviceSettings->Sin.State, 0);
+    EXPECT_EQ(ValueOf(DeviceSettings->Mtts.State), 1);
+    EXPECT_EQ(ValueOf(DeviceSettings->Sin.State), 0);
     RunBlocks(8);
     EXPECT_EQ(EmuGenMode, EmuGenMtts);
     EXPECT_EQ(SignalKind, 3);
-    EXPECT_EQ(DeviceSettings->Mtts.State, 2);
+    EXPECT_EQ(ValueOf(DeviceSettings->Mtts.State), 2);
     form.MdiArea->tileSubWindows();
     SaveScreenshot(form, QStringLiteral("settings_demo_mtts"));
 
@@ -98,11 +99,11 @@ TEST_F(SettingsDemoTest, GeneratorChosenInTheSettingsWindowReachesTheEngine) {
     RunBlocks(8);
     EXPECT_EQ(EmuGenMode, EmuGenSin);
     EXPECT_EQ(SignalKind, 1);
-    EXPECT_EQ(DeviceSettings->Mtts.State, 0);
+    EXPECT_EQ(ValueOf(DeviceSettings->Mtts.State), 0);
 
     // Stop blocks every generator and the window shows it.
     EXPECT_TRUE(form.StopMeasurement(QString(), false));
-    EXPECT_EQ(DeviceSettings->Sin.State, 0);
+    EXPECT_EQ(ValueOf(DeviceSettings->Sin.State), 0);
     EXPECT_NE(window->Button_SIN->palette().color(QPalette::Active, QPalette::ButtonText), QColor(50, 205, 50));
 }
 

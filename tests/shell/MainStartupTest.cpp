@@ -7,6 +7,7 @@
 #include "shell/WinMain.h"
 #include "shell/WindowRegistries.h"
 #include "state/DeviceSettings.h"
+#include "support/PackedValue.h"
 
 #include <QAction>
 #include <QDir>
@@ -197,12 +198,12 @@ TEST_F(MainWindowTest, AMasterIsNeverRestoredAsRunningAfterARestart) {
     DeviceSettings->MasterF.State = 2;
     DeviceSettings->MasterL.State = 0;
     form.SaveDefaultConfig();
-    EXPECT_EQ(DeviceSettings->MasterF.State, 2) << "the running session keeps its master";
+    EXPECT_EQ(ValueOf(DeviceSettings->MasterF.State), 2) << "the running session keeps its master";
     window.reset();
     TMainForm &next = Start();
     next.FormStorage1RestorePlacement();
-    EXPECT_EQ(DeviceSettings->MasterF.State, 0);
-    EXPECT_EQ(DeviceSettings->MasterL.State, 0);
+    EXPECT_EQ(ValueOf(DeviceSettings->MasterF.State), 0);
+    EXPECT_EQ(ValueOf(DeviceSettings->MasterL.State), 0);
     EXPECT_TRUE(messages.empty()) << (messages.empty() ? std::string() : messages[0].text.toStdString());
 }
 

@@ -3,6 +3,7 @@
 #include "engine/catalogue/ConnectionTypes.h"
 #include "engine/evaluation/PointVerdicts.h"
 #include "shell/StatusBar2.h"
+#include "support/PackedValue.h"
 
 #include <QEventLoop>
 #include <QImage>
@@ -116,7 +117,7 @@ TEST_F(MainWindowTest, BlockSizeTable) {
         DeviceSettings->SampleRate = 2.5f * c.maxFrequency;
         DeviceSettings->AdcSizeIndex = c.index;
         form.ApplyBlockSize(false, false);
-        EXPECT_EQ(DeviceSettings->AdcSize, c.size) << c.index;
+        EXPECT_EQ(ValueOf(DeviceSettings->AdcSize), c.size) << c.index;
         EXPECT_FLOAT_EQ(DeviceSettings->SpectrumStep, 2.5f * c.maxFrequency / c.size) << c.index;
         EXPECT_FLOAT_EQ(StepTimeTable[0], c.firstStepTime) << c.index;
     }
@@ -156,7 +157,7 @@ TEST_F(MainWindowTest, ChoosingAConnectionTypeAppliesItAndTheListClosesWithoutAM
     form.LB1Choose(5);
     EXPECT_EQ(DeviceSettings->ConnectionType, 5);
     EXPECT_EQ(form.StatusBar2->PanelText(2), ConnectionTypeNames.value(5));
-    EXPECT_EQ(DeviceSettings->Block.State, 1);
+    EXPECT_EQ(ValueOf(DeviceSettings->Block.State), 1);
     EXPECT_FALSE(form.Timer1->isActive());
     // The list's own timer closes it at its second tick.
     form.ListCloseTick();

@@ -10,6 +10,7 @@
 #include "settings/window/Form_SetDev.h"
 #include "settings/window/SyncPage.h"
 #include "shell/WindowRegistries.h"
+#include "support/PackedValue.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -72,7 +73,7 @@ TEST_F(SyncDemoTest, CountOfThreeEndsAfterTheThirdBlock) {
     // Start lets pending messages run before it starts the run, so a block may go through meanwhile; the
     // run itself begins with no pulse counted.
     page.Btn_SYNC_Start->click();
-    EXPECT_EQ(DeviceSettings->SyncPulseCount, 0);
+    EXPECT_EQ(ValueOf(DeviceSettings->SyncPulseCount), 0);
 
     // The state and the analysed blocks after every block that the main window handles from now on.
     struct AfterBlock {
@@ -85,7 +86,7 @@ TEST_F(SyncDemoTest, CountOfThreeEndsAfterTheThirdBlock) {
         deliver(sender, block, n, t);
         after.push_back({DeviceSettings->SyncGenState, DeviceSettings->SyncPulseCount, analysed});
     };
-    EXPECT_EQ(DeviceSettings->SyncCountPulse, 3);
+    EXPECT_EQ(ValueOf(DeviceSettings->SyncCountPulse), 3);
     EXPECT_EQ(DeviceSettings->SyncMonitoring, 0);
     const int analysedAtStart = analysed;
     RunBlocks(6);
@@ -107,7 +108,7 @@ TEST_F(SyncDemoTest, CountOfThreeEndsAfterTheThirdBlock) {
     SaveScreenshot(form, QStringLiteral("settings_sync_demo"));
 
     page.Btn_SYNC_Stop->click();
-    EXPECT_EQ(DeviceSettings->SyncGenState, 0);
+    EXPECT_EQ(ValueOf(DeviceSettings->SyncGenState), 0);
     EXPECT_TRUE(page.Panel14->isEnabled());
     const int analysedAtStop = analysed;
     RunBlocks(4);

@@ -16,6 +16,7 @@
 #include "sim/SimDspApplication.h"
 #include "sim/SimSstProgram.h"
 #include "link/Emulator.h"
+#include "support/PackedValue.h"
 
 #include <QAction>
 #include <QToolButton>
@@ -74,7 +75,7 @@ TEST_F(MirvakPageSimTest, StartOnThePageLoadsTheSelectiveProgram) {
     ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
     EXPECT_EQ(MirvakFirmware, 1);
     EXPECT_EQ(MirvakPlanCount, 3);
-    EXPECT_GE(s.Mirvak.RunState, 1);
+    EXPECT_GE(ValueOf(s.Mirvak.RunState), 1);
 
     bool selective = false;
     sim.WithApplication([&](SimDspApplication &app) { selective = app.SelectiveProgram(); });
@@ -117,7 +118,7 @@ TEST_F(MirvakPageSimTest, StartOnThePageStartsARunInDemonstrationMode) {
     EXPECT_TRUE(page->RB_RangeSel->isChecked());
     page->Btn_Mirvak_Start->click();
     ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
-    EXPECT_GE(s.Mirvak.RunState, 1);
+    EXPECT_GE(ValueOf(s.Mirvak.RunState), 1);
     EXPECT_EQ(s.Mirvak.RunActive, 1);
     EXPECT_EQ(MirvakPlanCount, 5);
     EXPECT_EQ(MirvakFirmware, 0);
@@ -131,7 +132,7 @@ TEST_F(MirvakPageSimTest, StartOnThePageStartsARunInDemonstrationMode) {
     EXPECT_TRUE(page->Btn_Mirvak_Stop->isEnabled());
     page->Btn_Mirvak_Stop->click();
     EXPECT_EQ(s.Mirvak.RunActive, 0);
-    EXPECT_EQ(s.Mirvak.RunState, 0);
+    EXPECT_EQ(ValueOf(s.Mirvak.RunState), 0);
     EXPECT_TRUE(MeasurementRunning);
     EXPECT_TRUE(page->Panel_SubMode->isEnabled());
     EXPECT_NE(page->Btn_Mirvak_Stop->palette().color(QPalette::Active, QPalette::ButtonText), QColor(255, 255, 0));

@@ -49,7 +49,7 @@ int main(int argc, char **argv) {
     SimSignalSource source;
     source.SetWaveform(checker.Commands().Waveform());
     const std::uint64_t first = std::uint64_t(a[next]);
-    std::vector<std::int16_t> samples(std::size_t(a[next + 1]));
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(a[next + 1]));
     source.Fill(samples.data(), samples.size(), first);
     for (std::int16_t s : samples)
         std::cout << s << '\n';

@@ -24,6 +24,7 @@
 #include "views/ParamWindowHost.h"
 #include "views/Scalelabel.h"
 #include "views/masks/Form_selectmask.h"
+#include "support/PackedValue.h"
 
 #include <gtest/gtest.h>
 
@@ -192,7 +193,7 @@ TEST_F(ParamWindowsTest, EnteringTheNormEditorAsksFirstWhileThePeerIsLinked) {
     QApplication::processEvents();
     EXPECT_EQ(messages, QStringList(QStringLiteral("Прервать соединение c удаленным комплексом?")));
     EXPECT_FALSE(edit->hasFocus());
-    EXPECT_EQ(s.PeerConnectState, 1);
+    EXPECT_EQ(ValueOf(s.PeerConnectState), 1);
     s = saved;
 }
 
@@ -231,7 +232,7 @@ TEST_F(ParamWindowsTest, ADeclinedBreakLeavesTheNormUnchanged) {
     EXPECT_EQ(messages.size(), 1) << "the click asks once";
     EXPECT_EQ(Sin(LevelRow).Settings.UpperNorm, norm);
     EXPECT_EQ(window.SG->item(LevelRow, ColUpperNorm)->text(), cell);
-    EXPECT_EQ(s.PeerConnectState, 1);
+    EXPECT_EQ(ValueOf(s.PeerConnectState), 1);
     s = saved;
 }
 

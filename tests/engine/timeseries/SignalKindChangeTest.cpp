@@ -3,6 +3,7 @@
 #include "engine/SignalKindChange.h"
 #include "engine/evaluation/DispatchTargets.h"
 #include "platform/NoValue.h"
+#include "support/PackedValue.h"
 
 #include <string>
 
@@ -118,10 +119,10 @@ TEST_F(SignalKindChangeTest, PrbsForcesTheSmallestBlockWithoutEventCounting) {
     Change(4);
     EXPECT_EQ(Log, "block send graphs4 table arrange meter0 ");
     EXPECT_EQ(Settings.EventCounting, 0);
-    EXPECT_EQ(Settings.AdcSizeIndex, 0);
+    EXPECT_EQ(ValueOf(Settings.AdcSizeIndex), 0);
     Change(1);
     EXPECT_EQ(Log, "controls graphs1 table arrange meter0 ");
-    EXPECT_EQ(Settings.AdcSizeIndex, 0);
+    EXPECT_EQ(ValueOf(Settings.AdcSizeIndex), 0);
 
     Settings.EventCounting = 1;
     Settings.Phasogram = 1;

@@ -4,6 +4,7 @@
 #include "engine/SampleScaling.h"
 #include "link/MeterFrameStore.h"
 #include "state/RecordChangeMask.h"
+#include "support/PackedValue.h"
 
 #include <algorithm>
 
@@ -16,7 +17,7 @@ protected:
     void SetUp() override {
         settings = QuietSettings();
         DeviceSettings = &settings;
-        ASSERT_EQ(AllocAnalysisBuffers(false), settings.AdcSize);
+        ASSERT_EQ(AllocAnalysisBuffers(false), ValueOf(settings.AdcSize));
         SetConnectionView(&view);
         RecordingOn = false;
         RecordChangeMask = 0;
@@ -66,7 +67,7 @@ TEST_F(BlockChainsTest, BlockRecordsAndAdvancesTheGenerator) {
     settings.Sin.State = 1;
     RecordingOn = true;
     Block(100);
-    EXPECT_EQ(settings.Sin.State, 2);
+    EXPECT_EQ(ValueOf(settings.Sin.State), 2);
     EXPECT_EQ(RecordChangeMask & 0x02, 0x02);
     EXPECT_EQ(RecordChangeMask & 0x80, 0);
 }

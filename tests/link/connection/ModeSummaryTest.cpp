@@ -5,6 +5,7 @@
 #include "engine/MeterRange.h"
 #include "engine/SignalKindChange.h"
 #include "state/RecordChangeMask.h"
+#include "support/PackedValue.h"
 
 namespace {
 
@@ -174,12 +175,12 @@ TEST_F(ModeSummaryTest, AdvanceGenStatesMovesSwitchedOnToRunning) {
     RecordingOn = true;
     RecordChangeMask = 0;
     AdvanceGenStates();
-    EXPECT_EQ(settings.Sin.State, 2);
-    EXPECT_EQ(settings.Rnd.State, 0);
-    EXPECT_EQ(settings.MasterF.State, 2);
-    EXPECT_EQ(settings.MasterL.State, 2);
-    EXPECT_EQ(settings.Mirvak.RunState, 2);
-    EXPECT_EQ(settings.SyncGenState, 2);
+    EXPECT_EQ(ValueOf(settings.Sin.State), 2);
+    EXPECT_EQ(ValueOf(settings.Rnd.State), 0);
+    EXPECT_EQ(ValueOf(settings.MasterF.State), 2);
+    EXPECT_EQ(ValueOf(settings.MasterL.State), 2);
+    EXPECT_EQ(ValueOf(settings.Mirvak.RunState), 2);
+    EXPECT_EQ(ValueOf(settings.SyncGenState), 2);
     EXPECT_EQ(RecordChangeMask, 0x01);
 
     RecordChangeMask = 0;
@@ -194,7 +195,7 @@ TEST_F(ModeSummaryTest, RefreshAdvancesOnlyWithoutMeter) {
         settings.ConnectionType = std::int16_t(type);
         settings.Noise.State = 1;
         RefreshModeState(false, 0);
-        EXPECT_EQ(settings.Noise.State, advanced ? 2 : 1) << type;
+        EXPECT_EQ(ValueOf(settings.Noise.State), advanced ? 2 : 1) << type;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "settings/GeneratorCommands.h"
 #include "settings/SettingsInterlocks.h"
 #include "state/RemoteMessage.h"
+#include "support/PackedValue.h"
 
 namespace {
 
@@ -233,7 +234,7 @@ TEST_F(SendCommandDemo, TheSettingsWindowsGeneratorBlockIsIssued) {
     BlockGenerator();
     EXPECT_EQ(EmuGenMode, EmuGenBlocked);
     EXPECT_EQ(settings.Mode, 0) << "the block command was issued and its bit cleared";
-    EXPECT_EQ(settings.Sin.State, 0);
+    EXPECT_EQ(ValueOf(settings.Sin.State), 0);
     EXPECT_EQ(view.generatorUpdates, 1);
 }
 
