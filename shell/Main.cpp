@@ -10,6 +10,7 @@
 #include "link/PowerReadings.h"
 #include "link/connection/Tr9sendgetcommand.h"
 #include "platform/AtomicFile.h"
+#include "platform/IniFileUpdate.h"
 #include "platform/MessageService.h"
 #include "platform/NumberFormat.h"
 #include "platform/ProgramDir.h"
@@ -168,9 +169,8 @@ void TMainForm::CreateFolders() {
     MaskDir = dir + QStringLiteral("Masks/");
     ConfigDir = dir + QStringLiteral("Config/");
     // A write killed before its rename leaves its temporary copy beside the file: such copies go at start.
-    RemoveAtomicWriteLeftovers(dir, {QStringLiteral("R9.ini"), QFileInfo(MailboxPath()).fileName()});
-    for (const QString &folder : {ConfigDir, MaskDir, ReportTempFolder()})
-        RemoveAtomicWriteLeftovers(folder, {QStringLiteral("*")});
+    for (const QString &folder : {dir, ConfigDir, MaskDir, ReportTempFolder()})
+        RemoveAtomicWriteLeftovers(folder);
 }
 
 void TMainForm::FormCreate() {
@@ -259,13 +259,16 @@ void TMainForm::FormStorage1RestorePlacement() {
     if (PageControl1->x() > screenWidth)
         PageControl1->move(screenWidth - 20, PageControl1->y());
     RestoreLayout();
+    // The folders last saved into (configurations and scenarios, masks, protocols, recordings) and, in
+    // batch control, the folder the schedule named for the run's protocols may hold copies of killed writes.
+    for (const QString &folder : {DirCfgFile, DirMaskFile, DirReport, DirDataFile})
+        RemoveAtomicWriteLeftovers(folder);
     KeepBandsApart();
     InitStatusPanels();
     if (PackageWork) {
+        RemoveAtomicWriteLeftovers(ProtocolWorkFolder());
         if (PackageWork->ResultCode == 0)
             PackageWork->Start();
-        // The schedule named the folder the run's protocols are written into.
-        RemoveAtomicWriteLeftovers(ProtocolWorkFolder(), {QStringLiteral("*.html"), QStringLiteral("*.jpg")});
         return;
     }
     const QString config = FindDefaultConfig(ConfigDir, InstanceNumber);
@@ -277,6 +280,16 @@ void TMainForm::FormStorage1RestorePlacement() {
 }
 
 void TMainForm::FormCloseQuery(bool &canClose) {
+    TIniFileUpdate update(IniFileName);
+    QueryClose(canClose);
+    // Saved here, within the one write; the store's own save once the window has closed then finds its
+    // keys unchanged and writes nothing.
+    if (canClose)
+        FormStorage1->SaveFormPlacement();
+    CommitIniUpdate(update);
+}
+
+void TMainForm::QueryClose(bool &canClose) {
     // A playback bar that refuses to close keeps the program open.
     if (PlaybackOn) {
         PlaybackOn = false;

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QAction;
+class TIniFileUpdate;
 class QLabel;
 class QListWidget;
 class QMdiArea;
@@ -174,7 +175,10 @@ public:
     void RegisterBatchTargets();
     void InitDeviceSettings();
     void SaveDefaultConfig();
+    // Everything the close saves into R9.ini (the Stop, the windows it closes, the layout and this window's
+    // own placement) goes there in one write.
     void FormCloseQuery(bool &canClose);
+    void QueryClose(bool &canClose);
     void FormStorage1RestorePlacement();
 
     // Measurement start and stop.
@@ -287,6 +291,8 @@ public:
 
     // R9.ini keys of the main window.
     void SaveLayout();
+    // Writes what an update of R9.ini gathered; a failure is told, naming the file.
+    void CommitIniUpdate(TIniFileUpdate &update);
     void RestoreLayout();
     void FitMainCaption();
 
