@@ -266,9 +266,10 @@ void TMainForm::FormStorage1RestorePlacement() {
     KeepBandsApart();
     InitStatusPanels();
     if (PackageWork) {
-        RemoveAtomicWriteLeftovers(ProtocolWorkFolder());
         if (PackageWork->ResultCode == 0)
             PackageWork->Start();
+        // The schedule, read by the start, names the folder the run's protocols are written into.
+        RemoveAtomicWriteLeftovers(ProtocolWorkFolder());
         return;
     }
     const QString config = FindDefaultConfig(ConfigDir, InstanceNumber);
