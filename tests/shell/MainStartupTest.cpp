@@ -93,8 +93,9 @@ TEST_F(MainWindowTest, OnlyLeftoversOfWritesKilledBeforeTheirRenameGoAtStart) {
                              "Report/Temp1/cnt0_1.html", "Results/cnt0_1.html", "Results/cnt0_1_1.jpg",
                              "Scenarios/a.scn"}) {
         const QString leftover = LeaveKilledWrite(dir.path(QLatin1String(name)));
-        ASSERT_FALSE(leftover.isEmpty()) << name;
-        leftovers << QFileInfo(QLatin1String(name)).path() + u'/' + leftover;
+        EXPECT_FALSE(leftover.isEmpty()) << name;
+        if (!leftover.isEmpty())
+            leftovers << QFileInfo(QLatin1String(name)).path() + u'/' + leftover;
     }
     dir.write(QStringLiteral("plan.lst"), ToCp1251(QStringLiteral("CONFIG_NAME=x\r\nRESULT_PATH=") +
                                                    dir.path(QStringLiteral("Results")) + QStringLiteral("\r\n")));
