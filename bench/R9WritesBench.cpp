@@ -18,6 +18,7 @@
 #include "storage/Statecfg.h"
 #include "link/Emulator.h"
 #include "link/Library.h"
+#include "protocols/ProtocolEntry.h"
 
 #include "tests/support/FileWrites.h"
 #include "tests/support/TempProgramDir.h"
@@ -26,6 +27,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -76,23 +78,32 @@ public:
         form_->CurrentIndex = kind;
         form_->ShowGraphWindow();
     }
+    // Starts the measurement and lets a few blocks through, so that the results are ready.
     void Start() {
         form_->Button_Start->click();
-        // A few blocks, so that the results are ready.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline && SignalKind != 1)
-            PumpMessages();
-        for (int i = 0; i < 50; ++i)
+        const auto deliver = Emulator->OnAdcArray;
+        Emulator->OnAdcArray = [this, deliver](TEmulator *sender, const int16_t *block, uint32_t n, uint32_t t) {
+            deliver(sender, block, n, t);
+            ++blocks_;
+        };
+        RunBlocks(10);
+    }
+    // Pumps until `count` more blocks went through the main window's handler.
+    void RunBlocks(int count) {
+        const int until = blocks_ + count;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (blocks_ < until && std::chrono::steady_clock::now() < deadline)
             PumpMessages();
     }
 
 private:
     TempProgramDir dir_;
     std::unique_ptr<TMainForm> form_;
+    int blocks_ = 0;
 };
 
-// One entry with two pictures per iteration, the measurement running; the protocol is filed after every
-// 20 entries, outside the timing, so that its pages stay of one size.
+// One entry with two pictures per iteration, the measurement running and a few blocks between entries
+// (outside the timing), so that each entry has fresh results. The pictures the entries wrote are counted.
 void BM_ProtocolEntryWithTwoPictures(benchmark::State &state) {
     DemoProgram program;
     for (int kind : {0, 1}) {
@@ -103,20 +114,17 @@ void BM_ProtocolEntryWithTwoPictures(benchmark::State &state) {
     program.Start();
     for (int kind : {0, 1})
         program.OpenGraph(kind);
-    for (int i = 0; i < 50; ++i)
-        PumpMessages();
     int entries = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        program.RunBlocks(3);
+        state.ResumeTiming();
         program.Form().Button_Protocol->click();
-        if (++entries % 20 == 0) {
-            state.PauseTiming();
-            program.Form().StopMeasurement(QString(), false);
-            program.Start();
-            state.ResumeTiming();
-        }
+        ++entries;
     }
+    const double pictures = QDir(ProtocolWorkFolder()).entryList({QStringLiteral("*.jpg")}, QDir::Files).size();
+    state.counters["pictures per entry"] = pictures / entries;
     program.Form().StopMeasurement(QString(), false);
-    state.counters["entries"] = entries;
 }
 
 // The writes of R9.ini at a Stop and at the close, four graph windows and a time diagram open.
@@ -150,7 +158,7 @@ void BM_R9IniWritesAtStopAndClose(benchmark::State &state) {
     state.counters["R9.ini writes at close"] = closes / runs;
 }
 
-BENCHMARK(BM_ProtocolEntryWithTwoPictures)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_ProtocolEntryWithTwoPictures)->Unit(benchmark::kMillisecond)->Iterations(40)->Repetitions(3);
 BENCHMARK(BM_R9IniWritesAtStopAndClose)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
