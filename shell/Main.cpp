@@ -259,8 +259,8 @@ void TMainForm::FormStorage1RestorePlacement() {
     if (PageControl1->x() > screenWidth)
         PageControl1->move(screenWidth - 20, PageControl1->y());
     RestoreLayout();
-    // The folders last saved into (configurations and scenarios, masks, protocols, recordings) and, in
-    // batch control, the folder the schedule named for the run's protocols may hold copies of killed writes.
+    // The folders last saved into (configurations and scenarios, masks, protocols, recordings) may hold
+    // copies of killed writes too.
     for (const QString &folder : {DirCfgFile, DirMaskFile, DirReport, DirDataFile})
         RemoveAtomicWriteLeftovers(folder);
     KeepBandsApart();
@@ -287,7 +287,9 @@ void TMainForm::FormCloseQuery(bool &canClose) {
     // keys unchanged and writes nothing.
     if (canClose)
         FormStorage1->SaveFormPlacement();
-    CommitIniUpdate(update);
+    // A file that could not be written has been told of once; the store does not try it again.
+    if (!CommitIniUpdate(update) && canClose)
+        FormStorage1->SetActive(false);
 }
 
 void TMainForm::QueryClose(bool &canClose) {

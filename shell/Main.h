@@ -14,7 +14,6 @@
 #include <vector>
 
 class QAction;
-class TIniFileUpdate;
 class QLabel;
 class QListWidget;
 class QMdiArea;
@@ -24,6 +23,7 @@ class QPlainTextEdit;
 class QSplitter;
 class QTabWidget;
 class QTimer;
+class TIniFileUpdate;
 class QToolBar;
 class QToolButton;
 class TDspIo9;
@@ -291,8 +291,9 @@ public:
 
     // R9.ini keys of the main window.
     void SaveLayout();
-    // Writes what an update of R9.ini gathered; a failure is told, naming the file.
-    void CommitIniUpdate(TIniFileUpdate &update);
+    // Writes what an update of R9.ini gathered; false, after telling the user and naming the file, when
+    // it could not be written.
+    bool CommitIniUpdate(TIniFileUpdate &update);
     void RestoreLayout();
     void FitMainCaption();
 

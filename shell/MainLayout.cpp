@@ -79,11 +79,13 @@ void TMainForm::SaveLayout() {
     }
 }
 
-void TMainForm::CommitIniUpdate(TIniFileUpdate &update) {
+bool TMainForm::CommitIniUpdate(TIniFileUpdate &update) {
     try {
         update.Commit();
+        return true;
     } catch (const EIniFileException &e) {
         ShowMessage({QString::fromUtf8(e.what()), LoadStr(5), MsgIcon::Warning, MsgButtons::Ok});
+        return false;
     }
 }
 

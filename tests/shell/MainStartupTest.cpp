@@ -7,6 +7,7 @@
 #include "shell/WinMain.h"
 #include "shell/WindowRegistries.h"
 #include "state/DeviceSettings.h"
+#include "support/FileSizeLimit.h"
 #include "support/KilledWrite.h"
 
 #include <QAction>
@@ -106,6 +107,25 @@ TEST_F(MainWindowTest, OnlyLeftoversOfWritesKilledBeforeTheirRenameGoAtStart) {
         EXPECT_FALSE(QFile::exists(dir.path(leftover))) << leftover.toStdString();
     for (const char *name : users)
         EXPECT_EQ(dir.read(QLatin1String(name)), "the user's copy") << name;
+}
+
+// R9.ini that cannot be written at the close (here a file-size limit, as a full disk) is told once, in the
+// program's words and with the file's name, and keeps its old text.
+TEST_F(MainWindowTest, AnR9IniThatCannotBeWrittenAtTheCloseIsToldOnce) {
+    TMainForm &form = Start();
+    form.show();
+    const QByteArray before = dir.read(QStringLiteral("R9.ini"));
+    messages.clear();
+    {
+        const FileSizeLimit limit(16);
+        form.close();
+    }
+    QStringList told;
+    for (const MessageRequest &message : messages)
+        if (message.text.contains(QStringLiteral("R9.ini")))
+            told << message.text;
+    EXPECT_EQ(told, QStringList{QStringLiteral("Не могу открыть файл ") + form.IniFileName});
+    EXPECT_EQ(dir.read(QStringLiteral("R9.ini")), before);
 }
 
 // A batch run files it away too, but tells nobody: neither a box nor a line of the batch log.
