@@ -1,7 +1,8 @@
-// A large scenario in the scenario window: opening it (the file read and every row's configuration read
-// for the grid), saving it, and Start up to the run being on (which saves it first), at 1000 and 3000
-// rows of one INI configuration. The goal is each of them under 1 s at 3000 rows in the optimised build,
-// the cost growing linearly with the rows: the 3000-row time about three times the 1000-row time.
+// A large scenario in the scenario window as the user has it: the window shown, and each command timed
+// until the window has painted what it changed and no event is left to serve. Opening it (the file read
+// and every row's configuration read for the grid), saving it, and Start up to the first row executing
+// (which saves it first), at 1000 and 3000 rows of one INI configuration. The goal is each of them under
+// 1 s at 3000 rows in the optimised build, the 3000-row time at most 3.5 times the 1000-row time.
 #include "engine/catalogue/ParamCatalogue.h"
 #include "platform/Cp1251.h"
 #include "platform/MessageService.h"
@@ -15,7 +16,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QTableWidget>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <chrono>
 #include <cstdio>
@@ -27,6 +30,27 @@ namespace {
 constexpr int Sizes[] = {1000, 3000};
 
 TDeviceSettings Settings;
+
+// Counts the events the application delivers, and the paints of one window's widgets among them.
+class TEventCount : public QObject {
+public:
+    explicit TEventCount(QWidget *window) : window_(window) { qApp->installEventFilter(this); }
+    ~TEventCount() override { qApp->removeEventFilter(this); }
+    int Events = 0;
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        ++Events;
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->window() == window_)
+            ++Paints;
+        return false;
+    }
+
+private:
+    QWidget *window_;
+};
 
 // The program folder with one configuration and a scenario of `rows` rows of it.
 class TLargeScenario {
@@ -53,28 +77,63 @@ public:
         ScenarioWindowHost().MeasurementRunning = [] { return true; };
         ScenarioWindowHost().LoadConfiguration = [](const QString &) { return true; };
         form_ = std::make_unique<TForm_Scenario>(folder_.path() + QStringLiteral("/R9.ini"));
+        form_->show();
+        events_ = std::make_unique<TEventCount>(form_.get());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!(form_->windowHandle() && form_->windowHandle()->isExposed()) &&
+               std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        Settle();
     }
     ~TLargeScenario() {
         ScenarioRunning = 0;
+        events_.reset();
         form_.reset();
         OpenCurrentScenario();
     }
 
-    // What the event loop does once the open returns (laying out the new grid controls, deleting those of
-    // the scenario open before) is part of what the user waits for.
-    void Open() {
+    // What the event loop does once a command returns (laying out and painting the grid, deleting the
+    // controls of the scenario open before) is part of what the user waits for: the events are served
+    // until a pass finds none left. False when the window did not paint.
+    bool Settle() {
+        const int paints = events_->Paints;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            const int events = events_->Events;
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (events_->Events == events || std::chrono::steady_clock::now() > deadline)
+                return events_->Paints > paints;
+        }
+    }
+    bool Open() {
         form_->OpenScenarioFile(scenario_);
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return Settle();
     }
-    void Save() {
+    // An edit has enabled Save.
+    void Edit() {
         form_->Modified = true;
-        form_->Tlb_SaveClick();
+        form_->UpdateButtons();
+        Settle();
     }
-    void Start() {
+    bool Save() {
+        form_->Tlb_SaveClick();
+        return Settle();
+    }
+    // Start, and the steps of the run up to the first row's execution, as the main window's timer makes
+    // them; the run is paused after the measured time.
+    bool Start() {
         form_->Tlb_StartClick();
-        ScenarioRunning = 0;
+        bool painted = Settle();
+        for (int step = 0; step < 10 && CurrentScenario->Rows[0].State != 2; ++step) {
+            form_->StepScenario();
+            painted = Settle() || painted;
+        }
+        return painted && CurrentScenario->Rows[0].State == 2;
+    }
+    void Pause() {
         form_->Tlb_PauseClick();
+        Settle();
     }
     int Rows() const { return CurrentScenario->RowCount(); }
 
@@ -83,6 +142,7 @@ private:
     QString config_;
     QString scenario_;
     std::unique_ptr<TForm_Scenario> form_;
+    std::unique_ptr<TEventCount> events_;
 };
 
 // Seconds of the fastest of the iterations, per operation and size, for the summary.
@@ -91,39 +151,51 @@ std::map<std::string, std::map<int, double>> &Fastest() {
     return fastest;
 }
 
-template <typename Operation> void Measure(benchmark::State &state, const char *name, Operation operation) {
+// An operation returns whether the window painted and got where it should.
+template <typename Before, typename Operation, typename After>
+void Measure(benchmark::State &state, const char *name, Before before, Operation operation, After after) {
     const int rows = int(state.range(0));
     TLargeScenario scenario(rows);
-    scenario.Open();
-    if (scenario.Rows() != rows) {
+    if (!scenario.Open() || scenario.Rows() != rows) {
         state.SkipWithError("the scenario did not open whole");
         return;
     }
     double best = 1e9;
     for (auto _ : state) {
+        before(scenario);
         const auto start = std::chrono::steady_clock::now();
-        operation(scenario);
+        const bool done = operation(scenario);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
         best = std::min(best, seconds);
+        after(scenario);
+        if (!done) {
+            state.SkipWithError("the window did not paint or the run did not start");
+            return;
+        }
     }
     Fastest()[name][rows] = best;
 }
 
+void Nothing(TLargeScenario &) {}
+
 void BM_OpenScenario(benchmark::State &state) {
-    Measure(state, "open", [](TLargeScenario &s) { s.Open(); });
+    Measure(
+        state, "open", Nothing, [](TLargeScenario &s) { return s.Open(); }, Nothing);
 }
 void BM_SaveScenario(benchmark::State &state) {
-    Measure(state, "save", [](TLargeScenario &s) { s.Save(); });
+    Measure(
+        state, "save", [](TLargeScenario &s) { s.Edit(); }, [](TLargeScenario &s) { return s.Save(); }, Nothing);
 }
 void BM_StartScenario(benchmark::State &state) {
-    Measure(state, "start", [](TLargeScenario &s) { s.Start(); });
+    Measure(
+        state, "start", Nothing, [](TLargeScenario &s) { return s.Start(); }, [](TLargeScenario &s) { s.Pause(); });
 }
 
 void Sized(benchmark::internal::Benchmark *b) {
     for (int rows : Sizes)
         b->Arg(rows);
-    b->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+    b->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_OpenScenario)->Apply(Sized);
@@ -133,7 +205,10 @@ BENCHMARK(BM_StartScenario)->Apply(Sized);
 } // namespace
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // On a display when there is one (for example under xvfb-run), else on Qt's offscreen platform, which
+    // paints into memory.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // Under batch control no box waits for a person; a scenario that could not be read shows as an error.
     SetMessageBoxHandler([](const MessageRequest &request) {

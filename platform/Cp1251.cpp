@@ -21,6 +21,9 @@ constexpr std::array<char16_t, 128> kUpperHalf = {
 char EncodeChar(char16_t c) {
     if (c < 0x80)
         return static_cast<char>(c);
+    // А..я, the bulk of the program's texts, lie in order from 0xC0.
+    if (c >= 0x0410 && c <= 0x044F)
+        return static_cast<char>(0xC0 + (c - 0x0410));
     for (size_t i = 0; i < kUpperHalf.size(); ++i)
         if (kUpperHalf[i] == c && c != 0xFFFD)
             return static_cast<char>(0x80 + i);
@@ -40,10 +43,10 @@ QString FromCp1251(const QByteArray &bytes) {
 }
 
 QByteArray ToCp1251(const QString &text) {
-    QByteArray bytes;
-    bytes.reserve(text.size());
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char *out = bytes.data();
     for (QChar c : text)
-        bytes.append(EncodeChar(c.unicode()));
+        *out++ = EncodeChar(c.unicode());
     return bytes;
 }
 

@@ -13,10 +13,16 @@ bool SameName(const QString &a, const QString &b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// The symbols of windows-1251's upper half (punctuation, currency, "№", "™" and the Latin-1 signs but the
+// micro sign, which folds to the Greek mu) have no case.
+bool CaselessSymbol(char16_t u) {
+    return (u >= 0x2013 && u <= 0x2122) || (u >= 0x00A0 && u <= 0x00BB && u != 0x00B5);
+}
+
 // The index key of a section or key name: matched without regard to case, surrounding blanks ignored.
 // Every read of a key folds its name, and a configuration is read key by key, so the names of the files'
-// own alphabet (Latin and Cyrillic) are folded here directly; only other characters take Qt's general
-// folding, which costs many times more.
+// own alphabet (Latin and Cyrillic, and the symbols beside it, as in a scenario's "Конфигурация №1") are
+// folded here directly; only other characters take Qt's general folding, which costs many times more.
 QString Folded(const QString &name) {
     QString folded = name.trimmed();
     for (QChar &c : folded) {
@@ -27,16 +33,19 @@ QString Folded(const QString &name) {
             c = QChar(char16_t(u + 0x20));
         else if (u >= 0x0400 && u <= 0x040F) // Ѐ..Џ
             c = QChar(char16_t(u + 0x50));
-        else if (u >= 0x80 && !(u >= 0x0430 && u <= 0x045F))
+        else if (u >= 0x80 && !(u >= 0x0430 && u <= 0x045F) && !CaselessSymbol(u))
             return folded.toCaseFolded();
     }
     return folded;
 }
 
-// A name given twice is found at its first occurrence.
+// A name given twice is found at its first occurrence. One lookup: a large file's index does not fit the
+// processor's caches, and each lookup is a trip to memory.
 void IndexFirst(QHash<QString, int> &index, const QString &name, int at) {
-    if (!index.contains(name))
-        index.insert(name, at);
+    const qsizetype before = index.size();
+    int &first = index[name];
+    if (index.size() != before)
+        first = at;
 }
 
 // A line break inside a name or value would split its line and turn the rest into lines of their own.

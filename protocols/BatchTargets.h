@@ -25,7 +25,8 @@ struct BatchTargets {
     std::function<void()> PauseScenario;
     std::function<void(const QString &fileName)> OpenScenarioFile;
     std::function<bool()> ScenarioRunning;
-    // A run in progress or an auto-repeat series waiting for its next run: a new scenario must wait.
+    // A run in progress or an auto-repeat series waiting for its next run: the commands that would change
+    // what it runs with must wait.
     std::function<bool()> ScenarioRunInProgress;
     // A step of the run (or its start) is executing; it may be processing pending events as it waits.
     std::function<bool()> ScenarioStepUnderWay;

@@ -12,7 +12,6 @@
 #include "protocols/ScenarioRowEstimate.h"
 #include "state/MainGlobals.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -263,14 +262,7 @@ void TForm_Scenario::closeEvent(QCloseEvent *event) {
             event->ignore();
             return;
         }
-        ScenarioRunning = 0;
-        // The series' protocol waits in the build folder: it is filed now.
-        if (series && ProtocolState == 0 && QFileInfo::exists(ProtocolFilePaths[ContentsPage]))
-            ProtocolState = 1;
-        UpdateButtons();
-        UpdateRunLocks();
-        CloseProtocol(false);
-        CurrentScenario->RepeatNumber = 0;
+        EndSeries();
     } else if (ProtocolState == 1) {
         CloseProtocol(false);
     }
@@ -298,6 +290,19 @@ void TForm_Scenario::closeEvent(QCloseEvent *event) {
     emit Closed();
 }
 
+void TForm_Scenario::EndSeries() {
+    const bool series = InSeries();
+    Timer1->stop();
+    ScenarioRunning = 0;
+    // The series' protocol waits in the build folder: it is filed now.
+    if (series && ProtocolState == 0 && QFileInfo::exists(ProtocolFilePaths[ContentsPage]))
+        ProtocolState = 1;
+    UpdateButtons();
+    UpdateRunLocks();
+    CloseProtocol(false);
+    CurrentScenario->RepeatNumber = 0;
+}
+
 void TForm_Scenario::UpdateButtons() {
     const bool rows = CurrentScenario && CurrentScenario->RowCount() > 0;
     const bool running = ScenarioRunning != 0;
@@ -311,12 +316,10 @@ void TForm_Scenario::UpdateButtons() {
     Tlb_Start->setEnabled(rows && !running);
     for (QWidget *control : std::initializer_list<QWidget *>{Tlb_AutoRepeat, MaskEdit1, CSEdit_AutoRepeat, Edit1})
         control->setEnabled(rows && !running);
-    Tlb_Pause->setEnabled(rows && running);
+    // Between the runs of a series Pause stops it.
+    Tlb_Pause->setEnabled(rows && (running || Timer1->isActive()));
     Tlb_Continue->setEnabled(rows && !running && measuring && measuring());
-    for (int gridRow = 1; CurrentScenario && gridRow <= CurrentScenario->RowCount(); ++gridRow)
-        for (int column : {ColPrt, ColRemotePrt, ColPause})
-            if (QCheckBox *box = FlagBox(column, gridRow))
-                box->setEnabled(!running);
+    EnableFlagBoxes(!running);
     if (!running && CurrentScenario)
         StatusBar1->showMessage(CurrentScenario->Name);
 }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -149,7 +151,9 @@ public:
 
     // The run.
     void StepScenario();
-    void StartScenario();
+    // One run of the scenario: started by Start (nextOfSeries false) or as the next run of its auto-repeat
+    // series by the repeat timer.
+    void StartScenario(bool nextOfSeries);
     void UpdateRunLocks();
     // 0 idle, 1 a step (or a start) is executing, 2 the window is closing and no step may start.
     int Busy = 0;
@@ -215,6 +219,12 @@ private:
     void ShowRunWindow();
     void Beeps();
     bool InSeries() const;
+    // Ends a run or the series it belongs to: nothing runs or waits any more, the protocol the series kept
+    // in the build folder is filed, and the next start begins a new series.
+    void EndSeries();
+    // Before the scenario is replaced: false while a run is in progress (nothing may replace it then);
+    // otherwise a series waiting for its next run, or paused, is ended first.
+    bool LeaveRun();
     // The window closed while a step ran below its close: it goes once that step has returned.
     void ReleaseAfterStep();
     bool releasePending_ = false;
@@ -233,8 +243,22 @@ private:
     void BtnInGrid(int column, int gridRow);
     void RemoveCellControl(int column, int gridRow);
     void BtnClick(QToolButton *button, int column);
+    void ShowRowProtocol(int column, int gridRow);
     int ControlRow(int column, const QWidget *control) const;
     void RemoveAllGridControls();
+    // The grid's check boxes and ">>" buttons stand only in the rows it shows: a large scenario's thousands
+    // of them, all children of the grid, would have Qt clip every repaint against each of them. They are
+    // made as rows come into view and show the rows' state; those of rows that leave it go.
+    struct GridControl {
+        int Column;
+        int GridRow;
+    };
+    std::vector<GridControl> GridControls() const;
+    // The first and last data rows in view (none when the last is below the first).
+    std::pair<int, int> GridRowsInView() const;
+    void ShowRowControls(int gridRow);
+    void PlaceGridControls();
+    void EnableFlagBoxes(bool enabled);
     void CheckBoxClick(int column, int gridRow, bool checked);
     bool ApplyFlagChange(int column, int gridRow);
     void ShowRowHints(int gridRow);

@@ -9,12 +9,14 @@
 #include "protocols/ScenarClass.h"
 #include "protocols/ScenarioConfigRows.h"
 #include "protocols/ScenarioFiles.h"
+#include "protocols/ScenarioState.h"
 #include "state/FileNameList.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTimer>
 
 namespace {
 
@@ -87,9 +89,18 @@ int TForm_Scenario::AskSaveScenario() {
     return answer;
 }
 
+bool TForm_Scenario::LeaveRun() {
+    if (ScenarioRunning != 0)
+        return false;
+    if (InSeries() || Timer1->isActive())
+        EndSeries();
+    return true;
+}
+
 void TForm_Scenario::Tlb_NewClick() {
-    if (Modified && AskSaveScenario() == IdCancel)
+    if (ScenarioRunning != 0 || (Modified && AskSaveScenario() == IdCancel))
         return;
+    LeaveRun();
     ClearScenario(*CurrentScenario);
     ClearGrid();
     SetCurrentColumn(ColResult);
@@ -155,6 +166,8 @@ void TForm_Scenario::OpenScenario(bool withResults) {
 }
 
 void TForm_Scenario::LoadScenarioFile(const QString &file, bool withResults) {
+    if (!LeaveRun())
+        return;
     RememberFolder(file);
     if (CurrentScenario->RowCount() > 0)
         Tlb_NewClick();

@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPersistentModelIndex>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -90,13 +92,17 @@ bool IsResultColumn(int column) {
 
 // A grid cell that holds one control at its right edge, vertically centred, the rest of the cell showing
 // the cell's colour. It places the control itself: a layout per cell posts layout requests that Qt merges
-// by walking every event still queued, and a large scenario creates thousands of cells at once.
+// by walking every event still queued.
 class TRightAlignedCell : public QWidget {
 public:
-    TRightAlignedCell(QWidget *control, const QMargins &margins) : control_(control), margins_(margins) {
+    TRightAlignedCell(QWidget *control, const QMargins &margins, const QModelIndex &cell)
+        : Cell(cell), control_(control), margins_(margins) {
         control->setParent(this);
     }
     QSize sizeHint() const override { return ControlSize().grownBy(margins_); }
+
+    // The grid cell it stands in, which moves with its row as rows above it are inserted or deleted.
+    const QPersistentModelIndex Cell;
 
 protected:
     void resizeEvent(QResizeEvent *) override {
@@ -116,8 +122,18 @@ private:
     QMargins margins_;
 };
 
-QWidget *RightAlignedCell(QWidget *control, const QMargins &margins) {
-    return new TRightAlignedCell(control, margins);
+QWidget *RightAlignedCell(QWidget *control, const QMargins &margins, const QModelIndex &cell) {
+    return new TRightAlignedCell(control, margins, cell);
+}
+
+// A result cell's ">>" opens the row's pages once the row has shown that side's results: it finished and
+// its pages were written.
+bool ResultsReady(const ScenarioRow &row, int column) {
+    if (row.State != 3)
+        return false;
+    if (column == ColResult)
+        return row.Prt && !FixedText(row.M_Data).isEmpty();
+    return column == ColRemoteResult && row.RemotePrt && !FixedText(row.R_Data).isEmpty();
 }
 
 } // namespace
@@ -148,6 +164,7 @@ void TForm_Scenario::InitGrid() {
     SizeFirstColumn();
     SG->installEventFilter(this);
     SG->viewport()->installEventFilter(this);
+    connect(SG->verticalScrollBar(), &QScrollBar::valueChanged, this, &TForm_Scenario::PlaceGridControls);
     connect(SG, &QTableWidget::currentCellChanged, this,
             [this](int row, int column, int previousRow, int previousColumn) {
                 // Only the result cells of data rows become current; a press elsewhere selects its row.
@@ -163,12 +180,15 @@ void TForm_Scenario::InitGrid() {
 bool TForm_Scenario::eventFilter(QObject *watched, QEvent *event) {
     if (watched == SG->viewport() && event->type() == QEvent::Wheel)
         return true;
+    if (watched == SG->viewport() && event->type() == QEvent::Resize)
+        PlaceGridControls();
     if (watched == SG && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            QToolButton *button = ResultButton(SG->currentColumn(), SelectedGridRow());
-            if (button && button->isEnabled())
-                button->click();
+            // As the cell's ">>" would, also when the row has been scrolled out of view.
+            const int gridRow = SelectedGridRow();
+            if (const ScenarioRow *row = RowOf(gridRow); row && ResultsReady(*row, SG->currentColumn()))
+                ShowRowProtocol(SG->currentColumn(), gridRow);
             return true;
         }
     }
@@ -283,7 +303,8 @@ void TForm_Scenario::CheckBoxInGrid(int column, int gridRow) {
     auto *box = new QCheckBox;
     box->setFocusPolicy(Qt::NoFocus);
     box->setEnabled(ScenarioRunning == 0);
-    SG->setCellWidget(gridRow - 1, column, RightAlignedCell(box, QMargins(0, 0, 3, 0)));
+    SG->setCellWidget(gridRow - 1, column,
+                      RightAlignedCell(box, QMargins(0, 0, 3, 0), SG->model()->index(gridRow - 1, column)));
     connect(box, &QCheckBox::clicked, this, [this, box, column](bool checked) {
         if (const int gridRow = ControlRow(column, box))
             CheckBoxClick(column, gridRow, checked);
@@ -292,7 +313,8 @@ void TForm_Scenario::CheckBoxInGrid(int column, int gridRow) {
 
 // A ">>" button at the right edge of a result cell, disabled until the row shows its results.
 void TForm_Scenario::BtnInGrid(int column, int gridRow) {
-    if (SG->cellWidget(gridRow - 1, column))
+    const ScenarioRow *row = RowOf(gridRow);
+    if (!row || SG->cellWidget(gridRow - 1, column))
         return;
     auto *button = new QToolButton;
     button->setText(QStringLiteral(">>"));
@@ -302,24 +324,28 @@ void TForm_Scenario::BtnInGrid(int column, int gridRow) {
     button->setFont(font);
     const int side = SG->verticalHeader()->defaultSectionSize() - 4;
     button->setFixedSize(side, side);
-    button->setEnabled(false);
-    SG->setCellWidget(gridRow - 1, column, RightAlignedCell(button, QMargins(0, 2, 3, 2)));
+    button->setEnabled(ResultsReady(*row, column));
+    SG->setCellWidget(gridRow - 1, column,
+                      RightAlignedCell(button, QMargins(0, 2, 3, 2), SG->model()->index(gridRow - 1, column)));
     connect(button, &QToolButton::clicked, this, [this, button, column] { BtnClick(button, column); });
 }
 
 // The row is found where the control stands now, since rows move as others are inserted or deleted;
 // 0 when it stands in none.
 int TForm_Scenario::ControlRow(int column, const QWidget *control) const {
-    for (int gridRow = 1; gridRow < GridRowCount() - 1; ++gridRow) {
-        const QWidget *cell = SG->cellWidget(gridRow - 1, column);
-        if (cell && control->parentWidget() == cell)
-            return gridRow;
-    }
-    return 0;
+    const auto *cell = dynamic_cast<const TRightAlignedCell *>(control->parentWidget());
+    if (!cell || !cell->Cell.isValid() || cell->Cell.column() != column ||
+        SG->cellWidget(cell->Cell.row(), column) != cell || !RowOf(cell->Cell.row() + 1))
+        return 0;
+    return cell->Cell.row() + 1;
 }
 
 void TForm_Scenario::BtnClick(QToolButton *button, int column) {
-    const ScenarioRow *row = RowOf(ControlRow(column, button));
+    ShowRowProtocol(column, ControlRow(column, button));
+}
+
+void TForm_Scenario::ShowRowProtocol(int column, int gridRow) {
+    const ScenarioRow *row = RowOf(gridRow);
     if (!row)
         return;
     const bool local = column == ColResult;
@@ -332,10 +358,72 @@ void TForm_Scenario::RemoveCellControl(int column, int gridRow) {
         SG->removeCellWidget(gridRow - 1, column);
 }
 
+std::vector<TForm_Scenario::GridControl> TForm_Scenario::GridControls() const {
+    std::vector<GridControl> controls;
+    for (QObject *child : SG->viewport()->children()) {
+        const auto *cell = dynamic_cast<const TRightAlignedCell *>(child);
+        // A cell taken out of the grid waits there for its deletion.
+        if (cell && cell->Cell.isValid() && SG->cellWidget(cell->Cell.row(), cell->Cell.column()) == cell)
+            controls.push_back({cell->Cell.column(), cell->Cell.row() + 1});
+    }
+    return controls;
+}
+
 void TForm_Scenario::RemoveAllGridControls() {
-    for (int gridRow = 1; gridRow < GridRowCount(); ++gridRow)
-        for (int column = ColPrt; column < ScenarioColumnCount; ++column)
+    for (const GridControl &control : GridControls())
+        RemoveCellControl(control.Column, control.GridRow);
+}
+
+void TForm_Scenario::EnableFlagBoxes(bool enabled) {
+    for (const GridControl &control : GridControls())
+        if (QCheckBox *box = FlagBox(control.Column, control.GridRow))
+            box->setEnabled(enabled);
+}
+
+std::pair<int, int> TForm_Scenario::GridRowsInView() const {
+    const int height = SG->viewport()->height();
+    const int top = SG->rowAt(0);
+    const int rows = CurrentScenario ? int(CurrentScenario->RowCount()) : 0;
+    if (height <= 0 || top < 0)
+        return {1, 0};
+    const int bottom = SG->rowAt(height - 1);
+    return {top + 1, std::min(bottom < 0 ? rows : bottom + 1, rows)};
+}
+
+void TForm_Scenario::ShowRowControls(int gridRow) {
+    const ScenarioRow *row = RowOf(gridRow);
+    if (!row)
+        return;
+    const auto [first, last] = GridRowsInView();
+    const bool inView = gridRow >= first && gridRow <= last;
+    for (const auto &[column, on] : {std::pair{ColPrt, row->Prt != 0}, std::pair{ColRemotePrt, row->RemotePrt != 0},
+                                     std::pair{ColPause, row->PauseBefore != 0}}) {
+        // A row that moved up or down keeps no "уд.Прт" box its configuration does not ask for.
+        if (inView && (column != ColRemotePrt || row->RemoteLink))
+            CheckBoxInGrid(column, gridRow);
+        else
             RemoveCellControl(column, gridRow);
+        if (QCheckBox *box = FlagBox(column, gridRow))
+            box->setChecked(on);
+    }
+    for (const auto &[column, on] :
+         {std::pair{ColResult, row->Prt != 0}, std::pair{ColRemoteResult, row->RemotePrt != 0}}) {
+        if (inView && on)
+            BtnInGrid(column, gridRow);
+        else
+            RemoveCellControl(column, gridRow);
+        if (QToolButton *button = ResultButton(column, gridRow))
+            button->setEnabled(ResultsReady(*row, column));
+    }
+}
+
+void TForm_Scenario::PlaceGridControls() {
+    const auto [first, last] = GridRowsInView();
+    for (const GridControl &control : GridControls())
+        if (control.GridRow < first || control.GridRow > last)
+            RemoveCellControl(control.Column, control.GridRow);
+    for (int gridRow = first; gridRow <= last; ++gridRow)
+        ShowRowControls(gridRow);
 }
 
 void TForm_Scenario::ShowRowHints(int gridRow) {
@@ -353,25 +441,9 @@ void TForm_Scenario::FillRow(int index) {
     const QString name = QFileInfo(FileNameList.value(row.ConfigIndex)).fileName();
     SetCell(ColConfig, gridRow, name.left(std::max<qsizetype>(name.size() - 4, 0)));
     SetCell(ColDuration, gridRow, SecondsToClock(row.Duration, true));
-    RemoveCellControl(ColPrt, gridRow);
-    RemoveCellControl(ColRemotePrt, gridRow);
-    for (int column : {ColPrt, ColRemotePrt, ColPause})
-        CheckBoxInGrid(column, gridRow);
     if (!row.RemoteLink)
         row.RemotePrt = 0;
-    const auto show = [this, gridRow](int column, bool on) {
-        if (QCheckBox *box = FlagBox(column, gridRow))
-            box->setChecked(on);
-    };
-    show(ColPause, row.PauseBefore);
-    show(ColPrt, row.Prt);
-    show(ColRemotePrt, row.RemotePrt);
-    for (const auto &[column, on] :
-         {std::pair{ColResult, row.Prt != 0}, std::pair{ColRemoteResult, row.RemotePrt != 0}})
-        if (on)
-            BtnInGrid(column, gridRow);
-        else
-            RemoveCellControl(column, gridRow);
+    ShowRowControls(gridRow);
     ShowRowHints(gridRow);
     PaintRow(gridRow);
 }
@@ -389,7 +461,7 @@ void TForm_Scenario::CheckBoxClick(int column, int gridRow, bool checked) {
     if (!ApplyFlagChange(column, gridRow)) {
         ShowMessage({QStringLiteral("Одновременное отсутствие флагов протоколирования недопустимо!"), LoadStr(5),
                      MsgIcon::Error, MsgButtons::Ok});
-        FlagBox(column, gridRow)->setChecked(!checked);
+        ShowRowControls(gridRow);
     }
     ShowRowHints(gridRow);
     PaintRow(gridRow);
@@ -435,16 +507,11 @@ void TForm_Scenario::ShowRowState(int index) {
     const QString state = StateTextOf(row.State);
     SetCell(ColState, gridRow, state);
     if (row.State == 3) {
-        if (row.Prt) {
+        if (row.Prt)
             SetCell(ColResult, gridRow, ResultText(row.Quality, row.NormOk));
-            if (QToolButton *button = ResultButton(ColResult, gridRow))
-                button->setEnabled(true);
-        }
-        if (row.RemotePrt) {
+        if (row.RemotePrt)
             SetCell(ColRemoteResult, gridRow, ResultText(row.RemoteQuality, row.RemoteNormOk));
-            if (QToolButton *button = ResultButton(ColRemoteResult, gridRow))
-                button->setEnabled(true);
-        }
+        ShowRowControls(gridRow);
     }
     PaintRow(gridRow);
     if (BatchMessagesDiverted())

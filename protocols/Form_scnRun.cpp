@@ -49,6 +49,11 @@ int32_t TicksFrom(int32_t start) {
     return int32_t(GetTickCount() - uint32_t(start));
 }
 
+// The tick `seconds` after `start`, wrapping with the counter as the differences above expect.
+int32_t TicksAfter(uint32_t start, int32_t seconds) {
+    return int32_t(start + uint32_t(seconds) * 1000u);
+}
+
 void BreakLink() {
     const auto &link = ScenarioRemoteLink().BreakConnection;
     if (link)
@@ -83,12 +88,19 @@ bool TForm_Scenario::InSeries() const {
 
 void TForm_Scenario::Tlb_StartClick() {
     CurrentScenario->RepeatNumber = 0;
-    StartScenario();
+    StartScenario(false);
 }
 
-void TForm_Scenario::StartScenario() {
+void TForm_Scenario::StartScenario(bool nextOfSeries) {
     if (Busy != 0)
         return;
+    // Only Start begins a scenario: the next run of a series belongs to a scenario that has run since it
+    // was opened, and whose series nothing has ended (both set RepeatNumber back to 0).
+    if (nextOfSeries && CurrentScenario->RepeatNumber == 0) {
+        Timer1->stop();
+        UpdateButtons();
+        return;
+    }
     // The window offers no Start without rows; batch control is refused the same way, before anything
     // (the save of the scenario among it) happens.
     if (CurrentScenario->RowCount() == 0) {
@@ -166,6 +178,9 @@ void TForm_Scenario::BeginRun() {
 }
 
 void TForm_Scenario::Tlb_PauseClick() {
+    // A pause between the runs of a series stops the series: its next run waits for Continue on the
+    // summary row.
+    Timer1->stop();
     ScenarioRunning = 0;
     UpdateButtons();
     UpdateRunLocks();
@@ -189,6 +204,7 @@ void TForm_Scenario::Tlb_ContinueClick() {
     } else if (row == s.RowCount()) {
         Timer1->start();
         s.CurrentRow = 0;
+        UpdateButtons();
     }
     if (Form_ScnCont)
         Form_ScnCont->close();
@@ -510,19 +526,17 @@ void TForm_Scenario::ScheduleRepeat() {
     Timer1->stop();
     if (s.RepeatKind == 1 || s.RepeatNumber >= s.RepeatCount)
         return;
-    if (s.RepeatKind == 2)
-        s.RunStartTick += s.RepeatInterval * 1000;
-    else
-        s.RunStartTick = int32_t(GetTickCount() + uint32_t(s.RepeatInterval) * 1000u);
+    s.RunStartTick = TicksAfter(s.RepeatKind == 2 ? uint32_t(s.RunStartTick) : GetTickCount(), s.RepeatInterval);
     Timer1->start();
 }
 
 void TForm_Scenario::Timer1Timer() {
     TScenarClass &s = *CurrentScenario;
-    const int32_t left = -TicksFrom(s.RunStartTick);
+    // Taken from the due tick, not as a negated difference, which overflows at the half range.
+    const int32_t left = int32_t(uint32_t(s.RunStartTick) - GetTickCount());
     if (left <= 0) {
         Timer1->stop();
-        StartScenario();
+        StartScenario(true);
         return;
     }
     const bool yellow = !Panel_ViewRepeat->styleSheet().isEmpty();

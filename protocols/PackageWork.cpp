@@ -7,6 +7,7 @@
 #include "platform/StringTable.h"
 #include "protocols/BatchLog.h"
 #include "protocols/BatchTargets.h"
+#include "protocols/ProtocolFiles.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -286,6 +287,16 @@ bool TPackageWork::ParseScheduleLine(const QString &line) {
         Report(QStringLiteral("Не задан каталог результатов в строке RESULT_PATH файла-расписания"), BatchCloseCode);
         return false;
     }
+    // Every Start empties the work folder: results filed there would be lost at the next measurement.
+    if (IsProtocolWorkFolder(LocalPath(field))) {
+        const QString refused = field;
+        field.clear();
+        Report(QStringLiteral("Каталог результатов ") + refused +
+                   QStringLiteral(" в строке RESULT_PATH файла-расписания служит для построения протоколов и "
+                                  "очищается при каждом пуске измерения"),
+               BatchCloseCode);
+        return false;
+    }
     field = LocalPath(field);
     if (!field.endsWith(u'/'))
         field += u'/';
@@ -386,12 +397,17 @@ void TPackageWork::PollCommandFile() {
 }
 
 void TPackageWork::CarryOut(const QString &command, const QString &argument) {
+    // A command whose control the scenario window locks while its run (or its auto-repeat series) is in
+    // progress is refused meanwhile: it would change the configuration, the measurement or the protocol
+    // under the run, or start the run again.
+    enum class Lock { None, Run, RunOrSeries };
     struct Action {
         const char *command;
+        Lock lock;
         void (*act)(TPackageWork &work, const QString &argument);
     };
     static constexpr Action Actions[] = {
-        {"START_SCN",
+        {"START_SCN", Lock::Run,
          [](TPackageWork &work, const QString &) {
              const BatchTargets &targets = BatchControlTargets();
              if (!targets.StartScenario)
@@ -400,48 +416,41 @@ void TPackageWork::CarryOut(const QString &command, const QString &argument) {
              if (targets.ScenarioRunning && targets.ScenarioRunning())
                  Log(QStringLiteral("Исполнение сценария ") + work.ScenarioName);
          }},
-        {"CLOSE",
+        {"CLOSE", Lock::None,
          [](TPackageWork &work, const QString &) {
              work.pollingEnded_ = true;
              work.Finish(BatchCloseCode);
          }},
-        {"BREAK_SCN",
+        {"BREAK_SCN", Lock::None,
          [](TPackageWork &, const QString &) {
              if (!BatchControlTargets().PauseScenario)
                  return;
              BatchControlTargets().PauseScenario();
              Log(QStringLiteral("Прерван пользователем."));
          }},
-        {"NEW_SCN",
+        {"NEW_SCN", Lock::RunOrSeries,
          [](TPackageWork &work, const QString &argument) {
-             // As the window's Open, NEW_SCN waits for the run (or the auto-repeat series) to end: the new
-             // scenario would otherwise be run by the old run's steps and repeats, into its protocol.
-             const auto &inProgress = BatchControlTargets().ScenarioRunInProgress;
-             if (inProgress && inProgress()) {
-                 Log(QStringLiteral("Команда NEW_SCN не выполнена: исполняется сценарий ") + work.ScenarioName);
-                 return;
-             }
              // The controlling programs know the missing file's text with a Latin C at its start.
              LoadNamedFile(work, argument, &TPackageWork::ScenarioName, &TPackageWork::LoadScenario,
                            QStringLiteral("Не задано имя сценария в команде NEW_SCN"),
                            QStringLiteral("Cценарий %1 не найден"));
          }},
-        {"START_R9",
+        {"START_R9", Lock::RunOrSeries,
          [](TPackageWork &, const QString &) {
              if (BatchControlTargets().StartMeasurement)
                  BatchControlTargets().StartMeasurement();
          }},
-        {"STOP_R9",
+        {"STOP_R9", Lock::RunOrSeries,
          [](TPackageWork &, const QString &) {
              if (BatchControlTargets().StopMeasurement)
                  BatchControlTargets().StopMeasurement();
          }},
-        {"SAVE_PRT",
+        {"SAVE_PRT", Lock::RunOrSeries,
          [](TPackageWork &, const QString &argument) {
              if (BatchControlTargets().SaveProtocol)
                  BatchControlTargets().SaveProtocol(argument);
          }},
-        {"NEW_CFG",
+        {"NEW_CFG", Lock::RunOrSeries,
          [](TPackageWork &work, const QString &argument) {
              LoadNamedFile(work, argument, &TPackageWork::ConfigName, &TPackageWork::LoadConfig,
                            QStringLiteral("Не задано имя конфигурации в команде NEW_CFG"),
@@ -455,6 +464,13 @@ void TPackageWork::CarryOut(const QString &command, const QString &argument) {
             if (!AcknowledgeCommand())
                 Log(LoadStr(413) + u' ' + MailboxPath());
             QCoreApplication::processEvents();
+            const BatchTargets &targets = BatchControlTargets();
+            const auto &locked = action.lock == Lock::Run ? targets.ScenarioRunning : targets.ScenarioRunInProgress;
+            if (action.lock != Lock::None && locked && locked()) {
+                Log(QStringLiteral("Команда ") + command + QStringLiteral(" не выполнена: исполняется сценарий ") +
+                    ScenarioName);
+                return;
+            }
             action.act(*this, argument);
             return;
         }

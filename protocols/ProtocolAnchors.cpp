@@ -1,5 +1,6 @@
 #include "protocols/ProtocolAnchors.h"
 
+#include "chartlib/Chartlib.h"
 #include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
 #include "protocols/ProtocolState.h"
@@ -11,6 +12,8 @@
 #include <QSet>
 
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -57,7 +60,7 @@ void SetEntryAnchor(const QString &anchor, const QString &contentsPage) {
     ProtocolAnchorSuffix = ProtocolPageStamp.mid(anchor.size());
 }
 
-void FreeClashingAnchors(const QStringList &workPages, const QString &target) {
+bool FreeClashingAnchors(const QStringList &workPages, const QString &target) {
     QSet<QByteArray> held;
     QSet<QByteArray> own;
     QList<QByteArray> order;
@@ -84,13 +87,28 @@ void FreeClashingAnchors(const QStringList &workPages, const QString &target) {
         renames[anchor] = free;
     }
     if (renames.empty())
-        return;
+        return true;
+    // Every page is renamed or none: a page left with the old names would link to anchors that are gone.
+    std::vector<std::pair<QString, QByteArray>> rewritten; // each page rewritten so far, as it was
     for (const QString &path : workPages) {
-        QByteArray bytes = ReadPage(path);
+        QFile file(path);
+        const bool read = file.open(QIODevice::ReadOnly);
+        QByteArray bytes = read ? file.readAll() : QByteArray();
+        file.close();
         const QByteArray was = bytes;
         for (const auto &[from, to] : renames)
             bytes.replace(NameOpen + from + '"', NameOpen + to + '"').replace('#' + from + '"', '#' + to + '"');
-        if (bytes != was)
-            WriteFileAtomically(path, bytes);
+        if (read && bytes == was)
+            continue;
+        if (read && WriteFileAtomically(path, bytes)) {
+            rewritten.emplace_back(path, was);
+            continue;
+        }
+        ShowCannotOpen(path);
+        for (const auto &[page, old] : rewritten)
+            if (!WriteFileAtomically(page, old))
+                ShowCannotOpen(page);
+        return false;
     }
+    return true;
 }

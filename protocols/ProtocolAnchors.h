@@ -15,5 +15,6 @@ void SetEntryAnchor(const QString &anchor, const QString &contentsPage);
 
 // Before the work folder's pages are appended to the same-named pages of the target folder: each anchor
 // of the work pages that those target pages hold already is given a free name, in every work page, with
-// every link to it.
-void FreeClashingAnchors(const QStringList &workPages, const QString &target);
+// every link to it. All pages are renamed or none: false, after a message naming the page that could not
+// be rewritten, with the pages as they were.
+bool FreeClashingAnchors(const QStringList &workPages, const QString &target);

@@ -194,7 +194,7 @@ void WriteContentsRow(const std::vector<ParamDescriptor> &rows) {
 void AddProtocolEntry(int remote, TProtocolSnapshot &holder, int scenarioRow, const QString &comment) {
     if (Stopping || holder.HasData == 0)
         return;
-    if (ProtocolClosing()) {
+    if (ProtocolClosing() || ProtocolHoldsTornEntry) {
         KeepPeerEntry(remote, holder, scenarioRow);
         return;
     }
@@ -222,6 +222,7 @@ void AddProtocolEntry(int remote, TProtocolSnapshot &holder, int scenarioRow, co
                                       : ProtocolWorkFolder() + PageName(QStringLiteral("cnt1_"), ""));
     ProtocolRateName = RateName(DeviceSettings->MaxFrequency);
     ProtocolEntryTitle = BuildEntryTitle(remote, scenarioRow, comment);
+    const TProtocolEntryHold hold;
     const TProtocolEntryWrite entry;
     if (ProtocolState < 1 && !StartProtocol(scenarioRow))
         return;

@@ -34,7 +34,8 @@ QString &ProtocolDirReport() {
 
 namespace {
 
-// A dialog of the protocol is open or a close runs; closes asked for meanwhile wait in deferred*.
+// A dialog of the protocol is open, a close runs or an entry is written; closes asked for meanwhile wait
+// in deferred*.
 int onHold = 0;
 bool deferredClose = false;
 bool deferredUnattended = false;
@@ -45,6 +46,7 @@ struct TKeptEntry {
     TProtocolSnapshot Results;
 };
 bool commentDialogOpen = false;
+int entriesWritten = 0;
 std::vector<TKeptEntry> keptEntries;
 
 const QByteArray CommentMarker = QByteArrayLiteral("<NOBR/NOBR>");
@@ -120,17 +122,19 @@ void MovePictures(const QString &work, const QString &target) {
     }
 }
 
-void FileProtocol(bool batch) {
-    if (ProtocolComment.isEmpty())
-        ProtocolComment = QStringLiteral(" ");
+// False, with nothing filed and the protocol still open, when its anchors cannot be renamed in every page.
+bool FileProtocol(bool batch) {
     const QString work = QFileInfo(ProtocolFilePaths[ListPage]).absolutePath() + '/';
     const QString target = ProtocolDirReport();
     // Pages already in the chosen folder (the work folder itself chosen) are only given their comment.
     batch = batch || QFileInfo(target).canonicalFilePath() == QFileInfo(work).canonicalFilePath();
-    if (!batch) {
+    if (!batch && !FreeClashingAnchors(WorkPages(work, "*.html"), target))
+        return false;
+    AppendToProtocolPage(ContentsPage, {QStringLiteral("</table>\n")});
+    if (ProtocolComment.isEmpty())
+        ProtocolComment = QStringLiteral(" ");
+    if (!batch)
         MovePictures(work, target);
-        FreeClashingAnchors(WorkPages(work, "*.html"), target);
-    }
     for (const QString &page : WorkPages(work, "*_data_*.html")) {
         FillCommentField(page);
         if (!batch)
@@ -148,6 +152,7 @@ void FileProtocol(bool batch) {
         ClearOrMoveFiles(ReportTempFolder(), target, true);
     }
     ProtocolState = 0;
+    return true;
 }
 
 // The contents page ends with its closing tag: the protocol was filed where it was built (the batch
@@ -164,7 +169,6 @@ void CloseNow(bool unattended) {
         ProtocolState = 0;
         return;
     }
-    AppendToProtocolPage(ContentsPage, {QStringLiteral("</table>\n")});
     QString &dirReport = ProtocolDirReport();
     bool filed = true;
     if (unattended || UnderRemoteControl == 1) {
@@ -184,20 +188,23 @@ void CloseNow(bool unattended) {
     }
     UnderRemoteControl = 0;
     if (filed) {
-        FileProtocol(PackageWork != nullptr);
+        if (!FileProtocol(PackageWork != nullptr))
+            ShowProtocolFileFailure(QStringLiteral("Сохранение протокола в каталог ") + dirReport +
+                                    QStringLiteral(" не произведено!"));
     } else {
         ClearOrMoveFiles(ReportTempFolder(), QString(), false);
         ProtocolState = -1;
     }
 }
 
+// Kept entries wait while a protocol holding a piece of a failed entry is open: they go into the next one.
 void AddKeptEntries() {
-    if (onHold > 0)
-        return;
-    std::vector<TKeptEntry> kept;
-    kept.swap(keptEntries);
-    for (TKeptEntry &entry : kept)
+    // One at a time: the end of each entry adds the next one before it runs a close that waits.
+    while (onHold == 0 && !ProtocolHoldsTornEntry && !keptEntries.empty()) {
+        TKeptEntry entry = std::move(keptEntries.front());
+        keptEntries.erase(keptEntries.begin());
         AddProtocolEntry(1, entry.Results, entry.ScenarioRow, QString());
+    }
 }
 
 void RunDeferredClose() {
@@ -236,12 +243,15 @@ void CloseProtocol(bool unattended) {
     }
     ++onHold;
     CloseNow(unattended);
+    if (ProtocolState != 1)
+        ProtocolHoldsTornEntry = false;
     --onHold;
+    AddKeptEntries();
     RunDeferredClose();
 }
 
 void KeepPeerEntry(int remote, TProtocolSnapshot &holder, int scenarioRow) {
-    if (remote != 1 || !commentDialogOpen || holder.HasData == 0)
+    if (remote != 1 || !(commentDialogOpen || entriesWritten > 0 || ProtocolHoldsTornEntry) || holder.HasData == 0)
         return;
     TKeptEntry &kept = keptEntries.emplace_back();
     kept.ScenarioRow = scenarioRow;
@@ -266,13 +276,52 @@ bool AskProtocolDialog(int mode) {
     return ok;
 }
 
+TProtocolEntryHold::TProtocolEntryHold() {
+    ++onHold;
+    ++entriesWritten;
+}
+
+TProtocolEntryHold::~TProtocolEntryHold() {
+    --entriesWritten;
+    --onHold;
+    AddKeptEntries();
+    RunDeferredClose();
+}
+
+namespace {
+
+// The absolute path a folder is reached by, whether or not it exists yet: every link along the way
+// followed (one that leads to nothing yet as well), "." and ".." taken as the file system takes them
+// (after the link before them), no trailing separator. Two spellings of one folder give the same text.
+QString ResolvedPath(const QString &path, int linksFollowed = 0) {
+    constexpr int LinkLimit = 40; // as the system's, so that a loop of links ends
+    // Not QFileInfo's absolute path: it takes ".." away before the links are followed.
+    const QString absolute = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path;
+    QString resolved = QStringLiteral("/");
+    for (const QString &part : absolute.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == u'.')
+            continue;
+        if (part == QStringLiteral("..")) {
+            resolved = QFileInfo(resolved).path();
+            continue;
+        }
+        resolved = QDir(resolved).filePath(part);
+        const QFileInfo info(resolved);
+        if (!info.canonicalFilePath().isEmpty())
+            resolved = info.canonicalFilePath();
+        else if (info.isSymLink() && linksFollowed < LinkLimit)
+            resolved = ResolvedPath(info.symLinkTarget(), ++linksFollowed);
+    }
+    return resolved;
+}
+
+} // namespace
+
 bool IsProtocolWorkFolder(const QString &folder) {
     static const QRegularExpression work(QStringLiteral("^Temp\\d+$"));
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    const QFileInfo info(canonical.isEmpty() ? QDir::cleanPath(folder) : canonical);
-    const QString reports = QFileInfo(ProgramDir() + QStringLiteral("Report")).canonicalFilePath();
-    return work.match(info.fileName()).hasMatch() && !reports.isEmpty() &&
-           QFileInfo(info.absolutePath()).canonicalFilePath() == reports;
+    const QFileInfo info(ResolvedPath(folder));
+    return work.match(info.fileName()).hasMatch() &&
+           info.absolutePath() == ResolvedPath(ProgramDir() + QStringLiteral("Report"));
 }
 
 void ClearWorkFolderForStart() {

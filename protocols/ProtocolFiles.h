@@ -31,15 +31,30 @@ void InitProtocolFiles();
 // into Report/UnsavedProtocol/ with blank comment fields; under remote control into Report/Remote/; while
 // batch control runs the pages stay in the batch result folder; otherwise the save dialog asks for the
 // folder and the comment, and Cancel deletes the work files (ProtocolState -1). A close asked for while
-// the save dialog is open, or while another close runs, waits and runs when that has ended.
+// the save dialog is open, while another close runs or while an entry is written, waits and runs when
+// that has ended. A filing that cannot give the protocol's anchors free names in every page files nothing,
+// says so, and leaves the protocol open.
 void CloseProtocol(bool unattended);
-// True from the start of a close (or of the protocol button's comment dialog) until it has ended: the
-// protocol's pages must not grow meanwhile.
+// True from the start of a close (or of the protocol button's comment dialog, or of an entry) until it has
+// ended: the protocol's pages must not grow meanwhile.
 bool ProtocolClosing();
-// The peer's results that arrive while the protocol button's comment dialog is open (the remote link
-// offers them only once, as they arrive): remote results are taken out of their holder and kept, and they
-// become entries as soon as the dialog closes. Anything else stays in its holder.
+// The peer's results that arrive while the protocol button's comment dialog is open or an entry is written
+// (the remote link offers them only once, as they arrive): remote results are taken out of their holder
+// and kept, and they become entries as soon as the dialog or the entry has ended (while the protocol holds
+// a piece of a failed entry, in the next protocol). Anything else stays in its holder.
 void KeepPeerEntry(int remote, TProtocolSnapshot &holder, int scenarioRow);
+
+// Held while an entry (or a scenario's summary) is written, around its TProtocolEntryWrite: the message of
+// a failed write lets events in, and a close run meanwhile would file a piece of the entry, a new entry
+// would join it and be taken back with it. Closes and the peer's results wait, and run once the entry has
+// ended (and has been taken back).
+class TProtocolEntryHold {
+public:
+    TProtocolEntryHold();
+    ~TProtocolEntryHold();
+    TProtocolEntryHold(const TProtocolEntryHold &) = delete;
+    TProtocolEntryHold &operator=(const TProtocolEntryHold &) = delete;
+};
 // Runs the comment or save dialog (mode 0 comment only, 1 folder and comment); true for OK. Either way
 // ProtocolComment, and in mode 1 the protocol folder, hold what the dialog showed. A close that arrived
 // meanwhile runs once the dialog has ended.

@@ -5,6 +5,8 @@
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/catalogue/ValueQuantizer.h"
 #include "platform/AtomicFile.h"
+#include "platform/MessageService.h"
+#include "platform/StringTable.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -28,6 +30,7 @@ QString ProtocolHeaderText;
 std::array<QString, ProtocolPageCount> ProtocolFileNames;
 std::array<QString, ProtocolPageCount> ProtocolFilePaths;
 int32_t UnderRemoteControl = 0;
+bool ProtocolHoldsTornEntry = false;
 TProtocolHeader ProtocolHeader;
 
 QString ProtocolCommentField() {
@@ -143,13 +146,23 @@ bool AppendToProtocolPage(int page, const QStringList &lines) {
         return false;
     const QString &path = ProtocolFilePaths[std::size_t(page)];
     NotePage(path);
+    // The message of a failed write lets events in: by then the entry must count as failed, so that
+    // nothing run meanwhile takes its pages for whole.
+    if (CurrentEntry)
+        CurrentEntry->failed = true;
     std::unique_ptr<QFile> file;
     const FileOpenMode mode = QFileInfo::exists(path) ? FileOpenMode::OpenWrite : FileOpenMode::Create;
     const bool written =
         OpenFileStream(file, path, mode, SeekOrigin::End) && WriteTextToFile(*file, lines.join(QString()));
-    if (!written && CurrentEntry)
-        CurrentEntry->failed = true;
+    if (CurrentEntry)
+        CurrentEntry->failed = !written;
     return written;
+}
+
+void ShowProtocolFileFailure(const QString &text) {
+    MessageRequest request{text, LoadStr(5), MsgIcon::Warning, MsgButtons::Ok};
+    request.batchLogSource = 1; // the files' source, as the file library's messages
+    ShowMessage(request);
 }
 
 bool SaveProtocolPicture(const QImage &image, const QString &path, int quality) {
@@ -160,12 +173,12 @@ bool SaveProtocolPicture(const QImage &image, const QString &path, int quality) 
     QBuffer buffer(&bytes);
     const bool saved =
         buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "JPG", quality) && WriteFileAtomically(path, bytes);
-    if (!saved)
-        ShowCannotOpen(path);
     if (CurrentEntry && !saved)
         CurrentEntry->failed = true;
     else if (CurrentEntry && !existed)
         CurrentEntry->pictures << path;
+    if (!saved)
+        ShowCannotOpen(path);
     return saved;
 }
 
@@ -181,15 +194,25 @@ TProtocolEntryWrite::~TProtocolEntryWrite() {
     const std::unique_ptr<EntryWrite> entry = std::move(CurrentEntry);
     if (!entry->failed)
         return;
+    QStringList kept; // files that still hold a piece of the entry
     for (const PageBefore &page : entry->pages) {
-        if (page.size < 0)
-            QFile::remove(page.path);
-        else
-            QFile::resize(page.path, page.size);
+        const bool back = page.size < 0 ? QFile::remove(page.path) || !QFileInfo::exists(page.path)
+                                        : QFile::resize(page.path, page.size);
+        if (!back)
+            kept << page.path;
     }
     for (const QString &picture : entry->pictures)
-        QFile::remove(picture);
-    ProtocolState = entry->state;
+        if (!QFile::remove(picture) && QFileInfo::exists(picture))
+            kept << picture;
+    if (kept.isEmpty()) {
+        ProtocolState = entry->state;
+        return;
+    }
+    // The pages are not as they were: the protocol stays as the entry left it, and takes no later entry.
+    ProtocolHoldsTornEntry = true;
+    for (const QString &path : kept)
+        ShowProtocolFileFailure(QStringLiteral("Не могу восстановить файл ") + path +
+                                QStringLiteral("\nПротокол не пополняется до его закрытия."));
 }
 
 bool TProtocolEntryWrite::Failed() const {

@@ -64,6 +64,10 @@ QString ProtocolCommentText(const QString &comment);
 // connection state, cleared when the protocol is filed.
 extern int32_t UnderRemoteControl;
 
+// True once a failed entry could not be taken back from every file (a file that can no longer be cut or
+// removed): the protocol takes no later entry, which would stand after that piece, until it is closed.
+extern bool ProtocolHoldsTornEntry;
+
 // The controlling peer's scenario and configuration names and pass number (-1 none) are the remote
 // link's PeerScenario (Name, ConfigName, Number); the protocol only reads them.
 inline const QString &RemoteScenarioName() {
@@ -134,13 +138,19 @@ std::vector<ParamDescriptor> ProtocolEntryRows(int32_t kind, const std::vector<P
 // the entry under way has failed.
 bool AppendToProtocolPage(int page, const QStringList &lines);
 
+// Shows a failure of the protocol's files as the file library shows its own: a warning, or while batch
+// control runs a line of the batch log after which the run goes on.
+void ShowProtocolFileFailure(const QString &text);
+
 // Saves a picture of an entry as JPEG, whole or not at all. False, after a message, when it cannot be
 // written; false at once, with no second message, once a write of the entry under way has failed.
 bool SaveProtocolPicture(const QImage &image, const QString &path, int quality);
 
 // One protocol entry, written whole to every page or to none: while it lives, the pages it appends to are
 // noted as they were, and when one of its writes failed (a full disk) its end takes every page back to
-// that (a page or picture it created goes again) and the protocol's state back to where it stood.
+// that (a page or picture it created goes again) and the protocol's state back to where it stood. The
+// entry counts as failed before the failed write's message shows. A file that cannot be taken back is
+// reported by name; the protocol then stays as the entry left it and ProtocolHoldsTornEntry is set.
 class TProtocolEntryWrite {
 public:
     TProtocolEntryWrite();

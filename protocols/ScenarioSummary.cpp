@@ -6,6 +6,7 @@
 #include "protocols/Form_scn.h"
 #include "protocols/ProtocolAnchors.h"
 #include "protocols/ProtocolEntry.h"
+#include "protocols/ProtocolFiles.h"
 #include "protocols/ProtocolState.h"
 #include "protocols/ScenarClass.h"
 #include "state/MainGlobals.h"
@@ -94,7 +95,7 @@ void WriteSummarySection(const TForm_Scenario &window) {
 } // namespace
 
 void WriteScenarioSummary(const TForm_Scenario &window) {
-    if (ProtocolState != 1 || !CurrentScenario)
+    if (ProtocolState != 1 || !CurrentScenario || ProtocolHoldsTornEntry)
         return;
     // Without measured data yet the summary is stamped with the present moment.
     const QDateTime moment = DateTimeToQDateTime(LastDataTime > 0 ? LastDataTime : Now());
@@ -103,6 +104,8 @@ void WriteScenarioSummary(const TForm_Scenario &window) {
                        QString::number(InstanceNumber),
                    ProtocolFilePaths[ContentsPage]);
     ProtocolEntryTitle = Nobr(ProtocolStampText) + u' ' + Nobr(QStringLiteral("Итог"));
+    const TProtocolEntryHold hold;
+    const TProtocolEntryWrite entry;
     WriteSummaryContentsRow();
     WriteSummarySection(window);
 }

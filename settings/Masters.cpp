@@ -36,6 +36,11 @@ void RescaleMasterLev(double r) {
     master.SinValue = float(master.SinValue * r);
 }
 
+void GiveBackMastersRowAnalysis() {
+    GiveBackCurveRowAnalysis(MasterFreqKind);
+    GiveBackCurveRowAnalysis(MasterLevKind);
+}
+
 void RegisterMasterServices() {
     TDispatchTargets &targets = DispatchTargets();
     targets.UpdateMasterParams = [] {

@@ -263,7 +263,7 @@ void TMainForm::FormStorage1RestorePlacement() {
     // copies of killed writes too.
     for (const QString &folder : {DirCfgFile, DirMaskFile, DirReport, DirDataFile})
         RemoveAtomicWriteLeftovers(folder);
-    KeepBandsApart();
+    KeepBandsInBar();
     InitStatusPanels();
     if (PackageWork) {
         if (PackageWork->ResultCode == 0)

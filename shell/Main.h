@@ -369,7 +369,7 @@ private:
     void PlaceBands();
     // Widens a band of the control bar to its contents; the bands right of it in its row move along.
     void FitBand(QToolBar *band);
-    void KeepBandsApart();
+    void KeepBandsInBar();
     QAction *ItemByName(const QString &name) const;
 
     QStringList arguments_;

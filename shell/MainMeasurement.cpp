@@ -21,6 +21,7 @@
 #include "protocols/ScenarioState.h"
 #include "selective/MirvakWork.h"
 #include "settings/GeneratorStates.h"
+#include "settings/Masters.h"
 #include "settings/SettingsWindowButtons.h"
 #include "settings/remote/RemoteExchange.h"
 #include "shell/Formend_unit.h"
@@ -378,6 +379,7 @@ bool TMainForm::StopMeasurement(const QString &question, bool ask) {
         ResetProtocolSnapshot(RemoteProtocolSnapshot, 0);
         SaveTimeDiagramSettings();
         DeleteMasterParams();
+        GiveBackMastersRowAnalysis();
         DeleteSstParam();
         ResetMirvakCalibration();
         FreeSstItems();

@@ -1,5 +1,6 @@
 #include "shell/Main.h"
 
+#include "controls/BandPlacement.h"
 #include "platform/StringTable.h"
 #include "settings/masters/MasterTimers.h"
 #include "shell/MainImages.h"
@@ -197,21 +198,22 @@ void TMainForm::FitBand(QToolBar *band) {
             other->move(other->x() + shift, other->y());
 }
 
-// Bands put back where R9.ini had them may lie on one another when a band has grown since (a longer
-// summary): a band that overlaps one left of it moves right until it stands beside it.
-void TMainForm::KeepBandsApart() {
-    QList<QWidget *> bands;
-    for (QWidget *band : std::initializer_list<QWidget *>{ToolBar_Menu, PageControl1, ToolBar_SelfGen,
-                                                           ToolBar_SelfMeter, ToolBar_Error})
-        if (!band->isHidden())
-            bands << band;
-    std::stable_sort(bands.begin(), bands.end(), [](const QWidget *a, const QWidget *b) { return a->x() < b->x(); });
-    // Each pass moves bands only to the right, so as many passes as bands settle them all.
-    for (qsizetype pass = 0; pass < bands.size(); ++pass)
-        for (qsizetype i = 1; i < bands.size(); ++i)
-            for (qsizetype j = 0; j < i; ++j)
-                if (bands[i]->geometry().intersects(bands[j]->geometry()))
-                    bands[i]->move(bands[j]->x() + bands[j]->width() + 4, bands[i]->y());
+// Bands put back where R9.ini had them may lie beyond the bar, which is only two rows high (positions
+// bounded by the screen alone), or on one another (a band that has grown since). Each goes inside the bar,
+// the left ones first; one that would cover another goes to the nearest free place. The shown bands are
+// placed before the hidden ones, so that a hidden band never pushes a shown one aside, and is there
+// when the bar's menu shows it again.
+void TMainForm::KeepBandsInBar() {
+    QList<QWidget *> bands{ToolBar_Menu, PageControl1, ToolBar_SelfGen, ToolBar_SelfMeter, ToolBar_Error};
+    std::stable_sort(bands.begin(), bands.end(), [](const QWidget *a, const QWidget *b) {
+        return a->isHidden() != b->isHidden() ? !a->isHidden() : a->x() < b->x();
+    });
+    std::vector<QRect> wanted;
+    for (const QWidget *band : bands)
+        wanted.push_back(band->geometry());
+    const std::vector<QRect> placed = PlaceBandsInBar(wanted, ControlBar1->rect(), 4);
+    for (qsizetype i = 0; i < bands.size(); ++i)
+        bands[i]->move(placed[std::size_t(i)].topLeft());
 }
 
 void TMainForm::FitSummaryBands() {

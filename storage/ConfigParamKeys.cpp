@@ -7,6 +7,7 @@
 #include "engine/catalogue/MaskCodeRange.h"
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/catalogue/ParameterTable.h"
+#include "engine/catalogue/RowAnalysisLoan.h"
 #include "engine/masks/MaskArray.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
@@ -158,7 +159,8 @@ void WriteParamRow(const ParamDescriptor &row, TCustomIniFile &ini, const QStrin
     const QString section = SectionOf(tableName);
     const QString prefix = PrefixOf(row);
     const ParamSettings &s = row.Settings;
-    ini.WriteInteger(section, prefix + QStringLiteral(" Анализ параметра"), s.Analyse);
+    // A row a master run has switched on for its time is saved as the user set it.
+    ini.WriteInteger(section, prefix + QStringLiteral(" Анализ параметра"), UsersAnalyse(s));
     ini.WriteInteger(section, prefix + QStringLiteral(" Протокол"), s.Protocol);
     ini.WriteInteger(section, prefix + QStringLiteral(" Временная диаграмма"), s.TimeDiagram);
     ini.WriteInteger(section, prefix + QStringLiteral(" Текстовое окно"), s.TextWindow);
@@ -177,6 +179,7 @@ void ReadParamRow(ParamDescriptor &row, TCustomIniFile &ini, const QString &tabl
     const QString prefix = PrefixOf(row);
     ParamSettings &s = row.Settings;
     ReadFlag(ini, section, prefix + QStringLiteral(" Анализ параметра"), s.Analyse);
+    EndRowAnalysisLoan(s);
     ReadFlag(ini, section, prefix + QStringLiteral(" Протокол"), s.Protocol);
     ReadFlag(ini, section, prefix + QStringLiteral(" Временная диаграмма"), s.TimeDiagram);
     ReadFlag(ini, section, prefix + QStringLiteral(" Текстовое окно"), s.TextWindow);

@@ -6,6 +6,7 @@
 #include "engine/EngineBuffers.h"
 #include "engine/TimeSeries.h"
 #include "engine/catalogue/ParameterTable.h"
+#include "engine/catalogue/RowAnalysisLoan.h"
 #include "engine/masks/MaskArray.h"
 #include "platform/ProgramDir.h"
 #include "platform/StringTable.h"
@@ -307,6 +308,8 @@ void TForm_MeasPar::ColumnAction(int column, int row) {
     const int32_t tableRow = row - 1;
     switch (column) {
     case ColAnalyse:
+        // Set by hand, the row is the user's again, whatever a master run had lent it.
+        EndRowAnalysisLoan(param.Settings);
         if (IsCurrentTable())
             if (TForm_BasePar *results = LocalResultTable())
                 results->ResizeGrid();

@@ -3,6 +3,7 @@
 #include "engine/catalogue/ConnectionTypes.h"
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/catalogue/ParameterTable.h"
+#include "engine/catalogue/RowAnalysisLoan.h"
 #include "engine/catalogue/TimeDiagramAxes.h"
 #include "engine/catalogue/ValueQuantizer.h"
 
@@ -52,6 +53,7 @@ void BuildParamCatalogue() {
     std::fill(&GraphParamSettings[0][0], &GraphParamSettings[0][0] + GraphKindCount * 8, nullptr);
 
     MaskNameList.clear();
+    ForgetRowAnalysisLoans();
     InitConnectionTypeLists();
     InitValueQuantizers();
     InitTimeDiagramAxes();

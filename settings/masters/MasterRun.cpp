@@ -4,6 +4,7 @@
 #include "engine/MasterParam.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ParamDescriptor.h"
+#include "engine/catalogue/RowAnalysisLoan.h"
 #include "engine/evaluation/ProtocolSnapshot.h"
 #include "link/connection/Tr9sendgetcommand.h"
 #include "platform/Clock.h"
@@ -41,26 +42,11 @@ void NoteSettingsChange() {
 }
 
 // The run builds the curve of its SIN row ("АЧХ,дБ", "АХ,дБ"), which graph windows show only while the
-// row is analysed: a run switches the row's analysis on for its time, so that its points reach the window
-// whichever order the user opened things in, and gives the user's setting back when it ends, so that
-// neither the rows after the run nor a saved configuration keep it.
-void LendRowAnalysis(const TMasterKind &kind) {
-    ParamSettings *row = GraphParamSettings[kind.GraphKind][SinKind];
-    if (kind.Run->AnalysisLent || !row || row->Analyse)
-        return;
-    kind.Run->AnalysisLent = true;
-    row->Analyse = 1;
-    RefreshParamTables();
-}
-
-void GiveBackRowAnalysis(const TMasterKind &kind) {
-    if (!kind.Run->AnalysisLent)
-        return;
-    kind.Run->AnalysisLent = false;
-    if (ParamSettings *row = GraphParamSettings[kind.GraphKind][SinKind]) {
-        row->Analyse = 0;
+// row is analysed: a run lends the row's analysis for its time, so that its points reach the window
+// whichever order the user opened things in, and gives it back when it ends.
+void LendCurveRowAnalysis(const TMasterKind &kind) {
+    if (ParamSettings *row = GraphParamSettings[kind.GraphKind][SinKind]; row && LendRowAnalysis(*row))
         RefreshParamTables();
-    }
 }
 
 // The two halves of a step; the interval of a timed half is recomputed from its origin.
@@ -88,6 +74,11 @@ void StepHalves(const TMasterKind &kind, bool generator, bool meter) {
 
 } // namespace
 
+void GiveBackCurveRowAnalysis(const TMasterKind &kind) {
+    if (ParamSettings *row = GraphParamSettings[kind.GraphKind][SinKind]; row && GiveBackRowAnalysis(*row))
+        RefreshParamTables();
+}
+
 TMasterRun::TMasterRun() : GenValue(NoValue), MeterValue(NoValue) {}
 
 void TMasterRun::Reset() {
@@ -102,7 +93,7 @@ MasterBlock &BlockOf(const TMasterKind &kind) {
 void StartMaster(const TMasterKind &kind) {
     TDeviceSettings &s = *DeviceSettings;
     MasterBlock &m = BlockOf(kind);
-    LendRowAnalysis(kind);
+    LendCurveRowAnalysis(kind);
     m.State = 1;
     kind.Run->SavedAveraging = s.AveragingInterval;
     s.AveragingInterval = 0;
@@ -210,7 +201,7 @@ void FinishMaster(const TMasterKind &kind) {
     SaveKindProtocol(SinKind);
     LocalProtocolSnapshot.MasterDone = 1;
     BlockOf(kind).State = 0;
-    GiveBackRowAnalysis(kind);
+    GiveBackCurveRowAnalysis(kind);
     s.AveragingInterval = kind.Run->SavedAveraging;
     ShowMeterAveraging();
     WithView(kind, [](TMasterPageView &v) { v.RefreshState(); });
@@ -229,7 +220,7 @@ void StopMasterIfRunning(const TMasterKind &kind) {
 void StopMaster(const TMasterKind &kind) {
     StopMasterTimers();
     BlockOf(kind).State = 0;
-    GiveBackRowAnalysis(kind);
+    GiveBackCurveRowAnalysis(kind);
     kind.CreateParam();
     WithView(kind, [](TMasterPageView &v) {
         v.RefreshState();

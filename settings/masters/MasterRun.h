@@ -16,7 +16,6 @@ struct TMasterRun {
     float GenValue;   // current generator and meter value (kHz or dBm0); NoValue before the first step
     float MeterValue;
     int32_t SavedAveraging = 0; // the averaging interval before the run, given back at its finish
-    bool AnalysisLent = false;  // the run switched its SIN row's analysis on; switched off again at its end
 
     TMasterRun();
     void Reset();
@@ -57,6 +56,8 @@ void FinishMaster(const TMasterKind &kind);
 void StopMasterIfRunning(const TMasterKind &kind);
 void StopMaster(const TMasterKind &kind);
 void ResetMasterRun(const TMasterKind &kind);
+// The analysis of the run's SIN row that its start lent goes back to the user's setting.
+void GiveBackCurveRowAnalysis(const TMasterKind &kind);
 // Arms the meter timer of a timed run at the first SIN frame; `toneFound` is the level master's check of
 // the measured frequency.
 void MasterFrameHook(const TMasterKind &kind, bool toneFound);

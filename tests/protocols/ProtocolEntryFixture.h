@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -26,6 +27,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -86,6 +88,11 @@ protected:
         DeviceSettings = &Settings;
         InstanceNumber = 1;
         ResetProtocol();
+        CollectMessages();
+    }
+
+    // Message boxes are collected and answered with answer.
+    void CollectMessages() {
         SetMessageBoxHandler([this](const MessageRequest &request) {
             messages.push_back(request);
             return answer;
@@ -104,6 +111,7 @@ protected:
     static void ResetProtocol() {
         ProtocolState = 0;
         UnderRemoteControl = 0;
+        ProtocolHoldsTornEntry = false;
         ProtocolComment.clear();
         ProtocolFilePaths = {};
         ProtocolFileNames = {};
@@ -132,6 +140,12 @@ protected:
     // An own SIN entry whose one protocolled curve (the table's first graph row, with no points) comes
     // with a picture of its graph window; the table's flags are put back at the end of the test.
     void EntryWithPicture(TDateTime time, const QString &comment = {}) {
+        TProtocolSnapshot holder;
+        ReadyWithPicture(time, holder);
+        AddProtocolEntry(0, holder, 0, comment);
+    }
+    // The holder of such an entry.
+    void ReadyWithPicture(TDateTime time, TProtocolSnapshot &holder) {
         const ParameterTable sin = ParameterTableOf(1);
         ParamDescriptor *curve = nullptr;
         for (ParamDescriptor *row = sin.Rows; row != sin.Rows + sin.RowCount; ++row)
@@ -142,7 +156,7 @@ protected:
                 curve = curve ? curve : row;
             }
         ASSERT_NE(curve, nullptr);
-        TProtocolSnapshot holder = Ready(time);
+        holder = Ready(time);
         const int16_t kind = curve->GraphKind;
         holder.Curves = {uint8_t(kind & 0xFF), uint8_t(kind >> 8), 0, 0, 0, 0};
         auto picture = std::make_unique<TSnapshotPicture>();
@@ -151,7 +165,6 @@ protected:
         picture->Palette[1] = 0xFF0000FF;
         picture->Bits = {0x01, 0x10, 0x10, 0x01};
         holder.Pictures[std::size_t(kind)] = std::move(picture);
-        AddProtocolEntry(0, holder, 0, comment);
     }
 
     QString Work(const QString &name = {}) const { return dir.path(QStringLiteral("Report/Temp1/") + name); }
@@ -161,6 +174,13 @@ protected:
     }
     static QString Text(const QString &path) { return FromCp1251(Read(path)); }
     static QStringList Files(const QString &folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+    // Every file of the folder (hidden ones too) with its bytes.
+    static std::map<QString, QByteArray> Contents(const QString &folder) {
+        std::map<QString, QByteArray> files;
+        for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+            files[info.fileName()] = Read(info.filePath());
+        return files;
+    }
 
     TempProgramDir dir;
     TDeviceSettings Settings{};

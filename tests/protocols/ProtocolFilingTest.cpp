@@ -3,14 +3,18 @@
 #include "ProtocolLinks.h"
 #include "protocols/PackageWork.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/Screenshot.h"
 
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 
+#include <algorithm>
 #include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -356,6 +360,44 @@ TEST_F(ProtocolEntryTest, PeerResultsArrivingDuringTheCommentDialogAreWrittenWhe
         EXPECT_EQ(peer.HasData, 0);
         EXPECT_EQ(own.HasData, 1);
     }
+}
+
+// Filing gives the protocol's anchors free names in every page or in none: when a page cannot be rewritten
+// (the disk full) nothing is filed, the user is told, and the protocol stays open as it was; the next
+// close files it whole, every link resolving.
+TEST_F(ProtocolEntryTest, AFilingThatCannotRenameEveryAnchorFilesNothing) {
+    const QString target = dir.path(QStringLiteral("folder/"));
+    Entry(March15(10, 22, 5));
+    FileInto(target, QStringLiteral("первый"));
+    Entry(March15(10, 22, 5)); // the same anchors as the filed protocol's
+    const auto work = Contents(Work());
+    const auto filed = Contents(target);
+    // The largest page cannot be rewritten; every other one can, with its longer anchors.
+    std::vector<std::pair<qint64, QString>> pages;
+    for (const auto &[name, bytes] : work)
+        pages.emplace_back(bytes.size(), name);
+    std::sort(pages.rbegin(), pages.rend());
+    ASSERT_GT(pages[0].first - pages[1].first, 100);
+    {
+        const FileSizeLimit limit(rlim_t(pages[0].first - 1));
+        FileInto(target, QStringLiteral("второй"));
+    }
+    EXPECT_EQ(ProtocolState, 1);
+    EXPECT_EQ(Contents(Work()), work);
+    EXPECT_EQ(Contents(target), filed);
+    QStringList texts;
+    for (const MessageRequest &m : messages)
+        texts << m.text;
+    EXPECT_EQ(texts, QStringList({QStringLiteral("Не могу открыть файл ") + Work(pages[0].second),
+                                  QStringLiteral("Сохранение протокола в каталог ") + target +
+                                      QStringLiteral(" не произведено!")}));
+
+    FileInto(target, QStringLiteral("второй"));
+    EXPECT_EQ(ProtocolState, 0);
+    const QString contents = Text(target + QStringLiteral("cnt1_1.html"));
+    EXPECT_TRUE(contents.contains(QStringLiteral("#15.03.13_10:22:05__1\"")));
+    EXPECT_TRUE(contents.contains(QStringLiteral("#15.03.13_10:22:05__1-2\"")));
+    ExpectLinksResolve({target});
 }
 
 // Start empties the work folder, so the save dialog refuses it (this instance's or another's) with a

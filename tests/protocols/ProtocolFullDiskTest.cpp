@@ -7,18 +7,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <map>
 
 namespace {
-
-std::map<QString, QByteArray> Contents(const QString &folder) {
-    std::map<QString, QByteArray> files;
-    for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
-        QFile file(info.filePath());
-        files[info.fileName()] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    return files;
-}
 
 qint64 LargestFile(const QString &folder) {
     qint64 largest = 0;

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -271,6 +272,96 @@ TEST_F(MainWindowTest, AfterARestartNoToolBarCoversAnother) {
     EXPECT_EQ(OverlappingBands(form), QStringList());
     EXPECT_TRUE(form.ToolBar_Error->isVisible());
 }
+
+namespace {
+
+// Band positions as R9.ini may hold them: the placement store's keys ([R-9]) for all five bands and the
+// main window's own keys for three of them; an empty text writes no key.
+struct BandPositions {
+    const char *name;
+    const char *menuLeft, *menuTop;
+    const char *pagesLeft, *pagesTop;
+    const char *genLeft, *genTop;
+    const char *meterLeft, *meterTop;
+    const char *errorLeft, *errorTop;
+};
+
+const BandPositions AbsurdBandPositions[] = {
+    {"huge", "2147483647", "2147483647", "99999999", "99999999", "16777215", "16777215", "2147483647", "5000", "5000",
+     "2147483647"},
+    {"negative", "-2147483648", "-2147483648", "-99999999", "-5000", "-16777215", "-1", "-1", "-16777215", "-300",
+     "-300"},
+    {"beyond_the_bar", "0", "113", "0", "200", "1200", "0", "790", "112", "700", "600"},
+    {"all_on_one_spot", "0", "60", "0", "60", "0", "60", "0", "60", "0", "60"},
+    {"not_numbers", "x", "1e99", "0x7fffffff", "", "--5", "12abc", "", "", "-0", "+7"},
+};
+
+// The widget the user reaches at the middle of a control: the control itself (or a part of it) when
+// nothing covers it and it lies inside the window.
+bool Reachable(QWidget &form, QWidget *control) {
+    const QPoint middle = control->mapTo(&form, control->rect().center());
+    QWidget *hit = form.childAt(middle);
+    return control->isVisible() && form.rect().contains(middle) && (hit == control || control->isAncestorOf(hit));
+}
+
+} // namespace
+
+class AbsurdBandPositionTest : public MainWindowTest, public ::testing::WithParamInterface<BandPositions> {};
+
+// Positions from R9.ini that would put bands beyond the control bar (two rows, about 112 px high) or on one
+// another: every band lies inside the bar, none covers another, and the menu, Start and the generator,
+// meter and fault summaries can be reached.
+TEST_P(AbsurdBandPositionTest, EveryBandStaysInsideTheControlBar) {
+    const BandPositions &p = GetParam();
+    {
+        TMemIniFile ini(dir.path(QStringLiteral("R9.ini")));
+        const auto write = [&ini](const char *section, const char *key, const char *value) {
+            if (*value)
+                ini.WriteString(QLatin1String(section), QLatin1String(key), QLatin1String(value));
+        };
+        const std::pair<const char *, const char *> stored[] = {
+            {"ToolBar_Menu_Left", p.menuLeft},       {"ToolBar_Menu_Top", p.menuTop},
+            {"PageControl1_Left", p.pagesLeft},      {"PageControl1_Top", p.pagesTop},
+            {"ToolBar_SelfGen_Left", p.genLeft},     {"ToolBar_SelfGen_Top", p.genTop},
+            {"ToolBar_SelfMeter_Left", p.meterLeft}, {"ToolBar_SelfMeter_Top", p.meterTop},
+            {"ToolBar_Error_Left", p.errorLeft},     {"ToolBar_Error_Top", p.errorTop},
+        };
+        for (const auto &[key, value] : stored) {
+            write("R-9", key, value);
+            if (!QByteArray(key).startsWith("ToolBar_Menu") && !QByteArray(key).startsWith("PageControl1"))
+                write("R9_307", key, value);
+        }
+        ini.UpdateFile();
+    }
+    TMainForm &form = Start();
+    form.show();
+    QCoreApplication::processEvents();
+    SaveScreenshot(form, QStringLiteral("absurd_bands_") + QLatin1String(p.name));
+    const QRect bar = form.ControlBar1->rect();
+    ASSERT_GE(bar.width(), 600);
+    ASSERT_LE(bar.height(), 130);
+    for (QWidget *band : std::initializer_list<QWidget *>{form.ToolBar_Menu, form.PageControl1, form.ToolBar_SelfGen,
+                                                          form.ToolBar_SelfMeter, form.ToolBar_Error}) {
+        SCOPED_TRACE(band->objectName().toStdString());
+        EXPECT_TRUE(band->isVisible());
+        EXPECT_TRUE(bar.contains(band->geometry()))
+            << band->x() << ',' << band->y() << ' ' << band->width() << 'x' << band->height();
+    }
+    EXPECT_EQ(OverlappingBands(form), QStringList());
+    QWidget *menuButton = form.ToolBar_Menu->widgetForAction(form.ToolBar_Menu->actions().value(0));
+    ASSERT_NE(menuButton, nullptr);
+    for (QWidget *control : std::initializer_list<QWidget *>{menuButton, form.Button_Start, form.ToolButton1,
+                                                             form.ToolButton20, form.Button_Power})
+        EXPECT_TRUE(Reachable(form, control)) << control->objectName().toStdString();
+
+    // Start is the program's own: a click on it starts (here: asks for the instrument, none being chosen).
+    QTest::mouseClick(form.Button_Start, Qt::LeftButton);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Выбран неверный порт"))) << messages[0].text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(R9Ini, AbsurdBandPositionTest, ::testing::ValuesIn(AbsurdBandPositions),
+                         [](const ::testing::TestParamInfo<BandPositions> &info) { return info.param.name; });
 
 // "Упорядочить" with a maximised child first gives it back its normal place, so it no longer covers the
 // others; the minimised icons line up along the bottom.

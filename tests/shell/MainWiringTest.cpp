@@ -169,10 +169,13 @@ TEST_F(MainWiringTest, ToolBarsAndSummariesShowTheirButtonsWhole) {
         EXPECT_FALSE(Overflows(band)) << band->objectName().toStdString();
     EXPECT_GE(form.ToolButton1->width(), form.ToolButton1->sizeHint().width());
     EXPECT_GE(form.ToolButton20->width(), form.ToolButton20->sizeHint().width());
-    EXPECT_GE(form.ToolBar_SelfMeter->x(), form.ToolBar_SelfGen->x() + form.ToolBar_SelfGen->width());
-    EXPECT_GE(form.ToolBar_Error->x(), form.ToolBar_SelfMeter->x() + form.ToolBar_SelfMeter->width());
-    // The summary bands lie below the pages, so a long summary never covers them.
-    EXPECT_GE(form.ToolBar_SelfGen->y(), form.PageControl1->y() + form.PageControl1->height());
+    // Grown summaries push the bands beside them along: no band covers another.
+    const QList<QWidget *> bands = {form.ToolBar_Menu, form.PageControl1, form.ToolBar_SelfGen, form.ToolBar_SelfMeter,
+                                    form.ToolBar_Error};
+    for (qsizetype i = 0; i < bands.size(); ++i)
+        for (qsizetype j = i + 1; j < bands.size(); ++j)
+            EXPECT_FALSE(bands[i]->geometry().intersects(bands[j]->geometry()))
+                << bands[i]->objectName().toStdString() << '/' << bands[j]->objectName().toStdString();
     EXPECT_EQ(form.Button_Gen->property("ImageIndex").toInt(), 1);
 }
 

@@ -9,10 +9,13 @@
 #include "engine/evaluation/PointVerdicts.h"
 #include "engine/masks/MaskArray.h"
 #include "engine/masks/TMASK.h"
+#include "platform/IniFile.h"
 #include "settings/Masters.h"
 #include "settings/window/Form_SetDev.h"
 #include "settings/window/MasterFreqPage.h"
 #include "state/MainGlobals.h"
+#include "storage/Configuration.h"
+#include "support/WaitUntil.h"
 #include "views/Fgraph.h"
 #include "views/GraphXRange.h"
 
@@ -232,5 +235,181 @@ INSTANTIATE_TEST_SUITE_P(Orders, MasterDemoUserTest,
                                            UserOrder{"measurement_first_graph_after", false, false},
                                            UserOrder{"measurement_first_graph_before", false, true}),
                          [](const ::testing::TestParamInfo<UserOrder> &info) { return info.param.name; });
+
+// The frequency master (graph kind 18, the SIN row "АЧХ,дБ") and the level master (kind 19, "АХ,дБ").
+struct MasterChoice {
+    const char *name;
+    bool level;
+    int graphKind;
+    const char *rowKey; // the row's analysis key in a configuration's section "Настройка параметров SIN"
+};
+
+const MasterChoice FrequencyMaster{"frequency", false, 18, "АЧХ,дБ Анализ параметра"};
+const MasterChoice LevelMaster{"level", true, 19, "АХ,дБ Анализ параметра"};
+
+MasterBlock &BlockOf(const MasterChoice &master) {
+    return master.level ? DeviceSettings->MasterL : DeviceSettings->MasterF;
+}
+
+ParamSettings &CurveRow(const MasterChoice &master) {
+    return *GraphParamSettings[master.graphKind][1];
+}
+
+// A manual run over two marked plan values in a narrow band.
+void PlanTwoSteps(const MasterChoice &master) {
+    MasterBlock &m = BlockOf(master);
+    m.Set[0] = {master.level ? -20.0f : 2.0f, 1};
+    m.Set[1] = {master.level ? -10.0f : 5.0f, 1};
+    m.SetCount = 2;
+    m.Source = 0;
+    m.SinOn = 1;
+    m.SinValue = master.level ? 3.0f : -10.0f;
+    m.BandType = 0;
+    m.AutoByTime = 0;
+}
+
+void StartRun(const MasterChoice &master) {
+    master.level ? StartMasterLev() : StartMasterFreq();
+}
+
+// The row's analysis as a configuration file holds it; -1 when the file lacks the key.
+int SavedAnalysis(const QString &file, const MasterChoice &master) {
+    TMemIniFile ini(file);
+    return ini.ReadInteger(QStringLiteral("Настройка параметров SIN"), QString::fromUtf8(master.rowKey), -1);
+}
+
+// How a master run ends: the measurement's Stop, a fault of the instrument, the master's own end, the
+// master's Stop button, or the program's close.
+enum class RunEnd { MeasurementStop, InstrumentFault, PlanWalked, MasterStopButton, ProgramClose };
+
+struct RunEndCase {
+    const char *name;
+    MasterChoice master;
+    RunEnd end;
+    bool measurementEnds; // the measurement ends too, and Stop saves the default configuration
+};
+
+class MasterRunEndTest : public MasterDemoTest, public ::testing::WithParamInterface<RunEndCase> {};
+
+// A run switches its curve row's analysis on while the user has it off; however the run ends, the user's
+// setting comes back, and the default configuration that the measurement's end saves holds it too.
+TEST_P(MasterRunEndTest, TheUsersAnalysisComesBack) {
+    const RunEndCase &c = GetParam();
+    TMainForm &form = Start({QStringLiteral("/demo")});
+    messages.clear();
+    form.resize(1600, 1000);
+    form.show();
+    PlanTwoSteps(c.master);
+    ParamSettings &row = CurveRow(c.master);
+    row.Analyse = 0;
+    form.Button_Start->click();
+    ASSERT_TRUE(messages.empty());
+    ASSERT_NE(Emulator, nullptr);
+    CountBlocks();
+    RunBlocks(2);
+    StartRun(c.master);
+    MasterBlock &m = BlockOf(c.master);
+    ASSERT_GT(m.State, 0);
+    ASSERT_EQ(row.Analyse, 1) << "the run's curve reaches its graph window";
+    RunBlocks(2);
+
+    switch (c.end) {
+    case RunEnd::MeasurementStop:
+        form.Button_Break->click();
+        break;
+    case RunEnd::InstrumentFault:
+        form.DspDisconnect(2, 0); // the DSP hangs: the next tick stops without a question
+        ASSERT_TRUE(WaitUntil([] { return !MeasurementRunning; }));
+        break;
+    case RunEnd::PlanWalked:
+        for (int step = 0; step < 4 && m.State > 0; ++step)
+            c.master.level ? MasterLevStep(nullptr) : MasterFreqStep(nullptr);
+        ASSERT_EQ(m.State, 0);
+        break;
+    case RunEnd::MasterStopButton:
+        c.master.level ? StopMasterLevIfRunning() : StopMasterFreqIfRunning();
+        break;
+    case RunEnd::ProgramClose:
+        ASSERT_TRUE(form.close());
+        break;
+    }
+    EXPECT_EQ(MeasurementRunning, !c.measurementEnds);
+    EXPECT_EQ(row.Analyse, 0) << "the user's setting is back";
+    const QString saved = dir.path(QStringLiteral("Config/default1.cfg"));
+    if (c.measurementEnds) {
+        EXPECT_EQ(SavedAnalysis(saved, c.master), 0) << "the configuration saved at the end holds the user's setting";
+    } else {
+        EXPECT_TRUE(form.StopMeasurement(QString(), false));
+    }
+}
+
+std::vector<RunEndCase> RunEndCases() {
+    const std::pair<const char *, RunEnd> ends[] = {{"measurement_stop", RunEnd::MeasurementStop},
+                                                    {"instrument_fault", RunEnd::InstrumentFault},
+                                                    {"plan_walked", RunEnd::PlanWalked},
+                                                    {"master_stop_button", RunEnd::MasterStopButton},
+                                                    {"program_close", RunEnd::ProgramClose}};
+    std::vector<RunEndCase> cases;
+    for (const MasterChoice &master : {FrequencyMaster, LevelMaster})
+        for (const auto &[name, end] : ends) {
+            const bool measurementEnds =
+                end == RunEnd::MeasurementStop || end == RunEnd::InstrumentFault || end == RunEnd::ProgramClose;
+            cases.push_back({name, master, end, measurementEnds});
+        }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, MasterRunEndTest, ::testing::ValuesIn(RunEndCases()),
+                         [](const ::testing::TestParamInfo<RunEndCase> &info) {
+                             return std::string(info.param.master.name) + '_' + info.param.name;
+                         });
+
+// A configuration saved during a run holds the user's analysis of the run's row, off or on, while the run
+// goes on drawing its curve; one loaded during a run keeps the analysis the file gives the row, whatever
+// the run had lent it.
+TEST_F(MasterDemoTest, AConfigurationSavedOrLoadedDuringARunHoldsTheUsersAnalysis) {
+    TMainForm &form = Start({QStringLiteral("/demo")});
+    messages.clear();
+    form.resize(1600, 1000);
+    form.show();
+    form.Button_Start->click();
+    ASSERT_TRUE(messages.empty());
+    ASSERT_NE(Emulator, nullptr);
+    CountBlocks();
+    RunBlocks(2);
+    for (const MasterChoice &master : {FrequencyMaster, LevelMaster}) {
+        SCOPED_TRACE(master.name);
+        PlanTwoSteps(master);
+        ParamSettings &row = CurveRow(master);
+        const QString analysed = dir.path(QStringLiteral("Config/analysed.cfg"));
+        row.Analyse = 1;
+        ASSERT_TRUE(SaveConfiguration(analysed, false));
+        for (const uint8_t users : {uint8_t(0), uint8_t(1)}) {
+            SCOPED_TRACE(int(users));
+            row.Analyse = users;
+            StartRun(master);
+            ASSERT_GT(BlockOf(master).State, 0);
+            ASSERT_EQ(row.Analyse, 1);
+            RunBlocks(1);
+            const QString during = dir.path(QStringLiteral("Config/during.cfg"));
+            ASSERT_TRUE(SaveConfiguration(during, false));
+            EXPECT_EQ(SavedAnalysis(during, master), users);
+            EXPECT_EQ(row.Analyse, 1) << "the run goes on with its row analysed";
+            master.level ? StopMasterLevIfRunning() : StopMasterFreqIfRunning();
+            EXPECT_EQ(row.Analyse, users);
+        }
+        row.Analyse = 0;
+        StartRun(master);
+        ASSERT_EQ(row.Analyse, 1);
+        ASSERT_TRUE(LoadConfiguration(analysed));
+        EXPECT_EQ(BlockOf(master).State, 0) << "a load stops the run";
+        EXPECT_EQ(row.Analyse, 1) << "the loaded file's setting stands";
+        StartRun(master);
+        master.level ? StopMasterLevIfRunning() : StopMasterFreqIfRunning();
+        EXPECT_EQ(row.Analyse, 1) << "the loaded setting is the user's";
+        row.Analyse = 0;
+    }
+    EXPECT_TRUE(form.StopMeasurement(QString(), false));
+}
 
 } // namespace

@@ -502,6 +502,105 @@ TEST_F(PackageWorkTest, NewScenarioWaitsForTheRunToEnd) {
     EXPECT_EQ(LogTexts().last(), "Загружен сценарий " + dir.path(QStringLiteral("c.scn")));
 }
 
+// Every Start empties the work folders Report/Temp<n>: a schedule that names one as its result folder, in
+// whatever spelling, cannot be used. A folder beside them, inside one or of the same name elsewhere can.
+TEST_F(PackageWorkTest, AResultFolderThatIsAWorkFolderEndsTheRun) {
+    const QString scenario = dir.path(QStringLiteral("a.scn"));
+    const auto check = [&](const QString &path, bool refused) {
+        SCOPED_TRACE(path.toStdString());
+        QFile::remove(dir.path(QStringLiteral("R9_307.msg")));
+        closeRequests = 0;
+        auto work = Controller({"SCENARIO_NAME=" + scenario, "RESULT_PATH = " + path});
+        work->Start();
+        if (refused) {
+            EXPECT_EQ(work->ResultCode, -5);
+            EXPECT_EQ(closeRequests, 1);
+            EXPECT_EQ(work->ResultPath, QString()) << "nothing is filed there";
+            EXPECT_EQ(LogTexts(), QStringList{"Каталог результатов " + path +
+                                              " в строке RESULT_PATH файла-расписания служит для построения "
+                                              "протоколов и очищается при каждом пуске измерения"});
+        } else {
+            EXPECT_EQ(work->ResultCode, 0);
+            EXPECT_EQ(LogTexts(), QStringList{"Загружен сценарий " + scenario});
+        }
+    };
+    // Before the program made its report folder, also through a link that leads to nothing yet.
+    ASSERT_TRUE(QFile::link(dir.path(QStringLiteral("Report/Temp9")), dir.path(QStringLiteral("future"))));
+    for (const char *path : {"Report/Temp1", "Report/x/../Temp2///", "Report\\Temp1\\", "future/"})
+        check(dir.path(QString::fromLatin1(path)), true);
+    ASSERT_TRUE(QDir().mkpath(dir.path(QStringLiteral("Report/Temp1"))));
+    ASSERT_TRUE(QFile::link(dir.path(QStringLiteral("Report")), dir.path(QStringLiteral("reports"))));
+    ASSERT_TRUE(QFile::link(dir.path(QStringLiteral("Report/Temp1")), dir.path(QStringLiteral("t1"))));
+    for (const char *path : {"Report/Temp1/", "Report/./Temp1//", "Report/Temp1/../Temp7", "reports/Temp1",
+                             "reports/Temp3/", "t1", "t1/", "t1/../Temp5"})
+        check(dir.path(QString::fromLatin1(path)), true);
+    for (const char *path : {"Report/Temp1/out", "Report/Temps", "Report/Temp1x", "out/Temp1", "t1/../../Temp1",
+                             "reports/Temp1/.."})
+        check(dir.path(QString::fromLatin1(path)), false);
+}
+
+// While a run is in progress the scenario window locks what would change the run's configuration, its
+// measurement, its protocol or the scenario itself; between the runs of a series it keeps them locked
+// (Start excepted, which begins a new series there). Batch control refuses the same commands with a log
+// line; the command is taken all the same.
+TEST_F(PackageWorkTest, CommandsTheScenarioRunLocksAreRefusedWhileItIsInProgress) {
+    const QString scenario = dir.path(QStringLiteral("a.scn"));
+    auto work = Controller({"SCENARIO_NAME=" + scenario, "TIME_PERIOD_MS=100"});
+    bool running = false;
+    bool inSeries = false;
+    BatchTargets &targets = BatchControlTargets();
+    targets.OpenScenarioFile = [this](const QString &name) { actions << QStringLiteral("open:") + name; };
+    targets.StartScenario = [this] { actions << QStringLiteral("run"); };
+    targets.PauseScenario = [this] { actions << QStringLiteral("pause"); };
+    targets.ScenarioRunning = [&running] { return running; };
+    targets.ScenarioRunInProgress = [&] { return running || inSeries; };
+    work->Start();
+    const QString config = dir.path(QStringLiteral("b.cfg"));
+    struct Command {
+        QString line;
+        QString action;
+        bool lockedInSeries;
+    };
+    const Command commands[] = {
+        {"NEW_SCN=" + scenario, "open:" + scenario, true},
+        {"NEW_CFG=" + config, "config:" + config, true},
+        {"SAVE_PRT=x", "save:x", true},
+        {"START_R9", "start", true},
+        {"STOP_R9", "stop", true},
+        {"START_SCN", "run", false},
+    };
+    for (const int state : {0, 1, 2}) {
+        running = state == 1;
+        inSeries = state == 2;
+        for (const Command &command : commands) {
+            SCOPED_TRACE(command.line.toStdString() + " in state " + std::to_string(state));
+            const bool refused = running || (inSeries && command.lockedInSeries);
+            const QString name = command.line.section(u'=', 0, 0);
+            actions.clear();
+            QFile::remove(dir.path(QStringLiteral("R9_307.msg")));
+            Mail(ToCp1251(command.line) + "\r\n");
+            work->PollCommandFile();
+            EXPECT_EQ(dir.read(QStringLiteral("R9_307.mng")), MailboxAcknowledgement());
+            EXPECT_EQ(actions, refused ? QStringList() : QStringList{command.action});
+            const QStringList log = LogTexts();
+            ASSERT_FALSE(log.isEmpty());
+            EXPECT_EQ(log[0], "Получена команда " + name);
+            if (refused) {
+                EXPECT_EQ(log.mid(1), QStringList{"Команда " + name + " не выполнена: исполняется сценарий " + scenario});
+            }
+        }
+    }
+    // BREAK_SCN and CLOSE are never refused.
+    running = true;
+    actions.clear();
+    Mail("BREAK_SCN\r\n");
+    work->PollCommandFile();
+    EXPECT_EQ(actions, QStringList{"pause"});
+    Mail("CLOSE\r\n");
+    work->PollCommandFile();
+    EXPECT_EQ(work->ResultCode, -5);
+}
+
 TEST_F(PackageWorkTest, CommandsNeverOverlap) {
     auto work = Controller({"CONFIG_NAME=" + dir.path(QStringLiteral("b.cfg")), "TIME_PERIOD_MS=100"});
     work->Start();

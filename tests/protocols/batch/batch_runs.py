@@ -210,12 +210,14 @@ def line3_config(averaging, link):
     return text.encode("cp1251")
 
 
-def write_scenario(folder, rows):
-    """A scenario that runs once, its rows (name, peer's results wanted, configuration bytes) each with the
-    local results in the protocol; the configurations go into Config/<name>.cfg."""
+def write_scenario(folder, rows, repeat=(1, 0, 1)):
+    """A scenario, its rows (name, peer's results wanted, configuration bytes) each with the local results in
+    the protocol, run once or as a series (repeat kind, interval in s, count); the configurations go into
+    Config/<name>.cfg."""
     os.makedirs(os.path.join(folder, "Config"), exist_ok=True)
-    lines = ["[Сценарий]", "Тип автоповтора сценария=1", "Интервал автоповтора, сек=0", "Количество автоповторов=1",
-             f"Количество конфигураций={len(rows)}"]
+    kind, interval, count = repeat
+    lines = ["[Сценарий]", f"Тип автоповтора сценария={kind}", f"Интервал автоповтора, сек={interval}",
+             f"Количество автоповторов={count}", f"Количество конфигураций={len(rows)}"]
     for number, (name, remote, config) in enumerate(rows, 1):
         with open(os.path.join(folder, "Config", name + ".cfg"), "wb") as f:
             f.write(config)
@@ -522,34 +524,88 @@ def default_configuration_rows(folder):
         raise AssertionError(f"entries {entries} and summaries {summaries}, expected three and one")
 
 
-def new_scenario_during_a_run(folder):
-    """NEW_SCN while a scenario runs is refused with a log line: the run goes on with its own rows into its
-    own protocol, and the other scenario is neither loaded nor run."""
+def commands_during_a_run(folder):
+    """While a scenario runs, the commands whose controls the windows lock then are refused, each with a log
+    line: another scenario, another configuration, a protocol entry of its own, a Start or Stop of the
+    measurement, a second start of the scenario. The run goes on with its own rows and configurations into
+    its own protocol, which holds its rows' entries and its summary alone."""
     other = write_scenario(folder, [("third", 0, line3_config(5, 0))])
     os.replace(other, os.path.join(folder, "b.scn"))
     other = os.path.join(folder, "b.scn")
+    other_config = os.path.join(folder, "other.cfg")
+    with open(other_config, "wb") as f:
+        f.write(line3_config(7, 0))
     scenario = two_row_scenario(folder)
     out = os.path.join(folder, "out")
     run = Run(folder, ["CLOSE_PROGRAM = YES", "TIME_PERIOD_MS=100", "SCENARIO_NAME = " + scenario,
                        "RESULT_PATH = " + out])
     run.wait_for(lambda: run.log()[:1] == ["Загружен сценарий " + scenario], "the scenario's log line")
     run.command("START_SCN", lambda: "first=Исполнение" in run.log())
-    refusal = "Команда NEW_SCN не выполнена: исполняется сценарий " + scenario
-    run.command("NEW_SCN=" + other, lambda: refusal in run.log())
+    commands = ["NEW_SCN=" + other, "NEW_CFG=" + other_config, "SAVE_PRT=чужая запись", "START_R9", "STOP_R9",
+                "START_SCN"]
+    refusals = []
+    for command in commands:
+        refusals.append(f"Команда {command.split('=')[0]} не выполнена: исполняется сценарий " + scenario)
+        run.command(command, lambda: refusals[-1] in run.log())
     log = run.finish(120)
     rows = [f"{name}={state}" for name in ("first", "second") for state in ("Загрузка", "Исполнение", "Выполнена")]
     expect_equal([line for line in log if "=" in line], rows, "rows run")
     expect_equal(log[-3:], ["Итог Выполнен", "Завершен сценарий " + scenario, "Закрытие программы."], "log's end")
-    if log.count("Получена команда NEW_SCN") != 1 or refusal not in log:
-        raise AssertionError(f"NEW_SCN was not refused once: {log}")
-    if any(other in line for line in log if line != refusal):
-        raise AssertionError(f"the other scenario was loaded: {log}")
+    for command, refusal in zip(commands, refusals):
+        if log.count("Получена команда " + command.split("=")[0]) != (2 if command == "START_SCN" else 1) \
+                or log.count(refusal) != 1:
+            raise AssertionError(f"{command} was not refused once: {log}")
+    if any(other in line or other_config in line for line in log if line not in refusals):
+        raise AssertionError(f"the other scenario or configuration was loaded: {log}")
     texts = page_texts(out)
-    if "a №0001" not in texts or "b №" in texts:
+    if "a №0001" not in texts or "b №" in texts or "чужая запись" in texts:
         raise AssertionError("the protocol is not the first scenario's alone")
     entries, summaries = protocol_entries(out)
     if len(entries) != 2 or len(summaries) != 1:
         raise AssertionError(f"entries {entries} and summaries {summaries}, expected two and one")
+
+
+def break_between_runs(folder):
+    """BREAK_SCN while a series waits for its next run stops the series, as its log line says: the commands
+    the series kept locked are carried out again, and the scenario NEW_SCN opens then ends the series,
+    whose protocol is filed in the result folder, and is not run by it."""
+    other = write_scenario(folder, [("third", 0, line3_config(5, 0))])
+    os.replace(other, os.path.join(folder, "b.scn"))
+    other = os.path.join(folder, "b.scn")
+    scenario = write_scenario(folder, [("first", 0, line3_config(5, 0))], repeat=(3, 20, 2))
+    out = os.path.join(folder, "out")
+    run = Run(folder, ["TIME_PERIOD_MS=100", "SCENARIO_NAME = " + scenario, "RESULT_PATH = " + out])
+    run.wait_for(lambda: run.log()[:1] == ["Загружен сценарий " + scenario], "the scenario's log line")
+    run.command("START_SCN", lambda: "Итог Выполнен" in run.log())
+    run.command("BREAK_SCN", lambda: "Прерван пользователем." in run.log())
+    run.command("NEW_SCN=" + other, lambda: "Загружен сценарий " + other in run.log())
+    check_protocol_folder(out, "Результаты исполнения сценария")
+    run.command("CLOSE")
+    expect_equal(run.finish(), ["Загружен сценарий " + scenario, "Получена команда START_SCN",
+                                "Исполнение сценария " + scenario, "first=Загрузка", "first=Исполнение",
+                                "first=Выполнена", "Итог Выполнен", "Получена команда BREAK_SCN",
+                                "Прерван пользователем.", "Получена команда NEW_SCN", "Загружен сценарий " + other,
+                                "Получена команда CLOSE", "Закрытие программы."], "log")
+    if "third" in page_text(out, "cnt1_1.html"):
+        raise AssertionError("the other scenario ran")
+
+
+def work_folder_as_result_folder(folder):
+    """A result folder that is the program's work folder, which every Start empties, is refused however the
+    schedule spells it: the log says so and the run ends before anything is loaded or filed."""
+    os.makedirs(folder)
+    config = os.path.join(folder, "line3.cfg")
+    shutil.copy(os.path.join(FIXTURES, "batch", "line3.cfg"), config)
+    for number, spelling in enumerate(("/Report/Temp1", "/Report/../Report/Temp1///", "/link")):
+        program = os.path.join(folder, str(number))
+        os.makedirs(program)
+        # The link leads to the work folder the program has not made yet.
+        os.symlink(os.path.join(program, "Report", "Temp1"), os.path.join(program, "link"))
+        result = program + spelling
+        run = Run(program, ["CONFIG_NAME = " + config, "RESULT_PATH = " + result, "TIME_PERIOD_MS=100"])
+        expect_equal(run.finish(), ["Каталог результатов " + result + " в строке RESULT_PATH файла-расписания "
+                                    "служит для построения протоколов и очищается при каждом пуске измерения",
+                                    "Закрытие программы."], f"log of {result}")
 
 
 LONG_COMMENT = ("Кабель 3 <пара 2> & муфта; " * 12)[:300]
@@ -701,7 +757,8 @@ def start_without_rows(folder):
 
 
 CASES = [remote_pair, lost_pairing, config_run, scenario_break, scenario_on_the_simulated_instrument, scenario_run, schedule_faults, mailbox_names, missing_instrument, modal_watch,
-         default_configuration_rows, new_scenario_during_a_run, same_second_entries, huge_row_count, repeated_loads,
+         default_configuration_rows, commands_during_a_run, break_between_runs, work_folder_as_result_folder,
+         same_second_entries, huge_row_count, repeated_loads,
          damaged_scenario, start_without_rows, file_size_limit]
 
 failed = 0

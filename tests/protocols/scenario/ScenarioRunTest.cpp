@@ -1,5 +1,6 @@
 #include "protocols/Form_scn.h"
 #include "support/PackedValue.h"
+#include "support/Screenshot.h"
 
 #include "../ProtocolEntryFixture.h"
 #include "ScenarioConfigFixture.h"
@@ -13,6 +14,7 @@
 #include "protocols/ScenarioFiles.h"
 #include "protocols/ScenarioSummary.h"
 #include "state/ProgramSettings.h"
+#include "support/FileSizeLimit.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -26,6 +28,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -424,6 +427,56 @@ TEST_F(ScenarioRun, TheSummaryReproducesTheGridWithItsLinksAndColours) {
     EXPECT_TRUE(Page(DataPage).contains(QStringLiteral("<NOBR>peer №0007</NOBR>  ")));
 }
 
+// The summary is written whole or not at all: when its section does not fit on the disk, its "Итог" row
+// does not stay in the contents without a section behind it; a close that the error box lets in (the
+// peer's sync) waits for it and files the protocol without it.
+TEST_F(ScenarioRun, ASummaryThatDoesNotFitIsWrittenNowhere) {
+    for (const bool closeInBox : {false, true}) {
+        SCOPED_TRACE(closeInBox);
+        ResetProtocol();
+        QDir(ProtocolWorkFolder()).removeRecursively();
+        LocalReady(2.5f, 1);
+        AddProtocolEntry(0, LocalProtocolSnapshot, 1, QString());
+        ASSERT_EQ(ProtocolState, 1);
+        form->ShowSummary();
+        const QString contents = Page(ContentsPage);
+        const QString data = Page(DataPage);
+        const qint64 limitSize = QFileInfo(ProtocolFilePaths[DataPage]).size() + 100;
+        ASSERT_GT(limitSize - QFileInfo(ProtocolFilePaths[ContentsPage]).size(), 500)
+            << "the contents row must fit for this test to mean anything";
+        messages.clear();
+        std::optional<FileSizeLimit> limit(std::in_place, rlim_t(limitSize));
+        SetMessageBoxHandler([&](const MessageRequest &request) {
+            messages << request.text;
+            limit.reset();
+            if (closeInBox)
+                CloseProtocol(true);
+            return int(IdOk);
+        });
+        WriteScenarioSummary(*form);
+        limit.reset();
+        SetMessageBoxHandler([this](const MessageRequest &request) {
+            messages << request.text;
+            return int(IdOk);
+        });
+        EXPECT_EQ(messages.size(), 1);
+        if (closeInBox) {
+            EXPECT_EQ(ProtocolState, 0);
+            QFile filed(program.path(QStringLiteral("Report/UnsavedProtocol/cnt1_1.html")));
+            ASSERT_TRUE(filed.open(QIODevice::ReadOnly));
+            const QString filedContents = FromCp1251(filed.readAll());
+            EXPECT_FALSE(filedContents.contains(QStringLiteral("Итог")));
+            EXPECT_TRUE(filedContents.endsWith(QStringLiteral("</tr>\n</table>\n")));
+            continue;
+        }
+        EXPECT_EQ(Page(ContentsPage), contents);
+        EXPECT_EQ(Page(DataPage), data);
+        WriteScenarioSummary(*form);
+        EXPECT_TRUE(Page(ContentsPage).contains(QStringLiteral("<NOBR>Итог</NOBR>")));
+        EXPECT_TRUE(Page(DataPage).contains(QStringLiteral("<A NAME=\"") + ProtocolPageStamp + u'"'));
+    }
+}
+
 // The summary writes the names it shows as text: the scenario's file name, the configuration names of the
 // grid and the peer's scenario name (from the link) never become markup of the page.
 TEST_F(ScenarioRun, TheSummaryEscapesTheNamesItShows) {
@@ -620,6 +673,99 @@ TEST_F(ScenarioRun, ARepeatIntervalOfDaysFromAFileWaitsTheWindowsLongestInterval
     clock->Advance(1500);
     form->Timer1Timer();
     EXPECT_EQ(CurrentScenario->RepeatNumber, 2);
+}
+
+// The next run of a series is timed across the tick count's wrap, at half of its range (where a signed
+// count overflows, 24.8 days after the machine started) and at its end.
+TEST_F(ScenarioRun, TheNextRunOfASeriesIsTimedAcrossTheTickCountsWrap) {
+    for (const uint32_t start : {0x7FFFFFFFu - 100000u, 0xFFFFFFFFu - 100000u})
+        for (const int kind : {2, 3}) {
+            SCOPED_TRACE(testing::Message() << start << " kind " << kind);
+            clock.reset();
+            clock = std::make_unique<VirtualClock>(start, 1);
+            kind == 2 ? form->N2Click() : form->N3Click();
+            CurrentScenario->RepeatCount = 2;
+            CurrentScenario->RepeatInterval = 600;
+            CurrentScenario->Rows.resize(1);
+            form->FillGrid(false);
+            CurrentScenario->Rows[0].Duration = 10;
+            form->Tlb_StartClick();
+            const uint32_t started = GetTickCount();
+            Step(3);
+            LocalReady(2.5f, 1);
+            RunOut();
+            ASSERT_TRUE(form->Timer1->isActive());
+            const uint32_t due = uint32_t(CurrentScenario->RunStartTick);
+            EXPECT_NEAR(double(due - (kind == 2 ? started : GetTickCount())), 600000.0, 1000.0);
+            clock->Advance(due - GetTickCount() - 1500);
+            form->Timer1Timer();
+            EXPECT_EQ(CurrentScenario->RepeatNumber, 1);
+            EXPECT_EQ(form->Panel_ViewRepeat->text(), QStringLiteral(" Пауза 00:00:01 "));
+            clock->Advance(1500);
+            form->Timer1Timer();
+            EXPECT_EQ(CurrentScenario->RepeatNumber, 2);
+            Step(3);
+            LocalReady(1.0f, 1);
+            FileOnOk();
+            RunOut();
+            ASSERT_EQ(ScenarioRunning, 0);
+        }
+}
+
+// Between the runs of a series only Start begins a scenario. Opening a scenario or making a new one ends
+// the series first (its protocol is filed), and the repeat timer starts nothing afterwards. Pause stops
+// the series; Continue on the summary row takes it up again.
+TEST_F(ScenarioRun, BetweenTheRunsOfASeriesNothingStartsWithoutStart) {
+    const QString other = program.path(QStringLiteral("other.scn"));
+    ASSERT_TRUE(SaveScenarioIni(*CurrentScenario, other));
+    for (const char *how : {"open", "new", "pause"}) {
+        SCOPED_TRACE(how);
+        const std::string action = how;
+        form->OpenScenarioFile(other);
+        RunTheFirstOfASeries();
+        ASSERT_EQ(CurrentScenario->RepeatNumber, 1);
+        ASSERT_TRUE(form->Timer1->isActive());
+        EXPECT_TRUE(form->Tlb_Pause->isEnabled());
+        form->Timer1Timer(); // the wait shows on the repeat panel
+        SaveScreenshot(*form, QStringLiteral("scenario_series_wait"));
+        const QString page = ProtocolFileNames[DataPage];
+        const QString kept = ProtocolWorkFolder() + page;
+        ASSERT_TRUE(QFileInfo::exists(kept));
+        if (action == "open") {
+            FileOnOk();
+            form->OpenScenarioFile(other);
+        } else if (action == "new") {
+            FileOnOk();
+            form->Tlb_NewClick();
+        } else {
+            form->Tlb_PauseClick();
+        }
+        EXPECT_FALSE(form->Timer1->isActive());
+        EXPECT_FALSE(form->Tlb_Pause->isEnabled());
+        clock->Advance(700 * 1000);
+        if (action == "pause") {
+            EXPECT_TRUE(QFileInfo::exists(kept)) << "the series' protocol waits for its next run";
+            form->SelectGridRow(CurrentScenario->RowCount() + 1);
+            form->Tlb_ContinueClick();
+            EXPECT_TRUE(form->Timer1->isActive());
+            form->Timer1Timer();
+            EXPECT_EQ(CurrentScenario->RepeatNumber, 2);
+            EXPECT_EQ(ScenarioRunning, 1);
+            // Nothing replaces a scenario while it runs.
+            form->OpenScenarioFile(other);
+            form->Tlb_NewClick();
+            EXPECT_EQ(CurrentScenario->RepeatNumber, 2);
+            EXPECT_EQ(CurrentScenario->RowCount(), 1);
+            EXPECT_EQ(ScenarioRunning, 1);
+            continue;
+        }
+        EXPECT_FALSE(QFileInfo::exists(kept));
+        EXPECT_TRUE(QFileInfo::exists(ProtocolDirReport() + page)) << "the series' protocol is filed";
+        QDir(ProtocolDirReport()).removeRecursively();
+        form->Timer1Timer();
+        EXPECT_EQ(ScenarioRunning, 0);
+        EXPECT_EQ(CurrentScenario->RepeatNumber, 0);
+    }
 }
 
 // The closing program deletes the batch controller before the scenario window closes. The window files the

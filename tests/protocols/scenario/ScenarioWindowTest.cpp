@@ -3,6 +3,7 @@
 #include "ScenarioConfigFixture.h"
 #include "chart/ChartlibChart.h"
 #include "chartlib/Chartlib.h"
+#include "platform/Cp1251.h"
 #include "platform/IniFile.h"
 #include "protocols/Form_scnmessage.h"
 #include "protocols/PauseMessage.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
@@ -211,6 +213,111 @@ TEST_F(ScenarioWindow, AnOpenedScenarioShowsEachRowWithItsOwnConfiguration) {
         EXPECT_LE(std::abs(control->geometry().center().y() - cell->rect().center().y()), 1);
         EXPECT_EQ(control->size(), column == ColResult ? control->minimumSize() : control->sizeHint());
     }
+}
+
+// A long scenario's grid has its check boxes and ">>" buttons in the rows in view only. Rows scrolled into
+// view get them as their rows have them (flags, a run's lock, results shown while they were out of view),
+// rows that leave it lose them, and so do rows that deleting or inserting moves out of view.
+TEST_F(ScenarioWindow, GridControlsStandOnlyInTheRowsInView) {
+    AddTwoRows();
+    constexpr int rows = 120;
+    QString text =
+        QStringLiteral("[Сценарий]\r\nКоличество конфигураций=") + QString::number(rows) + QStringLiteral("\r\n");
+    for (int i = 1; i <= rows; ++i) {
+        const QString key = QStringLiteral("Конфигурация №") + QString::number(i);
+        text += key + (i % 2 ? QStringLiteral(" Имя=sin master.cfg\r\n") : QStringLiteral(" Имя=mtts.cfg\r\n")) + key +
+                QStringLiteral(" Пауза=") + QString::number(i == rows ? 1 : 0) + QStringLiteral("\r\n");
+    }
+    program.write(QStringLiteral("long.scn"), ToCp1251(text));
+    form->OpenScenarioFile(program.path(QStringLiteral("long.scn")));
+    ASSERT_EQ(CurrentScenario->RowCount(), rows);
+    QScrollBar *scroll = form->SG->verticalScrollBar();
+    ASSERT_TRUE(WaitUntil([&] { return scroll->maximum() > 0; }));
+
+    // Rows whose controls differ from what their rows have in view (or have any out of view).
+    const auto wrongRows = [&] {
+        const int height = form->SG->viewport()->height();
+        const int first = form->SG->rowAt(0) + 1;
+        const int last = form->SG->rowAt(height - 1) < 0 ? rows : form->SG->rowAt(height - 1) + 1;
+        QList<int> wrong;
+        for (int gridRow = 1; gridRow <= CurrentScenario->RowCount(); ++gridRow) {
+            const ScenarioRow &row = CurrentScenario->Rows[std::size_t(gridRow - 1)];
+            const bool shown = gridRow >= first && gridRow <= last;
+            const auto box = [&](int column, int16_t flag, bool wanted) {
+                const QCheckBox *control = form->FlagBox(column, gridRow);
+                return control ? wanted && control->isChecked() == (flag != 0) &&
+                                     control->isEnabled() == (ScenarioRunning == 0)
+                               : !wanted;
+            };
+            const bool right = box(ColPrt, row.Prt, shown) && box(ColPause, row.PauseBefore, shown) &&
+                               box(ColRemotePrt, row.RemotePrt, shown && row.RemoteLink) &&
+                               (form->ResultButton(ColResult, gridRow) != nullptr) == (shown && row.Prt) &&
+                               (form->ResultButton(ColRemoteResult, gridRow) != nullptr) == (shown && row.RemotePrt);
+            if (!right)
+                wrong << gridRow;
+        }
+        return wrong;
+    };
+    EXPECT_EQ(wrongRows(), QList<int>{});
+    EXPECT_NE(form->FlagBox(ColPrt, 1), nullptr);
+    EXPECT_EQ(form->FlagBox(ColPrt, rows), nullptr);
+
+    // The last row finishes with results while out of view, under a run's lock.
+    ScenarioRow &last = CurrentScenario->Rows[rows - 1];
+    last.State = 3;
+    last.NormOk = 1;
+    SetFixedText(last.M_Cnt0, QStringLiteral("cnt0_1.html#a"));
+    SetFixedText(last.M_Data, QStringLiteral("data_1.html#a"));
+    form->ShowRowState(rows - 1);
+    ScenarioRunning = 1;
+    form->UpdateButtons();
+    scroll->setValue(scroll->maximum());
+    EXPECT_EQ(wrongRows(), QList<int>{});
+    ASSERT_NE(form->FlagBox(ColPause, rows), nullptr);
+    EXPECT_TRUE(form->FlagBox(ColPause, rows)->isChecked());
+    ASSERT_NE(form->ResultButton(ColResult, rows), nullptr);
+    EXPECT_TRUE(form->ResultButton(ColResult, rows)->isEnabled());
+    EXPECT_FALSE(form->ResultButton(ColResult, rows - 1)->isEnabled());
+    EXPECT_EQ(form->FlagBox(ColPrt, 1), nullptr);
+    ScenarioRunning = 0;
+    form->UpdateButtons();
+    SaveScreenshot(*form, QStringLiteral("scenario_long_end"));
+
+    // Enter on the last row's result opens its pages also once the row is scrolled out of view.
+    QList<QUrl> opened;
+    ScenarioWindowHost().OpenUrl = [&opened](const QUrl &url) {
+        opened << url;
+        return true;
+    };
+    CurrentScenario->Name = program.path(QStringLiteral("long.scn"));
+    form->SelectGridRow(rows);
+    scroll->setValue(0);
+    ASSERT_EQ(form->ResultButton(ColResult, rows), nullptr);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(form->SG, &enter);
+    EXPECT_EQ(opened.size(), 1);
+
+    // A box of a row scrolled into view acts on its own row.
+    scroll->setValue(scroll->maximum() / 2);
+    const int middle = form->SG->rowAt(0) + 2;
+    const int remote = middle % 2 ? middle + 1 : middle;
+    ASSERT_NE(form->FlagBox(ColRemotePrt, remote), nullptr);
+    form->FlagBox(ColRemotePrt, remote)->click();
+    EXPECT_EQ(CurrentScenario->Rows[std::size_t(remote - 1)].RemotePrt, 1);
+    EXPECT_NE(form->ResultButton(ColRemoteResult, remote), nullptr);
+    EXPECT_EQ(wrongRows(), QList<int>{});
+
+    // Deleting and inserting move the rows below in and out of view.
+    form->SelectGridRow(remote);
+    form->Tlb_DelCfgClick();
+    EXPECT_EQ(wrongRows(), QList<int>{});
+    openAnswers = {program.path(QStringLiteral("mtts.cfg"))};
+    form->SelectGridRow(2);
+    form->Tlb_InsCfgClick();
+    ASSERT_EQ(CurrentScenario->RowCount(), rows);
+    EXPECT_EQ(wrongRows(), QList<int>{});
+    scroll->setValue(scroll->maximum());
+    EXPECT_EQ(wrongRows(), QList<int>{});
 }
 
 TEST_F(ScenarioWindow, BothProtocolFlagsCannotBeCleared) {

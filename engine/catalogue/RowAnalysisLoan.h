@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+struct ParamSettings;
+
+// A run may switch the analysis of a row on for its own time (a master's curve reaches its graph window
+// only while the curve's row is analysed) and gives the user's setting back however it ends. Only a row
+// the user left off is lent; while it is, what the user set is read through UsersAnalyse, so that a
+// configuration saved during the run holds the user's setting, not the run's.
+
+// Switches the row's analysis on; false (and nothing done) when it is on already.
+bool LendRowAnalysis(ParamSettings &row);
+// Switches a lent row off again; false when the row was not lent.
+bool GiveBackRowAnalysis(ParamSettings &row);
+uint8_t UsersAnalyse(const ParamSettings &row);
+// The user has set the row (by hand or by loading a configuration): that setting is theirs, and no later
+// give-back changes it.
+void EndRowAnalysisLoan(const ParamSettings &row);
+// Every loan forgotten, as when the catalogue is built afresh.
+void ForgetRowAnalysisLoans();
