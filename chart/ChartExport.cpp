@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPrinter>
-#include <QSaveFile>
 
 namespace {
 
@@ -22,14 +21,9 @@ QList<QRgb> SystemPalette16() {
             qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
 }
 
-bool WriteAtomically(const QString &path, const std::function<bool(QIODevice &)> &write) {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && write(file) && CommitWhenWritten(file);
-}
-
 bool SaveImage(const QImage &image, const QString &path, const char *format, int quality) {
     return !image.isNull() &&
-           WriteAtomically(path, [&](QIODevice &file) { return image.save(&file, format, quality); });
+           WriteFileAtomically(path, [&](QIODevice &file) { return image.save(&file, format, quality); });
 }
 
 } // namespace
@@ -91,7 +85,7 @@ bool TChart::SaveMetafile(const QString &path, QByteArray (*format)(const Metafi
         plot_->toPainter(&painter, plot_->width(), plot_->height());
     }
     const QByteArray bytes = format(recorder.Drawing());
-    return WriteAtomically(path, [&](QIODevice &file) { return file.write(bytes) == bytes.size(); });
+    return WriteFileAtomically(path, bytes);
 }
 
 bool TChart::SaveToMetafileEnh(const QString &path) {

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <fcntl.h>
 
@@ -162,9 +161,8 @@ void CopyFileEx(const QString &source, const QString &destination, bool overwrit
     }
 
     // Under the final name only once complete: a failed copy leaves no half file there.
-    QSaveFile out(target);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
+    TAtomicFile out(target);
+    if (!out.Open())
         throw EFCreateError(QStringLiteral("Cannot create file %1").arg(target));
     std::vector<char> buffer(kCopyBufferSize);
     qint64 copied = 0;
@@ -173,13 +171,13 @@ void CopyFileEx(const QString &source, const QString &destination, bool overwrit
         if (count < 0)
             throw EReadError(QStringLiteral("Stream read error"));
         copied += count;
-        if (count > 0 && out.write(buffer.data(), count) != count)
+        if (count > 0 && out.Device().write(buffer.data(), count) != count)
             throw EWriteError(QStringLiteral("Stream write error"));
         scale.Show(copied);
         if (count < kCopyBufferSize)
             break;
     }
-    if (!CommitWhenWritten(out))
+    if (!out.Commit())
         throw EWriteError(QStringLiteral("Stream write error"));
     QFile copy(target);
     if (copy.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))

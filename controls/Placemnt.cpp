@@ -5,6 +5,7 @@
 #include "controls/Strutils.h"
 #include "controls/WindowPlacement.h"
 #include "platform/IniFile.h"
+#include "platform/IniFileUpdate.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -210,10 +211,13 @@ void TFormPlacement::SaveFormPlacement() {
     // An active store whose form was never restored keeps the section as it is.
     if (!restored_ && active_)
         return;
+    // The form's keys and those its handlers and links save go to the file in one write.
+    TIniFileUpdate update(GetIniFileName());
     IniSession session(this);
     IniWriteInteger(session.Ini(), GetIniSection(), QStringLiteral("FormVersion"), version_);
     SavePlacement();
     Save();
+    update.Commit();
     saved_ = true;
 }
 

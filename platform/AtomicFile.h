@@ -1,23 +1,45 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
-#include <QStringList>
 
-class QSaveFile;
+#include <functional>
 
-// Replaces the file with the given bytes through a temporary file in the same folder that is renamed over
-// the old one, so a crash or a full disk never leaves half a file or no file. False (and the old file
-// untouched, no temporary left behind) when the folder cannot be written or the bytes do not fit on the disk.
+// A file written under a temporary name beside its target and renamed over the target only once every
+// byte is on disk, so a crash, a full disk or a file-size limit never leaves half a file or no file. The
+// temporary name is the target's name followed by a marker no person types (IsAtomicWriteTemporary), so
+// that the copy a killed write leaves behind can never be taken for a file of the user's. Until Commit()
+// succeeds the target is untouched; an uncommitted temporary goes with the object.
+class TAtomicFile {
+public:
+    explicit TAtomicFile(const QString &path);
+    ~TAtomicFile();
+    TAtomicFile(const TAtomicFile &) = delete;
+    TAtomicFile &operator=(const TAtomicFile &) = delete;
+
+    // Creates the temporary file; it takes the permissions of the file it replaces.
+    bool Open();
+    QIODevice &Device() { return temp_; }
+    // Writes out what is buffered, syncs the data once and renames the temporary over the target. False
+    // (the old file kept, the temporary removed) when any byte did not reach the disk.
+    bool Commit();
+
+private:
+    void Discard();
+    QString target_;
+    QFile temp_;
+};
+
+// Replaces the file with the given bytes, or with what `write` puts into the device, through a TAtomicFile.
+// False (and the old file untouched, no temporary left behind) when the folder cannot be written or the
+// bytes do not fit on the disk.
 bool WriteFileAtomically(const QString &path, const QByteArray &bytes);
+bool WriteFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &write);
 
-// Renames a save file over its target only once every byte written has reached the disk. A save file keeps
-// small writes in a buffer, and its own commit() renames even when that buffer could not be written out (a
-// full disk, a file-size limit). False discards the new file and leaves the old one.
-bool CommitWhenWritten(QSaveFile &file);
+// Whether a file name is one of TAtomicFile's temporary names.
+bool IsAtomicWriteTemporary(const QString &fileName);
 
-// A write killed between its temporary file's completion and the rename leaves that file beside the
-// target: the target's name, a dot and six random letters. Removes such copies from the folder where the
-// target exists and matches one of the name filters. A suffix a person would choose (one case throughout,
-// or a capital and then lower case, as "backup" or "Backup") is never taken for one.
-void RemoveAtomicWriteLeftovers(const QString &folder, const QStringList &nameFilters);
+// A write killed before its rename leaves its temporary file behind: removes every such file from the
+// folder, and nothing else.
+void RemoveAtomicWriteLeftovers(const QString &folder);

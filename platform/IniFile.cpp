@@ -1,12 +1,14 @@
 #include "platform/IniFile.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/IniFileUpdate.h"
 #include "platform/NumberFormat.h"
+#include "platform/StringTable.h"
 
 #include <QFile>
 
 EIniFileException::EIniFileException(const QString &fileName)
-    : std::runtime_error(QStringLiteral("Unable to write to %1").arg(fileName).toStdString()) {}
+    : std::runtime_error((LoadStr(413) + u' ' + fileName).toStdString()) {}
 
 TCustomIniFile::TCustomIniFile(const QString &fileName) : fileName_(fileName) {}
 
@@ -69,11 +71,16 @@ TCustomIniFile::LoadResult TCustomIniFile::Load(IniDocument &document) const {
 }
 
 TCustomIniFile::LoadResult TCustomIniFile::Load(IniDocument &document, QByteArray &bytes) const {
+    bool missing = false;
+    if (IniFileUpdates::Held(fileName_, document, bytes, missing))
+        return missing ? LoadResult::Missing : LoadResult::Loaded;
     document.Clear();
     bytes.clear();
     QFile file(fileName_);
-    if (!file.exists())
+    if (!file.exists()) {
+        IniFileUpdates::Hold(fileName_, document, bytes, true);
         return LoadResult::Missing;
+    }
     if (!file.open(QIODevice::ReadOnly))
         return LoadResult::Unreadable;
     bytes = file.readAll();
@@ -86,6 +93,7 @@ TCustomIniFile::LoadResult TCustomIniFile::Load(IniDocument &document, QByteArra
         document = IniDocument(bytes);
         Remember(bytes, document);
     }
+    IniFileUpdates::Hold(fileName_, document, bytes, false);
     return LoadResult::Loaded;
 }
 
@@ -94,6 +102,8 @@ void TCustomIniFile::Remember(const QByteArray &bytes, const IniDocument &docume
 }
 
 void TCustomIniFile::Store(const IniDocument &document) const {
+    if (IniFileUpdates::Defer(fileName_, document))
+        return;
     if (!WriteFileAtomically(fileName_, document.ToBytes()))
         throw EIniFileException(fileName_);
 }

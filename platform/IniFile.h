@@ -7,7 +7,8 @@
 
 #include <stdexcept>
 
-// Raised when an INI file cannot be written; what() is "Unable to write to <file name>" in UTF-8.
+// Raised when an INI file cannot be written; what() is "Не могу открыть файл <file name>" in UTF-8, the
+// program's own words for a file it cannot write.
 class EIniFileException : public std::runtime_error {
 public:
     explicit EIniFileException(const QString &fileName);

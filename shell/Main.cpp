@@ -10,6 +10,7 @@
 #include "link/PowerReadings.h"
 #include "link/connection/Tr9sendgetcommand.h"
 #include "platform/AtomicFile.h"
+#include "platform/IniFileUpdate.h"
 #include "platform/MessageService.h"
 #include "platform/NumberFormat.h"
 #include "platform/ProgramDir.h"
@@ -170,9 +171,8 @@ void TMainForm::CreateFolders() {
     MaskDir = dir + QStringLiteral("Masks/");
     ConfigDir = dir + QStringLiteral("Config/");
     // A write killed before its rename leaves its temporary copy beside the file: such copies go at start.
-    RemoveAtomicWriteLeftovers(dir, {QStringLiteral("R9.ini"), QFileInfo(MailboxPath()).fileName()});
-    for (const QString &folder : {ConfigDir, MaskDir, ReportTempFolder()})
-        RemoveAtomicWriteLeftovers(folder, {QStringLiteral("*")});
+    for (const QString &folder : {dir, ConfigDir, MaskDir, ReportTempFolder()})
+        RemoveAtomicWriteLeftovers(folder);
 }
 
 void TMainForm::FormCreate() {
@@ -261,13 +261,17 @@ void TMainForm::FormStorage1RestorePlacement() {
     if (PageControl1->x() > screenWidth)
         PageControl1->move(screenWidth - 20, PageControl1->y());
     RestoreLayout();
+    // The folders last saved into (configurations and scenarios, masks, protocols, recordings) may hold
+    // copies of killed writes too.
+    for (const QString &folder : {DirCfgFile, DirMaskFile, DirReport, DirDataFile})
+        RemoveAtomicWriteLeftovers(folder);
     KeepBandsInBar();
     InitStatusPanels();
     if (PackageWork) {
         if (PackageWork->ResultCode == 0)
             PackageWork->Start();
-        // The schedule named the folder the run's protocols are written into.
-        RemoveAtomicWriteLeftovers(ProtocolWorkFolder(), {QStringLiteral("*.html"), QStringLiteral("*.jpg")});
+        // The schedule, read by the start, names the folder the run's protocols are written into.
+        RemoveAtomicWriteLeftovers(ProtocolWorkFolder());
         return;
     }
     const QString config = FindDefaultConfig(ConfigDir, InstanceNumber);
@@ -279,6 +283,18 @@ void TMainForm::FormStorage1RestorePlacement() {
 }
 
 void TMainForm::FormCloseQuery(bool &canClose) {
+    TIniFileUpdate update(IniFileName);
+    QueryClose(canClose);
+    // Saved here, within the one write; the store's own save once the window has closed then finds its
+    // keys unchanged and writes nothing.
+    if (canClose)
+        FormStorage1->SaveFormPlacement();
+    // A file that could not be written has been told of once; the store does not try it again.
+    if (!CommitIniUpdate(update) && canClose)
+        FormStorage1->SetActive(false);
+}
+
+void TMainForm::QueryClose(bool &canClose) {
     // A playback bar that refuses to close keeps the program open.
     if (PlaybackOn) {
         PlaybackOn = false;

@@ -23,6 +23,7 @@ class QPlainTextEdit;
 class QSplitter;
 class QTabWidget;
 class QTimer;
+class TIniFileUpdate;
 class QToolBar;
 class QToolButton;
 class TDspIo9;
@@ -174,7 +175,10 @@ public:
     void RegisterBatchTargets();
     void InitDeviceSettings();
     void SaveDefaultConfig();
+    // Everything the close saves into R9.ini (the Stop, the windows it closes, the layout and this window's
+    // own placement) goes there in one write.
     void FormCloseQuery(bool &canClose);
+    void QueryClose(bool &canClose);
     void FormStorage1RestorePlacement();
 
     // Measurement start and stop.
@@ -287,6 +291,9 @@ public:
 
     // R9.ini keys of the main window.
     void SaveLayout();
+    // Writes what an update of R9.ini gathered; false, after telling the user and naming the file, when
+    // it could not be written.
+    bool CommitIniUpdate(TIniFileUpdate &update);
     void RestoreLayout();
     void FitMainCaption();
 

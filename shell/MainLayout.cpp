@@ -3,6 +3,8 @@
 #include "chartlib/Chartlib.h"
 #include "controls/WindowPlacement.h"
 #include "platform/IniFile.h"
+#include "platform/IniFileUpdate.h"
+#include "platform/MessageService.h"
 #include "platform/ProgramDir.h"
 #include "platform/StringTable.h"
 #include "shell/StatusBar2.h"
@@ -73,7 +75,17 @@ void TMainForm::SaveLayout() {
     try {
         ini.UpdateFile();
     } catch (const EIniFileException &e) {
-        DebugLog(QString::fromUtf8(e.what()));
+        ShowMessage({QString::fromUtf8(e.what()), LoadStr(5), MsgIcon::Warning, MsgButtons::Ok});
+    }
+}
+
+bool TMainForm::CommitIniUpdate(TIniFileUpdate &update) {
+    try {
+        update.Commit();
+        return true;
+    } catch (const EIniFileException &e) {
+        ShowMessage({QString::fromUtf8(e.what()), LoadStr(5), MsgIcon::Warning, MsgButtons::Ok});
+        return false;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "link/connection/Tr9sendgetcommand.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
+#include "platform/IniFileUpdate.h"
 #include "platform/MessageService.h"
 #include "platform/StringTable.h"
 #include "protocols/PackageWork.h"
@@ -295,6 +296,8 @@ bool TMainForm::StopMeasurement(const QString &question, bool ask) {
     StopRequest = false;
     if (ask && !PackageWork && ShowMessage({question, LoadStr(7), MsgIcon::Warning, MsgButtons::YesNo}) != IdYes)
         return false;
+    // All that the Stop saves into R9.ini goes there in one write.
+    TIniFileUpdate update(IniFileName);
     Stopping = true;
     const bool wasRunning = !Button_Start->isEnabled();
     const bool linkExists = Emulator || DspIo;
@@ -387,6 +390,7 @@ bool TMainForm::StopMeasurement(const QString &question, bool ask) {
         FormEnd->close();
         delete FormEnd;
     }
+    CommitIniUpdate(update);
     MeasurementRunning = false;
     if (!PackageWork && !ask && !PendingWarning.isEmpty()) {
         ShowMessage({PendingWarning, LoadStr(7), MsgIcon::Error, MsgButtons::Ok});

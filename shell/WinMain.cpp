@@ -11,6 +11,7 @@
 
 #include <QApplication>
 
+#include <csignal>
 #include <exception>
 
 int TakeInstanceNumber(TInstanceLock &lock) {
@@ -29,6 +30,9 @@ int TakeInstanceNumber(TInstanceLock &lock) {
 }
 
 int WinMain(int argc, char **argv) {
+    // Under a file-size limit a write past it would end the program by a signal, losing what it was
+    // writing and saying nothing; ignored, the write fails and is handled as on a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
     GuardApplicationStart(argc > 0 ? argv[0] : nullptr);
     QApplication app(argc, argv);
     ReportStartedApplication();

@@ -1,10 +1,10 @@
 #include "platform/AtomicFile.h"
 
 #include "support/FileSizeLimit.h"
+#include "support/KilledWrite.h"
 #include "support/TempProgramDir.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 #include <gtest/gtest.h>
 
@@ -50,54 +50,65 @@ TEST(AtomicFile, AWriteThatFitsReplacesTheFileWhole) {
     EXPECT_EQ(Files(dir), QStringList{QStringLiteral("R9.ini")});
 }
 
-// Pictures and copies go through a save file of their own, committed the same way.
-TEST(AtomicFile, ASaveFileWhoseBytesDidNotReachTheDiskIsNotCommitted) {
+// Pictures and copies write through the file themselves, committed the same way.
+TEST(AtomicFile, AFileWhoseBytesDidNotReachTheDiskIsNotCommitted) {
     TempProgramDir dir;
     dir.write("picture.jpg", "old picture");
-    QSaveFile file(dir.path("picture.jpg"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     bool committed = true;
     {
+        TAtomicFile file(dir.path("picture.jpg"));
+        ASSERT_TRUE(file.Open());
         const FileSizeLimit limit(100);
-        ASSERT_EQ(file.write(QByteArray(1000, 'p')), 1000); // kept in the buffer
-        committed = CommitWhenWritten(file);
+        ASSERT_EQ(file.Device().write(QByteArray(1000, 'p')), 1000); // kept in the buffer
+        committed = file.Commit();
     }
     EXPECT_FALSE(committed);
-    file.cancelWriting();
     EXPECT_EQ(dir.read("picture.jpg"), "old picture");
+    EXPECT_EQ(Files(dir), QStringList{QStringLiteral("picture.jpg")});
 }
 
-// What a write killed before its rename leaves is the target's name, a dot and six random letters of both
-// cases. Only such a copy of a file that is there and matches the filters goes.
-TEST(AtomicFile, LeftoversOfKilledWritesGoAndEverythingElseStays) {
-    struct Case {
-        const char *name;
-        bool removed;
-    };
-    const Case cases[] = {
-        {"cnt0_1.html.iKxFzQ", true},
-        {"R9.ini.OYRjQr", true},
-        {"cnt1_1.html.abcdeF", true},
-        {"R9.ini.backup", false},
-        {"R9.ini.Backup", false},
-        {"R9.ini.BACKUP", false},
-        {"R9.ini.OYR1Qr", false},
-        {"R9.ini.OYRjQrx", false},
-        {"R9.ini.OYRjQ", false},
-        {"gone.html.iKxFzQ", false},
-        {"notes.txt.iKxFzQ", false},
-        {"cnt0_1.html", false},
-        {"R9.ini", false},
-        {"cnt0_1.html.iKxFzQ.jpg", false},
-    };
+// The new file keeps the permissions of the one it replaces; a first write gets those of any new file.
+TEST(AtomicFile, TheReplacedFilesPermissionsAreKept) {
     TempProgramDir dir;
-    for (const Case &c : cases)
-        dir.write(QString::fromLatin1(c.name), "text");
-    dir.write("cnt1_1.html", "page");
-    dir.write("notes.txt", "a file of the user's, not matched by the filters");
-    RemoveAtomicWriteLeftovers(dir.path(), {QStringLiteral("*.html"), QStringLiteral("R9.ini")});
-    for (const Case &c : cases)
-        EXPECT_EQ(QFile::exists(dir.path(QString::fromLatin1(c.name))), !c.removed) << c.name;
+    dir.write("R9.ini", "old");
+    const QFileDevice::Permissions own = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                         QFileDevice::WriteUser;
+    ASSERT_TRUE(QFile::setPermissions(dir.path("R9.ini"), own));
+    ASSERT_TRUE(WriteFileAtomically(dir.path("R9.ini"), "new"));
+    EXPECT_EQ(QFile::permissions(dir.path("R9.ini")), own);
+    ASSERT_TRUE(WriteFileAtomically(dir.path("first.cfg"), "new"));
+    EXPECT_TRUE(QFile::permissions(dir.path("first.cfg")) & QFileDevice::ReadOwner);
+    EXPECT_TRUE(QFile::permissions(dir.path("first.cfg")) & QFileDevice::WriteOwner);
+}
+
+// A write killed before its rename leaves its temporary file; the clean-up removes exactly those, whether
+// their file is there or was being written for the first time, and never a copy a person made, however it
+// is named.
+TEST(AtomicFile, OnlyTheLeftoversOfKilledWritesGo) {
+    TempProgramDir dir;
+    const char *users[] = {"notes.cfg.savedA", "line3.cfg.MyCopy", "report.html.OldOne", "photo.jpg.myCopy",
+                           "m.msk.ToKeep",     "R9.ini.OldOne",    "R9.ini.OYRjQr",      "R9.ini.backup",
+                           "R9.ini.~r9-write~", "R9.ini.~r9-write~0123ABCD", "R9.ini"};
+    for (const char *name : {"notes.cfg", "line3.cfg", "report.html", "photo.jpg", "m.msk"})
+        dir.write(QLatin1String(name), "the user's file");
+    for (const char *name : users)
+        dir.write(QLatin1String(name), "the user's copy");
+    QStringList leftovers;
+    for (const char *name : {"R9.ini", "notes.cfg", "first.cfg", "a.scn"})
+        leftovers << LeaveKilledWrite(dir.path(QLatin1String(name)));
+    for (const QString &leftover : leftovers) {
+        ASSERT_FALSE(leftover.isEmpty());
+        EXPECT_TRUE(IsAtomicWriteTemporary(leftover)) << leftover.toStdString();
+        EXPECT_TRUE(QFile::exists(dir.path(leftover)));
+    }
+    for (const char *name : users)
+        EXPECT_FALSE(IsAtomicWriteTemporary(QLatin1String(name))) << name;
+    RemoveAtomicWriteLeftovers(dir.path());
+    for (const QString &leftover : leftovers)
+        EXPECT_FALSE(QFile::exists(dir.path(leftover))) << leftover.toStdString();
+    for (const char *name : users)
+        EXPECT_EQ(dir.read(QLatin1String(name)), "the user's copy") << name;
+    EXPECT_FALSE(QFile::exists(dir.path("first.cfg")));
 }
 
 } // namespace

@@ -348,7 +348,7 @@ TEST_P(IniFileTest, AFailedWriteThrowsAndLeavesTheOldFileAlone) {
     QFile::setPermissions(folderPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     ASSERT_FALSE(probeCreated) << "the folder must refuse new files for this test to mean anything";
-    EXPECT_EQ(message, "Unable to write to " + path.toStdString());
+    EXPECT_EQ(QString::fromStdString(message), U(u"Не могу открыть файл ") + path);
     EXPECT_EQ(ReadBytes(path), original);
     EXPECT_EQ(QDir(folderPath).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("R9.ini")});
 }

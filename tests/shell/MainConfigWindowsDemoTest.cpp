@@ -1,4 +1,5 @@
 #include "DemoFixture.h"
+#include "support/FileWrites.h"
 #include "support/Screenshot.h"
 
 #include "engine/catalogue/GraphKindTable.h"
@@ -56,6 +57,43 @@ protected:
     }
     static QString GraphSection(int kind) { return GraphText(GraphKindTable[kind].Caption); }
 };
+
+// R9.ini is rewritten whole for every write: a window that closes writes its keys in one write, and so do a
+// Stop and the program's close, whatever windows are open.
+TEST_F(ConfigWindowsDemoTest, AWindowAStopAndTheCloseEachWriteR9IniOnce) {
+    TMainForm &form = StartSinDemo();
+    const QString ini = form.IniFileName;
+    Open(form, GraphWindows[8], 8, true);
+    FileWriteCounter windowClose(ini);
+    ASSERT_TRUE(windowClose.Watching());
+    Frame(form, GraphWindows[8])->close();
+    Settle();
+    EXPECT_EQ(windowClose.Count(), 1);
+
+    form.Button_Start->click();
+    ASSERT_TRUE(MeasurementRunning);
+    for (const int kind : {0, 1, 7, 8})
+        Open(form, GraphWindows[std::size_t(kind)], kind, true);
+    Open(form, TimeDiagramWindows[1], 1, false);
+    FileWriteCounter stop(ini);
+    form.Button_Break->click();
+    ASSERT_FALSE(MeasurementRunning);
+    EXPECT_LE(stop.Count(), 1);
+
+    form.Button_Start->click();
+    ASSERT_TRUE(MeasurementRunning);
+    Frame(form, GraphWindows[7])->setGeometry(20, 30, 300, 250);
+    messages.clear();
+    FileWriteCounter close(ini);
+    form.close();
+    Settle();
+    EXPECT_EQ(close.Count(), 1);
+    EXPECT_TRUE(messages.size() == 1 && messages[0].buttons == MsgButtons::YesNo) << "only Stop's question";
+    TMemIniFile r9(ini);
+    EXPECT_TRUE(r9.ValueExists(GraphSection(7), QStringLiteral("Visible")));
+    EXPECT_TRUE(r9.ValueExists(QStringLiteral("R-9"), QStringLiteral("ToolBar_Menu_Left")));
+    EXPECT_TRUE(r9.ValueExists(ProgramName, QStringLiteral("ClientWidth")));
+}
 
 TEST_F(ConfigWindowsDemoTest, AGraphWindowAndATimeDiagramComeBackAtTheirPlacement) {
     ASSERT_TRUE(installed.Graph && installed.TimeDiagram) << "the program registers no graph windows or time diagrams";

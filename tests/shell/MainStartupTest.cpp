@@ -7,10 +7,13 @@
 #include "shell/WinMain.h"
 #include "shell/WindowRegistries.h"
 #include "state/DeviceSettings.h"
+#include "support/FileSizeLimit.h"
+#include "support/KilledWrite.h"
 #include "support/PackedValue.h"
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -69,40 +72,61 @@ TEST_F(MainWindowTest, StartUpCreatesTheFoldersAndIssuesTheFirstCommands) {
     EXPECT_TRUE(messages.empty());
 }
 
-// A write killed before its rename leaves its temporary copy beside the file: such copies of the program's
-// own files go at the next start, in the folders it writes, while a user's copy of a file stays.
-TEST_F(MainWindowTest, LeftoversOfWritesKilledBeforeTheirRenameGoAtStart) {
-    struct File {
-        const char *name;
-        bool left; // stays after the start
-    };
-    const File files[] = {
-        {"R9.ini", true},
-        {"R9.ini.OYRjQr", false},
-        {"R9.ini.backup", true},
-        {"R9_307.mng", true},
-        {"R9_307.mng.pQxWzT", false},
-        {"Config/sin.cfg", true},
-        {"Config/sin.cfg.ZuQbVk", false},
-        {"Report/Temp1/cnt0_1.html", true},
-        {"Report/Temp1/cnt0_1.html.iKxFzQ", false},
-        {"Results/cnt0_1.html", true},
-        {"Results/cnt0_1.html.iKxFzQ", false},
-        {"Results/notes.txt", true},
-        {"Results/notes.txt.iKxFzQ", true},
-    };
-    for (const char *folder : {"Config", "Report/Temp1", "Results"})
+// A write killed before its rename leaves its temporary copy beside the file: such copies go at the next
+// start from every folder the program writes (the program folder, Config, Masks, the protocols, the folders
+// last saved into, the result folder of a batch run), also where the file was being written for the first
+// time. Copies a person made of a file stay, whatever their names.
+TEST_F(MainWindowTest, OnlyLeftoversOfWritesKilledBeforeTheirRenameGoAtStart) {
+    const char *folders[] = {"Config", "Masks", "Report/Temp1", "Results", "Scenarios"};
+    for (const char *folder : folders)
         QDir().mkpath(dir.path(QLatin1String(folder)));
-    for (const File &file : files)
-        dir.write(QLatin1String(file.name), "[R-9]\r\n");
-    dir.write(QStringLiteral("R9_307.mng"), "NONE\r\n");
+    const char *users[] = {"R9.ini.OldOne",      "Config/notes.cfg.savedA", "Config/line3.cfg.MyCopy",
+                           "Masks/m.msk.ToKeep", "Results/report.html.OldOne", "Results/photo.jpg.myCopy",
+                           "Scenarios/a.scn.Backup"};
+    for (const char *name : {"Config/notes.cfg", "Config/line3.cfg", "Masks/m.msk", "Results/report.html",
+                             "Results/photo.jpg", "Scenarios/a.scn", "R9_307.mng"})
+        dir.write(QLatin1String(name), "the user's file");
+    for (const char *name : users)
+        dir.write(QLatin1String(name), "the user's copy");
+    dir.write(QStringLiteral("R9.ini"), ToCp1251(QStringLiteral("[R9_307]\r\nDirСfgFile=") +
+                                                 dir.path(QStringLiteral("Scenarios")) + QStringLiteral("\r\n")));
+    QStringList leftovers;
+    for (const char *name : {"R9.ini", "R9_307.mng", "Config/notes.cfg", "Config/first.cfg", "Masks/m.msk",
+                             "Report/Temp1/cnt0_1.html", "Results/cnt0_1.html", "Results/cnt0_1_1.jpg",
+                             "Scenarios/a.scn"}) {
+        const QString leftover = LeaveKilledWrite(dir.path(QLatin1String(name)));
+        EXPECT_FALSE(leftover.isEmpty()) << name;
+        if (!leftover.isEmpty())
+            leftovers << QFileInfo(QLatin1String(name)).path() + u'/' + leftover;
+    }
     dir.write(QStringLiteral("plan.lst"), ToCp1251(QStringLiteral("CONFIG_NAME=x\r\nRESULT_PATH=") +
                                                    dir.path(QStringLiteral("Results")) + QStringLiteral("\r\n")));
     TMainForm &form = Start({QStringLiteral("plan.lst")});
     ASSERT_NE(PackageWork, nullptr);
     form.show(); // the schedule, which names the result folder, is read as the window first shows
-    for (const File &file : files)
-        EXPECT_EQ(QFile::exists(dir.path(QLatin1String(file.name))), file.left) << file.name;
+    for (const QString &leftover : leftovers)
+        EXPECT_FALSE(QFile::exists(dir.path(leftover))) << leftover.toStdString();
+    for (const char *name : users)
+        EXPECT_EQ(dir.read(QLatin1String(name)), "the user's copy") << name;
+}
+
+// R9.ini that cannot be written at the close (here a file-size limit, as a full disk) is told once, in the
+// program's words and with the file's name, and keeps its old text.
+TEST_F(MainWindowTest, AnR9IniThatCannotBeWrittenAtTheCloseIsToldOnce) {
+    TMainForm &form = Start();
+    form.show();
+    const QByteArray before = dir.read(QStringLiteral("R9.ini"));
+    messages.clear();
+    {
+        const FileSizeLimit limit(16);
+        form.close();
+    }
+    QStringList told;
+    for (const MessageRequest &message : messages)
+        if (message.text.contains(QStringLiteral("R9.ini")))
+            told << message.text;
+    EXPECT_EQ(told, QStringList{QStringLiteral("Не могу открыть файл ") + form.IniFileName});
+    EXPECT_EQ(dir.read(QStringLiteral("R9.ini")), before);
 }
 
 // A batch run files it away too, but tells nobody: neither a box nor a line of the batch log.

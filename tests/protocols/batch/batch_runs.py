@@ -8,6 +8,7 @@ usage: batch_runs.py <r9 program> <fixtures folder> <simulated line program> [ca
 import html.parser
 import os
 import re
+import resource
 import shutil
 import subprocess
 import sys
@@ -23,7 +24,7 @@ STAMP = re.compile(r"^R9_307\.(mng|exe): [0-9.]+( [0-9:]+)? ")
 
 
 class Run:
-    def __init__(self, folder, schedule, arguments=("/demo",), env=None):
+    def __init__(self, folder, schedule, arguments=("/demo",), env=None, file_size_limit=None):
         self.folder = folder
         os.makedirs(folder, exist_ok=True)
         self.write("plan.lst", ("\r\n".join(schedule) + "\r\n").encode("cp1251"))
@@ -33,8 +34,11 @@ class Run:
                             "XDG_RUNTIME_DIR": folder, "ASAN_OPTIONS": "detect_leaks=0",
                             "R9_NO_MODAL": "1"})
         environment.update(env or {})
+        limit = None
+        if file_size_limit is not None:
+            limit = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
         self.process = subprocess.Popen([PROGRAM, *arguments, "plan.lst"], env=environment, cwd=folder,
-                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, preexec_fn=limit)
 
     def path(self, name):
         return os.path.join(self.folder, name)
@@ -162,6 +166,37 @@ def config_run(folder):
         if not os.path.exists(run.path(name)):
             raise AssertionError(f"{name} was not written")
     check_protocol_folder(os.path.join(folder, "out"), "Кабель 3, пара 2")
+
+
+def file_size_limit(folder):
+    """Under a file-size limit, as a service manager or a shared host may set, that the default
+    configuration exceeds: its write at STOP_R9 fails as on a full disk. The old file stays, the failure is
+    logged naming the file, no temporary file is left, and the program goes on and closes itself as told."""
+    config = os.path.join(folder, "Config", "line3.cfg")
+    os.makedirs(os.path.dirname(config))
+    shutil.copy(os.path.join(FIXTURES, "batch", "line3.cfg"), config)
+    default = os.path.join(folder, "Config", "default1.cfg")
+    old = b"[old]\r\n"
+    with open(default, "wb") as f:
+        f.write(old)
+    limit = 2048
+    if os.path.getsize(config) <= limit:
+        raise AssertionError("the configuration must exceed the limit for this case to mean anything")
+    run = Run(folder, ["TIME_PERIOD_MS=100", "CONFIG_NAME = " + config], file_size_limit=limit)
+    try:
+        run.wait_for(lambda: len(run.log()) == 1, "the configuration's log line")
+        run.command("START_R9", lambda: os.path.exists(run.path("Report")))
+        run.command("STOP_R9", lambda: "Не могу открыть файл " + default in run.log())
+        run.command("CLOSE")
+        log = run.finish()
+    finally:
+        run.kill()
+    expect_equal(log[-2:], ["Получена команда CLOSE", "Закрытие программы."], "log's end")
+    with open(default, "rb") as f:
+        expect_equal(f.read(), old, "the old default configuration")
+    for where in (folder, os.path.dirname(config)):
+        left = [name for name in os.listdir(where) if "~r9-write~" in name]
+        expect_equal(left, [], f"temporary files in {where}")
 
 
 def line3_config(averaging, link):
@@ -724,7 +759,7 @@ def start_without_rows(folder):
 CASES = [remote_pair, lost_pairing, config_run, scenario_break, scenario_on_the_simulated_instrument, scenario_run, schedule_faults, mailbox_names, missing_instrument, modal_watch,
          default_configuration_rows, commands_during_a_run, break_between_runs, work_folder_as_result_folder,
          same_second_entries, huge_row_count, repeated_loads,
-         damaged_scenario, start_without_rows]
+         damaged_scenario, start_without_rows, file_size_limit]
 
 failed = 0
 with tempfile.TemporaryDirectory() as root:

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class IniDocument;
+
+// Gathers the writes to one INI file. While a TIniFileUpdate of a file lives, what TIniFile and TMemIniFile
+// write to that file is kept in memory and read back from there, and it reaches the disk once, in one
+// atomic write, when the outermost update of the file commits. Saving a window's placement key by key, or
+// all that a Stop or the program's close saves, thus rewrites the file once instead of once for every key.
+// Main thread only, as the files it serves.
+class TIniFileUpdate {
+public:
+    explicit TIniFileUpdate(const QString &fileName);
+    // An outermost update left by an exception writes what it gathered, as the single writes would have
+    // done; a failure then is not reported a second time.
+    ~TIniFileUpdate();
+    TIniFileUpdate(const TIniFileUpdate &) = delete;
+    TIniFileUpdate &operator=(const TIniFileUpdate &) = delete;
+
+    // Writes what was gathered when this is the outermost update of the file (an inner one leaves that to
+    // the outer); throws EIniFileException when the file cannot be written, which then keeps its old text.
+    void Commit();
+
+private:
+    QString key_;
+    bool committed_ = false;
+};
+
+// The INI file classes' side of an update: whether one is open for the file, the document it holds (served
+// instead of the file once read), and the write it takes over.
+namespace IniFileUpdates {
+// True, with the document and its bytes (empty and `missing` set when there was no file), when an update of
+// the file holds the file's text.
+bool Held(const QString &fileName, IniDocument &document, QByteArray &bytes, bool &missing);
+// Keeps the text just read for the update of the file, when there is one.
+void Hold(const QString &fileName, const IniDocument &document, const QByteArray &bytes, bool missing);
+// True when an update of the file takes the write over.
+bool Defer(const QString &fileName, const IniDocument &document);
+} // namespace IniFileUpdates
