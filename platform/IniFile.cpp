@@ -61,7 +61,13 @@ ParsedFile &LastParsed() {
     return parsed;
 }
 
+thread_local quint64 parses = 0;
+
 } // namespace
+
+quint64 TCustomIniFile::ParsesOnThisThread() {
+    return parses;
+}
 
 TCustomIniFile::LoadResult TCustomIniFile::Load(IniDocument &document) const {
     QByteArray bytes;
@@ -84,6 +90,7 @@ TCustomIniFile::LoadResult TCustomIniFile::Load(IniDocument &document, QByteArra
         document = last.document;
     } else {
         document = IniDocument(bytes);
+        ++parses;
         Remember(bytes, document);
     }
     return LoadResult::Loaded;
