@@ -1,11 +1,15 @@
 #include "SrvioTestRig.h"
 
 #include "link/LinkFrameCodec.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include <fcntl.h>
 #include <termios.h>
@@ -14,6 +18,27 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The program's clock as Close sees it: it stands at the real clock's reading and moves only by the main
+// thread's pauses, so Close's bound on its wait for the server counts pauses and not the real time a busy
+// machine takes; every thread still really sleeps. A standing clock moves only once a generous real time
+// has passed, for a wait that must end by the server's answer and not by its bound.
+class PauseClock final : public VirtualClock {
+public:
+    explicit PauseClock(bool standing = false) : VirtualClock(GetTickCount(), 0), standing_(standing) {}
+    ~PauseClock() override { Retire(); }
+    void Sleep(uint32_t ms) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        if (std::this_thread::get_id() == owner_ && (!standing_ || std::chrono::steady_clock::now() > generous_))
+            Advance(ms);
+    }
+
+private:
+    const bool standing_;
+    const std::thread::id owner_ = std::this_thread::get_id();
+    const std::chrono::steady_clock::time_point generous_ =
+        std::chrono::steady_clock::now() + std::chrono::seconds(int(GenerousSeconds));
+};
 
 // Opened file service with every event recorded.
 struct Client {
@@ -340,9 +365,10 @@ TEST(SrvioEvents, CtsLossDisconnectsAndCloseNeedNotWaitForAbsentLines) {
 
     Client plain;
     ASSERT_EQ(plain.srv.Open(ServerRig::Port, false), 0);
+    PauseClock standing(true);
     const std::uint32_t start = GetTickCount();
     plain.srv.Close();
-    EXPECT_LT(TicksSince(start), 1500u);
+    EXPECT_EQ(TicksSince(start), 0u) << "the goodbye's acknowledgement ended the wait, not its bound";
     EXPECT_TRUE(rig.server.GoodbyeSeen());
 }
 
@@ -351,11 +377,12 @@ TEST(SrvioEvents, CloseWaitsAtMostThreeSecondsForCts) {
     LinePort port;
     Client client(&port);
     ASSERT_EQ(client.srv.Open(ServerRig::Port, false), 0);
+    PauseClock clock;
     const std::uint32_t start = GetTickCount();
     client.srv.Close(); // CTS never drops
     const std::uint32_t took = TicksSince(start);
-    EXPECT_GE(took, 2900u);
-    EXPECT_LT(took, 4500u);
+    EXPECT_GE(took, 3000u);
+    EXPECT_LT(took, 3000u + TSio::IdleSleepMs);
 }
 
 } // namespace
