@@ -2,6 +2,8 @@
 
 #include "navigator/FileSystem.h"
 
+#include <QDateTime>
+
 // The PC's own drives: "X:\..." paths reach the local file system through the drive table of platform/.
 class TWin_FS : public TFileSystem {
 public:

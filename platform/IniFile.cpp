@@ -63,7 +63,13 @@ ParsedFile &LastParsed() {
     return parsed;
 }
 
+thread_local quint64 parses = 0;
+
 } // namespace
+
+quint64 TCustomIniFile::ParsesOnThisThread() {
+    return parses;
+}
 
 TCustomIniFile::LoadResult TCustomIniFile::Load(IniDocument &document) const {
     QByteArray bytes;
@@ -91,6 +97,7 @@ TCustomIniFile::LoadResult TCustomIniFile::Load(IniDocument &document, QByteArra
         document = last.document;
     } else {
         document = IniDocument(bytes);
+        ++parses;
         Remember(bytes, document);
     }
     IniFileUpdates::Hold(fileName_, document, bytes, false);

@@ -47,6 +47,10 @@ public:
     virtual void EraseSection(const QString &section) = 0;
     virtual void DeleteKey(const QString &section, const QString &ident) = 0;
 
+    // How many times this thread has parsed the bytes of an INI file: tests count with it that an unchanged
+    // file is not parsed again for every key.
+    static quint64 ParsesOnThisThread();
+
 protected:
     enum class LoadResult { Loaded, Missing, Unreadable };
     // Reads the file into `document`; a missing or unreadable file leaves it empty. `bytes` receives what

@@ -107,11 +107,12 @@ TEST(RxtimerTest, WindowModeTicksByTheMainThreadsTimerAndBack) {
 
 // A timer disabled while its worker sleeps out the interval delivers no tick, not even once the interval
 // is over. On a busy machine the disabling may come only after the interval; such a try shows nothing and
-// is taken again.
+// is taken again, for as long as a busy machine may need.
 TEST(RxtimerTest, DisablingDuringTheSleepDeliversNoTick) {
     constexpr int IntervalMs = 1000;
     bool disabledInTime = false;
-    for (int attempt = 0; attempt < 5 && !disabledInTime; ++attempt) {
+    const auto tries = Clock::now() + std::chrono::duration<double>(GenerousSeconds);
+    while (!disabledInTime && Clock::now() < tries) {
         TRxTimer timer;
         TickLog log;
         timer.SetSyncEvent(false);

@@ -1,69 +1,30 @@
 #include "NavigatorTestRig.h"
 
 #include "navigator/SmbBrowser.h"
+#include "support/SmbLoopback.h"
+#include "support/WaitUntil.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <memory>
+#include <thread>
 
 namespace {
 
-// A TCP socket on a free loopback port: listening and never answering, or closed again so that nothing
-// listens there.
-class LoopbackPort {
-public:
-    explicit LoopbackPort(bool listening) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(fd_, reinterpret_cast<sockaddr *>(&address), length);
-        ::getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        if (listening) {
-            ::listen(fd_, 4);
-        } else {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~LoopbackPort() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    quint16 Port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    quint16 port_ = 0;
-};
-
-// A client that resolves names from Samba's own hosts list only (none here), so that no name query
-// leaves this machine, and waits briefly. The top level is never listed here: its browse request is a
-// broadcast on the machine's networks, whatever the configuration says.
-struct LoopbackClient {
-    explicit LoopbackClient(quint16 port) {
-        const QString config = dir.path() + "/smb.conf";
-        QFile file(config);
-        file.open(QIODevice::WriteOnly);
-        file.write("[global]\n"
-                   "    name resolve order = lmhosts\n");
-        file.close();
-        browser = std::make_unique<SmbBrowser>(SmbBrowser::Options{700, port, config});
-    }
-    QTemporaryDir dir;
-    std::unique_ptr<SmbBrowser> browser;
-};
+// Runs `call` on a thread of its own while the main thread waits a generous time for it to end; true when
+// it ended. A call that never ends keeps what it shares with the test alive.
+bool EndsWhileWaiting(std::function<void()> call) {
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::thread([call = std::move(call), ended] {
+        call();
+        ended->store(true);
+    }).detach();
+    return WaitUntil([&ended] { return ended->load(); });
+}
 
 TEST(SmbBrowserUrl, NavigatorPathsBecomeEncodedUrls) {
     const struct {
@@ -105,31 +66,40 @@ TEST(SmbBrowserLevels, ParentsUpToTheTop) {
     EXPECT_FALSE(browser.Parent("", parent)) << "the top has no parent";
 }
 
-TEST(SmbBrowserErrors, UnreachableServersFailQuickly) {
+// A refused connection and a name that resolves nowhere fail at once: with a time-out of a day, a call that
+// waited for it would not end.
+TEST(SmbBrowserErrors, UnreachableServersFailWithoutWaitingForTheTimeout) {
     LoopbackPort closed(false);
-    LoopbackClient client(closed.Port());
-    const QString servers[] = {"\\\\127.0.0.1", "\\\\no-such-server"};
-    for (const QString &server : servers) {
-        QElapsedTimer timer;
-        timer.start();
-        QStringList shares{"stale"};
-        EXPECT_FALSE(client.browser->Enumerate(server, shares)) << server.toStdString();
-        EXPECT_TRUE(shares.isEmpty());
-        std::vector<NetworkBrowser::Entry> entries(1);
-        EXPECT_FALSE(client.browser->ListFolder(server + "\\share\\folder", entries)) << server.toStdString();
-        EXPECT_TRUE(entries.empty());
-        EXPECT_LT(timer.elapsed(), 5000) << server.toStdString();
+    const auto client = std::make_shared<LoopbackClient>(closed.Port(), 24 * 3600 * 1000);
+    for (const QString server : {"\\\\127.0.0.1", "\\\\no-such-server"}) {
+        struct Outcome {
+            bool enumerated = true;
+            QStringList shares{"stale"};
+            bool listed = true;
+            std::vector<NetworkBrowser::Entry> entries = std::vector<NetworkBrowser::Entry>(1);
+        };
+        const auto outcome = std::make_shared<Outcome>();
+        ASSERT_TRUE(EndsWhileWaiting([client, server, outcome] {
+            outcome->enumerated = client->browser->Enumerate(server, outcome->shares);
+            outcome->listed = client->browser->ListFolder(server + "\\share\\folder", outcome->entries);
+        })) << server.toStdString();
+        EXPECT_FALSE(outcome->enumerated) << server.toStdString();
+        EXPECT_TRUE(outcome->shares.isEmpty());
+        EXPECT_FALSE(outcome->listed) << server.toStdString();
+        EXPECT_TRUE(outcome->entries.empty());
     }
 }
 
+// A server that takes the connection and never answers: the call gives up and fails.
 TEST(SmbBrowserErrors, SilentServerEndsWithTheTimeout) {
     LoopbackPort silent(true);
-    LoopbackClient client(silent.Port());
-    QElapsedTimer timer;
-    timer.start();
-    std::vector<NetworkBrowser::Entry> entries;
-    EXPECT_FALSE(client.browser->ListFolder("\\\\127.0.0.1\\share", entries));
-    EXPECT_LT(timer.elapsed(), 10000);
+    const auto client = std::make_shared<LoopbackClient>(silent.Port());
+    const auto listed = std::make_shared<bool>(true);
+    ASSERT_TRUE(EndsWhileWaiting([client, listed] {
+        std::vector<NetworkBrowser::Entry> entries;
+        *listed = client->browser->ListFolder("\\\\127.0.0.1\\share", entries);
+    }));
+    EXPECT_FALSE(*listed);
 }
 
 TEST(SmbBrowserErrors, NetworkFileSystemReportsTheDeviceMissing) {

@@ -104,7 +104,7 @@ TEST(SrvioGreeting, MissingPortAndModemLines) {
     port.Lines = {true, false};
     EXPECT_EQ(srv.Open(ServerRig::Port, false), SioNoCts);
     port.Lines = {true, true};
-    EXPECT_EQ(srv.Open(ServerRig::Port, false), 0);
+    EXPECT_EQ(OpenAnswered(srv), 0);
     srv.Close();
 }
 
@@ -155,7 +155,7 @@ TEST(SrvioLink, TraceFileOfTheLink) {
     ASSERT_TRUE(QDir::setCurrent(rig.dir.path()));
     {
         Client client;
-        ASSERT_EQ(client.srv.Open(ServerRig::Port, true), 0);
+        ASSERT_EQ(OpenAnswered(client.srv, true), 0);
         ASSERT_TRUE(client.srv.CheckFile("R9:\\x"));
         ASSERT_TRUE(client.Wait());
         client.srv.Close();
@@ -175,7 +175,7 @@ TEST(SrvioLink, TraceFileOfTheLink) {
 TEST(SrvioRequests, TextLengthsAndPieces) {
     ServerRig rig;
     Client client;
-    ASSERT_EQ(client.srv.Open(ServerRig::Port, false), 0);
+    ASSERT_EQ(OpenAnswered(client.srv), 0);
     ASSERT_TRUE(PumpUntil([&] { return client.ident == 822; }));
     EXPECT_FALSE(client.srv.CheckFile(QString()));
     EXPECT_FALSE(client.srv.CheckFile("R9:\\" + QString(1020, 'a')));
@@ -196,7 +196,7 @@ TEST(SrvioRequests, LongRenameWaitsForRoomBeforeItsSecondText) {
     ServerRig rig;
     QFile(rig.Disk("a")).open(QIODevice::WriteOnly);
     Client client;
-    ASSERT_EQ(client.srv.Open(ServerRig::Port, false), 0);
+    ASSERT_EQ(OpenAnswered(client.srv), 0);
     const QString from = "R9:\\a" + QString(1000, '\\');
     const QString to = "R9:\\b" + QString(1000, '\\');
     ASSERT_TRUE(client.srv.Rename(from, to));
@@ -218,7 +218,7 @@ TEST(SrvioTransfer, ReadsInBlocksOf1024) {
     file.write(data);
     file.close();
     Client client;
-    ASSERT_EQ(client.srv.Open(ServerRig::Port, false), 0);
+    ASSERT_EQ(OpenAnswered(client.srv), 0);
     const QByteArray local = rig.Local("copy.bin").toLocal8Bit();
     const int fd = ::open(local.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
@@ -244,7 +244,7 @@ TEST(SrvioTransfer, LocalWriteFailureReportsItsOwnError) {
     file.write(Pattern(40000));
     file.close();
     Client client;
-    ASSERT_EQ(client.srv.Open(ServerRig::Port, false), 0);
+    ASSERT_EQ(OpenAnswered(client.srv), 0);
     // A file open for reading only: every write to it fails.
     QFile(rig.Local("ro.bin")).open(QIODevice::WriteOnly);
     const int fd = ::open(rig.Local("ro.bin").toLocal8Bit().constData(), O_RDONLY);
@@ -267,7 +267,7 @@ TEST(SrvioTransfer, WritesAndSurvivesAFaultyWire) {
     options.seed = 5;
     ServerRig rig(options);
     Client client;
-    ASSERT_EQ(client.srv.Open(ServerRig::Port, false), 0);
+    ASSERT_EQ(OpenAnswered(client.srv), 0);
     const QByteArray data = Pattern(6000);
     QFile source(rig.Local("src.bin"));
     ASSERT_TRUE(source.open(QIODevice::WriteOnly));
@@ -307,7 +307,7 @@ TEST(SrvioEvents, FindDeliversEntriesInOrderAndEndsWith127) {
         Sleep(20);
         find(s, name, attr, dt, size);
     };
-    ASSERT_EQ(client.srv.Open(ServerRig::Port, false), 0);
+    ASSERT_EQ(OpenAnswered(client.srv), 0);
     ASSERT_TRUE(client.srv.Find("R9:\\sub\\*.*", 55));
     ASSERT_TRUE(client.Wait());
     EXPECT_EQ(client.result, 127);
@@ -320,7 +320,7 @@ TEST(SrvioEvents, FindDeliversEntriesInOrderAndEndsWith127) {
 TEST(SrvioEvents, BreakAndFaultReport) {
     ServerRig rig;
     Client client;
-    ASSERT_EQ(client.srv.Open(ServerRig::Port, false), 0);
+    ASSERT_EQ(OpenAnswered(client.srv), 0);
     ASSERT_TRUE(PumpUntil([&] { return client.ident == 822; }));
     rig.server.SendPacket(511, {0xFE, 0xFF, 0x05, 0x00});
     ASSERT_TRUE(PumpUntil([&] { return !client.disconnects.empty(); }));
@@ -333,16 +333,17 @@ TEST(SrvioEvents, CtsLossDisconnectsAndCloseNeedNotWaitForAbsentLines) {
     ServerRig rig;
     LinePort port;
     Client client(&port);
-    ASSERT_EQ(client.srv.Open(ServerRig::Port, false), 0);
+    ASSERT_EQ(OpenAnswered(client.srv), 0);
     port.Lines.Cts = false;
     ASSERT_TRUE(PumpUntil([&] { return !client.disconnects.empty(); }));
     EXPECT_EQ(client.disconnects[0], (std::pair<int, int>{1, 0}));
 
     Client plain;
-    ASSERT_EQ(plain.srv.Open(ServerRig::Port, false), 0);
+    ASSERT_EQ(OpenAnswered(plain.srv), 0);
+    PauseClock standing(true);
     const std::uint32_t start = GetTickCount();
     plain.srv.Close();
-    EXPECT_LT(TicksSince(start), 1500u);
+    EXPECT_EQ(TicksSince(start), 0u) << "the goodbye's acknowledgement ended the wait, not its bound";
     EXPECT_TRUE(rig.server.GoodbyeSeen());
 }
 
@@ -350,12 +351,13 @@ TEST(SrvioEvents, CloseWaitsAtMostThreeSecondsForCts) {
     ServerRig rig;
     LinePort port;
     Client client(&port);
-    ASSERT_EQ(client.srv.Open(ServerRig::Port, false), 0);
+    ASSERT_EQ(OpenAnswered(client.srv), 0);
+    PauseClock clock;
     const std::uint32_t start = GetTickCount();
     client.srv.Close(); // CTS never drops
     const std::uint32_t took = TicksSince(start);
-    EXPECT_GE(took, 2900u);
-    EXPECT_LT(took, 4500u);
+    EXPECT_GE(took, 3000u);
+    EXPECT_LT(took, 3000u + TSio::IdleSleepMs);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/SerialPort.h"
 #include "sim/SimFileServer.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,8 +12,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 // COM port 7 of the tests is the simulated file server's pseudo-terminal; its disk is a temporary folder.
 class ServerRig {
@@ -41,6 +44,34 @@ public:
     QTemporaryDir dir;
     SimFileServer server;
 };
+
+// The program's clock for the file service's bounded waits: it stands at the real clock's reading and moves only by the main
+// thread's pauses, so a bound on a wait for the server counts pauses and not the real time a busy
+// machine takes; every thread still really sleeps. A standing clock moves only once a generous real time
+// has passed, for a wait that must end by the server's answer and not by its bound.
+class PauseClock final : public VirtualClock {
+public:
+    explicit PauseClock(bool standing = false) : VirtualClock(GetTickCount(), 0), standing_(standing) {}
+    ~PauseClock() override { Retire(); }
+    void Sleep(uint32_t ms) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        if (std::this_thread::get_id() == owner_ && (!standing_ || std::chrono::steady_clock::now() > generous_))
+            Advance(ms);
+    }
+
+private:
+    const bool standing_;
+    const std::thread::id owner_ = std::this_thread::get_id();
+    const std::chrono::steady_clock::time_point generous_ =
+        std::chrono::steady_clock::now() + std::chrono::seconds(int(GenerousSeconds));
+};
+
+// Opens the file service on the rig's server. The greeting's bound stands meanwhile: the server answers
+// however late a busy machine lets it.
+inline int OpenAnswered(TSrvIo &srv, bool trace = false) {
+    PauseClock standing(true);
+    return srv.Open(ServerRig::Port, trace);
+}
 
 // Pumps the main thread's events until the condition holds or the time is up.
 inline bool PumpUntil(const std::function<bool()> &done, std::uint32_t ms = 60000) {

@@ -117,12 +117,21 @@ TEST(Clock, AClockEndsOnlyOnceNoOtherThreadIsInsideIt) {
     EXPECT_EQ(seenMeanwhile, 500u);
 }
 
+// Read against the standard library's steady clock around it, so that however long the machine takes the
+// two clocks agree on the milliseconds that passed.
 TEST(Clock, TheRealClockCountsMilliseconds) {
+    using Ms = std::chrono::milliseconds;
+    const auto outerStart = std::chrono::steady_clock::now();
     const uint32_t start = GetTickCount();
+    const auto innerStart = std::chrono::steady_clock::now();
     Sleep(30);
+    const auto innerEnd = std::chrono::steady_clock::now();
     const uint32_t elapsed = TicksSince(start);
+    const auto outerEnd = std::chrono::steady_clock::now();
     EXPECT_GE(elapsed, 30u);
-    EXPECT_LT(elapsed, 5000u);
+    // One millisecond either way for the readings' rounding to whole milliseconds.
+    EXPECT_GE(elapsed + 1, uint32_t(std::chrono::duration_cast<Ms>(innerEnd - innerStart).count()));
+    EXPECT_LE(elapsed, uint32_t(std::chrono::duration_cast<Ms>(outerEnd - outerStart).count()) + 1);
 }
 
 TEST(Clock, PumpingInAWorkerThreadLeavesTheMainThreadsEventsAlone) {

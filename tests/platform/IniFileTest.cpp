@@ -5,7 +5,6 @@
 #include "PermissionsEnforced.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
@@ -14,7 +13,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <optional>
 
@@ -424,47 +422,40 @@ TEST(TIniFile, EveryCallSeesTheFileAsItIsNow) {
 }
 
 // The placement stores read and write R9.ini key by key, for every key of every open window: the file is
-// parsed again only when its bytes changed, or each window made every later save of all windows slower.
-// (The key names read from one parse share their text.)
-// The placement stores read and write R9.ini key by key. Reading the keys of an unchanged large file one
-// by one, also after this object's own write, costs far less than parsing the file for every key would;
-// another writer's change is read. Each time is the best of a few tries, so that a busy machine does not
-// decide the comparison.
+// parsed again only when its bytes changed, also after this object's own write, or each window made every
+// later save of all windows slower. Another writer's change is read.
 TEST(TIniFile, AnUnchangedFileIsNotParsedAgainForEveryKey) {
-    constexpr int Keys = 4000;
-    constexpr int Reads = 100;
+    static constexpr int Keys = 100;
     QByteArray text = "[W]\r\n";
     for (int i = 0; i < Keys; ++i)
         text += "Key" + QByteArray::number(i) + "=" + QByteArray::number(i * 7) + "\r\n";
     IniFolder folder;
     WriteBytes(folder.path, text);
     TIniFile ini(folder.path);
-    const auto best = [](const std::function<void()> &work) {
-        qint64 fastest = std::numeric_limits<qint64>::max();
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            QElapsedTimer clock;
-            clock.start();
-            work();
-            fastest = std::min(fastest, clock.nsecsElapsed());
-        }
-        return fastest;
+    const auto parsesOf = [](const std::function<void()> &work) {
+        const quint64 before = TCustomIniFile::ParsesOnThisThread();
+        work();
+        return TCustomIniFile::ParsesOnThisThread() - before;
     };
-    const qint64 parse = best([&text] { IniDocument document(text); });
     const auto readKeys = [&ini] {
-        for (int i = 0; i < Reads; ++i)
-            ASSERT_EQ(ini.ReadString(QStringLiteral("W"), QStringLiteral("Key%1").arg(i * 37), {}),
-                      QString::number(i * 37 * 7));
+        for (int i = 0; i < Keys; ++i)
+            ASSERT_EQ(ini.ReadInteger(QStringLiteral("W"), QStringLiteral("Key%1").arg(i), -1), i == 1 ? -1 : i * 7);
+        EXPECT_EQ(ini.ReadSection(QStringLiteral("W")).size(), Keys);
+        EXPECT_TRUE(ini.ValueExists(QStringLiteral("W"), QStringLiteral("Key0")));
     };
-    const qint64 reads = best(readKeys);
-    EXPECT_LT(reads, Reads * parse / 4) << "one parse " << parse << " ns, " << Reads << " reads " << reads << " ns";
+    const auto key1 = [&ini] { return ini.ReadString(QStringLiteral("W"), QStringLiteral("Key1"), {}); };
 
-    ini.WriteString(QStringLiteral("W"), QStringLiteral("Key1"), QStringLiteral("x"));
-    const qint64 afterWrite = best(readKeys);
-    EXPECT_LT(afterWrite, Reads * parse / 4) << "after its own write: " << afterWrite << " ns";
+    EXPECT_EQ(parsesOf([&] { ASSERT_EQ(key1(), QStringLiteral("7")); }), 1u) << "the first read parses the file";
+    EXPECT_EQ(parsesOf([&] {
+                  ini.WriteString(QStringLiteral("W"), QStringLiteral("Key1"), QStringLiteral("x"));
+                  readKeys();
+              }),
+              0u)
+        << "neither the write nor the reads after it parse the file again";
 
     WriteBytes(folder.path, "[W]\r\nKey1=9\r\n");
-    EXPECT_EQ(ini.ReadString(QStringLiteral("W"), QStringLiteral("Key1"), {}), QStringLiteral("9"))
-        << "another writer's change is read";
+    EXPECT_EQ(parsesOf([&] { EXPECT_EQ(key1(), QStringLiteral("9")) << "another writer's change is read"; }), 1u);
+    EXPECT_EQ(parsesOf([&] { key1(); }), 0u);
 }
 
 TEST(TMemIniFile, ClearEmptiesTheFileOnUpdate) {

@@ -3,15 +3,14 @@
 
 #include "platform/Clock.h"
 #include "settings/GeneratorStates.h"
+#include "settings/RemoteParamChange.h"
 #include "settings/SettingsInterlocks.h"
 #include "state/GeneratorKind.h"
 #include "state/ProgramSettings.h"
 #include "state/TextMessages.h"
 
-#include <QElapsedTimer>
+#include <QAbstractEventDispatcher>
 #include <QTimer>
-
-#include <ctime>
 
 namespace {
 
@@ -204,26 +203,30 @@ TEST_F(RemoteLinkTest, TheBreakWaitDoesNotSpin) {
     EXPECT_LE(clock.passes, 3);
 }
 
-// On the real clock the wait ends with the event that releases the link and spends that time asleep:
-// the main thread's processor time stays far below the time waited.
+// On the real clock the wait ends with the event that releases the link and sleeps until it comes: the
+// event loop wakes a few times, not once per turn of a spinning wait, and the wait is over long before its
+// 45 s bound.
 TEST_F(RemoteLinkTest, TheBreakWaitSleepsUntilTheReleaseArrives) {
     settings.PeerConnectState = 1;
     SetMessageBoxHandler([](const MessageRequest &) { return int(IdYes); });
-    QTimer::singleShot(300, [this] { settings.PeerConnectState = 0; });
-    const auto threadCpuMs = [] {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
-    };
-    QElapsedTimer wall;
-    wall.start();
-    const double cpuBefore = threadCpuMs();
+    bool released = false;
+    QTimer::singleShot(300, [&] {
+        released = true;
+        settings.PeerConnectState = 0;
+    });
+    QTimer bound;
+    bound.setSingleShot(true);
+    bool boundReached = false;
+    QObject::connect(&bound, &QTimer::timeout, [&] { boundReached = true; });
+    bound.start(int(RemoteDisconnectWaitMs / 2));
+    int wakes = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] { ++wakes; });
     EXPECT_TRUE(ConfirmBreakConnection());
-    const double cpu = threadCpuMs() - cpuBefore;
-    const qint64 waited = wall.elapsed();
-    EXPECT_GE(waited, 250);
-    EXPECT_LT(waited, 5000) << "the release ends the wait";
-    EXPECT_LT(cpu, waited * 0.5) << cpu << " ms busy of " << waited << " ms";
+    QObject::disconnect(counting);
+    EXPECT_TRUE(released) << "the wait lasted until the release";
+    EXPECT_FALSE(boundReached) << "the release ended the wait";
+    EXPECT_LT(wakes, 100) << "the wait spun";
 }
 
 // "Установить соединение": this side becomes active and sends the pairing list; its program code 27

@@ -12,12 +12,13 @@
 #include "support/WaitUntil.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 
 #include <qcustomplot.h>
+
+#include <chrono>
 
 namespace {
 
@@ -61,22 +62,22 @@ TEST_F(GraphRedraw, BlocksOfOneTurnAreDrawnOnceWithTheLastData) {
 }
 
 // Playback hands over blocks faster than the screen refreshes, each in a turn of its own: the window draws
-// at most once per refresh, and then with the data of the last block.
+// at most once per refresh, and then with the data of the last block. The drawings are counted against the
+// refreshes that passed meanwhile, which a busy machine only makes more.
 TEST_F(GraphRedraw, InPlaybackTheWindowDrawsAtMostOncePerScreenRefresh) {
     TForm_Graphic &w = Open(1);
     QApplication::processEvents();
     CountDrawings(w);
     PlaybackOn = true;
-    QElapsedTimer clock;
-    clock.start();
+    const auto start = std::chrono::steady_clock::now();
     for (int block = 0; block < 40; ++block) {
         Tone(-60 + float(block));
         w.RedrawGraph();
         QApplication::processEvents();
     }
-    const double refreshes = double(clock.elapsed()) * w.screen()->refreshRate() / 1000;
-    EXPECT_LE(drawings, int(refreshes) + 2);
-    EXPECT_LT(drawings, 40);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    const int refreshes = int(took.count() * w.screen()->refreshRate());
+    EXPECT_LE(drawings, refreshes + 2) << drawings << " drawings in " << refreshes << " refreshes";
     ASSERT_TRUE(WaitUntil([&] { return !w.Chart1->RepaintPending(); }));
     PlaybackOn = false;
     EXPECT_DOUBLE_EQ(Shown(w), -21);
