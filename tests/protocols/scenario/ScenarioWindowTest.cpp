@@ -286,10 +286,7 @@ TEST_F(ScenarioWindow, GridControlsStandOnlyInTheRowsInView) {
 
     // Enter on the last row's result opens its pages also once the row is scrolled out of view.
     QList<QUrl> opened;
-    ScenarioWindowHost().OpenUrl = [&opened](const QUrl &url) {
-        opened << url;
-        return true;
-    };
+    ScenarioWindowHost().OpenUrl = [&opened](const QUrl &url, const std::function<void()> &) { opened << url; };
     CurrentScenario->Name = program.path(QStringLiteral("long.scn"));
     form->SelectGridRow(rows);
     scroll->setValue(0);
