@@ -303,7 +303,7 @@ class MasterRunEndTest : public MasterDemoTest, public ::testing::WithParamInter
 // A run switches its curve row's analysis on while the user has it off, and measures with the averaging
 // interval 0; however the run ends, the user's settings come back, and the default configuration that the
 // measurement's end saves holds them too.
-TEST_P(MasterRunEndTest, TheUsersAnalysisComesBack) {
+TEST_P(MasterRunEndTest, TheUsersSettingsComeBack) {
     const RunEndCase &c = GetParam();
     TMainForm &form = Start({QStringLiteral("/demo")});
     messages.clear();
