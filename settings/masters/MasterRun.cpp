@@ -17,9 +17,9 @@
 #include "settings/masters/MasterTiming.h"
 #include "state/AveragingIntervalLoan.h"
 #include "state/DeviceSettings.h"
-#include "storage/SettingsResets.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
+#include "storage/SettingsResets.h"
 
 #include <QTimer>
 
