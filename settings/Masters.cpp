@@ -36,9 +36,9 @@ void RescaleMasterLev(double r) {
     master.SinValue = float(master.SinValue * r);
 }
 
-void GiveBackMastersRowAnalysis() {
-    GiveBackCurveRowAnalysis(MasterFreqKind);
-    GiveBackCurveRowAnalysis(MasterLevKind);
+void GiveBackMastersLoans() {
+    GiveBackRunLoans(MasterFreqKind);
+    GiveBackRunLoans(MasterLevKind);
 }
 
 void RegisterMasterServices() {

@@ -9,9 +9,10 @@
 void RescaleMasterFreq(double r);
 void RescaleMasterLev(double r);
 
-// The end of a measurement deletes the masters' characteristics: the analysis their runs lent goes back
-// to the user's setting. A run keeps its state, so that its page can still finish it.
-void GiveBackMastersRowAnalysis();
+// The end of a measurement deletes the masters' characteristics: what their runs lent (the analysis of
+// their curve rows, the averaging interval) goes back to the user's settings. A run keeps its state, so
+// that its page can still finish it.
+void GiveBackMastersLoans();
 
 // The masters join the evaluation (their characteristics and frame hooks after every judged frame) and
 // the recording (the level master's step level, and a recorded run begun anew in playback).

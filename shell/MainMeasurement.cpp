@@ -379,7 +379,7 @@ bool TMainForm::StopMeasurement(const QString &question, bool ask) {
         ResetProtocolSnapshot(RemoteProtocolSnapshot, 0);
         SaveTimeDiagramSettings();
         DeleteMasterParams();
-        GiveBackMastersRowAnalysis();
+        GiveBackMastersLoans();
         DeleteSstParam();
         ResetMirvakCalibration();
         FreeSstItems();

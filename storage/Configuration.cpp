@@ -25,6 +25,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "platform/StringTable.h"
+#include "state/AveragingIntervalLoan.h"
 #include "state/FileNameList.h"
 #include "state/MainGlobals.h"
 #include "state/SettingsLoadState.h"
@@ -144,6 +145,8 @@ void ApplyToInstrument(const TDeviceSettings &copy) {
                          s.SampleRate != copy.SampleRate;
     GiveUpRemoteLinkFor(copy);
     s = copy;
+    // The file's averaging interval is the user's: stopping a run below gives nothing back over it.
+    EndAveragingIntervalLoan();
     // The selective run needs its own firmware: a run state that does not match it reopens the link.
     if (MeasurementRunning &&
         ((MirvakFirmware == 1 && copy.Mirvak.RunState == 0) || (MirvakFirmware == 0 && copy.Mirvak.RunState > 0))) {
@@ -294,6 +297,8 @@ bool SaveConfiguration(const QString &fileName, bool askState) {
         ini.Clear();
         ini.WriteString(QStringLiteral("Общие"), QStringLiteral("Версия"), ProgramVersionText);
         TDeviceSettings copy = *DeviceSettings;
+        // A master run's 0 is not the user's: the file holds the interval the run gives back.
+        copy.AveragingInterval = UsersAveragingInterval();
         ComputeGeneratorStateChoice(copy);
         if (askState)
             CallService(ConfigurationServices().AskGeneratorStates);

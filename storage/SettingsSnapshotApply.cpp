@@ -8,6 +8,7 @@
 #include "link/Library.h"
 #include "link/connection/ConnectionServices.h"
 #include "platform/Clock.h"
+#include "state/AveragingIntervalLoan.h"
 #include "state/FileNameList.h"
 #include "state/MainGlobals.h"
 #include "state/ProgramSettings.h"
@@ -111,6 +112,8 @@ void ApplyToConfiguration(const TSettingsSnapshot &s) {
     const bool blockChange = BlockChanged(*DeviceSettings, s.Settings);
     BreakRemoteLinkFor(s.Settings);
     CopyRecordKeepingIndexes(s.Settings);
+    // The file's averaging interval is the user's, also for a run the file restarts.
+    EndAveragingIntervalLoan();
     DeviceSettings->Mode = 0;
     DeviceSettings->ConnectState = std::max(int32_t(DeviceSettings->ConnectState), 0);
     DeviceSettings->PeerConnectState = 0;

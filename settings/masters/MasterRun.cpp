@@ -15,10 +15,11 @@
 #include "settings/masters/MasterPlan.h"
 #include "settings/masters/MasterTimers.h"
 #include "settings/masters/MasterTiming.h"
+#include "state/AveragingIntervalLoan.h"
 #include "state/DeviceSettings.h"
-#include "storage/SettingsResets.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
+#include "storage/SettingsResets.h"
 
 #include <QTimer>
 
@@ -43,10 +44,12 @@ void NoteSettingsChange() {
 
 // The run builds the curve of its SIN row ("АЧХ,дБ", "АХ,дБ"), which graph windows show only while the
 // row is analysed: a run lends the row's analysis for its time, so that its points reach the window
-// whichever order the user opened things in, and gives it back when it ends.
-void LendCurveRowAnalysis(const TMasterKind &kind) {
+// whichever order the user opened things in. It measures every frame on its own, so it lends the
+// averaging interval too, with 0 in force. Both go back when it ends, however it ends.
+void LendRunLoans(const TMasterKind &kind) {
     if (ParamSettings *row = GraphParamSettings[kind.GraphKind][SinKind]; row && LendRowAnalysis(*row))
         RefreshParamTables();
+    LendAveragingInterval();
 }
 
 // The two halves of a step; the interval of a timed half is recomputed from its origin.
@@ -74,9 +77,11 @@ void StepHalves(const TMasterKind &kind, bool generator, bool meter) {
 
 } // namespace
 
-void GiveBackCurveRowAnalysis(const TMasterKind &kind) {
+void GiveBackRunLoans(const TMasterKind &kind) {
     if (ParamSettings *row = GraphParamSettings[kind.GraphKind][SinKind]; row && GiveBackRowAnalysis(*row))
         RefreshParamTables();
+    if (GiveBackAveragingInterval())
+        ShowMeterAveraging();
 }
 
 TMasterRun::TMasterRun() : GenValue(NoValue), MeterValue(NoValue) {}
@@ -93,10 +98,8 @@ MasterBlock &BlockOf(const TMasterKind &kind) {
 void StartMaster(const TMasterKind &kind) {
     TDeviceSettings &s = *DeviceSettings;
     MasterBlock &m = BlockOf(kind);
-    LendCurveRowAnalysis(kind);
+    LendRunLoans(kind);
     m.State = 1;
-    kind.Run->SavedAveraging = s.AveragingInterval;
-    s.AveragingInterval = 0;
     ResetMasterRun(kind);
     MasterMeterArmed = 1;
     s.Mode |= ModeRecompute;
@@ -201,9 +204,7 @@ void FinishMaster(const TMasterKind &kind) {
     SaveKindProtocol(SinKind);
     LocalProtocolSnapshot.MasterDone = 1;
     BlockOf(kind).State = 0;
-    GiveBackCurveRowAnalysis(kind);
-    s.AveragingInterval = kind.Run->SavedAveraging;
-    ShowMeterAveraging();
+    GiveBackRunLoans(kind);
     WithView(kind, [](TMasterPageView &v) { v.RefreshState(); });
     s.Mode |= ModeRelays;
     SendCommand();
@@ -220,7 +221,7 @@ void StopMasterIfRunning(const TMasterKind &kind) {
 void StopMaster(const TMasterKind &kind) {
     StopMasterTimers();
     BlockOf(kind).State = 0;
-    GiveBackCurveRowAnalysis(kind);
+    GiveBackRunLoans(kind);
     kind.CreateParam();
     WithView(kind, [](TMasterPageView &v) {
         v.RefreshState();

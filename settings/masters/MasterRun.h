@@ -15,7 +15,6 @@ struct TMasterRun {
     int32_t MeterStep = -1;
     float GenValue;   // current generator and meter value (kHz or dBm0); NoValue before the first step
     float MeterValue;
-    int32_t SavedAveraging = 0; // the averaging interval before the run, given back at its finish
 
     TMasterRun();
     void Reset();
@@ -56,8 +55,9 @@ void FinishMaster(const TMasterKind &kind);
 void StopMasterIfRunning(const TMasterKind &kind);
 void StopMaster(const TMasterKind &kind);
 void ResetMasterRun(const TMasterKind &kind);
-// The analysis of the run's SIN row that its start lent goes back to the user's setting.
-void GiveBackCurveRowAnalysis(const TMasterKind &kind);
+// What the run's start lent goes back to the user's settings: the analysis of its SIN row and the
+// averaging interval.
+void GiveBackRunLoans(const TMasterKind &kind);
 // Arms the meter timer of a timed run at the first SIN frame; `toneFound` is the level master's check of
 // the measured frequency.
 void MasterFrameHook(const TMasterKind &kind, bool toneFound);

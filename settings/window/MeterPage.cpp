@@ -18,6 +18,7 @@
 #include "settings/SettingsRecompute.h"
 #include "settings/window/ImpedanceEntry.h"
 #include "settings/window/SpinEditSnap.h"
+#include "state/AveragingIntervalLoan.h"
 #include "state/DeviceSettings.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
@@ -701,6 +702,9 @@ void TMeterPage::Apply() {
     ApplyWeighting(s, weightingFreqs_, weightingValues_, weightingPath_);
 
     const int seconds = std::clamp(ParseMinSec(Edit_M9_Tavr->text()), 0, MaxAveragingSeconds);
+    // An interval typed during a master run is the user's: the run's end leaves it.
+    if (seconds != s.AveragingInterval)
+        EndAveragingIntervalLoan();
     s.AveragingInterval = seconds;
     Edit_M9_Tavr->setText(ClockText(seconds));
     s.EventMergeInterval = float(Edit_M9_Tunit->GetValue());

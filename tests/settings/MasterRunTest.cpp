@@ -249,14 +249,15 @@ TEST_F(MasterFreqRunTest, ThePlanEndsTheRunAtItsFirstStepWhenNoRowIsMarked) {
     EXPECT_EQ(ValueOf(settings.AveragingInterval), 30);
 }
 
-// The silent stop keeps the averaging interval as the run left it; only the finish gives it back.
-TEST_F(MasterFreqRunTest, TheSilentStopNeitherFinishesNorGivesTheAveragingBack) {
+// The silent stop (a sample-rate change, the remote group) finishes nothing, but the user's averaging
+// interval comes back: nothing else would give it back.
+TEST_F(MasterFreqRunTest, TheSilentStopFinishesNothingButGivesTheAveragingBack) {
     StartMasterFreq();
     FreqMasterParam->SetCurrent(1, 1);
     ASSERT_TRUE(FreqMasterParam->AddCurrentPoint(0, false, 100));
     StopMasterFreq();
     EXPECT_EQ(ValueOf(settings.MasterF.State), 0);
-    EXPECT_EQ(ValueOf(settings.AveragingInterval), 0);
+    EXPECT_EQ(ValueOf(settings.AveragingInterval), 30);
     EXPECT_EQ(LocalProtocolSnapshot.MasterDone, 0);
     EXPECT_FALSE(g9.isActive());
     ASSERT_NE(FreqMasterParam, nullptr);

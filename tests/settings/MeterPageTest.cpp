@@ -6,6 +6,7 @@
 #include "engine/catalogue/ParameterTable.h"
 #include "platform/MessageService.h"
 #include "settings/SettingsFixture.h"
+#include "state/AveragingIntervalLoan.h"
 #include "state/FileNameList.h"
 #include "state/MainGlobals.h"
 #include "support/LayoutFaults.h"
@@ -120,6 +121,26 @@ TEST_F(MeterPage, AveragingIsAppliedAsSecondsWithinOneHour) {
     EXPECT_EQ(page->Edit_M9_Tavr->text(), QStringLiteral("59:59"));
     page->CSpinButton1Down->click();
     EXPECT_EQ(page->Edit_M9_Tavr->text(), QStringLiteral("59:58"));
+}
+
+// While a master run has lent the averaging interval, applying the page as it shows the run's 0 leaves the
+// user's interval to come back; an interval typed during the run is the user's, and the run's end keeps it.
+TEST_F(MeterPage, AnIntervalTypedDuringAMasterRunOutlivesTheRun) {
+    LendAveragingInterval();
+    page->Refresh();
+    ASSERT_EQ(page->Edit_M9_Tavr->text(), QStringLiteral("00:00"));
+    page->SetParamClick();
+    EXPECT_EQ(UsersAveragingInterval(), 10);
+    EXPECT_TRUE(GiveBackAveragingInterval());
+    EXPECT_EQ(settings.AveragingInterval, 10);
+
+    LendAveragingInterval();
+    page->Refresh();
+    page->Edit_M9_Tavr->setText(QStringLiteral("00:20"));
+    page->SetParamClick();
+    EXPECT_EQ(UsersAveragingInterval(), 20);
+    EXPECT_FALSE(GiveBackAveragingInterval());
+    EXPECT_EQ(settings.AveragingInterval, 20);
 }
 
 TEST_F(MeterPage, TheWeightingFileReachesTheEngineAndTheFileListOnlyWhenApplied) {

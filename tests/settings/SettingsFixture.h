@@ -1,13 +1,14 @@
 #pragma once
 
 #include "engine/catalogue/ValueQuantizer.h"
+#include "state/AveragingIntervalLoan.h"
 #include "state/DeviceSettings.h"
 #include "support/QuietSettings.h"
 
 #include <gtest/gtest.h>
 
-// A settings record of its own for every test (1024 kHz, connection type 2) and the quantizers filled
-// as at start.
+// A settings record of its own for every test (1024 kHz, connection type 2), no master run's loan of the
+// averaging interval left by an earlier test, and the quantizers filled as at start.
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -15,6 +16,7 @@ protected:
         settings = QuietSettings();
         saved = DeviceSettings;
         DeviceSettings = &settings;
+        EndAveragingIntervalLoan();
     }
     void TearDown() override { DeviceSettings = saved; }
 

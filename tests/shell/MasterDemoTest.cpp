@@ -278,6 +278,15 @@ int SavedAnalysis(const QString &file, const MasterChoice &master) {
     return ini.ReadInteger(QStringLiteral("Настройка параметров SIN"), QString::fromUtf8(master.rowKey), -1);
 }
 
+// The averaging interval as a configuration file holds it; -1 when the file lacks the key.
+int SavedAveraging(const QString &file) {
+    TMemIniFile ini(file);
+    return ini.ReadInteger(QStringLiteral("Измеритель"), QStringLiteral("Интервал усреднения, сек"), -1);
+}
+
+// The user's averaging interval before a run; a run measures with 0.
+constexpr int32_t UsersAveraging = 30;
+
 // How a master run ends: the measurement's Stop, a fault of the instrument, the master's own end, the
 // master's Stop button, or the program's close.
 enum class RunEnd { MeasurementStop, InstrumentFault, PlanWalked, MasterStopButton, ProgramClose };
@@ -291,9 +300,10 @@ struct RunEndCase {
 
 class MasterRunEndTest : public MasterDemoTest, public ::testing::WithParamInterface<RunEndCase> {};
 
-// A run switches its curve row's analysis on while the user has it off; however the run ends, the user's
-// setting comes back, and the default configuration that the measurement's end saves holds it too.
-TEST_P(MasterRunEndTest, TheUsersAnalysisComesBack) {
+// A run switches its curve row's analysis on while the user has it off, and measures with the averaging
+// interval 0; however the run ends, the user's settings come back, and the default configuration that the
+// measurement's end saves holds them too.
+TEST_P(MasterRunEndTest, TheUsersSettingsComeBack) {
     const RunEndCase &c = GetParam();
     TMainForm &form = Start({QStringLiteral("/demo")});
     messages.clear();
@@ -307,10 +317,12 @@ TEST_P(MasterRunEndTest, TheUsersAnalysisComesBack) {
     ASSERT_NE(Emulator, nullptr);
     CountBlocks();
     RunBlocks(2);
+    DeviceSettings->AveragingInterval = UsersAveraging;
     StartRun(c.master);
     MasterBlock &m = BlockOf(c.master);
     ASSERT_GT(m.State, 0);
     ASSERT_EQ(row.Analyse, 1) << "the run's curve reaches its graph window";
+    ASSERT_EQ(DeviceSettings->AveragingInterval, 0);
     RunBlocks(2);
 
     switch (c.end) {
@@ -335,9 +347,11 @@ TEST_P(MasterRunEndTest, TheUsersAnalysisComesBack) {
     }
     EXPECT_EQ(MeasurementRunning, !c.measurementEnds);
     EXPECT_EQ(row.Analyse, 0) << "the user's setting is back";
+    EXPECT_EQ(DeviceSettings->AveragingInterval, UsersAveraging) << "the user's averaging interval is back";
     const QString saved = dir.path(QStringLiteral("Config/default1.cfg"));
     if (c.measurementEnds) {
         EXPECT_EQ(SavedAnalysis(saved, c.master), 0) << "the configuration saved at the end holds the user's setting";
+        EXPECT_EQ(SavedAveraging(saved), UsersAveraging);
     } else {
         EXPECT_TRUE(form.StopMeasurement(QString(), false));
     }
@@ -364,10 +378,11 @@ INSTANTIATE_TEST_SUITE_P(Ends, MasterRunEndTest, ::testing::ValuesIn(RunEndCases
                              return std::string(info.param.master.name) + '_' + info.param.name;
                          });
 
-// A configuration saved during a run holds the user's analysis of the run's row, off or on, while the run
-// goes on drawing its curve; one loaded during a run keeps the analysis the file gives the row, whatever
-// the run had lent it.
-TEST_F(MasterDemoTest, AConfigurationSavedOrLoadedDuringARunHoldsTheUsersAnalysis) {
+// A configuration saved during a run holds the user's analysis of the run's row, off or on, and the user's
+// averaging interval, while the run goes on drawing its curve without averaging; loaded, it restarts the
+// run, whose end gives the user's interval back. One loaded during a run keeps the analysis and the
+// interval the file gives, whatever the run had lent.
+TEST_F(MasterDemoTest, AConfigurationSavedOrLoadedDuringARunHoldsTheUsersSettings) {
     TMainForm &form = Start({QStringLiteral("/demo")});
     messages.clear();
     form.resize(1600, 1000);
@@ -382,31 +397,47 @@ TEST_F(MasterDemoTest, AConfigurationSavedOrLoadedDuringARunHoldsTheUsersAnalysi
         PlanTwoSteps(master);
         ParamSettings &row = CurveRow(master);
         const QString analysed = dir.path(QStringLiteral("Config/analysed.cfg"));
+        const QString during = dir.path(QStringLiteral("Config/during.cfg"));
+        const int32_t filesAveraging = 45;
         row.Analyse = 1;
+        DeviceSettings->AveragingInterval = filesAveraging;
         ASSERT_TRUE(SaveConfiguration(analysed, false));
         for (const uint8_t users : {uint8_t(0), uint8_t(1)}) {
             SCOPED_TRACE(int(users));
+            const int32_t averaging = UsersAveraging + users;
             row.Analyse = users;
+            DeviceSettings->AveragingInterval = averaging;
             StartRun(master);
             ASSERT_GT(BlockOf(master).State, 0);
             ASSERT_EQ(row.Analyse, 1);
+            ASSERT_EQ(DeviceSettings->AveragingInterval, 0);
             RunBlocks(1);
-            const QString during = dir.path(QStringLiteral("Config/during.cfg"));
             ASSERT_TRUE(SaveConfiguration(during, false));
             EXPECT_EQ(SavedAnalysis(during, master), users);
+            EXPECT_EQ(SavedAveraging(during), averaging);
             EXPECT_EQ(row.Analyse, 1) << "the run goes on with its row analysed";
+            EXPECT_EQ(DeviceSettings->AveragingInterval, 0) << "and without averaging";
             master.level ? StopMasterLevIfRunning() : StopMasterFreqIfRunning();
             EXPECT_EQ(row.Analyse, users);
+            EXPECT_EQ(DeviceSettings->AveragingInterval, averaging);
         }
+        ASSERT_TRUE(LoadConfiguration(during));
+        EXPECT_GT(BlockOf(master).State, 0) << "the run saved running starts again";
+        EXPECT_EQ(DeviceSettings->AveragingInterval, 0);
+        master.level ? StopMasterLevIfRunning() : StopMasterFreqIfRunning();
+        EXPECT_EQ(DeviceSettings->AveragingInterval, UsersAveraging + 1) << "the user's interval outlives the restart";
+
         row.Analyse = 0;
         StartRun(master);
         ASSERT_EQ(row.Analyse, 1);
         ASSERT_TRUE(LoadConfiguration(analysed));
         EXPECT_EQ(BlockOf(master).State, 0) << "a load stops the run";
         EXPECT_EQ(row.Analyse, 1) << "the loaded file's setting stands";
+        EXPECT_EQ(DeviceSettings->AveragingInterval, filesAveraging);
         StartRun(master);
         master.level ? StopMasterLevIfRunning() : StopMasterFreqIfRunning();
         EXPECT_EQ(row.Analyse, 1) << "the loaded setting is the user's";
+        EXPECT_EQ(DeviceSettings->AveragingInterval, filesAveraging);
         row.Analyse = 0;
     }
     EXPECT_TRUE(form.StopMeasurement(QString(), false));

@@ -3,10 +3,14 @@
 
 #include "SnapshotTestState.h"
 #include "platform/MessageService.h"
+#include "state/AveragingIntervalLoan.h"
 #include "storage/SettingsSnapshot.h"
 #include "storage/SettingsSnapshotApply.h"
 
 #include <QBuffer>
+
+#include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -115,6 +119,23 @@ TEST_F(LegacyConfiguration, InBatchModeARefusalEndsTheBatchWithMinusFive) {
 
 // The file this program's writer makes, and an older one that is migrated; both leave the stream on the
 // layout block.
+// A configuration loaded while a master run has lent the averaging interval puts the file's interval in
+// force as the user's: the run's end gives nothing back over it.
+TEST_F(LegacyConfiguration, ALoadDuringAMasterRunKeepsTheFilesAveragingInterval) {
+    SetFixedState();
+    QByteArray file = ReadFixture(QStringLiteral("legacy_v611.cfg"));
+    const int32_t filesInterval = 25;
+    std::memcpy(file.data() + VersionTextSize + offsetof(TDeviceSettings, AveragingInterval), &filesInterval,
+                sizeof filesInterval);
+    DeviceSettings->AveragingInterval = 40;
+    LendAveragingInterval();
+    ASSERT_TRUE(Load(file));
+    EXPECT_EQ(DeviceSettings->AveragingInterval, filesInterval);
+    EXPECT_EQ(UsersAveragingInterval(), filesInterval);
+    EXPECT_FALSE(GiveBackAveragingInterval());
+    EXPECT_EQ(DeviceSettings->AveragingInterval, filesInterval);
+}
+
 TEST_F(LegacyConfiguration, AReadFileLeavesTheStreamAtTheLayoutBlock) {
     for (const char *name : {"legacy_v611.cfg", "legacy_v604.cfg"}) {
         SCOPED_TRACE(name);

@@ -1,0 +1,38 @@
+#include "state/AveragingIntervalLoan.h"
+
+#include "state/DeviceSettings.h"
+
+#include <optional>
+
+namespace {
+
+// The user's interval while a run has lent it.
+std::optional<int32_t> &UsersSavedAveraging() {
+    static std::optional<int32_t> saved;
+    return saved;
+}
+
+} // namespace
+
+void LendAveragingInterval() {
+    if (!UsersSavedAveraging())
+        UsersSavedAveraging() = int32_t(DeviceSettings->AveragingInterval);
+    DeviceSettings->AveragingInterval = 0;
+}
+
+bool GiveBackAveragingInterval() {
+    if (!UsersSavedAveraging())
+        return false;
+    DeviceSettings->AveragingInterval = *UsersSavedAveraging();
+    UsersSavedAveraging().reset();
+    return true;
+}
+
+int32_t UsersAveragingInterval() {
+    const int32_t inForce = DeviceSettings->AveragingInterval;
+    return UsersSavedAveraging().value_or(inForce);
+}
+
+void EndAveragingIntervalLoan() {
+    UsersSavedAveraging().reset();
+}
