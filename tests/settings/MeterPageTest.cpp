@@ -132,7 +132,7 @@ TEST_F(MeterPage, AnIntervalTypedDuringAMasterRunOutlivesTheRun) {
     page->SetParamClick();
     EXPECT_EQ(UsersAveragingInterval(), 10);
     EXPECT_TRUE(GiveBackAveragingInterval());
-    EXPECT_EQ(settings.AveragingInterval, 10);
+    EXPECT_EQ(ValueOf(settings.AveragingInterval), 10);
 
     LendAveragingInterval();
     page->Refresh();
@@ -140,7 +140,7 @@ TEST_F(MeterPage, AnIntervalTypedDuringAMasterRunOutlivesTheRun) {
     page->SetParamClick();
     EXPECT_EQ(UsersAveragingInterval(), 20);
     EXPECT_FALSE(GiveBackAveragingInterval());
-    EXPECT_EQ(settings.AveragingInterval, 20);
+    EXPECT_EQ(ValueOf(settings.AveragingInterval), 20);
 }
 
 TEST_F(MeterPage, TheWeightingFileReachesTheEngineAndTheFileListOnlyWhenApplied) {
