@@ -15,6 +15,8 @@ import os
 import struct
 import sys
 
+from seed_crc import crc16_arc
+
 out = sys.argv[1]
 os.makedirs(out, exist_ok=True)
 
@@ -24,21 +26,12 @@ def state(size_index=0, rebuild=False, counting=False, kind=0, sync=0, run=0, mo
                   sync | run << 2 | (mode + 1) << 4])
 
 
-def crc16(data):
-    crc = 0
-    for byte in data:
-        crc ^= byte
-        for _ in range(8):
-            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
-    return crc
-
-
 def image(valid):
     data = bytearray((i % 251 + 1) for i in range(2048))
     data[0:2] = struct.pack('<H', 1234)
     data[32:34] = struct.pack('<H', 0xABC1)
     data[36:38] = b'\0\0'
-    crc = crc16(data) ^ (0 if valid else 1)
+    crc = crc16_arc(data) ^ (0 if valid else 1)
     data[36:38] = struct.pack('<H', crc)
     return bytes(data)
 

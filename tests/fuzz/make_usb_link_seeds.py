@@ -7,16 +7,9 @@ Written from the frame layout, independently of the program's encoder."""
 import os
 import struct
 
+from seed_crc import crc16_arc
+
 START, ESCAPE = 0x16, 0x10
-
-
-def crc16_arc(data):
-    crc = 0
-    for b in data:
-        crc ^= b
-        for _ in range(8):
-            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
-    return crc
 
 
 def trailer(frame):
