@@ -1,4 +1,5 @@
 #include "DemoFixture.h"
+#include "support/PackedValue.h"
 #include "support/Screenshot.h"
 
 #include "chart/Chart.h"
@@ -322,7 +323,7 @@ TEST_P(MasterRunEndTest, TheUsersSettingsComeBack) {
     MasterBlock &m = BlockOf(c.master);
     ASSERT_GT(m.State, 0);
     ASSERT_EQ(row.Analyse, 1) << "the run's curve reaches its graph window";
-    ASSERT_EQ(DeviceSettings->AveragingInterval, 0);
+    ASSERT_EQ(ValueOf(DeviceSettings->AveragingInterval), 0);
     RunBlocks(2);
 
     switch (c.end) {
@@ -347,7 +348,7 @@ TEST_P(MasterRunEndTest, TheUsersSettingsComeBack) {
     }
     EXPECT_EQ(MeasurementRunning, !c.measurementEnds);
     EXPECT_EQ(row.Analyse, 0) << "the user's setting is back";
-    EXPECT_EQ(DeviceSettings->AveragingInterval, UsersAveraging) << "the user's averaging interval is back";
+    EXPECT_EQ(ValueOf(DeviceSettings->AveragingInterval), UsersAveraging) << "the user's averaging interval is back";
     const QString saved = dir.path(QStringLiteral("Config/default1.cfg"));
     if (c.measurementEnds) {
         EXPECT_EQ(SavedAnalysis(saved, c.master), 0) << "the configuration saved at the end holds the user's setting";
@@ -410,22 +411,22 @@ TEST_F(MasterDemoTest, AConfigurationSavedOrLoadedDuringARunHoldsTheUsersSetting
             StartRun(master);
             ASSERT_GT(BlockOf(master).State, 0);
             ASSERT_EQ(row.Analyse, 1);
-            ASSERT_EQ(DeviceSettings->AveragingInterval, 0);
+            ASSERT_EQ(ValueOf(DeviceSettings->AveragingInterval), 0);
             RunBlocks(1);
             ASSERT_TRUE(SaveConfiguration(during, false));
             EXPECT_EQ(SavedAnalysis(during, master), users);
             EXPECT_EQ(SavedAveraging(during), averaging);
             EXPECT_EQ(row.Analyse, 1) << "the run goes on with its row analysed";
-            EXPECT_EQ(DeviceSettings->AveragingInterval, 0) << "and without averaging";
+            EXPECT_EQ(ValueOf(DeviceSettings->AveragingInterval), 0) << "and without averaging";
             master.level ? StopMasterLevIfRunning() : StopMasterFreqIfRunning();
             EXPECT_EQ(row.Analyse, users);
-            EXPECT_EQ(DeviceSettings->AveragingInterval, averaging);
+            EXPECT_EQ(ValueOf(DeviceSettings->AveragingInterval), averaging);
         }
         ASSERT_TRUE(LoadConfiguration(during));
         EXPECT_GT(BlockOf(master).State, 0) << "the run saved running starts again";
-        EXPECT_EQ(DeviceSettings->AveragingInterval, 0);
+        EXPECT_EQ(ValueOf(DeviceSettings->AveragingInterval), 0);
         master.level ? StopMasterLevIfRunning() : StopMasterFreqIfRunning();
-        EXPECT_EQ(DeviceSettings->AveragingInterval, UsersAveraging + 1) << "the user's interval outlives the restart";
+        EXPECT_EQ(ValueOf(DeviceSettings->AveragingInterval), UsersAveraging + 1) << "the user's interval outlives the restart";
 
         row.Analyse = 0;
         StartRun(master);
@@ -433,11 +434,11 @@ TEST_F(MasterDemoTest, AConfigurationSavedOrLoadedDuringARunHoldsTheUsersSetting
         ASSERT_TRUE(LoadConfiguration(analysed));
         EXPECT_EQ(BlockOf(master).State, 0) << "a load stops the run";
         EXPECT_EQ(row.Analyse, 1) << "the loaded file's setting stands";
-        EXPECT_EQ(DeviceSettings->AveragingInterval, filesAveraging);
+        EXPECT_EQ(ValueOf(DeviceSettings->AveragingInterval), filesAveraging);
         StartRun(master);
         master.level ? StopMasterLevIfRunning() : StopMasterFreqIfRunning();
         EXPECT_EQ(row.Analyse, 1) << "the loaded setting is the user's";
-        EXPECT_EQ(DeviceSettings->AveragingInterval, filesAveraging);
+        EXPECT_EQ(ValueOf(DeviceSettings->AveragingInterval), filesAveraging);
         row.Analyse = 0;
     }
     EXPECT_TRUE(form.StopMeasurement(QString(), false));

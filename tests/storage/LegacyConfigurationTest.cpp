@@ -130,10 +130,10 @@ TEST_F(LegacyConfiguration, ALoadDuringAMasterRunKeepsTheFilesAveragingInterval)
     DeviceSettings->AveragingInterval = 40;
     LendAveragingInterval();
     ASSERT_TRUE(Load(file));
-    EXPECT_EQ(DeviceSettings->AveragingInterval, filesInterval);
+    EXPECT_EQ(ValueOf(DeviceSettings->AveragingInterval), filesInterval);
     EXPECT_EQ(UsersAveragingInterval(), filesInterval);
     EXPECT_FALSE(GiveBackAveragingInterval());
-    EXPECT_EQ(DeviceSettings->AveragingInterval, filesInterval);
+    EXPECT_EQ(ValueOf(DeviceSettings->AveragingInterval), filesInterval);
 }
 
 TEST_F(LegacyConfiguration, AReadFileLeavesTheStreamAtTheLayoutBlock) {
