@@ -201,11 +201,24 @@ void BringFormToFront(QWidget *form, bool activate) {
     form->show();
     KeepFormReachable(form);
     auto *sub = qobject_cast<QMdiSubWindow *>(widget);
-    if (activate && sub && sub->mdiArea())
+    QWidget *top = widget->window();
+    if (activate && sub && sub->mdiArea()) {
         sub->mdiArea()->setActiveSubWindow(sub);
+        // An inactive main window gives the keyboard back to its last focus widget when it becomes active;
+        // left in another child, that child would be activated then and come above this one again.
+        if (!top->isActiveWindow() && !sub->isAncestorOf(top->focusWidget())) {
+            QWidget *focus = form->focusWidget();
+            (focus && focus->isEnabled() ? focus : form)->setFocus(Qt::OtherFocusReason);
+        }
+    }
     widget->raise();
-    if (activate && !sub)
-        widget->activateWindow();
+    if (!activate)
+        return;
+    // An MDI child is only above its siblings; its main window comes above the program's other top-level
+    // windows too (the help, a tool window), or the child that was just opened stays hidden behind them.
+    if (top != widget)
+        top->raise();
+    top->activateWindow();
 }
 
 void SetMaximizedPosition(QWidget *form, QPoint position) {

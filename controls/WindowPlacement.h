@@ -52,8 +52,8 @@ QRect FitRectInside(const QRect &rect, const QRect &bounds);
 // Moves a form in the normal state inside the reachable area that SetWindowPlacement keeps it in.
 void KeepFormReachable(QWidget *form);
 // Shows a form (restoring it and its main window from minimised), keeps it reachable and puts it above the
-// others; with `activate` it also becomes the active window (the active sub-window of its MDI area), as
-// for a window that a command opens.
+// others; with `activate` it also becomes the active window (the active sub-window of its MDI area, whose
+// main window comes above the program's other top-level windows), as for a window that a command opens.
 void BringFormToFront(QWidget *form, bool activate = true);
 // Sets the maximised position that the next GetWindowPlacement reports.
 void SetMaximizedPosition(QWidget *form, QPoint position);

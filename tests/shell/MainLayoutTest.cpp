@@ -6,6 +6,7 @@
 #include "controls/WindowPlacement.h"
 #include "platform/Cp1251.h"
 #include "platform/IniFile.h"
+#include "shell/Formhelp.h"
 #include "shell/StatusBar2.h"
 #include "shell/WindowRegistries.h"
 
@@ -21,6 +22,9 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -150,7 +154,8 @@ TEST_F(MainWindowTest, AWindowOpenedByACommandComesAboveTheOthers) {
 }
 
 // Управление → Сценарий brings the scenario window above every other window each time, however often it
-// is chosen, with several windows open and whichever of them was active, once the events have run.
+// is chosen, with several windows open and whichever of them was active, also when one of the program's
+// own top-level windows (the help) lies above the main window, once the events have run.
 TEST_F(MainWindowTest, TheScenarioCommandAlwaysRaisesTheScenarioWindow) {
     TMainForm &form = Start();
     form.show();
@@ -162,6 +167,8 @@ TEST_F(MainWindowTest, TheScenarioCommandAlwaysRaisesTheScenarioWindow) {
     }
     form.N_GenClick(nullptr);
     others << Form_SetDev.data();
+    form.N_HelpClick();
+    ASSERT_NE(Form_Help, nullptr);
     auto *command = form.findChild<QAction *>(QStringLiteral("N_Scenar"));
     ASSERT_NE(command, nullptr);
     for (int opening = 0; opening < 8; ++opening) {
@@ -172,6 +179,12 @@ TEST_F(MainWindowTest, TheScenarioCommandAlwaysRaisesTheScenarioWindow) {
         QWidget *other = others[opening % others.size()];
         BringFormToFront(other);
         other->setFocus();
+        if (opening / 2 % 2 == 1) {
+            // The help was used last: it is above the main window and active.
+            Form_Help->raise();
+            Form_Help->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(Form_Help));
+        }
         QCoreApplication::processEvents();
         ASSERT_EQ(top(), other);
         // Chosen as the user chooses it: a click on the item of the open menu.
@@ -182,7 +195,66 @@ TEST_F(MainWindowTest, TheScenarioCommandAlwaysRaisesTheScenarioWindow) {
         ASSERT_FALSE(Form_Scenario.isNull()) << opening;
         EXPECT_EQ(top(), Form_Scenario.data()) << opening;
         EXPECT_EQ(form.MdiArea->activeSubWindow(), form.SubWindowOf(Form_Scenario)) << opening;
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form)) << opening;
     }
+}
+
+// Every command that opens a registered child window, or brings up one already open, leaves that child
+// above the others and the main window active, also when the help was used last and the keyboard was in
+// another child: the main window, active again, must not hand the keyboard back to that other child.
+TEST_F(MainWindowTest, ACommandShowsItsWindowAboveTheHelp) {
+    TMainForm &form = Start();
+    form.show();
+    form.CurrentIndex = 3;
+    QWidget *other = form.ShowGraphWindow();
+    ASSERT_NE(other, nullptr);
+    form.N_HelpClick();
+    ASSERT_NE(Form_Help, nullptr);
+    const auto choose = [&](QMenu *menu, const QString &item) {
+        QAction *action = ItemWithTag(menu, 0);
+        for (QAction *candidate : menu->actions())
+            if (!item.isEmpty() && (candidate->objectName() == item || candidate->text() == item))
+                action = candidate;
+        ASSERT_NE(action, nullptr) << item.toStdString();
+        menu->popup(form.mapToGlobal(QPoint(10, 10)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    };
+    struct Command {
+        const char *name;
+        std::function<void()> choose;
+        std::function<QWidget *()> window;
+    };
+    const Command commands[] = {
+        {"graph", [&] { choose(form.Menu_Spectr, QString()); }, [] { return GraphWindows[0].data(); }},
+        {"results", [&] { choose(form.Menu_Result, QString()); }, [] { return BaseParWindows[0].data(); }},
+        {"parameters", [&] { choose(form.Menu_Param, QStringLiteral("N_ParamNoise")); },
+         [] { return MeasParWindows[4].data(); }},
+        {"instrument settings", [&] { choose(form.Menu_Settings, QStringLiteral("N_Gen")); },
+         [] { return Form_SetDev.data(); }},
+        {"scenario", [&] { choose(form.Menu_Control, QStringLiteral("N_Scenar")); },
+         [] { return Form_Scenario.data(); }},
+        {"power", [&] { QTest::mouseClick(form.Button_Power, Qt::LeftButton); }, [] { return Form_Power.data(); }},
+        {"window menu", [&] { choose(form.Menu_Window, QStringLiteral("Сценарий")); },
+         [] { return Form_Scenario.data(); }},
+    };
+    for (int round = 0; round < 2; ++round) // opened, then brought up again
+        for (const Command &command : commands) {
+            BringFormToFront(other);
+            other->setFocus();
+            Form_Help->raise();
+            Form_Help->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(Form_Help)) << command.name;
+            command.choose();
+            QCoreApplication::processEvents();
+            QWidget *window = command.window();
+            ASSERT_NE(window, nullptr) << command.name;
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&form)) << command.name << ' ' << round;
+            QCoreApplication::processEvents();
+            EXPECT_EQ(form.MdiArea->activeSubWindow(), form.SubWindowOf(window)) << command.name << ' ' << round;
+            EXPECT_EQ(form.MdiArea->subWindowList(QMdiArea::StackingOrder).constLast(), form.SubWindowOf(window))
+                << command.name << ' ' << round;
+        }
 }
 
 TEST_F(MainWindowTest, ViewMenusOpenOneWindowPerSlotAndMarkTheOpenOnes) {
