@@ -1,5 +1,6 @@
 #include "settings/Masters.h"
 
+#include "engine/MasterParam.h"
 #include "engine/evaluation/DispatchTargets.h"
 #include "state/DeviceSettings.h"
 #include "storage/recording/RecordingServices.h"
@@ -36,9 +37,10 @@ void RescaleMasterLev(double r) {
     master.SinValue = float(master.SinValue * r);
 }
 
-void GiveBackMastersLoans() {
-    GiveBackRunLoans(MasterFreqKind);
-    GiveBackRunLoans(MasterLevKind);
+void EndMastersRuns() {
+    EndMasterRun(MasterFreqKind);
+    EndMasterRun(MasterLevKind);
+    DeleteMasterParams();
 }
 
 void RegisterMasterServices() {

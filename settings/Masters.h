@@ -9,10 +9,11 @@
 void RescaleMasterFreq(double r);
 void RescaleMasterLev(double r);
 
-// The end of a measurement deletes the masters' characteristics: what their runs lent (the analysis of
-// their curve rows, the averaging interval) goes back to the user's settings. A run keeps its state, so
-// that its page can still finish it.
-void GiveBackMastersLoans();
+// The end of a measurement ends both masters' runs silently and deletes their characteristics: what the
+// runs lent (the analysis of their curve rows, the averaging interval) goes back to the user's settings.
+// A run lives no longer than the measurement it steps: carried on after the next Start, it would measure
+// with neither its loans nor its curve, and a configuration saved in between would start it when loaded.
+void EndMastersRuns();
 
 // The masters join the evaluation (their characteristics and frame hooks after every judged frame) and
 // the recording (the level master's step level, and a recorded run begun anew in playback).

@@ -378,8 +378,7 @@ bool TMainForm::StopMeasurement(const QString &question, bool ask) {
         ResetProtocolSnapshot(LocalProtocolSnapshot, 0);
         ResetProtocolSnapshot(RemoteProtocolSnapshot, 0);
         SaveTimeDiagramSettings();
-        DeleteMasterParams();
-        GiveBackMastersLoans();
+        EndMastersRuns();
         DeleteSstParam();
         ResetMirvakCalibration();
         FreeSstItems();

@@ -218,15 +218,19 @@ void StopMasterIfRunning(const TMasterKind &kind) {
     FinishMaster(kind);
 }
 
-void StopMaster(const TMasterKind &kind) {
+void EndMasterRun(const TMasterKind &kind) {
     StopMasterTimers();
     BlockOf(kind).State = 0;
     GiveBackRunLoans(kind);
-    kind.CreateParam();
     WithView(kind, [](TMasterPageView &v) {
         v.RefreshState();
         v.ClearStepTexts();
     });
+}
+
+void StopMaster(const TMasterKind &kind) {
+    EndMasterRun(kind);
+    kind.CreateParam();
 }
 
 void ResetMasterRun(const TMasterKind &kind) {

@@ -53,6 +53,10 @@ bool NextMasterMeterValue(const TMasterKind &kind);
 bool NextMasterMeter(const TMasterKind &kind);
 void FinishMaster(const TMasterKind &kind);
 void StopMasterIfRunning(const TMasterKind &kind);
+// The silent end of a run: both timers off, the state 0, the loans given back and the page told; no
+// protocol rows and no command.
+void EndMasterRun(const TMasterKind &kind);
+// The silent end with the characteristic emptied.
 void StopMaster(const TMasterKind &kind);
 void ResetMasterRun(const TMasterKind &kind);
 // What the run's start lent goes back to the user's settings: the analysis of its SIN row and the

@@ -264,6 +264,33 @@ TEST_F(MasterFreqRunTest, TheSilentStopFinishesNothingButGivesTheAveragingBack) 
     EXPECT_TRUE(FreqMasterParam->Points.empty()) << "the characteristic is emptied";
 }
 
+// The measurement's end ends a timed run silently, as a load does: no protocol rows and no command; both
+// timers stop, the averaging interval comes back and the characteristic goes with the measurement, so
+// that a late timer step finds nothing to do.
+TEST_F(MasterFreqRunTest, TheMeasurementsEndEndsTheRunSilently) {
+    StartMasterFreq();
+    settings.MasterF.State = 2;
+    clock.Advance(500);
+    MasterFreqFrameHook();
+    ASSERT_TRUE(m9.isActive());
+    ASSERT_TRUE(g9.isActive());
+    const int32_t meterIndex = MasterFreqRun.MeterIndex;
+    settings.Mode = 0;
+    EndMastersRuns();
+    EXPECT_EQ(ValueOf(settings.MasterF.State), 0);
+    EXPECT_FALSE(g9.isActive());
+    EXPECT_FALSE(m9.isActive());
+    EXPECT_EQ(ValueOf(settings.AveragingInterval), 30);
+    EXPECT_EQ(FreqMasterParam, nullptr);
+    EXPECT_EQ(LocalProtocolSnapshot.MasterDone, 0);
+    EXPECT_EQ(ValueOf(settings.Mode), 0) << "no command";
+    MasterFreqStep(&m9);
+    MasterFreqStep(&g9);
+    EXPECT_EQ(MasterFreqRun.MeterIndex, meterIndex);
+    EXPECT_EQ(MasterFreqRun.GenStep, -1);
+    EXPECT_EQ(ValueOf(settings.MasterF.State), 0);
+}
+
 TEST_F(MasterFreqRunTest, AManualRunStepsBothHalvesAndNeverArmsATimer) {
     settings.MasterF.AutoByTime = 0;
     StartMasterFreq();
@@ -278,8 +305,7 @@ TEST_F(MasterFreqRunTest, AManualRunStepsBothHalvesAndNeverArmsATimer) {
     EXPECT_EQ(MasterFreqRun.MeterIndex, 2);
     EXPECT_EQ(ValueOf(settings.Sin.F1), Fitted(300));
 
-    // The measurement's stop deletes the characteristic while the run still counts as running: Next then
-    // does nothing.
+    // Without its characteristic a run has nothing to measure into: Next then does nothing.
     DeleteMasterParams();
     MasterFreqStep(nullptr);
     EXPECT_EQ(MasterFreqRun.MeterIndex, 2);

@@ -1,0 +1,254 @@
+// A frequency or level master run lives no longer than the measurement it steps. However the measurement
+// ends (the tool bar's Stop, batch control's STOP_R9, the Stop of a scenario's row, a fault of the
+// instrument, the program's close) and however the run began (its page's Start, a configuration loaded
+// during the measurement, the schedule's or a scenario row's configuration), the Stop ends the run: what
+// it lent comes back, the next Start carries nothing on, and a configuration saved after the Stop loads
+// with the master stopped.
+#include "DemoFixture.h"
+#include "support/PackedValue.h"
+#include "support/WaitUntil.h"
+
+#include "engine/MasterParam.h"
+#include "engine/catalogue/ParamCatalogue.h"
+#include "engine/catalogue/ParamDescriptor.h"
+#include "engine/evaluation/PointVerdicts.h"
+#include "platform/AtomicFile.h"
+#include "platform/Cp1251.h"
+#include "protocols/Form_scn.h"
+#include "protocols/PackageWork.h"
+#include "protocols/ScenarClass.h"
+#include "settings/Masters.h"
+#include "settings/masters/MasterTimers.h"
+#include "shell/ScenarioWindow.h"
+#include "state/MainGlobals.h"
+#include "storage/Configuration.h"
+
+#include <QDir>
+#include <QToolButton>
+
+namespace {
+
+struct MasterCase {
+    const char *name;
+    bool level;
+    int graphKind; // the graph of the run's curve; its SIN row is the row the run lends
+    float plan[2];
+    float sinValue; // the frequency master's SIN level, the level master's SIN frequency
+};
+
+const MasterCase FrequencyRun{"frequency", false, 18, {2.0f, 5.0f}, -10.0f};
+const MasterCase LevelRun{"level", true, 19, {-20.0f, -10.0f}, 3.0f};
+
+// How the measurement ends, and with it how the run began.
+enum class StopPath { ToolBar, AfterConfigurationLoad, Batch, Scenario, InstrumentFault, ProgramClose };
+
+struct StopCase {
+    const char *name;
+    MasterCase master;
+    StopPath path;
+};
+
+void PrintTo(const StopCase &c, std::ostream *out) {
+    *out << c.master.name << ' ' << c.name;
+}
+
+// The user's averaging interval; a run measures with 0.
+constexpr int32_t UsersInterval = 30;
+
+class MasterStopDemoTest : public DemoWindowTest, public ::testing::WithParamInterface<StopCase> {
+protected:
+    void SetUp() override {
+        DemoWindowTest::SetUp();
+        savedHost_ = ScenarioWindowHost();
+    }
+    void TearDown() override {
+        ScenarioWindowHost().AskOpenFile = savedHost_.AskOpenFile;
+        ScenarioWindowHost().AskSaveFile = savedHost_.AskSaveFile;
+        DemoWindowTest::TearDown();
+        FreePointVerdicts(20);
+        FreePointVerdicts(21);
+    }
+
+    const MasterCase &Master() const { return GetParam().master; }
+    MasterBlock &Block() const { return Master().level ? DeviceSettings->MasterL : DeviceSettings->MasterF; }
+    ParamSettings &CurveRow() const { return *GraphParamSettings[Master().graphKind][1]; }
+    void StartRun() const { Master().level ? StartMasterLev() : StartMasterFreq(); }
+
+    TMainForm &StartDemo(const QStringList &arguments) {
+        TMainForm &form = Start(arguments);
+        messages.clear();
+        form.resize(1600, 1000);
+        form.show();
+        return form;
+    }
+
+    // A manual run over two marked plan values in a narrow band, with the user's own settings: the run's
+    // curve row not analysed and a long averaging interval.
+    void PrepareRun() const {
+        MasterBlock &m = Block();
+        m.Set[0] = {Master().plan[0], 1};
+        m.Set[1] = {Master().plan[1], 1};
+        m.SetCount = 2;
+        m.Source = 0;
+        m.SinOn = 1;
+        m.SinValue = Master().sinValue;
+        m.BandType = 0;
+        m.AutoByTime = 0;
+        CurveRow().Analyse = 0;
+        DeviceSettings->AveragingInterval = UsersInterval;
+    }
+
+    // A configuration saved while a run goes on: loaded, it starts the run.
+    QString SaveRunningConfiguration() const {
+        const QString file = dir.path(QStringLiteral("Config/running.cfg"));
+        QDir().mkpath(dir.path(QStringLiteral("Config")));
+        StartRun();
+        EXPECT_GT(ValueOf(Block().State), 0);
+        EXPECT_TRUE(SaveConfiguration(file, false));
+        Master().level ? StopMasterLev() : StopMasterFreq();
+        return file;
+    }
+
+    void Mail(const QByteArray &command) const {
+        ASSERT_TRUE(WriteFileAtomically(dir.path(QStringLiteral("R9_307.mng")), command));
+    }
+    bool Acknowledged() const { return dir.read(QStringLiteral("R9_307.mng")) == MailboxAcknowledgement(); }
+
+    void StartMeasurement(TMainForm &form) {
+        if (PackageWork)
+            Mail("START_R9\r\n");
+        else
+            form.Button_Start->click();
+        ASSERT_TRUE(WaitUntil([&] { return !form.Button_Start->isEnabled() && Emulator; }));
+        ASSERT_TRUE(messages.empty());
+        CountBlocks();
+        RunBlocks(2);
+    }
+
+    // The run's end as the user sees it: the master stopped with its timers, the user's settings back, the
+    // characteristic gone with the measurement.
+    void ExpectRunEnded() const {
+        EXPECT_EQ(ValueOf(Block().State), 0) << "the Stop ended the run";
+        EXPECT_FALSE(MasterTimerActive(MasterTimers().Timer_G9master));
+        EXPECT_FALSE(MasterTimerActive(MasterTimers().Timer_M9master));
+        EXPECT_EQ(ValueOf(DeviceSettings->AveragingInterval), UsersInterval);
+        EXPECT_EQ(CurveRow().Analyse, 0);
+        EXPECT_EQ(FreqMasterParam, nullptr);
+        EXPECT_EQ(LevelMasterParam, nullptr);
+    }
+
+    TScenarioWindowHost savedHost_;
+};
+
+TEST_P(MasterStopDemoTest, TheMeasurementsStopEndsTheRun) {
+    const StopPath path = GetParam().path;
+    TMainForm *form = &StartDemo({QStringLiteral("/demo")});
+    PrepareRun();
+    QString running;
+    if (path == StopPath::AfterConfigurationLoad || path == StopPath::Batch || path == StopPath::Scenario)
+        running = SaveRunningConfiguration();
+    ASSERT_EQ(ValueOf(DeviceSettings->AveragingInterval), UsersInterval);
+
+    switch (path) {
+    case StopPath::Batch: {
+        // The schedule's configuration starts the run, which waits for START_R9.
+        TearDown();
+        SetUp();
+        dir.write(QStringLiteral("plan.lst"),
+                  ToCp1251(QStringLiteral("CONFIG_NAME = ") + running + QStringLiteral("\r\nTIME_PERIOD_MS=20\r\n")));
+        dir.write(QStringLiteral("R9_307.mng"), "NONE\r\n");
+        form = &StartDemo({QStringLiteral("/demo"), QStringLiteral("plan.lst")});
+        ASSERT_NE(PackageWork, nullptr);
+        ASSERT_GT(ValueOf(Block().State), 0);
+        StartMeasurement(*form);
+        break;
+    }
+    case StopPath::Scenario:
+        ScenarioWindowHost().AskOpenFile = [running](QWidget *, const TSaveDialogRequest &) { return running; };
+        ScenarioWindowHost().AskSaveFile = [this](QWidget *, const TSaveDialogRequest &) {
+            return dir.path(QStringLiteral("masters.scn"));
+        };
+        form->N_ScenarClick();
+        ASSERT_NE(ScenarioWindow(), nullptr);
+        ScenarioWindow()->Tlb_AddCfgClick();
+        ASSERT_EQ(CurrentScenario->RowCount(), 1);
+        ScenarioWindow()->Tlb_StartClick();
+        ASSERT_TRUE(WaitUntil([&] { return ScenarioRunning && Block().State > 0 && Emulator; }))
+            << "the row's configuration started the run";
+        CountBlocks();
+        RunBlocks(2);
+        ASSERT_EQ(ScenarioRunning, 1) << "the row still measures";
+        break;
+    case StopPath::AfterConfigurationLoad:
+        StartMeasurement(*form);
+        ASSERT_TRUE(LoadConfiguration(running));
+        break;
+    default:
+        StartMeasurement(*form);
+        StartRun();
+        break;
+    }
+    ASSERT_GT(ValueOf(Block().State), 0);
+    ASSERT_EQ(ValueOf(DeviceSettings->AveragingInterval), 0) << "the run measures without averaging";
+    ASSERT_EQ(CurveRow().Analyse, 1) << "the run's curve reaches its graph";
+    RunBlocks(2);
+
+    switch (path) {
+    case StopPath::Batch:
+        Mail("STOP_R9\r\n");
+        ASSERT_TRUE(WaitUntil([&] { return form->Button_Start->isEnabled() && Acknowledged(); }));
+        break;
+    case StopPath::InstrumentFault:
+        form->DspDisconnect(2, 0); // the DSP hangs: the next tick stops without a question
+        ASSERT_TRUE(WaitUntil([] { return !MeasurementRunning; }));
+        break;
+    case StopPath::ProgramClose:
+        ASSERT_TRUE(form->close());
+        break;
+    default:
+        form->Button_Break->click();
+        break;
+    }
+    ASSERT_FALSE(MeasurementRunning);
+    ExpectRunEnded();
+    if (path == StopPath::ProgramClose)
+        return;
+    messages.clear(); // the Stop's question, the fault's warning
+
+    const QString after = dir.path(QStringLiteral("Config/after.cfg"));
+    QDir().mkpath(dir.path(QStringLiteral("Config")));
+    ASSERT_TRUE(SaveConfiguration(after, false));
+    StartMeasurement(*form);
+    RunBlocks(3);
+    EXPECT_EQ(ValueOf(Block().State), 0) << "nothing carries the run on";
+    EXPECT_EQ(ValueOf(DeviceSettings->AveragingInterval), UsersInterval);
+    EXPECT_EQ(CurveRow().Analyse, 0);
+    EXPECT_TRUE(form->StopMeasurement(QString(), false));
+
+    ASSERT_TRUE(LoadConfiguration(after));
+    EXPECT_EQ(ValueOf(Block().State), 0) << "the configuration saved after the Stop holds the master stopped";
+    EXPECT_FALSE(MasterTimerActive(MasterTimers().Timer_G9master));
+    EXPECT_EQ(ValueOf(DeviceSettings->AveragingInterval), UsersInterval);
+}
+
+std::vector<StopCase> StopCases() {
+    const std::pair<const char *, StopPath> paths[] = {
+        {"tool_bar_stop", StopPath::ToolBar},
+        {"stop_after_configuration_load", StopPath::AfterConfigurationLoad},
+        {"batch_stop_r9", StopPath::Batch},
+        {"scenario_row_stop", StopPath::Scenario},
+        {"instrument_fault", StopPath::InstrumentFault},
+        {"program_close", StopPath::ProgramClose}};
+    std::vector<StopCase> cases;
+    for (const MasterCase &master : {FrequencyRun, LevelRun})
+        for (const auto &[name, path] : paths)
+            cases.push_back({name, master, path});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, MasterStopDemoTest, ::testing::ValuesIn(StopCases()),
+                         [](const ::testing::TestParamInfo<StopCase> &info) {
+                             return std::string(info.param.master.name) + '_' + info.param.name;
+                         });
+
+} // namespace
