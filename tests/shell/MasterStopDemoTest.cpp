@@ -6,6 +6,7 @@
 // with the master stopped.
 #include "DemoFixture.h"
 #include "support/PackedValue.h"
+#include "support/Screenshot.h"
 #include "support/WaitUntil.h"
 
 #include "engine/MasterParam.h"
@@ -19,11 +20,16 @@
 #include "protocols/ScenarClass.h"
 #include "settings/Masters.h"
 #include "settings/masters/MasterTimers.h"
+#include "settings/window/Form_SetDev.h"
+#include "settings/window/MasterFreqPage.h"
+#include "settings/window/MasterLevPage.h"
 #include "shell/ScenarioWindow.h"
 #include "state/MainGlobals.h"
 #include "storage/Configuration.h"
 
+#include <QAction>
 #include <QDir>
+#include <QPointer>
 #include <QToolButton>
 
 namespace {
@@ -59,6 +65,7 @@ class MasterStopDemoTest : public DemoWindowTest, public ::testing::WithParamInt
 protected:
     void SetUp() override {
         DemoWindowTest::SetUp();
+        WindowFactories.SetDev = installed.SetDev;
         savedHost_ = ScenarioWindowHost();
     }
     void TearDown() override {
@@ -107,6 +114,18 @@ protected:
         EXPECT_TRUE(SaveConfiguration(file, false));
         Master().level ? StopMasterLev() : StopMasterFreq();
         return file;
+    }
+
+    // The master's page of the settings window ("Мастер частоты", "Мастер уровня"), as its menu item opens it.
+    TMasterPage *OpenPage(TMainForm &form) const {
+        QAction *item = form.findChild<QAction *>(QLatin1String(Master().level ? "N_masterL" : "N_masterF"));
+        if (!item)
+            return nullptr;
+        item->trigger();
+        auto *window = qobject_cast<TForm_SetDev *>(Form_SetDev.data());
+        if (!window)
+            return nullptr;
+        return Master().level ? static_cast<TMasterPage *>(window->MasterLevPage) : window->MasterFreqPage;
     }
 
     void Mail(const QByteArray &command) const {
@@ -191,6 +210,9 @@ TEST_P(MasterStopDemoTest, TheMeasurementsStopEndsTheRun) {
     ASSERT_GT(ValueOf(Block().State), 0);
     ASSERT_EQ(ValueOf(DeviceSettings->AveragingInterval), 0) << "the run measures without averaging";
     ASSERT_EQ(CurveRow().Analyse, 1) << "the run's curve reaches its graph";
+    const QPointer<TMasterPage> page = OpenPage(*form);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->Button_Stop->isEnabledTo(page));
     RunBlocks(2);
 
     switch (path) {
@@ -213,6 +235,11 @@ TEST_P(MasterStopDemoTest, TheMeasurementsStopEndsTheRun) {
     ExpectRunEnded();
     if (path == StopPath::ProgramClose)
         return;
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->Button_Stop->isEnabledTo(page)) << "the page shows the run stopped";
+    EXPECT_FALSE(page->Button_Next->isEnabledTo(page));
+    SaveScreenshot(*form, QStringLiteral("master_stopped_") + QLatin1String(Master().name) + u'_' +
+                              QLatin1String(GetParam().name));
     messages.clear(); // the Stop's question, the fault's warning
 
     const QString after = dir.path(QStringLiteral("Config/after.cfg"));
