@@ -51,7 +51,9 @@ bool MoveLinkAcross(const QString &source, const QString &target, QString *error
     return RemoveSourceOrCopy(source, target, error);
 }
 
-bool CopyAcross(const QString &source, const QString &target, QString *error) {
+} // namespace
+
+bool CopyFileSafely(const QString &source, const QString &target, QString *error) {
     const QFileInfo from(source);
     TAtomicFile out(target, TAtomicFile::Target::New);
     if (!out.Open())
@@ -60,12 +62,8 @@ bool CopyAcross(const QString &source, const QString &target, QString *error) {
     if (!out.WriteCopyOf(source))
         return Fail(error, out.ErrorString());
     out.Device().setFileTime(from.lastModified(), QFileDevice::FileModificationTime);
-    if (!out.Commit())
-        return Fail(error, out.ErrorString());
-    return RemoveSourceOrCopy(source, target, error);
+    return out.Commit() || Fail(error, out.ErrorString());
 }
-
-} // namespace
 
 bool MoveFileSafely(const QString &source, const QString &target, QString *error) {
     struct stat status {};
@@ -78,5 +76,5 @@ bool MoveFileSafely(const QString &source, const QString &target, QString *error
         return MoveLinkAcross(source, target, error);
     if (!S_ISREG(status.st_mode))
         return Fail(error, EXDEV);
-    return CopyAcross(source, target, error);
+    return CopyFileSafely(source, target, error) && RemoveSourceOrCopy(source, target, error);
 }
