@@ -115,7 +115,10 @@ bool TAtomicFile::Open() {
         errno = 0;
         if (temp_.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             // Another program's clean-up may have taken the fresh name before the lock: then another name.
+            // A name still ours that could not be locked goes with it.
             if (!LockTemporary()) {
+                if (NameIsFile(temp_.fileName(), temp_.handle()))
+                    QFile::remove(temp_.fileName());
                 temp_.close();
                 continue;
             }
