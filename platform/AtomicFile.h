@@ -9,26 +9,47 @@
 // A file written under a temporary name beside its target and renamed over the target only once every
 // byte is on disk, so a crash, a full disk or a file-size limit never leaves half a file or no file. The
 // temporary name is the target's name followed by a marker no person types (IsAtomicWriteTemporary), so
-// that the copy a killed write leaves behind can never be taken for a file of the user's. Until Commit()
-// succeeds the target is untouched; an uncommitted temporary goes with the object.
+// that the copy a killed write leaves behind can never be taken for a file of the user's; a lock on it from
+// its creation to its rename tells a write under way from such a leftover. Until Commit() succeeds the
+// target is untouched; an uncommitted temporary goes with the object. A symbolic link stays: the file at
+// the end of its chain is replaced. A file whose permission bits keep whoever runs the program (root too)
+// from writing it is not replaced: Open() refuses it.
 class TAtomicFile {
 public:
-    explicit TAtomicFile(const QString &path);
+    // Replace: Commit() renames over the file there. New: the target must not exist, and Commit() fails
+    // rather than replace a file that appeared meanwhile.
+    enum class Target { Replace, New };
+
+    explicit TAtomicFile(const QString &path, Target mode = Target::Replace);
     ~TAtomicFile();
     TAtomicFile(const TAtomicFile &) = delete;
     TAtomicFile &operator=(const TAtomicFile &) = delete;
 
-    // Creates the temporary file; it takes the permissions of the file it replaces.
+    // Creates the temporary file; it takes the permissions of the file it replaces. False when the target
+    // may not be written (write-protected, a folder, a link chain that loops) or the folder refuses.
     bool Open();
-    QIODevice &Device() { return temp_; }
-    // Writes out what is buffered, syncs the data once and renames the temporary over the target. False
-    // (the old file kept, the temporary removed) when any byte did not reach the disk.
+    QFileDevice &Device() { return temp_; }
+    // Writes out what is buffered and syncs the data; false when any byte did not reach the disk.
+    bool Sync();
+    // Writes the whole of another file into the temporary and syncs it; false (the temporary removed)
+    // when a byte could not be read or written, or the copy's size is not the file's.
+    bool WriteCopyOf(const QString &source);
+    // Syncs and renames the temporary over the target. False (the old file kept, the temporary removed)
+    // when any byte did not reach the disk or the rename failed.
     bool Commit();
+    // Why the last Open, Sync or Commit failed, in the system's words.
+    QString ErrorString() const;
 
 private:
+    bool Fail(int error);
+    bool LockTemporary();
+    void Unlock();
     void Discard();
     QString target_;
+    Target mode_;
     QFile temp_;
+    int lock_ = -1; // the temporary's lock, held from its creation to its rename
+    int error_ = 0;
 };
 
 // Replaces the file with the given bytes, or with what `write` puts into the device, through a TAtomicFile.
@@ -37,9 +58,18 @@ private:
 bool WriteFileAtomically(const QString &path, const QByteArray &bytes);
 bool WriteFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &write);
 
+// Renames a file or folder within one file system, never over an existing name: 0, or the error number
+// (EEXIST when the target is there, EXDEV across file systems).
+int RenameWithoutReplacing(const QString &from, const QString &to);
+
+// A temporary name for a file written beside `target` and renamed over it: the target's name, the marker
+// and eight random hexadecimal digits. Writers on other media (a network share) name theirs so too.
+QString AtomicWriteTemporaryName(const QString &target);
+
 // Whether a file name is one of TAtomicFile's temporary names.
 bool IsAtomicWriteTemporary(const QString &fileName);
 
 // A write killed before its rename leaves its temporary file behind: removes every such file from the
-// folder, and nothing else.
+// folder, and nothing else; a temporary whose writer still runs (another program in the same folder)
+// holds its lock and stays.
 void RemoveAtomicWriteLeftovers(const QString &folder);

@@ -1,0 +1,80 @@
+#include "platform/FileMove.h"
+
+#include "platform/AtomicFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool Fail(QString *error, int number) {
+    if (error)
+        *error = QString::fromLocal8Bit(std::strerror(number));
+    return false;
+}
+
+bool Fail(QString *error, const QString &reason) {
+    if (error)
+        *error = reason;
+    return false;
+}
+
+QByteArray Encoded(const QString &path) {
+    return QFile::encodeName(path);
+}
+
+// The source's place is given up only once the copy stands under the target's name; when the source
+// cannot go, the copy goes instead, so the file is never in two places and never in none.
+bool RemoveSourceOrCopy(const QString &source, const QString &target, QString *error) {
+    if (::unlink(Encoded(source).constData()) == 0)
+        return true;
+    const int number = errno;
+    ::unlink(Encoded(target).constData());
+    return Fail(error, number);
+}
+
+bool MoveLinkAcross(const QString &source, const QString &target, QString *error) {
+    std::array<char, 4096> text{};
+    const ssize_t size = ::readlink(Encoded(source).constData(), text.data(), text.size() - 1);
+    if (size < 0)
+        return Fail(error, errno);
+    if (::symlink(text.data(), Encoded(target).constData()) != 0)
+        return Fail(error, errno);
+    return RemoveSourceOrCopy(source, target, error);
+}
+
+} // namespace
+
+bool CopyFileSafely(const QString &source, const QString &target, QString *error) {
+    const QFileInfo from(source);
+    TAtomicFile out(target, TAtomicFile::Target::New);
+    if (!out.Open())
+        return Fail(error, out.ErrorString());
+    out.Device().setPermissions(from.permissions());
+    if (!out.WriteCopyOf(source))
+        return Fail(error, out.ErrorString());
+    out.Device().setFileTime(from.lastModified(), QFileDevice::FileModificationTime);
+    return out.Commit() || Fail(error, out.ErrorString());
+}
+
+bool MoveFileSafely(const QString &source, const QString &target, QString *error) {
+    struct stat status {};
+    if (::lstat(Encoded(source).constData(), &status) != 0)
+        return Fail(error, errno);
+    const int renamed = RenameWithoutReplacing(source, target);
+    if (renamed != EXDEV)
+        return renamed == 0 || Fail(error, renamed);
+    if (S_ISLNK(status.st_mode))
+        return MoveLinkAcross(source, target, error);
+    if (!S_ISREG(status.st_mode))
+        return Fail(error, EXDEV);
+    return CopyFileSafely(source, target, error) && RemoveSourceOrCopy(source, target, error);
+}
