@@ -8,6 +8,7 @@
 #include "link/Library.h"
 #include "link/connection/ConnectionServices.h"
 #include "platform/Clock.h"
+#include "state/AveragingInterval.h"
 #include "state/AveragingIntervalLoan.h"
 #include "state/FileNameList.h"
 #include "state/MainGlobals.h"
@@ -163,6 +164,7 @@ TSnapshotServices &SnapshotServices() {
 void BringSettingsIntoRange(TDeviceSettings &settings) {
     settings.ConnectionType = std::clamp<int16_t>(int16_t(settings.ConnectionType), 0, 12);
     settings.MaxLevelIndex = std::clamp<int8_t>(settings.MaxLevelIndex, 0, 3);
+    settings.AveragingInterval = BoundedAveragingInterval(settings.AveragingInterval);
     if (!std::isfinite(settings.MaxFrequency) || settings.MaxFrequency <= 0) {
         settings.MaxFrequency = DefaultDeviceSettings().MaxFrequency;
         RecomputeSampleRateFields(settings);

@@ -209,7 +209,12 @@ TEST_F(SnapshotApply, ADamagedRecordIsBroughtIntoRange) {
     s.AdcSizeIndex = 9;
     s.MaxFrequency = -1;
     s.MaxLevelIndex = 9;
+    s.AveragingInterval = -943670855;
     BringSettingsIntoRange(s);
+    EXPECT_EQ(ValueOf(s.AveragingInterval), 0);
+    s.AveragingInterval = 47545;
+    BringSettingsIntoRange(s);
+    EXPECT_EQ(ValueOf(s.AveragingInterval), 3599);
     EXPECT_EQ(ValueOf(s.ConnectionType), 12);
     EXPECT_EQ(ValueOf(s.AdcSize), SpectrumSizes[std::size_t(s.AdcSizeIndex)]);
     EXPECT_GT(ValueOf(s.MaxFrequency), 0);
