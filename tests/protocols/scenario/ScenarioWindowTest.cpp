@@ -509,9 +509,14 @@ TEST_F(ScenarioWindow, AMissingConfigurationIsAskedForOrTheScenarioEmptied) {
     form->Tlb_SaveClick();
     QFile::rename(program.path(QStringLiteral("mtts.cfg")), program.path(QStringLiteral("Config/mtts2.cfg")));
     messages.clear();
-    // The replacement chosen in the dialog takes the row.
+    // The replacement chosen in the dialog takes the row. The dialog opens in the scenario's folder, not
+    // in the working folder that the bare stored name would lead to.
     openAnswers = {program.path(QStringLiteral("plan.scn")), program.path(QStringLiteral("Config/mtts2.cfg"))};
+    openRequests.clear();
     form->Tlb_OpenClick();
+    ASSERT_EQ(openRequests.size(), 2u);
+    EXPECT_EQ(openRequests[1].fileName, QStringLiteral("mtts.cfg"));
+    EXPECT_EQ(openRequests[1].folder, program.path());
     ASSERT_EQ(CurrentScenario->RowCount(), 2);
     EXPECT_EQ(form->Cell(ColConfig, 2), QStringLiteral("mtts2"));
     EXPECT_EQ(form->Cell(ColDuration, 2), QStringLiteral("00:01:06"));
