@@ -424,8 +424,7 @@ bool ReadChangeM9(TRemoteReader &r, TRemoteParse &p) {
     m.CableVelocity = float(r.L16(QVelocity));
     // Only the low 16 bits of the averaging interval travel; a peer's value is put into force as the
     // meter page would put it.
-    m.AveragingInterval =
-        BoundedAveragingInterval(int32_t((uint32_t(m.AveragingInterval) & 0xFFFF0000u) | r.W16()));
+    m.AveragingInterval = BoundedAveragingInterval(int32_t((uint32_t(m.AveragingInterval) & 0xFFFF0000u) | r.W16()));
     m.EventMergeInterval = float(r.L8(QMergeInterval));
     m.Phasogram = r.F();
     m.PhasogramRef = FiniteOr(r.F32(), m.PhasogramRef);
