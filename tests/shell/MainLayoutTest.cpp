@@ -22,8 +22,10 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include <functional>
+#include <map>
 #include <utility>
 
 namespace {
@@ -498,6 +500,52 @@ TEST_F(MainWindowTest, ArrangingRestoresAMaximisedChildFirst) {
     EXPECT_EQ(subs[1]->geometry(), normal);
     EXPECT_TRUE(subs[0]->isMinimized());
     EXPECT_EQ(subs[0]->geometry().bottom(), form.MdiArea->viewport()->rect().bottom());
+}
+
+// "Расположить каскадом" leaves every window's caption in sight and to be clicked: no window above another
+// in the stacking order covers any of its caption, whatever their sizes; each keeps its own size, and the
+// window on top stays on top.
+TEST_F(MainWindowTest, ACascadeLeavesEveryCaptionInSight) {
+    TMainForm &form = Start();
+    form.resize(1200, 900);
+    form.show();
+    WindowFactories.Graph = [](int index) {
+        auto *content = new QLabel(QString::number(index));
+        content->setMinimumSize(index % 3 == 0 ? QSize(700, 500) : QSize(180 + 20 * index, 120 + 10 * index));
+        return static_cast<QWidget *>(content);
+    };
+    for (int kind = 0; kind < 11; ++kind) {
+        form.CurrentIndex = kind;
+        form.ShowGraphWindow();
+    }
+    QCoreApplication::processEvents();
+    QList<QMdiSubWindow *> subs = form.MdiArea->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(subs.size(), 11);
+    form.MdiArea->setActiveSubWindow(subs[3]); // a large window on top
+    QCoreApplication::processEvents();
+    std::map<const QMdiSubWindow *, QSize> sizes;
+    for (const QMdiSubWindow *sub : subs)
+        sizes[sub] = sub->size();
+    form.NCascadeClick();
+    QCoreApplication::processEvents();
+    SaveScreenshot(form, QStringLiteral("cascade"));
+
+    const QList<QMdiSubWindow *> stacked = form.MdiArea->subWindowList(QMdiArea::StackingOrder);
+    ASSERT_EQ(stacked.size(), subs.size());
+    EXPECT_EQ(stacked.constLast(), subs[3]);
+    const QRect area = form.MdiArea->viewport()->rect();
+    for (qsizetype i = 0; i < stacked.size(); ++i) {
+        const QMdiSubWindow *sub = stacked[i];
+        SCOPED_TRACE(sub->windowTitle().toStdString());
+        EXPECT_EQ(sub->size(), sizes[sub]);
+        ASSERT_NE(sub->widget(), nullptr);
+        const QRect caption(sub->pos(), QSize(sub->width(), sub->widget()->geometry().top()));
+        EXPECT_TRUE(area.contains(caption.topLeft()));
+        QRegion seen(caption);
+        for (qsizetype above = i + 1; above < stacked.size(); ++above)
+            seen -= stacked[above]->geometry();
+        EXPECT_EQ(seen, QRegion(caption)) << "covered by a window above it";
+    }
 }
 
 // Tiling follows its direction and keeps to the client area; the main window keeps its size.
