@@ -201,6 +201,55 @@ TEST_F(MainWindowTest, TheScenarioCommandAlwaysRaisesTheScenarioWindow) {
     }
 }
 
+// Under a window manager a window that the main window owns (and a dialog without an owner, which becomes
+// one of the whole program) stays above the main window, and every window a command opens in the main
+// window would come up behind it: the help is neither, and still goes with the main window.
+TEST_F(MainWindowTest, TheHelpIsNotHeldAboveTheMainWindow) {
+    TMainForm &form = Start();
+    form.show();
+    form.N_HelpClick();
+    ASSERT_NE(Form_Help, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form_Help));
+    EXPECT_EQ(Form_Help->windowType(), Qt::Window);
+    EXPECT_EQ(Form_Help->parentWidget(), nullptr);
+    ASSERT_NE(Form_Help->windowHandle(), nullptr);
+    EXPECT_EQ(Form_Help->windowHandle()->transientParent(), nullptr);
+    window.reset();
+    EXPECT_EQ(Form_Help, nullptr);
+}
+
+// The scenario window comes back where and as large as the user left it, every time it is opened again.
+TEST_F(MainWindowTest, TheScenarioWindowComesBackWhereItWasLeft) {
+    TMainForm &form = Start();
+    form.resize(1200, 900);
+    form.show();
+    form.CurrentIndex = 3;
+    form.ShowGraphWindow(); // another window, which a placement of the area's own would avoid
+    QCoreApplication::processEvents();
+    const QSize area = form.MdiArea->viewport()->size();
+    const QRect first(area.width() / 8, area.height() / 10, area.width() * 2 / 3, area.height() / 2);
+    const QRect places[] = {first, {10, area.height() / 3, area.width() / 2, area.height() / 2}, first};
+    for (const QRect &place : places) {
+        form.N_ScenarClick();
+        ASSERT_FALSE(Form_Scenario.isNull());
+        QCoreApplication::processEvents();
+        QMdiSubWindow *sub = form.SubWindowOf(Form_Scenario);
+        sub->setGeometry(place);
+        for (int opening = 0; opening < 3; ++opening) {
+            sub->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_TRUE(Form_Scenario.isNull());
+            form.N_ScenarClick();
+            ASSERT_FALSE(Form_Scenario.isNull());
+            QCoreApplication::processEvents();
+            sub = form.SubWindowOf(Form_Scenario);
+            EXPECT_EQ(sub->geometry(), place) << "opening " << opening;
+        }
+        sub->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // Every command that opens a registered child window, or brings up one already open, leaves that child
 // above the others and the main window active, also when the help was used last and the keyboard was in
 // another child: the main window, active again, must not hand the keyboard back to that other child.
