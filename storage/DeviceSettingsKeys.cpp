@@ -171,8 +171,12 @@ private:
         }
     }
 
+    // A text that reads as no finite value in the field ("nan", "inf", "1e300") is no number of the
+    // field's kind: like one that does not convert, it takes the key's default.
     double ReadFloat(const QString &section, const QString &ident, const Key &key, double current) const {
-        return ini_.ReadFloat(section, ident, FloatDefault(key, current));
+        const double fallback = FloatDefault(key, current);
+        const double value = ini_.ReadFloat(section, ident, fallback);
+        return std::isfinite(float(value)) ? value : fallback;
     }
 
     void ReadKey(const Key &key) {

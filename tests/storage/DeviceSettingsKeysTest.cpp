@@ -314,6 +314,35 @@ TEST_F(DeviceSettingsKeysTest, TheAveragingIntervalIsBoundedAsTheMeterPageBounds
     }
 }
 
+// A value that is no finite number in its field takes the key's default, as a text that does not convert:
+// the engine, the pages and the remote link's codes would otherwise compute with it.
+TEST_F(DeviceSettingsKeysTest, ANumberThatIsNotFiniteTakesTheDefault) {
+    live.CableVelocity = 150.5f;
+    live.EventMergeInterval = 2.5f;
+    live.MasterF.SetCount = 1;
+    live.MasterF.Set[0] = {12, 1};
+    struct Case {
+        const char *section, *key, *text;
+    };
+    for (const Case &c : {Case{"Измеритель", "Скорость распространения, м/мкс", "nan"},
+                          Case{"Измеритель", "Скорость распространения, м/мкс", "1e300"},
+                          Case{"Измеритель", "Интервал объединения случайных событий, сек", "-inf"},
+                          Case{"Мастер частоты", "Строка набора №1 значение", "inf"}}) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.text);
+        TDeviceSettings saved = live;
+        Write(saved);
+        {
+            TMemIniFile ini(FileName());
+            ini.WriteString(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QString::fromLatin1(c.text));
+            ini.UpdateFile();
+        }
+        const TDeviceSettings read = Read();
+        EXPECT_FLOAT_EQ(ValueOf(read.CableVelocity), 150.5f);
+        EXPECT_FLOAT_EQ(ValueOf(read.EventMergeInterval), 2.5f);
+        EXPECT_FLOAT_EQ(ValueOf(read.MasterF.Set[0].Value), 12);
+    }
+}
+
 TEST_F(DeviceSettingsKeysTest, AutoByTimeIsStoredOnWhileALinkedMasterRuns) {
     TDeviceSettings saved = DefaultDeviceSettings();
     saved.MasterF.AutoByTime = 0;
