@@ -214,6 +214,9 @@ TForm_Scenario::TForm_Scenario(const QString &iniFileName, QWidget *parent)
     FormStorage1->OnRestorePlacement = [this] { FormStorage1RestorePlacement(); };
     FormStorage1->OnSavePlacement = [this] { FormStorage1SavePlacement(); };
     FormStorage1->RestoreFormPlacement();
+    // The place is that of the frame the main window puts the window in, which does not exist yet: it is
+    // put right once the window is shown in it.
+    FormStorage1->OnShow = [this] { FormStorage1->RestoreFormPlacement(); };
     FormStorage1RestorePlacement();
     resize(std::max(width(), 760), std::max(height(), 300));
 }

@@ -11,6 +11,7 @@
 #include "protocols/ScenarioFiles.h"
 #include "protocols/ScenarioState.h"
 #include "state/FileNameList.h"
+#include "storage/FilePaths.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -247,9 +248,11 @@ bool TForm_Scenario::LocateMissingConfiguration(QString &path) {
         ShowMessage({LoadStr(279) + QStringLiteral(" '") + path + QStringLiteral("' ") + LoadStr(280) +
                          QStringLiteral("\nУкажите путь к файлу или его замену!"),
                      LoadStr(5), MsgIcon::Warning, MsgButtons::Ok});
-        const QFileInfo missing(path);
+        const QString &scenarioFile = CurrentScenario->Name;
+        const QString folder = MissingFileFolder(
+            path, scenarioFile.isEmpty() ? QString() : QFileInfo(scenarioFile).absolutePath(), ScenarioConfigFolder());
         path = AskOpenName(
-            {QString(), missing.fileName(), DialogFilters(ConfigFilter), missing.path() + u'/', QStringLiteral("cfg")});
+            {QString(), FileNameWithoutFolder(path), DialogFilters(ConfigFilter), folder, QStringLiteral("cfg")});
         if (path.isEmpty()) {
             Modified = false;
             Tlb_NewClick();

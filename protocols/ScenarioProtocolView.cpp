@@ -12,6 +12,7 @@
 #include "state/MainGlobals.h"
 
 #include <QDir>
+#include <QHash>
 #include <QTemporaryDir>
 
 namespace {
@@ -25,10 +26,30 @@ QString PageUrl(const QString &folder, const QString &reference) {
 }
 
 // A folder only this user can enter, kept while the program runs (the browser reads the page later), so
-// that nobody else can put a file or a link where the page goes.
+// that nobody else can put a file or a link where the page goes. A browser still showing a page when the
+// program ends keeps it: its reload must find the page.
+class PageFolderOfRun {
+public:
+    ~PageFolderOfRun() { folder_.setAutoRemove(!DesktopLaunchersLeftRunning()); }
+    const QTemporaryDir &Folder() const { return folder_; }
+
+private:
+    QTemporaryDir folder_{QDir::tempPath() + QStringLiteral("/r9-scenario-XXXXXX")};
+};
+
 const QTemporaryDir &PageFolder() {
-    static const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/r9-scenario-XXXXXX"));
-    return folder;
+    static PageFolderOfRun folder;
+    return folder.Folder();
+}
+
+// Each frameset its own page, numbered as first shown: a browser tab opened for one row still shows that
+// row after a reload, whatever is shown next.
+QString PageFor(const QByteArray &frameset) {
+    static QHash<QByteArray, int> numbers;
+    const int number = numbers.value(frameset, int(numbers.size()) + 1);
+    numbers.insert(frameset, number);
+    return PageFolder().filePath(QStringLiteral("R9_scenario_protocol_") + QString::number(InstanceNumber) + u'_' +
+                                 QString::number(number) + QStringLiteral(".html"));
 }
 
 void CannotShow(const QString &page) {
@@ -65,10 +86,9 @@ void ShowProtocol(const TScenarClass &scenario, const QString &listReference, co
             {QStringLiteral("Не задано имя сценария!"), QStringLiteral("Ошибка!"), MsgIcon::Error, MsgButtons::Ok});
         return;
     }
-    const QString page = PageFolder().filePath(QStringLiteral("R9_scenario_protocol_") +
-                                               QString::number(InstanceNumber) + QStringLiteral(".html"));
-    if (!PageFolder().isValid() ||
-        !WriteFileAtomically(page, RowProtocolFrameset(ScenarioProtocolBase(scenario), listReference, dataReference))) {
+    const QByteArray frameset = RowProtocolFrameset(ScenarioProtocolBase(scenario), listReference, dataReference);
+    const QString page = PageFor(frameset);
+    if (!PageFolder().isValid() || !WriteFileAtomically(page, frameset)) {
         CannotShow(page);
         return;
     }

@@ -17,9 +17,11 @@ QString ScenarioProtocolBase(const TScenarClass &scenario);
 // The frameset page over two references "<page>#<anchor>" in the folder (windows-1251).
 QByteArray RowProtocolFrameset(const QString &folder, const QString &listReference, const QString &dataReference);
 
-// Writes the frameset page into a private temporary folder kept for the program's life and opens it
-// (through `open`, the desktop's browser when empty). Without a scenario name the user is told "Не задано
-// имя сценария!" and nothing opens; a page that cannot be written or opened, also one whose browser
-// fails after it started, is reported in a message box.
+// Writes the frameset page into a private temporary folder kept for the program's life (and beyond it
+// while a browser the desktop's launcher started still shows a page) and opens it (through `open`, the
+// desktop's browser when empty). Each frameset has a page of its own, so a row's page keeps showing that
+// row. Without a scenario name the user is told "Не задано имя сценария!" and nothing opens; a page that
+// cannot be written or opened, also one whose browser fails after it started, is reported in a message
+// box.
 void ShowProtocol(const TScenarClass &scenario, const QString &listReference, const QString &dataReference,
                   const DesktopOpener &open);

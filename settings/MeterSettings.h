@@ -14,7 +14,6 @@ struct TDeviceSettings;
 // "mm:ss" as seconds: characters 1-2 and 4-5 each read as a decimal integer from their first characters
 // (leading blanks skipped; no digits count 0). Not limited: "99:99" gives 6039.
 int ParseMinSec(const QString &text);
-inline constexpr int MaxAveragingSeconds = 3599; // 59:59
 
 // The cable velocity typed as a number ("3,5" too) or a quotient ("300/2", "/2" = 1/2, "600/" = 600/1),
 // limited to 1..300 m/us. A text that does not convert (or divides by zero) gives 150 and Ok false.

@@ -64,9 +64,14 @@ void SetTextColour(QWidget *control, const QColor &colour) {
 
 } // namespace
 
+// A window of its own, not one that its owner's window holds above itself: a window manager keeps an
+// owned window (and a dialog without an owner, which becomes one of the whole program) above the main
+// window, where it would cover every window a command opens. The owner only ends its life.
 TForm_Help::TForm_Help(QWidget *owner)
-    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowCloseButtonHint) {
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint) {
+    if (owner)
+        connect(owner, &QObject::destroyed, this, [this] { delete this; });
     setObjectName(QStringLiteral("Form_Help"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Содержание"));

@@ -12,7 +12,8 @@ class QShowEvent;
 
 // The documentation index: eight links, each opening a PDF manual of the program's Help folder with
 // the desktop's handler for the file; a manual the desktop does not open is reported. It frees itself
-// when closed.
+// when closed, or with its owner. It is a top-level window of its own that the main window does not keep
+// beneath it, so the windows that commands open can come above it.
 class TForm_Help : public QWidget {
     Q_OBJECT
 public:

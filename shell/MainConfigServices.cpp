@@ -227,12 +227,12 @@ int ChooseFolder(const QString &caption, const QString &text) {
     return answer == 1 || answer == 2 ? answer : 0;
 }
 
-QString AskForFile(const QString &missingPath) {
+QString AskForFile(const QString &missingPath, const QString &folder) {
     const QFileInfo file(QString(missingPath).replace(QLatin1Char('\\'), QLatin1Char('/')));
     TFileChoice choice;
     choice.Filter = QStringLiteral("*.") + file.suffix();
     choice.DefaultExt = choice.Filter;
-    choice.Folder = file.path();
+    choice.Folder = folder;
     choice.FileName = file.fileName();
     return ChooseFile(MainForm, choice);
 }

@@ -18,6 +18,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -535,13 +536,41 @@ void TMainForm::N_DeviceClick() {
     }
 }
 
+namespace {
+
+// The windows that cascading and tiling place: those shown and not minimised, a maximised one restored.
+QList<QMdiSubWindow *> WindowsToArrange(const QMdiArea &area, QMdiArea::WindowOrder order) {
+    QList<QMdiSubWindow *> subs;
+    for (QMdiSubWindow *sub : area.subWindowList(order))
+        if (sub->isVisible() && !sub->isMinimized()) {
+            if (sub->isMaximized())
+                sub->showNormal();
+            subs << sub;
+        }
+    return subs;
+}
+
+} // namespace
+
+// Every window keeps its own size and lies one caption lower and further right than the one beneath it,
+// in the order they are stacked, so that no window covers the caption of one beneath it: each caption can
+// be seen and clicked, and the window on top stays on top. Windows too many for the client area's height
+// come closer together; the captions' left ends stay uncovered then.
 void TMainForm::NCascadeClick() {
-    QList<std::pair<QMdiSubWindow *, QSize>> sizes;
-    for (QMdiSubWindow *sub : MdiArea->subWindowList())
-        sizes.push_back({sub, sub->size()});
-    MdiArea->cascadeSubWindows();
-    for (const auto &[sub, size] : sizes)
-        sub->resize(size);
+    const QList<QMdiSubWindow *> subs = WindowsToArrange(*MdiArea, QMdiArea::StackingOrder);
+    if (subs.isEmpty())
+        return;
+    int caption = 1;
+    for (const QMdiSubWindow *sub : subs)
+        caption = std::max(caption, sub->widget() ? sub->widget()->geometry().top()
+                                                  : sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub));
+    const int height = MdiArea->viewport()->height();
+    const int last = int(subs.size()) - 1;
+    const int down = last == 0 ? caption : std::clamp((height - 2 * caption) / last, 1, caption);
+    for (int i = 0; i <= last; ++i) {
+        subs[i]->move(i * caption, i * down);
+        subs[i]->raise();
+    }
 }
 
 void TMainForm::N_TileVertClick() {
@@ -557,13 +586,7 @@ void TMainForm::N_TileHorzClick() {
 // the client area: one whose minimum size is larger overlaps its neighbours, and the main window keeps
 // its size.
 void TMainForm::TileSubWindows(Qt::Orientation orientation) {
-    QList<QMdiSubWindow *> subs;
-    for (QMdiSubWindow *sub : MdiArea->subWindowList(QMdiArea::CreationOrder))
-        if (sub->isVisible() && !sub->isMinimized()) {
-            if (sub->isMaximized())
-                sub->showNormal();
-            subs << sub;
-        }
+    const QList<QMdiSubWindow *> subs = WindowsToArrange(*MdiArea, QMdiArea::CreationOrder);
     const int n = int(subs.size());
     if (n == 0)
         return;

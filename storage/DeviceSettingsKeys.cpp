@@ -5,6 +5,7 @@
 
 #include "chartlib/Chartlib.h"
 #include "platform/IniFile.h"
+#include "state/AveragingInterval.h"
 #include "state/FileNameList.h"
 
 #include <QByteArray>
@@ -148,6 +149,9 @@ public:
         for (const Key &key : DeviceSettingsKeyTable())
             ReadKey(key);
         copy_.ConnectionType = std::clamp<int16_t>(int16_t(copy_.ConnectionType), 0, 12);
+        // A damaged interval would act as no averaging, or as hours of it on a peer: the file's value is
+        // put into force as the meter page would put it.
+        copy_.AveragingInterval = BoundedAveragingInterval(copy_.AveragingInterval);
         return version_;
     }
 
@@ -167,8 +171,12 @@ private:
         }
     }
 
+    // A text that reads as no finite value in the field ("nan", "inf", "1e300") is no number of the
+    // field's kind: like one that does not convert, it takes the key's default.
     double ReadFloat(const QString &section, const QString &ident, const Key &key, double current) const {
-        return ini_.ReadFloat(section, ident, FloatDefault(key, current));
+        const double fallback = FloatDefault(key, current);
+        const double value = ini_.ReadFloat(section, ident, fallback);
+        return std::isfinite(float(value)) ? value : fallback;
     }
 
     void ReadKey(const Key &key) {

@@ -43,9 +43,9 @@ QString SameFolderKey(const QString &folder) {
     return key.toUpper();
 }
 
-// The miss of every lookup: a log line that ends the batch, or the user's choice of a file. Returns the
-// chosen file, empty when there is none.
-QString ReportMissingFile(const QString &path) {
+// The miss of every lookup: a log line that ends the batch, or the user's choice of a file, offered in
+// the folder where such files are. Returns the chosen file, empty when there is none.
+QString ReportMissingFile(const QString &path, const QString &folder, const QString &otherFolder) {
     const QString missing = LoadStr(279) + QStringLiteral(" '") + path + QStringLiteral("' ") + LoadStr(280);
     if (BatchMessagesDiverted()) {
         ShowMessage({missing, LoadStr(5), MsgIcon::Error, MsgButtons::Ok, BatchCloseCode, 0});
@@ -53,7 +53,8 @@ QString ReportMissingFile(const QString &path) {
     }
     ShowMessage({missing + QStringLiteral("\nУкажите путь к файлу или его замену!"), LoadStr(5), MsgIcon::Error,
                  MsgButtons::Ok});
-    return pathQuestions.AskForFile ? pathQuestions.AskForFile(path) : QString();
+    return pathQuestions.AskForFile ? pathQuestions.AskForFile(path, MissingFileFolder(path, folder, otherFolder))
+                                    : QString();
 }
 
 int AskWhichFolder(const QString &path, const QString &a, const QString &b) {
@@ -87,6 +88,16 @@ void MakeAbsolutePath(QString &path, const QString &folder) {
         path = FolderJoin(folder, path);
 }
 
+QString MissingFileFolder(const QString &path, const QString &folder, const QString &otherFolder) {
+    const QString own = FolderOf(path);
+    if (IsAbsolutePath(path) && QFileInfo(own).isDir())
+        return FolderJoin(own, QString());
+    for (const QString &candidate : {folder, otherFolder})
+        if (!candidate.isEmpty() && QFileInfo(NativeName(candidate)).isDir())
+            return FolderJoin(NativeName(candidate), QString());
+    return {};
+}
+
 void SetFilePathQuestions(FilePathQuestions questions) {
     pathQuestions = std::move(questions);
 }
@@ -106,7 +117,7 @@ bool LocateFile(QString &path, const QString &secondFolder, const QString &first
                 return true;
             }
         }
-        path = ReportMissingFile(path);
+        path = ReportMissingFile(path, firstFolder, secondFolder);
     }
     return false;
 }
@@ -134,7 +145,7 @@ bool ResolveFilePath(QString &path, const QString &folder2, const QString &folde
             path = current;
             return true;
         }
-        current = ReportMissingFile(current);
+        current = ReportMissingFile(current, folder2, folder1);
     }
     return false;
 }

@@ -22,12 +22,18 @@ void MakeAbsolutePath(QString &path, const QString &folder);
 
 // The questions the lookups may ask. The main window registers them at start: the three-button box
 // (answers 1, 2, or 0 for "Отмена") and the open dialog for a file or its replacement (empty when
-// cancelled). Until it has, every question is answered as cancelled.
+// cancelled), opened in `folder` (MissingFileFolder; empty: no folder to offer). Until it has, every
+// question is answered as cancelled.
 struct FilePathQuestions {
     std::function<int(const QString &caption, const QString &text)> ChooseFolder;
-    std::function<QString(const QString &missingPath)> AskForFile;
+    std::function<QString(const QString &missingPath, const QString &folder)> AskForFile;
 };
 void SetFilePathQuestions(FilePathQuestions questions);
+
+// Where the dialog for a missing file opens: the path's own folder when it is absolute and still there,
+// else the first of the two folders that is there (with '/' at its end), else empty. Never the
+// process's working folder, which a relative or foreign path would otherwise lead to.
+QString MissingFileFolder(const QString &path, const QString &folder, const QString &otherFolder);
 
 // For files named inside a configuration: the path itself, else its file name in firstFolder, else in
 // secondFolder; otherwise the user is asked for the file (false and an empty path on cancel). In batch

@@ -8,10 +8,12 @@
 #include "link/Library.h"
 #include "link/connection/ConnectionServices.h"
 #include "platform/Clock.h"
+#include "state/AveragingInterval.h"
 #include "state/AveragingIntervalLoan.h"
 #include "state/FileNameList.h"
 #include "state/MainGlobals.h"
 #include "state/ProgramSettings.h"
+#include "storage/DeviceSettingsKeyTable.h"
 #include "storage/GeneratorRestart.h"
 #include "storage/ParamTablesReset.h"
 #include "storage/ServiceCall.h"
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -160,9 +163,30 @@ TSnapshotServices &SnapshotServices() {
     return services;
 }
 
+namespace {
+
+// A float of the image that is no finite number takes the default record's value, as a configuration key
+// that is no finite number takes its default: the engine, the pages and the remote link's codes would
+// otherwise compute with it. The fields are those the configuration keys carry.
+void ReplaceNonFiniteFloats(TDeviceSettings &settings) {
+    const TDeviceSettings defaults = DefaultDeviceSettings();
+    auto *bytes = reinterpret_cast<char *>(&settings);
+    for (const DeviceSettingsKey &key : DeviceSettingsKeyTable()) {
+        if (key.FieldWidth != DeviceSettingsKey::Width::F32)
+            continue;
+        float value;
+        std::memcpy(&value, bytes + key.Offset, sizeof value);
+        if (!std::isfinite(value))
+            std::memcpy(bytes + key.Offset, reinterpret_cast<const char *>(&defaults) + key.Offset, sizeof value);
+    }
+}
+
+} // namespace
+
 void BringSettingsIntoRange(TDeviceSettings &settings) {
     settings.ConnectionType = std::clamp<int16_t>(int16_t(settings.ConnectionType), 0, 12);
     settings.MaxLevelIndex = std::clamp<int8_t>(settings.MaxLevelIndex, 0, 3);
+    settings.AveragingInterval = BoundedAveragingInterval(settings.AveragingInterval);
     if (!std::isfinite(settings.MaxFrequency) || settings.MaxFrequency <= 0) {
         settings.MaxFrequency = DefaultDeviceSettings().MaxFrequency;
         RecomputeSampleRateFields(settings);
@@ -170,6 +194,7 @@ void BringSettingsIntoRange(TDeviceSettings &settings) {
     if (settings.AdcSizeIndex < 0 || settings.AdcSizeIndex >= int32_t(SpectrumSizes.size()) ||
         settings.AdcSize != SpectrumSizes[std::size_t(settings.AdcSizeIndex)])
         RecomputeBlockSizeFields(settings);
+    ReplaceNonFiniteFloats(settings);
 }
 
 bool ApplySettingsSnapshot(QBuffer &stream, SnapshotMode mode, const QByteArray &version, QString *error) {

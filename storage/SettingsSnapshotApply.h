@@ -67,7 +67,9 @@ void ApplyParamRows(ParamDescriptor *live, const ParamDescriptor *read, int32_t 
                     const QStringList &upperNames, bool keepViewFlags);
 
 // Brings values a damaged image could hold into the ranges the program indexes with (connection type,
-// ADC size index, maximum frequency, maximum level index); a valid image is left as it is.
+// ADC size index, maximum frequency, maximum level index), the averaging interval into the one the meter
+// page allows, and a float of the configuration keys that is no finite number to the default record's
+// value; a valid image is left as it is.
 void BringSettingsIntoRange(TDeviceSettings &settings);
 
 // Asks for the end of the remote link and waits, at most 45 s and not while a scenario runs, until both

@@ -11,6 +11,7 @@
 #include "settings/SettingsWindowButtons.h"
 #include "settings/remote/RemoteLinkPeers.h"
 #include "settings/remote/RemoteWire.h"
+#include "state/AveragingInterval.h"
 #include "state/DeviceSettings.h"
 #include "state/FileNameList.h"
 #include "state/ProgramSettings.h"
@@ -385,7 +386,8 @@ void WriteChangeM9(TRemoteWriter &w) {
     w.B(s.EventCounting);
     w.L16(QMeterImpedance, s.MeterImpedance);
     w.L16(QVelocity, s.CableVelocity);
-    w.W16(uint16_t(s.AveragingInterval));
+    // The interval in force, which always fits the 16 bits that travel.
+    w.W16(uint16_t(BoundedAveragingInterval(s.AveragingInterval)));
     w.L8(QMergeInterval, s.EventMergeInterval);
     w.B(s.Phasogram);
     w.F32(s.PhasogramRef);
@@ -420,8 +422,9 @@ bool ReadChangeM9(TRemoteReader &r, TRemoteParse &p) {
     m.EventCounting = r.F();
     const double meterImpedance = r.L16(QMeterImpedance);
     m.CableVelocity = float(r.L16(QVelocity));
-    // Only the low 16 bits of the averaging interval travel.
-    m.AveragingInterval = int32_t((uint32_t(m.AveragingInterval) & 0xFFFF0000u) | r.W16());
+    // Only the low 16 bits of the averaging interval travel; a peer's value is put into force as the
+    // meter page would put it.
+    m.AveragingInterval = BoundedAveragingInterval(int32_t((uint32_t(m.AveragingInterval) & 0xFFFF0000u) | r.W16()));
     m.EventMergeInterval = float(r.L8(QMergeInterval));
     m.Phasogram = r.F();
     m.PhasogramRef = FiniteOr(r.F32(), m.PhasogramRef);

@@ -1,5 +1,7 @@
 #include "settings/window/Form_SetDev.h"
 
+#include "controls/FormHelpers.h"
+#include "controls/Placemnt.h"
 #include "platform/IniFile.h"
 #include "platform/StringTable.h"
 #include "settings/remote/RemoteExchange.h"
@@ -116,10 +118,15 @@ TForm_SetDev::TForm_SetDev(QWidget *owner) : QWidget(owner) {
         PageScroll(PageControl1->widget(page))->updateGeometry();
     connect(PageControl1, &QTabWidget::currentChanged, this, &TForm_SetDev::PageControl1Change);
     SetSettingsWindowView(this);
+    FormStorage1 = NamedControl(new TFormPlacement(this), "FormStorage1");
+    FormStorage1->SetActive(!SettingsIniFile().isEmpty());
+    FormStorage1->SetIniFileName(SettingsIniFile());
+    FormStorage1->SetIniSection(windowTitle());
     FormStorage1RestorePlacement();
 }
 
 TForm_SetDev::~TForm_SetDev() {
+    FormStorage1->FormDestroy();
     // The focused control is left while the window is whole, so that its page stores it now and not while
     // the window is being torn down.
     if (QWidget *focused = focusWidget())

@@ -28,6 +28,7 @@ class TShopMenu;
 class TSyncPage;
 class TZeltCSpinEdit;
 class TForm_SetDev;
+class TFormPlacement;
 struct LevelLimit;
 
 // The selective page lives above the settings folder: it puts itself into TabSheet_Mirvak through the
@@ -92,6 +93,9 @@ public:
     // The selection frequency of the latest selective result; the evaluation calls it after each one.
     void ShowMirvakSelectionFreq();
 
+    // The window's place, size and state in its R9.ini section, restored when it is first shown (in its
+    // frame) and kept when it closes; none without an R9.ini.
+    TFormPlacement *FormStorage1 = nullptr;
     // The active page, kept under "PgCtrl1_APgIdx" in the window's R9.ini section.
     void FormStorage1RestorePlacement();
     void FormStorage1SavePlacement();

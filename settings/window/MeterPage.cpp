@@ -18,6 +18,7 @@
 #include "settings/SettingsRecompute.h"
 #include "settings/window/ImpedanceEntry.h"
 #include "settings/window/SpinEditSnap.h"
+#include "state/AveragingInterval.h"
 #include "state/AveragingIntervalLoan.h"
 #include "state/DeviceSettings.h"
 #include "state/MainGlobals.h"
@@ -570,7 +571,7 @@ void TMeterPage::AveragingTextChanged() {
 }
 
 void TMeterPage::StepAveraging(int delta) {
-    const int seconds = std::clamp(ParseMinSec(Edit_M9_Tavr->text()) + delta, 0, MaxAveragingSeconds);
+    const int seconds = BoundedAveragingInterval(int64_t(ParseMinSec(Edit_M9_Tavr->text())) + delta);
     Edit_M9_Tavr->setText(ClockText(seconds));
     CheckSetMeter();
 }
@@ -701,7 +702,7 @@ void TMeterPage::Apply() {
 
     ApplyWeighting(s, weightingFreqs_, weightingValues_, weightingPath_);
 
-    const int seconds = std::clamp(ParseMinSec(Edit_M9_Tavr->text()), 0, MaxAveragingSeconds);
+    const int seconds = BoundedAveragingInterval(ParseMinSec(Edit_M9_Tavr->text()));
     // An interval typed during a master run is the user's: the run's end leaves it.
     if (seconds != s.AveragingInterval)
         EndAveragingIntervalLoan();

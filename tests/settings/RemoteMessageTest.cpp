@@ -122,8 +122,9 @@ TEST_F(RemoteLinkTest, GoldenBytesOfEveryRecordType) {
     EXPECT_EQ(Sent({240}), (Bytes{0, 0, 0xF0, 0, 0, 0, 0, 0}));
 }
 
-// Without weighting points ChangeM9_R ends after its 2-byte count: 40 bytes. Only the low 16 bits of the
-// averaging interval travel, and the averaging is raised for the peer first when it is short.
+// Without weighting points ChangeM9_R ends after its 2-byte count: 40 bytes. The averaging interval goes in
+// 16 bits as it is in force (a damaged one as the meter page bounds it, not its low bits), and the
+// averaging is raised for the peer first when it is short.
 TEST_F(RemoteLinkTest, ChangeM9WithoutWeighting) {
     settings.SpectrumStepIndex = 3;
     settings.AdcSizeIndex = 1;
@@ -136,10 +137,16 @@ TEST_F(RemoteLinkTest, ChangeM9WithoutWeighting) {
     EXPECT_EQ(m[3], 3);
     EXPECT_EQ(m[4], 1);
     EXPECT_EQ(m[15], 2) << "MaxLevelIndex travels as it is";
-    EXPECT_EQ(m[32], 9);
-    EXPECT_EQ(m[33], 0);
+    EXPECT_EQ(m[32], 0x0F) << "3599";
+    EXPECT_EQ(m[33], 0x0E);
     EXPECT_EQ(m[40], 0);
     EXPECT_EQ(m[41], 0);
+    for (const int32_t damaged : {-943670855, -1}) {
+        settings.AveragingInterval = damaged;
+        const Bytes sent = Sent({23});
+        EXPECT_EQ(ValueOf(settings.AveragingInterval), 5) << "raised for the peer";
+        EXPECT_EQ(sent[32] | (sent[33] << 8), 5) << damaged;
+    }
 
     settings.AveragingInterval = 3;
     Sent({23});
@@ -184,8 +191,8 @@ TEST_F(RemoteLinkTest, MaxLevelIndexIsRemappedByTheReceiver) {
     }
 }
 
-// The receiver keeps the upper bits of its averaging interval and brings block-size indexes it does not
-// offer into its own range before the engine sees them.
+// The receiver brings block-size indexes it does not offer, and an averaging interval its meter page would
+// not take, into its own range before the engine sees them.
 TEST_F(RemoteLinkTest, MeterSettingsAreCheckedBeforeUse) {
     settings.AveragingInterval = 9;
     Bytes m = Sent({23});
@@ -208,14 +215,25 @@ TEST_F(RemoteLinkTest, MeterSettingsAreCheckedBeforeUse) {
         peer = settings;
         peer.PeerConnectState = 1;
         peer.MaxFrequency = c.maxFrequency;
-        peer.AveragingInterval = 0x00070002;
+        peer.AveragingInterval = 2;
         ReceiveAtPeer(m);
         EXPECT_EQ(ValueOf(peer.SpectrumStepIndex), c.wantStep);
         EXPECT_EQ(ValueOf(peer.AdcSizeIndex), c.wantSize);
-        EXPECT_EQ(ValueOf(peer.AveragingInterval), 0x00070009);
+        EXPECT_EQ(ValueOf(peer.AveragingInterval), 9);
         DropRemoteMessages();
         DeviceSettings = &settings;
     }
+    // What an older peer could send from a damaged configuration: about 13 hours.
+    m[3] = 3;
+    m[4] = 1;
+    m[32] = uint8_t(47545 & 0xFF);
+    m[33] = uint8_t(47545 >> 8);
+    peer = settings;
+    peer.PeerConnectState = 1;
+    ReceiveAtPeer(m);
+    EXPECT_EQ(ValueOf(peer.AveragingInterval), 3599);
+    DropRemoteMessages();
+    DeviceSettings = &settings;
 }
 
 // The name goes without its folder, whichever separator the stored entry uses.

@@ -11,6 +11,9 @@
 #include "support/PackedValue.h"
 
 #include <QCheckBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <cmath>
 
@@ -388,6 +391,52 @@ TEST_F(SetDevWindowTest, ActivePageIsKeptInR9Ini) {
 
     SettingsHost().IniFileName = [&folder] { return folder.path(); }; // a folder, not a file
     window = std::make_unique<TForm_SetDev>();
+    window->close();
+    SettingsHost().IniFileName = nullptr;
+}
+
+// The window comes back where and as large as the user left it, in the main window's client area as in a
+// window of its own, however often it is closed and opened again.
+TEST_F(SetDevWindowTest, ThePlaceAndSizeAreKeptInR9Ini) {
+    QTemporaryDir folder;
+    const QString ini = folder.filePath(QStringLiteral("R9.ini"));
+    SettingsHost().IniFileName = [ini] { return ini; };
+    window.reset();
+    QMdiArea area;
+    area.resize(780, 580); // on the screen (800 by 600 offscreen): nothing moves it to be reachable
+    area.show();
+    const QRect places[] = {{30, 20, 500, 400}, {120, 90, 560, 380}, {30, 20, 500, 400}};
+    for (const QRect &place : places) {
+        auto *form = new TForm_SetDev;
+        QMdiSubWindow *sub = area.addSubWindow(form);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->show();
+        QCoreApplication::processEvents();
+        sub->setGeometry(place);
+        sub->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(area.subWindowList().isEmpty());
+
+        form = new TForm_SetDev;
+        sub = area.addSubWindow(form);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->resize(300, 200); // what the main window gives a window without a stored place
+        sub->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sub->geometry(), place);
+        sub->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // On its own.
+    window = std::make_unique<TForm_SetDev>();
+    window->show();
+    QCoreApplication::processEvents();
+    window->resize(610, 430);
+    window->close();
+    window = std::make_unique<TForm_SetDev>();
+    window->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->size(), QSize(610, 430));
     window->close();
     SettingsHost().IniFileName = nullptr;
 }

@@ -22,8 +22,10 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include <functional>
+#include <map>
 #include <utility>
 
 namespace {
@@ -196,6 +198,55 @@ TEST_F(MainWindowTest, TheScenarioCommandAlwaysRaisesTheScenarioWindow) {
         EXPECT_EQ(top(), Form_Scenario.data()) << opening;
         EXPECT_EQ(form.MdiArea->activeSubWindow(), form.SubWindowOf(Form_Scenario)) << opening;
         EXPECT_TRUE(QTest::qWaitForWindowActive(&form)) << opening;
+    }
+}
+
+// Under a window manager a window that the main window owns (and a dialog without an owner, which becomes
+// one of the whole program) stays above the main window, and every window a command opens in the main
+// window would come up behind it: the help is neither, and still goes with the main window.
+TEST_F(MainWindowTest, TheHelpIsNotHeldAboveTheMainWindow) {
+    TMainForm &form = Start();
+    form.show();
+    form.N_HelpClick();
+    ASSERT_NE(Form_Help, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form_Help));
+    EXPECT_EQ(Form_Help->windowType(), Qt::Window);
+    EXPECT_EQ(Form_Help->parentWidget(), nullptr);
+    ASSERT_NE(Form_Help->windowHandle(), nullptr);
+    EXPECT_EQ(Form_Help->windowHandle()->transientParent(), nullptr);
+    window.reset();
+    EXPECT_EQ(Form_Help, nullptr);
+}
+
+// The scenario window comes back where and as large as the user left it, every time it is opened again.
+TEST_F(MainWindowTest, TheScenarioWindowComesBackWhereItWasLeft) {
+    TMainForm &form = Start();
+    form.resize(1200, 900);
+    form.show();
+    form.CurrentIndex = 3;
+    form.ShowGraphWindow(); // another window, which a placement of the area's own would avoid
+    QCoreApplication::processEvents();
+    const QSize area = form.MdiArea->viewport()->size();
+    const QRect first(area.width() / 8, area.height() / 10, area.width() * 2 / 3, area.height() / 2);
+    const QRect places[] = {first, {10, area.height() / 3, area.width() / 2, area.height() / 2}, first};
+    for (const QRect &place : places) {
+        form.N_ScenarClick();
+        ASSERT_FALSE(Form_Scenario.isNull());
+        QCoreApplication::processEvents();
+        QMdiSubWindow *sub = form.SubWindowOf(Form_Scenario);
+        sub->setGeometry(place);
+        for (int opening = 0; opening < 3; ++opening) {
+            sub->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_TRUE(Form_Scenario.isNull());
+            form.N_ScenarClick();
+            ASSERT_FALSE(Form_Scenario.isNull());
+            QCoreApplication::processEvents();
+            sub = form.SubWindowOf(Form_Scenario);
+            EXPECT_EQ(sub->geometry(), place) << "opening " << opening;
+        }
+        sub->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
@@ -498,6 +549,52 @@ TEST_F(MainWindowTest, ArrangingRestoresAMaximisedChildFirst) {
     EXPECT_EQ(subs[1]->geometry(), normal);
     EXPECT_TRUE(subs[0]->isMinimized());
     EXPECT_EQ(subs[0]->geometry().bottom(), form.MdiArea->viewport()->rect().bottom());
+}
+
+// "Расположить каскадом" leaves every window's caption in sight and to be clicked: no window above another
+// in the stacking order covers any of its caption, whatever their sizes; each keeps its own size, and the
+// window on top stays on top.
+TEST_F(MainWindowTest, ACascadeLeavesEveryCaptionInSight) {
+    TMainForm &form = Start();
+    form.resize(1200, 900);
+    form.show();
+    WindowFactories.Graph = [](int index) {
+        auto *content = new QLabel(QString::number(index));
+        content->setMinimumSize(index % 3 == 0 ? QSize(700, 500) : QSize(180 + 20 * index, 120 + 10 * index));
+        return static_cast<QWidget *>(content);
+    };
+    for (int kind = 0; kind < 11; ++kind) {
+        form.CurrentIndex = kind;
+        form.ShowGraphWindow();
+    }
+    QCoreApplication::processEvents();
+    QList<QMdiSubWindow *> subs = form.MdiArea->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(subs.size(), 11);
+    form.MdiArea->setActiveSubWindow(subs[3]); // a large window on top
+    QCoreApplication::processEvents();
+    std::map<const QMdiSubWindow *, QSize> sizes;
+    for (const QMdiSubWindow *sub : subs)
+        sizes[sub] = sub->size();
+    form.NCascadeClick();
+    QCoreApplication::processEvents();
+    SaveScreenshot(form, QStringLiteral("cascade"));
+
+    const QList<QMdiSubWindow *> stacked = form.MdiArea->subWindowList(QMdiArea::StackingOrder);
+    ASSERT_EQ(stacked.size(), subs.size());
+    EXPECT_EQ(stacked.constLast(), subs[3]);
+    const QRect area = form.MdiArea->viewport()->rect();
+    for (qsizetype i = 0; i < stacked.size(); ++i) {
+        const QMdiSubWindow *sub = stacked[i];
+        SCOPED_TRACE(sub->windowTitle().toStdString());
+        EXPECT_EQ(sub->size(), sizes[sub]);
+        ASSERT_NE(sub->widget(), nullptr);
+        const QRect caption(sub->pos(), QSize(sub->width(), sub->widget()->geometry().top()));
+        EXPECT_TRUE(area.contains(caption.topLeft()));
+        QRegion seen(caption);
+        for (qsizetype above = i + 1; above < stacked.size(); ++above)
+            seen -= stacked[above]->geometry();
+        EXPECT_EQ(seen, QRegion(caption)) << "covered by a window above it";
+    }
 }
 
 // Tiling follows its direction and keeps to the client area; the main window keeps its size.

@@ -58,7 +58,7 @@ protected:
             return int(IdOk);
         });
         SetFilePathQuestions({[](const QString &, const QString &) { return 0; },
-                              [this](const QString &) {
+                              [this](const QString &, const QString &) {
                                   ++fileDialogs;
                                   return replacement;
                               }});

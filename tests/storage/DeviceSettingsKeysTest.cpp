@@ -31,7 +31,7 @@ namespace {
     X(AdcSizeIndex, Int(0, 4)) X(SpectrumStepIndex, Int(1, 16)) X(BandF0, Freq()) X(BandF1, Freq())                    \
     X(MeterRef, Level()) X(MeterImpedance, Int(50, 20000)) X(MeterHighImpedance, Int(0, 1))                            \
     X(MaxLevelIndex, Int(0, 3)) X(AutoMaxLevel, Int(0, 1)) X(Lmin, Level()) X(MinSnr, Level()) X(AfcRef, Freq())       \
-    X(GvpRef, Freq()) X(CableVelocity, Fixed(200.5)) X(AveragingInterval, Int(1, 3600))                                \
+    X(GvpRef, Freq()) X(CableVelocity, Fixed(200.5)) X(AveragingInterval, Int(0, 3599))                                \
     X(EventMergeInterval, Fixed(0.25)) X(EventCounting, Int(0, 255)) X(Phasogram, Int(0, 1)) X(PhasogramRef, Freq())   \
     X(ControlLevel, Level()) X(ControlF1, Freq()) X(ControlFN, Freq()) X(ExchangeMode, Int(0, 3))                      \
     X(ConnectState, Int(0, 0)) X(SyncEdgeMode, Int(0, 3)) X(SyncDelay[0], Any()) X(SyncDelay[1], Any())                \
@@ -284,6 +284,62 @@ TEST_F(DeviceSettingsKeysTest, ReadingRepairsWhatTheFileGetsWrong) {
         EXPECT_GT(ValueOf(read.MaxFrequency), 0);
         EXPECT_GE(ValueOf(read.MasterF.SetCount), 0);
         EXPECT_GE(ValueOf(read.Mirvak.SetCount), 0);
+    }
+}
+
+// A damaged or hand-edited interval comes into force as the meter page would put it, and a save writes
+// that back, not the damage.
+TEST_F(DeviceSettingsKeysTest, TheAveragingIntervalIsBoundedAsTheMeterPageBoundsIt) {
+    struct Case {
+        const char *stored;
+        int32_t inForce;
+    };
+    live.AveragingInterval = 20;
+    for (const Case &c : {Case{"-943670855", 0}, Case{"-1", 0}, Case{"0", 0}, Case{"450", 450}, Case{"3599", 3599},
+                          Case{"3600", 3599}, Case{"47545", 3599}, Case{"2147483647", 3599}, Case{"hour", 20}}) {
+        SCOPED_TRACE(c.stored);
+        Write(DefaultDeviceSettings());
+        {
+            TMemIniFile ini(FileName());
+            ini.WriteString(QStringLiteral("Измеритель"), QStringLiteral("Интервал усреднения, сек"),
+                            QString::fromLatin1(c.stored));
+            ini.UpdateFile();
+        }
+        const TDeviceSettings read = Read();
+        EXPECT_EQ(ValueOf(read.AveragingInterval), c.inForce);
+        Write(read);
+        TMemIniFile saved(FileName());
+        EXPECT_EQ(saved.ReadInteger(QStringLiteral("Измеритель"), QStringLiteral("Интервал усреднения, сек"), -7),
+                  c.inForce);
+    }
+}
+
+// A value that is no finite number in its field takes the key's default, as a text that does not convert:
+// the engine, the pages and the remote link's codes would otherwise compute with it.
+TEST_F(DeviceSettingsKeysTest, ANumberThatIsNotFiniteTakesTheDefault) {
+    live.CableVelocity = 150.5f;
+    live.EventMergeInterval = 2.5f;
+    live.MasterF.SetCount = 1;
+    live.MasterF.Set[0] = {12, 1};
+    struct Case {
+        const char *section, *key, *text;
+    };
+    for (const Case &c : {Case{"Измеритель", "Скорость распространения, м/мкс", "nan"},
+                          Case{"Измеритель", "Скорость распространения, м/мкс", "1e300"},
+                          Case{"Измеритель", "Интервал объединения случайных событий, сек", "-inf"},
+                          Case{"Мастер частоты", "Строка набора №1 значение", "inf"}}) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.text);
+        TDeviceSettings saved = live;
+        Write(saved);
+        {
+            TMemIniFile ini(FileName());
+            ini.WriteString(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QString::fromLatin1(c.text));
+            ini.UpdateFile();
+        }
+        const TDeviceSettings read = Read();
+        EXPECT_FLOAT_EQ(ValueOf(read.CableVelocity), 150.5f);
+        EXPECT_FLOAT_EQ(ValueOf(read.EventMergeInterval), 2.5f);
+        EXPECT_FLOAT_EQ(ValueOf(read.MasterF.Set[0].Value), 12);
     }
 }
 

@@ -31,8 +31,9 @@ protected:
                                   questions.push_back(text);
                                   return folderAnswer;
                               },
-                              [this](const QString &) {
+                              [this](const QString &, const QString &folder) {
                                   ++fileDialogs;
+                                  dialogFolders.push_back(folder);
                                   return fileAnswer;
                               }});
     }
@@ -56,7 +57,7 @@ protected:
 
     QTemporaryDir root;
     QString one, two;
-    std::vector<QString> boxes, questions, batchLines;
+    std::vector<QString> boxes, questions, batchLines, dialogFolders;
     std::vector<int> batchCodes;
     int folderAnswer = 0;
     int fileDialogs = 0;
@@ -169,6 +170,34 @@ TEST_F(FilePathsTest, ResolveMissingAsksForAFileOrEndsTheBatch) {
     ASSERT_EQ(batchLines.size(), 1u);
     EXPECT_EQ(batchLines[0], QStringLiteral("Файл '/absent/gone.cfg' не найден!"));
     EXPECT_EQ(batchCodes[0], -5);
+}
+
+// The dialog for a missing file opens where such files are, never in the process's working folder: the
+// file's own folder while it is there, else the folders the lookup searched, in its order.
+TEST_F(FilePathsTest, TheDialogForAMissingFileOpensWhereSuchFilesAre) {
+    const QString gone = root.path() + QStringLiteral("/gone");
+    struct Case {
+        QString path, folder2, folder1, offered;
+    };
+    for (const Case &c :
+         {Case{one + QStringLiteral("/x.cfg"), two, one, one + u'/'},
+          Case{QStringLiteral("C:\\R9\\Config\\x.cfg"), two, one, two + u'/'},
+          Case{QStringLiteral("x.cfg"), two, one, two + u'/'}, Case{QStringLiteral("w\\x.cfg"), gone, one, one + u'/'},
+          Case{gone + QStringLiteral("/x.cfg"), QString(), one, one + u'/'},
+          Case{QStringLiteral("x.cfg"), gone, gone, QString()}}) {
+        SCOPED_TRACE(c.path.toStdString());
+        dialogFolders.clear();
+        QString path = c.path;
+        EXPECT_FALSE(ResolveFilePath(path, c.folder2, c.folder1));
+        ASSERT_EQ(dialogFolders.size(), 1u);
+        EXPECT_EQ(dialogFolders[0], c.offered);
+    }
+    // A file named inside a configuration: first the folder searched first.
+    dialogFolders.clear();
+    QString path = QStringLiteral("C:\\old\\w\\a.9wf");
+    EXPECT_FALSE(LocateFile(path, two, one));
+    ASSERT_EQ(dialogFolders.size(), 1u);
+    EXPECT_EQ(dialogFolders[0], one + u'/');
 }
 
 TEST_F(FilePathsTest, LocateLooksInTheLastMaskFolderThenTheMaskFolder) {

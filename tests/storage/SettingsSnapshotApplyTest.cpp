@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -209,7 +210,18 @@ TEST_F(SnapshotApply, ADamagedRecordIsBroughtIntoRange) {
     s.AdcSizeIndex = 9;
     s.MaxFrequency = -1;
     s.MaxLevelIndex = 9;
+    s.AveragingInterval = -943670855;
     BringSettingsIntoRange(s);
+    EXPECT_EQ(ValueOf(s.AveragingInterval), 0);
+    s.AveragingInterval = 47545;
+    s.CableVelocity = std::numeric_limits<float>::quiet_NaN();
+    s.EventMergeInterval = -std::numeric_limits<float>::infinity();
+    s.SyncDelay[2] = std::numeric_limits<float>::infinity();
+    BringSettingsIntoRange(s);
+    EXPECT_EQ(ValueOf(s.AveragingInterval), 3599);
+    EXPECT_FLOAT_EQ(ValueOf(s.CableVelocity), ValueOf(DefaultDeviceSettings().CableVelocity));
+    EXPECT_FLOAT_EQ(ValueOf(s.EventMergeInterval), ValueOf(DefaultDeviceSettings().EventMergeInterval));
+    EXPECT_FLOAT_EQ(ValueOf(s.SyncDelay[2]), ValueOf(DefaultDeviceSettings().SyncDelay[2]));
     EXPECT_EQ(ValueOf(s.ConnectionType), 12);
     EXPECT_EQ(ValueOf(s.AdcSize), SpectrumSizes[std::size_t(s.AdcSizeIndex)]);
     EXPECT_GT(ValueOf(s.MaxFrequency), 0);

@@ -509,9 +509,14 @@ TEST_F(ScenarioWindow, AMissingConfigurationIsAskedForOrTheScenarioEmptied) {
     form->Tlb_SaveClick();
     QFile::rename(program.path(QStringLiteral("mtts.cfg")), program.path(QStringLiteral("Config/mtts2.cfg")));
     messages.clear();
-    // The replacement chosen in the dialog takes the row.
+    // The replacement chosen in the dialog takes the row. The dialog opens in the scenario's folder, not
+    // in the working folder that the bare stored name would lead to.
     openAnswers = {program.path(QStringLiteral("plan.scn")), program.path(QStringLiteral("Config/mtts2.cfg"))};
+    openRequests.clear();
     form->Tlb_OpenClick();
+    ASSERT_EQ(openRequests.size(), 2u);
+    EXPECT_EQ(openRequests[1].fileName, QStringLiteral("mtts.cfg"));
+    EXPECT_EQ(openRequests[1].folder, program.path());
     ASSERT_EQ(CurrentScenario->RowCount(), 2);
     EXPECT_EQ(form->Cell(ColConfig, 2), QStringLiteral("mtts2"));
     EXPECT_EQ(form->Cell(ColDuration, 2), QStringLiteral("00:01:06"));
@@ -603,6 +608,68 @@ TEST_F(ScenarioWindow, TheResultPageLiesInAPrivateFolderAndAFailedOpenIsReported
               QFile::Permissions());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0], QStringLiteral("Не удалось открыть страницу протокола ") + page.filePath());
+}
+
+// A browser tab opened for one row still shows that row after a reload: another row's ">>" writes a page
+// of its own, and the first row's ">>" comes back to its page.
+TEST_F(ScenarioWindow, EachRowsProtocolHasAPageOfItsOwn) {
+    CurrentScenario->Name = program.path(QStringLiteral("plan.scn"));
+    QList<QUrl> opened;
+    const auto open = [&](const QUrl &url, const std::function<void()> &) { opened << url; };
+    ShowProtocol(*CurrentScenario, QStringLiteral("cnt0_1.html#r1"), QStringLiteral("data_1.html#r1"), open);
+    ShowProtocol(*CurrentScenario, QStringLiteral("cnt0_1.html#r2"), QStringLiteral("data_1.html#r2"), open);
+    ShowProtocol(*CurrentScenario, QStringLiteral("cnt0_1.html#r1"), QStringLiteral("data_1.html#r1"), open);
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_NE(opened[1], opened[0]);
+    EXPECT_EQ(opened[2], opened[0]);
+    const auto shown = [](const QUrl &url) {
+        QFile page(url.toLocalFile());
+        return page.open(QIODevice::ReadOnly) ? page.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(shown(opened[0]).contains("data_1.html#r1"));
+    EXPECT_TRUE(shown(opened[1]).contains("data_1.html#r2"));
+}
+
+// The user ends the program while the page a row's ">>" opened is still shown, and xdg-open (without a
+// desktop session) still waits for its browser: that is no failure, the launcher runs on, and the page
+// stays for the browser to reload.
+TEST_F(ScenarioWindow, AProgramEndingWhileItsPageIsShownLeavesBrowserAndPage) {
+    const QString bin = program.path(QStringLiteral("bin"));
+    const QString started = program.path(QStringLiteral("started"));
+    const QString go = program.path(QStringLiteral("go"));
+    const QString shown = program.path(QStringLiteral("shown"));
+    QDir().mkpath(bin);
+    QFile launcher(bin + QStringLiteral("/xdg-open"));
+    ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
+    // The stand-in "browser" shows the page once the program has ended: it reads the page then.
+    launcher.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nwhile [ ! -e '%2' ]; do sleep 0.05; done\n"
+                                  "cat \"$1\" > '%3.part' && mv '%3.part' '%3'\n")
+                       .arg(started, go, shown)
+                       .toUtf8());
+    launcher.close();
+    launcher.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), bin + QStringLiteral(":/usr/bin:/bin"));
+    probe.setProcessEnvironment(environment);
+    probe.start(QStringLiteral(R9_DESKTOP_OPEN_PROBE), {program.path(QStringLiteral("plan.scn"))});
+    ASSERT_TRUE(probe.waitForFinished(120000));
+    const QString output = QString::fromUtf8(probe.readAllStandardOutput());
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe.exitCode(), 0) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("message:"))) << output.toStdString();
+
+    QFile(go).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(WaitUntil([&] { return QFileInfo::exists(shown); })) << "the launcher was ended with the program";
+    QFile page(shown);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(page.readAll().contains("data_1.html#a")) << "the page went with the program";
+
+    // What the next start may clear.
+    QFile startedPage(started);
+    ASSERT_TRUE(startedPage.open(QIODevice::ReadOnly));
+    QDir(QFileInfo(QString::fromUtf8(startedPage.readAll())).absolutePath()).removeRecursively();
 }
 
 // The row's ">>" opens its page with the desktop's launcher. Whenever the page does not open, also when
