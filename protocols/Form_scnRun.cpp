@@ -169,7 +169,11 @@ void TForm_Scenario::EndSeries(ScenarioPhase next) {
 }
 
 void TForm_Scenario::MeasurementStopped() {
-    Apply(ScenarioEvent::Stop);
+    // Without a run the window's Continue still follows the measurement.
+    if (!Apply(ScenarioEvent::Stop)) {
+        UpdateButtons();
+        UpdateRunLocks();
+    }
 }
 
 void TForm_Scenario::Tlb_StartClick() {
@@ -279,6 +283,8 @@ void TForm_Scenario::ContinueFrom(int row, ScenarioPhase was) {
     TScenarioRunState &run = ScenarioRunState();
     if (was == ScenarioPhase::SeriesWait || was == ScenarioPhase::Finished)
         run.AfterRun = was;
+    else if (was == ScenarioPhase::UserPause && run.BetweenRuns)
+        run.AfterRun = ScenarioPhase::SeriesWait;
     EnterPhase(ScenarioPhase::RowRunning);
     ClearSummaryRow();
     if (DspIo) {
@@ -588,6 +594,9 @@ void TForm_Scenario::FinishRow() {
         ++s.CurrentRow;
         ResetRowResults(s.CurrentRow);
         Apply(ScenarioEvent::RowEnd);
+        // A pause taken at the row's end leaves the next row selected for Continue.
+        if (ScenarioRunState().Phase == ScenarioPhase::UserPause)
+            SelectGridRow(s.CurrentRow + 1);
         return;
     }
     Apply(ScenarioEvent::LastRowEnd);

@@ -398,39 +398,47 @@ TEST_P(ScenarioRunTable, EveryEventInEveryStateKeepsTheRules) {
         for (QWidget *control : std::initializer_list<QWidget *>{form->Tlb_AutoRepeat, form->MaskEdit1,
                                                                  form->CSEdit_AutoRepeat, form->Edit1})
             EXPECT_EQ(control->isEnabled(), rows && editable) << control->objectName().toStdString();
-        if (locked)
+        if (locked) {
             EXPECT_EQ(ValueOf(ProgramSettings.AutoProtocol), 0);
+        }
         // Row edits and the repeat controls change the scenario only while no run holds it.
-        if (event == Event::RowEdit)
+        if (event == Event::RowEdit) {
             EXPECT_EQ(CurrentScenario->RowCount(), Held(from) ? rowsBefore : rowsBefore - 1);
-        if (event == Event::RepeatControls)
+        }
+        if (event == Event::RepeatControls) {
             EXPECT_EQ(CurrentScenario->RepeatKind, Held(from) ? kindBefore : 1);
+        }
     }
 
     // A series' pages are filed once, together, when the series is ended (through the save dialog, or
     // under batch control into its result folder); until then they stay open for the next run.
-    const bool ends =
-        (event == Event::Start || event == Event::StartScn || event == Event::Open || event == Event::New) &&
-            (from == From::MessagePause || from == From::UserPause || from == From::UserPauseInWait ||
-             from == From::SeriesWait) ||
-        (event == Event::MainStop || event == Event::InstrumentFault || event == Event::Close) && Held(from);
-    if (!underBatch)
+    const bool replaces =
+        event == Event::Start || event == Event::StartScn || event == Event::Open || event == Event::New;
+    const bool stops = event == Event::MainStop || event == Event::InstrumentFault || event == Event::Close;
+    const bool paused = from == From::MessagePause || from == From::UserPause || from == From::UserPauseInWait ||
+                        from == From::SeriesWait;
+    const bool ends = (replaces && paused) || (stops && Held(from));
+    if (!underBatch) {
         EXPECT_EQ(filings, ends && pagesOpen ? 1 : 0);
-    if (pagesOpen && !ends && expected != F && !(event == Event::ContinueSummary && expected == F))
+    }
+    if (pagesOpen && !ends && expected != F) {
         EXPECT_EQ(ProtocolState, 1) << "the run's pages stay open for the rest of the run and its series";
+    }
 
     // Under batch control the log's last line tells how the run ended.
     if (event == Event::InstrumentFault) {
         const bool interrupted = from == From::RowRunning || from == From::WaitingPeer || from == From::SeriesWait ||
                                  from == From::ContinuedInTheWait;
         EXPECT_EQ(batch->ResultCode, interrupted ? -5 : 0);
-        if (interrupted)
+        if (interrupted) {
             EXPECT_TRUE(LogLines().last().contains(QStringLiteral(" прерван остановкой измерения")))
                 << LogLines().last().toStdString();
+        }
     }
     if (event == Event::StartScn &&
-        (from == From::RowRunning || from == From::WaitingPeer || from == From::ContinuedInTheWait))
+        (from == From::RowRunning || from == From::WaitingPeer || from == From::ContinuedInTheWait)) {
         EXPECT_TRUE(LogLines().last().contains(QStringLiteral("Команда START_SCN не выполнена")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllCells, ScenarioRunTable,
