@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
@@ -332,7 +333,10 @@ void TForm_Scenario::ShowRepeatControls(bool shown) {
 void TForm_Scenario::ShowRepeatPanel(const QString &text, int width) {
     Panel_ViewRepeat->setText(text);
     Panel_ViewRepeat->setFixedWidth(width);
+    // Laid out at once: no paint shows the longer text cut off by the comment bar.
+    ToolBar3->layout()->invalidate();
     ToolBar3->updateGeometry();
+    layout()->activate();
 }
 
 void TForm_Scenario::N1Click() {

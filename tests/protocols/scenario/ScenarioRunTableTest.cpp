@@ -527,18 +527,16 @@ TEST_F(ScenarioRunCells, TheCountdownOfTheWaitStaysInViewAtTheDefaultWidth) {
     clock->Advance(1000);
     form->Timer1Timer();
     ASSERT_TRUE(form->Panel_ViewRepeat->text().startsWith(QStringLiteral(" Пауза 00:")));
-    // The bar lays itself out when the events are handled: the panel then lies whole inside its bar and
-    // the window, left of the comment bar, as wide as its text.
-    const auto panelInView = [&] {
-        QCoreApplication::processEvents();
-        const QLabel *label = form->Panel_ViewRepeat;
-        const QRect inBar(label->mapTo(form->ToolBar3, QPoint(0, 0)), label->size());
-        const QRect inWindow(label->mapTo(form, QPoint(0, 0)), label->size());
-        return label->isVisible() && form->ToolBar3->rect().contains(inBar) && form->rect().contains(inWindow) &&
-               inWindow.right() < form->ToolBar4->mapTo(form, QPoint(0, 0)).x() &&
-               label->width() >= label->fontMetrics().horizontalAdvance(label->text());
-    };
-    EXPECT_TRUE(WaitUntil(panelInView)) << "the countdown is cut off by the comment bar";
+    // At once, before any event is handled: no paint shows it cut off. The panel lies whole inside its bar
+    // and the window, left of the comment bar, as wide as its text.
+    const QLabel *label = form->Panel_ViewRepeat;
+    const QRect inBar(label->mapTo(form->ToolBar3, QPoint(0, 0)), label->size());
+    const QRect inWindow(label->mapTo(form, QPoint(0, 0)), label->size());
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_TRUE(form->ToolBar3->rect().contains(inBar)) << "the countdown is cut off by the comment bar";
+    EXPECT_TRUE(form->rect().contains(inWindow));
+    EXPECT_LT(inWindow.right(), form->ToolBar4->mapTo(form, QPoint(0, 0)).x());
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
     SaveScreenshot(*form, QStringLiteral("scenario_series_countdown"));
 }
 
