@@ -346,6 +346,8 @@ TEST_P(ScenarioRunTable, EveryEventInEveryStateKeepsTheRules) {
     const int rowsBefore = CurrentScenario->RowCount();
     const int16_t kindBefore = CurrentScenario->RepeatKind;
     const bool pagesOpen = ProtocolState == 1;
+    // A run or series that is held keeps the pages of its entries open, between its runs too.
+    EXPECT_EQ(pagesOpen, Held(from));
     filings = 0;
     const bool underBatch = event == Event::StartScn || event == Event::BreakScn || event == Event::InstrumentFault;
 
