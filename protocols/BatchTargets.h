@@ -24,9 +24,10 @@ struct BatchTargets {
     std::function<void()> StartScenario;
     std::function<void()> PauseScenario;
     std::function<void(const QString &fileName)> OpenScenarioFile;
+    // A run is under way: START_SCN waits, as the window's Start is disabled.
     std::function<bool()> ScenarioRunning;
-    // A run in progress or an auto-repeat series waiting for its next run: the commands that would change
-    // what it runs with must wait.
+    // A run under way or an auto-repeat series waiting for its next run: the commands that would change
+    // what it runs with must wait, as the windows' controls for them are locked. Both read the run's state.
     std::function<bool()> ScenarioRunInProgress;
     // A step of the run (or its start) is executing; it may be processing pending events as it waits.
     std::function<bool()> ScenarioStepUnderWay;

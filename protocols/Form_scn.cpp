@@ -10,12 +10,14 @@
 #include "protocols/ProtocolState.h"
 #include "protocols/ScenarClass.h"
 #include "protocols/ScenarioRowEstimate.h"
+#include "protocols/ScenarioRunState.h"
 #include "state/MainGlobals.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
@@ -70,6 +72,7 @@ TForm_Scenario::TForm_Scenario(const QString &iniFileName, QWidget *parent)
     setObjectName(QStringLiteral("Form_Scenario"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(Caption);
+    ScenarioRunState() = {};
     ScenarioRunning = 0;
 
     ToolBar1 = new QToolBar(this);
@@ -135,6 +138,9 @@ TForm_Scenario::TForm_Scenario(const QString &iniFileName, QWidget *parent)
     Panel_ViewRepeat->setAlignment(Qt::AlignCenter);
     Panel_ViewRepeat->setToolTip(QStringLiteral("Номер исполняемого \nавтоповтора сценария"));
     ToolBar3->addWidget(Panel_ViewRepeat);
+    // The repeat bar shares its row with the comment bar, which would take the room the countdown's longer
+    // text needs and hide the panel behind the bar's extension: the bar keeps the width its controls need.
+    ToolBar3->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 
     ToolBar4 = new QToolBar(this);
     ToolBar4->setObjectName(QStringLiteral("ToolBar4"));
@@ -225,6 +231,8 @@ TForm_Scenario::~TForm_Scenario() {
     FormStorage1->FormDestroy();
     if (Form_ScnCont)
         Form_ScnCont->close();
+    ScenarioRunState() = {};
+    ScenarioRunning = 0;
     CloseCurrentScenario();
 }
 
@@ -258,14 +266,13 @@ void TForm_Scenario::FormStorage1SavePlacement() {
 }
 
 void TForm_Scenario::closeEvent(QCloseEvent *event) {
-    const bool series = InSeries();
-    if (ScenarioRunning != 0 || series) {
+    if (ScenarioRunHeld(ScenarioRunState().Phase)) {
         if (!BatchMessagesDiverted() && ShowMessage({QStringLiteral("Прервать сценарий?"), QStringLiteral("Внимание!"),
                                                      MsgIcon::Question, MsgButtons::YesNo}) != IdYes) {
             event->ignore();
             return;
         }
-        EndSeries();
+        Apply(ScenarioEvent::Close);
     } else if (ProtocolState == 1) {
         CloseProtocol(false);
     }
@@ -276,7 +283,7 @@ void TForm_Scenario::closeEvent(QCloseEvent *event) {
         event->ignore();
         return;
     }
-    Timer1->stop();
+    Apply(ScenarioEvent::Close);
     FormStorage1->SaveOnClose();
     if (Busy == 1) {
         // A step below this close (it pumped the events that closed the window) still uses the scenario
@@ -293,37 +300,27 @@ void TForm_Scenario::closeEvent(QCloseEvent *event) {
     emit Closed();
 }
 
-void TForm_Scenario::EndSeries() {
-    const bool series = InSeries();
-    Timer1->stop();
-    ScenarioRunning = 0;
-    // The series' protocol waits in the build folder: it is filed now.
-    if (series && ProtocolState == 0 && QFileInfo::exists(ProtocolFilePaths[ContentsPage]))
-        ProtocolState = 1;
-    UpdateButtons();
-    UpdateRunLocks();
-    CloseProtocol(false);
-    CurrentScenario->RepeatNumber = 0;
-}
-
 void TForm_Scenario::UpdateButtons() {
     const bool rows = CurrentScenario && CurrentScenario->RowCount() > 0;
-    const bool running = ScenarioRunning != 0;
+    const ScenarioPhase phase = ScenarioRunState().Phase;
+    const bool underWay = ScenarioRunUnderWay(phase);
+    const bool editable = ScenarioEditable(phase);
     const auto &measuring = ScenarioWindowHost().MeasurementRunning;
-    for (QAction *action : {Tlb_New, Tlb_Open, Tlb_ImageOpen, Tlb_AddCfg, Tlb_InsCfg})
-        action->setEnabled(!running);
-    Tlb_DelCfg->setEnabled(rows && !running);
+    for (QAction *action : {Tlb_New, Tlb_Open, Tlb_ImageOpen})
+        action->setEnabled(!underWay);
+    for (QAction *action : {Tlb_AddCfg, Tlb_InsCfg})
+        action->setEnabled(editable);
+    Tlb_DelCfg->setEnabled(rows && editable);
     Tlb_Save->setEnabled(rows && Modified);
     Tlb_SaveAs->setEnabled(rows);
     Tlb_ImageSave->setEnabled(rows && !Modified);
-    Tlb_Start->setEnabled(rows && !running);
+    Tlb_Start->setEnabled(rows && !underWay);
     for (QWidget *control : std::initializer_list<QWidget *>{Tlb_AutoRepeat, MaskEdit1, CSEdit_AutoRepeat, Edit1})
-        control->setEnabled(rows && !running);
-    // Between the runs of a series Pause stops it.
-    Tlb_Pause->setEnabled(rows && (running || Timer1->isActive()));
-    Tlb_Continue->setEnabled(rows && !running && measuring && measuring());
-    EnableFlagBoxes(!running);
-    if (!running && CurrentScenario)
+        control->setEnabled(rows && editable);
+    Tlb_Pause->setEnabled(rows && ScenarioPausable(phase));
+    Tlb_Continue->setEnabled(rows && ScenarioContinuable(phase) && measuring && measuring());
+    EnableFlagBoxes(editable);
+    if (!underWay && CurrentScenario)
         StatusBar1->showMessage(CurrentScenario->Name);
 }
 
@@ -333,11 +330,21 @@ void TForm_Scenario::ShowRepeatControls(bool shown) {
             if (ToolBar3->widgetForAction(action) == control)
                 action->setVisible(shown);
     }
-    Panel_ViewRepeat->setText(QString::number(CurrentScenario->RepeatNumber));
-    Panel_ViewRepeat->setFixedWidth(RepeatPanelWidth);
+    ShowRepeatPanel(QString::number(CurrentScenario->RepeatNumber), RepeatPanelWidth);
+}
+
+void TForm_Scenario::ShowRepeatPanel(const QString &text, int width) {
+    Panel_ViewRepeat->setText(text);
+    Panel_ViewRepeat->setFixedWidth(width);
+    // Laid out at once: no paint shows the longer text cut off by the comment bar.
+    ToolBar3->layout()->invalidate();
+    ToolBar3->updateGeometry();
+    layout()->activate();
 }
 
 void TForm_Scenario::N1Click() {
+    if (!Apply(ScenarioEvent::Edit))
+        return;
     TScenarClass &s = *CurrentScenario;
     MaskEdit1->setText(SecondsToClock(s.RepeatInterval, true));
     {
@@ -367,6 +374,8 @@ void TForm_Scenario::N3Click() {
 }
 
 void TForm_Scenario::SelectAutoRepeat(int16_t kind, QAction *item, const QString &hint) {
+    if (!Apply(ScenarioEvent::Edit))
+        return;
     TScenarClass &s = *CurrentScenario;
     ShowRepeatControls(true);
     s.RepeatKind = kind;
@@ -394,6 +403,11 @@ RepeatIntervalText CorrectRepeatInterval(const QString &typed) {
 }
 
 void TForm_Scenario::MaskEdit1Change() {
+    if (!Apply(ScenarioEvent::Edit)) {
+        const QSignalBlocker blocker(MaskEdit1);
+        MaskEdit1->setText(SecondsToClock(CurrentScenario->RepeatInterval, true));
+        return;
+    }
     const RepeatIntervalText corrected = CorrectRepeatInterval(MaskEdit1->displayText());
     const int cursor = MaskEdit1->cursorPosition();
     if (MaskEdit1->displayText() != corrected.Text) {
@@ -407,12 +421,19 @@ void TForm_Scenario::MaskEdit1Change() {
 }
 
 void TForm_Scenario::CSEdit_AutoRepeatChange() {
+    if (!Apply(ScenarioEvent::Edit)) {
+        const QSignalBlocker blocker(CSEdit_AutoRepeat);
+        CSEdit_AutoRepeat->setValue(CurrentScenario->RepeatCount);
+        return;
+    }
     CurrentScenario->RepeatCount = int16_t(CSEdit_AutoRepeat->value());
     Modified = true;
     UpdateButtons();
 }
 
 void TForm_Scenario::Edit1Change() {
+    if (!Apply(ScenarioEvent::Edit))
+        return;
     StoreScenarioComment(*CurrentScenario, Edit1->text());
     Modified = true;
     UpdateButtons();

@@ -2,6 +2,7 @@
 
 #include "engine/evaluation/ProtocolSnapshot.h"
 #include "platform/DesktopOpen.h"
+#include "protocols/ScenarioRunState.h"
 #include "settings/remote/RemoteLinkPeers.h"
 
 #include <QStringList>
@@ -152,9 +153,8 @@ public:
 
     // The run.
     void StepScenario();
-    // One run of the scenario: started by Start (nextOfSeries false) or as the next run of its auto-repeat
-    // series by the repeat timer.
-    void StartScenario(bool nextOfSeries);
+    // The main window's measurement has stopped: the run and its series end and their protocol is filed.
+    void MeasurementStopped();
     void UpdateRunLocks();
     // 0 idle, 1 a step (or a start) is executing, 2 the window is closing and no step may start.
     int Busy = 0;
@@ -205,7 +205,20 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void BeginRun();
+    // Every event of the run: its move from the run's state (ScenarioRunState) is made here. False when
+    // the event does nothing in that state. `row` is the data row a continue starts at.
+    bool Apply(ScenarioEvent event, int row = -1);
+    // The one place the run's phase changes, with what follows from it: the program-wide running flag,
+    // the repeat timer, the pause window, the window's controls and the main window's locks.
+    void EnterPhase(ScenarioPhase phase);
+    // One run of the scenario: run 1 of a series (nextOfSeries false) or its next run. False when it did
+    // not begin.
+    bool StartScenario(bool nextOfSeries);
+    void ContinueFrom(int row, ScenarioPhase was);
+    // The run has ended (after its last row, or where it stood): its summary, then `next`.
+    void EndRun(ScenarioPhase next);
+    bool SeriesGoesOn() const;
+    bool BeginRun();
     void BeginRow();
     void LoadRowConfig();
     void StepStart();
@@ -219,10 +232,9 @@ private:
     void TakeResults(bool remote);
     void ShowRunWindow();
     void Beeps();
-    bool InSeries() const;
     // Ends a run or the series it belongs to: nothing runs or waits any more, the protocol the series kept
     // in the build folder is filed, and the next start begins a new series.
-    void EndSeries();
+    void EndSeries(ScenarioPhase next);
     // Before the scenario is replaced: false while a run is in progress (nothing may replace it then);
     // otherwise a series waiting for its next run, or paused, is ended first.
     bool LeaveRun();
@@ -264,6 +276,7 @@ private:
     bool ApplyFlagChange(int column, int gridRow);
     void ShowRowHints(int gridRow);
     void ShowRepeatControls(bool shown);
+    void ShowRepeatPanel(const QString &text, int width);
     void SelectAutoRepeat(int16_t kind, QAction *item, const QString &hint);
     void InsertConfiguration(bool insert);
     void OpenScenario(bool withResults);
@@ -282,9 +295,9 @@ private:
     QStringList headerHints_;
 };
 
-// A protocol left in the build folder with no protocol open (between the runs of an auto-repeat series)
-// is filed unattended, to Report/UnsavedProtocol/, before a Start clears that folder.
-void FileProtocolLeftInBuildFolder();
+// Batch control reaches the window while it is there: its Start, Pause and scenario opening, and the run's
+// state that its command locks read.
+void RegisterScenarioBatchTargets(TForm_Scenario *window);
 
 // The repeat interval typed as "hh:mm:ss": a blank digit is 0 and the tens of minutes and seconds are at
 // most 5. The text put right, and its seconds.

@@ -92,15 +92,11 @@ int TForm_Scenario::AskSaveScenario() {
 }
 
 bool TForm_Scenario::LeaveRun() {
-    if (ScenarioRunning != 0)
-        return false;
-    if (InSeries() || Timer1->isActive())
-        EndSeries();
-    return true;
+    return Apply(ScenarioEvent::Replace);
 }
 
 void TForm_Scenario::Tlb_NewClick() {
-    if (ScenarioRunning != 0 || (Modified && AskSaveScenario() == IdCancel))
+    if (ScenarioRunUnderWay(ScenarioRunState().Phase) || (Modified && AskSaveScenario() == IdCancel))
         return;
     LeaveRun();
     ClearScenario(*CurrentScenario);
@@ -201,6 +197,8 @@ void TForm_Scenario::OpenScenarioFile(const QString &fileName) {
 }
 
 void TForm_Scenario::InsertConfiguration(bool insert) {
+    if (!Apply(ScenarioEvent::Edit))
+        return;
     const QString file =
         AskOpenName({QString(), QString(), DialogFilters(ConfigFilter), *DirCfgFile(), QStringLiteral("cfg")});
     if (file.isEmpty())

@@ -302,7 +302,7 @@ void TForm_Scenario::CheckBoxInGrid(int column, int gridRow) {
         return;
     auto *box = new QCheckBox;
     box->setFocusPolicy(Qt::NoFocus);
-    box->setEnabled(ScenarioRunning == 0);
+    box->setEnabled(ScenarioEditable(ScenarioRunState().Phase));
     SG->setCellWidget(gridRow - 1, column,
                       RightAlignedCell(box, QMargins(0, 0, 3, 0), SG->model()->index(gridRow - 1, column)));
     connect(box, &QCheckBox::clicked, this, [this, box, column](bool checked) {
@@ -454,6 +454,10 @@ void TForm_Scenario::FillRowsFrom(int index) {
 }
 
 void TForm_Scenario::CheckBoxClick(int column, int gridRow, bool checked) {
+    if (!Apply(ScenarioEvent::Edit)) {
+        ShowRowControls(gridRow);
+        return;
+    }
     ScenarioRow *row = RowOf(gridRow);
     if (!row)
         return;
@@ -635,5 +639,7 @@ void TForm_Scenario::DeleteCurrentRow() {
 }
 
 void TForm_Scenario::Tlb_DelCfgClick() {
+    if (!Apply(ScenarioEvent::Edit))
+        return;
     DeleteCurrentRow();
 }

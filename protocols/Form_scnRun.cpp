@@ -16,6 +16,7 @@
 #include "protocols/ProtocolState.h"
 #include "protocols/ScenarClass.h"
 #include "protocols/ScenarioRowEstimate.h"
+#include "protocols/ScenarioRunState.h"
 #include "protocols/ScenarioSummary.h"
 #include "selective/MirvakRun.h"
 #include "settings/masters/MasterFreq.h"
@@ -81,36 +82,120 @@ TScenarioRemoteLink &ScenarioRemoteLink() {
     return link;
 }
 
-bool TForm_Scenario::InSeries() const {
+bool TForm_Scenario::SeriesGoesOn() const {
     const TScenarClass &s = *CurrentScenario;
-    return s.RepeatKind != 1 && s.RepeatNumber > 0 && s.RepeatNumber < s.RepeatCount;
+    return s.RepeatKind != 1 && s.RepeatNumber < s.RepeatCount;
+}
+
+bool TForm_Scenario::Apply(ScenarioEvent event, int row) {
+    TScenarioRunState &run = ScenarioRunState();
+    const ScenarioPhase was = run.Phase;
+    const TScenarioMove move = ScenarioMove(run, event, SeriesGoesOn());
+    switch (move.Action) {
+    case ScenarioAction::Ignore:
+        return false;
+    case ScenarioAction::Allow:
+        EnterPhase(move.Next);
+        return true;
+    case ScenarioAction::BeginSeries:
+        // A run or series still held ends first: its protocol is filed before the new series begins.
+        if (ScenarioRunHeld(was))
+            EndSeries(ScenarioPhase::Finished);
+        CurrentScenario->RepeatNumber = 0;
+        StartScenario(false);
+        return true;
+    case ScenarioAction::NextRun:
+        if (!StartScenario(true) && ScenarioRunState().Phase == ScenarioPhase::SeriesWait)
+            EndSeries(ScenarioPhase::Finished);
+        return true;
+    case ScenarioAction::PauseRun:
+        run.BetweenRuns = was == ScenarioPhase::SeriesWait;
+        EnterPhase(move.Next);
+        return true;
+    case ScenarioAction::AskPause:
+        run.PauseAsked = true;
+        return true;
+    case ScenarioAction::ContinueRow:
+        ContinueFrom(row, was);
+        return true;
+    case ScenarioAction::EndRun:
+        if (event == ScenarioEvent::ContinueSummary)
+            ShowSummary();
+        EndRun(move.Next);
+        return true;
+    case ScenarioAction::ResumeWait:
+        EnterPhase(move.Next);
+        return true;
+    case ScenarioAction::EndSeries:
+        EndSeries(move.Next);
+        // Under batch control nobody stops a run but a fault of the measurement: the log says so, and the
+        // program closes as at the scenario's end.
+        if (event == ScenarioEvent::Stop && ScenarioCommandsLocked(was) && PackageWork)
+            PackageWork->ScenarioInterrupted();
+        return true;
+    }
+    return false;
+}
+
+void TForm_Scenario::EnterPhase(ScenarioPhase phase) {
+    TScenarioRunState &run = ScenarioRunState();
+    run.Phase = phase;
+    if (phase != ScenarioPhase::WaitingPeer)
+        run.PauseAsked = false;
+    if (phase != ScenarioPhase::UserPause)
+        run.BetweenRuns = false;
+    if (!ScenarioRunHeld(phase))
+        run.AfterRun = ScenarioPhase::RowRunning;
+    ScenarioRunning = ScenarioStepsRun(phase) ? 1 : 0;
+    // The repeat timer runs exactly while the series waits; the pause window lives only in its pause.
+    if (phase != ScenarioPhase::SeriesWait)
+        Timer1->stop();
+    else if (!Timer1->isActive())
+        Timer1->start();
+    if (phase != ScenarioPhase::MessagePause && Form_ScnCont)
+        Form_ScnCont->close();
+    UpdateButtons();
+    UpdateRunLocks();
+}
+
+void TForm_Scenario::EndSeries(ScenarioPhase next) {
+    // A peer still asked for its results would answer into no row: the link goes down with the run.
+    if (ScenarioRunState().Phase == ScenarioPhase::WaitingPeer)
+        BreakLink();
+    EnterPhase(next);
+    // The pages the run or its series wrote are filed now, together.
+    CloseProtocol(false);
+    CurrentScenario->RepeatNumber = 0;
+}
+
+void TForm_Scenario::MeasurementStopped() {
+    // Without a run the window's Continue still follows the measurement.
+    if (!Apply(ScenarioEvent::Stop)) {
+        UpdateButtons();
+        UpdateRunLocks();
+    }
 }
 
 void TForm_Scenario::Tlb_StartClick() {
-    CurrentScenario->RepeatNumber = 0;
-    StartScenario(false);
+    Apply(ScenarioEvent::Start);
 }
 
-void TForm_Scenario::StartScenario(bool nextOfSeries) {
+bool TForm_Scenario::StartScenario(bool nextOfSeries) {
     if (Busy != 0)
-        return;
-    // Only Start begins a scenario: the next run of a series belongs to a scenario that has run since it
-    // was opened, and whose series nothing has ended (both set RepeatNumber back to 0).
-    if (nextOfSeries && CurrentScenario->RepeatNumber == 0) {
-        Timer1->stop();
-        UpdateButtons();
-        return;
-    }
+        return false;
     // The window offers no Start without rows; batch control is refused the same way, before anything
     // (the save of the scenario among it) happens.
     if (CurrentScenario->RowCount() == 0) {
         ShowMessage({QStringLiteral("Сценарий не содержит конфигураций!"), QStringLiteral("Ошибка!"), MsgIcon::Error,
                      MsgButtons::Ok, 0, 1});
-        return;
+        return false;
     }
     Busy = 1;
     TScenarClass &s = *CurrentScenario;
-    CloseProtocol(false);
+    // The runs of a series append to one protocol; a protocol that holds a piece of a failed entry takes
+    // nothing more and is filed before the next run.
+    if (!nextOfSeries || ProtocolHoldsTornEntry)
+        CloseProtocol(false);
     Panel_ViewRepeat->setStyleSheet(QString());
     s.CurrentRow = 0;
     for (int row = 0; row < s.RowCount(); ++row)
@@ -141,84 +226,86 @@ void TForm_Scenario::StartScenario(bool nextOfSeries) {
         d.PeerConnectState = 0;
     }
     FindLastRemoteRow(s);
-    BeginRun();
-    if (ScenarioRunning) {
-        Timer1->stop();
+    const bool begun = BeginRun();
+    if (begun) {
+        ScenarioRunState().AfterRun = ScenarioPhase::RowRunning;
+        EnterPhase(ScenarioPhase::RowRunning);
         s.RunStartTick = int32_t(GetTickCount());
         ++s.RepeatNumber;
-        Panel_ViewRepeat->setText(QString::number(s.RepeatNumber));
-        Panel_ViewRepeat->setFixedWidth(25);
+        ShowRepeatPanel(QString::number(s.RepeatNumber), 25);
         Panel_ViewRepeat->setToolTip(QStringLiteral("Номер исполняемого\nавтоповтора сценария"));
         const TScenarioWindowHost &host = ScenarioWindowHost();
         const auto measuring = [&host] { return host.MeasurementRunning && host.MeasurementRunning(); };
         if (!measuring() && host.StartMeasurement) {
             host.StartMeasurement();
-            if (!measuring()) {
-                ScenarioRunning = 0;
-                UpdateButtons();
-                UpdateRunLocks();
-            }
+            if (!measuring())
+                Apply(ScenarioEvent::StartFailed);
         }
     }
     QApplication::restoreOverrideCursor();
     ReleaseAfterStep();
+    return begun;
 }
 
-void TForm_Scenario::BeginRun() {
+bool TForm_Scenario::BeginRun() {
     Tlb_SaveClick();
     if (CurrentScenario->Name.isEmpty()) {
         ShowMessage({QStringLiteral("Не задано имя сценария!"), QStringLiteral("Ошибка!"), MsgIcon::Error,
                      MsgButtons::Ok, 0, 1});
-        return;
+        return false;
     }
     CurrentScenario->LastState = -999;
-    ScenarioRunning = 1;
-    UpdateButtons();
-    UpdateRunLocks();
+    return true;
 }
 
 void TForm_Scenario::Tlb_PauseClick() {
-    // A pause between the runs of a series stops the series: its next run waits for Continue on the
-    // summary row.
-    Timer1->stop();
-    ScenarioRunning = 0;
-    UpdateButtons();
-    UpdateRunLocks();
+    // Between the runs of a series Pause stops the series: its next run waits for Continue on the summary
+    // row. While the peer is waited for, the pause comes at the row's end.
+    Apply(ScenarioEvent::Pause);
 }
 
 void TForm_Scenario::Tlb_ContinueClick() {
-    TScenarClass &s = *CurrentScenario;
     const int row = SelectedGridRow() - 1;
-    if (row >= 0 && row < s.RowCount()) {
-        s.CurrentRow = int16_t(row);
-        BeginRun();
-        ClearSummaryRow();
-        if (DspIo) {
-            DeviceSettings->Mode |= 0x100;
-            SendCommand();
-        }
-        const bool pausedBefore = s.Rows[std::size_t(row)].State == 13;
-        ResetRowResults(row);
-        if (pausedBefore)
-            s.Rows[std::size_t(row)].State = 13;
-    } else if (row == s.RowCount()) {
-        Timer1->start();
-        s.CurrentRow = 0;
-        UpdateButtons();
+    if (row >= 0 && row < CurrentScenario->RowCount())
+        Apply(ScenarioEvent::ContinueRow, row);
+    else if (row == CurrentScenario->RowCount())
+        Apply(ScenarioEvent::ContinueSummary);
+}
+
+void TForm_Scenario::ContinueFrom(int row, ScenarioPhase was) {
+    TScenarClass &s = *CurrentScenario;
+    if (row < 0 || row >= s.RowCount())
+        return;
+    s.CurrentRow = int16_t(row);
+    if (!BeginRun())
+        return;
+    // A run continued in the wait of a series, or after its end, goes back there at its last row.
+    TScenarioRunState &run = ScenarioRunState();
+    if (was == ScenarioPhase::SeriesWait || was == ScenarioPhase::Finished)
+        run.AfterRun = was;
+    else if (was == ScenarioPhase::UserPause && run.BetweenRuns)
+        run.AfterRun = ScenarioPhase::SeriesWait;
+    EnterPhase(ScenarioPhase::RowRunning);
+    ClearSummaryRow();
+    if (DspIo) {
+        DeviceSettings->Mode |= 0x100;
+        SendCommand();
     }
-    if (Form_ScnCont)
-        Form_ScnCont->close();
+    const bool pausedBefore = s.Rows[std::size_t(row)].State == 13;
+    ResetRowResults(row);
+    if (pausedBefore)
+        s.Rows[std::size_t(row)].State = 13;
 }
 
 void TForm_Scenario::UpdateRunLocks() {
-    const bool running = ScenarioRunning != 0;
-    if (running) {
+    const bool locked = ScenarioCommandsLocked(ScenarioRunState().Phase);
+    if (locked) {
         ProgramSettings.AutoProtocol = 0;
         ProgramSettings.AutoWindowChange = 0;
     }
     const auto &lock = ScenarioWindowHost().LockForRun;
     if (lock)
-        lock(running);
+        lock(locked);
 }
 
 void TForm_Scenario::StepScenario() {
@@ -316,16 +403,17 @@ void TForm_Scenario::BeginRow() {
     peerRefused_ = false;
     if (!row.PauseBefore || BatchMessagesDiverted())
         return;
-    Timer1->stop();
-    ScenarioRunning = 0;
+    Apply(ScenarioEvent::RowPauses);
     ShowRowState(s.CurrentRow);
-    UpdateButtons();
-    UpdateRunLocks();
     ShowRunWindow();
     Beeps();
     const auto &port = ScenarioWindowHost().PausePort;
+    // Its button continues the row it was shown for, and only while that pause lasts.
     ShowScenarioPause(this, QFileInfo(FileNameList.value(row.ConfigIndex)).fileName(), PauseMessageLines(row),
-                      port ? port() : 0, [this] { Tlb_ContinueClick(); });
+                      port ? port() : 0, [this] {
+                          if (CurrentScenario)
+                              Apply(ScenarioEvent::PauseWindowContinue, CurrentScenario->CurrentRow);
+                      });
 }
 
 void TForm_Scenario::LoadRowConfig() {
@@ -339,7 +427,7 @@ void TForm_Scenario::LoadRowConfig() {
     const QString path = FileNameList.value(s.Rows[std::size_t(index)].ConfigIndex);
     const auto &load = ScenarioWindowHost().LoadConfiguration;
     if (!(load ? load(path) : LoadConfiguration(path))) {
-        Tlb_PauseClick();
+        Apply(ScenarioEvent::LoadFailed);
         return;
     }
     ProgramSettings.AutoProtocol = 0;
@@ -430,6 +518,7 @@ void TForm_Scenario::StepExecution() {
         row.State = 5;
         ShowRowState(s.CurrentRow);
         requestTick_ = GetTickCount();
+        Apply(ScenarioEvent::PeerWait);
     } else if (d.ConnectState <= 0) {
         ShowRowState(s.CurrentRow);
         ShowSummary();
@@ -437,6 +526,7 @@ void TForm_Scenario::StepExecution() {
     } else {
         row.State = row.State == -1 ? -6 : 6;
         ShowRowState(s.CurrentRow);
+        Apply(ScenarioEvent::PeerWait);
         BreakLink();
     }
 }
@@ -486,6 +576,7 @@ void TForm_Scenario::StepUnsupported() {
     TScenarClass &s = *CurrentScenario;
     ShowRowState(s.CurrentRow);
     s.Rows[std::size_t(s.CurrentRow)].State = -12;
+    Apply(ScenarioEvent::PeerWait);
     BreakLink();
 }
 
@@ -498,36 +589,38 @@ void TForm_Scenario::MarkRowRefused() {
 
 void TForm_Scenario::FinishRow() {
     TScenarClass &s = *CurrentScenario;
-    ScenarioRunning = 0;
     peerRefused_ = false;
     if (s.CurrentRow < s.RowCount() - 1) {
-        ScenarioRunning = 1;
         ++s.CurrentRow;
         ResetRowResults(s.CurrentRow);
+        Apply(ScenarioEvent::RowEnd);
+        // A pause taken at the row's end leaves the next row selected for Continue.
+        if (ScenarioRunState().Phase == ScenarioPhase::UserPause)
+            SelectGridRow(s.CurrentRow + 1);
         return;
     }
+    Apply(ScenarioEvent::LastRowEnd);
+}
+
+void TForm_Scenario::EndRun(ScenarioPhase next) {
     WriteScenarioSummary(*this);
-    const bool seriesEnded = s.RepeatKind == 1 || s.RepeatNumber >= s.RepeatCount;
-    if (seriesEnded)
+    // The series' pages stay open in the build folder for its next run; its end files them.
+    if (next == ScenarioPhase::Finished)
         CloseProtocol(false);
-    else
-        ProtocolState = 0; // the next run of the series appends to the pages in the build folder
-    ScheduleRepeat();
+    else if (ScenarioRunState().AfterRun != ScenarioPhase::SeriesWait)
+        ScheduleRepeat();
     Beeps();
-    UpdateButtons();
-    UpdateRunLocks();
+    if (next == ScenarioPhase::UserPause)
+        ScenarioRunState().BetweenRuns = true;
+    EnterPhase(next);
     ShowRunWindow();
-    if (seriesEnded && PackageWork)
+    if (next == ScenarioPhase::Finished && PackageWork)
         PackageWork->ScenarioFinished();
 }
 
 void TForm_Scenario::ScheduleRepeat() {
     TScenarClass &s = *CurrentScenario;
-    Timer1->stop();
-    if (s.RepeatKind == 1 || s.RepeatNumber >= s.RepeatCount)
-        return;
     s.RunStartTick = TicksAfter(s.RepeatKind == 2 ? uint32_t(s.RunStartTick) : GetTickCount(), s.RepeatInterval);
-    Timer1->start();
 }
 
 void TForm_Scenario::Timer1Timer() {
@@ -535,15 +628,13 @@ void TForm_Scenario::Timer1Timer() {
     // Taken from the due tick, not as a negated difference, which overflows at the half range.
     const int32_t left = int32_t(uint32_t(s.RunStartTick) - GetTickCount());
     if (left <= 0) {
-        Timer1->stop();
-        StartScenario(true);
+        Apply(ScenarioEvent::RepeatDue);
         return;
     }
     const bool yellow = !Panel_ViewRepeat->styleSheet().isEmpty();
     Panel_ViewRepeat->setStyleSheet(yellow ? QString() : QStringLiteral("background-color: yellow"));
     const QString text = u' ' + QStringLiteral("Пауза ") + SecondsToClock(left / 1000, true) + u' ';
-    Panel_ViewRepeat->setText(text);
-    Panel_ViewRepeat->setFixedWidth(Panel_ViewRepeat->fontMetrics().horizontalAdvance(text) + 8);
+    ShowRepeatPanel(text, Panel_ViewRepeat->fontMetrics().horizontalAdvance(text) + 8);
     Panel_ViewRepeat->setToolTip(QStringLiteral("Интервал времени до начала\nследующего экземпляра сценария"));
 }
 
@@ -566,13 +657,4 @@ bool TForm_Scenario::RunInfo(TRemoteLinkPeers::ScenarioInfo &info) const {
     info.RowConfigName = FileNameList.value(s.Rows[std::size_t(s.CurrentRow)].ConfigIndex);
     info.LastRemoteRow = s.CurrentRow == s.LastRemoteRow;
     return true;
-}
-
-void FileProtocolLeftInBuildFolder() {
-    const QString &contents = ProtocolFilePaths[ContentsPage];
-    if (ProtocolState != 0 || contents.isEmpty() || !contents.startsWith(ProtocolWorkFolder()) ||
-        !QFileInfo::exists(contents))
-        return;
-    ProtocolState = 1;
-    CloseProtocol(true);
 }

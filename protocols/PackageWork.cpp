@@ -358,6 +358,12 @@ void TPackageWork::ScenarioFinished() {
         Finish(BatchCloseCode);
 }
 
+void TPackageWork::ScenarioInterrupted() {
+    Log(QStringLiteral("Сценарий ") + ScenarioName + QStringLiteral(" прерван остановкой измерения"));
+    if (CloseAtEnd)
+        Finish(BatchCloseCode);
+}
+
 void TPackageWork::ResumePolling() {
     // A command that stops the measurement has its own poll start the timer once it is done.
     if (!ClosePosted && !pollingEnded_ && !commandUnderWay_)

@@ -231,7 +231,6 @@ void TMainForm::UpdatePlaybackControls() {
     for (const auto &refresh : {services.UpdateSettingsControlStates, services.EnableParamEditors})
         if (refresh)
             refresh();
-    ScenarioRunning = 0;
     if (Form_Scenario) {
         QMdiSubWindow *frame = SubWindowOf(Form_Scenario);
         if (frame)

@@ -175,7 +175,6 @@ void TMainForm::Button_StartClick(QObject *sender) {
     Stopping = false;
     ClearTextMessages();
     TransferProgress = -1;
-    FileProtocolLeftInBuildFolder();
     ClearWorkFolderForStart();
     const auto startButtonUp = [this] {
         Button_Start->setChecked(false);
@@ -321,9 +320,9 @@ bool TMainForm::StopMeasurement(const QString &question, bool ask) {
             s.Mode |= 0x2000;
             SendCommand();
         }
-        ScenarioRunning = 0;
+        // A scenario run or series ends with the measurement and files its protocol.
         if (TForm_Scenario *window = ScenarioWindow())
-            window->UpdateRunLocks();
+            window->MeasurementStopped();
         else
             LockForScenarioRun(false);
         SaveRecordingAs();

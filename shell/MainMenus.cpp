@@ -656,9 +656,11 @@ bool TMainForm::FormShortCut(int key, Qt::KeyboardModifiers modifiers) {
             N_Settings(ItemByName(ctrl ? QStringLiteral("N_SaveOpt") : QStringLiteral("N_AnyOpt")));
         return ctrl || shift;
     case Qt::Key_F3:
-        if (!ctrl)
-            N_LoadConfigClick();
-        else if (ItemByName(QStringLiteral("N_SaveConfig"))->isEnabled())
+        // Both keys obey the locks of their menu items (a scenario run locks the load).
+        if (!ctrl) {
+            if (ItemByName(QStringLiteral("N_LoadConfig"))->isEnabled())
+                N_LoadConfigClick();
+        } else if (ItemByName(QStringLiteral("N_SaveConfig"))->isEnabled())
             N_SaveConfigClick();
         return true;
     case Qt::Key_F10:

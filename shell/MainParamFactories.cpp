@@ -1,6 +1,6 @@
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/evaluation/DispatchTargets.h"
-#include "protocols/ScenarioState.h"
+#include "protocols/ScenarioRunState.h"
 #include "shell/DataCommandServices.h"
 #include "shell/Main.h"
 #include "shell/WindowRegistries.h"
@@ -63,7 +63,7 @@ void InstallParamWindows() {
             window->RebindMasks(side);
         return window != nullptr;
     };
-    ParamWindowHost.ScenarioRunning = [] { return ScenarioRunning != 0; };
+    ParamWindowHost.ScenarioRunning = [] { return ScenarioCommandsLocked(ScenarioRunState().Phase); };
     DataCommandServices().EnableParamEditors = EnableEditorsOfAllWindows;
     SettingsResetViews().RefreshParamWindows = [] {
         EnableEditorsOfAllWindows();

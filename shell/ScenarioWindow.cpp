@@ -1,7 +1,6 @@
 #include "shell/ScenarioWindow.h"
 #include "engine/evaluation/DispatchTargets.h"
 #include "engine/evaluation/ProtocolSnapshot.h"
-#include "protocols/BatchTargets.h"
 #include "protocols/Form_scn.h"
 #include "protocols/ScenarioFiles.h"
 #include "settings/remote/RemoteLinkPeers.h"
@@ -17,29 +16,6 @@
 #include <QToolButton>
 
 namespace {
-
-void ClearScenarioBatchTargets() {
-    BatchTargets &targets = BatchControlTargets();
-    targets.StartScenario = {};
-    targets.PauseScenario = {};
-    targets.OpenScenarioFile = {};
-    targets.ScenarioRunning = {};
-    targets.ScenarioRunInProgress = {};
-    targets.ScenarioStepUnderWay = {};
-}
-
-// Batch control reaches the scenario window while it is there.
-void RegisterScenarioBatchTargets(TForm_Scenario *window) {
-    BatchTargets &targets = BatchControlTargets();
-    targets.StartScenario = [window] { window->Tlb_StartClick(); };
-    targets.PauseScenario = [window] { window->Tlb_PauseClick(); };
-    targets.OpenScenarioFile = [window](const QString &fileName) { window->OpenScenarioFile(fileName); };
-    targets.ScenarioRunning = [] { return ScenarioRunning != 0; };
-    targets.ScenarioRunInProgress = [window] { return ScenarioRunning != 0 || window->Timer1->isActive(); };
-    targets.ScenarioStepUnderWay = [window] { return window->Busy != 0; };
-    QObject::connect(window, &TForm_Scenario::Closed, ClearScenarioBatchTargets);
-    QObject::connect(window, &QObject::destroyed, ClearScenarioBatchTargets);
-}
 
 TForm_Scenario *RunningScenarioWindow() {
     return ScenarioRunning ? ScenarioWindow() : nullptr;

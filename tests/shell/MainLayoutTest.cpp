@@ -379,7 +379,13 @@ TEST_F(MainWindowTest, ShortCutsReachTheirCommands) {
         ++(choice.Save ? save : load);
         return QString();
     });
-    form.findChild<QAction *>(QStringLiteral("N_LoadConfig"))->setEnabled(false);
+    // F3 obeys the lock of its menu item (a scenario run puts it) as Ctrl+F3 obeys its own.
+    QAction *loadItem = form.findChild<QAction *>(QStringLiteral("N_LoadConfig"));
+    form.LockForScenarioRun(true);
+    ASSERT_FALSE(loadItem->isEnabled());
+    EXPECT_TRUE(form.FormShortCut(Qt::Key_F3, Qt::NoModifier));
+    EXPECT_EQ(load, 0);
+    form.LockForScenarioRun(false);
     EXPECT_TRUE(form.FormShortCut(Qt::Key_F3, Qt::NoModifier));
     EXPECT_EQ(load, 1);
 

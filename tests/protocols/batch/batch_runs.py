@@ -590,6 +590,39 @@ def break_between_runs(folder):
         raise AssertionError("the other scenario ran")
 
 
+def series_of_three(folder):
+    """A series of three runs, each ten seconds after the last one's start: between the runs the commands
+    the series keeps locked are refused with a log line and nothing they would change is changed. The series
+    runs its three runs by its timer alone and files one protocol with the three runs' entries and
+    summaries; the log's end tells that the scenario has run."""
+    other_config = os.path.join(folder, "other.cfg")
+    os.makedirs(folder, exist_ok=True)
+    with open(other_config, "wb") as f:
+        f.write(line3_config(7, 0))
+    scenario = write_scenario(folder, [("first", 0, line3_config(5, 0))], repeat=(2, 10, 3))
+    out = os.path.join(folder, "out")
+    run = Run(folder, ["CLOSE_PROGRAM = YES", "TIME_PERIOD_MS=100", "SCENARIO_NAME = " + scenario,
+                       "RESULT_PATH = " + out])
+    run.wait_for(lambda: run.log()[:1] == ["Загружен сценарий " + scenario], "the scenario's log line")
+    run.command("START_SCN", lambda: "Итог Выполнен" in run.log())
+    commands = ["SAVE_PRT=чужая запись", "NEW_CFG=" + other_config, "STOP_R9", "START_R9"]
+    for command in commands:
+        refusal = f"Команда {command.split('=')[0]} не выполнена: исполняется сценарий " + scenario
+        run.command(command, lambda: refusal in run.log())
+    log = run.finish(180)
+    expect_equal([line for line in log if "=" in line], ["first=Загрузка", "first=Исполнение", "first=Выполнена"] * 3,
+                 "rows run")
+    expect_equal(log.count("Итог Выполнен"), 3, "summaries")
+    expect_equal(log[-2:], ["Завершен сценарий " + scenario, "Закрытие программы."], "log's end")
+    if any(other_config in line for line in log if "не выполнена" not in line and "Получена" not in line):
+        raise AssertionError(f"the other configuration was loaded: {log}")
+    if "чужая запись" in page_texts(out):
+        raise AssertionError("an entry of its own joined the series' protocol")
+    entries, summaries = protocol_entries(out)
+    if len(entries) != 3 or len(summaries) != 3:
+        raise AssertionError(f"entries {entries} and summaries {summaries}, expected three of each in one protocol")
+
+
 def work_folder_as_result_folder(folder):
     """A result folder that is the program's work folder, which every Start empties, is refused however the
     schedule spells it: the log says so and the run ends before anything is loaded or filed."""
@@ -757,7 +790,8 @@ def start_without_rows(folder):
 
 
 CASES = [remote_pair, lost_pairing, config_run, scenario_break, scenario_on_the_simulated_instrument, scenario_run, schedule_faults, mailbox_names, missing_instrument, modal_watch,
-         default_configuration_rows, commands_during_a_run, break_between_runs, work_folder_as_result_folder,
+         default_configuration_rows, commands_during_a_run, break_between_runs, series_of_three,
+         work_folder_as_result_folder,
          same_second_entries, huge_row_count, repeated_loads,
          damaged_scenario, start_without_rows, file_size_limit]
 

@@ -1,167 +1,7 @@
-#include "protocols/Form_scn.h"
-#include "support/PackedValue.h"
+#include "ScenarioRunFixture.h"
 #include "support/Screenshot.h"
 
-#include "../ProtocolEntryFixture.h"
-#include "ScenarioConfigFixture.h"
-#include "chartlib/Chartlib.h"
-#include "platform/Clock.h"
-#include "platform/Cp1251.h"
-#include "protocols/Form_scncontinue.h"
-#include "protocols/PackageWork.h"
-#include "protocols/ProtocolFiles.h"
-#include "protocols/ProtocolState.h"
-#include "protocols/ScenarioFiles.h"
-#include "protocols/ScenarioSummary.h"
-#include "state/ProgramSettings.h"
-#include "support/FileSizeLimit.h"
-
-#include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QPlainTextEdit>
-#include <QPointer>
-#include <QPushButton>
-#include <QTableWidget>
-#include <QTimer>
-
-#include <memory>
-#include <optional>
-
 namespace {
-
-// The protocol's globals as a fresh program has them.
-struct ProtocolReset : ProtocolEntryTest {
-    using ProtocolEntryTest::ResetProtocol;
-};
-void ResetProtocol() {
-    ProtocolReset::ResetProtocol();
-}
-
-// A scenario run on a virtual clock: the configurations "load" at once, the measurement runs, the
-// remote link is a fake whose states the test moves, and the protocol is written in the program folder.
-class ScenarioRun : public ScenarioConfigFixture {
-protected:
-    void SetUp() override {
-        ScenarioConfigFixture::SetUp();
-        CloseCurrentScenario();
-        clock = std::make_unique<VirtualClock>(1000, 1);
-        savedHost_ = ScenarioWindowHost();
-        savedLink_ = ScenarioRemoteLink();
-        ScenarioWindowHost() = {};
-        ScenarioWindowHost().MeasurementRunning = [] { return true; };
-        ScenarioWindowHost().LoadConfiguration = [this](const QString &path) {
-            loaded << QFileInfo(path).fileName();
-            return true;
-        };
-        ScenarioWindowHost().AskOpenFile = [this](QWidget *, const TSaveDialogRequest &) {
-            return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
-        };
-        ScenarioWindowHost().AskSaveFile = [this](QWidget *, const TSaveDialogRequest &) {
-            return program.path(QStringLiteral("run.scn"));
-        };
-        ScenarioRemoteLink().BreakConnection = [this] {
-            ++breaks;
-            DeviceSettings->ConnectState = 0;
-        };
-        ScenarioRemoteLink().RequestResults = [this] { ++requests; };
-        ResetProtocol();
-        InstanceNumber = 1;
-        BuildParamCatalogue();
-        SetPrecisionZeros(2);
-        ProtocolDirReport() = program.path(QStringLiteral("Done/"));
-        QDir().mkpath(program.path(QStringLiteral("Config")));
-        form = new TForm_Scenario(program.path(QStringLiteral("R9.ini")));
-        form->show();
-        openAnswers = {WriteIniConfig(MasterSettings(), QStringLiteral("sin master.cfg")),
-                       WriteBinaryConfig("V6.11", CountingSettings(), QStringLiteral("mtts.cfg"))};
-        form->Tlb_AddCfgClick();
-        form->Tlb_AddCfgClick();
-        *DeviceSettings = QuietSettings();
-        DeviceSettings->ConnectState = 0;
-        DeviceSettings->PeerConnectState = 0;
-        for (ScenarioRow &row : CurrentScenario->Rows)
-            row.Duration = 10;
-    }
-    void TearDown() override {
-        delete form.data();
-        ScenarioRunning = 0;
-        ResetProtocolSnapshot(LocalProtocolSnapshot, 0);
-        ResetProtocolSnapshot(RemoteProtocolSnapshot, 0);
-        ResetProtocol();
-        ScenarioRemoteLink() = savedLink_;
-        ScenarioWindowHost() = savedHost_;
-        clock.reset();
-        OpenCurrentScenario();
-        ScenarioConfigFixture::TearDown();
-    }
-
-    static void LocalReady(float quality, uint8_t verdict, int kind = 1) {
-        LocalProtocolSnapshot.Results = ResultsBlock(EncodeDate(2013, 3, 15) + EncodeTime(10, 0, 0, 0), kind,
-                                                     ParamTableRowCounts[kind], quality, verdict)
-                                            .Bytes;
-        LocalProtocolSnapshot.HasData = 1;
-    }
-
-    // Steps until the row leaves its state (at most a bound of steps), recording each state it takes.
-    void Step(int times = 1) {
-        for (int i = 0; i < times; ++i) {
-            const int row = CurrentScenario->CurrentRow;
-            form->StepScenario();
-            Record(row);
-            if (CurrentScenario && CurrentScenario->CurrentRow != row)
-                Record(CurrentScenario->CurrentRow);
-        }
-    }
-    void Record(int row) {
-        if (!CurrentScenario || row >= CurrentScenario->RowCount())
-            return;
-        const int16_t state = CurrentScenario->Rows[std::size_t(row)].State;
-        if (states[row].empty() || states[row].back() != state)
-            states[row].push_back(state);
-    }
-    // The protocol's save dialog, when it shows, files into ProtocolDirReport().
-    static void FileOnOk() {
-        WhenDialogShows([](TForm_Cmt &dialog) { dialog.BitBtn1->click(); });
-    }
-    // Runs the measurement time of the current row out.
-    void RunOut() {
-        clock->Advance(10001);
-        Step();
-    }
-    // The first run of a series of three with one row, every ten minutes: its protocol stays unfiled.
-    void RunTheFirstOfASeries() {
-        form->N2Click();
-        CurrentScenario->RepeatCount = 3;
-        CurrentScenario->RepeatInterval = 600;
-        CurrentScenario->Rows.resize(1);
-        form->FillGrid(false);
-        CurrentScenario->Rows[0].Duration = 10;
-        form->Tlb_StartClick();
-        Step(3);
-        LocalReady(2.5f, 1);
-        RunOut();
-    }
-    QString StateCell(int row) const { return form->Cell(ColState, row + 1); }
-    QString Page(int page) const {
-        QFile file(ProtocolFilePaths[std::size_t(page)]);
-        return file.open(QIODevice::ReadOnly) ? FromCp1251(file.readAll()) : QString();
-    }
-
-    std::unique_ptr<VirtualClock> clock;
-    QPointer<TForm_Scenario> form;
-    QStringList openAnswers;
-    QStringList loaded;
-    std::map<int, std::vector<int16_t>> states;
-    int breaks = 0;
-    int requests = 0;
-
-private:
-    TScenarioWindowHost savedHost_;
-    TScenarioRemoteLink savedLink_;
-};
 
 TEST_F(ScenarioRun, TwoRowsRunThroughTheirStatesAndTheSummaryIsFiled) {
     ProgramSettings.AutoProtocol = 1;
@@ -505,7 +345,7 @@ TEST_F(ScenarioRun, TheSummaryEscapesTheNamesItShows) {
 }
 
 // Each repeat kind: the next run starts when its time has come, the protocol is kept in the build folder
-// with ProtocolState 0 between the runs and filed only at the end of the series.
+// open between the runs and filed only at the end of the series.
 TEST_F(ScenarioRun, RepeatKindsStartTheNextRunAtTheirTimeAndFileTheProtocolAtTheEnd) {
     for (const int kind : {2, 3}) {
         SCOPED_TRACE(kind);
@@ -522,7 +362,7 @@ TEST_F(ScenarioRun, RepeatKindsStartTheNextRunAtTheirTimeAndFileTheProtocolAtThe
         clock->Advance(700 * 1000);
         Step();
         ASSERT_EQ(CurrentScenario->Rows[0].State, 3);
-        EXPECT_EQ(ProtocolState, 0);
+        EXPECT_EQ(ProtocolState, 1) << "the series' pages stay open for its next run";
         EXPECT_TRUE(QFileInfo::exists(ProtocolFilePaths[ContentsPage]));
         EXPECT_TRUE(form->Timer1->isActive());
         const int32_t wait = CurrentScenario->RunStartTick - int32_t(GetTickCount());
@@ -551,40 +391,6 @@ TEST_F(ScenarioRun, RepeatKindsStartTheNextRunAtTheirTimeAndFileTheProtocolAtThe
         EXPECT_EQ(FromCp1251(data.readAll()).count(QStringLiteral("Результаты исполнения сценария")), 2);
         QDir(ProtocolDirReport()).removeRecursively();
     }
-}
-
-TEST_F(ScenarioRun, AStartBetweenTheRunsOfASeriesFilesTheKeptProtocolFirst) {
-    RunTheFirstOfASeries();
-    ASSERT_EQ(ProtocolState, 0);
-    const QString kept = ProtocolFileNames[DataPage];
-    ASSERT_TRUE(QFileInfo::exists(ProtocolWorkFolder() + kept));
-    FileProtocolLeftInBuildFolder();
-    EXPECT_TRUE(QFileInfo::exists(program.path(QStringLiteral("Report/UnsavedProtocol/")) + kept));
-    EXPECT_FALSE(QFileInfo::exists(ProtocolWorkFolder() + kept));
-}
-
-// A protocol filed where it was built (the batch result folder) has its contents table closed: a Start,
-// which files a protocol left unclosed in the build folder, leaves it alone: no second "</table>", no move
-// to the unsaved protocols, and the batch comment stays for the next protocol.
-TEST_F(ScenarioRun, AStartLeavesAProtocolFiledInPlaceAlone) {
-    const QString results = program.path(QStringLiteral("results/"));
-    TPackageWork work(program.path(QStringLiteral("plan.lst")));
-    work.ResultPath = results;
-    PackageWork = &work;
-    ProtocolComment = QStringLiteral("SAVE_PRT");
-    LocalReady(2.5f, 1);
-    AddProtocolEntry(0, LocalProtocolSnapshot, 0, QString());
-    CloseProtocol(false);
-    ASSERT_EQ(ProtocolState, 0);
-    FileProtocolLeftInBuildFolder();
-    PackageWork = nullptr;
-    EXPECT_EQ(ProtocolState, 0);
-    QFile contents(results + QStringLiteral("cnt1_1.html"));
-    ASSERT_TRUE(contents.open(QIODevice::ReadOnly));
-    EXPECT_EQ(contents.readAll().count("</table>\n"), 1);
-    EXPECT_EQ(ProtocolComment, QStringLiteral("SAVE_PRT"));
-    EXPECT_EQ(ProtocolDirReport(), results);
-    EXPECT_FALSE(QDir(program.path(QStringLiteral("Report/UnsavedProtocol"))).exists());
 }
 
 // Under batch control nobody is there to choose a file: an unnamed scenario does not start and says so in
@@ -776,7 +582,7 @@ TEST_F(ScenarioRun, ASeriesInterruptedAfterTheBatchControllerIsDeletedIsFiledWit
     PackageWork = &work;
     CurrentScenario->Name = program.path(QStringLiteral("series.scn"));
     RunTheFirstOfASeries();
-    ASSERT_EQ(ProtocolState, 0);
+    ASSERT_EQ(ProtocolState, 1);
     const QString kept = program.path(QStringLiteral("results/")) + ProtocolFileNames[DataPage];
     ASSERT_TRUE(QFileInfo::exists(kept));
     PackageWork = nullptr;

@@ -1,4 +1,5 @@
 #include "protocols/Form_scn.h"
+#include "protocols/ScenarioRunState.h"
 
 #include "ScenarioConfigFixture.h"
 #include "chart/ChartlibChart.h"
@@ -247,7 +248,7 @@ TEST_F(ScenarioWindow, GridControlsStandOnlyInTheRowsInView) {
             const auto box = [&](int column, int16_t flag, bool wanted) {
                 const QCheckBox *control = form->FlagBox(column, gridRow);
                 return control ? wanted && control->isChecked() == (flag != 0) &&
-                                     control->isEnabled() == (ScenarioRunning == 0)
+                                     control->isEnabled() == ScenarioEditable(ScenarioRunState().Phase)
                                : !wanted;
             };
             const bool right = box(ColPrt, row.Prt, shown) && box(ColPause, row.PauseBefore, shown) &&
@@ -270,7 +271,7 @@ TEST_F(ScenarioWindow, GridControlsStandOnlyInTheRowsInView) {
     SetFixedText(last.M_Cnt0, QStringLiteral("cnt0_1.html#a"));
     SetFixedText(last.M_Data, QStringLiteral("data_1.html#a"));
     form->ShowRowState(rows - 1);
-    ScenarioRunning = 1;
+    ScenarioRunState().Phase = ScenarioPhase::RowRunning;
     form->UpdateButtons();
     scroll->setValue(scroll->maximum());
     EXPECT_EQ(wrongRows(), QList<int>{});
@@ -280,7 +281,7 @@ TEST_F(ScenarioWindow, GridControlsStandOnlyInTheRowsInView) {
     EXPECT_TRUE(form->ResultButton(ColResult, rows)->isEnabled());
     EXPECT_FALSE(form->ResultButton(ColResult, rows - 1)->isEnabled());
     EXPECT_EQ(form->FlagBox(ColPrt, 1), nullptr);
-    ScenarioRunning = 0;
+    ScenarioRunState().Phase = ScenarioPhase::Loaded;
     form->UpdateButtons();
     SaveScreenshot(*form, QStringLiteral("scenario_long_end"));
 
@@ -531,10 +532,18 @@ TEST_F(ScenarioWindow, AMissingConfigurationIsAskedForOrTheScenarioEmptied) {
 
 TEST_F(ScenarioWindow, ContinueNeedsARunningMeasurementAndColumnWidthsAreKept) {
     AddTwoRows();
+    // Continue takes a run up that was paused or ended; a scenario never run has none to take up.
+    measuring = true;
+    form->UpdateButtons();
+    EXPECT_FALSE(form->Tlb_Continue->isEnabled());
+    ScenarioRunState().Phase = ScenarioPhase::UserPause;
+    measuring = false;
+    form->UpdateButtons();
     EXPECT_FALSE(form->Tlb_Continue->isEnabled());
     measuring = true;
     form->UpdateButtons();
     EXPECT_TRUE(form->Tlb_Continue->isEnabled());
+    ScenarioRunState().Phase = ScenarioPhase::Loaded;
     form->SG->setColumnWidth(ColState, 123);
     form->Modified = false;
     form->close();

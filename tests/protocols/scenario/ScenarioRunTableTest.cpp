@@ -1,0 +1,545 @@
+#include "ScenarioRunFixture.h"
+#include "protocols/BatchLog.h"
+#include "protocols/BatchTargets.h"
+#include "protocols/ScenarioRunState.h"
+#include "support/Screenshot.h"
+#include "support/WaitUntil.h"
+
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <array>
+#include <string>
+
+// Every event of a scenario run in every state of the run and its auto-repeat series: the state it
+// reaches, and the rules that hold in every cell. Nothing starts a run but Start, START_SCN or the repeat
+// timer of a waiting series; nothing throws away the row under way; a series' pages are filed once,
+// together, when the series ends; the window's locks and batch control's refusals agree; the pause window
+// lives only in its pause.
+
+namespace {
+
+using P = ScenarioPhase;
+
+// The states a case starts from. A three-row scenario in a series of three runs, ten minutes apart, each
+// row measuring for 10 s; the protocol has entries from the rows before the current one.
+enum class From {
+    Loaded,             // opened, never run
+    RowRunning,         // row 2 measures
+    WaitingPeer,        // row 2 has asked the peer for its results
+    MessagePause,       // stopped before row 2 by its pause message
+    UserPause,          // paused while row 2 measures
+    UserPauseInWait,    // paused between runs 1 and 2
+    SeriesWait,         // run 1 has ended, run 2 is due in ten minutes
+    ContinuedInTheWait, // row 1 measures again, continued in the wait after run 1
+    Finished,           // a single run has ended and its protocol is filed
+};
+constexpr int FromCount = 9;
+const char *const FromNames[FromCount] = {"Loaded",       "RowRunning",         "WaitingPeer",
+                                          "MessagePause", "UserPause",          "UserPauseInWait",
+                                          "SeriesWait",   "ContinuedInTheWait", "Finished"};
+
+enum class Event {
+    Start,
+    StartScn,
+    RepeatDue,
+    Pause,
+    BreakScn,
+    ContinueRow,
+    DoubleClick,
+    ContinueSummary,
+    PauseWindowContinue,
+    RowEnd,     // the current row runs to its end (with the peer's answer for a remote row)
+    LastRowEnd, // the run's rows run to their end
+    MainStop,
+    InstrumentFault, // under batch control: the measurement stops without a command
+    Open,
+    New,
+    Close,
+    RowEdit,
+    RepeatControls,
+};
+constexpr int EventCount = 18;
+const char *const EventNames[EventCount] = {"Start",
+                                            "StartScn",
+                                            "RepeatDue",
+                                            "Pause",
+                                            "BreakScn",
+                                            "ContinueRow",
+                                            "DoubleClick",
+                                            "ContinueSummary",
+                                            "PauseWindowContinue",
+                                            "RowEnd",
+                                            "LastRowEnd",
+                                            "MainStop",
+                                            "InstrumentFault",
+                                            "Open",
+                                            "New",
+                                            "Close",
+                                            "RowEdit",
+                                            "RepeatControls"};
+
+// The state each event reaches, per starting state in the order of From. The window is gone after Close,
+// and the run's state is Loaded then.
+constexpr P L = P::Loaded, R = P::RowRunning, W = P::WaitingPeer, M = P::MessagePause, U = P::UserPause,
+            S = P::SeriesWait, F = P::Finished;
+// clang-format off
+constexpr std::array<std::array<P, FromCount>, EventCount> Reached = {{
+    //  Loaded RowRun Peer Message User UserWait Wait Continued Finished
+    {{  R,     R,     W,   R,      R,   R,       R,   R,        R }}, // Start: a held run or series is ended first
+    {{  R,     R,     W,   R,      R,   R,       R,   R,        R }}, // StartScn
+    {{  L,     R,     W,   M,      U,   U,       R,   R,        F }}, // RepeatDue: only a waiting series runs again
+    {{  L,     U,     W,   M,      U,   U,       U,   U,        F }}, // Pause: the peer's row ends first
+    {{  L,     U,     W,   M,      U,   U,       U,   U,        F }}, // BreakScn
+    {{  L,     R,     W,   R,      R,   R,       R,   R,        R }}, // ContinueRow
+    {{  L,     R,     W,   R,      R,   R,       R,   R,        R }}, // DoubleClick
+    {{  L,     R,     W,   S,      S,   S,       S,   R,        F }}, // ContinueSummary: the run ends where it stands
+    {{  L,     R,     W,   R,      U,   U,       S,   R,        F }}, // PauseWindowContinue
+    {{  L,     R,     R,   M,      U,   U,       S,   R,        F }}, // RowEnd
+    {{  L,     S,     S,   M,      U,   U,       S,   S,        F }}, // LastRowEnd
+    {{  L,     F,     F,   F,      F,   F,       F,   F,        F }}, // MainStop
+    {{  L,     F,     F,   F,      F,   F,       F,   F,        F }}, // InstrumentFault
+    {{  L,     R,     W,   L,      L,   L,       L,   R,        L }}, // Open
+    {{  L,     R,     W,   L,      L,   L,       L,   R,        L }}, // New
+    {{  L,     L,     L,   L,      L,   L,       L,   L,        L }}, // Close
+    {{  L,     R,     W,   M,      U,   U,       S,   R,        F }}, // RowEdit: only without a run held
+    {{  L,     R,     W,   M,      U,   U,       S,   R,        F }}, // RepeatControls
+}};
+// clang-format on
+
+bool Held(From from) {
+    return from != From::Loaded && from != From::Finished;
+}
+
+class ScenarioRunCells : public ScenarioRun {
+protected:
+    void SetUp() override {
+        ScenarioRun::SetUp();
+        openAnswers = {WriteBinaryConfig("V6.11", CountingSettings(), QStringLiteral("third.cfg"))};
+        form->Tlb_AddCfgClick();
+        ASSERT_EQ(CurrentScenario->RowCount(), 3);
+        for (ScenarioRow &row : CurrentScenario->Rows) {
+            row.Duration = 10;
+            row.RemotePrt = 0;
+            row.PauseBefore = 0;
+        }
+        CurrentScenario->Name = program.path(QStringLiteral("run.scn"));
+        other = program.path(QStringLiteral("other.scn"));
+        ASSERT_TRUE(SaveScenarioIni(*CurrentScenario, other));
+        ScenarioWindowHost().LockForRun = [this](bool locked) { mainLocked = locked; };
+        RegisterScenarioBatchTargets(form);
+        CommentDialogAnswer = [this](TForm_Cmt &dialog) {
+            ++filings;
+            dialog.BitBtn1->click();
+        };
+    }
+    void TearDown() override {
+        CommentDialogAnswer = {};
+        PackageWork = nullptr;
+        batch.reset();
+        SetBatchMessageSink({});
+        ScenarioRun::TearDown();
+    }
+
+    void Series(int count) {
+        form->N2Click();
+        CurrentScenario->RepeatCount = int16_t(count);
+        CurrentScenario->RepeatInterval = 600;
+    }
+    // The current row from its start to its measurement under way.
+    void ToMeasuring() { Step(3); }
+    // The current row's measuring time runs out with results (and, for a remote row, the peer's answer).
+    void EndRow() {
+        const int row = CurrentScenario->CurrentRow;
+        LocalReady(2.5f, 1);
+        RunOut();
+        if (CurrentScenario->Rows[std::size_t(row)].State == 5)
+            PeerAnswers();
+    }
+    void PeerAnswers() {
+        DeviceSettings->ConnectState = 2;
+        RemoteProtocolSnapshot.Results =
+            ResultsBlock(EncodeDate(2013, 3, 15), 1, ParamTableRowCounts[1], 0.5f, 0).Bytes;
+        RemoteProtocolSnapshot.HasData = 1;
+        CurrentScenario->RemoteResultsArrived = 1;
+        Step(2);
+    }
+    // Steps as the main window does: only while the rows are stepped, each row to its end.
+    void RunRows(int rows) {
+        for (int i = 0; i < rows && ScenarioRunning; ++i) {
+            const int row = CurrentScenario->CurrentRow;
+            for (int steps = 0; steps < 5 && ScenarioRunning && CurrentScenario->Rows[std::size_t(row)].State != 2 &&
+                                CurrentScenario->Rows[std::size_t(row)].State != 5;
+                 ++steps)
+                Step();
+            if (ScenarioRunning)
+                EndRow();
+        }
+    }
+
+    void Reach(From from) {
+        switch (from) {
+        case From::Loaded:
+            break;
+        case From::RowRunning:
+        case From::WaitingPeer:
+        case From::UserPause:
+            Series(3);
+            CurrentScenario->Rows[1].RemotePrt = from == From::WaitingPeer ? 1 : 0;
+            form->Tlb_StartClick();
+            ToMeasuring();
+            EndRow();
+            ToMeasuring();
+            if (from == From::WaitingPeer) {
+                DeviceSettings->ConnectState = 2;
+                Step(2);
+                LocalReady(2.5f, 1);
+                RunOut();
+                ASSERT_EQ(CurrentScenario->Rows[1].State, 5);
+            }
+            if (from == From::UserPause)
+                form->Tlb_PauseClick();
+            break;
+        case From::MessagePause:
+            Series(3);
+            CurrentScenario->Rows[1].PauseBefore = 1;
+            form->Tlb_StartClick();
+            ToMeasuring();
+            EndRow();
+            Step();
+            ASSERT_FALSE(Form_ScnCont.isNull());
+            break;
+        case From::SeriesWait:
+        case From::UserPauseInWait:
+        case From::ContinuedInTheWait:
+            Series(3);
+            form->Tlb_StartClick();
+            RunRows(3);
+            ASSERT_TRUE(form->Timer1->isActive());
+            if (from == From::UserPauseInWait)
+                form->Tlb_PauseClick();
+            if (from == From::ContinuedInTheWait) {
+                form->SelectGridRow(1);
+                form->Tlb_ContinueClick();
+                ToMeasuring();
+            }
+            break;
+        case From::Finished:
+            Series(1);
+            form->Tlb_StartClick();
+            RunRows(3);
+            ASSERT_EQ(ScenarioRunning, 0);
+            break;
+        }
+    }
+
+    // Batch control carries a mailbox command out as the controlling program sends it.
+    void Mail(const QString &command) {
+        if (!batch) {
+            batch = std::make_unique<TPackageWork>(program.path(QStringLiteral("plan.lst")));
+            batch->ScenarioName = CurrentScenario->Name;
+            batch->ResultPath = program.path(QStringLiteral("results/"));
+            PackageWork = batch.get();
+        }
+        program.write(QStringLiteral("R9_307.mng"), command.toLatin1() + "\r\n");
+        batch->PollCommandFile();
+    }
+    QStringList LogLines() const {
+        return FromCp1251(program.read(QStringLiteral("R9_307.msg"))).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    }
+
+    void Fire(Event event) {
+        switch (event) {
+        case Event::Start:
+            form->Tlb_StartClick();
+            break;
+        case Event::StartScn:
+            Mail(QStringLiteral("START_SCN"));
+            break;
+        case Event::RepeatDue: {
+            // The timer's due tick, or a stray tick long after any.
+            const int32_t left = CurrentScenario->RunStartTick - int32_t(GetTickCount());
+            clock->Advance(form->Timer1->isActive() && left > 0 ? uint32_t(left) : 700000u);
+            form->Timer1Timer();
+            break;
+        }
+        case Event::Pause:
+            form->Tlb_PauseClick();
+            break;
+        case Event::BreakScn:
+            Mail(QStringLiteral("BREAK_SCN"));
+            break;
+        case Event::ContinueRow:
+            form->SelectGridRow(1);
+            form->Tlb_ContinueClick();
+            break;
+        case Event::DoubleClick:
+            emit form->SG->cellDoubleClicked(0, 0);
+            break;
+        case Event::ContinueSummary:
+            form->SelectGridRow(CurrentScenario->RowCount() + 1);
+            form->Tlb_ContinueClick();
+            break;
+        case Event::PauseWindowContinue:
+            if (Form_ScnCont)
+                Form_ScnCont->BitBtn1->click();
+            break;
+        case Event::RowEnd:
+            if (ScenarioRunning)
+                EndRow();
+            break;
+        case Event::LastRowEnd:
+            RunRows(3);
+            break;
+        case Event::MainStop:
+            measuring = false;
+            form->MeasurementStopped();
+            break;
+        case Event::InstrumentFault:
+            Mail(QStringLiteral("NONE"));
+            measuring = false;
+            form->MeasurementStopped();
+            break;
+        case Event::Open:
+            form->OpenScenarioFile(other);
+            break;
+        case Event::New:
+            form->Tlb_NewClick();
+            break;
+        case Event::Close:
+            answers << IdYes;
+            form->Modified = false;
+            form->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            break;
+        case Event::RowEdit:
+            form->SelectGridRow(1);
+            form->Tlb_DelCfgClick();
+            break;
+        case Event::RepeatControls:
+            form->N1Click();
+            break;
+        }
+    }
+
+    QString other;
+    std::unique_ptr<TPackageWork> batch;
+    bool mainLocked = false;
+    bool measuring = true;
+    int filings = 0;
+};
+
+class ScenarioRunTable : public ScenarioRunCells, public testing::WithParamInterface<std::tuple<int, int>> {};
+
+TEST_P(ScenarioRunTable, EveryEventInEveryStateKeepsTheRules) {
+    const auto from = From(std::get<0>(GetParam()));
+    const auto event = Event(std::get<1>(GetParam()));
+    ScenarioWindowHost().MeasurementRunning = [this] { return measuring; };
+    Reach(from);
+    ASSERT_FALSE(HasFatalFailure());
+    const P expected = Reached[std::size_t(event)][std::size_t(from)];
+    const int runBefore = CurrentScenario->RepeatNumber;
+    const int rowBefore = CurrentScenario->CurrentRow;
+    const int16_t rowStateBefore = CurrentScenario->Rows[std::size_t(rowBefore)].State;
+    const int rowsBefore = CurrentScenario->RowCount();
+    const int16_t kindBefore = CurrentScenario->RepeatKind;
+    const bool pagesOpen = ProtocolState == 1;
+    // A run or series that is held keeps the pages of its entries open, between its runs too.
+    EXPECT_EQ(pagesOpen, Held(from));
+    filings = 0;
+    const bool underBatch = event == Event::StartScn || event == Event::BreakScn || event == Event::InstrumentFault;
+
+    Fire(event);
+
+    EXPECT_EQ(ScenarioRunState().Phase, expected);
+    // The rows are stepped exactly while a run is under way.
+    EXPECT_EQ(ScenarioRunning != 0, expected == R || expected == W);
+    // The pause window lives only in its pause: whatever ended the pause closed it, and nothing is left
+    // whose button could restart a row.
+    EXPECT_EQ(!Form_ScnCont.isNull() && Form_ScnCont->isVisible(), expected == M);
+    if (expected != M && Form_ScnCont) {
+        Form_ScnCont->BitBtn1->click();
+        EXPECT_EQ(ScenarioRunState().Phase, expected) << "a pause window outlived its pause";
+    }
+
+    // Nothing starts a run but Start, START_SCN or the repeat timer of a waiting series.
+    const bool starts = ((event == Event::Start || event == Event::StartScn) && expected == R &&
+                         from != From::RowRunning && from != From::WaitingPeer && from != From::ContinuedInTheWait) ||
+                        (event == Event::RepeatDue && from == From::SeriesWait);
+    if (form && CurrentScenario) {
+        if (starts) {
+            EXPECT_EQ(CurrentScenario->RepeatNumber, event == Event::RepeatDue ? runBefore + 1 : 1);
+            EXPECT_EQ(CurrentScenario->CurrentRow, 0);
+        } else {
+            EXPECT_TRUE(CurrentScenario->RepeatNumber == runBefore || CurrentScenario->RepeatNumber == 0)
+                << "run " << CurrentScenario->RepeatNumber << " after run " << runBefore;
+        }
+        // A row under way stays under way through every event that leaves the run going: it is not
+        // restarted, and its measuring time goes on.
+        if ((from == From::RowRunning || from == From::ContinuedInTheWait) && expected == R && event != Event::RowEnd) {
+            EXPECT_EQ(CurrentScenario->CurrentRow, rowBefore);
+            EXPECT_EQ(CurrentScenario->Rows[std::size_t(rowBefore)].State, rowStateBefore);
+        }
+        // The repeat timer runs exactly while the series waits: a series that was stopped, cut short or
+        // finished has none, and a stray tick starts nothing.
+        EXPECT_EQ(form->Timer1->isActive(), expected == S);
+
+        // What the window locks, batch control refuses, and the main window's commands are locked with it.
+        const bool rows = CurrentScenario->RowCount() > 0;
+        const bool locked = expected == R || expected == W || expected == S;
+        const bool editable = !(expected == R || expected == W || expected == M || expected == U || expected == S);
+        EXPECT_EQ(mainLocked, locked);
+        EXPECT_EQ(BatchControlTargets().ScenarioRunInProgress(), locked);
+        EXPECT_EQ(BatchControlTargets().ScenarioRunning(), rows && !form->Tlb_Start->isEnabled());
+        EXPECT_EQ(form->Tlb_Start->isEnabled(), rows && expected != R && expected != W);
+        EXPECT_EQ(form->Tlb_Pause->isEnabled(), rows && (expected == R || expected == W || expected == S));
+        EXPECT_EQ(form->Tlb_DelCfg->isEnabled(), rows && editable);
+        EXPECT_EQ(form->Tlb_AddCfg->isEnabled(), editable);
+        for (QWidget *control : std::initializer_list<QWidget *>{form->Tlb_AutoRepeat, form->MaskEdit1,
+                                                                 form->CSEdit_AutoRepeat, form->Edit1})
+            EXPECT_EQ(control->isEnabled(), rows && editable) << control->objectName().toStdString();
+        if (locked) {
+            EXPECT_EQ(ValueOf(ProgramSettings.AutoProtocol), 0);
+        }
+        // Row edits and the repeat controls change the scenario only while no run holds it.
+        if (event == Event::RowEdit) {
+            EXPECT_EQ(CurrentScenario->RowCount(), Held(from) ? rowsBefore : rowsBefore - 1);
+        }
+        if (event == Event::RepeatControls) {
+            EXPECT_EQ(CurrentScenario->RepeatKind, Held(from) ? kindBefore : 1);
+        }
+    }
+
+    // A series' pages are filed once, together, when the series is ended (through the save dialog, or
+    // under batch control into its result folder); until then they stay open for the next run.
+    const bool replaces =
+        event == Event::Start || event == Event::StartScn || event == Event::Open || event == Event::New;
+    const bool stops = event == Event::MainStop || event == Event::InstrumentFault || event == Event::Close;
+    const bool paused = from == From::MessagePause || from == From::UserPause || from == From::UserPauseInWait ||
+                        from == From::SeriesWait;
+    const bool ends = (replaces && paused) || (stops && Held(from));
+    if (!underBatch) {
+        EXPECT_EQ(filings, ends && pagesOpen ? 1 : 0);
+    }
+    if (pagesOpen && !ends && expected != F) {
+        EXPECT_EQ(ProtocolState, 1) << "the run's pages stay open for the rest of the run and its series";
+    }
+
+    // Under batch control the log's last line tells how the run ended.
+    if (event == Event::InstrumentFault) {
+        const bool interrupted = from == From::RowRunning || from == From::WaitingPeer || from == From::SeriesWait ||
+                                 from == From::ContinuedInTheWait;
+        EXPECT_EQ(batch->ResultCode, interrupted ? -5 : 0);
+        if (interrupted) {
+            EXPECT_TRUE(LogLines().last().contains(QStringLiteral(" прерван остановкой измерения")))
+                << LogLines().last().toStdString();
+        }
+    }
+    if (event == Event::StartScn &&
+        (from == From::RowRunning || from == From::WaitingPeer || from == From::ContinuedInTheWait)) {
+        EXPECT_TRUE(LogLines().last().contains(QStringLiteral("Команда START_SCN не выполнена")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllCells, ScenarioRunTable,
+                         testing::Combine(testing::Range(0, FromCount), testing::Range(0, EventCount)),
+                         [](const testing::TestParamInfo<std::tuple<int, int>> &info) {
+                             return std::string(FromNames[std::get<0>(info.param)]) + "_" +
+                                    EventNames[std::get<1>(info.param)];
+                         });
+
+// A row continued in the wait of a series measures to its end although the next run comes due meanwhile;
+// then the series waits again for that run, which starts at the time it had.
+TEST_F(ScenarioRunCells, ARunContinuedInTheWaitGoesBackToTheWaitAndTheNextRunKeepsItsTime) {
+    Reach(From::ContinuedInTheWait);
+    ASSERT_EQ(ScenarioRunState().Phase, P::RowRunning);
+    const int32_t due = CurrentScenario->RunStartTick;
+    clock->Advance(uint32_t(due - int32_t(GetTickCount())) + 1000);
+    form->Timer1Timer();
+    EXPECT_EQ(CurrentScenario->RepeatNumber, 1);
+    EXPECT_EQ(CurrentScenario->CurrentRow, 0);
+    EXPECT_EQ(CurrentScenario->Rows[0].State, 2) << "the row measures on";
+    RunRows(3);
+    EXPECT_EQ(ScenarioRunState().Phase, P::SeriesWait);
+    EXPECT_EQ(CurrentScenario->RunStartTick, due);
+    EXPECT_EQ(filings, 0);
+    form->Timer1Timer();
+    EXPECT_EQ(CurrentScenario->RepeatNumber, 2);
+    EXPECT_EQ(ScenarioRunState().Phase, P::RowRunning);
+}
+
+// A Pause while the peer's results are awaited comes once the row has them and the link is down: the
+// row's remote results are its own, and nothing of the peer arrives outside a row.
+TEST_F(ScenarioRunCells, APauseWhileThePeerIsAwaitedComesAtTheRowsEnd) {
+    Reach(From::WaitingPeer);
+    ASSERT_FALSE(HasFatalFailure());
+    form->Tlb_PauseClick();
+    EXPECT_EQ(ScenarioRunning, 1);
+    EXPECT_FALSE(form->Tlb_Start->isEnabled());
+    PeerAnswers();
+    EXPECT_EQ(CurrentScenario->Rows[1].State, 3);
+    EXPECT_EQ(form->Cell(ColRemoteResult, 2), QStringLiteral("0.50 дБ,Ненорма"));
+    EXPECT_EQ(DeviceSettings->ConnectState, 0);
+    EXPECT_EQ(ScenarioRunState().Phase, P::UserPause);
+    EXPECT_EQ(ScenarioRunning, 0);
+    EXPECT_EQ(CurrentScenario->CurrentRow, 2) << "Continue takes the next row up";
+}
+
+// Closing the window while the peer is awaited takes the link down with the run.
+TEST_F(ScenarioRunCells, ClosingWhileThePeerIsAwaitedTakesTheLinkDown) {
+    Reach(From::WaitingPeer);
+    ASSERT_FALSE(HasFatalFailure());
+    const int before = breaks;
+    answers << IdYes;
+    form->Modified = false;
+    form->close();
+    EXPECT_EQ(breaks, before + 1);
+    EXPECT_EQ(ScenarioRunning, 0);
+    EXPECT_EQ(filings, 1);
+}
+
+// A protocol that could not take an entry back takes nothing more: the next run of its series does not
+// append to it, it is filed first (the flag that refuses entries goes with it), and the run's entries
+// go into a protocol of their own.
+TEST_F(ScenarioRunCells, AProtocolHoldingATornEntryIsFiledBeforeTheNextRunOfItsSeries) {
+    Reach(From::SeriesWait);
+    ASSERT_EQ(ProtocolState, 1);
+    const QString torn = ProtocolFileNames[DataPage];
+    ProtocolHoldsTornEntry = true;
+    filings = 0;
+    Fire(Event::RepeatDue);
+    EXPECT_EQ(filings, 1);
+    EXPECT_FALSE(ProtocolHoldsTornEntry);
+    EXPECT_TRUE(QFileInfo::exists(ProtocolDirReport() + torn));
+    ToMeasuring();
+    EndRow();
+    EXPECT_EQ(ProtocolState, 1);
+    EXPECT_EQ(CurrentScenario->Rows[0].State, 3);
+    EXPECT_TRUE(QFileInfo::exists(ProtocolFilePaths[ContentsPage]));
+    EXPECT_TRUE(ProtocolFilePaths[ContentsPage].startsWith(ProtocolWorkFolder()));
+}
+
+// The repeat panel's countdown stays in view while the series waits, at the window's default width, and
+// the comment bar beside it leaves it the room its text needs.
+TEST_F(ScenarioRunCells, TheCountdownOfTheWaitStaysInViewAtTheDefaultWidth) {
+    Reach(From::SeriesWait);
+    form->resize(760, 300);
+    clock->Advance(1000);
+    form->Timer1Timer();
+    ASSERT_TRUE(form->Panel_ViewRepeat->text().startsWith(QStringLiteral(" Пауза 00:")));
+    // At once, before any event is handled: no paint shows it cut off. The panel lies whole inside its bar
+    // and the window, left of the comment bar, as wide as its text.
+    const QLabel *label = form->Panel_ViewRepeat;
+    const QRect inBar(label->mapTo(form->ToolBar3, QPoint(0, 0)), label->size());
+    const QRect inWindow(label->mapTo(form, QPoint(0, 0)), label->size());
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_TRUE(form->ToolBar3->rect().contains(inBar)) << "the countdown is cut off by the comment bar";
+    EXPECT_TRUE(form->rect().contains(inWindow));
+    EXPECT_LT(inWindow.right(), form->ToolBar4->mapTo(form, QPoint(0, 0)).x());
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+    SaveScreenshot(*form, QStringLiteral("scenario_series_countdown"));
+}
+
+} // namespace
