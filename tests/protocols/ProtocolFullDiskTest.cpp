@@ -37,7 +37,8 @@ TEST_F(ProtocolEntryTest, AnEntryThatDoesNotFitIsTakenBackFromEveryPage) {
     EXPECT_EQ(ProtocolState, 1);
     EXPECT_EQ(holder.HasData, 1) << "the results wait for another try";
     ASSERT_EQ(messages.size(), 1u) << "one message for the entry";
-    EXPECT_EQ(messages[0].text, CannotWrite);
+    EXPECT_EQ(messages[0].text, CannotWrite + u' ' + Work(QStringLiteral("150313 102205 _data_1.html")))
+        << "the message names the page that failed";
 
     AddProtocolEntry(0, holder, 0, {});
     EXPECT_EQ(holder.HasData, 0);
