@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 TProtocolHost &ProtocolHost() {
     static TProtocolHost host;
     return host;
@@ -319,9 +321,24 @@ QString ResolvedPath(const QString &path, int linksFollowed = 0) {
 
 bool IsProtocolWorkFolder(const QString &folder) {
     static const QRegularExpression work(QStringLiteral("^Temp\\d+$"));
-    const QFileInfo info(ResolvedPath(folder));
-    return work.match(info.fileName()).hasMatch() &&
-           info.absolutePath() == ResolvedPath(ProgramDir() + QStringLiteral("Report"));
+    const QString resolved = ResolvedPath(folder);
+    const QString report = ResolvedPath(ProgramDir() + QStringLiteral("Report"));
+    const QFileInfo info(resolved);
+    if (work.match(info.fileName()).hasMatch() && info.absolutePath() == report)
+        return true;
+    // A work folder may itself be a link or a mount of another folder: that folder is emptied with it.
+    struct stat wanted {};
+    if (::stat(QFile::encodeName(resolved).constData(), &wanted) != 0)
+        return false;
+    const QDir reportDir(report);
+    for (const QString &name : reportDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        struct stat entry {};
+        if (work.match(name).hasMatch() &&
+            ::stat(QFile::encodeName(reportDir.filePath(name)).constData(), &entry) == 0 &&
+            entry.st_dev == wanted.st_dev && entry.st_ino == wanted.st_ino)
+            return true;
+    }
+    return false;
 }
 
 void ClearWorkFolderForStart() {

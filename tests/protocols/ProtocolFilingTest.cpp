@@ -407,10 +407,14 @@ TEST_F(ProtocolEntryTest, TheSaveDialogRefusesTheWorkFolder) {
     const QString target = dir.path(QStringLiteral("folder/"));
     QDir().mkpath(target);
     QDir().mkpath(dir.path(QStringLiteral("Report/Temp2")));
+    // A work folder may be a link to another folder, which Start then empties.
+    QDir().mkpath(dir.path(QStringLiteral("linked")));
+    ASSERT_TRUE(QFile::link(dir.path(QStringLiteral("linked")), dir.path(QStringLiteral("Report/Temp3"))));
     ProtocolDirReport() = Work();
     int refused = 0;
     WhenDialogShows([&](TForm_Cmt &form) {
-        for (const QString &work : {Work(), dir.path(QStringLiteral("Report/Temp2/"))}) {
+        for (const QString &work :
+             {Work(), dir.path(QStringLiteral("Report/Temp2/")), dir.path(QStringLiteral("linked/"))}) {
             form.DirListChange(work);
             form.BitBtn1->click();
             refused += form.isVisible() ? 1 : 0;
@@ -422,8 +426,8 @@ TEST_F(ProtocolEntryTest, TheSaveDialogRefusesTheWorkFolder) {
         form.BitBtn1->click();
     });
     CloseProtocol(false);
-    EXPECT_EQ(refused, 3);
-    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(refused, 4);
+    ASSERT_EQ(messages.size(), 4u);
     EXPECT_EQ(messages[0].text, QStringLiteral("Каталог ") + Work() +
                                     QStringLiteral(" служит для построения протоколов и очищается при каждом "
                                                    "пуске измерения.\nУкажите другой каталог."));
