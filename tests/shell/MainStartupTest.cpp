@@ -2,6 +2,7 @@
 
 #include "chartlib/Chartlib.h"
 #include "platform/Cp1251.h"
+#include "platform/IniFile.h"
 #include "platform/InstanceLock.h"
 #include "shell/StatusBar2.h"
 #include "shell/WinMain.h"
@@ -108,6 +109,30 @@ TEST_F(MainWindowTest, OnlyLeftoversOfWritesKilledBeforeTheirRenameGoAtStart) {
         EXPECT_FALSE(QFile::exists(dir.path(leftover))) << leftover.toStdString();
     for (const char *name : users)
         EXPECT_EQ(dir.read(QLatin1String(name)), "the user's copy") << name;
+}
+
+// A batch run records its result folder as the protocol folder before it writes anything there: a run killed
+// during a protocol write leaves its copy in that folder, and the next start removes it whatever folder its
+// own schedule names.
+TEST_F(MainWindowTest, ALaterStartRemovesWhatAKilledBatchRunLeftInItsResultFolder) {
+    for (const char *folder : {"Results", "Other"})
+        QDir().mkpath(dir.path(QLatin1String(folder)));
+    const auto startBatch = [&](const char *results) {
+        dir.write(QStringLiteral("plan.lst"), ToCp1251(QStringLiteral("CONFIG_NAME=x\r\nRESULT_PATH=") +
+                                                       dir.path(QLatin1String(results)) + QStringLiteral("\r\n")));
+        TMainForm &form = Start({QStringLiteral("plan.lst")});
+        form.show();
+    };
+    startBatch("Results");
+    EXPECT_EQ(
+        TIniFile(dir.path(QStringLiteral("R9.ini"))).ReadString(ProgramName, QStringLiteral("DirReport"), QString()),
+        dir.path(QStringLiteral("Results/")));
+    const QString leftover = LeaveKilledWrite(dir.path(QStringLiteral("Results/cnt0_1.html")));
+    ASSERT_FALSE(leftover.isEmpty());
+    TearDown();
+    SetUp();
+    startBatch("Other");
+    EXPECT_FALSE(QFile::exists(dir.path(QStringLiteral("Results/")) + leftover));
 }
 
 // R9.ini that cannot be written at the close (here a file-size limit, as a full disk) is told once, in the
