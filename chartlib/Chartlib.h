@@ -122,6 +122,13 @@ bool OpenFileStream(std::unique_ptr<QFile> &stream, const QString &fileName, Fil
 // файл" and returns false.
 bool WriteTextToFile(QFile &file, const QString &text);
 
+// Replaces the file whole with the bytes, or with the windows-1251 bytes of text, through the replacing
+// writer: the old file stays as it was until every byte is on disk, and stays whole on any failure (no
+// space, a write-protected file, a missing folder), which shows "Не могу открыть файл <name>" and gives
+// false.
+bool ReplaceFileBytes(const QString &fileName, const QByteArray &bytes);
+bool ReplaceTextFile(const QString &fileName, const QString &text);
+
 // Memory streams: a QBuffer over a QByteArray, opened by the caller.
 bool WriteTextToStream(QBuffer &stream, const QString &text); // windows-1251 bytes, no terminator
 bool WriteToStream(QBuffer &stream, const void *data, qint64 size);

@@ -1,7 +1,9 @@
 #include "chartlib/Chartlib.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
 #include "platform/DateTime.h"
+#include "platform/FileMove.h"
 #include "platform/MessageService.h"
 #include "platform/ProgramDir.h"
 #include "platform/StringTable.h"
@@ -95,6 +97,17 @@ bool WriteTextToFile(QFile &file, const QString &text) {
     return written;
 }
 
+bool ReplaceFileBytes(const QString &fileName, const QByteArray &bytes) {
+    if (WriteFileAtomically(fileName, bytes))
+        return true;
+    ShowCannotOpen(fileName);
+    return false;
+}
+
+bool ReplaceTextFile(const QString &fileName, const QString &text) {
+    return ReplaceFileBytes(fileName, ToCp1251(text));
+}
+
 bool WriteTextToStream(QBuffer &stream, const QString &text) {
     const QByteArray bytes = ToCp1251(text);
     return WriteToStream(stream, bytes.constData(), bytes.size());
@@ -125,7 +138,7 @@ bool AppendFileTo(const QString &destination, const QString &source, bool keepSo
     if (!QFileInfo::exists(source))
         return false;
     if (!QFileInfo::exists(destination))
-        return keepSource ? QFile::copy(source, destination) : QFile::rename(source, destination);
+        return keepSource ? QFile::copy(source, destination) : MoveFileSafely(source, destination);
 
     std::unique_ptr<QFile> target;
     if (!OpenFileStream(target, destination, FileOpenMode::OpenWrite, SeekOrigin::End))
@@ -165,7 +178,7 @@ bool ClearOrMoveFiles(const QString &folder, const QString &destination, bool mo
     bool all = true;
     for (const QString &name : from.entryList(QDir::Files)) {
         if (move)
-            all = QFile::rename(from.filePath(name), to.filePath(FreeName(to, name))) && all;
+            all = MoveFileSafely(from.filePath(name), to.filePath(FreeName(to, name))) && all;
         else
             all = QFile::remove(from.filePath(name)) && all;
     }

@@ -4,6 +4,7 @@
 #include "controls/LibraryErrors.h"
 #include "controls/Rxprgrss.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileMove.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -189,7 +190,7 @@ bool MoveFile(const QString &source, const QString &destination) {
     const QString to = QFileInfo(Native(destination)).absoluteFilePath();
     if (!QFileInfo::exists(from))
         return false;
-    if (QFile::rename(from, to))
+    if (MoveFileSafely(from, to))
         return true;
     QFile::setPermissions(from, QFile::permissions(from) | QFileDevice::WriteOwner);
     CopyFile(from, to);

@@ -40,9 +40,10 @@ void CopyFile(const QString &source, const QString &destination, QObject *progre
 // is always the library's own.
 void CopyFileEx(const QString &source, const QString &destination, bool overwriteReadOnly, bool shellDialog,
                 QObject *progress = nullptr);
-// Renames, or copies and deletes the source when a rename cannot. False, with nothing done, when the
-// source does not exist; false too when the copy was made but the source could not be deleted. A failed
-// copy raises its error.
+// Moves without ever losing the file (MoveFileSafely), or, where that cannot (the destination exists, its
+// folder is missing), copies over the destination and then deletes the source. False, with nothing done,
+// when the source does not exist; false too when the copy was made but the source could not be deleted. A
+// failed copy raises its error and keeps the source.
 bool MoveFile(const QString &source, const QString &destination);
 bool MoveFileEx(const QString &source, const QString &destination, bool shellDialog);
 int64_t GetFileSize(const QString &name);

@@ -13,22 +13,33 @@
 // succeeds the target is untouched; an uncommitted temporary goes with the object.
 class TAtomicFile {
 public:
-    explicit TAtomicFile(const QString &path);
+    // Replace: Commit() renames over the file there. New: the target must not exist, and Commit() fails
+    // rather than replace a file that appeared meanwhile.
+    enum class Target { Replace, New };
+
+    explicit TAtomicFile(const QString &path, Target mode = Target::Replace);
     ~TAtomicFile();
     TAtomicFile(const TAtomicFile &) = delete;
     TAtomicFile &operator=(const TAtomicFile &) = delete;
 
     // Creates the temporary file; it takes the permissions of the file it replaces.
     bool Open();
-    QIODevice &Device() { return temp_; }
-    // Writes out what is buffered, syncs the data once and renames the temporary over the target. False
-    // (the old file kept, the temporary removed) when any byte did not reach the disk.
+    QFileDevice &Device() { return temp_; }
+    // Writes out what is buffered and syncs the data; false when any byte did not reach the disk.
+    bool Sync();
+    // Syncs and renames the temporary over the target. False (the old file kept, the temporary removed)
+    // when any byte did not reach the disk or the rename failed.
     bool Commit();
+    // Why the last Open, Sync or Commit failed, in the system's words.
+    QString ErrorString() const;
 
 private:
+    bool Fail(int error);
     void Discard();
     QString target_;
+    Target mode_;
     QFile temp_;
+    int error_ = 0;
 };
 
 // Replaces the file with the given bytes, or with what `write` puts into the device, through a TAtomicFile.
@@ -36,6 +47,10 @@ private:
 // bytes do not fit on the disk.
 bool WriteFileAtomically(const QString &path, const QByteArray &bytes);
 bool WriteFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &write);
+
+// Renames a file or folder within one file system, never over an existing name: 0, or the error number
+// (EEXIST when the target is there, EXDEV across file systems).
+int RenameWithoutReplacing(const QString &from, const QString &to);
 
 // Whether a file name is one of TAtomicFile's temporary names.
 bool IsAtomicWriteTemporary(const QString &fileName);

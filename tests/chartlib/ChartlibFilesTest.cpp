@@ -2,6 +2,7 @@
 
 #include "platform/MessageService.h"
 #include "support/FileSizeLimit.h"
+#include "support/OtherFileSystem.h"
 #include "support/TempProgramDir.h"
 
 #include <QDir>
@@ -315,4 +316,40 @@ TEST_F(ChartlibFiles, ClearOrMoveFilesSaysWhenAFileStayedBehind) {
     // A destination that is no folder takes nothing; the file stays where it was.
     EXPECT_FALSE(ClearOrMoveFiles(local.path("Temp1/"), local.path("missing/"), true));
     EXPECT_EQ(local.read("Temp1/a.html"), "a");
+}
+
+// A work folder filed onto another file system (a memory stick) that fills up half-way: every page moves
+// whole or stays whole where it was, and no empty or cut page is left at the target. Both moves, the
+// folder's and a single page's onto a missing destination.
+TEST_F(ChartlibFiles, AMoveOntoAFullOtherFileSystemKeepsEveryPageWhole) {
+    const auto stick = FolderOnOtherFileSystem(dir.path());
+    if (!stick)
+        GTEST_SKIP() << OtherFileSystemSkipReason();
+    QDir().mkpath(dir.path("Temp1"));
+    const QByteArray small(3000, 's');
+    const QByteArray large(30000, 'l');
+    dir.write("Temp1/a.html", small);
+    dir.write("Temp1/b.html", large);
+    const QString target = stick->path() + '/';
+    bool moved = true;
+    bool appended = true;
+    {
+        const FileSizeLimit limit(10000);
+        moved = ClearOrMoveFiles(dir.path("Temp1/"), target, true);
+        appended = AppendFileTo(target + "c.html", dir.path("Temp1/b.html"), false);
+    }
+    EXPECT_FALSE(moved);
+    EXPECT_FALSE(appended);
+    EXPECT_EQ(dir.read("Temp1/b.html"), large);
+    EXPECT_FALSE(QFile::exists(dir.path("Temp1/a.html")));
+    EXPECT_EQ(QDir(stick->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.html")});
+    QFile moved1(target + "a.html");
+    ASSERT_TRUE(moved1.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved1.readAll(), small);
+
+    EXPECT_TRUE(AppendFileTo(target + "c.html", dir.path("Temp1/b.html"), false));
+    EXPECT_FALSE(QFile::exists(dir.path("Temp1/b.html")));
+    QFile moved2(target + "c.html");
+    ASSERT_TRUE(moved2.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved2.readAll(), large);
 }

@@ -1,5 +1,7 @@
 #include "controls/FileUtil.h"
 #include "controls/LibraryErrors.h"
+#include "support/FileSizeLimit.h"
+#include "support/OtherFileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +129,34 @@ TEST_F(FileUtilTest, MovesRenameOrCopyAndSayWhenNothingMoved) {
     // A missing source does nothing and raises nothing.
     EXPECT_FALSE(MoveFileEx(Path(QStringLiteral("none.txt")), Path(QStringLiteral("n.txt")), true));
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("n.txt"))));
+}
+
+// Onto another file system that fills up: the move fails (here by the copy's error) and the source stays
+// whole; nothing, not even an empty file, is left under the destination's name.
+TEST_F(FileUtilTest, AMoveOntoAFullOtherFileSystemKeepsTheSource) {
+    const auto other = FolderOnOtherFileSystem(temp.path());
+    if (!other)
+        GTEST_SKIP() << OtherFileSystemSkipReason();
+    for (const int size : {3000, 40000}) {
+        const QString source = Write(QStringLiteral("m.txt"), Pattern(size));
+        const QString target = other->filePath(QStringLiteral("m.txt"));
+        bool moved = true;
+        {
+            const FileSizeLimit limit(size / 2);
+            try {
+                moved = MoveFile(source, target);
+            } catch (const ELibraryError &) {
+                moved = false;
+            }
+        }
+        EXPECT_FALSE(moved) << size;
+        EXPECT_EQ(Read(source), Pattern(size)) << size;
+        EXPECT_EQ(QDir(other->path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << size;
+        EXPECT_TRUE(MoveFile(source, target)) << size;
+        EXPECT_EQ(Read(target), Pattern(size)) << size;
+        EXPECT_FALSE(QFileInfo::exists(source)) << size;
+        ASSERT_TRUE(QFile::remove(target));
+    }
 }
 
 TEST_F(FileUtilTest, SizesDatesAndAttributes) {
