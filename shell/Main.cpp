@@ -248,7 +248,8 @@ void TMainForm::FormCreate() {
     ParseBatchArguments();
     InitPowerStates();
     PowerReadPhase = 1;
-    if (!ProtocolFilePaths[FramesetPage].isEmpty() && !PackageWork)
+    // A protocol that could not be filed stays open in the work folder, and the filing has said so.
+    if (!ProtocolFilePaths[FramesetPage].isEmpty() && ProtocolState != 1 && !PackageWork)
         ShowMessage({QStringLiteral("Все несохраненные протоколы из каталога \n") +
                          QFileInfo(ProtocolFilePaths[FramesetPage]).absolutePath() +
                          QStringLiteral("\nперемещены в каталог \n") + ProgramDir() +
