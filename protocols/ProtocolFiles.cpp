@@ -252,11 +252,16 @@ std::vector<TFiledPage> FiledPages(const QString &work, bool batch) {
 
 // Files the protocol whole or not at all: false, after a message naming the file that failed, with the
 // target folder as it was and the protocol open and whole in the work folder.
-bool FileProtocol(bool batch) {
+bool FileProtocol() {
     const QString work = QFileInfo(ProtocolFilePaths[ListPage]).absolutePath() + '/';
     const QString target = ProtocolDirReport();
-    // Pages already in the chosen folder (the work folder itself chosen) are only given their comment.
-    batch = batch || QFileInfo(target).canonicalFilePath() == QFileInfo(work).canonicalFilePath();
+    const auto same = [](const QString &a, const QString &b) {
+        return !a.isEmpty() && !b.isEmpty() && QFileInfo(a).canonicalFilePath() == QFileInfo(b).canonicalFilePath();
+    };
+    // Pages built in the batch result folder, or already in the chosen folder (the work folder itself
+    // chosen), are only given their comment. A protocol an earlier run left in the work folder is filed
+    // away as ever, also when the program starts under batch control.
+    const bool batch = (PackageWork && same(work, ProtocolWorkFolder())) || same(target, work);
     if (ProtocolComment.isEmpty())
         ProtocolComment = QStringLiteral(" ");
     // Two copies of the program filing into one folder would each append to the pages the other replaces.
@@ -306,14 +311,18 @@ void CloseNow(bool unattended) {
         QDir().mkpath(dirReport);
     } else if (BatchMessagesDiverted()) {
         // The closing program deleted the batch controller and its result folder with it, and still nobody
-        // is there to answer a dialog: the pages stay where the run wrote them.
-        dirReport = QFileInfo(ProtocolFilePaths[ListPage]).absolutePath() + '/';
+        // is there to answer a dialog: the pages stay where the run wrote them. A protocol in the work
+        // folder (one the start could not file away) stays open there, for the next start to file.
+        const QString pages = QFileInfo(ProtocolFilePaths[ListPage]).absolutePath() + '/';
+        if (IsProtocolWorkFolder(pages))
+            return;
+        dirReport = pages;
     } else {
         filed = AskProtocolDialog(1);
     }
     UnderRemoteControl = 0;
     if (filed) {
-        if (!FileProtocol(PackageWork != nullptr))
+        if (!FileProtocol())
             ShowProtocolFileFailure(QStringLiteral("Сохранение протокола в каталог ") + dirReport +
                                     QStringLiteral(" не произведено!"));
     } else {

@@ -243,9 +243,10 @@ void TMainForm::FormCreate() {
     ListKeyFlag = false;
     InitDeviceSettings();
     StopRequest = false;
+    // Batch control first: a protocol left open that cannot be filed away says so in its log, not in a box.
+    ParseBatchArguments();
     InitProtocolFiles();
     CloseProtocol(true);
-    ParseBatchArguments();
     InitPowerStates();
     PowerReadPhase = 1;
     // A protocol that could not be filed stays open in the work folder, and the filing has said so.

@@ -182,22 +182,34 @@ TEST_F(MainWindowTest, AProtocolLeftOpenIsFiledAwayWithANotice) {
 }
 
 // A protocol left open that cannot be filed away (a file stands where Report/UnsavedProtocol belongs) stays
-// open in the work folder, and the start-up says it was not filed rather than that it was moved.
+// open in the work folder, and the start-up says it was not filed rather than that it was moved; under
+// batch control no box opens for it.
 TEST_F(MainWindowTest, AProtocolLeftOpenThatCannotBeFiledAwayStaysWithoutTheNotice) {
-    QDir().mkpath(dir.path(QStringLiteral("Report/Temp1")));
-    for (const char *page : {"_Start_1.html", "cnt0_1.html", "cnt1_1.html"})
-        dir.write(QStringLiteral("Report/Temp1/") + QLatin1String(page), "<html/>");
-    dir.write(QStringLiteral("Report/UnsavedProtocol"), "not a folder");
-    Start();
-    EXPECT_EQ(ProtocolState, 1);
-    for (const char *page : {"_Start_1.html", "cnt0_1.html", "cnt1_1.html"})
-        EXPECT_EQ(dir.read(QStringLiteral("Report/Temp1/") + QLatin1String(page)), "<html/>") << page;
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Не могу открыть файл ") +
-                                            dir.path(QStringLiteral("Report/UnsavedProtocol/"))));
-    EXPECT_EQ(messages[1].text, QStringLiteral("Сохранение протокола в каталог ") +
-                                    dir.path(QStringLiteral("Report/UnsavedProtocol/")) +
-                                    QStringLiteral(" не произведено!"));
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch);
+        SetUp();
+        messages.clear();
+        QDir().mkpath(dir.path(QStringLiteral("Report/Temp1")));
+        for (const char *page : {"_Start_1.html", "cnt0_1.html", "cnt1_1.html"})
+            dir.write(QStringLiteral("Report/Temp1/") + QLatin1String(page), "<html/>");
+        dir.write(QStringLiteral("Report/UnsavedProtocol"), "not a folder");
+        dir.write(QStringLiteral("plan.lst"), "CONFIG_NAME=x\r\n");
+        Start(batch ? QStringList{QStringLiteral("plan.lst")} : QStringList{});
+        EXPECT_EQ(ProtocolState, 1);
+        for (const char *page : {"_Start_1.html", "cnt0_1.html", "cnt1_1.html"})
+            EXPECT_EQ(dir.read(QStringLiteral("Report/Temp1/") + QLatin1String(page)), "<html/>") << page;
+        if (batch) {
+            EXPECT_TRUE(messages.empty());
+        } else {
+            ASSERT_EQ(messages.size(), 2u);
+            EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Не могу открыть файл ") +
+                                                    dir.path(QStringLiteral("Report/UnsavedProtocol/"))));
+            EXPECT_EQ(messages[1].text, QStringLiteral("Сохранение протокола в каталог ") +
+                                            dir.path(QStringLiteral("Report/UnsavedProtocol/")) +
+                                            QStringLiteral(" не произведено!"));
+        }
+        TearDown();
+    }
 }
 
 // A protocol filed away earlier holds the same page names: the new pages are appended to the old ones
