@@ -208,12 +208,13 @@ void SaveGridToFile(QWidget *window, const QTableWidget *grid, QString &maskFold
 
 // The window caption with line feeds as '_', then one line per grid row with the cells separated by ';',
 // an empty cell as one blank and line feeds in cells as '_'; lines end in a single line feed;
-// windows-1251. False when the file could not be written (the failure has been shown).
+// windows-1251. False when the file could not be written (the failure has been shown; the old file is kept).
 bool WriteGridText(const QWidget *window, const QTableWidget *grid, const QString &fileName);
 
 // The grid as an HTML page in windows-1251 with a page break every 37 rows, each page repeating row 0 as
 // its header row; cell texts and the caption are escaped. A TResultsTableSource window writes its
-// results table instead. False when the file could not be written (the failure has been shown).
+// results table instead. False when the file could not be written (the failure has been shown; the old file
+// is kept).
 bool WriteGridHtml(const QWidget *window, const QTableWidget *grid, const QString &fileName);
 
 // Sets the column width to fit its texts.

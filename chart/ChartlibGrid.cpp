@@ -24,11 +24,6 @@ QString LineFeedsAsUnderscores(QString text) {
     return text.replace(QLatin1Char('\n'), QLatin1Char('_'));
 }
 
-bool WriteNewTextFile(const QString &fileName, const QString &text) {
-    std::unique_ptr<QFile> file;
-    return OpenFileStream(file, fileName, FileOpenMode::Create, SeekOrigin::Begin) && WriteTextToFile(*file, text);
-}
-
 void AppendHtmlRow(QString &html, const QTableWidget *grid, int row, const QString &opening) {
     html += opening;
     for (int column = 0; column < grid->columnCount(); ++column) {
@@ -118,7 +113,7 @@ bool WriteGridText(const QWidget *window, const QTableWidget *grid, const QStrin
         }
         text += QLatin1Char('\n');
     }
-    return WriteNewTextFile(fileName, text);
+    return ReplaceTextFile(fileName, text);
 }
 
 bool WriteGridHtml(const QWidget *window, const QTableWidget *grid, const QString &fileName) {
@@ -135,7 +130,7 @@ bool WriteGridHtml(const QWidget *window, const QTableWidget *grid, const QStrin
         AppendGridTables(html, grid);
     }
     html += QStringLiteral("</BODY></HTML>\n");
-    return WriteNewTextFile(fileName, html);
+    return ReplaceTextFile(fileName, html);
 }
 
 void AutoSizeGridColumn(QTableWidget *grid, int column) {

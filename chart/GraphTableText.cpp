@@ -7,10 +7,7 @@
 #include "platform/NoValue.h"
 #include "state/DeviceSettings.h"
 
-#include <QFile>
-
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -92,10 +89,7 @@ bool SaveGraphTableText(const QString &fileName, int32_t n, int kind, const floa
                     QLatin1Char('\n');
         }
     }
-    std::unique_ptr<QFile> file;
-    if (!OpenFileStream(file, fileName, FileOpenMode::Create, SeekOrigin::Begin))
-        return false;
-    return WriteTextToFile(*file, text);
+    return ReplaceTextFile(fileName, text);
 }
 
 QStringList GraphTableHtmlHead() {

@@ -18,8 +18,8 @@ void WriteGraphTableText(QStringList &lines, int32_t n, int kind, int columns, c
                          const float *y, const uint8_t *marks, bool skipGap);
 
 // The same curve as a mask file of two columns (x, y) with the units of columns unitX and unitY in its
-// header, replacing any file of that name; an empty file for n <= 0. False, after the message of the
-// file stream, when the file cannot be written.
+// header, replacing any file of that name whole; an empty file for n <= 0. False, after the message naming
+// the file, when the file cannot be written; the old file is then kept as it was.
 bool SaveGraphTableText(const QString &fileName, int32_t n, int kind, const float *x, const float *y, int unitX,
                         int unitY);
 

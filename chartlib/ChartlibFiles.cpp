@@ -138,7 +138,7 @@ bool AppendFileTo(const QString &destination, const QString &source, bool keepSo
     if (!QFileInfo::exists(source))
         return false;
     if (!QFileInfo::exists(destination))
-        return keepSource ? QFile::copy(source, destination) : MoveFileSafely(source, destination);
+        return keepSource ? CopyFileSafely(source, destination) : MoveFileSafely(source, destination);
 
     std::unique_ptr<QFile> target;
     if (!OpenFileStream(target, destination, FileOpenMode::OpenWrite, SeekOrigin::End))

@@ -3,6 +3,7 @@
 #include "navigator/NavMask.h"
 #include "navigator/NavMessages.h"
 #include "navigator/Win_FS.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
 
@@ -523,18 +524,14 @@ void TLCD_FS::SendOpened(int fd, const QString &local, const QString &path, bool
     }
 }
 
-// Lines are written as they stand: the instrument keeps its own CR LF.
+// Lines are written as they stand: the instrument keeps its own CR LF. Only a text that is whole on the
+// local disk goes to the instrument.
 void TLCD_FS::SaveText(const QString &path, const QStringList &source) {
     const QString local = TransferFolder() + FilePart(path);
-    if (QFileInfo::exists(local))
-        RemoveLocal(local);
-    QFile file(local);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!WriteFileAtomically(local, source.isEmpty() ? QByteArray() : (source.join("\r\n") + "\r\n").toLocal8Bit())) {
         NavNote("Не создан " + local);
         return;
     }
-    file.write(source.isEmpty() ? QByteArray() : (source.join("\r\n") + "\r\n").toLocal8Bit());
-    file.close();
     if (Connected())
         SendLocal(local, path, true);
     RemoveLocal(local);

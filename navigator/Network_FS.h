@@ -56,6 +56,7 @@ public:
 protected:
     bool ListEntries(const QString &dir, std::vector<TFileSystem::Entry> &entries) override;
     bool EntryExists(const QString &path) override;
+    bool IsLinkEntry(const QString &) override { return false; } // a share shows no links
     bool RemoveEntry(const QString &path, bool isDir) override;
     bool RenameEntry(const QString &from, const QString &to) override;
     bool CopyToLocal(const QString &path, const QString &local) override;

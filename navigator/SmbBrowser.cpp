@@ -1,5 +1,7 @@
 #include "navigator/SmbBrowser.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QFile>
 #include <QUrl>
 
@@ -104,6 +106,8 @@ SmbBrowser::SmbBrowser(const Options &options) {
         smbc_free_context(ctx, 1);
         return;
     }
+    if (options.PrepareContext)
+        options.PrepareContext(ctx);
     ctx_ = ctx;
 }
 
@@ -209,21 +213,28 @@ bool SmbBrowser::Download(const QString &path, const QString &local) {
     }
 }
 
+// The file is written under a marked name beside its target on the share and renamed over the target
+// once the server has taken every byte: the file there stays whole until then, and a failed upload
+// removes its own temporary only.
 bool SmbBrowser::Upload(const QString &local, const QString &path) {
     QFile file(local);
     if (!ctx_ || !file.open(QIODevice::ReadOnly))
         return false;
-    SmbFile remote(ctx_, path, O_WRONLY | O_CREAT | O_TRUNC);
-    if (!remote.IsOpen())
-        return false;
+    const QString temporary = AtomicWriteTemporaryName(path);
     bool ok = true;
-    while (ok && !file.atEnd()) {
-        const QByteArray block = file.read(CopyBlock);
-        ok = file.error() == QFileDevice::NoError && remote.WriteAll(block.constData(), block.size());
+    {
+        SmbFile remote(ctx_, temporary, O_WRONLY | O_CREAT | O_EXCL);
+        if (!remote.IsOpen())
+            return false;
+        while (ok && !file.atEnd()) {
+            const QByteArray block = file.read(CopyBlock);
+            ok = file.error() == QFileDevice::NoError && remote.WriteAll(block.constData(), block.size());
+        }
+        ok = remote.Close() && ok;
     }
-    if (remote.Close() && ok)
+    if (ok && Rename(temporary, path))
         return true;
-    Remove(path, false);
+    Remove(temporary, false);
     return false;
 }
 

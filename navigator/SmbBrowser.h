@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QHash>
 
+#include <functional>
+
 struct _SMBCCTX; // libsmbclient's context, kept out of every includer
 
 // The navigator's network path ("\\server\share\folder", a group "WORKGROUP", the top "") as the SMB
@@ -21,6 +23,9 @@ public:
         int TimeoutMs = 5000;
         quint16 Port = 0;   // 0: the client's own order (445, then 139)
         QString ConfigFile; // read after the system's smb.conf; empty: the system's alone
+        // Called with the ready context; tests give it file functions of their own (a share on a local
+        // folder) through the client's setters.
+        std::function<void(_SMBCCTX *)> PrepareContext;
     };
 
     SmbBrowser() : SmbBrowser(Options{}) {}

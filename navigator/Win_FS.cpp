@@ -2,9 +2,11 @@
 
 #include "navigator/NavMask.h"
 #include "navigator/NavMessages.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Cp1251.h"
 #include "platform/DriveTable.h"
+#include "platform/FileMove.h"
 #include "platform/MessageService.h"
 
 #include <QDateTime>
@@ -12,10 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
-#include <QTemporaryFile>
 
 #include <cerrno>
-#include <cstdio>
 
 namespace {
 
@@ -23,9 +23,11 @@ QString TrashText(const QString &current) {
     return "Работа с корзиной для диска " + DriveOfPath(current) + " не предусмотрена.";
 }
 
-// Read-only files go too: the write permission is given back first.
+// Read-only files go too: the write permission is given back first. A link goes as the link: the file
+// it points to keeps its permissions.
 bool RemoveFile(const QString &local) {
-    QFile::setPermissions(local, QFile::permissions(local) | QFile::WriteOwner | QFile::ReadOwner);
+    if (!QFileInfo(local).isSymLink())
+        QFile::setPermissions(local, QFile::permissions(local) | QFile::WriteOwner | QFile::ReadOwner);
     return QFile::remove(local);
 }
 
@@ -101,9 +103,11 @@ bool TWin_FS::ListEntries(const QString &dir, std::vector<Entry> &entries) {
     const QString local = LocalPathOf(dir);
     if (local.isEmpty() || !QFileInfo(local).isDir())
         return false;
+    // A link to a folder is an entry of its own, never the folder it points to: a delete, a move or a
+    // tree copy does not walk into another folder through it.
     for (const QFileInfo &info :
          QDir(local).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name))
-        entries.push_back({info.fileName(), info.isDir()});
+        entries.push_back({info.fileName(), info.isDir() && !info.isSymLink()});
     return true;
 }
 
@@ -113,7 +117,7 @@ bool TWin_FS::CreateDir(const QString &path) {
 }
 
 bool TWin_FS::Delete(const QString &path, std::int32_t isDir) {
-    if (isDir) {
+    if (isDir && !IsLinkEntry(path)) {
         std::vector<Entry> entries;
         ListEntries(path, entries);
         for (const Entry &entry : entries) {
@@ -207,6 +211,11 @@ bool TWin_FS::Rename(const QString &oldPath, const QString &newPath) {
     return ok;
 }
 
+bool TWin_FS::IsLinkEntry(const QString &path) {
+    const QString local = LocalPathOf(path);
+    return !local.isEmpty() && QFileInfo(local).isSymLink();
+}
+
 bool TWin_FS::EntryExists(const QString &path) {
     const QString local = LocalPathOf(path);
     return !local.isEmpty() && QFileInfo::exists(local);
@@ -220,7 +229,8 @@ bool TWin_FS::RemoveEntry(const QString &path, bool isDir) {
 bool TWin_FS::RenameEntry(const QString &from, const QString &to) {
     const QString source = LocalPathOf(from);
     const QString target = LocalPathOf(to);
-    return !source.isEmpty() && !target.isEmpty() && QDir().rename(source, target);
+    // Never over a file that is there, and across drives a file only: a folder is not copied by a rename.
+    return !source.isEmpty() && !target.isEmpty() && MoveFileSafely(source, target);
 }
 
 bool TWin_FS::CopyToLocal(const QString &path, const QString &local) {
@@ -234,22 +244,11 @@ bool TWin_FS::CopyFromLocal(const QString &local, const QString &path) {
     const QString target = LocalPathOf(path);
     if (target.isEmpty())
         return false;
-    QFile source(local);
-    QTemporaryFile copy(target + ".XXXXXX");
-    if (!source.open(QIODevice::ReadOnly) || !copy.open())
+    TAtomicFile copy(target);
+    if (!copy.Open())
         return false;
-    while (!source.atEnd()) {
-        const QByteArray block = source.read(1 << 20);
-        if (source.error() != QFileDevice::NoError || copy.write(block) != block.size())
-            return false;
-    }
-    if (!copy.flush() || !copy.setPermissions(source.permissions()))
-        return false;
-    copy.close();
-    if (::rename(QFile::encodeName(copy.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
-        return false;
-    copy.setAutoRemove(false);
-    return true;
+    copy.Device().setPermissions(QFile::permissions(local));
+    return copy.WriteCopyOf(local) && copy.Commit();
 }
 
 bool TWin_FS::ReadBytes(const QString &path, QByteArray &bytes) {
@@ -260,15 +259,10 @@ bool TWin_FS::ReadBytes(const QString &path, QByteArray &bytes) {
     return file.error() == QFileDevice::NoError;
 }
 
-// A read-only file is replaced too, as the text saves always did.
+// The old file stays whole until the new text is on disk, and a write-protected one is not replaced.
 bool TWin_FS::WriteBytes(const QString &path, const QByteArray &bytes) {
     const QString local = LocalPathOf(path);
-    if (local.isEmpty())
-        return false;
-    if (QFileInfo::exists(local))
-        RemoveFile(local);
-    QFile file(local);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+    return !local.isEmpty() && WriteFileAtomically(local, bytes);
 }
 
 void TWin_FS::EmptyTrash() {

@@ -35,6 +35,8 @@ protected:
     // The primitives on one entry, by its navigator path, that the operations above are built of; the
     // network file system puts its shares' own in their place. False when the medium refuses.
     virtual bool EntryExists(const QString &path);
+    // A symbolic link, which goes as itself and is never walked into.
+    virtual bool IsLinkEntry(const QString &path);
     virtual bool RemoveEntry(const QString &path, bool isDir);
     virtual bool RenameEntry(const QString &from, const QString &to);
     virtual bool CopyToLocal(const QString &path, const QString &local);

@@ -4,11 +4,14 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,23 +20,66 @@ namespace {
 // The marker between the target's name and eight hexadecimal digits.
 constexpr QLatin1String kTemporaryMarker(".~r9-write~");
 constexpr qsizetype kTemporaryDigits = 8;
+constexpr qint64 kCopyBufferSize = 64 * 1024;
 
 bool IsLowerHexDigit(QChar c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
 }
 
-// A symbolic link is kept: the file it points to is replaced.
+// More links in a row than this are taken for a loop, as the kernel does.
+constexpr int kMaxLinkHops = 40;
+
+// A symbolic link is kept: the file at the end of its chain is replaced, or made where the chain ends in
+// nothing. Empty for a chain that loops.
 QString ResolvedTarget(const QString &path) {
-    const QFileInfo info(path);
-    if (!info.isSymLink())
-        return path;
-    const QString target = info.canonicalFilePath();
-    return target.isEmpty() ? info.symLinkTarget() : target;
+    QString current = path;
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        const QByteArray name = QFile::encodeName(current);
+        struct stat status {};
+        if (::lstat(name.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return current;
+        std::array<char, PATH_MAX> text{};
+        const ssize_t size = ::readlink(name.constData(), text.data(), text.size() - 1);
+        if (size < 0)
+            return current;
+        const QString next = QFile::decodeName(QByteArray(text.data(), size));
+        current = QDir::isAbsolutePath(next) ? next : QFileInfo(current).path() + QLatin1Char('/') + next;
+    }
+    return {};
 }
 
 bool Exists(const QString &path) {
     struct stat status {};
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+// Whether the file there may be replaced: 0, or the error number. A file that its permission bits keep
+// from whoever runs the program is the user's write-protected file and stays as it is; root, who may
+// write anything, is held to the bits too, so a file no one may write stays so for root as well.
+int MayReplace(const QString &path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (::stat(name.constData(), &status) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (S_ISDIR(status.st_mode))
+        return EISDIR;
+    if (::geteuid() == 0)
+        return status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH) ? 0 : EACCES;
+    return ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+// The lock that marks a temporary as being written: taken at its creation, held until its rename, and
+// released by the kernel when the writer dies. True when it was taken.
+bool TakeLock(int handle) {
+    return ::flock(handle, LOCK_EX | LOCK_NB) == 0;
+}
+
+// Whether the name still stands for the open file (a clean-up may have removed it in between).
+bool NameIsFile(const QString &name, int handle) {
+    struct stat named {};
+    struct stat open {};
+    return ::lstat(QFile::encodeName(name).constData(), &named) == 0 && ::fstat(handle, &open) == 0 &&
+           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
 } // namespace
@@ -58,14 +104,24 @@ QString TAtomicFile::ErrorString() const {
 
 bool TAtomicFile::Open() {
     Discard();
+    if (target_.isEmpty())
+        return Fail(ELOOP);
     if (mode_ == Target::New && Exists(target_))
         return Fail(EEXIST);
+    if (const int refused = mode_ == Target::Replace ? MayReplace(target_) : 0)
+        return Fail(refused);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString digits = QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), int(kTemporaryDigits),
-                                                        16, QLatin1Char('0'));
-        temp_.setFileName(target_ + kTemporaryMarker + digits);
+        temp_.setFileName(AtomicWriteTemporaryName(target_));
         errno = 0;
         if (temp_.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            // Another program's clean-up may have taken the fresh name before the lock: then another name.
+            // A name still ours that could not be locked goes with it.
+            if (!LockTemporary()) {
+                if (NameIsFile(temp_.fileName(), temp_.handle()))
+                    QFile::remove(temp_.fileName());
+                temp_.close();
+                continue;
+            }
             const QFileInfo old(target_);
             if (mode_ == Target::Replace && old.isFile())
                 temp_.setPermissions(old.permissions());
@@ -90,9 +146,37 @@ bool TAtomicFile::Sync() {
     return Fail(errno ? errno : EIO);
 }
 
+bool TAtomicFile::WriteCopyOf(const QString &source) {
+    if (!temp_.isOpen())
+        return Fail(EBADF);
+    QFile in(source);
+    errno = 0;
+    if (!in.open(QIODevice::ReadOnly))
+        return Fail(errno ? errno : EIO);
+    QByteArray buffer(kCopyBufferSize, Qt::Uninitialized);
+    for (;;) {
+        errno = 0;
+        const qint64 count = in.read(buffer.data(), buffer.size());
+        if (count < 0)
+            return Fail(errno ? errno : EIO);
+        if (count == 0)
+            break;
+        if (temp_.write(buffer.constData(), count) != count)
+            return Fail(errno ? errno : EIO);
+    }
+    if (!Sync())
+        return false;
+    return temp_.size() == in.size() || Fail(EIO);
+}
+
 bool TAtomicFile::Commit() {
     if (!Sync())
         return false;
+    // Closed before the rename, so that the file is written and closed under its temporary name only; the
+    // lock holds on until the rename is done.
+    temp_.close();
+    if (temp_.error() != QFileDevice::NoError)
+        return Fail(EIO);
     const QString temporary = temp_.fileName();
     int error = 0;
     if (mode_ == Target::New)
@@ -101,17 +185,38 @@ bool TAtomicFile::Commit() {
         error = errno;
     if (error != 0)
         return Fail(error);
-    temp_.close();
     temp_.setFileName(QString());
+    Unlock();
     return true;
+}
+
+// The lock is held through a descriptor of its own, so that the file can be closed for writing before
+// its rename while still marked as a write under way.
+bool TAtomicFile::LockTemporary() {
+    lock_ = ::open(QFile::encodeName(temp_.fileName()).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat locked {};
+    struct stat written {};
+    if (lock_ >= 0 && TakeLock(lock_) && ::fstat(lock_, &locked) == 0 && ::fstat(temp_.handle(), &written) == 0 &&
+        locked.st_dev == written.st_dev && locked.st_ino == written.st_ino && NameIsFile(temp_.fileName(), lock_))
+        return true;
+    Unlock();
+    return false;
+}
+
+void TAtomicFile::Unlock() {
+    if (lock_ >= 0)
+        ::close(lock_);
+    lock_ = -1;
 }
 
 void TAtomicFile::Discard() {
     if (temp_.fileName().isEmpty())
         return;
-    temp_.close();
+    // Removed while its lock is still held, so no other program's clean-up takes it for a leftover.
     QFile::remove(temp_.fileName());
+    temp_.close();
     temp_.setFileName(QString());
+    Unlock();
 }
 
 bool WriteFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &write) {
@@ -136,6 +241,12 @@ int RenameWithoutReplacing(const QString &from, const QString &to) {
     return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
 }
 
+QString AtomicWriteTemporaryName(const QString &target) {
+    return target + kTemporaryMarker +
+           QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), int(kTemporaryDigits), 16,
+                                    QLatin1Char('0'));
+}
+
 bool IsAtomicWriteTemporary(const QString &fileName) {
     const qsizetype at = fileName.size() - kTemporaryDigits - kTemporaryMarker.size();
     if (at <= 0 || QStringView(fileName).mid(at, kTemporaryMarker.size()) != kTemporaryMarker)
@@ -150,7 +261,16 @@ void RemoveAtomicWriteLeftovers(const QString &folder) {
     if (folder.isEmpty())
         return;
     const QDir dir(folder);
-    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks))
-        if (IsAtomicWriteTemporary(name))
-            QFile::remove(dir.filePath(name));
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        if (!IsAtomicWriteTemporary(name))
+            continue;
+        // A temporary whose lock is held is being written by a program that still runs.
+        const QString path = dir.filePath(name);
+        const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (handle < 0)
+            continue;
+        if (TakeLock(handle) && NameIsFile(path, handle))
+            ::unlink(QFile::encodeName(path).constData());
+        ::close(handle);
+    }
 }

@@ -9,8 +9,11 @@
 // A file written under a temporary name beside its target and renamed over the target only once every
 // byte is on disk, so a crash, a full disk or a file-size limit never leaves half a file or no file. The
 // temporary name is the target's name followed by a marker no person types (IsAtomicWriteTemporary), so
-// that the copy a killed write leaves behind can never be taken for a file of the user's. Until Commit()
-// succeeds the target is untouched; an uncommitted temporary goes with the object.
+// that the copy a killed write leaves behind can never be taken for a file of the user's; a lock on it from
+// its creation to its rename tells a write under way from such a leftover. Until Commit() succeeds the
+// target is untouched; an uncommitted temporary goes with the object. A symbolic link stays: the file at
+// the end of its chain is replaced. A file whose permission bits keep whoever runs the program (root too)
+// from writing it is not replaced: Open() refuses it.
 class TAtomicFile {
 public:
     // Replace: Commit() renames over the file there. New: the target must not exist, and Commit() fails
@@ -22,11 +25,15 @@ public:
     TAtomicFile(const TAtomicFile &) = delete;
     TAtomicFile &operator=(const TAtomicFile &) = delete;
 
-    // Creates the temporary file; it takes the permissions of the file it replaces.
+    // Creates the temporary file; it takes the permissions of the file it replaces. False when the target
+    // may not be written (write-protected, a folder, a link chain that loops) or the folder refuses.
     bool Open();
     QFileDevice &Device() { return temp_; }
     // Writes out what is buffered and syncs the data; false when any byte did not reach the disk.
     bool Sync();
+    // Writes the whole of another file into the temporary and syncs it; false (the temporary removed)
+    // when a byte could not be read or written, or the copy's size is not the file's.
+    bool WriteCopyOf(const QString &source);
     // Syncs and renames the temporary over the target. False (the old file kept, the temporary removed)
     // when any byte did not reach the disk or the rename failed.
     bool Commit();
@@ -35,10 +42,13 @@ public:
 
 private:
     bool Fail(int error);
+    bool LockTemporary();
+    void Unlock();
     void Discard();
     QString target_;
     Target mode_;
     QFile temp_;
+    int lock_ = -1; // the temporary's lock, held from its creation to its rename
     int error_ = 0;
 };
 
@@ -52,9 +62,14 @@ bool WriteFileAtomically(const QString &path, const std::function<bool(QIODevice
 // (EEXIST when the target is there, EXDEV across file systems).
 int RenameWithoutReplacing(const QString &from, const QString &to);
 
+// A temporary name for a file written beside `target` and renamed over it: the target's name, the marker
+// and eight random hexadecimal digits. Writers on other media (a network share) name theirs so too.
+QString AtomicWriteTemporaryName(const QString &target);
+
 // Whether a file name is one of TAtomicFile's temporary names.
 bool IsAtomicWriteTemporary(const QString &fileName);
 
 // A write killed before its rename leaves its temporary file behind: removes every such file from the
-// folder, and nothing else.
+// folder, and nothing else; a temporary whose writer still runs (another program in the same folder)
+// holds its lock and stays.
 void RemoveAtomicWriteLeftovers(const QString &folder);

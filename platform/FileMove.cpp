@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <array>
 #include <cerrno>
@@ -13,8 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr qint64 kCopyBufferSize = 64 * 1024;
 
 bool Fail(QString *error, int number) {
     if (error)
@@ -52,36 +51,19 @@ bool MoveLinkAcross(const QString &source, const QString &target, QString *error
     return RemoveSourceOrCopy(source, target, error);
 }
 
-bool CopyAcross(const QString &source, const QString &target, QString *error) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return Fail(error, in.errorString());
+} // namespace
+
+bool CopyFileSafely(const QString &source, const QString &target, QString *error) {
+    const QFileInfo from(source);
     TAtomicFile out(target, TAtomicFile::Target::New);
     if (!out.Open())
         return Fail(error, out.ErrorString());
-    QFileDevice &copy = out.Device();
-    copy.setPermissions(in.permissions());
-    QByteArray buffer(kCopyBufferSize, Qt::Uninitialized);
-    for (;;) {
-        const qint64 count = in.read(buffer.data(), buffer.size());
-        if (count < 0)
-            return Fail(error, in.errorString());
-        if (count == 0)
-            break;
-        if (copy.write(buffer.constData(), count) != count)
-            return Fail(error, copy.errorString());
-    }
-    if (!out.Sync())
+    out.Device().setPermissions(from.permissions());
+    if (!out.WriteCopyOf(source))
         return Fail(error, out.ErrorString());
-    if (copy.size() != in.size())
-        return Fail(error, EIO);
-    copy.setFileTime(in.fileTime(QFileDevice::FileModificationTime), QFileDevice::FileModificationTime);
-    if (!out.Commit())
-        return Fail(error, out.ErrorString());
-    return RemoveSourceOrCopy(source, target, error);
+    out.Device().setFileTime(from.lastModified(), QFileDevice::FileModificationTime);
+    return out.Commit() || Fail(error, out.ErrorString());
 }
-
-} // namespace
 
 bool MoveFileSafely(const QString &source, const QString &target, QString *error) {
     struct stat status {};
@@ -94,5 +76,5 @@ bool MoveFileSafely(const QString &source, const QString &target, QString *error
         return MoveLinkAcross(source, target, error);
     if (!S_ISREG(status.st_mode))
         return Fail(error, EXDEV);
-    return CopyAcross(source, target, error);
+    return CopyFileSafely(source, target, error) && RemoveSourceOrCopy(source, target, error);
 }

@@ -8,3 +8,7 @@
 // no space, no permission, ...); `error`, when given, receives the reason in the system's words.
 // A folder moves only within its file system; a symbolic link moves as a link.
 bool MoveFileSafely(const QString &source, const QString &target, QString *error = nullptr);
+
+// Copies a file onto a name no file holds, through the same marked, locked temporary, with the source's
+// permissions and time: the copy appears whole or not at all, and nothing is replaced.
+bool CopyFileSafely(const QString &source, const QString &target, QString *error = nullptr);

@@ -67,7 +67,5 @@ void TForm_Graphic::N_TableSaveClick() {
         const QStringList names = GraphHost.MaskNames ? GraphHost.MaskNames() : QStringList();
         WriteMaskTablesHtml(lines, *row, names, n, kind_, columns, x, second, y, verdicts.data());
     }
-    std::unique_ptr<QFile> file;
-    if (OpenFileStream(file, fileName, FileOpenMode::Create, SeekOrigin::Begin))
-        WriteTextToFile(*file, lines.join(QString()));
+    ReplaceTextFile(fileName, lines.join(QString()));
 }

@@ -112,8 +112,6 @@ bool TForm_Graphic::SaveGraphAsMask(QString &path, bool ask) {
                               TableFileKind::Filtered) &&
             path.isEmpty())
             return true;
-    } else if (QFileInfo::exists(path)) {
-        QFile::remove(path);
     }
     const auto curve = GraphCurve(kind_, true);
     if (!curve || curve->Count <= 0 || !curve->X || !curve->Y)
@@ -211,11 +209,15 @@ void TForm_Graphic::ShiftTraceMask(int side) {
         return;
     const QString trace1 = TracePath(kind_, *param_, 1);
     const QString trace2 = TracePath(kind_, *param_, 2);
-    if (!QFileInfo::exists(trace1))
+    // The older trace gives way only once the newer one stands whole under its name.
+    QFile newer(trace1);
+    if (!newer.open(QIODevice::ReadOnly))
         return;
-    QFile::remove(trace2);
-    if (!QFile::rename(trace1, trace2))
+    const QByteArray bytes = newer.readAll();
+    if (newer.error() != QFileDevice::NoError || !ReplaceFileBytes(trace2, bytes))
         return;
+    newer.close();
+    QFile::remove(trace1);
     MaskIsLine[side] = 1;
     SetMaskFromFile(side, trace2);
 }

@@ -17,7 +17,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -232,10 +232,7 @@ QString TFormScaleLabel::ValueFileName() const {
 void TFormScaleLabel::FormDblClick() {
     const QString fileName = ValueFileName();
     QDir().mkpath(QFileInfo(fileName).path());
-    std::unique_ptr<QFile> stream;
-    if (!OpenFileStream(stream, fileName, FileOpenMode::Create, SeekOrigin::Begin))
-        return;
-    WriteTextToFile(*stream,
+    ReplaceTextFile(fileName,
                     DateTimeToText(NowStamp) + QStringLiteral("\r\n=") + Label2->text() + QStringLiteral("\r\n \r\n"));
 }
 

@@ -2,6 +2,7 @@
 
 #include "chart/ChartlibChart.h"
 #include "chartlib/Chartlib.h"
+#include "platform/AtomicFile.h"
 #include "platform/MessageService.h"
 #include "platform/ProgramDir.h"
 #include "platform/StringTable.h"
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <memory>
+
 namespace {
 
 // The first of the targets that exists, empty when none does.
@@ -20,6 +23,28 @@ QString ExistingTarget(const std::array<QString, 8> &targets) {
         if (QFileInfo::exists(target))
             return target;
     return {};
+}
+
+// The eight files are copied beside their targets first and renamed in only once every copy is whole
+// on disk: a copy that fails (a full disk, a write-protected target) leaves the recording being replaced
+// as it was. A file the recording lacks leaves no older file of that name beside the new set.
+void ReplaceRecording(const std::array<QString, 8> &sources, const std::array<QString, 8> &targets) {
+    std::array<std::unique_ptr<TAtomicFile>, 8> copies;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (!QFileInfo::exists(sources[i]))
+            continue;
+        copies[i] = std::make_unique<TAtomicFile>(targets[i]);
+        if (!copies[i]->Open() || !copies[i]->WriteCopyOf(sources[i])) {
+            ShowCannotOpen(targets[i]);
+            return;
+        }
+    }
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (!copies[i])
+            QFile::remove(targets[i]);
+        else if (!copies[i]->Commit())
+            ShowCannotOpen(targets[i]);
+    }
 }
 
 } // namespace
@@ -66,9 +91,5 @@ void SaveRecordingAs() {
         request.fileName = QFileInfo(chosen).fileName();
         request.folder = QFileInfo(chosen).absolutePath();
     }
-    for (const QString &target : targets)
-        QFile::remove(target);
-    for (std::size_t i = 0; i < targets.size(); ++i)
-        if (QFileInfo::exists(sources[i]) && !QFile::copy(sources[i], targets[i]))
-            ShowCannotOpen(targets[i]);
+    ReplaceRecording(sources, targets);
 }

@@ -5,6 +5,7 @@
 #include "platform/Cp1251.h"
 #include "platform/MessageService.h"
 #include "platform/NoValue.h"
+#include "support/FileSizeLimit.h"
 #include "support/SaveDialogAnswers.h"
 #include "support/TempProgramDir.h"
 
@@ -177,6 +178,40 @@ TEST_F(ChartlibGrid, UnwritableTableFileIsReported) {
     EXPECT_FALSE(WriteGridText(&window, grid, dir.path("missing/t.txt")));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("Не могу открыть файл ") + dir.path("missing/t.txt"));
+}
+
+// A table written over an older one that does not fit (a file-size limit), or over a write-protected one,
+// leaves the older file whole and names it in the message; text and HTML alike.
+TEST_F(ChartlibGrid, ATableThatCannotReplaceTheOldFileLeavesItWhole) {
+    std::vector<std::vector<QString>> rows(200, {QStringLiteral("Частота"), QStringLiteral("Уровень")});
+    const QTableWidget *grid = MakeGrid(&window, rows);
+    const struct {
+        const char *name;
+        bool (*write)(const QWidget *, const QTableWidget *, const QString &);
+        bool protect;
+    } cases[] = {
+        {"t.txt", WriteGridText, false},
+        {"t.html", WriteGridHtml, false},
+        {"p.txt", WriteGridText, true},
+    };
+    for (const auto &c : cases) {
+        const QString name = QLatin1String(c.name);
+        dir.write(name, "the older table");
+        if (c.protect) {
+            ASSERT_TRUE(QFile::setPermissions(dir.path(name), QFileDevice::ReadOwner | QFileDevice::ReadOther));
+        }
+        bool written = true;
+        {
+            const FileSizeLimit limit(c.protect ? 1 << 20 : 1000);
+            written = c.write(&window, grid, dir.path(name));
+        }
+        EXPECT_FALSE(written) << c.name;
+        EXPECT_EQ(dir.read(name), "the older table") << c.name;
+        ASSERT_EQ(messages.size(), 1u) << c.name;
+        EXPECT_EQ(messages[0].text, QStringLiteral("Не могу открыть файл ") + dir.path(name)) << c.name;
+        messages.clear();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
 
 TEST_F(ChartlibGrid, PauseScopeReleasesWhatItPressedWhenTheDialogIsCancelled) {

@@ -1,8 +1,10 @@
 #include "chart/GraphTableText.h"
 #include "engine/catalogue/ParamDescriptor.h"
 #include "platform/Cp1251.h"
+#include "platform/MessageService.h"
 #include "platform/NoValue.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TempProgramDir.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +43,30 @@ TEST(GraphTableText, MaskFileIsWindows1251WithThreeAndFourDecimals) {
     const float y[] = {-1.25f, NoValue};
     ASSERT_TRUE(SaveGraphTableText(dir.path("a.9vt"), 2, 0, x, y, 0, 1));
     EXPECT_EQ(dir.read("a.9vt"), ToCp1251(QStringLiteral("==Осциллограмма\n==  \n0.5 -1.25 \n1  \n")));
+}
+
+// A graph saved as a mask over an older mask that it does not fit beside (a file-size limit) leaves the
+// older mask whole and says which file it could not write.
+TEST(GraphTableText, AMaskThatDoesNotFitLeavesTheOlderMaskWhole) {
+    TempProgramDir dir;
+    QStringList messages;
+    SetMessageBoxHandler([&messages](const MessageRequest &request) {
+        messages << request.text;
+        return int(IdOk);
+    });
+    dir.write("a.9vt", "==older mask\n");
+    std::vector<float> x(300, 1.5f);
+    std::vector<float> y(300, -20.25f);
+    bool saved = true;
+    {
+        const FileSizeLimit limit(1000);
+        saved = SaveGraphTableText(dir.path("a.9vt"), 300, 0, x.data(), y.data(), 0, 1);
+    }
+    SetMessageBoxHandler({});
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(dir.read("a.9vt"), "==older mask\n");
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Не могу открыть файл ") + dir.path("a.9vt")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.9vt")});
 }
 
 int Count(const QString &text, const QString &what) {

@@ -3,6 +3,7 @@
 
 #include "navigator/LCD_FS.h"
 #include "navigator/Win_FS.h"
+#include "support/FileSizeLimit.h"
 
 #include <QFileInfo>
 
@@ -151,6 +152,21 @@ TEST(LcdFs, CopyToAndFromTheInstrumentAndTexts) {
     pair.lcd->Search("R9:", "*.BIN", found, false);
     found.sort();
     EXPECT_EQ(found, (QStringList{"R9:\\pc\\in\\two.bin", "R9:\\z.bin"}));
+}
+
+// A text that cannot be written whole on the local disk (a file-size limit) is not sent: the instrument
+// keeps its file, and the failed local write is told.
+TEST(LcdFs, ATextThatCannotBeWrittenWholeIsNotSent) {
+    Pair pair;
+    ASSERT_TRUE(pair.connected);
+    pair.server.Write("t.txt", "old");
+    {
+        const FileSizeLimit limit(64);
+        pair.lcd->SaveText("R9:\\t.txt", QStringList(40, QStringLiteral("line")));
+    }
+    EXPECT_EQ(pair.server.Read("t.txt"), "old");
+    ASSERT_EQ(pair.rig.messages.size(), 1);
+    EXPECT_TRUE(pair.rig.messages[0].startsWith("Не создан ")) << pair.rig.messages[0].toStdString();
 }
 
 TEST(LcdFs, StoreNeedsTheExchangeFileBeforeItAsks) {

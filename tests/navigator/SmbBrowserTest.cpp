@@ -1,10 +1,14 @@
 #include "NavigatorTestRig.h"
 
 #include "navigator/SmbBrowser.h"
+#include "support/FileSizeLimit.h"
 #include "support/SmbLoopback.h"
 #include "support/WaitUntil.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +16,10 @@
 #include <functional>
 #include <memory>
 #include <thread>
+
+#include <fcntl.h>
+#include <libsmbclient.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,6 +32,75 @@ bool EndsWhileWaiting(std::function<void()> call) {
         ended->store(true);
     }).detach();
     return WaitUntil([&ended] { return ended->load(); });
+}
+
+// The share "\\srv\share" on a local folder: the client's file functions that an upload uses, done on
+// the folder's files.
+struct FolderShare {
+    static QString &Root() {
+        static QString root;
+        return root;
+    }
+    static QByteArray Local(const char *url) {
+        static const QByteArray share("smb://srv/share");
+        return QFile::encodeName(Root() + QUrl::fromPercentEncoding(QByteArray(url).mid(share.size())));
+    }
+    static SMBCFILE *Open(SMBCCTX *, const char *url, int flags, mode_t mode) {
+        const int fd = ::open(Local(url).constData(), flags | O_CLOEXEC, mode);
+        return fd < 0 ? nullptr : reinterpret_cast<SMBCFILE *>(new int(fd));
+    }
+    static ssize_t Write(SMBCCTX *, SMBCFILE *file, const void *data, size_t size) {
+        return ::write(*reinterpret_cast<int *>(file), data, size);
+    }
+    static int Close(SMBCCTX *, SMBCFILE *file) {
+        const int *fd = reinterpret_cast<int *>(file);
+        const int result = ::close(*fd);
+        delete fd;
+        return result;
+    }
+    static int Rename(SMBCCTX *, const char *from, SMBCCTX *, const char *to) {
+        return ::rename(Local(from).constData(), Local(to).constData());
+    }
+    static int Unlink(SMBCCTX *, const char *url) { return ::unlink(Local(url).constData()); }
+    static void Install(SMBCCTX *ctx) {
+        smbc_setFunctionOpen(ctx, Open);
+        smbc_setFunctionWrite(ctx, Write);
+        smbc_setFunctionClose(ctx, Close);
+        smbc_setFunctionRename(ctx, Rename);
+        smbc_setFunctionUnlink(ctx, Unlink);
+    }
+};
+
+// An upload that does not fit on the share (a file-size limit) leaves the file there as it was and no
+// temporary beside it; one that fits replaces it whole.
+TEST(SmbBrowserUpload, ReplacesTheFileOnTheShareWholeOrNotAtAll) {
+    LocalRig rig;
+    QTemporaryDir share;
+    FolderShare::Root() = share.path();
+    SmbBrowser browser(SmbBrowser::Options{700, 0, QString(), FolderShare::Install});
+    ASSERT_FALSE(browser.ProviderName().isEmpty());
+    QFile old(share.path() + "/a.txt");
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    rig.Write("local.txt", QByteArray(3000, 'n'));
+    const QString remote = "\\\\srv\\share\\a.txt";
+    bool uploaded = true;
+    {
+        const FileSizeLimit limit(1000);
+        uploaded = browser.Upload(rig.Path("local.txt"), remote);
+    }
+    EXPECT_FALSE(uploaded);
+    QFile kept(share.path() + "/a.txt");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "old");
+    EXPECT_EQ(QDir(share.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.txt"});
+
+    EXPECT_TRUE(browser.Upload(rig.Path("local.txt"), remote));
+    QFile replaced(share.path() + "/a.txt");
+    ASSERT_TRUE(replaced.open(QIODevice::ReadOnly));
+    EXPECT_EQ(replaced.readAll(), QByteArray(3000, 'n'));
+    EXPECT_EQ(QDir(share.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.txt"});
 }
 
 TEST(SmbBrowserUrl, NavigatorPathsBecomeEncodedUrls) {

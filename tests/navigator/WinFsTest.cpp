@@ -1,8 +1,11 @@
 #include "NavigatorTestRig.h"
 
 #include "navigator/Win_FS.h"
+#include "support/FileSizeLimit.h"
+#include "support/OtherFileSystem.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -194,6 +197,92 @@ TEST(WinFs, SearchRenameTrashAndSpace) {
     EXPECT_EQ(space.TrashBytes, -1);
     EXPECT_EQ(space.UsedBytes, space.TotalBytes - space.FreeBytes);
     EXPECT_EQ(QDir::currentPath(), before);
+}
+
+// A link to another folder goes as the link: neither a delete of the folder that holds it, nor of the
+// link itself (a folder row of the listing), nor a move of its tree walks into the folder it points to,
+// and a link to a file leaves that file's permissions as they were.
+TEST(WinFs, ALinkToAFolderIsNeverWalkedInto) {
+    LocalRig rig;
+    rig.Write("other/keep.txt", "keep");
+    ::chmod(rig.Path("other/keep.txt").toLocal8Bit().constData(), 0444);
+    const QFileDevice::Permissions kept = QFile::permissions(rig.Path("other/keep.txt"));
+    rig.Write("t/a.txt", "a");
+    ASSERT_TRUE(QFile::link(rig.Path("other"), rig.Path("t/link")));
+    ASSERT_TRUE(QFile::link(rig.Path("other/keep.txt"), rig.Path("t/filelink")));
+    ASSERT_TRUE(QFile::link(rig.Path("other"), rig.Path("top")));
+    rig.Write("m/b.txt", "b");
+    ASSERT_TRUE(QFile::link(rig.Path("other"), rig.Path("m/link")));
+    Views v;
+
+    EXPECT_TRUE(v.leftFs.Delete("X:\\t", 1));
+    EXPECT_FALSE(QFileInfo::exists(rig.Path("t")));
+    EXPECT_TRUE(v.leftFs.Delete("X:\\top", 1));
+    EXPECT_FALSE(QFileInfo(rig.Path("top")).isSymLink());
+    EXPECT_TRUE(rig.messages.isEmpty()) << rig.messages.join("|").toStdString();
+
+    v.leftFs.BeginTransfer();
+    EXPECT_TRUE(v.leftFs.CopyTo("X:\\m", "X:\\moved", &v.right, 1));
+    EXPECT_EQ(rig.Read("moved/b.txt"), "b");
+    EXPECT_FALSE(QFileInfo::exists(rig.Path("moved/link/keep.txt")));
+    if (v.leftFs.TransferComplete())
+        v.leftFs.Delete("X:\\m", 1);
+
+    EXPECT_EQ(rig.Read("other/keep.txt"), "keep");
+    EXPECT_EQ(QFile::permissions(rig.Path("other/keep.txt")), kept);
+}
+
+// A text saved over a file replaces it whole or not at all: a write-protected file is refused, and a text
+// that does not fit (a file-size limit) leaves the old one as it was.
+TEST(WinFs, ATextSaveKeepsTheOldFileWhenItCannotReplaceIt) {
+    LocalRig rig;
+    rig.Write("s.txt", "old");
+    rig.Write("ro.txt", "protected");
+    ::chmod(rig.Path("ro.txt").toLocal8Bit().constData(), 0444);
+    Views v;
+    {
+        const FileSizeLimit limit(100);
+        v.leftFs.SaveText("X:\\s.txt", QStringList(50, QStringLiteral("line")));
+    }
+    v.leftFs.SaveText("X:\\ro.txt", {"new"});
+    EXPECT_EQ(rig.Read("s.txt"), "old");
+    EXPECT_EQ(rig.Read("ro.txt"), "protected");
+    EXPECT_EQ(rig.messages, (QStringList{"Не создан X:\\s.txt", "Не создан X:\\ro.txt"}));
+    EXPECT_EQ(QDir(rig.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    v.leftFs.SaveText("X:\\s.txt", {"new"});
+    EXPECT_EQ(rig.Read("s.txt"), "new\n");
+}
+
+// A rename onto another drive moves a file whole or not at all, and refuses a folder with the rename's
+// message; the folder stays whole where it was.
+TEST(WinFs, ARenameOntoAnotherDriveMovesAFileSafelyAndRefusesAFolder) {
+    LocalRig rig;
+    const auto other = FolderOnOtherFileSystem(rig.dir.path());
+    if (!other)
+        GTEST_SKIP() << OtherFileSystemSkipReason();
+    SetTestDrive('Y', other->path());
+    rig.Write("page.html", QByteArray(3000, 'p'));
+    rig.Write("Temp1/cnt0.html", "contents");
+    Views v;
+    bool renamed = true;
+    {
+        const FileSizeLimit limit(1000);
+        renamed = v.leftFs.Rename("X:\\page.html", "Y:\\page.html");
+    }
+    EXPECT_FALSE(renamed);
+    EXPECT_EQ(rig.Read("page.html"), QByteArray(3000, 'p'));
+    EXPECT_FALSE(v.leftFs.Rename("X:\\Temp1", "Y:\\Temp1"));
+    EXPECT_EQ(rig.Read("Temp1/cnt0.html"), "contents");
+    EXPECT_EQ(QDir(other->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(rig.messages, (QStringList{"Не могу переименовать X:\\page.html в Y:\\page.html",
+                                         "Не могу переименовать X:\\Temp1 в Y:\\Temp1"}));
+
+    EXPECT_TRUE(v.leftFs.Rename("X:\\page.html", "Y:\\page.html"));
+    EXPECT_FALSE(QFileInfo::exists(rig.Path("page.html")));
+    QFile moved(other->path() + "/page.html");
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved.readAll(), QByteArray(3000, 'p'));
+    SetTestDrive('Y', QString());
 }
 
 } // namespace

@@ -1,10 +1,16 @@
 #include "platform/AtomicFile.h"
+#include "platform/IniFile.h"
 
 #include "support/FileSizeLimit.h"
 #include "support/KilledWrite.h"
 #include "support/TempProgramDir.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +115,112 @@ TEST(AtomicFile, OnlyTheLeftoversOfKilledWritesGo) {
     for (const char *name : users)
         EXPECT_EQ(dir.read(QLatin1String(name)), "the user's copy") << name;
     EXPECT_FALSE(QFile::exists(dir.path("first.cfg")));
+}
+
+// A write-protected file (0444: no one may write it) is the user's decision, for root as well: it is not
+// replaced, whatever writes it, and the INI writer's failure names the file.
+TEST(AtomicFile, AWriteProtectedFileIsNotReplaced) {
+    TempProgramDir dir;
+    dir.write("R9.ini", "[R-9]\r\nClientTop=10\r\n");
+    const QFileDevice::Permissions readOnly =
+        QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(dir.path("R9.ini"), readOnly));
+    const QStringList before = Files(dir);
+
+    EXPECT_FALSE(WriteFileAtomically(dir.path("R9.ini"), "replaced"));
+    QString message;
+    try {
+        TIniFile(dir.path("R9.ini")).WriteInteger(QStringLiteral("R-9"), QStringLiteral("ClientTop"), 20);
+    } catch (const EIniFileException &e) {
+        message = QString::fromStdString(e.what());
+    }
+    EXPECT_EQ(message, QStringLiteral("Не могу открыть файл ") + dir.path("R9.ini"));
+    EXPECT_EQ(dir.read("R9.ini"), "[R-9]\r\nClientTop=10\r\n");
+    // The "user" bits are what the one running the test may do, which for root includes writing.
+    const QFileDevice::Permissions runner = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    EXPECT_EQ(QFile::permissions(dir.path("R9.ini")) & ~runner, readOnly & ~runner);
+    EXPECT_EQ(Files(dir), before);
+
+    // A file only its group or others may write is writable for root; the owner's own bit decides for the
+    // owner.
+    ASSERT_TRUE(QFile::setPermissions(dir.path("R9.ini"), readOnly | QFileDevice::WriteOwner));
+    EXPECT_TRUE(WriteFileAtomically(dir.path("R9.ini"), "replaced"));
+    EXPECT_EQ(dir.read("R9.ini"), "replaced");
+}
+
+// A link, or a chain of links, stays a link: the file at its end is replaced (or made where the chain ends
+// in nothing), and refused where that file is write-protected. A chain that loops writes nothing.
+TEST(AtomicFile, AChainOfLinksIsFollowedToItsEnd) {
+    TempProgramDir dir;
+    QDir().mkdir(dir.path("Config"));
+    dir.write("Config/default1.cfg", "old");
+    ASSERT_TRUE(QFile::link(dir.path("Config/default1.cfg"), dir.path("middle.cfg")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("middle.cfg"), dir.path("first.cfg"))); // relative
+    EXPECT_TRUE(WriteFileAtomically(dir.path("first.cfg"), "new"));
+    EXPECT_EQ(dir.read("Config/default1.cfg"), "new");
+    EXPECT_TRUE(QFileInfo(dir.path("first.cfg")).isSymLink());
+    EXPECT_TRUE(QFileInfo(dir.path("middle.cfg")).isSymLink());
+
+    ASSERT_TRUE(QFile::setPermissions(dir.path("Config/default1.cfg"), QFileDevice::ReadOwner));
+    EXPECT_FALSE(WriteFileAtomically(dir.path("first.cfg"), "refused"));
+    EXPECT_EQ(dir.read("Config/default1.cfg"), "new");
+    EXPECT_TRUE(QFileInfo(dir.path("middle.cfg")).isSymLink());
+
+    ASSERT_TRUE(QFile::link(dir.path("Config/missing.cfg"), dir.path("to-missing.cfg")));
+    ASSERT_TRUE(QFile::link(dir.path("to-missing.cfg"), dir.path("dangling.cfg")));
+    EXPECT_TRUE(WriteFileAtomically(dir.path("dangling.cfg"), "made"));
+    EXPECT_EQ(dir.read("Config/missing.cfg"), "made");
+    EXPECT_TRUE(QFileInfo(dir.path("to-missing.cfg")).isSymLink());
+
+    ASSERT_TRUE(QFile::link(dir.path("loop-b.cfg"), dir.path("loop-a.cfg")));
+    ASSERT_TRUE(QFile::link(dir.path("loop-a.cfg"), dir.path("loop-b.cfg")));
+    const QStringList before = Files(dir);
+    EXPECT_FALSE(WriteFileAtomically(dir.path("loop-a.cfg"), "nowhere"));
+    EXPECT_EQ(Files(dir), before);
+    EXPECT_TRUE(QFileInfo(dir.path("loop-a.cfg")).isSymLink());
+}
+
+// A second program started in the same folder cleans up at its start while the first one writes: the
+// first one's temporary, locked by its writer, is no leftover and stays, and the write goes through. A
+// clean-up in another process, or through another open of the file, is refused the lock the same way.
+TEST(AtomicFile, AWriteUnderWayIsNoLeftover) {
+    TempProgramDir dir;
+    dir.write("R9.ini", "old");
+    TAtomicFile file(dir.path("R9.ini"));
+    ASSERT_TRUE(file.Open());
+    ASSERT_EQ(file.Device().write("new"), 3);
+    const QStringList during = Files(dir);
+    ASSERT_EQ(during.size(), 2);
+
+    RemoveAtomicWriteLeftovers(dir.path());
+    EXPECT_EQ(Files(dir), during);
+    const pid_t child = fork();
+    if (child == 0) {
+        RemoveAtomicWriteLeftovers(dir.path());
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(Files(dir), during);
+
+    EXPECT_TRUE(file.Commit());
+    EXPECT_EQ(dir.read("R9.ini"), "new");
+    EXPECT_EQ(Files(dir), QStringList{QStringLiteral("R9.ini")});
+}
+
+// A marked name goes only once its lock can be taken: while anyone holds it, the file stays.
+TEST(AtomicFile, ALeftoverGoesOnlyOnceItsLockCanBeTaken) {
+    TempProgramDir dir;
+    const QString leftover = LeaveKilledWrite(dir.path("R9.ini"));
+    ASSERT_FALSE(leftover.isEmpty());
+    const int held = ::open(QFile::encodeName(dir.path(leftover)).constData(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    RemoveAtomicWriteLeftovers(dir.path());
+    EXPECT_TRUE(QFile::exists(dir.path(leftover)));
+    ::close(held);
+    RemoveAtomicWriteLeftovers(dir.path());
+    EXPECT_FALSE(QFile::exists(dir.path(leftover)));
 }
 
 } // namespace

@@ -127,25 +127,28 @@ INSTANTIATE_TEST_SUITE_P(SameAndOtherFileSystem, FileMove, ::testing::Bool(),
                          [](const auto &info) { return info.param ? "Across" : "Within"; });
 
 // Across file systems a copy that does not fit (a full memory stick, imitated by a file-size limit) fails:
-// the source stays whole, and neither the target nor a temporary is left on the other side.
+// the source stays whole, and neither the target nor a temporary is left on the other side; a plain copy
+// fails the same way.
 TEST(FileMoveAcross, ACopyThatDoesNotFitKeepsTheSourceAndLeavesNothing) {
     TempProgramDir dir;
     const auto other = FolderOnOtherFileSystem(dir.path());
     if (!other)
         GTEST_SKIP() << OtherFileSystemSkipReason();
-    for (const int size : {1000, 15000, 100000}) {
-        const QByteArray bytes(size, 'p');
-        Write(dir.path("page.html"), bytes);
-        bool moved = true;
-        QString error;
-        {
-            const FileSizeLimit limit(size / 2);
-            moved = MoveFileSafely(dir.path("page.html"), other->path() + "/page.html", &error);
+    for (const auto operation : {MoveFileSafely, CopyFileSafely}) {
+        for (const int size : {1000, 15000, 100000}) {
+            const QByteArray bytes(size, 'p');
+            Write(dir.path("page.html"), bytes);
+            bool done = true;
+            QString error;
+            {
+                const FileSizeLimit limit(size / 2);
+                done = operation(dir.path("page.html"), other->path() + "/page.html", &error);
+            }
+            EXPECT_FALSE(done) << size;
+            EXPECT_FALSE(error.isEmpty()) << size;
+            EXPECT_EQ(Read(dir.path("page.html")), bytes) << size;
+            EXPECT_EQ(Entries(other->path()), QStringList()) << size;
         }
-        EXPECT_FALSE(moved) << size;
-        EXPECT_FALSE(error.isEmpty()) << size;
-        EXPECT_EQ(Read(dir.path("page.html")), bytes) << size;
-        EXPECT_EQ(Entries(other->path()), QStringList()) << size;
     }
 }
 

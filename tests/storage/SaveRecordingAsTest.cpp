@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <map>
+
 namespace {
 
 class SaveRecordingAsTest : public RecordingTest {
@@ -81,6 +83,30 @@ TEST_F(SaveRecordingAsTest, AnExistingTargetIsReplacedOnlyAfterYes) {
     chosen = {dir.path(QStringLiteral("saved/old.idx"))};
     SaveRecordingAs();
     EXPECT_EQ(dir.read(QStringLiteral("saved/old.rnd")), File(".rnd"));
+}
+
+// A recording replaced where one of the eight cannot be written (here a folder stands under its name)
+// keeps the older recording whole, every file of it, and says which file could not be written; nothing
+// else is left in the folder.
+TEST_F(SaveRecordingAsTest, ARecordingThatCannotBeWrittenWholeLeavesTheOldOneWhole) {
+    RecordTwoSteps();
+    std::map<QString, QByteArray> old;
+    for (const char *extension : {".idx", ".adc", ".rnd", ".set", ".rem", ".ast", ".snc"}) {
+        old[QLatin1String(extension)] = QByteArray("old ") + extension;
+        dir.write(QStringLiteral("saved/old") + QLatin1String(extension), old[QLatin1String(extension)]);
+    }
+    ASSERT_TRUE(QDir().mkdir(dir.path(QStringLiteral("saved/old.sst"))));
+    chosen = {dir.path(QStringLiteral("saved/old.idx"))};
+    SaveRecordingAs();
+    ASSERT_FALSE(messages.empty()); // after the question about the files there, answered Yes
+    EXPECT_EQ(messages.back(), "Не могу открыть файл " + dir.path(QStringLiteral("saved/old.sst")));
+    for (const auto &[extension, bytes] : old)
+        EXPECT_EQ(dir.read(QStringLiteral("saved/old") + extension), bytes) << extension.toStdString();
+    EXPECT_EQ(QDir(dir.path(QStringLiteral("saved")))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                  .size(),
+              8);
+    EXPECT_EQ(File(".idx").size(), 72) << "the recording stays in the Data folder";
 }
 
 } // namespace

@@ -56,7 +56,7 @@ struct LoopbackClient {
         file.write("[global]\n"
                    "    name resolve order = lmhosts\n");
         file.close();
-        browser = std::make_unique<SmbBrowser>(SmbBrowser::Options{timeoutMs, port, config});
+        browser = std::make_unique<SmbBrowser>(SmbBrowser::Options{timeoutMs, port, config, {}});
     }
     QTemporaryDir dir;
     std::unique_ptr<SmbBrowser> browser;

@@ -8,7 +8,9 @@
 #include "engine/evaluation/PointVerdicts.h"
 #include "engine/masks/MaskArray.h"
 #include "engine/masks/MaskFile.h"
+#include "platform/MessageService.h"
 #include "state/RecordChangeMask.h"
+#include "support/FileSizeLimit.h"
 #include "support/Screenshot.h"
 #include "views/GraphHost.h"
 #include "views/Scalelabel.h"
@@ -349,42 +351,95 @@ TEST_F(GraphMasks, BindingRepointsTheValueWindowsOfTheKindsPoints) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The selective window, whose traces become line masks, and the names of its two trace files in the
+// program folder.
+struct SelectiveTraces {
+    TForm_Graphic *window = nullptr;
+    int32_t slot = -1;
+    QString trace1, trace2;
+};
+
+class SelectiveTraceMasks : public GraphMasks {
+protected:
+    void SetUp() override {
+        GraphMasks::SetUp();
+        GraphSources.Selective = [](int kind) -> std::optional<TCurveArrays> {
+            return kind == 21 ? std::optional(TCurveArrays{TraceX, TraceY, 4}) : std::nullopt;
+        };
+        SignalKind = 6;
+        QDir(dir.path()).mkpath(QStringLiteral("Masks"));
+        traces.window = &Open(21);
+        ParamDescriptor *row = traces.window->FindKindParam();
+        ASSERT_NE(row, nullptr);
+        ASSERT_GE(row->MaskSlot, 0);
+        ASSERT_TRUE(row->UpperNormAllowed);
+        traces.slot = row->MaskSlot;
+        const QString ext = QString::fromUtf8(row->FileMask).trimmed().remove(QLatin1Char('*'));
+        traces.trace1 = QStringLiteral("Masks/Мирвак_Селективно_след1") + ext;
+        traces.trace2 = QStringLiteral("Masks/Мирвак_Селективно_след2") + ext;
+    }
+    void TearDown() override {
+        if (traces.slot >= 0) {
+            for (auto &side : MaskArray[traces.slot])
+                side.reset();
+            FreePointVerdicts(traces.slot);
+        }
+        GraphMasks::TearDown();
+    }
+
+    static constexpr float TraceX[] = {100, 110, 120, 130};
+    static constexpr float TraceY[] = {-20, -300, -35, -50};
+    SelectiveTraces traces;
+};
+
 // The selective mode keeps the last trace as a line mask, and moves it on to the second trace file when a
 // new one comes.
-TEST_F(GraphMasks, SelectiveTracesBecomeLineMasks) {
-    static const float x[] = {100, 110, 120, 130};
-    static const float y[] = {-20, -300, -35, -50};
-    GraphSources.Selective = [](int kind) -> std::optional<TCurveArrays> {
-        return kind == 21 ? std::optional(TCurveArrays{x, y, 4}) : std::nullopt;
-    };
-    SignalKind = 6;
-    QDir(dir.path()).mkpath(QStringLiteral("Masks"));
-    TForm_Graphic &w = Open(21);
-    ParamDescriptor *row = w.FindKindParam();
-    ASSERT_NE(row, nullptr);
-    ASSERT_GE(row->MaskSlot, 0);
-    ASSERT_TRUE(row->UpperNormAllowed);
-    const int32_t slot = row->MaskSlot;
-    const QString ext = QString::fromUtf8(row->FileMask).trimmed().remove(QLatin1Char('*'));
-    const QString trace1 = dir.path(QStringLiteral("Masks/Мирвак_Селективно_след1") + ext);
-    const QString trace2 = dir.path(QStringLiteral("Masks/Мирвак_Селективно_след2") + ext);
-
+TEST_F(SelectiveTraceMasks, SelectiveTracesBecomeLineMasks) {
+    TForm_Graphic &w = *traces.window;
     w.ShiftTraceMask(0); // no trace yet: nothing
-    EXPECT_EQ(SlotMask(slot, 0), nullptr);
+    EXPECT_EQ(SlotMask(traces.slot, 0), nullptr);
     w.SaveTraceAsMask(0);
-    ASSERT_TRUE(QFileInfo::exists(trace1));
-    ASSERT_NE(SlotMask(slot, 0), nullptr);
-    EXPECT_EQ(SlotMask(slot, 0)->Paths.first(), trace1);
+    ASSERT_TRUE(QFileInfo::exists(dir.path(traces.trace1)));
+    ASSERT_NE(SlotMask(traces.slot, 0), nullptr);
+    EXPECT_EQ(SlotMask(traces.slot, 0)->Paths.first(), dir.path(traces.trace1));
     EXPECT_EQ(w.MaskIsLine[0], 1);
-    EXPECT_EQ(SlotMask(slot, 0)->IsLine, 1);
+    EXPECT_EQ(SlotMask(traces.slot, 0)->IsLine, 1);
 
     w.ShiftTraceMask(0);
-    EXPECT_FALSE(QFileInfo::exists(trace1));
-    ASSERT_TRUE(QFileInfo::exists(trace2));
-    EXPECT_EQ(SlotMask(slot, 0)->Paths.first(), trace2);
-    for (auto &side : MaskArray[slot])
-        side.reset();
-    FreePointVerdicts(slot);
+    EXPECT_FALSE(QFileInfo::exists(dir.path(traces.trace1)));
+    ASSERT_TRUE(QFileInfo::exists(dir.path(traces.trace2)));
+    EXPECT_EQ(SlotMask(traces.slot, 0)->Paths.first(), dir.path(traces.trace2));
+}
+
+// A trace that cannot be written (a file-size limit) leaves the trace file before it whole, and so does a
+// shift that cannot replace the second trace file (write-protected): each failure names its file, and the
+// mask shown stays what it was.
+TEST_F(SelectiveTraceMasks, ATraceThatCannotBeWrittenKeepsTheTraceFilesWhole) {
+    std::vector<QString> messages;
+    SetMessageBoxHandler([&messages](const MessageRequest &request) {
+        messages.push_back(request.text);
+        return int(IdOk);
+    });
+    TForm_Graphic &w = *traces.window;
+    const QByteArray older = "== older trace\r\n100 -10 \r\n";
+    dir.write(traces.trace1, older);
+    {
+        const FileSizeLimit limit(16);
+        w.SaveTraceAsMask(0);
+    }
+    EXPECT_EQ(dir.read(traces.trace1), older);
+    EXPECT_EQ(SlotMask(traces.slot, 0), nullptr);
+
+    dir.write(traces.trace2, "== protected trace\r\n");
+    ASSERT_TRUE(QFile::setPermissions(dir.path(traces.trace2), QFileDevice::ReadOwner | QFileDevice::ReadOther));
+    w.ShiftTraceMask(0);
+    EXPECT_EQ(dir.read(traces.trace1), older);
+    EXPECT_EQ(dir.read(traces.trace2), "== protected trace\r\n");
+    EXPECT_EQ(SlotMask(traces.slot, 0), nullptr);
+    SetMessageBoxHandler({});
+    EXPECT_EQ(messages, (std::vector<QString>{QStringLiteral("Не могу открыть файл ") + dir.path(traces.trace1),
+                                              QStringLiteral("Не могу открыть файл ") + dir.path(traces.trace2)}));
+    EXPECT_EQ(QDir(dir.path(QStringLiteral("Masks"))).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 } // namespace

@@ -9,9 +9,11 @@
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "platform/Cp1251.h"
+#include "platform/MessageService.h"
 #include "platform/NoValue.h"
 #include "state/DeviceSettings.h"
 #include "state/MainGlobals.h"
+#include "support/FileSizeLimit.h"
 #include "support/Screenshot.h"
 #include "views/Fgraph.h"
 #include "views/GraphSources.h"
@@ -215,6 +217,33 @@ TEST_F(GraphWindow, TableExportsAsTextAndAsHtmlAndACancelWritesNothing) {
     w.N_TableSaveClick();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
     EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
+}
+
+// A table export over an older file that it does not fit beside (a file-size limit) leaves the older file
+// whole and names it in the message.
+TEST_F(GraphWindow, ATableExportThatDoesNotFitKeepsTheOlderFile) {
+    SignalKind = 1;
+    FillSpectrum(400);
+    TForm_Graphic &w = Open(1);
+    w.RedrawGraph();
+    TChartDialogs dialogs;
+    dialogs.askSaveFileName = [this](QWidget *, const TSaveDialogRequest &) { return dir.path("spectrum.txt"); };
+    SetChartDialogs(dialogs);
+    std::vector<QString> messages;
+    SetMessageBoxHandler([&messages](const MessageRequest &request) {
+        messages.push_back(request.text);
+        return int(IdYes);
+    });
+    dir.write("spectrum.txt", "older table");
+    {
+        const FileSizeLimit limit(1000);
+        w.N_TableSaveClick();
+    }
+    SetMessageBoxHandler({});
+    EXPECT_EQ(dir.read("spectrum.txt"), "older table");
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), QStringLiteral("Не могу открыть файл ") + dir.path("spectrum.txt"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("spectrum.txt")});
 }
 
 TEST_F(GraphWindow, StylesAndRangesComeBackFromR9Ini) {

@@ -10,6 +10,7 @@
 #include "platform/NoValue.h"
 #include "state/DeviceSettings.h"
 #include "state/MainGlobals.h"
+#include "support/FileSizeLimit.h"
 #include "support/Screenshot.h"
 #include "support/TempProgramDir.h"
 
@@ -226,6 +227,29 @@ TEST_F(ValueWindowTest, ADoubleClickWritesTheValueFile) {
     QTest::mouseDClick(window->Label1, Qt::LeftButton);
     EXPECT_EQ(dir.read(file), ToCp1251(QStringLiteral("11.12.2026 01:02:03\r\n=Не измеряется\r\n \r\n")));
     EXPECT_TRUE(messages.empty());
+}
+
+// A value file that cannot be written anew (a file-size limit) keeps the value written before, and the
+// failure names the file.
+TEST_F(ValueWindowTest, AValueFileThatCannotBeWrittenKeepsTheOlderValue) {
+    InstanceNumber = 1;
+    NowStamp = EncodeDate(2026, 12, 11) + EncodeTime(1, 2, 3, 0);
+    SinRow(SinLevelRow).Result.Value = 3.25f;
+    SinRow(SinLevelRow).Result.Verdict = ParamPassed;
+    ASSERT_TRUE(ShowParamScaleLabel(SinName(SinLevelRow), SinKind, SinLevelRow));
+    Window(9)->FormDblClick();
+    const QString file = QStringLiteral("Report/Temp1/SIN=СКО_уровня,дБ");
+    const QByteArray older = dir.read(file);
+    ASSERT_FALSE(older.isEmpty());
+    SinRow(SinLevelRow).Result.Value = 4.5f;
+    UpdateScaleLabels();
+    {
+        const FileSizeLimit limit(10);
+        Window(9)->FormDblClick();
+    }
+    EXPECT_EQ(dir.read(file), older);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Не могу открыть файл ") + dir.path(file));
 }
 
 // A name with characters no file name may hold still gives a file in the folder, not a path elsewhere.
