@@ -93,7 +93,7 @@ bool OpenFileStream(std::unique_ptr<QFile> &stream, const QString &fileName, Fil
 bool WriteTextToFile(QFile &file, const QString &text) {
     const bool written = WriteWhole(file, ToCp1251(text));
     if (!written)
-        ShowFileFailure(LoadStr(413));
+        ShowCannotOpen(file.fileName());
     return written;
 }
 

@@ -223,6 +223,8 @@ void TFormPlacement::SaveFormPlacement() {
 
 void TFormPlacement::SaveOnClose() {
     Guarded([this] { SaveFormPlacement(); });
+    // Tried and, when it failed, told: the form's destruction does not try (and tell) it again.
+    saved_ = true;
 }
 
 void TFormPlacement::RestoreFormPlacement() {

@@ -1,5 +1,6 @@
 #include "protocols/BatchLog.h"
 
+#include "chartlib/Chartlib.h"
 #include "platform/Cp1251.h"
 #include "platform/ProgramDir.h"
 
@@ -20,8 +21,20 @@ QByteArray BatchLogLine(int source, const QString &text, TDateTime moment) {
     return ToCp1251(line);
 }
 
-void AppendBatchLog(int source, const QString &text) {
+bool AppendBatchLog(int source, const QString &text) {
+    const QByteArray line = BatchLogLine(source, text, Now());
     QFile log(BatchLogPath());
-    if (log.open(QIODevice::WriteOnly | QIODevice::Append))
-        log.write(BatchLogLine(source, text, Now()));
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        DebugLog(QStringLiteral("R9_307.msg: ") + text);
+        return false;
+    }
+    const qint64 before = log.size();
+    if (log.write(line) == line.size() && log.flush())
+        return true;
+    // The controlling program reads the log line by line: a piece of a line would read as a line of its own,
+    // and the next line would be glued to it. What could not be written goes to the debug file instead.
+    log.close();
+    QFile::resize(BatchLogPath(), before);
+    DebugLog(QStringLiteral("R9_307.msg: ") + text);
+    return false;
 }

@@ -8,7 +8,8 @@
 // message that would open a box becomes one line here.
 
 // Source 1 marks lines about the command mailbox ("R9_307.mng: "), any other the program ("R9_307.exe: ").
-void AppendBatchLog(int source, const QString &text);
+// A line is written whole or not at all; one that cannot be written goes to the debug file, and false.
+bool AppendBatchLog(int source, const QString &text);
 
 // The line for a text at a moment: prefix, date and time (the time left out at exactly midnight), a
 // blank and the text without line breaks; ends with a blank before the line break.

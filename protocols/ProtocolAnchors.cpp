@@ -1,7 +1,5 @@
 #include "protocols/ProtocolAnchors.h"
 
-#include "chartlib/Chartlib.h"
-#include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
 #include "protocols/ProtocolState.h"
 
@@ -12,8 +10,6 @@
 #include <QSet>
 
 #include <map>
-#include <utility>
-#include <vector>
 
 namespace {
 
@@ -60,7 +56,7 @@ void SetEntryAnchor(const QString &anchor, const QString &contentsPage) {
     ProtocolAnchorSuffix = ProtocolPageStamp.mid(anchor.size());
 }
 
-bool FreeClashingAnchors(const QStringList &workPages, const QString &target) {
+TAnchorRenames ClashingAnchorRenames(const QStringList &workPages, const QString &target) {
     QSet<QByteArray> held;
     QSet<QByteArray> own;
     QList<QByteArray> order;
@@ -75,7 +71,7 @@ bool FreeClashingAnchors(const QStringList &workPages, const QString &target) {
                 order << anchor;
             }
     }
-    std::map<QByteArray, QByteArray> renames;
+    TAnchorRenames renames;
     for (const QByteArray &anchor : order) {
         if (!held.contains(anchor))
             continue;
@@ -86,29 +82,11 @@ bool FreeClashingAnchors(const QStringList &workPages, const QString &target) {
         own.insert(free);
         renames[anchor] = free;
     }
-    if (renames.empty())
-        return true;
-    // Every page is renamed or none: a page left with the old names would link to anchors that are gone.
-    std::vector<std::pair<QString, QByteArray>> rewritten; // each page rewritten so far, as it was
-    for (const QString &path : workPages) {
-        QFile file(path);
-        const bool read = file.open(QIODevice::ReadOnly);
-        QByteArray bytes = read ? file.readAll() : QByteArray();
-        file.close();
-        const QByteArray was = bytes;
-        for (const auto &[from, to] : renames)
-            bytes.replace(NameOpen + from + '"', NameOpen + to + '"').replace('#' + from + '"', '#' + to + '"');
-        if (read && bytes == was)
-            continue;
-        if (read && WriteFileAtomically(path, bytes)) {
-            rewritten.emplace_back(path, was);
-            continue;
-        }
-        ShowCannotOpen(path);
-        for (const auto &[page, old] : rewritten)
-            if (!WriteFileAtomically(page, old))
-                ShowCannotOpen(page);
-        return false;
-    }
-    return true;
+    return renames;
+}
+
+QByteArray WithAnchorRenames(QByteArray page, const TAnchorRenames &renames) {
+    for (const auto &[from, to] : renames)
+        page.replace(NameOpen + from + '"', NameOpen + to + '"').replace('#' + from + '"', '#' + to + '"');
+    return page;
 }

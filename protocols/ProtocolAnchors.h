@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <map>
 
 // Entry anchors stay apart: entries written in the same second (the protocol button right after a
 // master run, two batch commands in a row) and protocols filed into a folder that holds one begun in
@@ -14,7 +17,8 @@
 void SetEntryAnchor(const QString &anchor, const QString &contentsPage);
 
 // Before the work folder's pages are appended to the same-named pages of the target folder: each anchor
-// of the work pages that those target pages hold already is given a free name, in every work page, with
-// every link to it. All pages are renamed or none: false, after a message naming the page that could not
-// be rewritten, with the pages as they were.
-bool FreeClashingAnchors(const QStringList &workPages, const QString &target);
+// of the work pages that those target pages hold already gets a free name, in every page of the protocol,
+// with every link to it.
+using TAnchorRenames = std::map<QByteArray, QByteArray>;
+TAnchorRenames ClashingAnchorRenames(const QStringList &workPages, const QString &target);
+QByteArray WithAnchorRenames(QByteArray page, const TAnchorRenames &renames);

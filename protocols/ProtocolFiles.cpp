@@ -10,16 +10,24 @@
 #include "protocols/PackageWork.h"
 #include "protocols/ProtocolAnchors.h"
 #include "protocols/ProtocolEntry.h"
+#include "protocols/ProtocolFileSet.h"
 #include "protocols/ProtocolState.h"
 #include "state/MainGlobals.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TProtocolHost &ProtocolHost() {
     static TProtocolHost host;
@@ -96,61 +104,183 @@ bool IsPage(const QString &name) {
            QDir::match(QStringLiteral("*_data_*.html"), name) || QDir::match(QStringLiteral("*_sett_*.html"), name);
 }
 
-// Moves the pictures (every file that is not a page) into the target; one whose name the target holds
-// already goes under a free name, and the data pages that show it follow.
-void MovePictures(const QString &work, const QString &target) {
+// Held while a filing writes into a folder: another copy of the program (up to three run on one computer)
+// filing into the same folder waits for it. The system releases it should the program end meanwhile.
+class TFolderLock {
+public:
+    explicit TFolderLock(const QString &folder)
+        : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ >= 0)
+            ::flock(fd_, LOCK_EX);
+    }
+    ~TFolderLock() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    TFolderLock(const TFolderLock &) = delete;
+    TFolderLock &operator=(const TFolderLock &) = delete;
+
+private:
+    int fd_;
+};
+
+// A page's bytes, or nothing when it cannot be read. A page that is not there reads as empty: the filing
+// writes it all the same, as the appends that built it would have.
+std::optional<QByteArray> PageBytes(const QString &path) {
+    QFile file(path);
+    if (!file.exists())
+        return QByteArray();
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+// A page of the open protocol and its kind.
+struct TFiledPage {
+    QString Path;
+    int Kind = DataPage;
+};
+
+// Stages the comment-filled pages where they are (the batch result folder, where the run wrote them).
+bool StageInPlace(const std::vector<TFiledPage> &pages, TProtocolFileSet &files) {
+    for (const TFiledPage &page : pages) {
+        const std::optional<QByteArray> old = PageBytes(page.Path);
+        if (!old)
+            return files.Refuse(page.Path);
+        QByteArray bytes = *old;
+        if (page.Kind == ContentsPage)
+            bytes += "</table>\n";
+        bytes = WithCommentFields(bytes);
+        if (bytes != *old && !files.Stage(page.Path, bytes, *old))
+            return false;
+    }
+    return true;
+}
+
+// Writes the pictures (every file of the work folder that is not a page) into the target, each that the
+// target holds already under a free name; returns the names changed.
+std::optional<QHash<QByteArray, QByteArray>> WritePictures(const QString &work, const QString &target,
+                                                           TProtocolFileSet &files) {
     const QDir from(work);
     const QDir to(target);
-    const QStringList dataPages = WorkPages(work, "*_data_*.html");
+    QHash<QByteArray, QByteArray> renamed;
     for (const QString &name : from.entryList(QDir::Files)) {
         if (IsPage(name))
             continue;
+        // The pictures written before this one hold their names already.
         const QString free = FreeName(to, name);
-        if (!QFile::rename(from.filePath(name), to.filePath(free)) || free == name)
-            continue;
-        const QByteArray was = ToCp1251(QStringLiteral("\".\\") + name + '"');
-        const QByteArray now = ToCp1251(QStringLiteral("\".\\") + free + '"');
-        for (const QString &page : dataPages) {
-            QFile file(page);
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            QByteArray bytes = file.readAll();
-            file.close();
-            if (bytes.contains(was) && !WriteFileAtomically(page, bytes.replace(was, now)))
-                ShowCannotOpen(page);
+        const std::optional<QByteArray> bytes = PageBytes(from.filePath(name));
+        if (!bytes) {
+            files.Refuse(from.filePath(name));
+            return std::nullopt;
         }
+        if (!files.WriteNew(to.filePath(free), *bytes))
+            return std::nullopt;
+        if (free != name)
+            renamed.insert(ToCp1251(name), ToCp1251(free));
     }
+    return renamed;
 }
 
-// False, with nothing filed and the protocol still open, when its anchors cannot be renamed in every page.
-bool FileProtocol(bool batch) {
+// The data page's links to pictures (".\<name>") to the names the pictures were filed under, all in one
+// pass, so that a name given to one picture is never taken for another's.
+QByteArray WithPictureNames(const QByteArray &page, const QHash<QByteArray, QByteArray> &renamed) {
+    if (renamed.isEmpty())
+        return page;
+    static const QByteArray open = QByteArrayLiteral("\".\\");
+    QByteArray result;
+    qsizetype from = 0;
+    for (qsizetype at = page.indexOf(open); at >= 0; at = page.indexOf(open, from)) {
+        const qsizetype start = at + open.size();
+        const qsizetype end = page.indexOf('"', start);
+        if (end < 0)
+            break;
+        result += page.mid(from, start - from);
+        const QByteArray name = page.mid(start, end - start);
+        result += renamed.value(name, name);
+        from = end;
+    }
+    return result + page.mid(from);
+}
+
+// Stages each work page appended to its namesake in the target (given its head where the target has none),
+// its anchors and pictures under the names the target leaves them; the frameset only where the target has
+// none.
+bool StageIntoTarget(const std::vector<TFiledPage> &pages, const QString &target, const TAnchorRenames &anchors,
+                     const QHash<QByteArray, QByteArray> &renamed, TProtocolFileSet &files) {
+    for (const TFiledPage &page : pages) {
+        const QString there = QDir(target).filePath(QFileInfo(page.Path).fileName());
+        const bool exists = QFileInfo::exists(there);
+        if (page.Kind == FramesetPage && exists)
+            continue;
+        std::optional<QByteArray> bytes = PageBytes(page.Path);
+        const std::optional<QByteArray> old = exists ? PageBytes(there) : QByteArray();
+        if (!bytes || !old)
+            return files.Refuse(bytes ? there : page.Path);
+        *bytes = WithAnchorRenames(*bytes, anchors);
+        if (page.Kind == ContentsPage)
+            *bytes += "</table>\n";
+        if (page.Kind == DataPage)
+            *bytes = WithPictureNames(*bytes, renamed);
+        if (page.Kind != SettingsPage && page.Kind != FramesetPage)
+            *bytes = WithCommentFields(*bytes);
+        const QByteArray start = exists || page.Kind == FramesetPage ? *old : ToCp1251(PageHead(page.Kind));
+        if (!files.Stage(there, start + *bytes, exists ? old : std::nullopt))
+            return false;
+    }
+    return true;
+}
+
+// The pages of the open protocol in the order they are filed: the pages the list and contents link to
+// come before them.
+std::vector<TFiledPage> FiledPages(const QString &work, bool batch) {
+    std::vector<TFiledPage> pages;
+    for (const QString &page : WorkPages(work, "*_data_*.html"))
+        pages.push_back({page, DataPage});
+    if (!batch) {
+        for (const QString &page : WorkPages(work, "*_sett_*.html"))
+            pages.push_back({page, SettingsPage});
+        pages.push_back({ProtocolFilePaths[FramesetPage], FramesetPage});
+    }
+    pages.push_back({ProtocolFilePaths[ListPage], ListPage});
+    pages.push_back({ProtocolFilePaths[ContentsPage], ContentsPage});
+    return pages;
+}
+
+// Files the protocol whole or not at all: false, after a message naming the file that failed, with the
+// target folder as it was and the protocol open and whole in the work folder.
+bool FileProtocol() {
     const QString work = QFileInfo(ProtocolFilePaths[ListPage]).absolutePath() + '/';
     const QString target = ProtocolDirReport();
-    // Pages already in the chosen folder (the work folder itself chosen) are only given their comment.
-    batch = batch || QFileInfo(target).canonicalFilePath() == QFileInfo(work).canonicalFilePath();
-    if (!batch && !FreeClashingAnchors(WorkPages(work, "*.html"), target))
-        return false;
-    AppendToProtocolPage(ContentsPage, {QStringLiteral("</table>\n")});
+    const auto same = [](const QString &a, const QString &b) {
+        return !a.isEmpty() && !b.isEmpty() && QFileInfo(a).canonicalFilePath() == QFileInfo(b).canonicalFilePath();
+    };
+    // Pages built in the batch result folder, or already in the chosen folder (the work folder itself
+    // chosen), are only given their comment. A protocol an earlier run left in the work folder is filed
+    // away as ever, also when the program starts under batch control.
+    const bool batch = (PackageWork && same(work, ProtocolWorkFolder())) || same(target, work);
     if (ProtocolComment.isEmpty())
         ProtocolComment = QStringLiteral(" ");
-    if (!batch)
-        MovePictures(work, target);
-    for (const QString &page : WorkPages(work, "*_data_*.html")) {
-        FillCommentField(page);
-        if (!batch)
-            MergeProtocolPage(page, DataPage);
+    // Two copies of the program filing into one folder would each append to the pages the other replaces.
+    const TFolderLock lock(target);
+    const std::vector<TFiledPage> pages = FiledPages(work, batch);
+    TProtocolFileSet files;
+    bool staged = false;
+    if (batch) {
+        staged = StageInPlace(pages, files);
+    } else if (const auto renamed = WritePictures(work, target, files)) {
+        staged =
+            StageIntoTarget(pages, target, ClashingAnchorRenames(WorkPages(work, "*.html"), target), *renamed, files);
+    }
+    if (!staged || !files.Commit()) {
+        ShowCannotOpen(files.FailedPath());
+        return false;
     }
     if (!batch)
-        for (const QString &page : WorkPages(work, "*_sett_*.html"))
-            MergeProtocolPage(page, SettingsPage);
-    FillCommentField(ProtocolFilePaths[ListPage]);
-    FillCommentField(ProtocolFilePaths[ContentsPage]);
-    if (!batch) {
-        for (int page : {FramesetPage, ListPage, ContentsPage})
-            MergeProtocolPage(ProtocolFilePaths[std::size_t(page)], page);
-        // Whatever is left (a page that could not be appended) is kept beside the filed pages.
-        ClearOrMoveFiles(ReportTempFolder(), target, true);
-    }
+        ClearOrMoveFiles(work, QString(), false);
     ProtocolState = 0;
     return true;
 }
@@ -181,14 +311,18 @@ void CloseNow(bool unattended) {
         QDir().mkpath(dirReport);
     } else if (BatchMessagesDiverted()) {
         // The closing program deleted the batch controller and its result folder with it, and still nobody
-        // is there to answer a dialog: the pages stay where the run wrote them.
-        dirReport = QFileInfo(ProtocolFilePaths[ListPage]).absolutePath() + '/';
+        // is there to answer a dialog: the pages stay where the run wrote them. A protocol in the work
+        // folder (one the start could not file away) stays open there, for the next start to file.
+        const QString pages = QFileInfo(ProtocolFilePaths[ListPage]).absolutePath() + '/';
+        if (IsProtocolWorkFolder(pages))
+            return;
+        dirReport = pages;
     } else {
         filed = AskProtocolDialog(1);
     }
     UnderRemoteControl = 0;
     if (filed) {
-        if (!FileProtocol(PackageWork != nullptr))
+        if (!FileProtocol())
             ShowProtocolFileFailure(QStringLiteral("Сохранение протокола в каталог ") + dirReport +
                                     QStringLiteral(" не произведено!"));
     } else {
@@ -319,9 +453,24 @@ QString ResolvedPath(const QString &path, int linksFollowed = 0) {
 
 bool IsProtocolWorkFolder(const QString &folder) {
     static const QRegularExpression work(QStringLiteral("^Temp\\d+$"));
-    const QFileInfo info(ResolvedPath(folder));
-    return work.match(info.fileName()).hasMatch() &&
-           info.absolutePath() == ResolvedPath(ProgramDir() + QStringLiteral("Report"));
+    const QString resolved = ResolvedPath(folder);
+    const QString report = ResolvedPath(ProgramDir() + QStringLiteral("Report"));
+    const QFileInfo info(resolved);
+    if (work.match(info.fileName()).hasMatch() && info.absolutePath() == report)
+        return true;
+    // A work folder may itself be a link or a mount of another folder: that folder is emptied with it.
+    struct stat wanted {};
+    if (::stat(QFile::encodeName(resolved).constData(), &wanted) != 0)
+        return false;
+    const QDir reportDir(report);
+    for (const QString &name : reportDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        struct stat entry {};
+        if (work.match(name).hasMatch() &&
+            ::stat(QFile::encodeName(reportDir.filePath(name)).constData(), &entry) == 0 &&
+            entry.st_dev == wanted.st_dev && entry.st_ino == wanted.st_ino)
+            return true;
+    }
+    return false;
 }
 
 void ClearWorkFolderForStart() {
@@ -335,39 +484,11 @@ QString CommentFieldText(const QString &comment) {
     return ProtocolCommentText(comment).leftJustified(ProtocolCommentFieldSize, QLatin1Char(' '));
 }
 
-void FillCommentField(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    QByteArray bytes = file.readAll();
-    file.close();
+QByteArray WithCommentFields(QByteArray page) {
     const QByteArray field = ToCp1251(CommentFieldText(ProtocolComment));
-    bool changed = false;
-    for (qsizetype at = bytes.indexOf(CommentMarker); at >= 0; at = bytes.indexOf(CommentMarker, at + 1)) {
-        const qsizetype length = std::min<qsizetype>(field.size(), bytes.size() - at);
-        bytes.replace(at, length, field.left(length));
-        changed = true;
+    for (qsizetype at = page.indexOf(CommentMarker); at >= 0; at = page.indexOf(CommentMarker, at + 1)) {
+        const qsizetype length = std::min<qsizetype>(field.size(), page.size() - at);
+        page.replace(at, length, field.left(length));
     }
-    if (changed && !WriteFileAtomically(path, bytes))
-        ShowCannotOpen(path);
-}
-
-void MergeProtocolPage(const QString &path, int kind) {
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return;
-    const QString target = ProtocolDirReport() + QFileInfo(path).fileName();
-    if (kind == FramesetPage) {
-        if (QFileInfo::exists(target))
-            QFile::remove(path);
-        else
-            QFile::rename(path, target);
-        return;
-    }
-    if (!QFileInfo::exists(target)) {
-        std::unique_ptr<QFile> file;
-        if (!OpenFileStream(file, target, FileOpenMode::Create, SeekOrigin::Begin) ||
-            !WriteTextToFile(*file, PageHead(kind)))
-            return;
-    }
-    AppendFileTo(target, path, false);
+    return page;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/evaluation/ProtocolSnapshot.h"
 
+#include <QByteArray>
 #include <QString>
 
 class QWidget;
@@ -32,8 +33,9 @@ void InitProtocolFiles();
 // batch control runs the pages stay in the batch result folder; otherwise the save dialog asks for the
 // folder and the comment, and Cancel deletes the work files (ProtocolState -1). A close asked for while
 // the save dialog is open, while another close runs or while an entry is written, waits and runs when
-// that has ended. A filing that cannot give the protocol's anchors free names in every page files nothing,
-// says so, and leaves the protocol open.
+// that has ended. A filing is whole or nothing: one that cannot write every page and picture (a full disk,
+// a folder the user may not write) or give the protocol's anchors free names in every page leaves the
+// target folder as it was, says so, and leaves the protocol open in the work folder.
 void CloseProtocol(bool unattended);
 // True from the start of a close (or of the protocol button's comment dialog, or of an entry) until it has
 // ended: the protocol's pages must not grow meanwhile.
@@ -70,8 +72,5 @@ bool IsProtocolWorkFolder(const QString &folder);
 // filed at the Stop.
 void ClearWorkFolderForStart();
 
-// Writes ProtocolComment into every comment field of one page; a page that cannot be read is left alone.
-void FillCommentField(const QString &path);
-// Moves (frameset, kind 0) or appends (list 1, contents 2, data 3, settings 4, each given its head in a
-// new target) one page into the protocol folder.
-void MergeProtocolPage(const QString &path, int kind);
+// The page with ProtocolComment in every comment field.
+QByteArray WithCommentFields(QByteArray page);

@@ -10,6 +10,7 @@
 #include "link/PowerReadings.h"
 #include "link/connection/Tr9sendgetcommand.h"
 #include "platform/AtomicFile.h"
+#include "platform/IniFile.h"
 #include "platform/IniFileUpdate.h"
 #include "platform/MessageService.h"
 #include "platform/NumberFormat.h"
@@ -53,6 +54,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <memory>
+#include <utility>
+
 TMainForm *MainForm = nullptr;
 TWindowFactories WindowFactories;
 
@@ -74,6 +78,19 @@ QString FindInProgramDir(const QString &name) {
     if (name.contains('/') || name.contains('\\'))
         return QFileInfo(exact).isFile() ? exact : QString();
     return FindFileIgnoringCase(exact);
+}
+
+// The batch controller of a close under way, taken out of PackageWork when the close has stopped the run:
+// its end line is the log's last, so it is written once the close has saved R9.ini and told what failed.
+std::unique_ptr<TPackageWork> EndingBatch;
+
+// Ends the batch run of a close: its end line into the log. The messages of the windows that close after the
+// main window go on into the log.
+void EndBatchControl() {
+    if (!EndingBatch)
+        return;
+    EndingBatch.reset();
+    SetBatchMessageSink(LogBatchMessage);
 }
 
 } // namespace
@@ -123,6 +140,7 @@ TMainForm::~TMainForm() {
     FormStorage1->FormDestroy();
     qApp->removeEventFilter(this);
     // A window destroyed without closing still ends the batch run it started, while its timers exist.
+    EndBatchControl();
     delete PackageWork;
     PackageWork = nullptr;
     BatchControlTargets() = {};
@@ -225,12 +243,14 @@ void TMainForm::FormCreate() {
     ListKeyFlag = false;
     InitDeviceSettings();
     StopRequest = false;
+    // Batch control first: a protocol left open that cannot be filed away says so in its log, not in a box.
+    ParseBatchArguments();
     InitProtocolFiles();
     CloseProtocol(true);
-    ParseBatchArguments();
     InitPowerStates();
     PowerReadPhase = 1;
-    if (!ProtocolFilePaths[FramesetPage].isEmpty() && !PackageWork)
+    // A protocol that could not be filed stays open in the work folder, and the filing has said so.
+    if (!ProtocolFilePaths[FramesetPage].isEmpty() && ProtocolState != 1 && !PackageWork)
         ShowMessage({QStringLiteral("Все несохраненные протоколы из каталога \n") +
                          QFileInfo(ProtocolFilePaths[FramesetPage]).absolutePath() +
                          QStringLiteral("\nперемещены в каталог \n") + ProgramDir() +
@@ -271,7 +291,16 @@ void TMainForm::FormStorage1RestorePlacement() {
         if (PackageWork->ResultCode == 0)
             PackageWork->Start();
         // The schedule, read by the start, names the folder the run's protocols are written into.
-        RemoveAtomicWriteLeftovers(ProtocolWorkFolder());
+        const QString results = ProtocolWorkFolder();
+        RemoveAtomicWriteLeftovers(results);
+        // A run killed while it writes a protocol leaves copies there, which the next start looks for in
+        // DirReport whatever its schedule names: the folder is recorded before anything is written into it.
+        if (!results.isEmpty()) {
+            DirReport = results;
+            TIniFileUpdate update(IniFileName);
+            TIniFile(IniFileName).WriteString(ProgramName, QStringLiteral("DirReport"), DirReport);
+            CommitIniUpdate(update);
+        }
         return;
     }
     const QString config = FindDefaultConfig(ConfigDir, InstanceNumber);
@@ -292,6 +321,7 @@ void TMainForm::FormCloseQuery(bool &canClose) {
     // A file that could not be written has been told of once; the store does not try it again.
     if (!CommitIniUpdate(update) && canClose)
         FormStorage1->SetActive(false);
+    EndBatchControl();
 }
 
 void TMainForm::QueryClose(bool &canClose) {
@@ -309,8 +339,7 @@ void TMainForm::QueryClose(bool &canClose) {
         return;
     }
     if (PackageWork) {
-        delete PackageWork;
-        PackageWork = nullptr;
+        EndingBatch.reset(std::exchange(PackageWork, nullptr));
         SetBatchMessageSink(LogBatchMessage);
     }
     ReleaseAllTimeSeries();

@@ -1,10 +1,13 @@
 #include "storage/ConfigWindows.h"
 
-#include "chartlib/Chartlib.h"
 #include "platform/IniFile.h"
+#include "platform/IniFileUpdate.h"
+#include "platform/MessageService.h"
+#include "platform/StringTable.h"
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -34,6 +37,14 @@ const QString ActiveChildKey = QStringLiteral("ActiveMDIChild_Tag");
 
 QString TextWindowKey(int k, const char *name) {
     return QStringLiteral("№") + QString::number(k) + QLatin1Char(' ') + QLatin1String(name);
+}
+
+// While InOneIniWrite runs, a failed write waits for its end, to be told once.
+int GatheredWrites = 0;
+QString GatheredFailure;
+
+void TellIniFailure(const QString &text) {
+    ShowMessage({text, LoadStr(5), MsgIcon::Warning, MsgButtons::Ok});
 }
 
 template <typename Visit> void ForEachRegistryWindow(ConfigWindowKind upTo, Visit visit) {
@@ -78,8 +89,30 @@ void UpdateIniFile(TMemIniFile &ini) {
     try {
         ini.UpdateFile();
     } catch (const EIniFileException &e) {
-        DebugLog(QString::fromUtf8(e.what()));
+        if (GatheredWrites > 0)
+            GatheredFailure = QString::fromUtf8(e.what());
+        else
+            TellIniFailure(QString::fromUtf8(e.what()));
     }
+}
+
+void InOneIniWrite(const std::function<void()> &work) {
+    if (!Host) {
+        work();
+        return;
+    }
+    ++GatheredWrites;
+    {
+        TIniFileUpdate update(Host->IniFileName());
+        work();
+        try {
+            update.Commit();
+        } catch (const EIniFileException &e) {
+            GatheredFailure = QString::fromUtf8(e.what());
+        }
+    }
+    if (--GatheredWrites == 0 && !GatheredFailure.isEmpty())
+        TellIniFailure(std::exchange(GatheredFailure, QString()));
 }
 
 bool IsGeometryKey(const QString &key) {
@@ -183,9 +216,8 @@ void WriteTextWindows(TCustomIniFile &ini) {
     ini.WriteInteger(TextWindowSection, TextWindowCountKey, k);
 }
 
-void RestoreWindowSections(TCustomIniFile &ini) {
-    if (!Host)
-        return;
+// The configuration's window sections into R9.ini, and the windows opened and closed as it says.
+static void TransferWindowSections(TCustomIniFile &ini) {
     QStringList transferred;
     ForEachRegistryWindowFrom(ConfigWindowKind::ResultTable, [&](TConfigWindow window, bool closedWithoutSection) {
         int visible = 0;
@@ -205,6 +237,11 @@ void RestoreWindowSections(TCustomIniFile &ini) {
     for (const QString &section : transferred)
         ApplyConfigSection(r9ini, section, ini);
     UpdateIniFile(r9ini);
+}
+
+void RestoreWindowSections(TCustomIniFile &ini) {
+    if (Host)
+        InOneIniWrite([&ini] { TransferWindowSections(ini); });
 }
 
 QStringList ReadTextWindows(TCustomIniFile &ini) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 
@@ -105,7 +107,11 @@ void RestoreActiveChild(TCustomIniFile &ini);
 
 // A key of the placement store that holds screen-dependent geometry ("NormPos(1280x1024)", "PixelsPerInch").
 bool IsGeometryKey(const QString &key);
-// Writes the whole file; a failure goes to the debug log (the windows then keep their placement).
+// Writes the whole file; a failure is told (a box, or a line of the batch log under batch control) and the
+// windows keep their placement.
 void UpdateIniFile(TMemIniFile &ini);
+// Runs the work with every write of R9.ini it makes (the sections it transfers and what the windows it opens
+// and closes save on the way) gathered into one write, so that a file that cannot be written is told once.
+void InOneIniWrite(const std::function<void()> &work);
 // Removes those keys from a section of R9.ini.
 void RemoveGeometryKeys(TCustomIniFile &r9ini, const QString &section);

@@ -325,22 +325,24 @@ void ApplyLegacyLayout(const TLegacyLayout &layout) {
     TConfigWindowHost *host = ConfigWindowHost();
     if (!host)
         return;
-    for (const TLegacyWindowEntry &entry : layout.Windows) {
-        if (!entry.Used)
-            continue;
-        TMemIniFile r9ini(host->IniFileName());
-        WriteEntrySection(r9ini, SectionOf(entry, *host), entry);
-        UpdateIniFile(r9ini);
-        ShowOrCloseEntry(entry, *host);
-    }
-    if (layout.ActiveTag && *layout.ActiveTag != 0)
-        host->BringForward(*layout.ActiveTag);
-    // Windows closed above saved their placement on the way out; the sections stay as the file has them.
-    TMemIniFile r9ini(host->IniFileName());
-    for (const TLegacyWindowEntry &entry : layout.Windows)
-        if (entry.Used)
+    InOneIniWrite([&layout, host] {
+        for (const TLegacyWindowEntry &entry : layout.Windows) {
+            if (!entry.Used)
+                continue;
+            TMemIniFile r9ini(host->IniFileName());
             WriteEntrySection(r9ini, SectionOf(entry, *host), entry);
-    UpdateIniFile(r9ini);
+            UpdateIniFile(r9ini);
+            ShowOrCloseEntry(entry, *host);
+        }
+        if (layout.ActiveTag && *layout.ActiveTag != 0)
+            host->BringForward(*layout.ActiveTag);
+        // Windows closed above saved their placement on the way out; the sections stay as the file has them.
+        TMemIniFile r9ini(host->IniFileName());
+        for (const TLegacyWindowEntry &entry : layout.Windows)
+            if (entry.Used)
+                WriteEntrySection(r9ini, SectionOf(entry, *host), entry);
+        UpdateIniFile(r9ini);
+    });
 }
 
 void ReadLegacyLayout(QIODevice &stream, QByteArrayView version) {

@@ -159,13 +159,13 @@ TEST_F(ChartlibFiles, WriteTextToFileReportsAFailedWrite) {
     QFile full(QStringLiteral("/dev/full"));
     ASSERT_TRUE(full.open(QIODevice::WriteOnly));
     EXPECT_FALSE(WriteTextToFile(full, QStringLiteral("text")));
-    ExpectOneMessage(QStringLiteral("Не могу открыть файл"));
+    ExpectOneMessage(QStringLiteral("Не могу открыть файл /dev/full"));
 
     QFile readOnly(dir.path("ro.txt"));
     dir.write("ro.txt", "x");
     ASSERT_TRUE(readOnly.open(QIODevice::ReadOnly));
     EXPECT_FALSE(WriteTextToFile(readOnly, QStringLiteral("text")));
-    ExpectOneMessage(QStringLiteral("Не могу открыть файл"));
+    ExpectOneMessage(QStringLiteral("Не могу открыть файл ") + dir.path("ro.txt"));
 }
 
 TEST_F(ChartlibFiles, MemoryStreamsRoundTripAndZeroFillAShortRead) {
@@ -280,7 +280,7 @@ TEST_F(ChartlibFiles, WriteTextToFileTakesBackAWriteThatDoesNotFit) {
         }
         EXPECT_FALSE(written) << size;
         EXPECT_EQ(dir.read("page.html"), head) << size;
-        ExpectOneMessage(QStringLiteral("Не могу открыть файл"));
+        ExpectOneMessage(QStringLiteral("Не могу открыть файл ") + dir.path("page.html"));
 
         ASSERT_TRUE(OpenFileStream(stream, dir.path("page.html"), FileOpenMode::OpenWrite, SeekOrigin::End));
         EXPECT_TRUE(WriteTextToFile(*stream, QStringLiteral("</table>")));

@@ -302,6 +302,24 @@ TEST_F(PlacementStore, FailingSaveIsReportedAndTheWindowStillCloses) {
     EXPECT_EQ(shown[1].text, "Unable to write to R9.ini");
 }
 
+// A window closed while its file cannot be written says so once: its destruction does not try again.
+TEST_F(PlacementStore, CloseThatCannotWriteTheFileIsToldOnceAndNotRetriedAtDestruction) {
+    std::vector<MessageRequest> shown;
+    SetMessageBoxHandler([&shown](const MessageRequest &request) {
+        shown.push_back(request);
+        return int(IdOk);
+    });
+    dir.write(QStringLiteral("file"), "not a folder");
+    const QString unwritable = dir.path(QStringLiteral("file/R9.ini"));
+    {
+        TestWindow window(unwritable);
+        window.ShowAndClose();
+        window.storage->FormDestroy();
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Не могу открыть файл ") + unwritable);
+}
+
 TEST_F(PlacementStore, EraseSectionsRemovesTheSectionAndItsSubSectionsButNotWhileTheFileIsOpen) {
     WriteIni(QStringLiteral("[Form]\na=1\n[Form.Grid]\nb=1\n[Form\\Sub]\nc=1\n[Form2]\nd=1\n[Other]\ne=1\n"));
     QWidget form;

@@ -19,9 +19,7 @@ SOURCE_SUFFIXES = {".h", ".cpp"}
 
 # Files that still call Qt's rename while their move is being switched over; each entry goes once its
 # file uses MoveFileSafely.
-KNOWN_REMAINING = {
-    "protocols/ProtocolFiles.cpp",
-}
+KNOWN_REMAINING = set()
 
 QT_RENAME = re.compile(r"\b(?:QFile|QDir|QFileInfo|QTemporaryFile|QSaveFile)\s*(?:\(\s*\))?\s*::\s*rename\s*\(|"
                        r"(?:\.|->)\s*rename\s*\(|\bQDir\s*\([^()]*\)\s*\.\s*rename\s*\(")

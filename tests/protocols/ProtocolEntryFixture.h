@@ -68,6 +68,16 @@ inline void WhenDialogShows(std::function<void(TForm_Cmt &)> act) {
     });
 }
 
+// Files the open protocol through the save dialog into folder with the comment.
+inline void FileInto(const QString &folder, const QString &comment) {
+    ProtocolDirReport() = folder;
+    WhenDialogShows([comment](TForm_Cmt &form) {
+        form.Edit1->setText(comment);
+        form.BitBtn1->click();
+    });
+    CloseProtocol(false);
+}
+
 // A protocol written in a program folder of its own by instance 1, with Fmax 1024 kHz and connection type
 // 3, no batch control and no peer; message boxes are collected, not shown. The protocol's globals are put
 // back afterwards.

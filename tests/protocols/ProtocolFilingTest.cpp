@@ -20,16 +20,6 @@ namespace {
 
 const QString Blanks59 = QString(59, ' ');
 
-// Files the open protocol through the save dialog into folder with the comment.
-void FileInto(const QString &folder, const QString &comment) {
-    ProtocolDirReport() = folder;
-    WhenDialogShows([comment](TForm_Cmt &form) {
-        form.Edit1->setText(comment);
-        form.BitBtn1->click();
-    });
-    CloseProtocol(false);
-}
-
 std::map<QString, qint64> Sizes(const QString &folder) {
     std::map<QString, qint64> sizes;
     for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files))
@@ -131,11 +121,9 @@ TEST_F(ProtocolEntryTest, CommentFieldText) {
 TEST_F(ProtocolEntryTest, CommentFieldsAreReplacedOverTheWholeFile) {
     const QByteArray field = ToCp1251(ProtocolCommentField());
     const QByteArray page = QByteArray(195, 'a') + field + "b\n" + QByteArray(10, 'c') + field + "\n" + field;
-    dir.write(QStringLiteral("page.html"), page);
     ProtocolComment = QStringLiteral("Замечание");
-    FillCommentField(dir.path(QStringLiteral("page.html")));
     const QByteArray filled = ToCp1251(QStringLiteral("Замечание") + QString(50, ' '));
-    EXPECT_EQ(dir.read(QStringLiteral("page.html")),
+    EXPECT_EQ(WithCommentFields(page),
               QByteArray(195, 'a') + filled + "b\n" + QByteArray(10, 'c') + filled + "\n" + filled);
 }
 
@@ -385,12 +373,10 @@ TEST_F(ProtocolEntryTest, AFilingThatCannotRenameEveryAnchorFilesNothing) {
     EXPECT_EQ(ProtocolState, 1);
     EXPECT_EQ(Contents(Work()), work);
     EXPECT_EQ(Contents(target), filed);
-    QStringList texts;
-    for (const MessageRequest &m : messages)
-        texts << m.text;
-    EXPECT_EQ(texts, QStringList({QStringLiteral("Не могу открыть файл ") + Work(pages[0].second),
-                                  QStringLiteral("Сохранение протокола в каталог ") + target +
-                                      QStringLiteral(" не произведено!")}));
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Не могу открыть файл ") + target));
+    EXPECT_EQ(messages[1].text,
+              QStringLiteral("Сохранение протокола в каталог ") + target + QStringLiteral(" не произведено!"));
 
     FileInto(target, QStringLiteral("второй"));
     EXPECT_EQ(ProtocolState, 0);
@@ -407,10 +393,14 @@ TEST_F(ProtocolEntryTest, TheSaveDialogRefusesTheWorkFolder) {
     const QString target = dir.path(QStringLiteral("folder/"));
     QDir().mkpath(target);
     QDir().mkpath(dir.path(QStringLiteral("Report/Temp2")));
+    // A work folder may be a link to another folder, which Start then empties.
+    QDir().mkpath(dir.path(QStringLiteral("linked")));
+    ASSERT_TRUE(QFile::link(dir.path(QStringLiteral("linked")), dir.path(QStringLiteral("Report/Temp3"))));
     ProtocolDirReport() = Work();
     int refused = 0;
     WhenDialogShows([&](TForm_Cmt &form) {
-        for (const QString &work : {Work(), dir.path(QStringLiteral("Report/Temp2/"))}) {
+        for (const QString &work :
+             {Work(), dir.path(QStringLiteral("Report/Temp2/")), dir.path(QStringLiteral("linked/"))}) {
             form.DirListChange(work);
             form.BitBtn1->click();
             refused += form.isVisible() ? 1 : 0;
@@ -422,8 +412,8 @@ TEST_F(ProtocolEntryTest, TheSaveDialogRefusesTheWorkFolder) {
         form.BitBtn1->click();
     });
     CloseProtocol(false);
-    EXPECT_EQ(refused, 3);
-    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(refused, 4);
+    ASSERT_EQ(messages.size(), 4u);
     EXPECT_EQ(messages[0].text, QStringLiteral("Каталог ") + Work() +
                                     QStringLiteral(" служит для построения протоколов и очищается при каждом "
                                                    "пуске измерения.\nУкажите другой каталог."));

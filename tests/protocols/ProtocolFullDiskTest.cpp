@@ -2,11 +2,15 @@
 // does.
 #include "ProtocolEntryFixture.h"
 
+#include "ProtocolLinks.h"
+#include "protocols/PackageWork.h"
+
 #include "support/FileSizeLimit.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -37,7 +41,8 @@ TEST_F(ProtocolEntryTest, AnEntryThatDoesNotFitIsTakenBackFromEveryPage) {
     EXPECT_EQ(ProtocolState, 1);
     EXPECT_EQ(holder.HasData, 1) << "the results wait for another try";
     ASSERT_EQ(messages.size(), 1u) << "one message for the entry";
-    EXPECT_EQ(messages[0].text, CannotWrite);
+    EXPECT_EQ(messages[0].text, CannotWrite + u' ' + Work(QStringLiteral("150313 102205 _data_1.html")))
+        << "the message names the page that failed";
 
     AddProtocolEntry(0, holder, 0, {});
     EXPECT_EQ(holder.HasData, 0);
@@ -97,20 +102,112 @@ TEST_F(ProtocolEntryTest, APageLeftEmptyOrTornIsWrittenAgainByTheNextProtocol) {
     }
 }
 
-TEST_F(ProtocolEntryTest, CommentFillingThatDoesNotFitLeavesThePageAndSaysSo) {
-    const QString path = dir.path(QStringLiteral("page.html"));
-    const QByteArray page = "<NOBR/NOBR>" + QByteArray(48, ' ') + QByteArray(5000, 'p');
-    dir.write(QStringLiteral("page.html"), page);
-    ProtocolComment = QStringLiteral("Кабель 3");
-    {
-        const FileSizeLimit limit(page.size() / 2);
-        FillCommentField(path);
+// The messages of a filing that failed: the file that could not be written, then the filing's own word.
+void ExpectNotFiled(const std::vector<MessageRequest> &messages, const QString &folder) {
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(messages[0].text.startsWith(CannotWrite + u' ' + folder)) << messages[0].text.toStdString();
+    EXPECT_FALSE(messages[0].text.contains(QStringLiteral("~r9-write~"))) << "the page's own name";
+    EXPECT_EQ(messages[1].text,
+              QStringLiteral("Сохранение протокола в каталог ") + folder + QStringLiteral(" не произведено!"));
+}
+
+// A filing is whole or nothing. Whatever room a full disk leaves the files it writes (every limit from one
+// that takes no page to one that takes them all), the target folder ends either holding the whole protocol
+// beside the one filed there before, every link resolving, or as it held before, with the protocol open
+// and whole in the work folder, which a Start keeps; the user is told which file failed and that the
+// protocol was not filed.
+TEST_F(ProtocolEntryTest, AFilingThatCannotWriteEveryFileFilesNothing) {
+    const QString target = dir.path(QStringLiteral("folder/"));
+    EntryWithPicture(March15(10, 22, 5));
+    FileInto(target, QStringLiteral("первый"));
+    ASSERT_EQ(ProtocolState, 0);
+    EntryWithPicture(March15(11, 0, 0));
+    Entry(March15(11, 0, 5));
+    const auto work = Contents(Work());
+    const auto filed = Contents(target);
+    int failures = 0;
+    for (rlim_t limit = 64; ProtocolState == 1 && limit < 1000000; limit += 256) {
+        SCOPED_TRACE(limit);
+        messages.clear();
+        {
+            const FileSizeLimit full(limit);
+            FileInto(target, QStringLiteral("второй"));
+        }
+        if (ProtocolState == 0)
+            break;
+        ++failures;
+        ASSERT_EQ(ProtocolState, 1);
+        ASSERT_EQ(Contents(target), filed);
+        ASSERT_EQ(Contents(Work()), work);
+        ExpectNotFiled(messages, target);
+        ClearWorkFolderForStart();
+        ASSERT_EQ(Contents(Work()), work) << "a Start keeps the protocol that was not filed";
     }
-    EXPECT_EQ(Read(path), page);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, CannotWrite + u' ' + path);
-    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("page.html*")}, QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("page.html")});
+    EXPECT_GT(failures, 5) << "the limits must fail the filing at several of its files";
+    ASSERT_EQ(ProtocolState, 0);
+    EXPECT_TRUE(Files(Work()).isEmpty());
+    for (const auto &[name, bytes] : filed)
+        EXPECT_TRUE(Read(target + name).startsWith(bytes)) << name.toStdString();
+    EXPECT_EQ(Text(target + QStringLiteral("cnt1_1.html")).count(QStringLiteral("</table>\n")), 2);
+    EXPECT_TRUE(Text(target + QStringLiteral("cnt0_1.html")).contains(QStringLiteral("второй")));
+    ExpectLinksResolve({target});
+}
+
+// A folder that cannot be made (a file stands in its place) takes nothing; the protocol, still open, is
+// filed whole into another folder afterwards.
+TEST_F(ProtocolEntryTest, AFolderThatCannotBeMadeTakesNothingAndTheProtocolStaysOpen) {
+    Settings.PeerConnectState = 2; // Report/Remote/ is the target under remote control
+    EntryWithPicture(March15(10, 22, 5));
+    Settings.PeerConnectState = 0;
+    dir.write(QStringLiteral("Report/Remote"), "not a folder");
+    const auto work = Contents(Work());
+    CloseProtocol(false);
+    EXPECT_EQ(ProtocolState, 1);
+    EXPECT_EQ(Contents(Work()), work);
+    EXPECT_EQ(dir.read(QStringLiteral("Report/Remote")), "not a folder");
+    ExpectNotFiled(messages, dir.path(QStringLiteral("Report/Remote/")));
+
+    const QString target = dir.path(QStringLiteral("folder/"));
+    FileInto(target, QString());
+    EXPECT_EQ(ProtocolState, 0);
+    EXPECT_TRUE(Files(Work()).isEmpty());
+    EXPECT_EQ(Files(target).size(), 6); // five pages and the picture
+    ExpectLinksResolve({target});
+}
+
+// While batch control runs the filing only fills the comment fields of the pages in the result folder and
+// closes the contents table: all of it or, when a page does not fit, none, the protocol still open.
+TEST_F(ProtocolEntryTest, ABatchFilingThatDoesNotFitChangesNoPage) {
+    const QString results = dir.path(QStringLiteral("results/"));
+    TPackageWork controller(dir.path(QStringLiteral("none.lst")));
+    controller.ResultPath = results;
+    PackageWork = &controller;
+    const std::unique_ptr<TPackageWork *, void (*)(TPackageWork **)> controllerGone(
+        &PackageWork, [](TPackageWork **batch) { *batch = nullptr; });
+    ProtocolComment = QStringLiteral("Кабель 3");
+    EntryWithPicture(March15(10, 22, 5));
+    const auto pages = Contents(results);
+    {
+        // The contents page, which grows by its table's end, does not fit.
+        const FileSizeLimit full(rlim_t(QFileInfo(results + QStringLiteral("cnt1_1.html")).size()));
+        CloseProtocol(false);
+    }
+    EXPECT_EQ(ProtocolState, 1);
+    EXPECT_EQ(Contents(results), pages);
+    // Under batch control the messages are lines of the batch log.
+    const QStringList log = FromCp1251(dir.read(QStringLiteral("R9_307.msg"))).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(log.size(), 3) << log.join(u'|').toStdString();
+    EXPECT_TRUE(log[0].contains(CannotWrite + u' ' + results)) << log[0].toStdString();
+    EXPECT_TRUE(log[1].endsWith(QStringLiteral("Сохранение протокола в каталог ") + results +
+                                QStringLiteral(" не произведено! ")))
+        << log[1].toStdString();
+
+    CloseProtocol(false);
+    EXPECT_EQ(ProtocolState, 0);
+    EXPECT_EQ(FromCp1251(dir.read(QStringLiteral("R9_307.msg"))).count(u'\n'), 2) << "nothing more to tell";
+    EXPECT_TRUE(Text(results + QStringLiteral("cnt1_1.html")).endsWith(QStringLiteral("</table>\n")));
+    EXPECT_TRUE(Text(results + QStringLiteral("cnt0_1.html")).contains(QStringLiteral("Кабель 3") + QString(51, ' ')));
+    ExpectLinksResolve({results});
 }
 
 } // namespace

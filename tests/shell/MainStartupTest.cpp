@@ -2,6 +2,7 @@
 
 #include "chartlib/Chartlib.h"
 #include "platform/Cp1251.h"
+#include "platform/IniFile.h"
 #include "platform/InstanceLock.h"
 #include "shell/StatusBar2.h"
 #include "shell/WinMain.h"
@@ -110,6 +111,30 @@ TEST_F(MainWindowTest, OnlyLeftoversOfWritesKilledBeforeTheirRenameGoAtStart) {
         EXPECT_EQ(dir.read(QLatin1String(name)), "the user's copy") << name;
 }
 
+// A batch run records its result folder as the protocol folder before it writes anything there: a run killed
+// during a protocol write leaves its copy in that folder, and the next start removes it whatever folder its
+// own schedule names.
+TEST_F(MainWindowTest, ALaterStartRemovesWhatAKilledBatchRunLeftInItsResultFolder) {
+    for (const char *folder : {"Results", "Other"})
+        QDir().mkpath(dir.path(QLatin1String(folder)));
+    const auto startBatch = [&](const char *results) {
+        dir.write(QStringLiteral("plan.lst"), ToCp1251(QStringLiteral("CONFIG_NAME=x\r\nRESULT_PATH=") +
+                                                       dir.path(QLatin1String(results)) + QStringLiteral("\r\n")));
+        TMainForm &form = Start({QStringLiteral("plan.lst")});
+        form.show();
+    };
+    startBatch("Results");
+    EXPECT_EQ(
+        TIniFile(dir.path(QStringLiteral("R9.ini"))).ReadString(ProgramName, QStringLiteral("DirReport"), QString()),
+        dir.path(QStringLiteral("Results/")));
+    const QString leftover = LeaveKilledWrite(dir.path(QStringLiteral("Results/cnt0_1.html")));
+    ASSERT_FALSE(leftover.isEmpty());
+    TearDown();
+    SetUp();
+    startBatch("Other");
+    EXPECT_FALSE(QFile::exists(dir.path(QStringLiteral("Results/")) + leftover));
+}
+
 // R9.ini that cannot be written at the close (here a file-size limit, as a full disk) is told once, in the
 // program's words and with the file's name, and keeps its old text.
 TEST_F(MainWindowTest, AnR9IniThatCannotBeWrittenAtTheCloseIsToldOnce) {
@@ -151,6 +176,37 @@ TEST_F(MainWindowTest, AProtocolLeftOpenIsFiledAwayWithANotice) {
             ASSERT_EQ(messages.size(), 1u);
             EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Все несохраненные протоколы из каталога \n")));
             EXPECT_EQ(messages[0].caption, QStringLiteral("Внимание!"));
+        }
+        TearDown();
+    }
+}
+
+// A protocol left open that cannot be filed away (a file stands where Report/UnsavedProtocol belongs) stays
+// open in the work folder, and the start-up says it was not filed rather than that it was moved; under
+// batch control no box opens for it.
+TEST_F(MainWindowTest, AProtocolLeftOpenThatCannotBeFiledAwayStaysWithoutTheNotice) {
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch);
+        SetUp();
+        messages.clear();
+        QDir().mkpath(dir.path(QStringLiteral("Report/Temp1")));
+        for (const char *page : {"_Start_1.html", "cnt0_1.html", "cnt1_1.html"})
+            dir.write(QStringLiteral("Report/Temp1/") + QLatin1String(page), "<html/>");
+        dir.write(QStringLiteral("Report/UnsavedProtocol"), "not a folder");
+        dir.write(QStringLiteral("plan.lst"), "CONFIG_NAME=x\r\n");
+        Start(batch ? QStringList{QStringLiteral("plan.lst")} : QStringList{});
+        EXPECT_EQ(ProtocolState, 1);
+        for (const char *page : {"_Start_1.html", "cnt0_1.html", "cnt1_1.html"})
+            EXPECT_EQ(dir.read(QStringLiteral("Report/Temp1/") + QLatin1String(page)), "<html/>") << page;
+        if (batch) {
+            EXPECT_TRUE(messages.empty());
+        } else {
+            ASSERT_EQ(messages.size(), 2u);
+            EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Не могу открыть файл ") +
+                                                    dir.path(QStringLiteral("Report/UnsavedProtocol/"))));
+            EXPECT_EQ(messages[1].text, QStringLiteral("Сохранение протокола в каталог ") +
+                                            dir.path(QStringLiteral("Report/UnsavedProtocol/")) +
+                                            QStringLiteral(" не произведено!"));
         }
         TearDown();
     }

@@ -9,9 +9,11 @@
 #include "engine/catalogue/ParameterTable.h"
 #include "platform/Cp1251.h"
 #include "platform/IniFile.h"
+#include "platform/MessageService.h"
 #include "state/DeviceSettings.h"
 #include "state/ProgramSettings.h"
 #include "state/SettingsLoadState.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +104,49 @@ TEST_F(ConfigWindowsTest, LoadingReplacesNonGeometryKeysOpensClosesAndLeavesTheS
     EXPECT_EQ(r9.ReadString(QStringLiteral("Окно Graph7"), QStringLiteral("Other"), {}), QStringLiteral("kept"));
     EXPECT_EQ(r9.ReadString(QStringLiteral("Окно Graph12"), QStringLiteral("NormPos"), {}), QStringLiteral("0,0,10,10"))
         << "sections the configuration does not hold stay";
+}
+
+// A configuration that cannot write its window sections into R9.ini (a file in place of its folder, a full
+// disk) says so once, whatever it transferred and whichever windows saved on their way out; the file keeps
+// its old text.
+TEST_F(ConfigWindowsTest, LoadingThatCannotWriteTheProgramFileTellsItOnce) {
+    std::vector<MessageRequest> shown;
+    SetMessageBoxHandler([&shown](const MessageRequest &request) {
+        shown.push_back(request);
+        return int(IdOk);
+    });
+    Write(File("a.cfg"), QStringLiteral("[Окно Graph7]\r\nNormPos=10,20,300,400\r\nVisible=1\r\n"
+                                        "[Окно Graph8]\r\nNormPos=1,1,2,2\r\nVisible=0\r\n"
+                                        "[Окно Diagram1]\r\nVisible=1\r\n"));
+    Write(File("file"), QStringLiteral("not a folder"));
+    const QByteArray old = "[Окно Graph12]\r\nNormPos=0,0,10,10\r\n";
+    struct Case {
+        const char *what;
+        QString r9ini;
+        rlim_t limit;
+    };
+    for (const Case &c : {Case{"a file in place of its folder", File("file/R9.ini"), RLIM_INFINITY},
+                          Case{"a full disk", File("R9.ini"), rlim_t(old.size())}}) {
+        SCOPED_TRACE(c.what);
+        shown.clear();
+        Write(File("R9.ini"), QString::fromUtf8(old));
+        FakeWindowHost unwritable(c.r9ini);
+        unwritable.open = {QStringLiteral("Graph8"), QStringLiteral("Graph10")};
+        SetConfigWindowHost(&unwritable);
+        TMemIniFile config(File("a.cfg"));
+        {
+            const FileSizeLimit limit(c.limit);
+            EXPECT_NO_THROW(RestoreWindowSections(config));
+        }
+        SetConfigWindowHost(&host);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, QStringLiteral("Не могу открыть файл ") + c.r9ini);
+        EXPECT_EQ(unwritable.open, (std::set<QString>{QStringLiteral("Graph7"), QStringLiteral("Diagram1")}));
+        QFile r9(File("R9.ini"));
+        ASSERT_TRUE(r9.open(QIODevice::ReadOnly));
+        EXPECT_EQ(r9.readAll(), ToCp1251(QString::fromUtf8(old)));
+    }
+    SetMessageBoxHandler({});
 }
 
 TEST_F(ConfigWindowsTest, TextWindowsComeBackOnTheirGraphPointsOnly) {

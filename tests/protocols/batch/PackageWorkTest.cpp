@@ -2,6 +2,7 @@
 // drives replaced by recorders.
 #include "protocols/PackageWork.h"
 #include "platform/Cp1251.h"
+#include "protocols/BatchLog.h"
 #include "protocols/BatchTargets.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempProgramDir.h"
@@ -398,6 +399,26 @@ TEST_F(PackageWorkTest, ACommandWhoseAcknowledgementDoesNotFitIsCarriedOutOnce) 
     EXPECT_FALSE(dir.read(QStringLiteral("R9_307.mng")).contains("STOP_R9"));
 }
 
+// A log line that does not fit (a full disk) is not left as a piece: the controlling program would read the
+// piece as a line, and the next line glued to it. It goes to the debug file, and the next line that fits
+// follows the earlier ones.
+TEST_F(PackageWorkTest, ALogLineThatDoesNotFitLeavesNoPieceOfItself) {
+    ASSERT_TRUE(AppendBatchLog(1, QStringLiteral("Получена команда START_R9")));
+    const QByteArray before = dir.read(QStringLiteral("R9_307.msg"));
+    const QString lost = QStringLiteral("Не могу открыть файл ") + QString(200, u'x');
+    bool written = true;
+    {
+        // Room for the line in the debug file, not after the log's first line.
+        const FileSizeLimit limit(rlim_t(before.size() + 210));
+        written = AppendBatchLog(0, lost);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(dir.read(QStringLiteral("R9_307.msg")), before);
+    EXPECT_TRUE(FromCp1251(dir.read(QStringLiteral("debug.txt"))).contains(lost));
+    ASSERT_TRUE(AppendBatchLog(1, QStringLiteral("Закрытие программы.")));
+    EXPECT_EQ(LogTexts(), (QStringList{"Получена команда START_R9", "Закрытие программы."}));
+}
+
 TEST_F(PackageWorkTest, AnUnfinishedLineIsTakenOnceItStaysTheSame) {
     auto work = Controller({"CONFIG_NAME=" + dir.path(QStringLiteral("b.cfg"))});
     work->Start();
@@ -537,6 +558,13 @@ TEST_F(PackageWorkTest, AResultFolderThatIsAWorkFolderEndsTheRun) {
     for (const char *path : {"Report/Temp1/out", "Report/Temps", "Report/Temp1x", "out/Temp1", "t1/../../Temp1",
                              "reports/Temp1/.."})
         check(dir.path(QString::fromLatin1(path)), false);
+    // A work folder that is itself a link to the result folder empties it as well.
+    ASSERT_TRUE(QDir().mkpath(dir.path(QStringLiteral("results/inner"))));
+    ASSERT_TRUE(QFile::link(dir.path(QStringLiteral("results")), dir.path(QStringLiteral("Report/Temp4"))));
+    ASSERT_TRUE(QFile::link(dir.path(QStringLiteral("results")), dir.path(QStringLiteral("to-results"))));
+    for (const char *path : {"results", "results/", "results/inner/..", "to-results/"})
+        check(dir.path(QString::fromLatin1(path)), true);
+    check(dir.path(QStringLiteral("results/inner")), false);
 }
 
 // While a run is in progress the scenario window locks what would change the run's configuration, its

@@ -171,7 +171,15 @@ def config_run(folder):
 def file_size_limit(folder):
     """Under a file-size limit, as a service manager or a shared host may set, that the default
     configuration exceeds: its write at STOP_R9 fails as on a full disk. The old file stays, the failure is
-    logged naming the file, no temporary file is left, and the program goes on and closes itself as told."""
+    logged naming the file, no temporary file is left, and the program goes on and closes itself as told.
+    R9.ini, which holds the program folder's path several times, fits the limit or not depending on that
+    path: in a folder with a long path it does not, its failure at the close is logged, and the close line
+    still ends the log."""
+    for program_folder, r9ini_fits in ((folder, None), (os.path.join(folder, "p" * 120), False)):
+        file_size_limit_run(program_folder, r9ini_fits)
+
+
+def file_size_limit_run(folder, r9ini_fits):
     config = os.path.join(folder, "Config", "line3.cfg")
     os.makedirs(os.path.dirname(config))
     shutil.copy(os.path.join(FIXTURES, "batch", "line3.cfg"), config)
@@ -184,14 +192,21 @@ def file_size_limit(folder):
         raise AssertionError("the configuration must exceed the limit for this case to mean anything")
     run = Run(folder, ["TIME_PERIOD_MS=100", "CONFIG_NAME = " + config], file_size_limit=limit)
     try:
-        run.wait_for(lambda: len(run.log()) == 1, "the configuration's log line")
+        run.wait_for(lambda: "Загружена конфигурация " + config in run.log(), "the configuration's log line")
         run.command("START_R9", lambda: os.path.exists(run.path("Report")))
         run.command("STOP_R9", lambda: "Не могу открыть файл " + default in run.log())
         run.command("CLOSE")
         log = run.finish()
     finally:
         run.kill()
-    expect_equal(log[-2:], ["Получена команда CLOSE", "Закрытие программы."], "log's end")
+    r9ini_failure = "Не могу открыть файл " + os.path.join(folder, "R9.ini")
+    closing = log[log.index("Получена команда CLOSE") + 1:]
+    if r9ini_fits is False and r9ini_failure not in closing:
+        raise AssertionError(f"R9.ini's failure at the close is not logged: {log}")
+    expect_equal([line for line in closing if line != r9ini_failure], ["Закрытие программы."],
+                 "log after CLOSE, R9.ini's failure aside")
+    expect_equal(log[-1], "Закрытие программы.", "log's last line")
+    expect_equal(closing.count(r9ini_failure) <= 1, True, "R9.ini's failure told once")
     with open(default, "rb") as f:
         expect_equal(f.read(), old, "the old default configuration")
     for where in (folder, os.path.dirname(config)):
