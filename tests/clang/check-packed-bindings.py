@@ -87,12 +87,13 @@ def object_of(command):
 
 
 def bindings(source, arguments):
-    """The (file, line, column) of each binding clang-query finds in one compiled file, and what clang said if it
-    could not read the file, whose bindings would then go unseen."""
+    """The (file, line, column) of each binding clang-query finds in one compiled file, and what clang said
+    if it could not read the file, whose bindings would then go unseen."""
     run = subprocess.run(["clang-query", "-f", str(QUERY), source, "--", *arguments, "-Wno-everything"],
                          capture_output=True, text=True)
     unread = run.returncode != 0 or "error:" in run.stdout or "error:" in run.stderr
-    return {(match[0], int(match[1]), int(match[2])) for match in HIT.findall(run.stdout)}, run.stderr if unread else None
+    found = {(match[0], int(match[1]), int(match[2])) for match in HIT.findall(run.stdout)}
+    return found, run.stderr if unread else None
 
 
 def main():
@@ -137,7 +138,7 @@ def main():
         shown = pathlib.Path(path).resolve()
         if shown.is_relative_to(source_folder):
             shown = shown.relative_to(source_folder)
-        print(f"{shown}:{line}:{column}: a reference bound to a field of a packed record (copy it first; tests: ValueOf): {text}")
+        print(f"{shown}:{line}:{column}: packed field bound to a reference (copy it; tests: ValueOf): {text}")
     print(f"{len(entries)} files checked, {len(found)} bindings")
     return 1 if found or failed else 0
 
