@@ -22,8 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // Every window entry takes at least its 26-byte head.
     if (qsizetype(layout.Windows.size()) * 26 > block.size())
         std::abort();
+    // A value window's index is its place in the file's list, which the apply matches by caption; every
+    // other window's names one of at most 39.
     for (const TLegacyWindowEntry &entry : layout.Windows)
-        if (entry.Window.Index < 0 || entry.Window.Index > 38)
+        if (entry.Window.Index < 0 || (entry.Window.Kind != ConfigWindowKind::TextWindow && entry.Window.Index > 38))
             std::abort();
 
     // As during a configuration load: the settings lock is held, no window exists.

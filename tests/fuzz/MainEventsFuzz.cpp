@@ -17,6 +17,8 @@
 #include "state/SettingsLoadState.h"
 
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <cstdint>
@@ -132,6 +134,17 @@ void HandItem(TMainForm &window, Fields &in) {
 }
 
 } // namespace
+
+// What lives as long as the process is made before the first input, so that a leak reported after an
+// input is that input's: the window, and the font database, which fontconfig loads the first time a text
+// is drawn and keeps to the end.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    EnsureFuzzGuiApplication();
+    MainWindow();
+    QImage canvas(64, 16, QImage::Format_RGB32);
+    QPainter(&canvas).drawText(0, 12, QStringLiteral("0 dB"));
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     EnsureFuzzGuiApplication();

@@ -16,6 +16,8 @@
 #include <cstdio>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+// A target's one-time set-up, which libFuzzer's main calls before the first input where the target has it.
+extern "C" [[gnu::weak]] int LLVMFuzzerInitialize(int *argc, char ***argv);
 
 namespace {
 
@@ -42,6 +44,8 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
 #endif
     const QMap<QString, QString> before = FolderEntries();
+    if (LLVMFuzzerInitialize)
+        LLVMFuzzerInitialize(&argc, &argv);
     int inputs = 0;
     for (int i = 1; i < argc; ++i) {
         QStringList files;

@@ -10,6 +10,7 @@
 #include "platform/MessageService.h"
 #include "state/DeviceSettings.h"
 #include "state/MainGlobals.h"
+#include "support/PackedValue.h"
 #include "support/PacketWords.h"
 #include "support/QuietSettings.h"
 
@@ -253,7 +254,7 @@ TEST_F(Library, ModeCarriesTheCodesOfTheConnectionAndReissuesTheGenerators) {
         EXPECT_EQ(got[0].type, 2);
         EXPECT_EQ(got[0].payload, c.expected);
         EXPECT_EQ(EngineBuffers.MeterScaleLevel, c.scale);
-        EXPECT_EQ(settings.Mode, 0x1 | 0x08 | 0x80) << "the generators that are on go out again";
+        EXPECT_EQ(ValueOf(settings.Mode), 0x1 | 0x08 | 0x80) << "the generators that are on go out again";
     }
     EXPECT_TRUE(Violations().empty());
 }

@@ -186,8 +186,8 @@ TEST_F(MirvakPageTest, TheBlockGoesToThePageAndBack) {
     EXPECT_EQ(m.DeviceSubMode, 3);
     EXPECT_EQ(m.SinOn, 1);
     EXPECT_EQ(ValueOf(m.SinLevel), -10.0f);
-    EXPECT_EQ(m.LoadOhm, 600.0f);
-    EXPECT_EQ(m.CableLength, 100.0f);
+    EXPECT_EQ(ValueOf(m.LoadOhm), 600.0f);
+    EXPECT_EQ(ValueOf(m.CableLength), 100.0f);
     EXPECT_EQ(ValueOf(m.RangeN), 5);
 }
 

@@ -52,7 +52,7 @@ TEST_F(GeneratorCommandTest, StartRndFromCountingSwitchesToPrecisionFirst) {
     EXPECT_EQ(modeAtBlockSize, 0x141) << "the block size is applied before the command is issued";
     EXPECT_EQ(sizeIndexAtBlockSize, 0);
     EXPECT_EQ(settings.EventCounting, 0);
-    EXPECT_EQ(settings.Mode, 0);
+    EXPECT_EQ(ValueOf(settings.Mode), 0);
     EXPECT_EQ(ValueOf(settings.Rnd.State), 1);
     EXPECT_EQ(ValueOf(settings.Sin.State), 0);
     const std::vector<SimPacket> packets = Received(5);
@@ -79,7 +79,7 @@ TEST_F(GeneratorCommandTest, BlockAllGeneratorsRaisesRecomputeAndBlock) {
         g->State = 2;
     settings.Mode = 0x0F8;
     BlockAllGenerators();
-    EXPECT_EQ(settings.Mode, 0x104);
+    EXPECT_EQ(ValueOf(settings.Mode), 0x104);
     EXPECT_EQ(ValueOf(settings.Block.State), 1);
     for (int kind : {GenKindSin, GenKindSin2, GenKindMtts, GenKindRnd, GenKindNoise})
         EXPECT_EQ(LocalGenState(kind), 0) << kind;

@@ -157,7 +157,7 @@ TEST_F(MeterPage, TheWeightingFileReachesTheEngineAndTheFileListOnlyWhenApplied)
     page->SetParamClick();
     EXPECT_EQ(ValueOf(WeightingCurve.Count), 3);
     EXPECT_EQ(FileNameList, QStringList{chosenFile});
-    EXPECT_EQ(settings.WeightingIndex, 0);
+    EXPECT_EQ(ValueOf(settings.WeightingIndex), 0);
     EXPECT_EQ(TextColour(*page->Button_SetParam), LimeRgb);
 
     chosenFile = WriteFile(QStringLiteral("b.9wf"), "1 2\n");
@@ -168,7 +168,7 @@ TEST_F(MeterPage, TheWeightingFileReachesTheEngineAndTheFileListOnlyWhenApplied)
     page->Button_ClearFile->click();
     page->SetParamClick();
     EXPECT_EQ(FileNameList, QStringList{QString()});
-    EXPECT_EQ(settings.WeightingIndex, 0);
+    EXPECT_EQ(ValueOf(settings.WeightingIndex), 0);
     EXPECT_EQ(ValueOf(WeightingCurve.Count), 0);
     page->Refresh();
     EXPECT_EQ(page->Edit_FileName->text(), QString());

@@ -7,6 +7,7 @@
 #include "settings/InterlockTargets.h"
 #include "settings/SettingsFixture.h"
 #include "state/FileNameList.h"
+#include "support/PackedValue.h"
 
 #include <cstring>
 #include <limits>
@@ -104,19 +105,19 @@ protected:
 
 TEST_F(Weighting, TheFirstApplyAppendsLaterOnesOverwriteAndAnEmptyOneEmptiesTheEntry) {
     ApplyWeighting(settings, {3, 1}, {-1, 0}, QStringLiteral("/m/a.9wf"));
-    EXPECT_EQ(settings.WeightingIndex, 1);
+    EXPECT_EQ(ValueOf(settings.WeightingIndex), 1);
     EXPECT_EQ(FileNameList, (QStringList{QStringLiteral("mask.9sf"), QStringLiteral("/m/a.9wf")}));
     EXPECT_EQ(WeightingCurve.Count, 2);
     EXPECT_EQ(WeightingCurve.Frequencies[0], 3.0f); // the file's order
 
     ApplyWeighting(settings, {1}, {2}, QStringLiteral("/m/b.9wf"));
-    EXPECT_EQ(settings.WeightingIndex, 1);
+    EXPECT_EQ(ValueOf(settings.WeightingIndex), 1);
     EXPECT_EQ(FileNameList.size(), 2);
     EXPECT_EQ(FileNameList[1], QStringLiteral("/m/b.9wf"));
     EXPECT_EQ(WeightingPathOf(settings), QStringLiteral("/m/b.9wf"));
 
     ApplyWeighting(settings, {}, {}, QStringLiteral("/m/b.9wf"));
-    EXPECT_EQ(settings.WeightingIndex, 1);
+    EXPECT_EQ(ValueOf(settings.WeightingIndex), 1);
     EXPECT_EQ(FileNameList.size(), 2);
     EXPECT_EQ(FileNameList[1], QString());
     EXPECT_EQ(WeightingCurve.Count, 0);
@@ -134,7 +135,7 @@ TEST_F(Weighting, AnIndexBeyondTheListIsNotWrittenThrough) {
     EXPECT_EQ(FileNameList.size(), 1);
     EXPECT_EQ(WeightingPathOf(settings), QString());
     ApplyWeighting(settings, {1}, {2}, QStringLiteral("/m/a.9wf"));
-    EXPECT_EQ(settings.WeightingIndex, 1);
+    EXPECT_EQ(ValueOf(settings.WeightingIndex), 1);
     EXPECT_EQ(FileNameList[1], QStringLiteral("/m/a.9wf"));
 }
 

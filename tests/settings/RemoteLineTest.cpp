@@ -140,7 +140,7 @@ TEST_F(RemoteLineTest, PairRemoteSinTextAndBreak) {
     same([](const TDeviceSettings &s) { return float(s.ControlLevel); });
     same([](const TDeviceSettings &s) { return float(s.ControlF1); });
     same([](const TDeviceSettings &s) { return float(s.ControlFN); });
-    EXPECT_EQ(b.settings.ExchangeMode, 1);
+    EXPECT_EQ(ValueOf(b.settings.ExchangeMode), 1);
     EXPECT_EQ(ValueOf(b.settings.ConnectState), 0);
 
     Use(a);
@@ -152,7 +152,7 @@ TEST_F(RemoteLineTest, PairRemoteSinTextAndBreak) {
     const float level = b.settings.Sin.Level, frequency = b.settings.Sin.F1;
     EXPECT_NEAR(level, -7.3f, 0.003);
     EXPECT_EQ(frequency, 2.5f);
-    EXPECT_EQ(b.settings.ConnectionType, 3) << "the peer's generator joined the line";
+    EXPECT_EQ(ValueOf(b.settings.ConnectionType), 3) << "the peer's generator joined the line";
     EXPECT_EQ(ValueOf(a.settings.RemoteGenState[4]), 0);
 
     Use(a);

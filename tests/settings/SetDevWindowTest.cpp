@@ -131,18 +131,18 @@ TEST_F(SetDevWindowTest, CommonApplyWithAndWithoutALink) {
     window->RefreshAllPages();
     window->Button_SetCommonParamClick();
     EXPECT_EQ(SentCodes(), (std::vector<uint8_t>{22, 23}));
-    EXPECT_EQ(settings.Mode, 0);
+    EXPECT_EQ(ValueOf(settings.Mode), 0);
 
     settings.ConnectState = 0;
     window->Button_SetCommonParamClick();
     EXPECT_TRUE(SentCodes().empty());
-    EXPECT_EQ(settings.Mode, 0x101);
+    EXPECT_EQ(ValueOf(settings.Mode), 0x101);
 
     settings.Mode = 0;
     settings.ConnectionType = 1;
     window->RB_Rand->setChecked(true);
     window->Button_SetCommonParamClick();
-    EXPECT_EQ(settings.Mode, 0);
+    EXPECT_EQ(ValueOf(settings.Mode), 0);
     EXPECT_EQ(settings.EventCounting, 1);
     EXPECT_EQ(TextOf(window->Button_SetCommonParam), Lime);
 }
@@ -274,7 +274,7 @@ TEST_F(SetDevWindowTest, ATypedLevelBeyondTheLimitIsStoredAsTheFieldShowsIt) {
 TEST_F(SetDevWindowTest, EnterOnIdleGeneratorOnlySnaps) {
     window->Edit_SIN_L->SetValue(-10.0012);
     window->GeneratorEditKeyDown(1, window->Edit_SIN_L);
-    EXPECT_EQ(settings.Mode, 0);
+    EXPECT_EQ(ValueOf(settings.Mode), 0);
     EXPECT_EQ(ValueOf(settings.Sin.State), 0);
     settings.EventCounting = 1;
     window->Edit_SIN_F->SetValue(10.3);
@@ -301,12 +301,12 @@ TEST_F(SetDevWindowTest, RemoteParamChangeQuestion) {
     settings.ConnectState = 0;
     settings.Mode = 0;
     EXPECT_TRUE(WarnRemoteParamChange());
-    EXPECT_EQ(settings.Mode, 0x100);
+    EXPECT_EQ(ValueOf(settings.Mode), 0x100);
 
     settings.Mode = 0;
     settings.Mirvak.RunState = 2;
     EXPECT_TRUE(WarnRemoteParamChange());
-    EXPECT_EQ(settings.Mode, 0);
+    EXPECT_EQ(ValueOf(settings.Mode), 0);
 }
 
 // The generator group: a voltage preset sets the reference from the load and locks the edit; the apply
@@ -321,7 +321,7 @@ TEST_F(SetDevWindowTest, GeneratorGroupPresetAndApply) {
     EXPECT_EQ(TextOf(window->Button_SetGen), Yellow);
     window->Button_SetGenClick();
     EXPECT_EQ(settings.RefPresets >> 8 & 0xFF, 2);
-    EXPECT_EQ(settings.Mode, 0x101);
+    EXPECT_EQ(ValueOf(settings.Mode), 0x101);
     EXPECT_EQ(TextOf(window->Button_SetGen), Lime);
     const auto limits = GeneratorLevelLimits(GreatestGeneratorLevel(settings), 0, settings.MaxFrequency, 3);
     EXPECT_EQ(window->Edit_SIN_L->MaxValue(), limits[std::size_t(LevelEdit::Sin)].Max);
@@ -370,7 +370,7 @@ TEST_F(SetDevWindowTest, RemoteParamChangeDuringPlayback) {
     settings.ConnectState = 1;
     EXPECT_TRUE(WarnRemoteParamChange());
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(settings.Mode, 0);
+    EXPECT_EQ(ValueOf(settings.Mode), 0);
 }
 
 // The window opens on the page it was closed on; an R9.ini that cannot be written changes nothing.
@@ -465,7 +465,7 @@ TEST_F(SetDevWindowTest, ConnectSendsThePairingList) {
     window->Button_CONNECTClick();
     EXPECT_EQ(ValueOf(settings.ConnectState), 1);
     EXPECT_FLOAT_EQ(settings.ControlLevel, -12.25f) << "snapped to the 0.25 dB grid of its code";
-    EXPECT_EQ(settings.ExchangeMode, 2);
+    EXPECT_EQ(ValueOf(settings.ExchangeMode), 2);
     EXPECT_EQ(SentCodes(), (std::vector<uint8_t>{27, 255}));
 }
 

@@ -42,7 +42,7 @@ TEST_F(SettingsInterlocks, LeavingAForcingTypeReleasesTheFlagAndLetsTheImpedance
     settings.GenImpedance = 75;
     ChangeType(10, 1);
     EXPECT_EQ(settings.GenLowImpedance, 0);
-    EXPECT_EQ(settings.GenImpedance, 100.0f);
+    EXPECT_EQ(ValueOf(settings.GenImpedance), 100.0f);
     EXPECT_EQ(PreviousConnectionType, 1);
 }
 
@@ -51,21 +51,21 @@ TEST_F(SettingsInterlocks, AFlagTheUserSetSurvivesAChangeBetweenFreeTypes) {
     settings.GenImpedance = 150;
     ChangeType(5, 6);
     EXPECT_EQ(settings.GenLowImpedance, 1);
-    EXPECT_EQ(settings.GenImpedance, 150.0f);
+    EXPECT_EQ(ValueOf(settings.GenImpedance), 150.0f);
     settings.MeterHighImpedance = 1;
     settings.MeterImpedance = 300;
     settings.GenImpedance = 130;
     ChangeType(2, 5);
-    EXPECT_EQ(settings.MeterImpedance, 300.0f);
-    EXPECT_EQ(settings.GenImpedance, 130.0f); // still free: the low-ohm flag stays
+    EXPECT_EQ(ValueOf(settings.MeterImpedance), 300.0f);
+    EXPECT_EQ(ValueOf(settings.GenImpedance), 130.0f); // still free: the low-ohm flag stays
 }
 
 TEST_F(SettingsInterlocks, TypeThreeGivesTheMeterTheGeneratorImpedanceUnlessThisSideSetUpALink) {
     settings.GenImpedance = 130;
     settings.MeterImpedance = 600;
     ChangeType(5, 3);
-    EXPECT_EQ(settings.GenImpedance, 135.0f);
-    EXPECT_EQ(settings.MeterImpedance, 135.0f);
+    EXPECT_EQ(ValueOf(settings.GenImpedance), 135.0f);
+    EXPECT_EQ(ValueOf(settings.MeterImpedance), 135.0f);
     EXPECT_EQ(settings.MeterHighImpedance, 1);
     EXPECT_EQ(settings.GenLowImpedance, 0);
 
@@ -73,11 +73,11 @@ TEST_F(SettingsInterlocks, TypeThreeGivesTheMeterTheGeneratorImpedanceUnlessThis
     settings.ConnectState = 2;
     settings.PeerConnectState = 0;
     ChangeType(5, 3);
-    EXPECT_EQ(settings.MeterImpedance, 600.0f);
+    EXPECT_EQ(ValueOf(settings.MeterImpedance), 600.0f);
     // Controlled by the peer the meter follows the generator again.
     settings.PeerConnectState = 1;
     ChangeType(5, 3);
-    EXPECT_EQ(settings.MeterImpedance, 135.0f);
+    EXPECT_EQ(ValueOf(settings.MeterImpedance), 135.0f);
 }
 
 TEST_F(SettingsInterlocks, EachTypeSetsItsFlagsAndImpedances) {
@@ -97,8 +97,8 @@ TEST_F(SettingsInterlocks, EachTypeSetsItsFlagsAndImpedances) {
         settings.GenLowImpedance = 0;
         settings.MeterHighImpedance = 0;
         ChangeType(5, c.type);
-        EXPECT_EQ(settings.GenImpedance, c.gen) << c.type;
-        EXPECT_EQ(settings.MeterImpedance, c.meter) << c.type;
+        EXPECT_EQ(ValueOf(settings.GenImpedance), c.gen) << c.type;
+        EXPECT_EQ(ValueOf(settings.MeterImpedance), c.meter) << c.type;
         EXPECT_EQ(settings.GenLowImpedance, c.genLow) << c.type;
         EXPECT_EQ(settings.MeterHighImpedance, c.meterHigh) << c.type;
     }

@@ -52,7 +52,7 @@ TEST_F(SyncPageTest, StartIsRefusedBelow128kHz) {
               QStringLiteral("Режим \"SYNC\" доступен для значений максимальной частоты в диапазоне 128-4096 кГц!"));
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Внимание!"));
     EXPECT_EQ(ValueOf(settings.SyncGenState), 0);
-    EXPECT_EQ(settings.Mode, 0);
+    EXPECT_EQ(ValueOf(settings.Mode), 0);
 
     boxes.clear();
     SetMaxFrequency(128);
@@ -77,7 +77,7 @@ TEST_F(SyncPageTest, StartAndStop) {
     EXPECT_EQ(ValueOf(settings.SyncCountPulse), 12);
     EXPECT_EQ(ValueOf(settings.SyncGenState), 1);
     EXPECT_EQ(ValueOf(settings.SyncPulseCount), 0);
-    EXPECT_EQ(settings.Mode, 0x2101 | 0x004);
+    EXPECT_EQ(ValueOf(settings.Mode), 0x2101 | 0x004);
     EXPECT_EQ(ValueOf(settings.Block.State), 1);
     EXPECT_FALSE(page->Panel14->isEnabled());
     EXPECT_TRUE(page->Btn_SYNC_Stop->isEnabled());
@@ -86,7 +86,7 @@ TEST_F(SyncPageTest, StartAndStop) {
     settings.Mode = 0;
     page->Btn_SYNC_StopClick();
     EXPECT_EQ(ValueOf(settings.SyncGenState), 0);
-    EXPECT_EQ(settings.Mode, 0x2000);
+    EXPECT_EQ(ValueOf(settings.Mode), 0x2000);
     EXPECT_TRUE(page->Panel14->isEnabled());
     EXPECT_FALSE(page->Btn_SYNC_Stop->isEnabled());
     EXPECT_NE(TextOf(page->Btn_SYNC_Start), Yellow);

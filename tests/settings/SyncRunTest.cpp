@@ -29,7 +29,7 @@ TEST_F(SyncRunTest, StartIssuesEverythingInOneCommandRound) {
     StartSync();
     EXPECT_GE(ValueOf(settings.SyncGenState), 1);
     EXPECT_EQ(ValueOf(settings.SyncPulseCount), 0);
-    EXPECT_EQ(settings.Mode, 0);
+    EXPECT_EQ(ValueOf(settings.Mode), 0);
     EXPECT_EQ(ValueOf(settings.Sin.State), 0);
     EXPECT_EQ(ValueOf(settings.Block.State), 1);
     EXPECT_FALSE(CommandFailed);
@@ -45,7 +45,7 @@ TEST_F(SyncRunTest, StopSwitchesBack) {
     ForgetReceived();
     StopSync();
     EXPECT_EQ(ValueOf(settings.SyncGenState), 0);
-    EXPECT_EQ(settings.Mode, 0);
+    EXPECT_EQ(ValueOf(settings.Mode), 0);
     EXPECT_EQ(Types(Received(3)), (std::vector<int>{5, 17, 5}));
 }
 

@@ -373,9 +373,9 @@ TEST_F(MainEventsTest, SelectiveItemsKeptDuringALoadAreProcessedAfterIt) {
     EXPECT_TRUE(window->BufferedSstItems().empty());
     EXPECT_EQ(window->SstBufferCapacity(), 0u);
     EXPECT_EQ(window->LastSstTime, 4 * 1024u);
-    EXPECT_EQ(SstResultItem.FreqCode, 4000u);
-    EXPECT_EQ(SstResultItem.Re, 4);
-    EXPECT_EQ(SstResultItem.SstNotScan, 1);
+    EXPECT_EQ(ValueOf(SstResultItem.FreqCode), 4000u);
+    EXPECT_EQ(ValueOf(SstResultItem.Re), 4);
+    EXPECT_EQ(ValueOf(SstResultItem.SstNotScan), 1);
     EXPECT_EQ(window->Panel_SSTErr->text(), QStringLiteral("4"));
     EXPECT_NEAR((NowStamp - RunStart) * 86400, 4.0, 1e-6);
     EXPECT_EQ(SettingsLoadState, 1);
@@ -391,7 +391,7 @@ TEST_F(MainEventsTest, ANearlyFullSelectiveBufferIsReplayedAtOnce) {
     DeviceSettings->Mirvak.DeviceSubMode = 5;
     window->DspSstRez(0, 0, 337, 0, 0, 0);
     EXPECT_TRUE(window->BufferedSstItems().empty());
-    EXPECT_EQ(SstResultItem.FreqCode, 337u);
+    EXPECT_EQ(ValueOf(SstResultItem.FreqCode), 337u);
 }
 
 TEST_F(MainEventsTest, ReplayAfterTheLoadWaitsForTheEndOfAPass) {
@@ -408,8 +408,8 @@ TEST_F(MainEventsTest, ReplayAfterTheLoadWaitsForTheEndOfAPass) {
     DeviceSettings->Mirvak.RunState = 2;
     window->ReplaySstResults();
     EXPECT_TRUE(window->BufferedSstItems().empty());
-    EXPECT_EQ(SstResultItem.FreqCode, 2u);
-    EXPECT_EQ(SstResultItem.SstNotScan, 1);
+    EXPECT_EQ(ValueOf(SstResultItem.FreqCode), 2u);
+    EXPECT_EQ(ValueOf(SstResultItem.SstNotScan), 1);
 }
 
 TEST_F(MainEventsTest, MeterShiftMovesTheSelectiveFrequency) {
@@ -427,14 +427,14 @@ TEST_F(MainEventsTest, MeterShiftMovesTheSelectiveFrequency) {
          {Case{0, 5000, 5000}, Case{1, 5000, d - 5000}, Case{3, d + 5000, 5000}, Case{3, 5000, uint32_t(5000 - d)}}) {
         s.Mirvak.Options = c.options;
         window->ProcessSstItem({0, 0, c.code, 0, 0, 0});
-        EXPECT_EQ(SstResultItem.FreqCode, c.expected) << c.options;
-        EXPECT_EQ(SstResultItem.SstNotScan, 0);
+        EXPECT_EQ(ValueOf(SstResultItem.FreqCode), c.expected) << c.options;
+        EXPECT_EQ(ValueOf(SstResultItem.SstNotScan), 0);
     }
     s.Mirvak.SubMode = 1;
     window->ProcessSstItem({0, 0, 1, 1024, 0, 0});
-    EXPECT_EQ(SstResultItem.SstNotScan, 0);
+    EXPECT_EQ(ValueOf(SstResultItem.SstNotScan), 0);
     window->ProcessSstItem({0, 0, 1, 1024, 0, 1});
-    EXPECT_EQ(SstResultItem.SstNotScan, 1);
+    EXPECT_EQ(ValueOf(SstResultItem.SstNotScan), 1);
 }
 
 } // namespace

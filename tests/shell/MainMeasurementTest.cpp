@@ -192,7 +192,7 @@ TEST_F(MainMeasurementTest, ALoadedConfigurationIsInForceAndNamedInTheCaption) {
     ASSERT_TRUE(LoadConfiguration(stored));
     EXPECT_EQ(ValueOf(DeviceSettings->AdcSizeIndex), 3);
     EXPECT_EQ(ValueOf(DeviceSettings->AdcSize), 16384);
-    EXPECT_EQ(DeviceSettings->Mode, 0) << "the configuration's commands were issued";
+    EXPECT_EQ(ValueOf(DeviceSettings->Mode), 0) << "the configuration's commands were issued";
     EXPECT_EQ(SettingsLoadState, 1);
     EXPECT_TRUE(form.windowTitle().contains(QStringLiteral("проба.cfg"))) << form.windowTitle().toStdString();
     EXPECT_TRUE(messages.empty());

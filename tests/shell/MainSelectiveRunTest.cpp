@@ -100,7 +100,7 @@ protected:
     void RunOnePass() {
         ASSERT_NO_FATAL_FAILURE(BeginRun());
         ASSERT_TRUE(WaitUntil([] { return DeviceSettings->Mirvak.RunState == 3; }, 120))
-            << "run state " << DeviceSettings->Mirvak.RunState;
+            << "run state " << ValueOf(DeviceSettings->Mirvak.RunState);
         EXPECT_TRUE(messages.empty());
     }
 
@@ -343,7 +343,7 @@ TEST_F(SelectiveRunTest, RangeChangeShowsTheSelectiveCalibration) {
     EXPECT_TRUE(form.ApplySampleRate(false));
     MirvakPlanHooks().ShowMirvakCalibration = {};
     EXPECT_EQ(shown, 1);
-    EXPECT_EQ(DeviceSettings->SampleRate, 2560);
+    EXPECT_EQ(ValueOf(DeviceSettings->SampleRate), 2560);
 }
 
 // Which masks the end of a scan or a pass keeps, by the run's options: nothing unless the run is

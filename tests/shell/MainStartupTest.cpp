@@ -67,7 +67,7 @@ TEST_F(MainWindowTest, StartUpCreatesTheFoldersAndIssuesTheFirstCommands) {
     EXPECT_EQ(form.IniFileName, dir.path(QStringLiteral("R9.ini")));
     EXPECT_EQ(ProgramVersionText, QStringLiteral("V6.11"));
     // 0x804 and, once the default sample rate was applied, 0x101: nothing can be issued without a connection.
-    EXPECT_EQ(DeviceSettings->Mode, 0x905);
+    EXPECT_EQ(ValueOf(DeviceSettings->Mode), 0x905);
     EXPECT_EQ(form.StatusBar2->PanelText(1), QStringLiteral("256 кГц"));
     EXPECT_FLOAT_EQ(DeviceSettings->SampleRate, 640.0f);
     EXPECT_TRUE(messages.empty());

@@ -155,7 +155,7 @@ TEST_F(MainWindowTest, ChoosingAConnectionTypeAppliesItAndTheListClosesWithoutAM
     form.OpenStatusList(2);
     ASSERT_NE(form.LB1, nullptr);
     form.LB1Choose(5);
-    EXPECT_EQ(DeviceSettings->ConnectionType, 5);
+    EXPECT_EQ(ValueOf(DeviceSettings->ConnectionType), 5);
     EXPECT_EQ(form.StatusBar2->PanelText(2), ConnectionTypeNames.value(5));
     EXPECT_EQ(ValueOf(DeviceSettings->Block.State), 1);
     EXPECT_FALSE(form.Timer1->isActive());

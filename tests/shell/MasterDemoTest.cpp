@@ -70,8 +70,8 @@ TEST_F(MasterDemoTest, AFrequencyMasterRunDrawsItsCharacteristicStepByStep) {
     messages.clear();
     form.resize(1600, 1000);
     form.show();
-    ASSERT_GE(DeviceSettings->ConnectionType, 2) << "the demo measures with a meter connected";
-    ASSERT_NE(DeviceSettings->ConnectionType, 6);
+    ASSERT_GE(ValueOf(DeviceSettings->ConnectionType), 2) << "the demo measures with a meter connected";
+    ASSERT_NE(ValueOf(DeviceSettings->ConnectionType), 6);
     MasterBlock &m = DeviceSettings->MasterF;
     const float plan[] = {2.0f, 5.0f, 9.0f, 14.0f};
     int rows = 0;
@@ -128,7 +128,7 @@ TEST_F(MasterDemoTest, AFrequencyMasterRunDrawsItsCharacteristicStepByStep) {
             SaveScreenshot(form, QStringLiteral("frequency_master_two_points"));
         MasterFreqStep(nullptr);
     }
-    EXPECT_EQ(m.State, 0) << "the meter walked past the last marked frequency";
+    EXPECT_EQ(ValueOf(m.State), 0) << "the meter walked past the last marked frequency";
     EXPECT_EQ(GraphParamSettings[18][1]->Analyse, 1) << "the user's own analysis stays on after the run";
     EXPECT_NEAR(DeviceSettings->Sin.F1, plan[3], 0.01) << "the generator keeps its last frequency";
     RunBlocks(3);
@@ -197,7 +197,7 @@ TEST_P(MasterDemoUserTest, TheFrequencyMastersPointsReachTheGraph) {
     if (!order.masterBeforeMeasurement)
         startMeasurement();
     page.Button_Start->click();
-    ASSERT_GT(DeviceSettings->MasterF.State, 0);
+    ASSERT_GT(ValueOf(DeviceSettings->MasterF.State), 0);
     ASSERT_EQ(DeviceSettings->MasterF.AutoByTime, 0) << "the demo's master steps by the button";
     if (order.masterBeforeMeasurement)
         startMeasurement();
@@ -225,7 +225,7 @@ TEST_P(MasterDemoUserTest, TheFrequencyMastersPointsReachTheGraph) {
     SaveScreenshot(*graph, QStringLiteral("frequency_master_user_scaled_") + QLatin1String(order.name));
     EXPECT_EQ(GraphParamSettings[18][1]->Analyse, 1) << "the run's row is analysed";
     page.Button_Stop->click();
-    EXPECT_EQ(DeviceSettings->MasterF.State, 0);
+    EXPECT_EQ(ValueOf(DeviceSettings->MasterF.State), 0);
     EXPECT_EQ(GraphParamSettings[18][1]->Analyse, 0) << "the run's end gives the user's setting back";
     EXPECT_TRUE(form.StopMeasurement(QString(), false));
 }
@@ -321,7 +321,7 @@ TEST_P(MasterRunEndTest, TheUsersSettingsComeBack) {
     DeviceSettings->AveragingInterval = UsersAveraging;
     StartRun(c.master);
     MasterBlock &m = BlockOf(c.master);
-    ASSERT_GT(m.State, 0);
+    ASSERT_GT(ValueOf(m.State), 0);
     ASSERT_EQ(row.Analyse, 1) << "the run's curve reaches its graph window";
     ASSERT_EQ(ValueOf(DeviceSettings->AveragingInterval), 0);
     RunBlocks(2);
@@ -337,7 +337,7 @@ TEST_P(MasterRunEndTest, TheUsersSettingsComeBack) {
     case RunEnd::PlanWalked:
         for (int step = 0; step < 4 && m.State > 0; ++step)
             c.master.level ? MasterLevStep(nullptr) : MasterFreqStep(nullptr);
-        ASSERT_EQ(m.State, 0);
+        ASSERT_EQ(ValueOf(m.State), 0);
         break;
     case RunEnd::MasterStopButton:
         c.master.level ? StopMasterLevIfRunning() : StopMasterFreqIfRunning();
@@ -409,7 +409,7 @@ TEST_F(MasterDemoTest, AConfigurationSavedOrLoadedDuringARunHoldsTheUsersSetting
             row.Analyse = users;
             DeviceSettings->AveragingInterval = averaging;
             StartRun(master);
-            ASSERT_GT(BlockOf(master).State, 0);
+            ASSERT_GT(ValueOf(BlockOf(master).State), 0);
             ASSERT_EQ(row.Analyse, 1);
             ASSERT_EQ(ValueOf(DeviceSettings->AveragingInterval), 0);
             RunBlocks(1);
@@ -423,7 +423,7 @@ TEST_F(MasterDemoTest, AConfigurationSavedOrLoadedDuringARunHoldsTheUsersSetting
             EXPECT_EQ(ValueOf(DeviceSettings->AveragingInterval), averaging);
         }
         ASSERT_TRUE(LoadConfiguration(during));
-        EXPECT_GT(BlockOf(master).State, 0) << "the run saved running starts again";
+        EXPECT_GT(ValueOf(BlockOf(master).State), 0) << "the run saved running starts again";
         EXPECT_EQ(ValueOf(DeviceSettings->AveragingInterval), 0);
         master.level ? StopMasterLevIfRunning() : StopMasterFreqIfRunning();
         EXPECT_EQ(ValueOf(DeviceSettings->AveragingInterval), UsersAveraging + 1) << "the user's interval outlives the restart";
@@ -432,7 +432,7 @@ TEST_F(MasterDemoTest, AConfigurationSavedOrLoadedDuringARunHoldsTheUsersSetting
         StartRun(master);
         ASSERT_EQ(row.Analyse, 1);
         ASSERT_TRUE(LoadConfiguration(analysed));
-        EXPECT_EQ(BlockOf(master).State, 0) << "a load stops the run";
+        EXPECT_EQ(ValueOf(BlockOf(master).State), 0) << "a load stops the run";
         EXPECT_EQ(row.Analyse, 1) << "the loaded file's setting stands";
         EXPECT_EQ(ValueOf(DeviceSettings->AveragingInterval), filesAveraging);
         StartRun(master);

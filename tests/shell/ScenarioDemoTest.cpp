@@ -1,4 +1,5 @@
 #include "DemoFixture.h"
+#include "support/PackedValue.h"
 #include "support/Screenshot.h"
 
 #include "platform/Cp1251.h"
@@ -60,8 +61,8 @@ TEST_F(ScenarioDemoTest, ATwoRowScenarioOfSinAndMttsRunsToItsEndAndFilesItsProto
     // The run's row times pass quickly: every pump moves the clock on by 50 ms.
     VirtualClock fast(100000, 50);
     TMainForm &form = StartSinDemo();
-    ASSERT_GT(DeviceSettings->ConnectionType, 1) << "the demo measures with a meter connected";
-    ASSERT_NE(DeviceSettings->ConnectionType, 6);
+    ASSERT_GT(ValueOf(DeviceSettings->ConnectionType), 1) << "the demo measures with a meter connected";
+    ASSERT_NE(ValueOf(DeviceSettings->ConnectionType), 6);
     const QString sin = dir.path(QStringLiteral("Config/sin.cfg"));
     const QString mtts = dir.path(QStringLiteral("Config/mtts.cfg"));
     QDir().mkpath(dir.path(QStringLiteral("Config")));

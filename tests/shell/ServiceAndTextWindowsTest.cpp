@@ -1,4 +1,5 @@
 #include "MainFixture.h"
+#include "support/PackedValue.h"
 #include "support/Screenshot.h"
 
 #include "platform/IniFile.h"
@@ -202,7 +203,7 @@ TEST_F(TextWindowTest, SendListsTheMessageAndHandsItToTheLink) {
     DeviceSettings->Mode = 0;
     text->Btn_SendClick();
     EXPECT_EQ(text->RE_Get->toPlainText(), "");
-    EXPECT_EQ(DeviceSettings->Mode, 0);
+    EXPECT_EQ(ValueOf(DeviceSettings->Mode), 0);
 
     text->RE_Send->setPlainText(QStringLiteral("a\nb"));
     text->Btn_SendClick();

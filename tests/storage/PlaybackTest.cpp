@@ -3,6 +3,7 @@
 #include "engine/SstResultItem.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "storage/playback/Tr9_playdata.h"
+#include "support/PackedValue.h"
 
 #include <QFile>
 
@@ -269,7 +270,7 @@ TEST_F(PlaybackTest, SelectiveItemsAreHandedOverAsCompleteGroups) {
         RecordTick();
     }
     std::vector<uint32_t> handed;
-    PlaybackServices().MoveCursorsToSstFrequency = [&handed] { handed.push_back(SstResultItem.FreqCode); };
+    PlaybackServices().MoveCursorsToSstFrequency = [&handed] { handed.push_back(ValueOf(SstResultItem.FreqCode)); };
     std::unique_ptr<TR9_PlayData> play = Play();
     for (int i = 0; i < 7; ++i)
         ASSERT_TRUE(play->Step());
@@ -305,8 +306,8 @@ TEST_F(PlaybackTest, TheSettingsRecordsTailComesBack) {
     std::unique_ptr<TR9_PlayData> play = Play();
     ASSERT_TRUE(play->Step());
     ASSERT_TRUE(play->Step());
-    EXPECT_EQ(InstrumentIdent.SerialNumber, 4321);
-    EXPECT_EQ(InstrumentIdent.ProgramVersion, 612) << "the program keeps its own version word";
+    EXPECT_EQ(ValueOf(InstrumentIdent.SerialNumber), 4321);
+    EXPECT_EQ(ValueOf(InstrumentIdent.ProgramVersion), 612) << "the program keeps its own version word";
     EXPECT_EQ(restored, state);
     ASSERT_EQ(steps.size(), 1u) << "the settings record was read once";
     EXPECT_EQ(steps[0].first, -7.5f);

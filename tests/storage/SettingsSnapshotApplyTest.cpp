@@ -152,7 +152,7 @@ TEST_F(SnapshotApply, AWeightingNameFindsNoRoomInAFullListAndStaysUnnamed) {
     const float x[] = {0.3f, 3.4f}, y[] = {1, 2};
     ApplyWeightingTable(2, x, y, QStringLiteral("/m/w.9wf"));
     EXPECT_EQ(FileNameList.size(), FileNameListCapacity);
-    EXPECT_EQ(DeviceSettings->WeightingIndex, -1);
+    EXPECT_EQ(ValueOf(DeviceSettings->WeightingIndex), -1);
     EXPECT_EQ(WeightingCurve.Count, 2);
 }
 

@@ -2,6 +2,7 @@
 
 #include "chartlib/Chartlib.h"
 #include "state/ProgramSettings.h"
+#include "support/PackedValue.h"
 
 namespace {
 
@@ -13,9 +14,9 @@ TEST_F(Catalogue, StartRestoresProgramSettingsAndPrecisionText) {
     ProgramSettings.UseRecordedSettings = 0;
     SetPrecisionZeros(5);
     BuildParamCatalogue();
-    EXPECT_EQ(ProgramSettings.Precision, 2);
-    EXPECT_EQ(ProgramSettings.AutoProtocol, 0);
-    EXPECT_EQ(ProgramSettings.UseRecordedSettings, 1);
+    EXPECT_EQ(ValueOf(ProgramSettings.Precision), 2);
+    EXPECT_EQ(ValueOf(ProgramSettings.AutoProtocol), 0);
+    EXPECT_EQ(ValueOf(ProgramSettings.UseRecordedSettings), 1);
     EXPECT_EQ(PrecisionZeros, "00");
     EXPECT_EQ(FormatValue(1.0 / 3.0), "0.33");
 }

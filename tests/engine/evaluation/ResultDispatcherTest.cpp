@@ -8,6 +8,7 @@
 #include "engine/MeterRange.h"
 #include "platform/NoValue.h"
 #include "state/MainGlobals.h"
+#include "support/PackedValue.h"
 
 namespace {
 
@@ -190,7 +191,7 @@ TEST_F(AutoRange, NothingWhenSteadyOrSwitchedOff) {
     EngineBuffers.OverloadFlag = 1;
     AutoMaxLevelStep();
     EXPECT_EQ(Settings.MaxLevelIndex, 1);
-    EXPECT_EQ(Settings.Mode, 0);
+    EXPECT_EQ(ValueOf(Settings.Mode), 0);
     EXPECT_TRUE(Calls.empty());
 }
 

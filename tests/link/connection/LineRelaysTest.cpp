@@ -1,4 +1,5 @@
 #include "ConnectionFixture.h"
+#include "support/PackedValue.h"
 
 #include <utility>
 
@@ -72,7 +73,7 @@ TEST_F(LineRelaysTest, RegistersByConnectionType) {
         EXPECT_EQ(Relays(c.type, c.mask), c.writes) << c.name;
     EXPECT_TRUE(boxes.empty());
     // The relays leave the pending bits to SendCommand.
-    EXPECT_EQ(settings.Mode, 0x2000);
+    EXPECT_EQ(ValueOf(settings.Mode), 0x2000);
 }
 
 // Register 2 of type 10 follows the hardware version of the identification.
@@ -109,7 +110,7 @@ TEST(LineRelaysWithoutRegisterChannel, DoNothing) {
     settings.Mode = 0x2004;
     settings.ConnectionType = 2;
     SetLineRelays();
-    EXPECT_EQ(settings.Mode, 0x2004);
+    EXPECT_EQ(ValueOf(settings.Mode), 0x2004);
     DeviceSettings = saved;
 }
 

@@ -161,7 +161,7 @@ TEST_F(ModeSummaryTest, MeterRangeIndexOutsideTheTable) {
 TEST_F(ModeSummaryTest, SummariesLeaveThePendingBits) {
     settings.Mode = 0x0D0D;
     RefreshModeState(true);
-    EXPECT_EQ(settings.Mode, 0x0D0D);
+    EXPECT_EQ(ValueOf(settings.Mode), 0x0D0D);
     EXPECT_FALSE(view.generatorCaption.isEmpty());
 }
 

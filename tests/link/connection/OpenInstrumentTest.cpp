@@ -4,6 +4,7 @@
 #include "platform/Cp1251.h"
 #include "protocols/BatchLog.h"
 #include "protocols/PackageWork.h"
+#include "support/PackedValue.h"
 
 #include <QFile>
 
@@ -29,8 +30,8 @@ TEST_F(OpenInstrumentTest, OpensLinkAndRegisterChannel) {
     EXPECT_EQ(view.beeps, 2);
     // The main board is switched on; the board versions reach the identification block.
     EXPECT_EQ(rig.Instrument->ChipRegister(TFT_SPI::MainBoardChip, 0), 64);
-    EXPECT_EQ(InstrumentIdent.MainBoardFirmware, 2 * 100 + 11);
-    EXPECT_EQ(InstrumentIdent.BcBoardFirmware, 1 * 100 + 5);
+    EXPECT_EQ(ValueOf(InstrumentIdent.MainBoardFirmware), 2 * 100 + 11);
+    EXPECT_EQ(ValueOf(InstrumentIdent.BcBoardFirmware), 1 * 100 + 5);
     for (const char *panel : {"Panel_RecvErrCnt", "Panel_SendErrCnt", "Panel_RecvReqCnt", "Panel_SendReqCnt",
                               "Panel_ComRdErrCnt", "Panel_ComWrErrCnt", "Panel_ComOver", "Panel_SSTErr"})
         EXPECT_EQ(view.panels.count(QLatin1String(panel)), 1u) << panel;

@@ -52,7 +52,7 @@ TEST_F(SendCommandTest, FullMaskInItsFixedOrder) {
         // The pseudo-random generator is on: its blocks are 2046 samples whatever the block size.
         EXPECT_EQ(Word(packets[10], 0), 2046);
     }
-    EXPECT_EQ(settings.Mode, 0);
+    EXPECT_EQ(ValueOf(settings.Mode), 0);
     EXPECT_FALSE(CommandFailed);
     EXPECT_EQ(MeterFramesOn, 0);
     EXPECT_TRUE(boxes.empty());
@@ -78,7 +78,7 @@ TEST_F(SendCommandTest, ExactMasks) {
         settings.Mode = c.mask;
         SendCommand();
         EXPECT_EQ(Types(Received(c.packets.size())), c.packets) << c.name;
-        EXPECT_EQ(settings.Mode, 0) << c.name;
+        EXPECT_EQ(ValueOf(settings.Mode), 0) << c.name;
         EXPECT_FALSE(CommandFailed) << c.name;
     }
 }
@@ -87,13 +87,13 @@ TEST_F(SendCommandTest, PauseKeepsTheMaskForTheNextCall) {
     view.pause = true;
     settings.Mode = 0x0005;
     SendCommand();
-    EXPECT_EQ(settings.Mode, 0x0005);
+    EXPECT_EQ(ValueOf(settings.Mode), 0x0005);
     EXPECT_TRUE(Received(0).empty());
 
     view.pause = false;
     SendCommand();
     EXPECT_EQ(Types(Received(5)), (std::vector<int>{5, 17, 2, 6, 5}));
-    EXPECT_EQ(settings.Mode, 0);
+    EXPECT_EQ(ValueOf(settings.Mode), 0);
 }
 
 // The mode command resets the generator, so the one that is on goes out again in the same call, and its
@@ -108,7 +108,7 @@ TEST_F(SendCommandTest, ModeReissuesTheGeneratorThatIsOn) {
     if (packets.size() == 5) {
         EXPECT_EQ(Word(packets[3], 0), 1);
     }
-    EXPECT_EQ(settings.Mode, 0);
+    EXPECT_EQ(ValueOf(settings.Mode), 0);
 }
 
 // A message that cannot go out is reported by its own box and does not count as a failed command.
@@ -120,7 +120,7 @@ TEST_F(SendCommandTest, RefusedMessageIsNoFailedCommand) {
     EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Команда GenMsg_set не выполнена!")));
     EXPECT_EQ(Types(Received(3)), (std::vector<int>{5, 17, 5}));
     EXPECT_FALSE(CommandFailed);
-    EXPECT_EQ(settings.Mode, 0);
+    EXPECT_EQ(ValueOf(settings.Mode), 0);
 }
 
 TEST_F(SendCommandTest, NothingPendingSendsNothing) {
@@ -163,7 +163,7 @@ TEST_F(FailingCommandTest, FirstFailureShowsOneBoxAndSkipsTheRest) {
     EXPECT_TRUE(Received(0).empty());
     EXPECT_TRUE(CommandFailed);
     // Not retried by itself: the mask is cleared all the same.
-    EXPECT_EQ(settings.Mode, 0);
+    EXPECT_EQ(ValueOf(settings.Mode), 0);
 }
 
 TEST_F(FailingCommandTest, SyncCommandGoesOutAfterAFailure) {
@@ -180,7 +180,7 @@ TEST_F(FailingCommandTest, SyncCommandGoesOutAfterAFailure) {
         EXPECT_EQ(Word(packets[0], 0), 1);
     }
     EXPECT_TRUE(CommandFailed);
-    EXPECT_EQ(settings.Mode, 0);
+    EXPECT_EQ(ValueOf(settings.Mode), 0);
 }
 
 // The message box runs an event loop: a handler that raises a bit and calls SendCommand meanwhile finds a
@@ -195,13 +195,13 @@ TEST_F(FailingCommandTest, BitRaisedDuringTheCallStaysPending) {
     SendCommand();
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(Received(0).empty());
-    EXPECT_EQ(settings.Mode, 0x0400);
+    EXPECT_EQ(ValueOf(settings.Mode), 0x0400);
 
     onBox = {};
     link.Refuse(false);
     SendCommand();
     EXPECT_EQ(Types(Received(1)), (std::vector<int>{7}));
-    EXPECT_EQ(settings.Mode, 0);
+    EXPECT_EQ(ValueOf(settings.Mode), 0);
     EXPECT_FALSE(CommandFailed);
 }
 
@@ -210,7 +210,7 @@ TEST_F(SendCommandWithoutLink, InstrumentModeKeepsTheBitsUntilConnected) {
     ConnectionKind = 1;
     settings.Mode = 0x0804;
     SendCommand();
-    EXPECT_EQ(settings.Mode, 0x0804);
+    EXPECT_EQ(ValueOf(settings.Mode), 0x0804);
 }
 
 // In demonstration mode the generator commands choose the emulator's waveform, with or without it running.
@@ -221,7 +221,7 @@ TEST_F(SendCommandDemo, GeneratorChoosesTheEmulatorsWaveform) {
     settings.Mode = 0x0084;
     SendCommand();
     EXPECT_EQ(EmuGenMode, EmuGenNoise);
-    EXPECT_EQ(settings.Mode, 0);
+    EXPECT_EQ(ValueOf(settings.Mode), 0);
     EXPECT_EQ(view.generatorUpdates, 1);
 }
 
@@ -233,7 +233,7 @@ TEST_F(SendCommandDemo, TheSettingsWindowsGeneratorBlockIsIssued) {
     settings.Sin.State = 2;
     BlockGenerator();
     EXPECT_EQ(EmuGenMode, EmuGenBlocked);
-    EXPECT_EQ(settings.Mode, 0) << "the block command was issued and its bit cleared";
+    EXPECT_EQ(ValueOf(settings.Mode), 0) << "the block command was issued and its bit cleared";
     EXPECT_EQ(ValueOf(settings.Sin.State), 0);
     EXPECT_EQ(view.generatorUpdates, 1);
 }

@@ -6,6 +6,7 @@
 #include "platform/DateTime.h"
 #include "platform/MessageService.h"
 #include "state/ProgramSettings.h"
+#include "support/PackedValue.h"
 #include "support/Screenshot.h"
 #include "support/TempProgramDir.h"
 #include "views/RecordingWindowText.h"
@@ -110,8 +111,8 @@ TEST_F(SettingsDialog, AScenarioClearsTheAutomaticOptionsAndItsEndGivesThemBack)
     ProgramSettings.AutoWindowChange = 1;
     scenario = true;
     dialog->ShowSettings();
-    EXPECT_EQ(ProgramSettings.AutoProtocol, 0);
-    EXPECT_EQ(ProgramSettings.AutoWindowChange, 0);
+    EXPECT_EQ(ValueOf(ProgramSettings.AutoProtocol), 0);
+    EXPECT_EQ(ValueOf(ProgramSettings.AutoWindowChange), 0);
     EXPECT_FALSE(dialog->CB_AutoPrt->isEnabled());
     EXPECT_FALSE(dialog->CB_AutoChangeForm->isEnabled());
     EXPECT_FALSE(dialog->CB_AutoChangeForm->isChecked());
@@ -137,13 +138,13 @@ TEST_F(SettingsDialog, OkStoresEveryFieldAndThePrecisionShowsAtOnce) {
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(dialog.isNull());
     const RecordingWindow third = ProgramSettings.RecordingWindows[2];
-    EXPECT_EQ(third.Enabled, 1);
+    EXPECT_EQ(ValueOf(third.Enabled), 1);
     EXPECT_EQ(RecordingTimeText(third.Start), "14.02.2014  08:30:00");
     EXPECT_EQ(RecordingTimeText(third.End), "15.02.2014  17:45:10");
-    EXPECT_EQ(ProgramSettings.RecordingWindows[3].Enabled, 0);
-    EXPECT_EQ(ProgramSettings.Precision, 3);
-    EXPECT_EQ(ProgramSettings.AutoWindowChange, 1);
-    EXPECT_EQ(ProgramSettings.AutoProtocol, 1);
+    EXPECT_EQ(ValueOf(ProgramSettings.RecordingWindows[3].Enabled), 0);
+    EXPECT_EQ(ValueOf(ProgramSettings.Precision), 3);
+    EXPECT_EQ(ValueOf(ProgramSettings.AutoWindowChange), 1);
+    EXPECT_EQ(ValueOf(ProgramSettings.AutoProtocol), 1);
     EXPECT_EQ(arranged, 1);
     EXPECT_EQ(FormatValue(2.0 / 3.0), "0.667");
 }

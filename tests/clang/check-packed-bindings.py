@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""Fails on a reference bound to a field of a packed record anywhere in the program and its tests.
+
+A field of a packed record may sit at any address. g++ binds a const reference to such a field to a copy
+(EXPECT_EQ(s.Field, 1) passes), clang binds it to the field itself, and its sanitizer stops the program
+there, if that line runs at all and the field happens to be misaligned. This check sees every binding at
+compile time: it runs the matchers of packed-bindings.query with clang-query over every file that the
+build compiles (its compile_commands.json) and that includes a header declaring a packed record (as the
+build's dependency log tells; a file the log does not know is checked), first over
+PackedBindingCanary.cpp, which must be caught.
+
+Usage: check-packed-bindings.py <source folder> <build folder> [jobs]
+"""
+
+import concurrent.futures
+import json
+import pathlib
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = pathlib.Path(__file__).resolve().parent
+QUERY = HERE / "packed-bindings.query"
+HIT = re.compile(r'^(.+?):(\d+):(\d+): note: "packed" binds here$', re.M)
+# g++'s own options, which clang does not take, and the output options of a compile.
+DROPPED = {"-fpch-preprocess", "-Winvalid-pch", "-Wno-subobject-linkage"}
+WITH_VALUE = {"-o", "-c", "-MF", "-MT", "-MQ"}
+PACKED = re.compile(r"\[\[gnu::packed\]\]|__attribute__\s*\(\(\s*packed|#\s*pragma\s+pack\b")
+
+
+def clang_arguments(command, headers):
+    """The compile options of one build command, for clang-query. A precompiled header is read from a copy
+    of its text, as the compiled one beside it is g++'s."""
+    words = shlex.split(command)[1:]
+    out = []
+    i = 0
+    while i < len(words):
+        word = words[i]
+        if word in WITH_VALUE:
+            i += 2
+            continue
+        if word == "-include":
+            header = pathlib.Path(words[i + 1])
+            out += ["-include", headers(header)]
+            i += 2
+            continue
+        if word not in DROPPED and not word.startswith(("-MD", "-MMD")):
+            out.append(word)
+        i += 1
+    return out
+
+
+def packed_headers(source_folder):
+    """The headers of the program that declare a packed record."""
+    folders = [f for f in source_folder.iterdir() if f.is_dir() and f.name not in ("build", ".git")]
+    return {str(path) for folder in folders for path in folder.rglob("*.h")
+            if PACKED.search(path.read_text(errors="replace"))}
+
+
+def included_headers(build):
+    """The headers each compiled object included when the build last compiled it, by object path; none
+    where the build keeps no such log."""
+    run = subprocess.run(["ninja", "-C", str(build), "-t", "deps"], capture_output=True, text=True)
+    log = run.stdout if run.returncode == 0 else ""
+    objects = {}
+    for block in re.split(r"\n(?=\S)", log):
+        lines = block.splitlines()
+        if lines and ": #deps" in lines[0]:
+            objects[lines[0].split(": #deps")[0]] = {line.strip() for line in lines[1:] if line.strip()}
+    return objects
+
+
+def top_folder(path, build, source_folder):
+    """The folder of the build or the source tree that a compiled file is in."""
+    for root in (build.resolve(), source_folder):
+        if path.is_relative_to(root):
+            return path.relative_to(root).parts[0]
+    return None
+
+
+def object_of(command):
+    words = shlex.split(command)
+    return words[words.index("-o") + 1] if "-o" in words else None
+
+
+def bindings(source, arguments):
+    """The (file, line, column) of each binding clang-query finds in one compiled file, and what clang said
+    if it could not read the file, whose bindings would then go unseen."""
+    run = subprocess.run(["clang-query", "-f", str(QUERY), source, "--", *arguments, "-Wno-everything"],
+                         capture_output=True, text=True)
+    unread = run.returncode != 0 or "error:" in run.stdout or "error:" in run.stderr
+    found = {(match[0], int(match[1]), int(match[2])) for match in HIT.findall(run.stdout)}
+    return found, run.stderr if unread else None
+
+
+def main():
+    source_folder = pathlib.Path(sys.argv[1]).resolve()
+    build = pathlib.Path(sys.argv[2])
+    jobs = int(sys.argv[3]) if len(sys.argv) > 3 else 2
+    entries = json.loads((build / "compile_commands.json").read_text())
+    # Qt's generated code and the precompiled headers hold no field of ours; the benchmarks are no test.
+    entries = [e for e in entries if "_autogen/" not in e["file"] and "c++-header" not in e["command"]
+               and top_folder(pathlib.Path(e["file"]), build, source_folder) != "bench"]
+    headers = packed_headers(source_folder)
+    objects = included_headers(build)
+    entries = [e for e in entries if object_of(e["command"]) not in objects
+               or headers & {str(pathlib.Path(e["directory"], h).resolve()) for h in objects[object_of(e["command"])]}]
+    copies = tempfile.TemporaryDirectory()
+    copied = {}
+
+    def header_copy(header):
+        if header not in copied:
+            copy = pathlib.Path(copies.name) / f"{len(copied)}_{header.name}"
+            shutil.copyfile(header, copy)
+            copied[header] = str(copy)
+        return copied[header]
+
+    canary, unread = bindings(str(HERE / "PackedBindingCanary.cpp"), ["-std=c++20", f"-I{source_folder}"])
+    if not canary:
+        raise SystemExit(f"the check missed the canary's binding: it sees no binding at all\n{unread or ''}")
+
+    found = set()
+    failed = False
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        runs = [(e["file"], pool.submit(bindings, e["file"], clang_arguments(e["command"], header_copy)))
+                for e in entries]
+        for source, run in runs:
+            hits, unread = run.result()
+            found |= hits
+            if unread:
+                print(f"{source}: clang-query could not read it:\n{unread}")
+                failed = True
+    for path, line, column in sorted(found):
+        text = pathlib.Path(path).read_text(encoding="utf-8", errors="replace").splitlines()[line - 1].strip()
+        shown = pathlib.Path(path).resolve()
+        if shown.is_relative_to(source_folder):
+            shown = shown.relative_to(source_folder)
+        print(f"{shown}:{line}:{column}: packed field bound to a reference (copy it; tests: ValueOf): {text}")
+    print(f"{len(entries)} files checked, {len(found)} bindings")
+    return 1 if found or failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
