@@ -481,7 +481,7 @@ TEST_F(ScenarioRunCells, APauseWhileThePeerIsAwaitedComesAtTheRowsEnd) {
     PeerAnswers();
     EXPECT_EQ(CurrentScenario->Rows[1].State, 3);
     EXPECT_EQ(form->Cell(ColRemoteResult, 2), QStringLiteral("0.50 дБ,Ненорма"));
-    EXPECT_EQ(DeviceSettings->ConnectState, 0);
+    EXPECT_EQ(ValueOf(DeviceSettings->ConnectState), 0);
     EXPECT_EQ(ScenarioRunState().Phase, P::UserPause);
     EXPECT_EQ(ScenarioRunning, 0);
     EXPECT_EQ(CurrentScenario->CurrentRow, 2) << "Continue takes the next row up";
