@@ -13,7 +13,9 @@ Usage: check-packed-bindings.py <source folder> <build folder> [jobs]
 """
 
 import concurrent.futures
+import hashlib
 import json
+import os
 import pathlib
 import re
 import shlex
@@ -96,6 +98,34 @@ def bindings(source, arguments):
     return found, run.stderr if unread else None
 
 
+def cache_key(source, arguments, folders):
+    """A key of what one compiled file's check reads: the matchers and the file as the preprocessor gives
+    it, every header in it, without line marks (they name the temporary copies) and with the source and
+    build folders unnamed (__FILE__ names them), so that a clone elsewhere finds it; None where it cannot be
+    preprocessed."""
+    run = subprocess.run(["clang++", "-E", "-P", source, *arguments, "-Wno-everything"], capture_output=True)
+    if run.returncode != 0:
+        return None
+    text = run.stdout
+    for name, folder in folders.items():
+        text = text.replace(str(folder).encode(), name.encode())
+    digest = hashlib.sha256(QUERY.read_bytes())
+    digest.update(text)
+    return digest.hexdigest()
+
+
+def check(source, arguments, clean, folders):
+    """bindings() of one file, skipped where the same text was found clean before; a clean result is
+    remembered."""
+    key = cache_key(source, arguments, folders)
+    if key and (clean / key).exists():
+        return set(), None, True
+    hits, unread = bindings(source, arguments)
+    if key and not hits and not unread:
+        (clean / key).touch()
+    return hits, unread, False
+
+
 def main():
     source_folder = pathlib.Path(sys.argv[1]).resolve()
     build = pathlib.Path(sys.argv[2])
@@ -122,13 +152,21 @@ def main():
     if not canary:
         raise SystemExit(f"the check missed the canary's binding: it sees no binding at all\n{unread or ''}")
 
+    # A file found clean is remembered by its preprocessed text, beside the compiler cache, so that a clone
+    # or a later run reads again only what changed.
+    clean = pathlib.Path(os.environ.get("XDG_CACHE_HOME", pathlib.Path.home() / ".cache"), "r9-packed-bindings")
+    clean.mkdir(parents=True, exist_ok=True)
+    # The build folder first: it lies inside the source folder.
+    folders = {"<build>": build.resolve(), "<source>": source_folder}
     found = set()
     failed = False
+    remembered = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        runs = [(e["file"], pool.submit(bindings, e["file"], clang_arguments(e["command"], header_copy)))
+        runs = [(e["file"], pool.submit(check, e["file"], clang_arguments(e["command"], header_copy), clean, folders))
                 for e in entries]
         for source, run in runs:
-            hits, unread = run.result()
+            hits, unread, known = run.result()
+            remembered += known
             found |= hits
             if unread:
                 print(f"{source}: clang-query could not read it:\n{unread}")
@@ -139,7 +177,7 @@ def main():
         if shown.is_relative_to(source_folder):
             shown = shown.relative_to(source_folder)
         print(f"{shown}:{line}:{column}: packed field bound to a reference (copy it; tests: ValueOf): {text}")
-    print(f"{len(entries)} files checked, {len(found)} bindings")
+    print(f"{len(entries)} files checked ({remembered} of them found clean before), {len(found)} bindings")
     return 1 if found or failed else 0
 
 
