@@ -1,5 +1,7 @@
 #include "sim/SimFileStore.h"
 
+#include "platform/FileMove.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -284,7 +286,7 @@ void SimFileStore::Delete(const QByteArray &path, bool directory) {
     if (directory && !QDir(local).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
         return Result(reply, CodeNotEmpty);
     const QString stored = trash_ + "/" + QString::number(++trashSerial_);
-    if (!QDir().rename(local, stored))
+    if (!MoveFileSafely(local, stored))
         return Result(reply, CodeBadPath);
     trashEntries_.push_back(TrashEntry{relative, stored, directory});
     Result(reply, CodeOk);
@@ -299,7 +301,7 @@ void SimFileStore::Restore(const QByteArray &path, bool directory) {
             continue;
         if (QFileInfo::exists(local))
             return Result(reply, CodeExists);
-        const bool ok = QDir().rename(it->stored, local);
+        const bool ok = MoveFileSafely(it->stored, local);
         if (ok)
             trashEntries_.erase(it);
         return Result(reply, ok ? CodeOk : CodeBadPath);
@@ -314,7 +316,7 @@ void SimFileStore::Rename(const QByteArray &oldPath, const QByteArray &newPath) 
         return Result(12, CodeNotFound);
     if (QFileInfo::exists(to))
         return Result(12, CodeExists);
-    Result(12, QDir().rename(from, to) ? CodeOk : CodeBadPath);
+    Result(12, MoveFileSafely(from, to) ? CodeOk : CodeBadPath);
 }
 
 void SimFileStore::EmptyTrash() {

@@ -4,8 +4,8 @@
 QFile::rename and QDir::rename fall back, across file systems, to a copy that can remove the source and
 report success with the target empty. Every move of the program goes through platform/FileMove
 (MoveFileSafely) and every replacement through platform/AtomicFile. This check fails on any call of
-QFile::rename, QDir::rename or a member rename(...) of an object in product code. The simulated
-instrument (sim/) keeps its own store and is not product code here.
+QFile::rename, QDir::rename or a member rename(...) of an object in product code, the simulated
+instrument's file store (sim/) included.
 
 Usage: check_moves.py <source folder>
 """
@@ -14,7 +14,7 @@ import pathlib
 import re
 import sys
 
-NOT_PRODUCT = {"tests", "bench", "build", "cmake", "scripts", ".ci", ".git", ".cache", "sim"}
+NOT_PRODUCT = {"tests", "bench", "build", "cmake", "scripts", ".ci", ".git", ".cache"}
 SOURCE_SUFFIXES = {".h", ".cpp"}
 
 # Files that still call Qt's rename while their move is being switched over; each entry goes once its
