@@ -5,9 +5,13 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
-int heldDepth = 0; // main thread only
+int heldDepth = 0;                               // main thread only
+std::vector<std::function<void()>> afterCommand; // main thread only
 
 } // namespace
 
@@ -19,12 +23,24 @@ HeldLinkMessages::HeldLinkMessages() {
 HeldLinkMessages::~HeldLinkMessages() {
     if (!InMainThread())
         return;
-    if (--heldDepth == 0)
-        ReleaseHeldLinkMessages();
+    if (--heldDepth != 0)
+        return;
+    ReleaseHeldLinkMessages();
+    std::vector<std::function<void()>> due;
+    due.swap(afterCommand);
+    for (std::function<void()> &action : due)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(action), Qt::QueuedConnection);
 }
 
 bool LinkMessagesHeld() {
     return heldDepth > 0;
+}
+
+void AfterLinkCommand(std::function<void()> action) {
+    if (heldDepth > 0)
+        afterCommand.push_back(std::move(action));
+    else
+        action();
 }
 
 void ServeWindows() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 // Waits inside the instrument commands (a transmit slot, a relay settling, the register bridge's INT)
 // keep the windows painted without letting in anything that could start another command halfway through
@@ -19,6 +20,11 @@ public:
 
 // True while a HeldLinkMessages scope lives (the hidden windows ask).
 bool LinkMessagesHeld();
+
+// Main thread: runs `action` now, or, while a command waits (LinkMessagesHeld), posts it once the
+// outermost scope has ended. For what must not happen in the middle of a command, such as taking the
+// link down that the command is using.
+void AfterLinkCommand(std::function<void()> action);
 
 // One pass over the main thread's pending events as above; from another thread it does nothing.
 void ServeWindows();

@@ -10,6 +10,7 @@
 #include "link/PowerReadings.h"
 #include "link/connection/Tr9sendgetcommand.h"
 #include "platform/AtomicFile.h"
+#include "platform/CommandWait.h"
 #include "platform/IniFile.h"
 #include "platform/IniFileUpdate.h"
 #include "platform/MessageService.h"
@@ -312,6 +313,14 @@ void TMainForm::FormStorage1RestorePlacement() {
 }
 
 void TMainForm::FormCloseQuery(bool &canClose) {
+    if (LinkMessagesHeld()) {
+        // A close that comes while an instrument command waits inside (the batch run's end, or the window
+        // system's close during a register read) would take the link down under that command: it closes
+        // once the command has ended.
+        canClose = false;
+        AfterLinkCommand([this] { close(); });
+        return;
+    }
     TIniFileUpdate update(IniFileName);
     QueryClose(canClose);
     // Saved here, within the one write; the store's own save once the window has closed then finds its

@@ -68,6 +68,26 @@ TEST(CommandWait, NestedScopesReleaseOnlyAtTheOutermost) {
     EXPECT_EQ(log, std::vector<std::string>{"link 70.3"});
 }
 
+// What must not happen under a command runs at once outside one, and inside one only after the outermost
+// wait has ended, however many passes serve the windows meanwhile.
+TEST(CommandWait, WorkForAfterTheCommandWaitsForTheOutermostScope) {
+    std::vector<std::string> log;
+    AfterLinkCommand([&] { log.push_back("now"); });
+    EXPECT_EQ(log, std::vector<std::string>{"now"});
+    {
+        const HeldLinkMessages outer;
+        {
+            const HeldLinkMessages inner;
+            AfterLinkCommand([&] { log.push_back("after"); });
+            WaitServingWindows(5);
+        }
+        ServeWindows();
+        EXPECT_EQ(log, std::vector<std::string>{"now"});
+    }
+    HandleEventsFor(20);
+    EXPECT_EQ(log, (std::vector<std::string>{"now", "after"}));
+}
+
 // A window deleted while its message was held loses the message, nothing else.
 TEST(CommandWait, HeldMessageOfAWindowGoneMeanwhile) {
     std::vector<std::string> log;

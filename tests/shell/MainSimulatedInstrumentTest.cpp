@@ -11,6 +11,7 @@
 #include "link/InstrumentIdent.h"
 #include "link/Library.h"
 #include "link/connection/Tr9sendgetcommand.h"
+#include "platform/CommandWait.h"
 #include "platform/usb/UsbPort.h"
 #include "shell/StatusBar2.h"
 #include "sim/SimDspApplication.h"
@@ -92,6 +93,31 @@ TEST_F(SimulatedInstrumentTest, StartMeasuresAndStopEndsTheConnection) {
 // Random-event counting from Start to the rows: the program switches the instrument's watch on for the
 // running SIN tone, the simulated instrument reports each merge interval, every other one below the
 // minimum-signal norm, and the SIN rows count the events and their share of time.
+// A close that comes while an instrument command waits inside it (the batch run's end is a posted close,
+// and a wait serves posted work) leaves the link to that command and closes the program after it.
+TEST_F(SimulatedInstrumentTest, ACloseDuringACommandWaitsForItsEnd) {
+    Instrument();
+    dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
+    TMainForm &form = Start();
+    form.show();
+    form.StatusBar2->SetPanelText(0, QStringLiteral("R-9"));
+    form.Button_Start->click();
+    ASSERT_TRUE(WaitUntil([] { return InstrumentIdent.DspFirmwareVersion == 1044; }, 30));
+    const TFT_SPI *const spi = FtSpi;
+    ASSERT_NE(spi, nullptr);
+    {
+        const HeldLinkMessages command;
+        QMetaObject::invokeMethod(&form, &QWidget::close, Qt::QueuedConnection);
+        ServeWindows();
+        EXPECT_EQ(FtSpi, spi);
+        EXPECT_TRUE(MeasurementRunning);
+        EXPECT_TRUE(form.isVisible());
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !form.isVisible(); }, 30));
+    EXPECT_EQ(FtSpi, nullptr);
+    EXPECT_FALSE(MeasurementRunning);
+}
+
 TEST_F(SimulatedInstrumentTest, MeterFramesCountRandomEventsOfTheRunningKind) {
     SimInstrument &sim = Instrument();
     dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
