@@ -278,7 +278,8 @@ void TMainForm::StatusBar2Click(QPoint position) {
         }
         OpenStatusList(0);
     } else if (panel == 1 || panel == 2) {
-        if (!ConfirmBreakConnection() || PlaybackOn || ScenarioRunning)
+        // A list refused anyway does not ask to break the link first.
+        if (PlaybackOn || scenarioLock_ || !ConfirmBreakConnection())
             return;
         OpenStatusList(panel);
     }
