@@ -59,9 +59,9 @@ void CannotShow(const QString &page) {
 
 } // namespace
 
-QString ScenarioProtocolBase(const TScenarClass &scenario) {
-    const bool seriesUnderWay = scenario.RepeatKind != 1 && scenario.RepeatNumber < scenario.RepeatCount;
-    if (seriesUnderWay || ProtocolState == 1)
+QString ScenarioProtocolBase() {
+    // A run or series keeps its pages open in the work folder, between its runs too, until it is filed.
+    if (ProtocolState == 1)
         return ProtocolWorkFolder();
     const auto &link = ScenarioProtocolLinks().DirReport;
     const QString *dirReport = link ? link() : nullptr;
@@ -86,7 +86,7 @@ void ShowProtocol(const TScenarClass &scenario, const QString &listReference, co
             {QStringLiteral("Не задано имя сценария!"), QStringLiteral("Ошибка!"), MsgIcon::Error, MsgButtons::Ok});
         return;
     }
-    const QByteArray frameset = RowProtocolFrameset(ScenarioProtocolBase(scenario), listReference, dataReference);
+    const QByteArray frameset = RowProtocolFrameset(ScenarioProtocolBase(), listReference, dataReference);
     const QString page = PageFor(frameset);
     if (!PageFolder().isValid() || !WriteFileAtomically(page, frameset)) {
         CannotShow(page);

@@ -10,9 +10,9 @@ class TScenarClass;
 // A scenario row's entries in the protocol, shown in the desktop's browser: a small frameset page holds
 // the protocol list page and the data page, each at the row's entry.
 
-// The folder the row's pages are in: the protocol's build folder while it is open or a repeat series is
-// under way, otherwise the folder the protocol was filed to.
-QString ScenarioProtocolBase(const TScenarClass &scenario);
+// The folder the row's pages are in: the protocol's build folder while it is open (a run or its series
+// not yet filed), otherwise the folder the protocol was filed to.
+QString ScenarioProtocolBase();
 
 // The frameset page over two references "<page>#<anchor>" in the folder (windows-1251).
 QByteArray RowProtocolFrameset(const QString &folder, const QString &listReference, const QString &dataReference);

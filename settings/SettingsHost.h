@@ -17,6 +17,10 @@ struct TSettingsHost {
     std::function<QString &()> DirMaskFile;
     // The peer's result table (the second result window), when open, shows the peer's results again.
     std::function<void()> RefreshRemoteResultTable;
+    // A remote message is on the line: the pages it concerns stay locked until it has ended.
+    std::function<bool()> MessageUnderWay;
+    // A scenario run, or the wait between the runs of its series, holds the settings it runs with.
+    std::function<bool()> ScenarioLocksSettings;
 };
 
 TSettingsHost &SettingsHost();

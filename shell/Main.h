@@ -224,7 +224,10 @@ public:
     bool ApplySampleRate(bool recheck);
     void ApplyBlockSize(bool changed, bool force);
     void RefreshSettingsInterlocks();
+    // A remote message on the line locks the settings window's pages, the status bar, loading a
+    // configuration and the parameter windows until it has ended.
     void SetSettingsLocked(bool locked);
+    bool MessageLocksSettings() const { return messageLock_; }
     void SetFrequencyPanel(float maxFrequency);
     // The interlocks' calls back into the status bar and the graph windows.
     void RegisterInterlockTargets();
@@ -237,9 +240,10 @@ public:
     void RegisterRemoteLinkPeers();
     // The scenario window: its factory, what it takes from this window, and the hooks of its run.
     void RegisterScenarioWindow();
-    // A scenario run locks loading a configuration, playback and the protocol button, and the settings
-    // and parameter windows' editors.
+    // A scenario run or its waiting series locks loading a configuration, playback and the protocol
+    // button, and the settings and parameter windows' editors.
     void LockForScenarioRun(bool running);
+    bool ScenarioLocksCommands() const { return scenarioLock_; }
     void OpenStatusList(int panel);
     void CloseStatusList();
     void LB1Choose(int index);
@@ -371,6 +375,9 @@ private:
     void FitBand(QToolBar *band);
     void KeepBandsInBar();
     QAction *ItemByName(const QString &name) const;
+    // The controls that a message on the line and a scenario run both lock, each enabled while neither
+    // holds it: the end of one does not unlock what the other still holds.
+    void ApplyCommandLocks();
 
     QStringList arguments_;
     std::unique_ptr<QStringList> spareList_;
@@ -386,6 +393,9 @@ private:
     std::vector<TSstBufferedItem> sstItems_;
     std::size_t sstCapacity_ = 0; // 0 while no buffer exists
     bool sstReplaying_ = false;
+
+    bool messageLock_ = false;
+    bool scenarioLock_ = false;
 };
 
 extern TMainForm *MainForm;

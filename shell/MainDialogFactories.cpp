@@ -1,5 +1,5 @@
-#include "protocols/ScenarioRunState.h"
 #include "shell/Main.h"
+#include "shell/ScenarioWindow.h"
 #include "views/Form_colorgraph.h"
 #include "views/GraphHost.h"
 #include "views/Setting.h"
@@ -25,7 +25,7 @@ void InstallDialogFactories() {
     MaskEditHost.IniFileName = MainIniFileName;
     MaskEditHost.MaskDir = [] { return MainForm ? MainForm->MaskDir : QString(); };
     ProgramSettingsHost.IniFileName = MainIniFileName;
-    ProgramSettingsHost.ScenarioRunning = [] { return ScenarioCommandsLocked(ScenarioRunState().Phase); };
+    ProgramSettingsHost.ScenarioRunning = ScenarioCommandsLockedNow;
     // The graph windows' colour items open the mask colour and graph colour dialogs.
     GraphHost.EditMaskStyle = [](QWidget *owner, int32_t &colour, int32_t &width, int32_t &isLine) {
         TMask_Color dialog(owner);

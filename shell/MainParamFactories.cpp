@@ -1,8 +1,8 @@
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/evaluation/DispatchTargets.h"
-#include "protocols/ScenarioRunState.h"
 #include "shell/DataCommandServices.h"
 #include "shell/Main.h"
+#include "shell/ScenarioWindow.h"
 #include "shell/WindowRegistries.h"
 #include "storage/SettingsResets.h"
 #include "views/Fgraph.h"
@@ -63,7 +63,7 @@ void InstallParamWindows() {
             window->RebindMasks(side);
         return window != nullptr;
     };
-    ParamWindowHost.ScenarioRunning = [] { return ScenarioCommandsLocked(ScenarioRunState().Phase); };
+    ParamWindowHost.ScenarioRunning = ScenarioCommandsLockedNow;
     DataCommandServices().EnableParamEditors = EnableEditorsOfAllWindows;
     SettingsResetViews().RefreshParamWindows = [] {
         EnableEditorsOfAllWindows();

@@ -30,6 +30,7 @@
 #include "settings/RemoteParamChange.h"
 #include "settings/SettingsInterlocks.h"
 #include "settings/remote/RemoteLinkPeers.h"
+#include "shell/DataCommandServices.h"
 #include "shell/SmallWindows.h"
 #include "settings/SettingsWindowButtons.h"
 #include "shell/StatusBar2.h"
@@ -248,17 +249,20 @@ void TMainForm::RefreshSettingsInterlocks() {
 }
 
 void TMainForm::SetSettingsLocked(bool locked) {
-    StatusBar2->setEnabled(!locked);
+    messageLock_ = locked;
+    ApplyCommandLocks();
+}
+
+void TMainForm::ApplyCommandLocks() {
+    StatusBar2->setEnabled(!messageLock_);
     if (QAction *load = ItemByName(QStringLiteral("N_LoadConfig")))
-        load->setEnabled(!locked);
+        load->setEnabled(!messageLock_ && !scenarioLock_);
     for (QPointer<QWidget> &window : MeasParWindows)
         if (window)
-            window->setEnabled(!locked);
-    if (Form_SetDev)
-        for (const char *page :
-             {"TabSheet_Common", "TabSheet_Gen", "TabSheet_Meter", "TabSheet_MasterFreq", "TabSheet_MasterLev"})
-            if (auto *sheet = Form_SetDev->findChild<QWidget *>(QLatin1String(page)))
-                sheet->setEnabled(!locked);
+            window->setEnabled(!messageLock_);
+    // The settings window's enabling table reads both locks for its pages.
+    if (const auto &refresh = DataCommandServices().UpdateSettingsControlStates)
+        refresh();
 }
 
 void TMainForm::StatusBar2Click(QPoint position) {
@@ -274,7 +278,8 @@ void TMainForm::StatusBar2Click(QPoint position) {
         }
         OpenStatusList(0);
     } else if (panel == 1 || panel == 2) {
-        if (!ConfirmBreakConnection() || PlaybackOn || ScenarioRunning)
+        // A list refused anyway does not ask to break the link first.
+        if (PlaybackOn || scenarioLock_ || !ConfirmBreakConnection())
             return;
         OpenStatusList(panel);
     }

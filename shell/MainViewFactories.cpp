@@ -9,6 +9,7 @@
 #include "shell/Main.h"
 #include "shell/MainConfigServices.h"
 #include "shell/MainTimeDiagrams.h"
+#include "shell/ScenarioWindow.h"
 #include "shell/WindowRegistries.h"
 #include "views/Fgraph.h"
 #include "views/Form_parambase.h"
@@ -68,6 +69,8 @@ void InstallSettingsWindow() {
         if (auto *table = qobject_cast<TForm_BasePar *>(BaseParWindows[1].data()))
             table->RefreshValues();
     };
+    SettingsHost().MessageUnderWay = [] { return MainForm && MainForm->MessageLocksSettings(); };
+    SettingsHost().ScenarioLocksSettings = ScenarioCommandsLockedNow;
 }
 
 // The graph windows join the program once the application exists, before the main window is built:

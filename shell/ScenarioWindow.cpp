@@ -3,6 +3,7 @@
 #include "engine/evaluation/ProtocolSnapshot.h"
 #include "protocols/Form_scn.h"
 #include "protocols/ScenarioFiles.h"
+#include "protocols/ScenarioRunState.h"
 #include "settings/remote/RemoteLinkPeers.h"
 #include "shell/DataCommandServices.h"
 #include "shell/Main.h"
@@ -32,10 +33,13 @@ void StepRunningScenario() {
         window->StepScenario();
 }
 
+bool ScenarioCommandsLockedNow() {
+    return ScenarioCommandsLocked(ScenarioRunState().Phase);
+}
+
 void TMainForm::LockForScenarioRun(bool running) {
+    scenarioLock_ = running;
     const bool measuring = !Button_Start->isEnabled();
-    for (const char *name : {"N_LoadConfig"})
-        ItemByName(QLatin1String(name))->setEnabled(!running);
     Button_Protocol->setEnabled(!running);
     // Playback cannot start while a measurement runs, run or no run.
     QAction *play = ItemByName(QStringLiteral("NPlayData"));
@@ -43,10 +47,9 @@ void TMainForm::LockForScenarioRun(bool running) {
     play->setChecked(false);
     Button_PlayData->setEnabled(!running && !measuring);
     Button_PlayData->setDown(false);
-    const TDataCommandServices &services = DataCommandServices();
-    for (const auto &refresh : {services.UpdateSettingsControlStates, services.EnableParamEditors})
-        if (refresh)
-            refresh();
+    ApplyCommandLocks();
+    if (const auto &refresh = DataCommandServices().EnableParamEditors)
+        refresh();
     if (auto *settings = qobject_cast<TForm_Settings *>(Form_Settings.data()))
         settings->ShowSettings();
 }

@@ -1,6 +1,7 @@
 #include "settings/window/SetDevControlStates.h"
 
 #include "engine/EngineBuffers.h"
+#include "settings/SettingsHost.h"
 #include "settings/remote/RemoteExchange.h"
 #include "state/DeviceSettings.h"
 #include "state/MainGlobals.h"
@@ -25,18 +26,23 @@ bool MeterGroup(const TControlConditions &c) {
     return c.MeterAllowed && c.MeterEditable;
 }
 
+// A page is closed while the selective run goes or a remote message is on the line.
+bool PageOpen(const TControlConditions &c, const TControlStateInputs &in) {
+    return !c.SelRun && !in.MessageUnderWay;
+}
+
 // The remote group and the Generator page: replaced by the playback rows while a recording plays.
 // clang-format off
 const ControlRow LiveRows[] = {
     {{"GB_RemoteControl"}, [](const TControlConditions &, const TControlStateInputs &) { return true; }},
     {{"Button_CONNECT"}, [](const TControlConditions &c, const TControlStateInputs &in) {
-         return (c.RemoteAvail || in.ScenarioRunning) && in.ConnectionKind != 0 && c.Exchange && !c.SelRun; }},
+         return (c.RemoteAvail || in.ScenarioLocked) && in.ConnectionKind != 0 && c.Exchange && !c.SelRun; }},
     {{"Label_CONNECT_L", "Edit_CONNECT_L", "Label8", "Label_CONNECT_F1", "Edit_CONNECT_F1", "Label9",
       "Label_CONNECT_F2", "Edit_CONNECT_F2", "Label16"},
      [](const TControlConditions &c, const TControlStateInputs &) { return c.RemoteAvail && c.Exchange; }},
     {{"RG_B_Precision"}, [](const TControlConditions &, const TControlStateInputs &in) {
          return in.ConnectState <= 0 && in.PeerConnectState <= 0; }},
-    {{"TabSheet_Gen"}, [](const TControlConditions &c, const TControlStateInputs &) { return !c.SelRun; }},
+    {{"TabSheet_Gen"}, [](const TControlConditions &c, const TControlStateInputs &in) { return PageOpen(c, in); }},
     {{"Label1", "Edit_G9_Z", "CB_G9_Z_Low", "Label2", "CB_G9_ref", "Label_SIN_L", "Edit_SIN_L", "Label3",
       "Label_SIN_F", "Edit_SIN_F", "Label4", "Label_SIN2_L", "Edit_SIN2_L", "Label6", "Label_SIN2_F1",
       "Edit_SIN2_F1", "Label7", "Label_SIN2_F2", "Edit_SIN2_F2", "Label13", "Label_RND_L", "Edit_RND_L",
@@ -50,7 +56,7 @@ const ControlRow LiveRows[] = {
          return GenEditable(c) && !c.SelRun; }},
     {{"Button_SIN", "Button_SIN2", "Button_RND", "Button_NOISE", "Button_MTTS", "Button_Block"},
      [](const TControlConditions &c, const TControlStateInputs &in) {
-         return (c.GenAllowed || in.ScenarioRunning) && !c.SelRun; }},
+         return (c.GenAllowed || in.ScenarioLocked) && !c.SelRun; }},
 };
 
 // From the meter group on: the same rules with or without playback.
@@ -82,10 +88,10 @@ const ControlRow MeterRows[] = {
          return c.MeterEditable && !c.SelRun; }},
     {{"Button_SetCommonParam"}, [](const TControlConditions &c, const TControlStateInputs &) {
          return c.CommonAllowed && !c.SelRun; }},
-    {{"TabSheet_MasterFreq", "TabSheet_MasterLev"}, [](const TControlConditions &c, const TControlStateInputs &) {
-         return c.CommonAllowed && !c.SelRun; }},
-    {{"TabSheet_Common", "TabSheet_Meter"}, [](const TControlConditions &c, const TControlStateInputs &) {
-         return !c.SelRun; }},
+    {{"TabSheet_MasterFreq", "TabSheet_MasterLev"}, [](const TControlConditions &c, const TControlStateInputs &in) {
+         return c.CommonAllowed && PageOpen(c, in); }},
+    {{"TabSheet_Common", "TabSheet_Meter"}, [](const TControlConditions &c, const TControlStateInputs &in) {
+         return PageOpen(c, in); }},
 };
 
 // In playback the controls inside the disabled remote group and Generator page stay enabled (inert), and
@@ -109,7 +115,9 @@ constexpr const char *PlaybackInertControls[] = {
 TControlStateInputs CurrentControlStateInputs() {
     const TDeviceSettings &s = *DeviceSettings;
     TControlStateInputs in;
-    in.ScenarioRunning = ScenarioRunning != 0;
+    const TSettingsHost &host = SettingsHost();
+    in.ScenarioLocked = host.ScenarioLocksSettings && host.ScenarioLocksSettings();
+    in.MessageUnderWay = host.MessageUnderWay && host.MessageUnderWay();
     in.PlaybackOn = PlaybackOn;
     in.UseRecordedSettings = ProgramSettings.UseRecordedSettings != 0;
     in.ConnectionType = s.ConnectionType;
@@ -128,7 +136,7 @@ TControlStateInputs CurrentControlStateInputs() {
 TControlConditions ControlConditions(const TControlStateInputs &in) {
     TControlConditions c{};
     const int ct = in.ConnectionType;
-    if (in.ScenarioRunning) {
+    if (in.ScenarioLocked) {
         c.MeterEditable = false;
     } else if (in.PlaybackOn) {
         c.MeterEditable = !in.UseRecordedSettings;

@@ -4,10 +4,11 @@
 #include <functional>
 
 // The enabling table of the settings window: which controls the user may touch, by connection type,
-// playback, scenario and run state. Plain data and logic, so that it is checked without a window.
+// playback, scenario, remote message and run state. Plain data and logic, so that it is checked without a window.
 
 struct TControlStateInputs {
-    bool ScenarioRunning = false;
+    bool ScenarioLocked = false;  // a scenario run or the wait of its series
+    bool MessageUnderWay = false; // a remote message on the line
     bool PlaybackOn = false;
     bool UseRecordedSettings = false;
     int ConnectionType = 0;

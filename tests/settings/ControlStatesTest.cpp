@@ -66,12 +66,12 @@ TEST(ControlStates, EnablingTableRows) {
          {{"Button_SIN", true}, {"Edit_SIN_L", true}, {"Edit_G9_Ref", false}, {"Edit_M9_Ref", true},
           {"CB_M9_PhasingOn", false}, {"Edit_M9_Tunit", false}}},
         {"scenario: buttons stay, every edit of the page goes",
-         With(Connected(3), [](TControlStateInputs &in) { in.ScenarioRunning = true; }),
+         With(Connected(3), [](TControlStateInputs &in) { in.ScenarioLocked = true; }),
          {{"Button_SIN", true}, {"Button_Block", true}, {"Edit_SIN_L", false}, {"Edit_MTTS_dF", false},
           {"Button_SetGen", false}, {"Edit_M9_Z", false}, {"Button_SetParam", false}, {"Button_CONNECT", true}}},
         {"scenario during a selective run: the buttons go too",
          With(Connected(3), [](TControlStateInputs &in) {
-             in.ScenarioRunning = true;
+             in.ScenarioLocked = true;
              in.MirvakRunState = 2;
          }),
          {{"Button_SIN", false}}},
@@ -80,6 +80,10 @@ TEST(ControlStates, EnablingTableRows) {
          {{"TabSheet_Common", false}, {"TabSheet_Gen", false}, {"TabSheet_Meter", false},
           {"TabSheet_MasterFreq", false}, {"TabSheet_MasterLev", false}, {"Button_SIN", false},
           {"Button_SetCommonParam", false}, {"RB_Rand", false}, {"Button_CONNECT", false}}},
+        {"remote message on the line: the pages it concerns are closed, the others stay",
+         With(Connected(3), [](TControlStateInputs &in) { in.MessageUnderWay = true; }),
+         {{"TabSheet_Common", false}, {"TabSheet_Gen", false}, {"TabSheet_Meter", false},
+          {"TabSheet_MasterFreq", false}, {"TabSheet_MasterLev", false}, {"Button_SIN", true}}},
         {"RND on: analysis mode fixed",
          With(Connected(3), [](TControlStateInputs &in) { in.RndState = 2; }),
          {{"RB_Rand", false}, {"CBox_Spectr", false}, {"RB_Spectr", true}}},

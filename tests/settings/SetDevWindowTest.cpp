@@ -516,6 +516,45 @@ TEST_F(SetDevWindowTest, TheMastersStepByTimeWhileTheLinkIsUp) {
     EXPECT_TRUE(window->MasterLevPage->CB_OnTime->isChecked());
 }
 
+// Between the runs of a series no row is stepped, yet the next run measures with these settings: the
+// window follows the scenario's lock, not the stepping. A remote message on the line closes the pages
+// too, and the end of either does not open what the other still holds.
+TEST_F(SetDevWindowTest, TheScenarioLockAndARemoteMessageEachHoldTheSettings) {
+    bool scenario = false;
+    bool message = false;
+    SettingsHost().ScenarioLocksSettings = [&scenario] { return scenario; };
+    SettingsHost().MessageUnderWay = [&message] { return message; };
+    ScenarioRunning = 0;
+    const auto enabled = [this](const char *name) {
+        const QWidget *control = window->findChild<QWidget *>(QLatin1String(name));
+        return control && control->isEnabled();
+    };
+    struct Step {
+        const char *what;
+        bool scenario, message;
+        bool meterEdits, masterPage, commonPage;
+    };
+    const Step steps[] = {
+        {"the series waits for its next run", true, false, false, false, true},
+        {"a message goes out in the wait", true, true, false, false, false},
+        {"the message has ended, the series still waits", true, false, false, false, true},
+        {"a message goes out", true, true, false, false, false},
+        {"the series is ended while the message is on the line", false, true, false, false, false},
+        {"the message has ended too", false, false, true, true, true},
+    };
+    for (const Step &step : steps) {
+        scenario = step.scenario;
+        message = step.message;
+        window->UpdateControlStates();
+        for (const char *edit : {"Edit_M9_Lmin", "Edit_M9_Tavr", "Button_SetParam"})
+            EXPECT_EQ(enabled(edit), step.meterEdits) << step.what << ": " << edit;
+        EXPECT_EQ(enabled("TabSheet_MasterFreq"), step.masterPage) << step.what;
+        EXPECT_EQ(enabled("TabSheet_Common"), step.commonPage) << step.what;
+    }
+    SettingsHost().ScenarioLocksSettings = nullptr;
+    SettingsHost().MessageUnderWay = nullptr;
+}
+
 // Every name of the enabling table is a control of the window, live and in playback; with the recorded
 // settings in force during playback the whole Meter page is locked, the averaging arrows included.
 TEST_F(SetDevWindowTest, EveryNameOfTheEnablingTableIsAControl) {

@@ -405,6 +405,47 @@ TEST_F(MainWindowTest, ShortCutsReachTheirCommands) {
     EXPECT_EQ(WindowTag(Form_SetDev), 101);
 }
 
+// A scenario's remote row sends a message, and the message's end must not give back loading a
+// configuration (menu item and F3) while the run still locks it; nor does the run's end give it back
+// while a message is on the line. Each of the three ends of a message, in both orders.
+TEST_F(MainWindowTest, LoadingAConfigurationWaitsForBothTheRunAndTheMessage) {
+    TMainForm &form = Start();
+    int dialogs = 0;
+    SetFileChoiceHandler([&dialogs](const TFileChoice &) {
+        ++dialogs;
+        return QString();
+    });
+    QAction *loadItem = form.findChild<QAction *>(QStringLiteral("N_LoadConfig"));
+    const auto loadOpens = [&] {
+        const int before = dialogs;
+        form.FormShortCut(Qt::Key_F3, Qt::NoModifier);
+        return loadItem->isEnabled() && dialogs > before;
+    };
+    ASSERT_TRUE(ShowMessageTransfer);
+    const std::pair<const char *, std::function<void()>> ends[] = {
+        {"a refused incoming message", [&form] { form.DspMesInpErr(); }},
+        {"an outgoing message's end", [&form] { form.DspMesOutFin(0, 1); }},
+        {"an outgoing message that did not go out", [] { ShowMessageTransfer(false); }},
+    };
+    for (const auto &[what, end] : ends) {
+        SCOPED_TRACE(what);
+        form.LockForScenarioRun(true);
+        ShowMessageTransfer(true);
+        end();
+        EXPECT_FALSE(loadOpens()) << "the run still locks it";
+        form.LockForScenarioRun(false);
+        EXPECT_TRUE(loadOpens());
+
+        form.LockForScenarioRun(true);
+        ShowMessageTransfer(true);
+        form.LockForScenarioRun(false);
+        EXPECT_FALSE(loadOpens()) << "the message still locks it";
+        end();
+        EXPECT_TRUE(loadOpens());
+    }
+    SetFileChoiceHandler({});
+}
+
 namespace {
 
 // The bands of the control bar that lie on one another.

@@ -166,6 +166,35 @@ TEST_F(MainWindowTest, ChoosingAConnectionTypeAppliesItAndTheListClosesWithoutAM
     EXPECT_EQ(form.LB1, nullptr);
 }
 
+// A scenario run, or the wait between the runs of its series (no row stepped), holds the maximum
+// frequency and the connection type: their lists do not open, and a list that would not open does not
+// first ask to break the link to the peer.
+TEST_F(MainWindowTest, TheRunHoldsTheFrequencyAndConnectionTypeLists) {
+    TMainForm &form = Start();
+    form.show();
+    ScenarioRunning = 0;
+    answer = IdNo;
+    const auto opens = [&form](int panel) {
+        form.StatusBar2Click(form.StatusBar2->PanelRect(panel).center());
+        const bool open = form.LB1 != nullptr;
+        form.CloseStatusList();
+        return open;
+    };
+    form.LockForScenarioRun(true);
+    for (const int peer : {0, 1}) {
+        DeviceSettings->PeerConnectState = peer;
+        for (const int panel : {1, 2}) {
+            messages.clear();
+            EXPECT_FALSE(opens(panel)) << panel;
+            EXPECT_TRUE(messages.empty()) << panel << ": no question about the link";
+        }
+    }
+    DeviceSettings->PeerConnectState = 0;
+    form.LockForScenarioRun(false);
+    for (const int panel : {1, 2})
+        EXPECT_TRUE(opens(panel)) << panel;
+}
+
 TEST_F(MainWindowTest, StatusPanelThreeIsColouredByItsText) {
     TMainForm &form = Start();
     struct Case {

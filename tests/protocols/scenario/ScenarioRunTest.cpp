@@ -1,5 +1,10 @@
 #include "ScenarioRunFixture.h"
+#include "protocols/ScenarioRunState.h"
 #include "support/Screenshot.h"
+
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QUrl>
 
 namespace {
 
@@ -572,6 +577,50 @@ TEST_F(ScenarioRun, BetweenTheRunsOfASeriesNothingStartsWithoutStart) {
         EXPECT_EQ(ScenarioRunning, 0);
         EXPECT_EQ(CurrentScenario->RepeatNumber, 0);
     }
+}
+
+// A row's ">>" shows its pages where they are: in the work folder while the series holds them, its wait
+// included, and in the folder they were filed to once a Stop has ended the series before its count.
+TEST_F(ScenarioRun, ARowsResultOpensItsPagesWhereTheSeriesLeftThem) {
+    const TScenarioProtocolLinks savedLinks = ScenarioProtocolLinks();
+    ScenarioProtocolLinks().DirReport = [] { return &ProtocolDirReport(); };
+    QList<QUrl> opened;
+    ScenarioWindowHost().OpenUrl = [&opened](const QUrl &url, const std::function<void()> &) { opened << url; };
+    // The data page of the frameset the row's ">>" opens.
+    const auto shownDataPage = [&]() -> QString {
+        opened.clear();
+        QToolButton *button = form->ResultButton(ColResult, 1);
+        if (!button || !button->isEnabled())
+            return QStringLiteral("no >>");
+        button->click();
+        if (opened.size() != 1)
+            return QStringLiteral("nothing opened");
+        QFile frameset(opened[0].toLocalFile());
+        if (!frameset.open(QIODevice::ReadOnly))
+            return QStringLiteral("no frameset");
+        const QRegularExpressionMatch data = QRegularExpression(QStringLiteral("src=\"([^\"]+)\" NAME=\"Frame2\""))
+                                                 .match(FromCp1251(frameset.readAll()));
+        return data.hasMatch() ? QUrl(data.captured(1)).toLocalFile() : QStringLiteral("no data frame");
+    };
+    for (const bool pausedFirst : {false, true}) {
+        SCOPED_TRACE(pausedFirst ? "paused in the wait, then stopped" : "stopped in the wait");
+        CurrentScenario->Name = program.path(QStringLiteral("series.scn"));
+        RunTheFirstOfASeries();
+        ASSERT_EQ(ScenarioRunState().Phase, ScenarioPhase::SeriesWait);
+        const QString waiting = shownDataPage();
+        EXPECT_TRUE(waiting.startsWith(ProtocolWorkFolder())) << waiting.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(waiting)) << waiting.toStdString();
+        if (pausedFirst)
+            form->Tlb_PauseClick();
+        FileOnOk();
+        form->MeasurementStopped();
+        ASSERT_EQ(ScenarioRunState().Phase, ScenarioPhase::Finished);
+        const QString filed = shownDataPage();
+        EXPECT_TRUE(filed.startsWith(ProtocolDirReport())) << filed.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(filed)) << filed.toStdString();
+        QDir(ProtocolDirReport()).removeRecursively();
+    }
+    ScenarioProtocolLinks() = savedLinks;
 }
 
 // The closing program deletes the batch controller before the scenario window closes. The window files the
