@@ -38,6 +38,8 @@ const QString Caption = QStringLiteral("Сценарий");
 constexpr int MaxRepeatCount = 1000;
 constexpr int MaxCommentLength = 100;
 constexpr int RepeatPanelWidth = 25;
+// Wide enough for the repeat bar with a series' countdown beside the comment bar.
+constexpr QSize DefaultSize(760, 300);
 
 QAction *ToolAction(QToolBar *bar, const char *name, QStyle::StandardPixmap icon, const QString &hint) {
     QAction *action = bar->addAction(bar->style()->standardIcon(icon), QString());
@@ -224,7 +226,11 @@ TForm_Scenario::TForm_Scenario(const QString &iniFileName, QWidget *parent)
     // put right once the window is shown in it.
     FormStorage1->OnShow = [this] { FormStorage1->RestoreFormPlacement(); };
     FormStorage1RestorePlacement();
-    resize(std::max(width(), 760), std::max(height(), 300));
+    resize(size().expandedTo(DefaultSize));
+}
+
+QSize TForm_Scenario::sizeHint() const {
+    return QWidget::sizeHint().expandedTo(DefaultSize);
 }
 
 TForm_Scenario::~TForm_Scenario() {

@@ -92,6 +92,8 @@ class TForm_Scenario : public QWidget {
 public:
     explicit TForm_Scenario(const QString &iniFileName, QWidget *parent = nullptr);
     ~TForm_Scenario() override;
+    // Never below the window's default size, which the frame the main window opens it in takes as well.
+    QSize sizeHint() const override;
 
     QToolBar *ToolBar1;
     QAction *Tlb_New;

@@ -1,4 +1,4 @@
-#include "DemoFixture.h"
+#include "ScenarioDemoFixture.h"
 #include "support/PackedValue.h"
 #include "support/Screenshot.h"
 
@@ -24,35 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include <chrono>
-
 namespace {
-
-class ScenarioDemoTest : public DemoWindowTest {
-protected:
-    void SetUp() override {
-        DemoWindowTest::SetUp();
-        savedHost_ = ScenarioWindowHost();
-    }
-    void TearDown() override {
-        ScenarioWindowHost().AskOpenFile = savedHost_.AskOpenFile;
-        ScenarioWindowHost().AskSaveFile = savedHost_.AskSaveFile;
-        DemoWindowTest::TearDown();
-    }
-
-    // Pumps until the condition holds (a bound of real time).
-    template <typename Condition> bool PumpUntil(Condition done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!done() && std::chrono::steady_clock::now() < deadline)
-            PumpMessages();
-        return done();
-    }
-
-    QStringList openAnswers;
-
-private:
-    TScenarioWindowHost savedHost_;
-};
 
 // In demonstration mode a scenario of two saved configurations, a SIN and an MTTS one, runs row by row to
 // its end: each row's configuration is loaded into the running measurement, measured for its time and
@@ -63,34 +35,8 @@ TEST_F(ScenarioDemoTest, ATwoRowScenarioOfSinAndMttsRunsToItsEndAndFilesItsProto
     TMainForm &form = StartSinDemo();
     ASSERT_GT(ValueOf(DeviceSettings->ConnectionType), 1) << "the demo measures with a meter connected";
     ASSERT_NE(ValueOf(DeviceSettings->ConnectionType), 6);
-    const QString sin = dir.path(QStringLiteral("Config/sin.cfg"));
-    const QString mtts = dir.path(QStringLiteral("Config/mtts.cfg"));
-    QDir().mkpath(dir.path(QStringLiteral("Config")));
-    // Results are averaged over 10 s; the row takes that and the set-up time.
-    TDeviceSettings &d = *DeviceSettings;
-    d.AveragingInterval = 10;
-    ASSERT_TRUE(SaveConfiguration(sin, false));
-    d.Sin.State = 0;
-    d.Mtts.State = 1;
-    d.Mtts.Step = d.SampleRate / 256;
-    d.Mtts.F1 = d.Mtts.Step;
-    d.Mtts.Count = int32_t(d.BandF1 / d.Mtts.Step);
-    d.Mtts.Level = -10;
-    ASSERT_TRUE(SaveConfiguration(mtts, false));
-
-    openAnswers = {sin, mtts};
-    ScenarioWindowHost().AskOpenFile = [this](QWidget *, const TSaveDialogRequest &) {
-        return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
-    };
-    ScenarioWindowHost().AskSaveFile = [this](QWidget *, const TSaveDialogRequest &request) {
-        return dir.path(request.defaultSuffix == QStringLiteral("dat") ? QStringLiteral("demo.dat")
-                                                                       : QStringLiteral("demo.scn"));
-    };
-    form.N_ScenarClick();
-    TForm_Scenario *window = ScenarioWindow();
+    TForm_Scenario *window = OpenScenarioWithRows(form, SaveSinAndMttsConfigurations());
     ASSERT_NE(window, nullptr);
-    window->Tlb_AddCfgClick();
-    window->Tlb_AddCfgClick();
     window->parentWidget()->resize(1100, 320);
     ASSERT_EQ(CurrentScenario->RowCount(), 2);
     EXPECT_EQ(window->Cell(ColConfig, 1), QStringLiteral("sin"));
@@ -159,19 +105,10 @@ TEST_F(ScenarioDemoTest, TheGeneratorFieldsComeBackAtTheEndOfARunWhileTheMeasure
     const QString sin = dir.path(QStringLiteral("Config/sin.cfg"));
     QDir().mkpath(dir.path(QStringLiteral("Config")));
     ASSERT_TRUE(SaveConfiguration(sin, false));
-    openAnswers = {sin};
-    ScenarioWindowHost().AskOpenFile = [this](QWidget *, const TSaveDialogRequest &) {
-        return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
-    };
-    ScenarioWindowHost().AskSaveFile = [this](QWidget *, const TSaveDialogRequest &) {
-        return dir.path(QStringLiteral("demo.scn"));
-    };
     form.DirReport = dir.path(QStringLiteral("Protocols/"));
     CommentDialogAnswer = [](TForm_Cmt &dialog) { dialog.BitBtn1->click(); };
-    form.N_ScenarClick();
-    TForm_Scenario *scenario = ScenarioWindow();
+    TForm_Scenario *scenario = OpenScenarioWithRows(form, {sin});
     ASSERT_NE(scenario, nullptr);
-    scenario->Tlb_AddCfgClick();
     ASSERT_EQ(CurrentScenario->RowCount(), 1);
 
     form.findChild<QAction *>(QStringLiteral("N_Gen"))->trigger();

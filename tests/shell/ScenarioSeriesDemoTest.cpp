@@ -1,0 +1,323 @@
+// A series of three runs of a two-row scenario, run in demonstration mode through the main window. In the
+// wait between its first and second run the user does one thing: stops the measurement, pauses the series
+// and continues it from a row or from the summary, tries the protocol button or F3, or starts the scenario
+// anew. Whatever it was, every series is filed once and whole, through the protocol's save dialog into a
+// folder of its own; nothing goes unasked into Report/UnsavedProtocol, and no run starts but by Start or the
+// series' own timer.
+#include "ScenarioDemoFixture.h"
+#include "support/Screenshot.h"
+#include "support/WaitUntil.h"
+
+#include "platform/Cp1251.h"
+#include "protocols/Form_cmt.h"
+#include "protocols/ProtocolState.h"
+#include "protocols/ScenarioRunState.h"
+#include "shell/FileChoice.h"
+#include "state/MainGlobals.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <atomic>
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+enum class WaitAction {
+    StopButton,
+    StopMenu,
+    ContinueRow,
+    PauseContinueRow,
+    PauseContinueSummary,
+    Protocol,
+    F3,
+    Start
+};
+
+struct WaitCase {
+    const char *name;
+    WaitAction action;
+    // The rows' configurations in the order they were loaded, each after the number of its run.
+    std::string loads;
+    // The filed protocols in turn, each as its entries in order: a row's configuration, or "Итог" with the
+    // number of the run it sums up.
+    std::vector<std::string> protocols;
+};
+
+void PrintTo(const WaitCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+// The virtual time a pump takes while the rows run.
+constexpr uint32_t PumpStepMs = 50;
+// The wait between the runs; a row takes 14 s, so the next run comes due within the first row of a run
+// continued in the wait.
+constexpr int RepeatSeconds = 10;
+
+// The demo's virtual clock, which moves by every pump and every sleep (the emulator's pacing among them)
+// and which the test can hold still: held, the pumps and sleeps take real time and leave it standing.
+class HoldableClock final : public VirtualClock {
+public:
+    HoldableClock() : VirtualClock(100000, PumpStepMs) {}
+    ~HoldableClock() override { Retire(); }
+    void Hold(bool held) { held_ = held; }
+
+    void Sleep(uint32_t ms) override {
+        if (held_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        else
+            Advance(ms);
+    }
+    void AfterPump() override {
+        if (!held_)
+            VirtualClock::AfterPump();
+    }
+    void WaitForEvents(uint32_t ms) override {
+        if (!held_)
+            VirtualClock::WaitForEvents(ms);
+        else if (InMainThread())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+
+private:
+    std::atomic<bool> held_{false};
+};
+
+ScenarioPhase Phase() {
+    return ScenarioRunState().Phase;
+}
+
+// The entries of the protocol filed into `folder`, read from its data pages.
+QString FiledEntries(const QString &folder) {
+    static const QRegularExpression entry(QStringLiteral("<H5 align=left><FONT COLOR=\"#0000FF\"><NOBR>[^<]*</NOBR> "
+                                                         "<NOBR>([^<]*)</NOBR>(?:: <NOBR>[^<]*№(\\d+)</NOBR>)?"));
+    QStringList entries;
+    const QDir pages(folder);
+    for (const QString &name : pages.entryList({QStringLiteral("*_data_*.html")}, QDir::Files, QDir::Name)) {
+        QFile page(pages.filePath(name));
+        if (!page.open(QIODevice::ReadOnly))
+            return QStringLiteral("unreadable ") + name;
+        const QString text = FromCp1251(page.readAll());
+        for (auto match = entry.globalMatch(text); match.hasNext();) {
+            const QRegularExpressionMatch found = match.next();
+            entries << found.captured(1) +
+                           (found.hasCaptured(2) ? QString::number(found.captured(2).toInt()) : QString());
+        }
+    }
+    return entries.join(u' ');
+}
+
+class ScenarioSeriesDemoTest : public ScenarioDemoTest, public ::testing::WithParamInterface<WaitCase> {
+protected:
+    void SetUp() override {
+        ScenarioDemoTest::SetUp();
+        scenarioStem = QStringLiteral("series");
+        // The save dialog of a filing is answered with a new folder each time; the comment dialog of an
+        // entry is counted and declined.
+        CommentDialogAnswer = [this](TForm_Cmt &dialog) {
+            if (!dialog.Panel_Path->isVisibleTo(&dialog)) {
+                ++entryDialogs;
+                dialog.BitBtn2->click();
+                return;
+            }
+            const QString folder = dir.path(QStringLiteral("Protocols/%1/").arg(filings.size() + 1));
+            QDir().mkpath(folder);
+            filings << folder;
+            dialog.DirListChange(folder);
+            dialog.BitBtn1->click();
+        };
+        SetFileChoiceHandler([this](const TFileChoice &) {
+            ++fileDialogs;
+            return QString();
+        });
+    }
+    void TearDown() override {
+        SetFileChoiceHandler({});
+        if (load_)
+            ScenarioWindowHost().LoadConfiguration = load_;
+        ScenarioDemoTest::TearDown();
+    }
+
+    // Every row's configuration the run loads is noted in `loads`, after the number of its run.
+    void NoteLoads() {
+        load_ = ScenarioWindowHost().LoadConfiguration;
+        ScenarioWindowHost().LoadConfiguration = [this](const QString &file) {
+            loads << QString::number(CurrentScenario->RepeatNumber) + u':' + QFileInfo(file).completeBaseName();
+            return load_(file);
+        };
+    }
+
+    QStringList Unsaved() const {
+        return QDir(dir.path(QStringLiteral("Report/UnsavedProtocol")))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+
+    QStringList filings; // the folders the save dialog filed into, in turn
+    int entryDialogs = 0;
+    int fileDialogs = 0;
+    QStringList loads;
+
+private:
+    std::function<bool(const QString &)> load_;
+};
+
+TEST_P(ScenarioSeriesDemoTest, EverySeriesIsFiledOnceWholeAndNoRunStartsByItself) {
+    const WaitCase &c = GetParam();
+    const bool stops = c.action == WaitAction::StopButton || c.action == WaitAction::StopMenu;
+    HoldableClock clock;
+    TMainForm &form = StartSinDemo();
+    form.DirReport = dir.path(QStringLiteral("Protocols/"));
+    TForm_Scenario *window = OpenScenarioWithRows(form, SaveSinAndMttsConfigurations());
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(CurrentScenario->RowCount(), 2);
+    NoteLoads();
+    QAction *loadItem = form.findChild<QAction *>(QStringLiteral("N_LoadConfig"));
+    ASSERT_NE(loadItem, nullptr);
+
+    // Three runs, each starting RepeatSeconds after the end of the one before.
+    window->N3->trigger();
+    window->MaskEdit1->setText(QStringLiteral("00:00:%1").arg(RepeatSeconds, 2, 10, QLatin1Char('0')));
+    window->MaskEdit1Change();
+    window->CSEdit_AutoRepeat->setValue(3);
+    ASSERT_EQ(CurrentScenario->RepeatKind, 3);
+    ASSERT_EQ(CurrentScenario->RepeatInterval, RepeatSeconds);
+    ASSERT_EQ(CurrentScenario->RepeatCount, 3);
+
+    window->Tlb_Start->trigger();
+    ASSERT_TRUE(PumpUntil([] { return Phase() == ScenarioPhase::SeriesWait; })) << "run 1 ends";
+    // The clock stands while the test looks at the wait: the next run cannot come due meanwhile.
+    clock.Hold(true);
+    ASSERT_EQ(CurrentScenario->RepeatNumber, 1);
+    ASSERT_TRUE(WaitUntil([window] { return window->Panel_ViewRepeat->text().contains(QStringLiteral("Пауза")); }))
+        << "the countdown to run 2 shows";
+    SaveScreenshot(form, QStringLiteral("scenario_series_wait"));
+    // The countdown is in view in the window as it opened, not behind the repeat bar's extension.
+    const QLabel *countdown = window->Panel_ViewRepeat;
+    EXPECT_TRUE(countdown->isVisible());
+    EXPECT_TRUE(
+        window->ToolBar3->rect().contains(QRect(countdown->mapTo(window->ToolBar3, QPoint()), countdown->size())));
+    EXPECT_TRUE(window->rect().contains(QRect(countdown->mapTo(window, QPoint()), countdown->size())));
+    EXPECT_TRUE(filings.isEmpty()) << "the series' pages stay open for its next run";
+    EXPECT_EQ(ProtocolState, 1);
+    EXPECT_FALSE(form.Button_Start->isEnabled()) << "the measurement goes on in the wait";
+    EXPECT_FALSE(form.Button_Protocol->isEnabled());
+    EXPECT_FALSE(loadItem->isEnabled());
+    for (QWidget *control : {static_cast<QWidget *>(window->Tlb_AutoRepeat), static_cast<QWidget *>(window->MaskEdit1),
+                             static_cast<QWidget *>(window->CSEdit_AutoRepeat)})
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+    EXPECT_FALSE(window->Tlb_DelCfg->isEnabled());
+    EXPECT_TRUE(window->Tlb_Start->isEnabled());
+    EXPECT_TRUE(window->Tlb_Pause->isEnabled());
+
+    // Every action ends or stops the wait before anything runs, or leaves it alone.
+    clock.Hold(false);
+    switch (c.action) {
+    case WaitAction::StopButton:
+        form.Button_Break->click();
+        break;
+    case WaitAction::StopMenu:
+        form.findChild<QAction *>(QStringLiteral("N_Break"))->trigger();
+        break;
+    case WaitAction::ContinueRow:
+    case WaitAction::PauseContinueRow:
+    case WaitAction::PauseContinueSummary:
+        if (c.action != WaitAction::ContinueRow) {
+            window->Tlb_Pause->trigger();
+            EXPECT_EQ(Phase(), ScenarioPhase::UserPause);
+            EXPECT_FALSE(window->Timer1->isActive()) << "the paused series has no next run";
+        }
+        window->SelectGridRow(c.action == WaitAction::PauseContinueSummary ? CurrentScenario->RowCount() + 1 : 1);
+        ASSERT_TRUE(window->Tlb_Continue->isEnabled());
+        window->Tlb_Continue->trigger();
+        break;
+    case WaitAction::Protocol:
+        QTest::mouseClick(form.Button_Protocol, Qt::LeftButton);
+        break;
+    case WaitAction::F3:
+        QTest::keyClick(&form, Qt::Key_F3);
+        break;
+    case WaitAction::Start:
+        window->Tlb_Start->trigger();
+        break;
+    }
+
+    if (c.action == WaitAction::ContinueRow || c.action == WaitAction::PauseContinueRow) {
+        // The continued run goes back to the wait at its end, past the time its series' next run was due:
+        // the timer did not start that run in the middle of a row.
+        ASSERT_TRUE(PumpUntil([] { return Phase() == ScenarioPhase::SeriesWait; }));
+        EXPECT_EQ(CurrentScenario->RepeatNumber, 1);
+        EXPECT_GE(int32_t(GetTickCount() - uint32_t(CurrentScenario->RunStartTick)), 0) << "run 2 came due meanwhile";
+    }
+    const std::size_t filed = c.protocols.size();
+    ASSERT_TRUE(PumpUntil([&] { return std::size_t(filings.size()) >= filed && Phase() == ScenarioPhase::Finished; }))
+        << "the series ends";
+    EXPECT_FALSE(window->Timer1->isActive()) << "nothing waits to start another run";
+    EXPECT_EQ(ProtocolState, 0) << "no pages are left open";
+    EXPECT_EQ(loads.join(u' ').toStdString(), c.loads);
+    QStringList said;
+    for (const MessageRequest &message : messages)
+        said << message.text;
+    EXPECT_EQ(said.size(), stops ? 1 : 0) << "only the Stop's question: " << said.join(u'|').toStdString();
+    ASSERT_EQ(std::size_t(filings.size()), filed);
+    for (std::size_t i = 0; i < filed; ++i)
+        EXPECT_EQ(FiledEntries(filings[qsizetype(i)]).toStdString(), c.protocols[i]) << "protocol " << i + 1;
+    EXPECT_TRUE(Unsaved().isEmpty()) << Unsaved().join(u' ').toStdString();
+    EXPECT_EQ(entryDialogs, 0) << "no entry of the protocol button";
+    EXPECT_EQ(fileDialogs, 0) << "no configuration dialog";
+    EXPECT_EQ(form.Button_Start->isEnabled(), stops) << "a series' end leaves the measurement running";
+
+    // Once the series is over the locks are lifted: F3 reaches the configuration dialog again.
+    EXPECT_TRUE(loadItem->isEnabled());
+    QTest::keyClick(&form, Qt::Key_F3);
+    EXPECT_EQ(fileDialogs, 1);
+    if (!stops) {
+        EXPECT_TRUE(form.Button_Protocol->isEnabled());
+        EXPECT_TRUE(form.StopMeasurement(QString(), false));
+    }
+    EXPECT_EQ(std::size_t(filings.size()), filed) << "nothing more is filed";
+    EXPECT_TRUE(Unsaved().isEmpty());
+}
+
+const std::string FirstRun = "sin mtts Итог1";
+const std::string WholeSeries = "sin mtts Итог1 sin mtts Итог2 sin mtts Итог3";
+const std::string FirstRunLoads = "1:sin 1:mtts";
+const std::string SeriesLoads = "1:sin 1:mtts 2:sin 2:mtts 3:sin 3:mtts";
+
+const WaitCase WaitCases[] = {
+    // The Stop ends the series with its first run.
+    {"stop_button", WaitAction::StopButton, FirstRunLoads, {FirstRun}},
+    {"stop_menu", WaitAction::StopMenu, FirstRunLoads, {FirstRun}},
+    // Run 1 once more from its first row, then runs 2 and 3 at their time, all in the one protocol.
+    {"continue_row", WaitAction::ContinueRow, FirstRunLoads + ' ' + SeriesLoads, {FirstRun + ' ' + WholeSeries}},
+    {"pause_continue_row",
+     WaitAction::PauseContinueRow,
+     FirstRunLoads + ' ' + SeriesLoads,
+     {FirstRun + ' ' + WholeSeries}},
+    // The series waits again, and goes on at its time.
+    {"pause_continue_summary", WaitAction::PauseContinueSummary, SeriesLoads, {WholeSeries}},
+    // Locked in the wait: the series goes on untouched.
+    {"protocol", WaitAction::Protocol, SeriesLoads, {WholeSeries}},
+    {"f3", WaitAction::F3, SeriesLoads, {WholeSeries}},
+    // The first series is filed with its one run, and a new series of three runs begins.
+    {"start", WaitAction::Start, FirstRunLoads + ' ' + SeriesLoads, {FirstRun, WholeSeries}},
+};
+
+INSTANTIATE_TEST_SUITE_P(InTheWait, ScenarioSeriesDemoTest, ::testing::ValuesIn(WaitCases),
+                         [](const ::testing::TestParamInfo<WaitCase> &info) { return std::string(info.param.name); });
+
+} // namespace
