@@ -15,6 +15,7 @@
 #include <QDateTime>
 
 #include <iterator>
+#include <utility>
 
 UsbPort *ConnectionPort = nullptr;
 
@@ -102,10 +103,10 @@ QString OpenStatusText(int status, const QString &description) {
 }
 
 void ReleaseLinkObjects() {
-    delete FtSpi;
-    FtSpi = nullptr;
-    delete DspIo;
-    DspIo = nullptr;
+    // Taken from the globals before they go: their destructors still talk to the instrument and serve the
+    // windows meanwhile, and whatever runs then must find no half-destroyed object to use or delete again.
+    delete std::exchange(FtSpi, nullptr);
+    delete std::exchange(DspIo, nullptr);
 }
 
 int OpenInstrument(const QString &description) {
