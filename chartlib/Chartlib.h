@@ -136,8 +136,9 @@ bool WriteToStream(QBuffer &stream, const void *data, qint64 size);
 bool ReadFromStream(QBuffer &stream, void *data, qint64 size);
 
 // Reads up to size bytes (a short read at the end of a file is not a failure and leaves the rest of
-// data as it was). A failing read shows "Невозможно чтение из файла!" and returns false.
-bool ReadFromFileStream(QIODevice &stream, void *data, qint64 size);
+// data as it was). A failing read shows "Невозможно чтение из файла!" with the file's name and returns
+// false.
+bool ReadFromFileStream(QFileDevice &stream, void *data, qint64 size);
 
 // Moves or copies (keepSource) source onto a missing destination, or appends it to an existing one and
 // then deletes it unless keepSource. False when the source is missing or the move, copy or append
