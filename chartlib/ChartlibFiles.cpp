@@ -64,6 +64,10 @@ void ShowCannotOpen(const QString &fileName) {
     ShowFileFailure(LoadStr(413), fileName);
 }
 
+void ShowCannotRestore(const QString &fileName) {
+    ShowFileFailure(QStringLiteral("Не могу восстановить файл"), fileName);
+}
+
 void DebugLog(const QString &text) {
     QFile file(ProgramDir() + QStringLiteral("debug.txt"));
     const QIODevice::OpenMode mode = DebugLogStarted ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate;

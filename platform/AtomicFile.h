@@ -39,6 +39,9 @@ public:
     bool Commit();
     // Why the last Open, Sync or Commit failed, in the system's words.
     QString ErrorString() const;
+    // The file Commit replaces or makes: the end of the link chain of the name given, or for a new file the
+    // name itself.
+    const QString &TargetPath() const { return target_; }
 
 private:
     bool Fail(int error);

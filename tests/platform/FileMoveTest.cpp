@@ -1,8 +1,8 @@
 #include "platform/FileMove.h"
 
-#include "PermissionsEnforced.h"
 #include "support/FileSizeLimit.h"
 #include "support/OtherFileSystem.h"
+#include "support/PermissionsEnforced.h"
 #include "support/TempProgramDir.h"
 
 #include <QDateTime>
