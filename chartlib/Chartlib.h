@@ -115,6 +115,8 @@ void ShowCannotOpen(const QString &fileName);
 // "Не могу восстановить файл <name>": a file that a failed write of several files could not give back its
 // old self; shown and logged as ShowCannotOpen.
 void ShowCannotRestore(const QString &fileName);
+// "Не могу удалить файл <name>", shown and logged as ShowCannotOpen.
+void ShowCannotRemove(const QString &fileName);
 
 // Opens a file stream and positions it at offset 0 from origin. On failure the stream is reset, the
 // message "Не могу открыть файл <name>" is shown (while batch control runs it goes to the batch log)

@@ -68,6 +68,10 @@ void ShowCannotRestore(const QString &fileName) {
     ShowFileFailure(QStringLiteral("Не могу восстановить файл"), fileName);
 }
 
+void ShowCannotRemove(const QString &fileName) {
+    ShowFileFailure(QStringLiteral("Не могу удалить файл"), fileName);
+}
+
 void DebugLog(const QString &text) {
     QFile file(ProgramDir() + QStringLiteral("debug.txt"));
     const QIODevice::OpenMode mode = DebugLogStarted ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate;

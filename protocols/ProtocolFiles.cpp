@@ -250,6 +250,17 @@ std::vector<TFiledPage> FiledPages(const QString &work, bool batch) {
     return pages;
 }
 
+// A filed protocol whose pages stay in the work folder (they cannot be removed: a folder made read-only
+// meanwhile) is told, and has its contents table closed there, as a filing in place closes it: no start
+// then takes it for a protocol left open and files it a second time.
+void MarkFiledInWorkFolder(const QString &work) {
+    const QStringList left = QDir(work).entryList(QDir::Files, QDir::Name);
+    if (!left.isEmpty())
+        ShowCannotRemove(QDir(work).filePath(left.first()));
+    if (QFileInfo::exists(ProtocolFilePaths[ContentsPage]))
+        AppendToProtocolPage(ContentsPage, {QStringLiteral("</table>\n")});
+}
+
 // Files the protocol whole or not at all: false, after a message naming the file that failed, with the
 // target folder as it was and the protocol open and whole in the work folder.
 bool FileProtocol() {
@@ -281,8 +292,8 @@ bool FileProtocol() {
             ShowCannotRestore(path);
         return false;
     }
-    if (!batch)
-        ClearOrMoveFiles(work, QString(), false);
+    if (!batch && !ClearOrMoveFiles(work, QString(), false))
+        MarkFiledInWorkFolder(work);
     ProtocolState = 0;
     return true;
 }

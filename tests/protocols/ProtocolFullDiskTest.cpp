@@ -254,6 +254,39 @@ TEST_F(ProtocolEntryTest, AFilingWhoseRenameFailsPartWayFilesNothing) {
     ExpectLinksResolve({target});
 }
 
+// A filed protocol whose pages cannot leave the work folder (made read-only meanwhile) is told, and no later
+// start takes it for a protocol left open and files it a second time; once the folder may be written again,
+// a Start empties it.
+TEST_F(ProtocolEntryTest, AFiledProtocolThatCannotLeaveTheWorkFolderIsNeverFiledAgain) {
+    const QString target = dir.path(QStringLiteral("folder/"));
+    EntryWithPicture(March15(10, 22, 5));
+    const QByteArray work = QFile::encodeName(Work());
+    ASSERT_EQ(::chmod(work.constData(), 0555), 0);
+    {
+        const PermissionsEnforced enforced;
+        FileInto(target, QStringLiteral("первый"));
+    }
+    EXPECT_EQ(ProtocolState, 0);
+    EXPECT_EQ(Files(target).size(), 6); // five pages and the picture
+    ExpectLinksResolve({target});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Не могу удалить файл ") + Work()))
+        << messages[0].text.toStdString();
+    ASSERT_FALSE(Files(Work()).isEmpty());
+
+    const auto filed = Contents(target);
+    ResetProtocol();
+    InitProtocolFiles();
+    CloseProtocol(true);
+    EXPECT_EQ(ProtocolState, 0);
+    EXPECT_TRUE(Files(dir.path(QStringLiteral("Report/UnsavedProtocol/"))).isEmpty()) << "filed once only";
+    EXPECT_EQ(Contents(target), filed);
+
+    ASSERT_EQ(::chmod(work.constData(), 0755), 0);
+    ClearWorkFolderForStart();
+    EXPECT_TRUE(Files(Work()).isEmpty());
+}
+
 // While batch control runs the filing only fills the comment fields of the pages in the result folder and
 // closes the contents table: all of it or, when a page does not fit, none, the protocol still open.
 TEST_F(ProtocolEntryTest, ABatchFilingThatDoesNotFitChangesNoPage) {
