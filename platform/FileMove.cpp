@@ -31,12 +31,16 @@ QByteArray Encoded(const QString &path) {
     return QFile::encodeName(path);
 }
 
-// The source's place is given up only once the copy stands under the target's name; when the source
-// cannot go, the copy goes instead, so the file is never in two places and never in none.
+// The source's place is given up only once the copy stands under the target's name, on the disk (its folder
+// synced: a power cut never keeps the source's removal and loses the copy's name); when the source cannot
+// go, the copy goes instead, so the file is never in two places and never in none.
 bool RemoveSourceOrCopy(const QString &source, const QString &target, QString *error) {
-    if (::unlink(Encoded(source).constData()) == 0)
-        return true;
-    const int number = errno;
+    int number = EIO;
+    if (SyncFolderOf(target)) {
+        if (::unlink(Encoded(source).constData()) == 0)
+            return true;
+        number = errno;
+    }
     ::unlink(Encoded(target).constData());
     return Fail(error, number);
 }
