@@ -83,11 +83,12 @@ bool TFileSystem::TransferTree(const QString &src, const QString &dst, Navigator
     TFileSystem *destination = destView ? destView->FileSystem() : nullptr;
     if (!destination)
         return false;
-    const auto report = [this](const QString &text, int pos) {
-        if (FView)
-            FView->Progress(text, pos);
-        PumpMessages();
-    };
+    const auto report = [this](const QString &text, int pos) { ReportTransfer(text, pos); };
+    // A link goes as the link, whether it points to a folder, a file or nothing: never what it points to.
+    if (IsLinkEntry(src)) {
+        TransferLink(src, dst, *destination);
+        return true;
+    }
     if (isDir) {
         if (!destination->CreateDir(dst)) {
             NavError("Не могу создать каталог по " + dst + "\n\nДлина пути превышает 256 символов.");
@@ -139,4 +140,31 @@ bool TFileSystem::TransferTree(const QString &src, const QString &dst, Navigator
         QFile::remove(ExchangeFile());
     }
     return true;
+}
+
+void TFileSystem::ReportTransfer(const QString &text, int pos) {
+    if (FView)
+        FView->Progress(text, pos);
+    PumpMessages();
+}
+
+// A link that cannot be made where it is copied to is named and left out: a move then keeps the source,
+// the link with it.
+void TFileSystem::TransferLink(const QString &src, const QString &dst, TFileSystem &destination) {
+    QString text;
+    if (!destination.HoldsLinks()) {
+        NavNote("Ссылка " + src + " не скопирована: " + DriveOfPath(dst) + " не хранит ссылок.");
+        FTransferIncomplete = true;
+        return;
+    }
+    if (!ReadLinkEntry(src, text)) {
+        NavNote("Не могу прочитать файл " + src);
+        FTransferIncomplete = true;
+        return;
+    }
+    ReportTransfer("Запись в " + dst, 0);
+    destination.StoreLink(dst, text);
+    ReportTransfer("Запись в " + dst, 100);
+    if (!destination.FStoreWritten)
+        FTransferIncomplete = true;
 }
