@@ -112,6 +112,11 @@ enum class SeekOrigin : int { Begin = 0, Current = 1, End = 2 };
 // Shows "Не могу открыть файл <name>" as a warning; while batch control runs it goes to the batch log
 // with result code 1, as every file failure of this library.
 void ShowCannotOpen(const QString &fileName);
+// "Не могу восстановить файл <name>": a file that a failed write of several files could not give back its
+// old self; shown and logged as ShowCannotOpen.
+void ShowCannotRestore(const QString &fileName);
+// "Не могу удалить файл <name>", shown and logged as ShowCannotOpen.
+void ShowCannotRemove(const QString &fileName);
 
 // Opens a file stream and positions it at offset 0 from origin. On failure the stream is reset, the
 // message "Не могу открыть файл <name>" is shown (while batch control runs it goes to the batch log)
@@ -136,8 +141,9 @@ bool WriteToStream(QBuffer &stream, const void *data, qint64 size);
 bool ReadFromStream(QBuffer &stream, void *data, qint64 size);
 
 // Reads up to size bytes (a short read at the end of a file is not a failure and leaves the rest of
-// data as it was). A failing read shows "Невозможно чтение из файла!" and returns false.
-bool ReadFromFileStream(QIODevice &stream, void *data, qint64 size);
+// data as it was). A failing read shows "Невозможно чтение из файла!" with the file's name and returns
+// false.
+bool ReadFromFileStream(QFileDevice &stream, void *data, qint64 size);
 
 // Moves or copies (keepSource) source onto a missing destination, or appends it to an existing one and
 // then deletes it unless keepSource. False when the source is missing or the move, copy or append

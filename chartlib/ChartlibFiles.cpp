@@ -22,8 +22,9 @@ bool DebugLogStarted = false;
 // log carries the source of file messages, and the run goes on.
 constexpr int FileFailureLogSource = 1;
 
-void ShowFileFailure(const QString &text) {
-    MessageRequest request{text, LoadStr(5), MsgIcon::Warning, MsgButtons::Ok};
+// Every file failure names its file, so that a batch log tells which file of which protocol failed.
+void ShowFileFailure(const QString &text, const QString &fileName) {
+    MessageRequest request{text + QLatin1Char(' ') + fileName, LoadStr(5), MsgIcon::Warning, MsgButtons::Ok};
     request.batchLogSource = FileFailureLogSource;
     ShowMessage(request);
 }
@@ -60,7 +61,15 @@ bool WriteWhole(QFile &file, const QByteArray &bytes) {
 } // namespace
 
 void ShowCannotOpen(const QString &fileName) {
-    ShowFileFailure(LoadStr(413) + QLatin1Char(' ') + fileName);
+    ShowFileFailure(LoadStr(413), fileName);
+}
+
+void ShowCannotRestore(const QString &fileName) {
+    ShowFileFailure(QStringLiteral("Не могу восстановить файл"), fileName);
+}
+
+void ShowCannotRemove(const QString &fileName) {
+    ShowFileFailure(QStringLiteral("Не могу удалить файл"), fileName);
 }
 
 void DebugLog(const QString &text) {
@@ -127,10 +136,10 @@ bool ReadFromStream(QBuffer &stream, void *data, qint64 size) {
     return false;
 }
 
-bool ReadFromFileStream(QIODevice &stream, void *data, qint64 size) {
+bool ReadFromFileStream(QFileDevice &stream, void *data, qint64 size) {
     if (stream.read(static_cast<char *>(data), size) >= 0)
         return true;
-    ShowFileFailure(QStringLiteral("Невозможно чтение из файла!"));
+    ShowFileFailure(QStringLiteral("Невозможно чтение из файла!"), stream.fileName());
     return false;
 }
 

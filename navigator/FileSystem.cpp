@@ -83,11 +83,11 @@ bool TFileSystem::TransferTree(const QString &src, const QString &dst, Navigator
     TFileSystem *destination = destView ? destView->FileSystem() : nullptr;
     if (!destination)
         return false;
-    const auto report = [this](const QString &text, int pos) {
-        if (FView)
-            FView->Progress(text, pos);
-        PumpMessages();
-    };
+    // A link goes as the link, whether it points to a folder, a file or nothing: never what it points to.
+    if (IsLinkEntry(src)) {
+        TransferLink(src, dst, *destination);
+        return true;
+    }
     if (isDir) {
         if (!destination->CreateDir(dst)) {
             NavError("Не могу создать каталог по " + dst + "\n\nДлина пути превышает 256 символов.");
@@ -109,10 +109,10 @@ bool TFileSystem::TransferTree(const QString &src, const QString &dst, Navigator
         return true;
     }
     destination->FStoreWritten = false;
-    report("Чтение из " + src, 0);
+    ReportTransfer("Чтение из " + src, 0);
     FFetched = false;
     FetchFile(src);
-    report("Чтение из " + src, 100);
+    ReportTransfer("Чтение из " + src, 100);
     // A file that cannot be read was named by FetchFile; the walk goes on with the next one.
     if (!FFetched) {
         FTransferIncomplete = true;
@@ -120,18 +120,18 @@ bool TFileSystem::TransferTree(const QString &src, const QString &dst, Navigator
     }
     bool store = true;
     if (convert) {
-        report("Конвертация в " + dst, 0);
+        ReportTransfer("Конвертация в " + dst, 0);
         store = proc && proc(tag, src, dst, list, destination);
-        report("Конвертация в " + dst, 100);
+        ReportTransfer("Конвертация в " + dst, 100);
     }
     // A conversion reports a store only when there is one; a copy reports its start in any case.
     if (!convert)
-        report("Запись в " + dst, 0);
+        ReportTransfer("Запись в " + dst, 0);
     if (store && !CancelAll) {
         if (convert && ReportsConvertedStoreStart())
-            report("Запись в " + dst, 0);
+            ReportTransfer("Запись в " + dst, 0);
         destination->StoreFile(dst);
-        report("Запись в " + dst, 100);
+        ReportTransfer("Запись в " + dst, 100);
         if (!destination->FStoreWritten)
             FTransferIncomplete = true;
     } else {
@@ -139,4 +139,31 @@ bool TFileSystem::TransferTree(const QString &src, const QString &dst, Navigator
         QFile::remove(ExchangeFile());
     }
     return true;
+}
+
+void TFileSystem::ReportTransfer(const QString &text, int pos) {
+    if (FView)
+        FView->Progress(text, pos);
+    PumpMessages();
+}
+
+// A link that cannot be made where it is copied to is named and left out: a move then keeps the source,
+// the link with it.
+void TFileSystem::TransferLink(const QString &src, const QString &dst, TFileSystem &destination) {
+    QString text;
+    if (!destination.HoldsLinks()) {
+        NavNote("Ссылка " + src + " не скопирована: " + DriveOfPath(dst) + " не хранит ссылок.");
+        FTransferIncomplete = true;
+        return;
+    }
+    if (!ReadLinkEntry(src, text)) {
+        NavNote("Не могу прочитать файл " + src);
+        FTransferIncomplete = true;
+        return;
+    }
+    ReportTransfer("Запись в " + dst, 0);
+    destination.StoreLink(dst, text);
+    ReportTransfer("Запись в " + dst, 100);
+    if (!destination.FStoreWritten)
+        FTransferIncomplete = true;
 }

@@ -122,10 +122,23 @@ protected:
     };
     // The entries of a directory without "." and "..", for the tree walks; false when it cannot be read.
     virtual bool ListEntries(const QString &, std::vector<Entry> &) { return false; }
+    // A symbolic link: a transfer and a delete take it as itself and never walk into what it points to.
+    virtual bool IsLinkEntry(const QString &) { return false; }
+    // The text of a link of this file system (where it points, as written); false when it cannot be read.
+    virtual bool ReadLinkEntry(const QString &, QString &) { return false; }
+    // Whether links can be made here; the instrument and a network share hold none.
+    virtual bool HoldsLinks() const { return false; }
+    // Makes a link with the text under the path, asking before an entry there is replaced, as StoreFile
+    // does; LastStoreWritten tells whether it was made.
+    virtual void StoreLink(const QString &, const QString &) { FStoreWritten = false; }
     // The copy and conversion of a file or a tree into the file system of destView, through the exchange
     // file: FetchFile here, StoreFile there. `proc` is null for a copy; `convert` says which it is.
     bool TransferTree(const QString &src, const QString &dst, NavigatorListing *destView, std::int32_t isDir,
                       bool convert, std::int32_t tag, ConvertProc proc, QStringList *list);
+    // A link transferred as the link; a medium that holds no links takes none, and says which.
+    void TransferLink(const QString &src, const QString &dst, TFileSystem &destination);
+    // A step of a transfer in the progress event, the windows kept painted meanwhile.
+    void ReportTransfer(const QString &text, int pos);
     // Whether a conversion reports the store's start too, or only its end.
     virtual bool ReportsConvertedStoreStart() const { return true; }
     // Set by FetchFile: the exchange file holds the source.

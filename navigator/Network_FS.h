@@ -57,6 +57,7 @@ protected:
     bool ListEntries(const QString &dir, std::vector<TFileSystem::Entry> &entries) override;
     bool EntryExists(const QString &path) override;
     bool IsLinkEntry(const QString &) override { return false; } // a share shows no links
+    bool HoldsLinks() const override { return false; }           // and takes none
     bool RemoveEntry(const QString &path, bool isDir) override;
     bool RenameEntry(const QString &from, const QString &to) override;
     bool CopyToLocal(const QString &path, const QString &local) override;

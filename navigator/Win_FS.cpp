@@ -175,19 +175,30 @@ void TWin_FS::FetchFile(const QString &path) {
         NavNote("Не могу прочитать файл " + path);
 }
 
-void TWin_FS::StoreFile(const QString &path) {
+void TWin_FS::StoreWith(const QString &path, const std::function<bool()> &write) {
     int answer = IdYes;
     if (EntryExists(path))
         answer = AskOverwrite(path);
     FStoreWritten = false;
     if (answer == IdYes) {
-        FStoreWritten = CopyFromLocal(ExchangeFile(), path);
+        FStoreWritten = write();
         if (!FStoreWritten)
             NavNote("Не могу записать файл " + path);
     }
-    RemoveFile(ExchangeFile());
     if (answer == IdCancel)
         CancelAll = true;
+}
+
+void TWin_FS::StoreFile(const QString &path) {
+    StoreWith(path, [&] { return CopyFromLocal(ExchangeFile(), path); });
+    RemoveFile(ExchangeFile());
+}
+
+void TWin_FS::StoreLink(const QString &path, const QString &text) {
+    StoreWith(path, [&] {
+        const QString local = LocalPathOf(path);
+        return !local.isEmpty() && ReplaceWithLink(local, text);
+    });
 }
 
 bool TWin_FS::CopyTo(const QString &src, const QString &dst, NavigatorListing *destView, std::int32_t isDir) {
@@ -216,9 +227,15 @@ bool TWin_FS::IsLinkEntry(const QString &path) {
     return !local.isEmpty() && QFileInfo(local).isSymLink();
 }
 
+bool TWin_FS::ReadLinkEntry(const QString &path, QString &text) {
+    const QString local = LocalPathOf(path);
+    return !local.isEmpty() && ReadLinkText(local, text);
+}
+
+// A link that points nowhere is an entry too.
 bool TWin_FS::EntryExists(const QString &path) {
     const QString local = LocalPathOf(path);
-    return !local.isEmpty() && QFileInfo::exists(local);
+    return !local.isEmpty() && (QFileInfo::exists(local) || QFileInfo(local).isSymLink());
 }
 
 bool TWin_FS::RemoveEntry(const QString &path, bool isDir) {

@@ -35,8 +35,10 @@ protected:
     // The primitives on one entry, by its navigator path, that the operations above are built of; the
     // network file system puts its shares' own in their place. False when the medium refuses.
     virtual bool EntryExists(const QString &path);
-    // A symbolic link, which goes as itself and is never walked into.
-    virtual bool IsLinkEntry(const QString &path);
+    bool IsLinkEntry(const QString &path) override;
+    bool ReadLinkEntry(const QString &path, QString &text) override;
+    bool HoldsLinks() const override { return true; }
+    void StoreLink(const QString &path, const QString &text) override;
     virtual bool RemoveEntry(const QString &path, bool isDir);
     virtual bool RenameEntry(const QString &from, const QString &to);
     virtual bool CopyToLocal(const QString &path, const QString &local);
@@ -44,6 +46,10 @@ protected:
     // A whole file's bytes; the write replaces the file.
     virtual bool ReadBytes(const QString &path, QByteArray &bytes);
     virtual bool WriteBytes(const QString &path, const QByteArray &bytes);
+
+private:
+    // A store under the path: asks before an entry there is replaced, then `write`; a Cancel stops the chain.
+    void StoreWith(const QString &path, const std::function<bool()> &write);
 };
 
 // The listing's date column: "dd.mm.yy hh:mm", times before 01.01.1985 shown as that moment.

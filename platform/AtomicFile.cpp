@@ -187,6 +187,10 @@ bool TAtomicFile::Commit() {
         return Fail(error);
     temp_.setFileName(QString());
     Unlock();
+    // The rename itself reaches the disk too, so that a caller removing the file's source afterwards (a move,
+    // a filing) never leaves, after a power cut, the source gone and the rename not done. A folder that
+    // cannot be synced still holds the new file.
+    SyncFolderOf(target_);
     return true;
 }
 
@@ -226,6 +230,16 @@ bool WriteFileAtomically(const QString &path, const std::function<bool(QIODevice
 
 bool WriteFileAtomically(const QString &path, const QByteArray &bytes) {
     return WriteFileAtomically(path, [&](QIODevice &file) { return file.write(bytes) == bytes.size(); });
+}
+
+bool SyncFolderOf(const QString &path) {
+    const int folder =
+        ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    const bool synced = ::fsync(folder) == 0;
+    ::close(folder);
+    return synced;
 }
 
 int RenameWithoutReplacing(const QString &from, const QString &to) {

@@ -34,11 +34,15 @@ public:
     // Writes the whole of another file into the temporary and syncs it; false (the temporary removed)
     // when a byte could not be read or written, or the copy's size is not the file's.
     bool WriteCopyOf(const QString &source);
-    // Syncs and renames the temporary over the target. False (the old file kept, the temporary removed)
-    // when any byte did not reach the disk or the rename failed.
+    // Syncs and renames the temporary over the target, then syncs the folder, so that the rename survives a
+    // power cut. False (the old file kept, the temporary removed) when any byte did not reach the disk or the
+    // rename failed.
     bool Commit();
     // Why the last Open, Sync or Commit failed, in the system's words.
     QString ErrorString() const;
+    // The file Commit replaces or makes: the end of the link chain of the name given, or for a new file the
+    // name itself.
+    const QString &TargetPath() const { return target_; }
 
 private:
     bool Fail(int error);
@@ -57,6 +61,9 @@ private:
 // bytes do not fit on the disk.
 bool WriteFileAtomically(const QString &path, const QByteArray &bytes);
 bool WriteFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &write);
+
+// Syncs the folder that holds the file, so that the names made or changed in it survive a power cut.
+bool SyncFolderOf(const QString &path);
 
 // Renames a file or folder within one file system, never over an existing name: 0, or the error number
 // (EEXIST when the target is there, EXDEV across file systems).

@@ -31,22 +31,32 @@ QByteArray Encoded(const QString &path) {
     return QFile::encodeName(path);
 }
 
-// The source's place is given up only once the copy stands under the target's name; when the source
-// cannot go, the copy goes instead, so the file is never in two places and never in none.
+// The source's place is given up only once the copy stands under the target's name, on the disk (its folder
+// synced: a power cut never keeps the source's removal and loses the copy's name); when the source cannot
+// go, the copy goes instead, so the file is never in two places and never in none.
 bool RemoveSourceOrCopy(const QString &source, const QString &target, QString *error) {
-    if (::unlink(Encoded(source).constData()) == 0)
-        return true;
-    const int number = errno;
+    int number = EIO;
+    if (SyncFolderOf(target)) {
+        if (::unlink(Encoded(source).constData()) == 0)
+            return true;
+        number = errno;
+    }
     ::unlink(Encoded(target).constData());
     return Fail(error, number);
 }
 
-bool MoveLinkAcross(const QString &source, const QString &target, QString *error) {
+// The link's bytes as they were written, empty when the path is no link.
+QByteArray LinkBytes(const QString &link) {
     std::array<char, 4096> text{};
-    const ssize_t size = ::readlink(Encoded(source).constData(), text.data(), text.size() - 1);
-    if (size < 0)
+    const ssize_t size = ::readlink(Encoded(link).constData(), text.data(), text.size() - 1);
+    return size > 0 ? QByteArray(text.data(), size) : QByteArray();
+}
+
+bool MoveLinkAcross(const QString &source, const QString &target, QString *error) {
+    const QByteArray text = LinkBytes(source);
+    if (text.isEmpty())
         return Fail(error, errno);
-    if (::symlink(text.data(), Encoded(target).constData()) != 0)
+    if (::symlink(text.constData(), Encoded(target).constData()) != 0)
         return Fail(error, errno);
     return RemoveSourceOrCopy(source, target, error);
 }
@@ -77,4 +87,28 @@ bool MoveFileSafely(const QString &source, const QString &target, QString *error
     if (!S_ISREG(status.st_mode))
         return Fail(error, EXDEV);
     return CopyFileSafely(source, target, error) && RemoveSourceOrCopy(source, target, error);
+}
+
+bool ReadLinkText(const QString &link, QString &text) {
+    const QByteArray bytes = LinkBytes(link);
+    text = QFile::decodeName(bytes);
+    return !bytes.isEmpty();
+}
+
+bool ReplaceWithLink(const QString &target, const QString &text, QString *error) {
+    const QByteArray linked = QFile::encodeName(text);
+    if (::symlink(linked.constData(), Encoded(target).constData()) == 0)
+        return SyncFolderOf(target) || Fail(error, EIO);
+    if (errno != EEXIST)
+        return Fail(error, errno);
+    const QString made = AtomicWriteTemporaryName(target);
+    if (::symlink(linked.constData(), Encoded(made).constData()) != 0)
+        return Fail(error, errno);
+    // A folder is never replaced: renaming a link over it fails.
+    if (::rename(Encoded(made).constData(), Encoded(target).constData()) != 0) {
+        const int number = errno;
+        ::unlink(Encoded(made).constData());
+        return Fail(error, number);
+    }
+    return SyncFolderOf(target) || Fail(error, EIO);
 }

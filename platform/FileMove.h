@@ -12,3 +12,11 @@ bool MoveFileSafely(const QString &source, const QString &target, QString *error
 // Copies a file onto a name no file holds, through the same marked, locked temporary, with the source's
 // permissions and time: the copy appears whole or not at all, and nothing is replaced.
 bool CopyFileSafely(const QString &source, const QString &target, QString *error = nullptr);
+
+// The text a symbolic link holds (where it points, as it was written); false when the path is no link.
+bool ReadLinkText(const QString &link, QString &text);
+
+// Makes `target` a symbolic link holding `text`, replacing the file or link of that name but never a folder:
+// a name taken is replaced by a link made beside it under a marked name and renamed over it, so the name
+// holds the old entry or the new link, never nothing; the folder is synced then.
+bool ReplaceWithLink(const QString &target, const QString &text, QString *error = nullptr);

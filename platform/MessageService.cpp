@@ -1,5 +1,7 @@
 #include "platform/MessageService.h"
 
+#include "platform/StringTable.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -109,6 +111,10 @@ int ShowMessage(const MessageRequest &request) {
         return AnswerOf(SetOf(request.buttons).first);
     }
     return ShowBox(request);
+}
+
+void ShowIniFailure(const QString &text) {
+    ShowMessage({text, LoadStr(5), MsgIcon::Warning, MsgButtons::Ok});
 }
 
 void SetBatchMessageSink(BatchMessageSink sink) {

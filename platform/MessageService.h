@@ -30,6 +30,10 @@ struct MessageRequest {
 
 int ShowMessage(const MessageRequest &request);
 
+// An INI file (R9.ini, a configuration) that could not be written: the writer's text, which names the file,
+// as a warning box "Ошибка!", or while batch control runs a line of its log.
+void ShowIniFailure(const QString &text);
+
 // Batch control installs this while it runs; it writes the batch log line and records the code.
 // Returns the answer the caller gets instead of a box's.
 using BatchMessageSink = std::function<int(const MessageRequest &)>;

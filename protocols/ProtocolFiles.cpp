@@ -3,6 +3,7 @@
 #include "chartlib/Chartlib.h"
 #include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
+#include "platform/FileSet.h"
 #include "platform/MessageService.h"
 #include "platform/ProgramDir.h"
 #include "platform/StringTable.h"
@@ -10,7 +11,6 @@
 #include "protocols/PackageWork.h"
 #include "protocols/ProtocolAnchors.h"
 #include "protocols/ProtocolEntry.h"
-#include "protocols/ProtocolFileSet.h"
 #include "protocols/ProtocolState.h"
 #include "state/MainGlobals.h"
 
@@ -145,7 +145,7 @@ struct TFiledPage {
 };
 
 // Stages the comment-filled pages where they are (the batch result folder, where the run wrote them).
-bool StageInPlace(const std::vector<TFiledPage> &pages, TProtocolFileSet &files) {
+bool StageInPlace(const std::vector<TFiledPage> &pages, TFileSet &files) {
     for (const TFiledPage &page : pages) {
         const std::optional<QByteArray> old = PageBytes(page.Path);
         if (!old)
@@ -154,7 +154,7 @@ bool StageInPlace(const std::vector<TFiledPage> &pages, TProtocolFileSet &files)
         if (page.Kind == ContentsPage)
             bytes += "</table>\n";
         bytes = WithCommentFields(bytes);
-        if (bytes != *old && !files.Stage(page.Path, bytes, *old))
+        if (bytes != *old && !files.Stage(page.Path, bytes))
             return false;
     }
     return true;
@@ -163,7 +163,7 @@ bool StageInPlace(const std::vector<TFiledPage> &pages, TProtocolFileSet &files)
 // Writes the pictures (every file of the work folder that is not a page) into the target, each that the
 // target holds already under a free name; returns the names changed.
 std::optional<QHash<QByteArray, QByteArray>> WritePictures(const QString &work, const QString &target,
-                                                           TProtocolFileSet &files) {
+                                                           TFileSet &files) {
     const QDir from(work);
     const QDir to(target);
     QHash<QByteArray, QByteArray> renamed;
@@ -210,7 +210,7 @@ QByteArray WithPictureNames(const QByteArray &page, const QHash<QByteArray, QByt
 // its anchors and pictures under the names the target leaves them; the frameset only where the target has
 // none.
 bool StageIntoTarget(const std::vector<TFiledPage> &pages, const QString &target, const TAnchorRenames &anchors,
-                     const QHash<QByteArray, QByteArray> &renamed, TProtocolFileSet &files) {
+                     const QHash<QByteArray, QByteArray> &renamed, TFileSet &files) {
     for (const TFiledPage &page : pages) {
         const QString there = QDir(target).filePath(QFileInfo(page.Path).fileName());
         const bool exists = QFileInfo::exists(there);
@@ -228,7 +228,7 @@ bool StageIntoTarget(const std::vector<TFiledPage> &pages, const QString &target
         if (page.Kind != SettingsPage && page.Kind != FramesetPage)
             *bytes = WithCommentFields(*bytes);
         const QByteArray start = exists || page.Kind == FramesetPage ? *old : ToCp1251(PageHead(page.Kind));
-        if (!files.Stage(there, start + *bytes, exists ? old : std::nullopt))
+        if (!files.Stage(there, start + *bytes, exists ? TAtomicFile::Target::Replace : TAtomicFile::Target::New))
             return false;
     }
     return true;
@@ -250,6 +250,17 @@ std::vector<TFiledPage> FiledPages(const QString &work, bool batch) {
     return pages;
 }
 
+// A filed protocol whose pages stay in the work folder (they cannot be removed: a folder made read-only
+// meanwhile) is told, and has its contents table closed there, as a filing in place closes it: no start
+// then takes it for a protocol left open and files it a second time.
+void MarkFiledInWorkFolder(const QString &work) {
+    const QStringList left = QDir(work).entryList(QDir::Files, QDir::Name);
+    if (!left.isEmpty())
+        ShowCannotRemove(QDir(work).filePath(left.first()));
+    if (QFileInfo::exists(ProtocolFilePaths[ContentsPage]))
+        AppendToProtocolPage(ContentsPage, {QStringLiteral("</table>\n")});
+}
+
 // Files the protocol whole or not at all: false, after a message naming the file that failed, with the
 // target folder as it was and the protocol open and whole in the work folder.
 bool FileProtocol() {
@@ -267,7 +278,7 @@ bool FileProtocol() {
     // Two copies of the program filing into one folder would each append to the pages the other replaces.
     const TFolderLock lock(target);
     const std::vector<TFiledPage> pages = FiledPages(work, batch);
-    TProtocolFileSet files;
+    TFileSet files;
     bool staged = false;
     if (batch) {
         staged = StageInPlace(pages, files);
@@ -277,10 +288,12 @@ bool FileProtocol() {
     }
     if (!staged || !files.Commit()) {
         ShowCannotOpen(files.FailedPath());
+        for (const QString &path : files.TakeBack())
+            ShowCannotRestore(path);
         return false;
     }
-    if (!batch)
-        ClearOrMoveFiles(work, QString(), false);
+    if (!batch && !ClearOrMoveFiles(work, QString(), false))
+        MarkFiledInWorkFolder(work);
     ProtocolState = 0;
     return true;
 }

@@ -75,7 +75,7 @@ void TMainForm::SaveLayout() {
     try {
         ini.UpdateFile();
     } catch (const EIniFileException &e) {
-        ShowMessage({QString::fromUtf8(e.what()), LoadStr(5), MsgIcon::Warning, MsgButtons::Ok});
+        ShowIniFailure(QString::fromUtf8(e.what()));
     }
 }
 
@@ -84,7 +84,7 @@ bool TMainForm::CommitIniUpdate(TIniFileUpdate &update) {
         update.Commit();
         return true;
     } catch (const EIniFileException &e) {
-        ShowMessage({QString::fromUtf8(e.what()), LoadStr(5), MsgIcon::Warning, MsgButtons::Ok});
+        ShowIniFailure(QString::fromUtf8(e.what()));
         return false;
     }
 }

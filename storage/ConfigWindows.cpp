@@ -3,7 +3,6 @@
 #include "platform/IniFile.h"
 #include "platform/IniFileUpdate.h"
 #include "platform/MessageService.h"
-#include "platform/StringTable.h"
 
 #include <algorithm>
 #include <array>
@@ -42,10 +41,6 @@ QString TextWindowKey(int k, const char *name) {
 // While InOneIniWrite runs, a failed write waits for its end, to be told once.
 int GatheredWrites = 0;
 QString GatheredFailure;
-
-void TellIniFailure(const QString &text) {
-    ShowMessage({text, LoadStr(5), MsgIcon::Warning, MsgButtons::Ok});
-}
 
 template <typename Visit> void ForEachRegistryWindow(ConfigWindowKind upTo, Visit visit) {
     for (const WindowGroup &group : WindowGroups) {
@@ -92,7 +87,7 @@ void UpdateIniFile(TMemIniFile &ini) {
         if (GatheredWrites > 0)
             GatheredFailure = QString::fromUtf8(e.what());
         else
-            TellIniFailure(QString::fromUtf8(e.what()));
+            ShowIniFailure(QString::fromUtf8(e.what()));
     }
 }
 
@@ -112,7 +107,7 @@ void InOneIniWrite(const std::function<void()> &work) {
         }
     }
     if (--GatheredWrites == 0 && !GatheredFailure.isEmpty())
-        TellIniFailure(std::exchange(GatheredFailure, QString()));
+        ShowIniFailure(std::exchange(GatheredFailure, QString()));
 }
 
 bool IsGeometryKey(const QString &key) {

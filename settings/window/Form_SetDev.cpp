@@ -122,6 +122,7 @@ TForm_SetDev::TForm_SetDev(QWidget *owner) : QWidget(owner) {
     FormStorage1->SetActive(!SettingsIniFile().isEmpty());
     FormStorage1->SetIniFileName(SettingsIniFile());
     FormStorage1->SetIniSection(windowTitle());
+    FormStorage1->OnSavePlacement = [this] { FormStorage1SavePlacement(); };
     FormStorage1RestorePlacement();
 }
 
@@ -134,7 +135,6 @@ TForm_SetDev::~TForm_SetDev() {
     // The page goes while the window is whole: leaving its focused control still stores the page.
     delete MirvakPage;
     MirvakPage = nullptr;
-    FormStorage1SavePlacement();
     if (SettingsWindowView() == this)
         SetSettingsWindowView(nullptr);
 }
@@ -323,20 +323,14 @@ void TForm_SetDev::FormStorage1RestorePlacement() {
     RefreshGenButtons();
 }
 
+// Called by the placement store inside its one write of R9.ini, whose failure it tells once.
 void TForm_SetDev::FormStorage1SavePlacement() {
     const QString file = SettingsIniFile();
-    if (file.isEmpty())
-        return;
-    try {
-        TIniFile ini(file);
-        ini.WriteInteger(windowTitle(), ActivePageKey, PageControl1->currentIndex());
-    } catch (const EIniFileException &) {
-        // An R9.ini that cannot be written keeps the page it had.
-    }
+    if (!file.isEmpty())
+        TIniFile(file).WriteInteger(windowTitle(), ActivePageKey, PageControl1->currentIndex());
 }
 
 void TForm_SetDev::closeEvent(QCloseEvent *event) {
-    FormStorage1SavePlacement();
     SetSettingsWindowView(nullptr);
     emit Closed();
     QWidget::closeEvent(event);

@@ -96,7 +96,8 @@ public:
     // The window's place, size and state in its R9.ini section, restored when it is first shown (in its
     // frame) and kept when it closes; none without an R9.ini.
     TFormPlacement *FormStorage1 = nullptr;
-    // The active page, kept under "PgCtrl1_APgIdx" in the window's R9.ini section.
+    // The active page, kept under "PgCtrl1_APgIdx" in the window's R9.ini section; saved by the placement
+    // store, in its write.
     void FormStorage1RestorePlacement();
     void FormStorage1SavePlacement();
 

@@ -2,7 +2,7 @@
 
 #include "chart/ChartlibChart.h"
 #include "chartlib/Chartlib.h"
-#include "platform/AtomicFile.h"
+#include "platform/FileSet.h"
 #include "platform/MessageService.h"
 #include "platform/ProgramDir.h"
 #include "platform/StringTable.h"
@@ -10,10 +10,7 @@
 #include "storage/recording/RecordingFormat.h"
 #include "storage/recording/RecordingServices.h"
 
-#include <QFile>
 #include <QFileInfo>
-
-#include <memory>
 
 namespace {
 
@@ -26,25 +23,23 @@ QString ExistingTarget(const std::array<QString, 8> &targets) {
 }
 
 // The eight files are copied beside their targets first and renamed in only once every copy is whole
-// on disk: a copy that fails (a full disk, a write-protected target) leaves the recording being replaced
-// as it was. A file the recording lacks leaves no older file of that name beside the new set.
+// on disk, as one set: a copy that fails (a full disk, a write-protected target) or a rename that fails
+// part-way leaves the recording being replaced as it was. A file the recording lacks leaves no older file
+// of that name beside the new set.
 void ReplaceRecording(const std::array<QString, 8> &sources, const std::array<QString, 8> &targets) {
-    std::array<std::unique_ptr<TAtomicFile>, 8> copies;
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-        if (!QFileInfo::exists(sources[i]))
-            continue;
-        copies[i] = std::make_unique<TAtomicFile>(targets[i]);
-        if (!copies[i]->Open() || !copies[i]->WriteCopyOf(sources[i])) {
-            ShowCannotOpen(targets[i]);
-            return;
-        }
+    TFileSet files;
+    bool staged = true;
+    for (std::size_t i = 0; staged && i < targets.size(); ++i) {
+        if (QFileInfo::exists(sources[i]))
+            staged = files.StageCopy(targets[i], sources[i]);
+        else
+            files.StageRemoval(targets[i]);
     }
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-        if (!copies[i])
-            QFile::remove(targets[i]);
-        else if (!copies[i]->Commit())
-            ShowCannotOpen(targets[i]);
-    }
+    if (staged && files.Commit())
+        return;
+    ShowCannotOpen(files.FailedPath());
+    for (const QString &path : files.TakeBack())
+        ShowCannotRestore(path);
 }
 
 } // namespace

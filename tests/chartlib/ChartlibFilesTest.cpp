@@ -202,7 +202,7 @@ TEST_F(ChartlibFiles, ReadFromFileStreamAcceptsAShortReadAndReportsAFailedOne) {
     QFile writeOnly(dir.path("w.bin"));
     ASSERT_TRUE(writeOnly.open(QIODevice::WriteOnly));
     EXPECT_FALSE(ReadFromFileStream(writeOnly, data, sizeof data));
-    ExpectOneMessage(QStringLiteral("Невозможно чтение из файла!"));
+    ExpectOneMessage(QStringLiteral("Невозможно чтение из файла! ") + dir.path("w.bin"));
 }
 
 TEST_F(ChartlibFiles, AppendFileToMovesCopiesOrAppends) {

@@ -197,6 +197,25 @@ TEST(NavigateView, FileOperations) {
     EXPECT_EQ(v.view.Items[std::size_t(v.view.Selected())].Caption, "new");
 }
 
+// A link to a folder is listed as the folder it leads to, and copied and moved as the link all the same.
+TEST(NavigateView, ALinkToAFolderIsCopiedAndMovedAsTheLink) {
+    LocalView v;
+    v.rig.Write("other/keep.txt", "keep");
+    ASSERT_TRUE(QFile::link("other", v.rig.Path("link")));
+    v.view.UpdateDir("X:");
+    ASSERT_TRUE(v.view.Items[std::size_t(v.IndexOf("link"))].IsDir());
+    v.view.CopyObj(v.IndexOf("link"), "X:\\copy", &v.view);
+    v.view.UpdateDir("X:");
+    v.view.MoveRenameObj(v.IndexOf("link"), "X:\\moved", &v.view, 0);
+    for (const char *name : {"copy", "moved"}) {
+        EXPECT_TRUE(QFileInfo(v.rig.Path(name)).isSymLink()) << name;
+        EXPECT_EQ(QFileInfo(v.rig.Path(name)).symLinkTarget(), v.rig.Path("other")) << name;
+    }
+    EXPECT_FALSE(QFileInfo(v.rig.Path("link")).isSymLink());
+    EXPECT_EQ(QDir(v.rig.Path("other")).entryList(QDir::Files), QStringList{"keep.txt"});
+    EXPECT_TRUE(v.rig.messages.isEmpty()) << v.rig.messages.join("|").toStdString();
+}
+
 class FakeNetwork : public NetworkBrowser {
 public:
     QString ProviderName() override { return "Microsoft Windows Network"; }

@@ -3,6 +3,7 @@
 #include "navigator/Win_FS.h"
 #include "support/FileSizeLimit.h"
 #include "support/OtherFileSystem.h"
+#include "support/PermissionsEnforced.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -152,11 +154,15 @@ TEST(WinFs, CopyTreesAndStoreQuestions) {
 TEST(WinFs, AnUnreadableFileDoesNotEndATreeCopy) {
     LocalRig rig;
     rig.Write("src/a.txt", "A");
+    rig.Write("src/bad", "unreadable");
     rig.Write("src/z.txt", "Z");
-    ASSERT_TRUE(QFile::link(rig.Path("src/missing"), rig.Path("src/bad")));
+    ASSERT_EQ(::chmod(rig.Path("src/bad").toLocal8Bit().constData(), 0), 0);
     Views v;
     v.leftFs.BeginTransfer();
-    EXPECT_TRUE(v.leftFs.CopyTo("X:\\src", "X:\\copy", &v.right, 1));
+    {
+        const PermissionsEnforced enforced;
+        EXPECT_TRUE(v.leftFs.CopyTo("X:\\src", "X:\\copy", &v.right, 1));
+    }
     EXPECT_EQ(rig.Read("copy/a.txt"), "A");
     EXPECT_EQ(rig.Read("copy/z.txt"), "Z") << "the files after the unreadable one are copied";
     EXPECT_FALSE(QFileInfo::exists(rig.Path("copy/bad")));
@@ -200,8 +206,8 @@ TEST(WinFs, SearchRenameTrashAndSpace) {
 }
 
 // A link to another folder goes as the link: neither a delete of the folder that holds it, nor of the
-// link itself (a folder row of the listing), nor a move of its tree walks into the folder it points to,
-// and a link to a file leaves that file's permissions as they were.
+// link itself (a folder row of the listing) walks into the folder it points to, and a link to a file leaves
+// that file's permissions as they were.
 TEST(WinFs, ALinkToAFolderIsNeverWalkedInto) {
     LocalRig rig;
     rig.Write("other/keep.txt", "keep");
@@ -211,8 +217,6 @@ TEST(WinFs, ALinkToAFolderIsNeverWalkedInto) {
     ASSERT_TRUE(QFile::link(rig.Path("other"), rig.Path("t/link")));
     ASSERT_TRUE(QFile::link(rig.Path("other/keep.txt"), rig.Path("t/filelink")));
     ASSERT_TRUE(QFile::link(rig.Path("other"), rig.Path("top")));
-    rig.Write("m/b.txt", "b");
-    ASSERT_TRUE(QFile::link(rig.Path("other"), rig.Path("m/link")));
     Views v;
 
     EXPECT_TRUE(v.leftFs.Delete("X:\\t", 1));
@@ -220,16 +224,122 @@ TEST(WinFs, ALinkToAFolderIsNeverWalkedInto) {
     EXPECT_TRUE(v.leftFs.Delete("X:\\top", 1));
     EXPECT_FALSE(QFileInfo(rig.Path("top")).isSymLink());
     EXPECT_TRUE(rig.messages.isEmpty()) << rig.messages.join("|").toStdString();
-
-    v.leftFs.BeginTransfer();
-    EXPECT_TRUE(v.leftFs.CopyTo("X:\\m", "X:\\moved", &v.right, 1));
-    EXPECT_EQ(rig.Read("moved/b.txt"), "b");
-    EXPECT_FALSE(QFileInfo::exists(rig.Path("moved/link/keep.txt")));
-    if (v.leftFs.TransferComplete())
-        v.leftFs.Delete("X:\\m", 1);
-
     EXPECT_EQ(rig.Read("other/keep.txt"), "keep");
     EXPECT_EQ(QFile::permissions(rig.Path("other/keep.txt")), kept);
+}
+
+// What a link holds, as it was written.
+QString LinkText(const QString &path) {
+    char text[4096];
+    const ssize_t size = ::readlink(QFile::encodeName(path).constData(), text, sizeof text);
+    return size < 0 ? QString() : QFile::decodeName(QByteArray(text, size));
+}
+
+// A link is copied and moved as the link, whatever it points to and wherever it stands in what is copied:
+// a copy or a move holds a link with the same text, and never the file's bytes or the folder's tree; the
+// file or folder it points to stays as it was. A top-level link to a folder is copied with the folder flag
+// its listing row gives it.
+TEST(WinFs, LinksAreCopiedAndMovedAsLinks) {
+    struct Case {
+        const char *name;
+        const char *link; // where the link stands
+        const char *text; // where it points
+    };
+    const Case cases[] = {
+        {"nested link to a file", "t/link", "../other/keep.txt"},
+        {"nested link to a folder", "t/link", "../other"},
+        {"nested dangling link", "t/link", "missing"},
+        {"top-level link to a file", "link", "other/keep.txt"},
+        {"top-level link to a folder", "link", "other"},
+        {"top-level dangling link", "link", "nowhere"},
+    };
+    for (const Case &c : cases) {
+        for (const bool move : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (move ? ", moved" : ", copied"));
+            LocalRig rig;
+            rig.Write("other/keep.txt", "keep");
+            rig.Write("t/a.txt", "a");
+            ASSERT_TRUE(QFile::link(QString::fromLatin1(c.text), rig.Path(c.link)));
+            const bool nested = QString::fromLatin1(c.link).contains('/');
+            const QString entry = nested ? "X:\\t" : "X:\\link";
+            Views v;
+            v.leftFs.ReadDir("X:");
+            int isDir = 0;
+            for (const NavigatorItem &item : v.left.Items)
+                if (item.Name() == (nested ? "t" : "link"))
+                    isDir = item.IsDir() ? 1 : 0;
+            // As the navigator view moves: the tree is copied, and removed only when all of it was written.
+            v.leftFs.BeginTransfer();
+            EXPECT_TRUE(v.leftFs.CopyTo(entry, "X:\\c", &v.right, isDir));
+            if (move && v.leftFs.TransferComplete())
+                v.leftFs.Delete(entry, isDir);
+            EXPECT_TRUE(v.leftFs.TransferComplete());
+            EXPECT_TRUE(rig.messages.isEmpty()) << rig.messages.join("|").toStdString();
+
+            const QString copied = nested ? rig.Path("c/link") : rig.Path("c");
+            EXPECT_TRUE(QFileInfo(copied).isSymLink());
+            EXPECT_EQ(LinkText(copied), QString::fromLatin1(c.text));
+            if (nested)
+                EXPECT_EQ(rig.Read("c/a.txt"), "a");
+            EXPECT_EQ(QFileInfo::exists(rig.Path(c.link)) || QFileInfo(rig.Path(c.link)).isSymLink(), !move);
+            EXPECT_EQ(rig.Read("other/keep.txt"), "keep");
+            EXPECT_EQ(QDir(rig.Path("other")).entryList(QDir::Files), QStringList{"keep.txt"});
+        }
+    }
+}
+
+// A copy onto a medium that holds no links (a network share, the instrument) names each link it leaves
+// out, copies the rest, and a move then keeps the source whole.
+TEST(WinFs, ALinkIsLeftOutWhereNoLinkCanBeMade) {
+    // A local drive standing in for a network share.
+    class NoLinks : public TWin_FS {
+    public:
+        using TWin_FS::TWin_FS;
+
+    protected:
+        bool HoldsLinks() const override { return false; }
+    };
+    LocalRig rig;
+    rig.Write("other/keep.txt", "keep");
+    rig.Write("t/a.txt", "a");
+    ASSERT_TRUE(QFile::link("../other", rig.Path("t/link")));
+    NavigatorListing local, share;
+    TWin_FS localFs(&local);
+    NoLinks shareFs(&share);
+    local.SetFileSystem(&localFs);
+    share.SetFileSystem(&shareFs);
+    localFs.BeginTransfer();
+    EXPECT_TRUE(localFs.CopyTo("X:\\t", "X:\\c", &share, 1));
+    EXPECT_FALSE(localFs.TransferComplete()) << "a move keeps the source";
+    EXPECT_EQ(rig.messages, QStringList{"Ссылка X:\\t\\link не скопирована: X: не хранит ссылок."});
+    EXPECT_EQ(rig.Read("c/a.txt"), "a");
+    EXPECT_FALSE(QFileInfo::exists(rig.Path("c/link")) || QFileInfo(rig.Path("c/link")).isSymLink());
+    EXPECT_TRUE(QFileInfo(rig.Path("t/link")).isSymLink());
+}
+
+// A link copied onto a name that is taken is asked about as a file is: No keeps what is there, Yes replaces
+// it with the link, a folder of that name is never replaced.
+TEST(WinFs, ALinkOntoATakenNameIsAskedAbout) {
+    LocalRig rig;
+    rig.Write("other/keep.txt", "keep");
+    ASSERT_TRUE(QFile::link("other", rig.Path("link")));
+    rig.Write("taken", "taken");
+    QDir().mkpath(rig.Path("folder/inside"));
+    Views v;
+    rig.answers = {IdNo, IdYes, IdYes};
+    v.leftFs.BeginTransfer();
+    v.leftFs.CopyTo("X:\\link", "X:\\taken", &v.right, 1);
+    EXPECT_EQ(rig.Read("taken"), "taken");
+    EXPECT_FALSE(v.leftFs.TransferComplete());
+    v.leftFs.CopyTo("X:\\link", "X:\\taken", &v.right, 1);
+    EXPECT_EQ(LinkText(rig.Path("taken")), "other");
+    v.leftFs.CopyTo("X:\\link", "X:\\folder", &v.right, 1);
+    EXPECT_TRUE(QFileInfo(rig.Path("folder/inside")).isDir());
+    EXPECT_FALSE(QFileInfo(rig.Path("folder")).isSymLink());
+    EXPECT_EQ(rig.messages.last(), "Не могу записать файл X:\\folder");
+    EXPECT_EQ(QDir(rig.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{"folder", "link", "other", "taken"}))
+        << "no link left beside";
 }
 
 // A text saved over a file replaces it whole or not at all: a write-protected file is refused, and a text

@@ -1,15 +1,21 @@
 #include "platform/FileMove.h"
 
-#include "PermissionsEnforced.h"
 #include "support/FileSizeLimit.h"
 #include "support/OtherFileSystem.h"
+#include "support/PermissionsEnforced.h"
 #include "support/TempProgramDir.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -163,6 +169,113 @@ TEST(FileMoveAcross, AFolderIsRefused) {
     EXPECT_FALSE(MoveFileSafely(dir.path("Temp1"), other->path() + "/Temp1"));
     EXPECT_EQ(Read(dir.path("Temp1/cnt0.html")), "contents");
     EXPECT_EQ(Entries(other->path()), QStringList());
+}
+
+// The system calls of one thread as strace writes them: the call's name, its arguments and its result.
+struct TracedCall {
+    QString Name;
+    QString Arguments;
+    long long Result = -1;
+};
+
+std::vector<TracedCall> TracedCalls(const QString &log) {
+    static const QRegularExpression line(QStringLiteral("^(\\w+)\\((.*)\\)\\s+=\\s+(-?\\d+)"));
+    std::vector<TracedCall> calls;
+    for (const QString &text : log.split(u'\n')) {
+        const QRegularExpressionMatch match = line.match(text);
+        if (match.hasMatch())
+            calls.push_back({match.captured(1), match.captured(2), match.captured(3).toLongLong()});
+    }
+    return calls;
+}
+
+// Whether, after the call at `from` and before the one at `to`, a descriptor opened on `folder` was synced.
+bool FolderSyncedBetween(const std::vector<TracedCall> &calls, std::size_t from, std::size_t to,
+                         const QString &folder) {
+    std::set<long long> folderHandles;
+    for (std::size_t i = 0; i < to; ++i) {
+        if (calls[i].Name == QLatin1String("openat") && calls[i].Arguments.contains(u'"' + folder + u'"'))
+            folderHandles.insert(calls[i].Result);
+        if (i > from && calls[i].Name == QLatin1String("fsync") && calls[i].Result == 0 &&
+            folderHandles.count(calls[i].Arguments.toLongLong()))
+            return true;
+    }
+    return false;
+}
+
+// The first successful call of one of the names whose arguments hold the quoted path; the end when none.
+std::size_t FirstCall(const std::vector<TracedCall> &calls, std::initializer_list<const char *> names,
+                      const QString &path) {
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        for (const char *name : names)
+            if (calls[i].Name == QLatin1String(name) && calls[i].Result == 0 &&
+                calls[i].Arguments.contains(u'"' + path + u'"'))
+                return i;
+    return calls.size();
+}
+
+// Across file systems the target's folder is synced after the copy (or the link) gets its name there and
+// before the source goes: after a power cut the target's name is there whenever the source is gone. The
+// moves run in this test's own program once more, under strace, which records the main thread's calls in
+// order; the environment tells that run what to move.
+TEST(FileMoveAcross, TheTargetFolderIsSyncedBeforeTheSourceGoes) {
+    const QByteArray probe = qgetenv("R9_FILE_MOVE_PROBE");
+    if (!probe.isEmpty()) {
+        const QList<QByteArray> paths = probe.split('\n');
+        ASSERT_EQ(paths.size(), 4);
+        EXPECT_TRUE(MoveFileSafely(QFile::decodeName(paths[0]), QFile::decodeName(paths[1])));
+        EXPECT_TRUE(MoveFileSafely(QFile::decodeName(paths[2]), QFile::decodeName(paths[3])));
+        return;
+    }
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    TempProgramDir dir;
+    const auto other = FolderOnOtherFileSystem(dir.path());
+    if (!other)
+        GTEST_SKIP() << OtherFileSystemSkipReason();
+    const QString folder = QDir(other->path()).canonicalPath();
+    const QString source = QDir(dir.path()).canonicalPath() + QStringLiteral("/page.html");
+    const QString linkSource = QDir(dir.path()).canonicalPath() + QStringLiteral("/link");
+    Write(source, "page");
+    ASSERT_TRUE(QFile::link(QStringLiteral("page.html"), linkSource));
+    const QString target = folder + QStringLiteral("/page.html");
+    const QString linkTarget = folder + QStringLiteral("/link");
+
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("R9_FILE_MOVE_PROBE"),
+                       QStringList{source, target, linkSource, linkTarget}.join(u'\n'));
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    const QString log = dir.path("strace.log");
+    run.start(strace,
+              {QStringLiteral("-qq"), QStringLiteral("-s"), QStringLiteral("4096"), QStringLiteral("-o"), log,
+               QStringLiteral("-e"),
+               QStringLiteral("trace=openat,fsync,fdatasync,rename,renameat2,symlink,symlinkat,unlink,unlinkat"),
+               QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
+               QStringLiteral("--gtest_filter=FileMoveAcross.TheTargetFolderIsSyncedBeforeTheSourceGoes")});
+    ASSERT_TRUE(run.waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(run.readAll());
+    if (output.contains(QStringLiteral("PTRACE")) || output.contains(QStringLiteral("Operation not permitted")))
+        GTEST_SKIP() << "strace may not trace here: " << output.toStdString();
+    ASSERT_EQ(run.exitCode(), 0) << output.toStdString();
+    EXPECT_EQ(Read(target), "page");
+    EXPECT_EQ(QFile::symLinkTarget(linkTarget), folder + QStringLiteral("/page.html"));
+
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::vector<TracedCall> calls = TracedCalls(QString::fromUtf8(file.readAll()));
+    const struct { QString Source, Target; } moves[] = {{source, target}, {linkSource, linkTarget}};
+    for (const auto &move : moves) {
+        SCOPED_TRACE(move.Target.toStdString());
+        const std::size_t named = FirstCall(calls, {"rename", "renameat2", "symlink", "symlinkat"}, move.Target);
+        const std::size_t removed = FirstCall(calls, {"unlink", "unlinkat"}, move.Source);
+        ASSERT_LT(named, calls.size()) << "the target got no name";
+        ASSERT_LT(removed, calls.size()) << "the source was not removed";
+        EXPECT_LT(named, removed);
+        EXPECT_TRUE(FolderSyncedBetween(calls, named, removed, folder));
+    }
 }
 
 } // namespace

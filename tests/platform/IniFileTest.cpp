@@ -2,7 +2,7 @@
 #include "platform/Cp1251.h"
 #include "platform/IniDocument.h"
 
-#include "PermissionsEnforced.h"
+#include "support/PermissionsEnforced.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,11 +6,15 @@
 #include "protocols/PackageWork.h"
 
 #include "support/FileSizeLimit.h"
+#include "support/PermissionsEnforced.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -173,6 +177,114 @@ TEST_F(ProtocolEntryTest, AFolderThatCannotBeMadeTakesNothingAndTheProtocolStays
     EXPECT_TRUE(Files(Work()).isEmpty());
     EXPECT_EQ(Files(target).size(), 6); // five pages and the picture
     ExpectLinksResolve({target});
+}
+
+// A folder the user may not write takes nothing: the filing is refused with its message, the folder keeps
+// the protocol filed there before, and the protocol, still open and whole, is filed whole into a folder the
+// user may write afterwards.
+TEST_F(ProtocolEntryTest, AFolderTheUserMayNotWriteTakesNothingAndTheProtocolStaysOpen) {
+    const QString locked = dir.path(QStringLiteral("locked/"));
+    EntryWithPicture(March15(10, 22, 5));
+    FileInto(locked, QStringLiteral("первый"));
+    ASSERT_EQ(ProtocolState, 0);
+    EntryWithPicture(March15(11, 0, 0));
+    const auto work = Contents(Work());
+    const auto filed = Contents(locked);
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+    messages.clear();
+    {
+        const PermissionsEnforced enforced;
+        FileInto(locked, QStringLiteral("второй"));
+    }
+    EXPECT_EQ(ProtocolState, 1);
+    EXPECT_EQ(Contents(locked), filed);
+    EXPECT_EQ(Contents(Work()), work);
+    ExpectNotFiled(messages, locked);
+
+    const QString good = dir.path(QStringLiteral("good/"));
+    {
+        const PermissionsEnforced enforced;
+        FileInto(good, QStringLiteral("второй"));
+    }
+    EXPECT_EQ(ProtocolState, 0);
+    EXPECT_TRUE(Files(Work()).isEmpty());
+    EXPECT_EQ(Files(good).size(), 6); // five pages and the picture
+    EXPECT_TRUE(Text(good + QStringLiteral("cnt0_1.html")).contains(QStringLiteral("второй")));
+    ExpectLinksResolve({good});
+}
+
+// A rename that fails part-way through the filing (here the contents page's, the last: in a folder with the
+// sticky bit a file of another user cannot be replaced) takes back every file renamed in before it: the
+// folder holds what it held, the protocol stays open, and once the page may be replaced it is filed whole.
+TEST_F(ProtocolEntryTest, AFilingWhoseRenameFailsPartWayFilesNothing) {
+    const QString target = dir.path(QStringLiteral("shared/"));
+    EntryWithPicture(March15(10, 22, 5));
+    FileInto(target, QStringLiteral("первый"));
+    ASSERT_EQ(ProtocolState, 0);
+    EntryWithPicture(March15(11, 0, 0));
+    Entry(March15(11, 0, 5));
+    const auto work = Contents(Work());
+    const auto filed = Contents(target);
+    constexpr uid_t otherUser = 4321;
+    const QByteArray contents = QFile::encodeName(target + QStringLiteral("cnt1_1.html"));
+    if (::chown(contents.constData(), otherUser, otherUser) != 0 ||
+        ::chown(QFile::encodeName(target).constData(), otherUser, otherUser) != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 01777), 0);
+    messages.clear();
+    {
+        const PermissionsEnforced enforced;
+        FileInto(target, QStringLiteral("второй"));
+    }
+    EXPECT_EQ(ProtocolState, 1);
+    EXPECT_EQ(Contents(target), filed);
+    EXPECT_EQ(Contents(Work()), work);
+    ExpectNotFiled(messages, target);
+    EXPECT_EQ(messages[0].text, CannotWrite + u' ' + target + QStringLiteral("cnt1_1.html"));
+
+    ASSERT_EQ(::chown(contents.constData(), ::geteuid(), ::getegid()), 0);
+    {
+        const PermissionsEnforced enforced;
+        FileInto(target, QStringLiteral("второй"));
+    }
+    EXPECT_EQ(ProtocolState, 0);
+    for (const auto &[name, bytes] : filed)
+        EXPECT_TRUE(Read(target + name).startsWith(bytes)) << name.toStdString();
+    EXPECT_TRUE(Text(target + QStringLiteral("cnt0_1.html")).contains(QStringLiteral("второй")));
+    ExpectLinksResolve({target});
+}
+
+// A filed protocol whose pages cannot leave the work folder (made read-only meanwhile) is told, and no later
+// start takes it for a protocol left open and files it a second time; once the folder may be written again,
+// a Start empties it.
+TEST_F(ProtocolEntryTest, AFiledProtocolThatCannotLeaveTheWorkFolderIsNeverFiledAgain) {
+    const QString target = dir.path(QStringLiteral("folder/"));
+    EntryWithPicture(March15(10, 22, 5));
+    const QByteArray work = QFile::encodeName(Work());
+    ASSERT_EQ(::chmod(work.constData(), 0555), 0);
+    {
+        const PermissionsEnforced enforced;
+        FileInto(target, QStringLiteral("первый"));
+    }
+    EXPECT_EQ(ProtocolState, 0);
+    EXPECT_EQ(Files(target).size(), 6); // five pages and the picture
+    ExpectLinksResolve({target});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Не могу удалить файл ") + Work()))
+        << messages[0].text.toStdString();
+    ASSERT_FALSE(Files(Work()).isEmpty());
+
+    const auto filed = Contents(target);
+    ResetProtocol();
+    InitProtocolFiles();
+    CloseProtocol(true);
+    EXPECT_EQ(ProtocolState, 0);
+    EXPECT_TRUE(Files(dir.path(QStringLiteral("Report/UnsavedProtocol/"))).isEmpty()) << "filed once only";
+    EXPECT_EQ(Contents(target), filed);
+
+    ASSERT_EQ(::chmod(work.constData(), 0755), 0);
+    ClearWorkFolderForStart();
+    EXPECT_TRUE(Files(Work()).isEmpty());
 }
 
 // While batch control runs the filing only fills the comment fields of the pages in the result folder and

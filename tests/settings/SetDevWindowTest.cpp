@@ -8,6 +8,7 @@
 #include "state/ProgramSettings.h"
 #include "settings/window/MasterFreqPage.h"
 #include "settings/window/MasterLevPage.h"
+#include "support/FileWrites.h"
 #include "support/PackedValue.h"
 
 #include <QCheckBox>
@@ -373,25 +374,47 @@ TEST_F(SetDevWindowTest, RemoteParamChangeDuringPlayback) {
     EXPECT_EQ(ValueOf(settings.Mode), 0);
 }
 
-// The window opens on the page it was closed on; an R9.ini that cannot be written changes nothing.
+// The window opens on the page it was closed on, kept in the one write of R9.ini that keeps its place; an
+// R9.ini that cannot be written is told once, at the close, and keeps the page it had.
 TEST_F(SetDevWindowTest, ActivePageIsKeptInR9Ini) {
     QTemporaryDir folder;
     const QString ini = folder.filePath(QStringLiteral("R9.ini"));
+    const QString section = QStringLiteral("Настройки прибора");
+    const QString key = QStringLiteral("PgCtrl1_APgIdx");
     SettingsHost().IniFileName = [ini] { return ini; };
-    TIniFile(ini).WriteInteger(QStringLiteral("Настройки прибора"), QStringLiteral("PgCtrl1_APgIdx"), 3);
+    TIniFile(ini).WriteInteger(section, key, 3);
+    const auto openOnPage = [this](int page) {
+        window = std::make_unique<TForm_SetDev>();
+        window->show();
+        QCoreApplication::processEvents();
+        window->PageControl1->setCurrentIndex(page);
+    };
     window = std::make_unique<TForm_SetDev>();
     EXPECT_EQ(window->PageControl1->currentIndex(), 3);
-    window->PageControl1->setCurrentIndex(1);
-    window->close();
-    EXPECT_EQ(TIniFile(ini).ReadInteger(QStringLiteral("Настройки прибора"), QStringLiteral("PgCtrl1_APgIdx"), -1), 1);
+    {
+        FileWriteCounter writes(ini);
+        ASSERT_TRUE(writes.Watching());
+        openOnPage(1);
+        window->close();
+        window.reset();
+        EXPECT_EQ(writes.Count(), 1) << "the page goes with the placement, in one write";
+    }
+    EXPECT_EQ(TIniFile(ini).ReadInteger(section, key, -1), 1);
+    EXPECT_TRUE(boxes.empty());
 
-    TIniFile(ini).WriteInteger(QStringLiteral("Настройки прибора"), QStringLiteral("PgCtrl1_APgIdx"), 99);
+    TIniFile(ini).WriteInteger(section, key, 99);
     window = std::make_unique<TForm_SetDev>();
     EXPECT_EQ(window->PageControl1->currentIndex(), 0) << "a page that does not exist is not chosen";
 
-    SettingsHost().IniFileName = [&folder] { return folder.path(); }; // a folder, not a file
-    window = std::make_unique<TForm_SetDev>();
+    TIniFile(ini).WriteInteger(section, key, 2);
+    ASSERT_TRUE(QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    openOnPage(4);
     window->close();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Не могу открыть файл ") + ini);
+    window.reset();
+    EXPECT_EQ(boxes.size(), 1u) << "told once: the window's end does not try again";
+    EXPECT_EQ(TIniFile(ini).ReadInteger(section, key, -1), 2);
     SettingsHost().IniFileName = nullptr;
 }
 

@@ -1,4 +1,5 @@
 #include "RecordingFixture.h"
+#include "support/PermissionsEnforced.h"
 #include "support/SaveDialogAnswers.h"
 
 #include "storage/recording/SaveRecordingAs.h"
@@ -7,6 +8,9 @@
 #include <QFileInfo>
 
 #include <map>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -107,6 +111,46 @@ TEST_F(SaveRecordingAsTest, ARecordingThatCannotBeWrittenWholeLeavesTheOldOneWho
                   .size(),
               8);
     EXPECT_EQ(File(".idx").size(), 72) << "the recording stays in the Data folder";
+}
+
+// A rename that fails part-way through the eight (here the fifth: in a folder with the sticky bit, a file of
+// another user cannot be replaced) takes back the four renamed in before it: every old file is as it was.
+TEST_F(SaveRecordingAsTest, ARecordingWhoseRenameFailsPartWayLeavesTheOldOneWhole) {
+    RecordTwoSteps();
+    const QString saved = dir.path(QStringLiteral("saved"));
+    const char *extensions[] = {".idx", ".adc", ".rnd", ".set", ".rem", ".sst", ".ast", ".snc"};
+    std::map<QString, QByteArray> old;
+    for (const char *extension : extensions) {
+        old[QLatin1String(extension)] = QByteArray("old ") + extension;
+        dir.write(QStringLiteral("saved/old") + QLatin1String(extension), old[QLatin1String(extension)]);
+    }
+    constexpr uid_t otherUser = 4321;
+    const QString foreign = saved + QStringLiteral("/old.rem");
+    if (::chown(QFile::encodeName(foreign).constData(), otherUser, otherUser) != 0 ||
+        ::chown(QFile::encodeName(saved).constData(), otherUser, otherUser) != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    ASSERT_EQ(::chmod(QFile::encodeName(saved).constData(), 01777), 0);
+    chosen = {saved + QStringLiteral("/old.idx")};
+    {
+        const PermissionsEnforced enforced;
+        SaveRecordingAs();
+    }
+    ASSERT_FALSE(messages.empty()); // after the question about the files there, answered Yes
+    EXPECT_EQ(messages.back(), "Не могу открыть файл " + foreign);
+    for (const auto &[extension, bytes] : old)
+        EXPECT_EQ(dir.read(QStringLiteral("saved/old") + extension), bytes) << extension.toStdString();
+    EXPECT_EQ(QDir(saved).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 8);
+
+    // Once the file may be replaced, the recording replaces the old one whole.
+    ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), ::geteuid(), ::getegid()), 0);
+    RecordTwoSteps();
+    chosen = {saved + QStringLiteral("/old.idx")};
+    {
+        const PermissionsEnforced enforced;
+        SaveRecordingAs();
+    }
+    for (const char *extension : extensions)
+        EXPECT_EQ(dir.read(QStringLiteral("saved/old") + QLatin1String(extension)), File(extension)) << extension;
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
@@ -229,6 +230,40 @@ TEST_F(TimeDiagramTest, DeletingALineSwitchesItsParameterOffEverywhere) {
         }
     }
     EXPECT_EQ(refreshes, 1);
+}
+
+// A line deleted while R9.ini cannot be written goes all the same, and the user is told once that its style
+// was not kept: in a box, or while batch control runs in its log.
+TEST_F(TimeDiagramTest, DeletingALineWhileR9IniCannotBeWrittenTellsIt) {
+    const QString ini = dir.path(QStringLiteral("R9.ini"));
+    dir.write(QStringLiteral("R9.ini"), "[R-9]\r\n");
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch);
+        std::vector<MessageRequest> logged;
+        if (batch)
+            SetBatchMessageSink([&logged](const MessageRequest &request) {
+                logged.push_back(request);
+                return int(IdOk);
+            });
+        QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        TForm_TimeDiagram &window = BindSignal(-10);
+        ASSERT_TRUE(QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        const QByteArray before = dir.read(QStringLiteral("R9.ini"));
+        messages.clear();
+        window.Menu_Delete->actions().first()->trigger();
+        SetBatchMessageSink({});
+        EXPECT_EQ(window.Line(29), nullptr);
+        EXPECT_EQ(dir.read(QStringLiteral("R9.ini")), before);
+        const QString told = QStringLiteral("Не могу открыть файл ") + ini;
+        if (batch) {
+            EXPECT_TRUE(messages.empty());
+            ASSERT_EQ(logged.size(), 1u);
+            EXPECT_EQ(logged[0].text, told);
+        } else {
+            EXPECT_EQ(messages, std::vector<QString>{told});
+        }
+        delete &window;
+    }
 }
 
 TEST_F(TimeDiagramTest, TheStoredRangeIsWhatAReopenedWindowShows) {

@@ -3,10 +3,10 @@
 
 #include "platform/Cp1251.h"
 #include "platform/IniFile.h"
-#include "platform/PermissionsEnforced.h"
 #include "protocols/PauseMessage.h"
 #include "protocols/ScenarioLegacyReader.h"
 #include "support/FileSizeLimit.h"
+#include "support/PermissionsEnforced.h"
 
 #include <QDataStream>
 #include <QLocale>
