@@ -28,8 +28,8 @@ public:
     void ResumePolling();
     // The end of a scenario run.
     void ScenarioFinished();
-    // A run or series ended by the measurement's stop (an instrument fault): logged, and the program
-    // closes as at the scenario's end.
+    // A run or series ended by the measurement's stop (STOP_R9 or an instrument fault): logged, and the
+    // program closes as at the scenario's end.
     void ScenarioInterrupted();
 
     void ParseSchedule();
