@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
+
 TPackageWork *PackageWork = nullptr;
 
 namespace {
@@ -211,7 +213,11 @@ void TPackageWork::Finish(int code) {
     if (ClosePosted)
         return;
     ClosePosted = true;
-    if (OnCloseRequest)
+    // A command may go on processing events after it (a Stop waits for the instrument): the close it asks
+    // for is requested once the command has returned, or the window would delete the controller beneath it.
+    if (commandUnderWay_)
+        closeAfterCommand_ = true;
+    else if (OnCloseRequest)
         OnCloseRequest();
 }
 
@@ -359,6 +365,9 @@ void TPackageWork::ScenarioFinished() {
 }
 
 void TPackageWork::ScenarioInterrupted() {
+    // The stop that the program's close brings is told by the close's own end line.
+    if (ClosePosted)
+        return;
     Log(QStringLiteral("Сценарий ") + ScenarioName + QStringLiteral(" прерван остановкой измерения"));
     if (CloseAtEnd)
         Finish(BatchCloseCode);
@@ -399,6 +408,8 @@ void TPackageWork::PollCommandFile() {
         CarryOut(line->Command.toUpper(), line->Argument);
     }
     commandUnderWay_ = false;
+    if (std::exchange(closeAfterCommand_, false) && OnCloseRequest)
+        OnCloseRequest();
     ResumePolling();
 }
 

@@ -452,6 +452,27 @@ TEST_F(PackageWorkTest, NothingIsReadAfterClose) {
                                        "Получена команда CLOSE", "Закрытие программы."}));
 }
 
+// A command that ends the run (STOP_R9 that ends a scenario's series, under CLOSE_PROGRAM) goes on
+// processing events after it: the close is asked of the main window only once the command has returned,
+// so that the close cannot delete the controller beneath it.
+TEST_F(PackageWorkTest, TheCloseThatACommandAsksForComesOnceItHasReturned) {
+    auto work = Controller({"CONFIG_NAME=" + dir.path(QStringLiteral("b.cfg")), "TIME_PERIOD_MS=100"});
+    work->Start();
+    int requestedDuring = -1;
+    BatchControlTargets().StopMeasurement = [&] {
+        work->Finish(-5);
+        requestedDuring = closeRequests;
+    };
+    Mail("STOP_R9\r\n");
+    work->PollCommandFile();
+    EXPECT_EQ(requestedDuring, 0);
+    EXPECT_EQ(closeRequests, 1);
+    EXPECT_EQ(work->ResultCode, -5);
+    EXPECT_EQ(polling, 0) << "nothing more is read";
+    work->Finish(-5);
+    EXPECT_EQ(closeRequests, 1) << "asked for once";
+}
+
 TEST_F(PackageWorkTest, PollingResumesAfterAStopOfTheProgramsOwnAccord) {
     auto work = Controller({"CONFIG_NAME=" + dir.path(QStringLiteral("b.cfg")), "TIME_PERIOD_MS=250"});
     work->Start();
@@ -488,9 +509,14 @@ TEST_F(PackageWorkTest, ScenarioCommandsNeedTheScenarioWindow) {
     work->PollCommandFile();
     EXPECT_EQ(LogTexts().last(), QStringLiteral("Получена команда BREAK_SCN"));
     work->CloseAtEnd = true;
+    work->ScenarioInterrupted();
+    EXPECT_EQ(LogTexts().last(), QStringLiteral("Сценарий a.scn прерван остановкой измерения"));
+    EXPECT_EQ(work->ResultCode, -5);
+    // The close's own stop is no interruption to tell: the end line tells how the run ended.
+    work->ScenarioInterrupted();
     work->ScenarioFinished();
     EXPECT_EQ(LogTexts().last(), QStringLiteral("Завершен сценарий a.scn"));
-    EXPECT_EQ(work->ResultCode, -5);
+    EXPECT_EQ(LogTexts().count(QStringLiteral("Сценарий a.scn прерван остановкой измерения")), 1);
 }
 
 TEST_F(PackageWorkTest, AHugeMailboxLineIsReadOnlyAsFarAsALineGoes) {
