@@ -690,6 +690,35 @@ def commands_in_the_wait(folder):
                      f"{name}: one row's entry and one summary")
 
 
+def fault_in_a_series_wait(folder):
+    """On the simulated instrument, the instrument fails (its DSP program reports itself hung) while a
+    series of three runs waits between its runs: the measurement stops, the series ends and is filed into
+    the result folder with its one run, no run follows, and the program closes as CLOSE_PROGRAM asks, the
+    log telling how the run ended."""
+    write_firmware(folder)
+    scenario = write_scenario(folder, [("first", 0, line3_config(5, 0))], repeat=(3, 20, 3))
+    out = os.path.join(folder, "out")
+    fault = os.path.join(folder, "fault")
+    run = Run(folder, ["CLOSE_PROGRAM = YES", "TIME_PERIOD_MS=100", "USB_PORT = 0002", "SCENARIO_NAME = " + scenario,
+                       "RESULT_PATH = " + out], arguments=(), env={"R9_USB_BACKEND": "sim", "R9_SIM_FAULT": fault})
+    loaded = "Загружен сценарий " + scenario
+    try:
+        run.wait_for(lambda: run.log() == [loaded], "the scenario's log line")
+        run.command("START_SCN", lambda: "Итог Выполнен" in run.log())
+        with open(fault, "wb"):
+            pass
+        log = run.finish()
+    finally:
+        run.kill()
+    expect_equal(log, [loaded, "Получена команда START_SCN", "Исполнение сценария " + scenario, "first=Загрузка",
+                       "first=Исполнение", "first=Выполнена", "Итог Выполнен", "Зависание DSP",
+                       "Сценарий " + scenario + " прерван остановкой измерения", "Закрытие программы."], "log")
+    check_protocol_folder(out, "Результаты исполнения сценария")
+    entries, summaries = protocol_entries(out)
+    if len(entries) != 1 or len(summaries) != 1:
+        raise AssertionError(f"entries {entries} and summaries {summaries}, expected the one run's")
+
+
 def work_folder_as_result_folder(folder):
     """A result folder that is the program's work folder, which every Start empties, is refused however the
     schedule spells it: the log says so and the run ends before anything is loaded or filed."""
@@ -858,6 +887,7 @@ def start_without_rows(folder):
 
 CASES = [remote_pair, lost_pairing, config_run, scenario_break, scenario_on_the_simulated_instrument, scenario_run, schedule_faults, mailbox_names, missing_instrument, modal_watch,
          default_configuration_rows, commands_during_a_run, break_between_runs, series_of_three, commands_in_the_wait,
+         fault_in_a_series_wait,
          work_folder_as_result_folder,
          same_second_entries, huge_row_count, repeated_loads,
          damaged_scenario, start_without_rows, file_size_limit]
