@@ -13,7 +13,7 @@ struct BatchTargets {
     std::function<QStringList()> ListInstrumentNames; // connected instruments, as status panel 0 names them
     std::function<bool()> InstrumentOnUsb;            // false in demonstration mode
     std::function<void(const QString &name)> ShowInstrument;
-    std::function<void()> StartMeasurement;                   // the Start button
+    std::function<void()> StartMeasurement;                   // the Start button, when it is enabled
     std::function<void()> StopMeasurement;                    // the Stop button
     std::function<void(const QString &comment)> SaveProtocol; // the protocol button, with the comment to file
     std::function<bool(const QString &fileName)> LoadConfig;  // made the current configuration
@@ -22,13 +22,18 @@ struct BatchTargets {
     // Scenario window: registered while it is open (Start, Pause, opening a scenario file, the state of
     // its run); without it the scenario commands of a schedule and of the mailbox find no window.
     std::function<void()> StartScenario;
-    std::function<void()> PauseScenario;
+    std::function<bool()> PauseScenario; // false when Pause did nothing
     std::function<void(const QString &fileName)> OpenScenarioFile;
-    // A run is under way: START_SCN waits, as the window's Start is disabled.
+    // What batch control refuses, the windows lock; all three read the run's state.
+    // A run is under way: START_SCN and NEW_SCN wait, as the window's Start, Open and New are disabled.
     std::function<bool()> ScenarioRunning;
-    // A run under way or an auto-repeat series waiting for its next run: the commands that would change
-    // what it runs with must wait, as the windows' controls for them are locked. Both read the run's state.
+    // A run under way or an auto-repeat series waiting for its next run: NEW_CFG and SAVE_PRT, which would
+    // change what it runs with or join its protocol, wait, as the main window's controls for them are
+    // locked.
     std::function<bool()> ScenarioRunInProgress;
+    // A run or series is held (under way, paused or waiting): its measurement runs, so START_R9 waits, as
+    // the main window's Start is disabled.
+    std::function<bool()> ScenarioRunHeld;
     // A step of the run (or its start) is executing; it may be processing pending events as it waits.
     std::function<bool()> ScenarioStepUnderWay;
 };

@@ -193,7 +193,8 @@ public slots:
     void CSEdit_AutoRepeatChange();
     void Edit1Change();
     void Tlb_StartClick();
-    void Tlb_PauseClick();
+    // False when Pause does nothing (its button is disabled then).
+    bool Tlb_PauseClick();
     void Tlb_ContinueClick();
     void Timer1Timer();
 

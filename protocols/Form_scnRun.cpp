@@ -128,9 +128,9 @@ bool TForm_Scenario::Apply(ScenarioEvent event, int row) {
         return true;
     case ScenarioAction::EndSeries:
         EndSeries(move.Next);
-        // Under batch control nobody stops a run but a fault of the measurement: the log says so, and the
-        // program closes as at the scenario's end.
-        if (event == ScenarioEvent::Stop && ScenarioCommandsLocked(was) && PackageWork)
+        // Under batch control a run or series that the measurement's stop ended (STOP_R9 or a fault of the
+        // instrument) says so in the log, and the program closes as at the scenario's end.
+        if (event == ScenarioEvent::Stop && PackageWork)
             PackageWork->ScenarioInterrupted();
         return true;
     }
@@ -258,10 +258,10 @@ bool TForm_Scenario::BeginRun() {
     return true;
 }
 
-void TForm_Scenario::Tlb_PauseClick() {
+bool TForm_Scenario::Tlb_PauseClick() {
     // Between the runs of a series Pause stops the series: its next run waits for Continue on the summary
     // row. While the peer is waited for, the pause comes at the row's end.
-    Apply(ScenarioEvent::Pause);
+    return Apply(ScenarioEvent::Pause);
 }
 
 void TForm_Scenario::Tlb_ContinueClick() {

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
+
 TPackageWork *PackageWork = nullptr;
 
 namespace {
@@ -211,7 +213,11 @@ void TPackageWork::Finish(int code) {
     if (ClosePosted)
         return;
     ClosePosted = true;
-    if (OnCloseRequest)
+    // A command may go on processing events after it (a Stop waits for the instrument): the close it asks
+    // for is requested once the command has returned, or the window would delete the controller beneath it.
+    if (commandUnderWay_)
+        closeAfterCommand_ = true;
+    else if (OnCloseRequest)
         OnCloseRequest();
 }
 
@@ -359,6 +365,9 @@ void TPackageWork::ScenarioFinished() {
 }
 
 void TPackageWork::ScenarioInterrupted() {
+    // The stop that the program's close brings is told by the close's own end line.
+    if (ClosePosted)
+        return;
     Log(QStringLiteral("Сценарий ") + ScenarioName + QStringLiteral(" прерван остановкой измерения"));
     if (CloseAtEnd)
         Finish(BatchCloseCode);
@@ -399,14 +408,21 @@ void TPackageWork::PollCommandFile() {
         CarryOut(line->Command.toUpper(), line->Argument);
     }
     commandUnderWay_ = false;
+    if (std::exchange(closeAfterCommand_, false) && OnCloseRequest)
+        OnCloseRequest();
     ResumePolling();
 }
 
 void TPackageWork::CarryOut(const QString &command, const QString &argument) {
-    // A command whose control the scenario window locks while its run (or its auto-repeat series) is in
-    // progress is refused meanwhile: it would change the configuration, the measurement or the protocol
-    // under the run, or start the run again.
-    enum class Lock { None, Run, RunOrSeries };
+    // A command whose control a window locks for the scenario's run (or its auto-repeat series) is refused
+    // while that lock lasts: it would change the configuration, the measurement or the protocol under the
+    // run, or start it again. Each lock is the one of the command's control.
+    enum class Lock {
+        None,
+        Run,         // a run is under way: the scenario window's Start, Open and New
+        RunOrSeries, // a run under way or a series waiting: the main window's configuration load and Protocol
+        Held,        // a run or series is held, its measurement running: the main window's Start
+    };
     struct Action {
         const char *command;
         Lock lock;
@@ -429,24 +445,25 @@ void TPackageWork::CarryOut(const QString &command, const QString &argument) {
          }},
         {"BREAK_SCN", Lock::None,
          [](TPackageWork &, const QString &) {
-             if (!BatchControlTargets().PauseScenario)
-                 return;
-             BatchControlTargets().PauseScenario();
-             Log(QStringLiteral("Прерван пользователем."));
+             // Where the window's Pause is disabled, nothing is paused and nothing is said to be.
+             const auto &pause = BatchControlTargets().PauseScenario;
+             if (pause && pause())
+                 Log(QStringLiteral("Прерван пользователем."));
          }},
-        {"NEW_SCN", Lock::RunOrSeries,
+        {"NEW_SCN", Lock::Run,
          [](TPackageWork &work, const QString &argument) {
              // The controlling programs know the missing file's text with a Latin C at its start.
              LoadNamedFile(work, argument, &TPackageWork::ScenarioName, &TPackageWork::LoadScenario,
                            QStringLiteral("Не задано имя сценария в команде NEW_SCN"),
                            QStringLiteral("Cценарий %1 не найден"));
          }},
-        {"START_R9", Lock::RunOrSeries,
+        {"START_R9", Lock::Held,
          [](TPackageWork &, const QString &) {
              if (BatchControlTargets().StartMeasurement)
                  BatchControlTargets().StartMeasurement();
          }},
-        {"STOP_R9", Lock::RunOrSeries,
+        // The main window's Stop is never locked for a run: it ends the run and its series.
+        {"STOP_R9", Lock::None,
          [](TPackageWork &, const QString &) {
              if (BatchControlTargets().StopMeasurement)
                  BatchControlTargets().StopMeasurement();
@@ -471,7 +488,9 @@ void TPackageWork::CarryOut(const QString &command, const QString &argument) {
                 Log(LoadStr(413) + u' ' + MailboxPath());
             QCoreApplication::processEvents();
             const BatchTargets &targets = BatchControlTargets();
-            const auto &locked = action.lock == Lock::Run ? targets.ScenarioRunning : targets.ScenarioRunInProgress;
+            const auto &locked = action.lock == Lock::Run           ? targets.ScenarioRunning
+                                 : action.lock == Lock::RunOrSeries ? targets.ScenarioRunInProgress
+                                                                    : targets.ScenarioRunHeld;
             if (action.lock != Lock::None && locked && locked()) {
                 Log(QStringLiteral("Команда ") + command + QStringLiteral(" не выполнена: исполняется сценарий ") +
                     ScenarioName);

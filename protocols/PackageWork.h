@@ -28,8 +28,8 @@ public:
     void ResumePolling();
     // The end of a scenario run.
     void ScenarioFinished();
-    // A run or series ended by the measurement's stop (an instrument fault): logged, and the program
-    // closes as at the scenario's end.
+    // A run or series ended by the measurement's stop (STOP_R9 or an instrument fault): logged, and the
+    // program closes as at the scenario's end; nothing while the program is closing already.
     void ScenarioInterrupted();
 
     void ParseSchedule();
@@ -64,6 +64,7 @@ private:
 
     bool pollingEnded_ = false;         // after CLOSE nothing more is read
     bool commandUnderWay_ = false;      // a poll is reading or carrying out a command
+    bool closeAfterCommand_ = false;    // the command under way asked for the close
     std::optional<QString> unfinished_; // a command line without its line end, seen at the last poll
 };
 

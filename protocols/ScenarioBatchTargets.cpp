@@ -11,6 +11,7 @@ void ClearScenarioBatchTargets() {
     targets.OpenScenarioFile = {};
     targets.ScenarioRunning = {};
     targets.ScenarioRunInProgress = {};
+    targets.ScenarioRunHeld = {};
     targets.ScenarioStepUnderWay = {};
 }
 
@@ -19,11 +20,12 @@ void ClearScenarioBatchTargets() {
 void RegisterScenarioBatchTargets(TForm_Scenario *window) {
     BatchTargets &targets = BatchControlTargets();
     targets.StartScenario = [window] { window->Tlb_StartClick(); };
-    targets.PauseScenario = [window] { window->Tlb_PauseClick(); };
+    targets.PauseScenario = [window] { return window->Tlb_PauseClick(); };
     targets.OpenScenarioFile = [window](const QString &fileName) { window->OpenScenarioFile(fileName); };
     // Batch control refuses what the window locks: both read the run's state.
     targets.ScenarioRunning = [] { return ScenarioRunUnderWay(ScenarioRunState().Phase); };
     targets.ScenarioRunInProgress = [] { return ScenarioCommandsLocked(ScenarioRunState().Phase); };
+    targets.ScenarioRunHeld = [] { return ScenarioRunHeld(ScenarioRunState().Phase); };
     targets.ScenarioStepUnderWay = [window] { return window->Busy != 0; };
     QObject::connect(window, &TForm_Scenario::Closed, ClearScenarioBatchTargets);
     QObject::connect(window, &QObject::destroyed, ClearScenarioBatchTargets);

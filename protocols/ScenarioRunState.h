@@ -78,13 +78,14 @@ TScenarioRunState &ScenarioRunState();
 // Derived from the phase.
 // The rows are stepped (the program-wide ScenarioRunning).
 bool ScenarioStepsRun(ScenarioPhase phase);
-// A run is under way: no Start, no New or Open, no Continue.
+// A run is under way: no Start, no New or Open, no Continue (nor START_SCN or NEW_SCN).
 bool ScenarioRunUnderWay(ScenarioPhase phase);
 // The commands that would change what a run or its waiting series runs with are locked: loading a
 // configuration, the protocol, playback, the settings and parameter windows' editors, and batch
-// control's NEW_SCN, NEW_CFG, SAVE_PRT, START_R9 and STOP_R9.
+// control's NEW_CFG and SAVE_PRT.
 bool ScenarioCommandsLocked(ScenarioPhase phase);
 // A run or series is held (paused, waiting or under way): closing the window asks, Open and New end it.
+// Its measurement runs: the main window's Start is disabled and START_R9 refused.
 bool ScenarioRunHeld(ScenarioPhase phase);
 // The scenario's rows, flags, repeat controls and comment may be changed.
 bool ScenarioEditable(ScenarioPhase phase);

@@ -5,6 +5,8 @@
 #include "state/MainGlobals.h"
 #include "storage/Configuration.h"
 
+#include <QToolButton>
+
 // Batch control drives the main window as a user would: its buttons, its status bar and its
 // configuration; the scenario window adds its own part when it opens.
 void TMainForm::RegisterBatchTargets() {
@@ -15,7 +17,11 @@ void TMainForm::RegisterBatchTargets() {
         StatusBar2->SetPanelText(0, name);
         StatusBar2->FitPanel(0);
     };
-    targets.StartMeasurement = [this] { Button_StartClick(nullptr); };
+    // As the button: a Start while the measurement runs would open the instrument again beneath it.
+    targets.StartMeasurement = [this] {
+        if (Button_Start->isEnabled())
+            Button_StartClick(nullptr);
+    };
     targets.StopMeasurement = [this] { Button_BreakClick(nullptr); };
     targets.SaveProtocol = [this](const QString &comment) {
         if (!comment.isEmpty())

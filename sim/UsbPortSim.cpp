@@ -1,6 +1,7 @@
 #include "sim/UsbPortSim.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -16,6 +17,20 @@ UsbPortSim::UsbPortSim(std::shared_ptr<SimInstrument> instrument) : instrument_(
     const char *line = std::getenv(SimLineVariable);
     if (line && *line)
         line_ = std::make_unique<SimLineJoin>(instrument_, line);
+    if (const char *fault = std::getenv(SimFaultVariable))
+        faultFile_ = fault;
+}
+
+void UsbPortSim::ReportAskedFault() {
+    {
+        std::lock_guard lock(mutex_);
+        std::error_code error;
+        if (faultFile_.empty() || faultReported_ || !std::filesystem::exists(faultFile_, error))
+            return;
+        faultReported_ = true;
+    }
+    constexpr std::int16_t DspHung = 2;
+    instrument_->WithApplication([](SimDspApplication &app) { app.ReportFault(DspHung, 0); });
 }
 
 int UsbPortSim::Check(UsbHandle handle, SimCall forA, SimCall forB, int &channel) {
@@ -194,6 +209,8 @@ int UsbPortSim::Read(UsbHandle handle, std::uint8_t *buffer, std::uint32_t count
     read = 0;
     int channel = 0;
     const int result = Check(handle, SimCall::ReadA, SimCall::ReadB, channel);
+    if (result == UsbOk && channel == 1)
+        ReportAskedFault();
     if (result == UsbOk)
         read = instrument_->Read(channel, buffer, count);
     return result;

@@ -7,6 +7,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+
+// The environment variable that names a file whose appearance makes the instrument of a program on the
+// simulated instrument report its DSP program hung (the fault report, type 511), once: for a test that
+// runs the program as a process of its own.
+inline constexpr const char *SimFaultVariable = "R9_SIM_FAULT";
 
 // The port interface over the simulated instrument. Reads never wait: the instrument answers at once.
 // A call that the instrument's configuration makes fail answers with an I/O error (an open with
@@ -47,10 +53,14 @@ private:
     int Check(UsbHandle handle, SimCall forA, SimCall forB, int &channel);
     int Settings(UsbHandle handle, SimCall call, const std::function<void(SimChannelSettings &)> &update);
     int ModemLine(UsbHandle handle, bool dtrLine, bool high);
+    void ReportAskedFault();
 
     std::shared_ptr<SimInstrument> instrument_;
     // The measured line to the peer's program, when R9_SIM_LINE names one.
     std::unique_ptr<SimLineJoin> line_;
+    // The file of SimFaultVariable, and whether its fault was reported.
+    std::string faultFile_;
+    bool faultReported_ = false;
     std::mutex mutex_;
     std::map<UsbHandle, int> channels_;
     std::vector<UsbDeviceNode> snapshot_;

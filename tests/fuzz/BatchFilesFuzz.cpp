@@ -36,12 +36,16 @@ QStringList &RegisterTargets() {
     targets.StartMeasurement = note("START_R9");
     targets.StopMeasurement = note("STOP_R9");
     targets.StartScenario = note("START_SCN");
-    targets.PauseScenario = note("BREAK_SCN");
+    targets.PauseScenario = [] {
+        calls << QStringLiteral("BREAK_SCN");
+        return true;
+    };
     targets.ShowScenarioWindow = [] {};
     // No run is under way, so that every known command reaches its window; the refusals during a run have
     // tests of their own.
     targets.ScenarioRunning = [] { return false; };
     targets.ScenarioRunInProgress = [] { return false; };
+    targets.ScenarioRunHeld = [] { return false; };
     targets.SaveProtocol = [](const QString &) { calls << QStringLiteral("SAVE_PRT"); };
     targets.OpenScenarioFile = [](const QString &) { calls << QStringLiteral("NEW_SCN"); };
     targets.LoadConfig = [](const QString &) {

@@ -8,6 +8,7 @@
 #include "protocols/PackageWork.h"
 #include "storage/Configuration.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <QToolButton>
 
@@ -58,6 +59,13 @@ TEST_F(BatchDemoTest, TheMailboxStartsStopsAndClosesTheProgram) {
     Mail("START_R9\r\n");
     ASSERT_TRUE(PumpUntil([&] { return !form.Button_Start->isEnabled(); })) << "the measurement started";
     EXPECT_TRUE(Acknowledged());
+    // As the disabled button: a second Start leaves the running measurement and its instrument alone.
+    const QPointer<TEmulator> instrument = Emulator;
+    ASSERT_FALSE(instrument.isNull());
+    Mail("START_R9\r\n");
+    ASSERT_TRUE(PumpUntil([&] { return Acknowledged(); }));
+    PumpMessages();
+    EXPECT_EQ(instrument.data(), Emulator) << "the instrument was opened again under the measurement";
     Mail("STOP_R9\r\n");
     ASSERT_TRUE(PumpUntil([&] { return form.Button_Start->isEnabled() && Acknowledged(); })) << "it stopped";
     // A Stop of the program's own accord turns the mailbox timer off; the run still hears the next command.
@@ -72,9 +80,10 @@ TEST_F(BatchDemoTest, TheMailboxStartsStopsAndClosesTheProgram) {
     // What the child windows may still say while they close goes to the log too.
     ShowMessage({QStringLiteral("Сохранить изменения?"), QString(), MsgIcon::Question, MsgButtons::YesNo});
     EXPECT_TRUE(messages.empty()) << "no box opens in a batch run, nor at its end";
-    EXPECT_EQ(LogTexts(), (QStringList{"Загружена конфигурация " + config, "Получена команда START_R9",
-                                       "Получена команда STOP_R9", "Получена команда START_R9",
-                                       "Получена команда CLOSE", "Закрытие программы.", "Сохранить изменения?"}));
+    EXPECT_EQ(LogTexts(),
+              (QStringList{"Загружена конфигурация " + config, "Получена команда START_R9", "Получена команда START_R9",
+                           "Получена команда STOP_R9", "Получена команда START_R9", "Получена команда CLOSE",
+                           "Закрытие программы.", "Сохранить изменения?"}));
 }
 
 } // namespace

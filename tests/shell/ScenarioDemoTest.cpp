@@ -23,6 +23,8 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -133,6 +135,72 @@ TEST_F(ScenarioDemoTest, TheGeneratorFieldsComeBackAtTheEndOfARunWhileTheMeasure
     ASSERT_FALSE(form.Button_Start->isEnabled()) << "the measurement goes on";
     EXPECT_EQ(enabled(), free);
     EXPECT_TRUE(form.StopMeasurement(QString(), false));
+}
+
+// The main window's Stop ends a series of runs, in the wait between its runs and in run 2 before that
+// run's first entry alike: the pages of the runs so far are filed once, through the save dialog, and no
+// run follows. The main window's Start after it begins the measurement alone: nothing is filed unasked
+// into the unsaved protocols, and no run starts.
+TEST_F(ScenarioDemoTest, TheMainWindowsStopEndsASeriesAndItsStartFilesNothingUnasked) {
+    VirtualClock fast(100000, 50);
+    TMainForm &form = StartSinDemo();
+    const QString sin = dir.path(QStringLiteral("Config/sin.cfg"));
+    QDir().mkpath(dir.path(QStringLiteral("Config")));
+    DeviceSettings->AveragingInterval = 10;
+    ASSERT_TRUE(SaveConfiguration(sin, false));
+    openAnswers = {sin};
+    ScenarioWindowHost().AskOpenFile = [this](QWidget *, const TSaveDialogRequest &) {
+        return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
+    };
+    ScenarioWindowHost().AskSaveFile = [this](QWidget *, const TSaveDialogRequest &) {
+        return dir.path(QStringLiteral("series.scn"));
+    };
+    form.N_ScenarClick();
+    TForm_Scenario *window = ScenarioWindow();
+    ASSERT_NE(window, nullptr);
+    window->Tlb_AddCfgClick();
+    ASSERT_EQ(CurrentScenario->RowCount(), 1);
+    window->N2Click();
+    CurrentScenario->RepeatCount = 3;
+    CurrentScenario->RepeatInterval = 600;
+    form.DirReport = dir.path(QStringLiteral("Protocols/"));
+    int filings = 0;
+    CommentDialogAnswer = [&filings](TForm_Cmt &dialog) {
+        ++filings;
+        dialog.BitBtn1->click();
+    };
+    const QString unsaved = dir.path(QStringLiteral("Report/UnsavedProtocol"));
+    const auto stopEndsTheSeries = [&](int filed) {
+        ASSERT_EQ(ProtocolState, 1) << "run 1's pages wait for the series' end";
+        ASSERT_TRUE(form.Button_Break->isEnabled());
+        form.Button_Break->click();
+        EXPECT_EQ(filings, filed) << "the series' pages are filed once, through the dialog";
+        EXPECT_NE(ProtocolState, 1);
+        EXPECT_FALSE(window->Timer1->isActive()) << "no run follows";
+        EXPECT_EQ(CurrentScenario->RepeatNumber, 0);
+        // The main window's Start: the measurement alone.
+        form.Button_Start->click();
+        ASSERT_FALSE(form.Button_Start->isEnabled()) << "the measurement runs";
+        for (int i = 0; i < 20; ++i)
+            PumpMessages();
+        EXPECT_FALSE(QFileInfo::exists(unsaved)) << "pages filed unasked";
+        EXPECT_EQ(filings, filed);
+        EXPECT_EQ(ScenarioRunning, 0);
+        EXPECT_EQ(CurrentScenario->RepeatNumber, 0);
+        EXPECT_FALSE(window->Timer1->isActive());
+    };
+
+    // In the wait after run 1.
+    window->Tlb_StartClick();
+    ASSERT_TRUE(PumpUntil([&] { return window->Timer1->isActive(); })) << "run 1 ended, the series waits";
+    stopEndsTheSeries(1);
+
+    // In run 2, its row measuring, before its entry.
+    window->Tlb_StartClick();
+    ASSERT_TRUE(PumpUntil([&] { return window->Timer1->isActive(); }));
+    fast.Advance(uint32_t(CurrentScenario->RunStartTick - int32_t(GetTickCount())) + 1000);
+    ASSERT_TRUE(PumpUntil([&] { return CurrentScenario->RepeatNumber == 2 && CurrentScenario->Rows[0].State == 2; }));
+    stopEndsTheSeries(2);
 }
 
 // A window left open when the program closed comes back at start-up; playback closes it, and so does a

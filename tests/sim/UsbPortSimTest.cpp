@@ -1,7 +1,13 @@
 #include "sim/UsbPortSim.h"
+#include "SimHostRig.h"
 #include "sim/SimFrameCodec.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -223,4 +229,24 @@ TEST(UsbPortSim, MpsseCommandsSplitAcrossWritesAndUnknownOnes) {
     EXPECT_EQ(rig.ReadAll(rig.a), (Bytes{0xFA, 0xAB, 0xFF, 0xFF, 0xFF}));
     const Bytes written = rig.instrument->ChannelAWritten();
     EXPECT_EQ(written.size(), 10u);
+}
+
+// A program run as a process of its own asks its simulated instrument for a fault through the file that
+// R9_SIM_FAULT names: once the file is there, the DSP program reports itself hung, once.
+TEST(UsbPortSim, TheFaultFileOfTheEnvironmentMakesTheDspReportItselfHung) {
+    const std::string file = testing::TempDir() + "r9_sim_fault_" + std::to_string(getpid());
+    std::filesystem::remove(file);
+    ASSERT_EQ(setenv(SimFaultVariable, file.c_str(), 1), 0);
+    SimHostRig rig;
+    unsetenv(SimFaultVariable);
+    rig.Connect();
+    rig.Advance(1500, 10);
+    EXPECT_TRUE(rig.Take(511).empty());
+    EXPECT_FALSE(rig.Take(7).empty()) << "the DSP program works: its power packets come";
+    std::ofstream(file).put('\n');
+    rig.Advance(1500, 10);
+    const std::vector<SimPacket> faults = rig.Take(511);
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].payload, (Bytes{0x02, 0x00, 0x00, 0x00}));
+    std::filesystem::remove(file);
 }

@@ -11,6 +11,9 @@
 
 #include <QRegularExpression>
 
+#include <set>
+#include <utility>
+
 namespace {
 
 class PackageWorkTest : public ::testing::Test {
@@ -449,6 +452,27 @@ TEST_F(PackageWorkTest, NothingIsReadAfterClose) {
                                        "Получена команда CLOSE", "Закрытие программы."}));
 }
 
+// A command that ends the run (STOP_R9 that ends a scenario's series, under CLOSE_PROGRAM) goes on
+// processing events after it: the close is asked of the main window only once the command has returned,
+// so that the close cannot delete the controller beneath it.
+TEST_F(PackageWorkTest, TheCloseThatACommandAsksForComesOnceItHasReturned) {
+    auto work = Controller({"CONFIG_NAME=" + dir.path(QStringLiteral("b.cfg")), "TIME_PERIOD_MS=100"});
+    work->Start();
+    int requestedDuring = -1;
+    BatchControlTargets().StopMeasurement = [&] {
+        work->Finish(-5);
+        requestedDuring = closeRequests;
+    };
+    Mail("STOP_R9\r\n");
+    work->PollCommandFile();
+    EXPECT_EQ(requestedDuring, 0);
+    EXPECT_EQ(closeRequests, 1);
+    EXPECT_EQ(work->ResultCode, -5);
+    EXPECT_EQ(polling, 0) << "nothing more is read";
+    work->Finish(-5);
+    EXPECT_EQ(closeRequests, 1) << "asked for once";
+}
+
 TEST_F(PackageWorkTest, PollingResumesAfterAStopOfTheProgramsOwnAccord) {
     auto work = Controller({"CONFIG_NAME=" + dir.path(QStringLiteral("b.cfg")), "TIME_PERIOD_MS=250"});
     work->Start();
@@ -471,7 +495,7 @@ TEST_F(PackageWorkTest, ScenarioCommandsNeedTheScenarioWindow) {
     bool running = false;
     BatchControlTargets().StartScenario = [&running] { running = true; };
     BatchControlTargets().ScenarioRunning = [&running] { return running; };
-    BatchControlTargets().PauseScenario = [&running] { running = false; };
+    BatchControlTargets().PauseScenario = [&running] { return std::exchange(running, false); };
     work->ScenarioName = QStringLiteral("a.scn");
     Mail("START_SCN\r\n");
     work->PollCommandFile();
@@ -480,10 +504,19 @@ TEST_F(PackageWorkTest, ScenarioCommandsNeedTheScenarioWindow) {
     work->PollCommandFile();
     EXPECT_FALSE(running);
     EXPECT_EQ(LogTexts().last(), QStringLiteral("Прерван пользователем."));
+    // A Pause that does nothing is not said to have paused anything.
+    Mail("BREAK_SCN\r\n");
+    work->PollCommandFile();
+    EXPECT_EQ(LogTexts().last(), QStringLiteral("Получена команда BREAK_SCN"));
     work->CloseAtEnd = true;
+    work->ScenarioInterrupted();
+    EXPECT_EQ(LogTexts().last(), QStringLiteral("Сценарий a.scn прерван остановкой измерения"));
+    EXPECT_EQ(work->ResultCode, -5);
+    // The close's own stop is no interruption to tell: the end line tells how the run ended.
+    work->ScenarioInterrupted();
     work->ScenarioFinished();
     EXPECT_EQ(LogTexts().last(), QStringLiteral("Завершен сценарий a.scn"));
-    EXPECT_EQ(work->ResultCode, -5);
+    EXPECT_EQ(LogTexts().count(QStringLiteral("Сценарий a.scn прерван остановкой измерения")), 1);
 }
 
 TEST_F(PackageWorkTest, AHugeMailboxLineIsReadOnlyAsFarAsALineGoes) {
@@ -499,9 +532,9 @@ TEST_F(PackageWorkTest, AHugeMailboxLineIsReadOnlyAsFarAsALineGoes) {
 TEST_F(PackageWorkTest, NewScenarioWaitsForTheRunToEnd) {
     auto work = Controller({"SCENARIO_NAME=" + dir.path(QStringLiteral("a.scn")), "TIME_PERIOD_MS=100"});
     QStringList opened;
-    bool inProgress = true;
+    bool running = true;
     BatchControlTargets().OpenScenarioFile = [&opened](const QString &name) { opened << name; };
-    BatchControlTargets().ScenarioRunInProgress = [&inProgress] { return inProgress; };
+    BatchControlTargets().ScenarioRunning = [&running] { return running; };
     work->Start();
     opened.clear();
     dir.write(QStringLiteral("c.scn"), "[Сценарий]\r\n");
@@ -516,7 +549,7 @@ TEST_F(PackageWorkTest, NewScenarioWaitsForTheRunToEnd) {
     EXPECT_EQ(dir.read(QStringLiteral("R9_307.mng")), MailboxAcknowledgement()) << "refused, but taken";
     EXPECT_EQ(polling, 100);
 
-    inProgress = false;
+    running = false;
     Mail(command);
     work->PollCommandFile();
     EXPECT_EQ(opened, QStringList{dir.path(QStringLiteral("c.scn"))});
@@ -567,42 +600,46 @@ TEST_F(PackageWorkTest, AResultFolderThatIsAWorkFolderEndsTheRun) {
     check(dir.path(QStringLiteral("results/inner")), false);
 }
 
-// While a run is in progress the scenario window locks what would change the run's configuration, its
-// measurement, its protocol or the scenario itself; between the runs of a series it keeps them locked
-// (Start excepted, which begins a new series there). Batch control refuses the same commands with a log
-// line; the command is taken all the same.
+// Each command is refused while the control it stands for is locked: START_SCN and NEW_SCN while a run is
+// under way (the scenario window's Start, Open and New), NEW_CFG and SAVE_PRT also while a series waits
+// for its next run (the main window's configuration load and Protocol), START_R9 while a run or series is
+// held at all, paused too (its measurement runs: the main window's Start). STOP_R9, the main window's
+// Stop, is never refused: it ends the run. A refused command is logged, and taken all the same.
 TEST_F(PackageWorkTest, CommandsTheScenarioRunLocksAreRefusedWhileItIsInProgress) {
     const QString scenario = dir.path(QStringLiteral("a.scn"));
     auto work = Controller({"SCENARIO_NAME=" + scenario, "TIME_PERIOD_MS=100"});
-    bool running = false;
-    bool inSeries = false;
+    enum State { Idle, Running, SeriesWaits, Paused };
+    State state = Idle;
     BatchTargets &targets = BatchControlTargets();
     targets.OpenScenarioFile = [this](const QString &name) { actions << QStringLiteral("open:") + name; };
     targets.StartScenario = [this] { actions << QStringLiteral("run"); };
-    targets.PauseScenario = [this] { actions << QStringLiteral("pause"); };
-    targets.ScenarioRunning = [&running] { return running; };
-    targets.ScenarioRunInProgress = [&] { return running || inSeries; };
+    targets.PauseScenario = [this] {
+        actions << QStringLiteral("pause");
+        return true;
+    };
+    targets.ScenarioRunning = [&state] { return state == Running; };
+    targets.ScenarioRunInProgress = [&state] { return state == Running || state == SeriesWaits; };
+    targets.ScenarioRunHeld = [&state] { return state != Idle; };
     work->Start();
     const QString config = dir.path(QStringLiteral("b.cfg"));
     struct Command {
         QString line;
         QString action;
-        bool lockedInSeries;
+        std::set<State> lockedIn;
     };
     const Command commands[] = {
-        {"NEW_SCN=" + scenario, "open:" + scenario, true},
-        {"NEW_CFG=" + config, "config:" + config, true},
-        {"SAVE_PRT=x", "save:x", true},
-        {"START_R9", "start", true},
-        {"STOP_R9", "stop", true},
-        {"START_SCN", "run", false},
+        {"NEW_SCN=" + scenario, "open:" + scenario, {Running}},
+        {"NEW_CFG=" + config, "config:" + config, {Running, SeriesWaits}},
+        {"SAVE_PRT=x", "save:x", {Running, SeriesWaits}},
+        {"START_R9", "start", {Running, SeriesWaits, Paused}},
+        {"STOP_R9", "stop", {}},
+        {"START_SCN", "run", {Running}},
     };
-    for (const int state : {0, 1, 2}) {
-        running = state == 1;
-        inSeries = state == 2;
+    for (const State each : {Idle, Running, SeriesWaits, Paused}) {
+        state = each;
         for (const Command &command : commands) {
-            SCOPED_TRACE(command.line.toStdString() + " in state " + std::to_string(state));
-            const bool refused = running || (inSeries && command.lockedInSeries);
+            SCOPED_TRACE(command.line.toStdString() + " in state " + std::to_string(int(state)));
+            const bool refused = command.lockedIn.count(state) != 0;
             const QString name = command.line.section(u'=', 0, 0);
             actions.clear();
             QFile::remove(dir.path(QStringLiteral("R9_307.msg")));
@@ -619,7 +656,7 @@ TEST_F(PackageWorkTest, CommandsTheScenarioRunLocksAreRefusedWhileItIsInProgress
         }
     }
     // BREAK_SCN and CLOSE are never refused.
-    running = true;
+    state = Running;
     actions.clear();
     Mail("BREAK_SCN\r\n");
     work->PollCommandFile();

@@ -541,8 +541,8 @@ def default_configuration_rows(folder):
 
 def commands_during_a_run(folder):
     """While a scenario runs, the commands whose controls the windows lock then are refused, each with a log
-    line: another scenario, another configuration, a protocol entry of its own, a Start or Stop of the
-    measurement, a second start of the scenario. The run goes on with its own rows and configurations into
+    line: another scenario, another configuration, a protocol entry of its own, a Start of the measurement,
+    a second start of the scenario. The run goes on with its own rows and configurations into
     its own protocol, which holds its rows' entries and its summary alone."""
     other = write_scenario(folder, [("third", 0, line3_config(5, 0))])
     os.replace(other, os.path.join(folder, "b.scn"))
@@ -556,8 +556,7 @@ def commands_during_a_run(folder):
                        "RESULT_PATH = " + out])
     run.wait_for(lambda: run.log()[:1] == ["Загружен сценарий " + scenario], "the scenario's log line")
     run.command("START_SCN", lambda: "first=Исполнение" in run.log())
-    commands = ["NEW_SCN=" + other, "NEW_CFG=" + other_config, "SAVE_PRT=чужая запись", "START_R9", "STOP_R9",
-                "START_SCN"]
+    commands = ["NEW_SCN=" + other, "NEW_CFG=" + other_config, "SAVE_PRT=чужая запись", "START_R9", "START_SCN"]
     refusals = []
     for command in commands:
         refusals.append(f"Команда {command.split('=')[0]} не выполнена: исполняется сценарий " + scenario)
@@ -620,7 +619,7 @@ def series_of_three(folder):
                        "RESULT_PATH = " + out])
     run.wait_for(lambda: run.log()[:1] == ["Загружен сценарий " + scenario], "the scenario's log line")
     run.command("START_SCN", lambda: "Итог Выполнен" in run.log())
-    commands = ["SAVE_PRT=чужая запись", "NEW_CFG=" + other_config, "STOP_R9", "START_R9"]
+    commands = ["SAVE_PRT=чужая запись", "NEW_CFG=" + other_config, "START_R9"]
     for command in commands:
         refusal = f"Команда {command.split('=')[0]} не выполнена: исполняется сценарий " + scenario
         run.command(command, lambda: refusal in run.log())
@@ -636,6 +635,88 @@ def series_of_three(folder):
     entries, summaries = protocol_entries(out)
     if len(entries) != 3 or len(summaries) != 3:
         raise AssertionError(f"entries {entries} and summaries {summaries}, expected three of each in one protocol")
+
+
+def commands_in_the_wait(folder):
+    """Commands sent while a series of three runs waits between its runs, its next run due 20 s after the
+    last one's end, as the window's Start, Open and Pause and the main window's Stop work there: START_SCN
+    files the series and begins a new one; NEW_SCN files it and loads the scenario, which does not run;
+    BREAK_SCN holds it, and nothing runs when its next run would have been due; STOP_R9 stops the
+    measurement and files the series, and the program closes as CLOSE_PROGRAM asks, the log saying how the
+    run ended. Each command lands in the wait: the log has it after a run's summary and before any row of
+    another run, and nothing runs but what START_SCN starts. Each series is one protocol of its own in the
+    result folder, holding its run's entry and summary."""
+    interval = 20
+    scenario = write_scenario(folder, [("first", 0, line3_config(5, 0))], repeat=(3, interval, 3))
+    out = os.path.join(folder, "out")
+    run = Run(folder, ["CLOSE_PROGRAM = YES", "TIME_PERIOD_MS=100", "SCENARIO_NAME = " + scenario,
+                       "RESULT_PATH = " + out])
+    loaded = "Загружен сценарий " + scenario
+
+    def summaries(count):
+        return lambda: run.log().count("Итог Выполнен") == count
+
+    try:
+        run.wait_for(lambda: run.log() == [loaded], "the scenario's log line")
+        run.command("START_SCN", summaries(1))
+        run.command("START_SCN", summaries(2))
+        run.command("NEW_SCN=" + scenario, lambda: run.log().count(loaded) == 2)
+        run.command("START_SCN", summaries(3))
+        ended = time.monotonic()
+        run.command("BREAK_SCN", lambda: "Прерван пользователем." in run.log())
+        # Nothing runs past the time the held series' next run was due (and the earlier series' next runs,
+        # had they not ended).
+        time.sleep(max(0.0, ended + interval + 5 - time.monotonic()))
+        if run.log()[-1] != "Прерван пользователем.":
+            raise AssertionError(f"something ran in the held series: {run.log()}")
+        run.command("START_SCN", summaries(4))
+        run.command("STOP_R9")
+        log = run.finish()
+    finally:
+        run.kill()
+    rows = ["first=Загрузка", "first=Исполнение", "first=Выполнена", "Итог Выполнен"]
+    started = ["Получена команда START_SCN", "Исполнение сценария " + scenario, *rows]
+    expect_equal(log, [loaded, *started, *started, "Получена команда NEW_SCN", loaded, *started,
+                       "Получена команда BREAK_SCN", "Прерван пользователем.", *started, "Получена команда STOP_R9",
+                       "Сценарий " + scenario + " прерван остановкой измерения", "Закрытие программы."], "log")
+    check_protocol_folder(out, "Результаты исполнения сценария")
+    expect_equal(page_text(out, "cnt0_1.html").count("<LI>"), 4, "protocols filed, one a series")
+    data = sorted(n for n in os.listdir(out) if n.endswith("_data_1.html"))
+    expect_equal(len(data), 4, f"data pages in {sorted(os.listdir(out))}")
+    for name in data:
+        parser = Links()
+        parser.feed(page_text(out, name))
+        expect_equal(sorted("ITOG" in anchor for anchor in parser.anchors), [False, True],
+                     f"{name}: one row's entry and one summary")
+
+
+def fault_in_a_series_wait(folder):
+    """On the simulated instrument, the instrument fails (its DSP program reports itself hung) while a
+    series of three runs waits between its runs: the measurement stops, the series ends and is filed into
+    the result folder with its one run, no run follows, and the program closes as CLOSE_PROGRAM asks, the
+    log telling how the run ended."""
+    write_firmware(folder)
+    scenario = write_scenario(folder, [("first", 0, line3_config(5, 0))], repeat=(3, 20, 3))
+    out = os.path.join(folder, "out")
+    fault = os.path.join(folder, "fault")
+    run = Run(folder, ["CLOSE_PROGRAM = YES", "TIME_PERIOD_MS=100", "USB_PORT = 0002", "SCENARIO_NAME = " + scenario,
+                       "RESULT_PATH = " + out], arguments=(), env={"R9_USB_BACKEND": "sim", "R9_SIM_FAULT": fault})
+    loaded = "Загружен сценарий " + scenario
+    try:
+        run.wait_for(lambda: run.log() == [loaded], "the scenario's log line")
+        run.command("START_SCN", lambda: "Итог Выполнен" in run.log())
+        with open(fault, "wb"):
+            pass
+        log = run.finish()
+    finally:
+        run.kill()
+    expect_equal(log, [loaded, "Получена команда START_SCN", "Исполнение сценария " + scenario, "first=Загрузка",
+                       "first=Исполнение", "first=Выполнена", "Итог Выполнен", "Зависание DSP",
+                       "Сценарий " + scenario + " прерван остановкой измерения", "Закрытие программы."], "log")
+    check_protocol_folder(out, "Результаты исполнения сценария")
+    entries, summaries = protocol_entries(out)
+    if len(entries) != 1 or len(summaries) != 1:
+        raise AssertionError(f"entries {entries} and summaries {summaries}, expected the one run's")
 
 
 def work_folder_as_result_folder(folder):
@@ -805,7 +886,8 @@ def start_without_rows(folder):
 
 
 CASES = [remote_pair, lost_pairing, config_run, scenario_break, scenario_on_the_simulated_instrument, scenario_run, schedule_faults, mailbox_names, missing_instrument, modal_watch,
-         default_configuration_rows, commands_during_a_run, break_between_runs, series_of_three,
+         default_configuration_rows, commands_during_a_run, break_between_runs, series_of_three, commands_in_the_wait,
+         fault_in_a_series_wait,
          work_folder_as_result_folder,
          same_second_entries, huge_row_count, repeated_loads,
          damaged_scenario, start_without_rows, file_size_limit]

@@ -6,6 +6,7 @@
 #include "support/WaitUntil.h"
 
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QToolBar>
 #include <QToolButton>
@@ -16,7 +17,8 @@
 // Every event of a scenario run in every state of the run and its auto-repeat series: the state it
 // reaches, and the rules that hold in every cell. Nothing starts a run but Start, START_SCN or the repeat
 // timer of a waiting series; nothing throws away the row under way; a series' pages are filed once,
-// together, when the series ends; the window's locks and batch control's refusals agree; the pause window
+// together, when the series ends, and never unasked; the window's locks and batch control's refusals
+// agree, each command carried out by batch control as the controlling program sends it; the pause window
 // lives only in its pause.
 
 namespace {
@@ -34,12 +36,13 @@ enum class From {
     UserPauseInWait,    // paused between runs 1 and 2
     SeriesWait,         // run 1 has ended, run 2 is due in ten minutes
     ContinuedInTheWait, // row 1 measures again, continued in the wait after run 1
+    SecondRun,          // run 2's row 1 measures, before the run's first entry; run 1's pages are open
     Finished,           // a single run has ended and its protocol is filed
 };
-constexpr int FromCount = 9;
-const char *const FromNames[FromCount] = {"Loaded",       "RowRunning",         "WaitingPeer",
-                                          "MessagePause", "UserPause",          "UserPauseInWait",
-                                          "SeriesWait",   "ContinuedInTheWait", "Finished"};
+constexpr int FromCount = 10;
+const char *const FromNames[FromCount] = {"Loaded",    "RowRunning",      "WaitingPeer", "MessagePause",
+                                          "UserPause", "UserPauseInWait", "SeriesWait",  "ContinuedInTheWait",
+                                          "SecondRun", "Finished"};
 
 enum class Event {
     Start,
@@ -60,8 +63,16 @@ enum class Event {
     Close,
     RowEdit,
     RepeatControls,
+    LoadFailed,  // the next row's configuration cannot be loaded (the row under way runs to its end first)
+    StartFailed, // Start with the measurement off, which does not start
+    // Batch control's commands, carried out as the controlling program sends them.
+    NewScn,
+    NewCfg,
+    SavePrt,
+    StartR9,
+    StopR9,
 };
-constexpr int EventCount = 18;
+constexpr int EventCount = 25;
 const char *const EventNames[EventCount] = {"Start",
                                             "StartScn",
                                             "RepeatDue",
@@ -79,7 +90,14 @@ const char *const EventNames[EventCount] = {"Start",
                                             "New",
                                             "Close",
                                             "RowEdit",
-                                            "RepeatControls"};
+                                            "RepeatControls",
+                                            "LoadFailed",
+                                            "StartFailed",
+                                            "NewScn",
+                                            "NewCfg",
+                                            "SavePrt",
+                                            "StartR9",
+                                            "StopR9"};
 
 // The state each event reaches, per starting state in the order of From. The window is gone after Close,
 // and the run's state is Loaded then.
@@ -87,30 +105,81 @@ constexpr P L = P::Loaded, R = P::RowRunning, W = P::WaitingPeer, M = P::Message
             S = P::SeriesWait, F = P::Finished;
 // clang-format off
 constexpr std::array<std::array<P, FromCount>, EventCount> Reached = {{
-    //  Loaded RowRun Peer Message User UserWait Wait Continued Finished
-    {{  R,     R,     W,   R,      R,   R,       R,   R,        R }}, // Start: a held run or series is ended first
-    {{  R,     R,     W,   R,      R,   R,       R,   R,        R }}, // StartScn
-    {{  L,     R,     W,   M,      U,   U,       R,   R,        F }}, // RepeatDue: only a waiting series runs again
-    {{  L,     U,     W,   M,      U,   U,       U,   U,        F }}, // Pause: the peer's row ends first
-    {{  L,     U,     W,   M,      U,   U,       U,   U,        F }}, // BreakScn
-    {{  L,     R,     W,   R,      R,   R,       R,   R,        R }}, // ContinueRow
-    {{  L,     R,     W,   R,      R,   R,       R,   R,        R }}, // DoubleClick
-    {{  L,     R,     W,   S,      S,   S,       S,   R,        F }}, // ContinueSummary: the run ends where it stands
-    {{  L,     R,     W,   R,      U,   U,       S,   R,        F }}, // PauseWindowContinue
-    {{  L,     R,     R,   M,      U,   U,       S,   R,        F }}, // RowEnd
-    {{  L,     S,     S,   M,      U,   U,       S,   S,        F }}, // LastRowEnd
-    {{  L,     F,     F,   F,      F,   F,       F,   F,        F }}, // MainStop
-    {{  L,     F,     F,   F,      F,   F,       F,   F,        F }}, // InstrumentFault
-    {{  L,     R,     W,   L,      L,   L,       L,   R,        L }}, // Open
-    {{  L,     R,     W,   L,      L,   L,       L,   R,        L }}, // New
-    {{  L,     L,     L,   L,      L,   L,       L,   L,        L }}, // Close
-    {{  L,     R,     W,   M,      U,   U,       S,   R,        F }}, // RowEdit: only without a run held
-    {{  L,     R,     W,   M,      U,   U,       S,   R,        F }}, // RepeatControls
+    //  Loaded RowRun Peer Message User UserWait Wait Continued Second Finished
+    {{  R,     R,     W,   R,      R,   R,       R,   R,        R,     R }}, // Start: a held run or series is ended first
+    {{  R,     R,     W,   R,      R,   R,       R,   R,        R,     R }}, // StartScn
+    {{  L,     R,     W,   M,      U,   U,       R,   R,        R,     F }}, // RepeatDue: only a waiting series runs again
+    {{  L,     U,     W,   M,      U,   U,       U,   U,        U,     F }}, // Pause: the peer's row ends first
+    {{  L,     U,     W,   M,      U,   U,       U,   U,        U,     F }}, // BreakScn
+    {{  L,     R,     W,   R,      R,   R,       R,   R,        R,     R }}, // ContinueRow
+    {{  L,     R,     W,   R,      R,   R,       R,   R,        R,     R }}, // DoubleClick
+    {{  L,     R,     W,   S,      S,   S,       S,   R,        R,     F }}, // ContinueSummary: the run ends where it stands
+    {{  L,     R,     W,   R,      U,   U,       S,   R,        R,     F }}, // PauseWindowContinue
+    {{  L,     R,     R,   M,      U,   U,       S,   R,        R,     F }}, // RowEnd
+    {{  L,     S,     S,   M,      U,   U,       S,   S,        S,     F }}, // LastRowEnd
+    {{  L,     F,     F,   F,      F,   F,       F,   F,        F,     F }}, // MainStop
+    {{  L,     F,     F,   F,      F,   F,       F,   F,        F,     F }}, // InstrumentFault
+    {{  L,     R,     W,   L,      L,   L,       L,   R,        R,     L }}, // Open
+    {{  L,     R,     W,   L,      L,   L,       L,   R,        R,     L }}, // New
+    {{  L,     L,     L,   L,      L,   L,       L,   L,        L,     L }}, // Close
+    {{  L,     R,     W,   M,      U,   U,       S,   R,        R,     F }}, // RowEdit: only without a run held
+    {{  L,     R,     W,   M,      U,   U,       S,   R,        R,     F }}, // RepeatControls
+    {{  L,     U,     U,   M,      U,   U,       S,   U,        U,     F }}, // LoadFailed: the run pauses at the row
+    {{  F,     R,     W,   F,      F,   F,       F,   R,        R,     F }}, // StartFailed: the new run ends at once
+    {{  L,     R,     W,   L,      L,   L,       L,   R,        R,     L }}, // NewScn: as Open
+    {{  L,     R,     W,   M,      U,   U,       S,   R,        R,     F }}, // NewCfg: refused or outside the run
+    {{  L,     R,     W,   M,      U,   U,       S,   R,        R,     F }}, // SavePrt
+    {{  L,     R,     W,   M,      U,   U,       S,   R,        R,     F }}, // StartR9: the measurement runs
+    {{  L,     F,     F,   F,      F,   F,       F,   F,        F,     F }}, // StopR9: as the main window's Stop
 }};
 // clang-format on
 
 bool Held(From from) {
     return from != From::Loaded && from != From::Finished;
+}
+
+// A row of a run is measured.
+bool UnderWay(From from) {
+    return from == From::RowRunning || from == From::WaitingPeer || from == From::ContinuedInTheWait ||
+           from == From::SecondRun;
+}
+
+bool UnderBatch(Event event) {
+    switch (event) {
+    case Event::StartScn:
+    case Event::BreakScn:
+    case Event::InstrumentFault:
+    case Event::NewScn:
+    case Event::NewCfg:
+    case Event::SavePrt:
+    case Event::StartR9:
+    case Event::StopR9:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The mailbox command of a batch event.
+QString CommandOf(Event event) {
+    switch (event) {
+    case Event::StartScn:
+        return QStringLiteral("START_SCN");
+    case Event::BreakScn:
+        return QStringLiteral("BREAK_SCN");
+    case Event::NewScn:
+        return QStringLiteral("NEW_SCN");
+    case Event::NewCfg:
+        return QStringLiteral("NEW_CFG");
+    case Event::SavePrt:
+        return QStringLiteral("SAVE_PRT");
+    case Event::StartR9:
+        return QStringLiteral("START_R9");
+    case Event::StopR9:
+        return QStringLiteral("STOP_R9");
+    default:
+        return {};
+    }
 }
 
 class ScenarioRunCells : public ScenarioRun {
@@ -129,7 +198,32 @@ protected:
         other = program.path(QStringLiteral("other.scn"));
         ASSERT_TRUE(SaveScenarioIni(*CurrentScenario, other));
         ScenarioWindowHost().LockForRun = [this](bool locked) { mainLocked = locked; };
+        savedTargets_ = BatchControlTargets();
         RegisterScenarioBatchTargets(form);
+        // The main window's part of batch control, as its buttons work: Start only while the measurement
+        // is off, Stop only while it runs, which stops it and tells the scenario window.
+        BatchTargets &targets = BatchControlTargets();
+        targets.StartMeasurement = [this] {
+            if (!measuring) {
+                measuring = true;
+                mainCalls << QStringLiteral("start");
+            }
+        };
+        targets.StopMeasurement = [this] {
+            if (!measuring)
+                return;
+            measuring = false;
+            mainCalls << QStringLiteral("stop");
+            if (form)
+                form->MeasurementStopped();
+        };
+        targets.SaveProtocol = [this](const QString &) { mainCalls << QStringLiteral("save"); };
+        targets.LoadConfig = [this](const QString &) {
+            mainCalls << QStringLiteral("config");
+            return true;
+        };
+        otherConfig = program.path(QStringLiteral("other.cfg"));
+        program.write(QStringLiteral("other.cfg"), "[other]\r\n");
         CommentDialogAnswer = [this](TForm_Cmt &dialog) {
             ++filings;
             dialog.BitBtn1->click();
@@ -141,6 +235,7 @@ protected:
         batch.reset();
         SetBatchMessageSink({});
         ScenarioRun::TearDown();
+        BatchControlTargets() = savedTargets_;
     }
 
     void Series(int count) {
@@ -226,6 +321,16 @@ protected:
                 ToMeasuring();
             }
             break;
+        case From::SecondRun:
+            Series(3);
+            form->Tlb_StartClick();
+            RunRows(3);
+            ASSERT_TRUE(form->Timer1->isActive());
+            Fire(Event::RepeatDue);
+            ASSERT_EQ(CurrentScenario->RepeatNumber, 2);
+            ToMeasuring();
+            ASSERT_EQ(CurrentScenario->Rows[0].State, 2);
+            break;
         case From::Finished:
             Series(1);
             form->Tlb_StartClick();
@@ -246,8 +351,14 @@ protected:
         program.write(QStringLiteral("R9_307.mng"), command.toLatin1() + "\r\n");
         batch->PollCommandFile();
     }
+    // The log's texts without their source and time stamp.
     QStringList LogLines() const {
-        return FromCp1251(program.read(QStringLiteral("R9_307.msg"))).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        static const QRegularExpression stamp(QStringLiteral("^R9_307\\.(mng|exe): [0-9.]+( [0-9:]+)? "));
+        QStringList texts;
+        for (QString line :
+             FromCp1251(program.read(QStringLiteral("R9_307.msg"))).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            texts << line.remove(stamp).trimmed();
+        return texts;
     }
 
     void Fire(Event event) {
@@ -321,14 +432,47 @@ protected:
         case Event::RepeatControls:
             form->N1Click();
             break;
+        case Event::LoadFailed:
+            ScenarioWindowHost().LoadConfiguration = [](const QString &) { return false; };
+            if (ScenarioRunning) {
+                EndRow();
+                for (int steps = 0; steps < 5 && ScenarioRunning; ++steps)
+                    Step();
+            }
+            break;
+        case Event::StartFailed:
+            measuring = false;
+            ScenarioWindowHost().StartMeasurement = [] {};
+            form->Tlb_StartClick();
+            break;
+        case Event::NewScn:
+            Mail(QStringLiteral("NEW_SCN=") + other);
+            break;
+        case Event::NewCfg:
+            Mail(QStringLiteral("NEW_CFG=") + otherConfig);
+            break;
+        case Event::SavePrt:
+            Mail(QStringLiteral("SAVE_PRT=x"));
+            break;
+        case Event::StartR9:
+            Mail(QStringLiteral("START_R9"));
+            break;
+        case Event::StopR9:
+            Mail(QStringLiteral("STOP_R9"));
+            break;
         }
     }
 
     QString other;
+    QString otherConfig;
     std::unique_ptr<TPackageWork> batch;
     bool mainLocked = false;
     bool measuring = true;
     int filings = 0;
+    QStringList mainCalls;
+
+private:
+    BatchTargets savedTargets_;
 };
 
 class ScenarioRunTable : public ScenarioRunCells, public testing::WithParamInterface<std::tuple<int, int>> {};
@@ -346,10 +490,17 @@ TEST_P(ScenarioRunTable, EveryEventInEveryStateKeepsTheRules) {
     const int rowsBefore = CurrentScenario->RowCount();
     const int16_t kindBefore = CurrentScenario->RepeatKind;
     const bool pagesOpen = ProtocolState == 1;
+    const QString contents = ProtocolFilePaths[ContentsPage];
     // A run or series that is held keeps the pages of its entries open, between its runs too.
     EXPECT_EQ(pagesOpen, Held(from));
     filings = 0;
-    const bool underBatch = event == Event::StartScn || event == Event::BreakScn || event == Event::InstrumentFault;
+    const bool underBatch = UnderBatch(event);
+    // The controls the batch commands stand for, as they were when the command came.
+    const QString scenarioName = CurrentScenario->Name;
+    const bool startEnabled = form->Tlb_Start->isEnabled();
+    const bool openEnabled = form->Tlb_Open->isEnabled();
+    const bool pauseEnabled = form->Tlb_Pause->isEnabled();
+    const bool mainLockedBefore = mainLocked;
 
     Fire(event);
 
@@ -365,8 +516,7 @@ TEST_P(ScenarioRunTable, EveryEventInEveryStateKeepsTheRules) {
     }
 
     // Nothing starts a run but Start, START_SCN or the repeat timer of a waiting series.
-    const bool starts = ((event == Event::Start || event == Event::StartScn) && expected == R &&
-                         from != From::RowRunning && from != From::WaitingPeer && from != From::ContinuedInTheWait) ||
+    const bool starts = ((event == Event::Start || event == Event::StartScn) && expected == R && !UnderWay(from)) ||
                         (event == Event::RepeatDue && from == From::SeriesWait);
     if (form && CurrentScenario) {
         if (starts) {
@@ -378,7 +528,8 @@ TEST_P(ScenarioRunTable, EveryEventInEveryStateKeepsTheRules) {
         }
         // A row under way stays under way through every event that leaves the run going: it is not
         // restarted, and its measuring time goes on.
-        if ((from == From::RowRunning || from == From::ContinuedInTheWait) && expected == R && event != Event::RowEnd) {
+        if ((from == From::RowRunning || from == From::ContinuedInTheWait || from == From::SecondRun) &&
+            expected == R && event != Event::RowEnd) {
             EXPECT_EQ(CurrentScenario->CurrentRow, rowBefore);
             EXPECT_EQ(CurrentScenario->Rows[std::size_t(rowBefore)].State, rowStateBefore);
         }
@@ -412,34 +563,99 @@ TEST_P(ScenarioRunTable, EveryEventInEveryStateKeepsTheRules) {
         }
     }
 
-    // A series' pages are filed once, together, when the series is ended (through the save dialog, or
-    // under batch control into its result folder); until then they stay open for the next run.
-    const bool replaces =
-        event == Event::Start || event == Event::StartScn || event == Event::Open || event == Event::New;
-    const bool stops = event == Event::MainStop || event == Event::InstrumentFault || event == Event::Close;
+    // A series' pages are filed once, together, when the series is ended: through the save dialog, or
+    // under batch control where they were built, with nobody asked; until then they stay open for the
+    // next run. Nothing goes unasked into the unsaved protocols.
+    const bool replaces = event == Event::Start || event == Event::StartScn || event == Event::Open ||
+                          event == Event::New || event == Event::NewScn || event == Event::StartFailed;
+    const bool stops =
+        event == Event::MainStop || event == Event::InstrumentFault || event == Event::Close || event == Event::StopR9;
     const bool paused = from == From::MessagePause || from == From::UserPause || from == From::UserPauseInWait ||
                         from == From::SeriesWait;
     const bool ends = (replaces && paused) || (stops && Held(from));
-    if (!underBatch) {
-        EXPECT_EQ(filings, ends && pagesOpen ? 1 : 0);
+    EXPECT_EQ(filings, ends && pagesOpen && !underBatch ? 1 : 0);
+    if (ends && pagesOpen) {
+        EXPECT_NE(ProtocolState, 1);
+        // Under batch control the pages are closed where they are; the dialog moves them.
+        QFile filed(QFileInfo::exists(contents) ? contents : ProtocolDirReport() + QFileInfo(contents).fileName());
+        ASSERT_TRUE(filed.open(QIODevice::ReadOnly)) << contents.toStdString();
+        EXPECT_EQ(filed.readAll().count("</table>\n"), 1) << "the series' contents closed once";
     }
     if (pagesOpen && !ends && expected != F) {
         EXPECT_EQ(ProtocolState, 1) << "the run's pages stay open for the rest of the run and its series";
     }
+    EXPECT_FALSE(QFileInfo::exists(program.path(QStringLiteral("Report/UnsavedProtocol"))));
 
-    // Under batch control the log's last line tells how the run ended.
-    if (event == Event::InstrumentFault) {
-        const bool interrupted = from == From::RowRunning || from == From::WaitingPeer || from == From::SeriesWait ||
-                                 from == From::ContinuedInTheWait;
-        EXPECT_EQ(batch->ResultCode, interrupted ? -5 : 0);
-        if (interrupted) {
-            EXPECT_TRUE(LogLines().last().contains(QStringLiteral(" прерван остановкой измерения")))
-                << LogLines().last().toStdString();
+    // Batch control refuses a command exactly while the control it stands for is locked: START_SCN and
+    // NEW_SCN the scenario window's Start and Open, NEW_CFG and SAVE_PRT the main window's configuration
+    // load and Protocol, START_R9 the main window's Start, which a held run's measurement keeps disabled.
+    // STOP_R9 is the main window's Stop, never locked; BREAK_SCN the Pause, which says it paused only
+    // when it did.
+    if (underBatch && event != Event::InstrumentFault) {
+        const QStringList log = LogLines();
+        const QString refusal =
+            QStringLiteral("Команда ") + CommandOf(event) + QStringLiteral(" не выполнена: исполняется сценарий ");
+        bool locked = false;
+        switch (event) {
+        case Event::StartScn:
+            locked = !startEnabled;
+            break;
+        case Event::NewScn:
+            locked = !openEnabled;
+            break;
+        case Event::NewCfg:
+        case Event::SavePrt:
+            locked = mainLockedBefore;
+            break;
+        case Event::StartR9:
+            locked = Held(from);
+            break;
+        default:
+            break;
+        }
+        EXPECT_EQ(log.contains(refusal + scenarioName), locked) << log.join(u'|').toStdString();
+        EXPECT_EQ(log.filter(refusal).size(), locked ? 1 : 0);
+        // The main window's part, where it is not refused; the measurement runs in every starting state, so
+        // START_R9 starts nothing anywhere.
+        QStringList acted;
+        if (!locked && event == Event::NewCfg)
+            acted << QStringLiteral("config");
+        if (!locked && event == Event::SavePrt)
+            acted << QStringLiteral("save");
+        if (event == Event::StopR9)
+            acted << QStringLiteral("stop");
+        EXPECT_EQ(mainCalls, acted);
+        if (event == Event::NewScn && form && CurrentScenario) {
+            EXPECT_EQ(CurrentScenario->Name == other, !locked);
+        }
+        if (event == Event::BreakScn) {
+            EXPECT_EQ(log.last(), pauseEnabled ? QStringLiteral("Прерван пользователем.")
+                                               : QStringLiteral("Получена команда BREAK_SCN"));
         }
     }
-    if (event == Event::StartScn &&
-        (from == From::RowRunning || from == From::WaitingPeer || from == From::ContinuedInTheWait)) {
-        EXPECT_TRUE(LogLines().last().contains(QStringLiteral("Команда START_SCN не выполнена")));
+    // Under batch control the log's last line tells how the run ended: a stop of the measurement that
+    // ends a held run or series says so, and the program closes as at the scenario's end.
+    if (event == Event::InstrumentFault || event == Event::StopR9) {
+        const QStringList log = LogLines();
+        const QString interrupted =
+            QStringLiteral("Сценарий ") + scenarioName + QStringLiteral(" прерван остановкой измерения");
+        EXPECT_EQ(batch->ResultCode, Held(from) ? -5 : 0);
+        EXPECT_EQ(!log.isEmpty() && log.last() == interrupted, Held(from)) << log.join(u'|').toStdString();
+        EXPECT_EQ(log.count(interrupted), Held(from) ? 1 : 0);
+    }
+
+    // A series that waits has its next run ahead: a tick now starts nothing. Continued on its summary row
+    // after a pause within a run, the series keeps the half run's summary in its protocol.
+    if (expected == S && form && CurrentScenario) {
+        const int run = CurrentScenario->RepeatNumber;
+        if (event == Event::ContinueSummary) {
+            EXPECT_EQ(ProtocolState, 1);
+            EXPECT_EQ(Page(DataPage).count(QStringLiteral("ITOG_")), run) << "a summary per run, in one protocol";
+        }
+        EXPECT_GT(CurrentScenario->RunStartTick - int32_t(GetTickCount()), 0) << "the next run waits for its time";
+        form->Timer1Timer();
+        EXPECT_EQ(ScenarioRunState().Phase, S);
+        EXPECT_EQ(CurrentScenario->RepeatNumber, run);
     }
 }
 
