@@ -16,6 +16,7 @@
 #include "state/MainGlobals.h"
 #include "state/MirvakGrid.h"
 #include "state/RecordChangeMask.h"
+#include "state/SettingsBounds.h"
 #include "storage/GeneratorRestart.h"
 
 #include <QApplication>
@@ -37,11 +38,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr int MirvakRangeMaxN = 340;
-// The selection band's bounds, kHz.
-constexpr double MirvakLeastBand = 0.001;
-constexpr double MirvakWidestBand = 0.5;
 
 // A frequency on the grid as an edit shows it.
 double ShownFreq(double v) {
@@ -380,7 +376,7 @@ void TMirvakPage::ShowMirvak() {
     if (m.B < MirvakQuantum)
         m.B = float(MirvakQuantum);
     // The selection band is at most 0.5 kHz and never narrower than the grid allows.
-    SetSpinRange(Edit_Mirvak_B, std::max(MirvakQuantum, MirvakLeastBand), MirvakWidestBand, MirvakQuantum);
+    SetSpinRange(Edit_Mirvak_B, std::max(MirvakQuantum, MirvakBandRange.Min), MirvakBandRange.Max, MirvakQuantum);
     Edit_Mirvak_B->SetValue(ShownFreq(m.B));
 
     const int rows = std::min(SetRowCount(m), TPresetList::RowLimit);
@@ -391,7 +387,7 @@ void TMirvakPage::ShowMirvak() {
 
     SetSpinRange(Edit_RangeSel_F1, MirvakLowestFreq, MirvakTopFreq, MirvakQuantum);
     Edit_RangeSel_F1->SetValue(ShownFreq(m.RangeStart));
-    SetSpinRange(Edit_RangeSel_N, 1, MirvakRangeMaxN, 1);
+    SetSpinRange(Edit_RangeSel_N, 1, MirvakMaxRangePoints, 1);
     Edit_RangeSel_N->SetValue(m.RangeN);
     SetSpinRange(Edit_RangeSel_dF, MirvakQuantum, MirvakTopFreq - MirvakQuantum, MirvakQuantum);
     Edit_RangeSel_dF->SetValue(ShownFreq(m.RangeStep));
@@ -424,11 +420,11 @@ void TMirvakPage::ShowMirvak() {
     RB1_ShiftSpectrG->setChecked(o & MirvakGenShiftDirect);
     RB2_ShiftSpectrG->setChecked(!(o & MirvakGenShiftDirect));
 
-    SetSpinRange(Edit_Mirvak_Lcable, 1, 100000, 0.1);
+    SetSpinRange(Edit_Mirvak_Lcable, MirvakCableLengthRange.Min, MirvakCableLengthRange.Max, 0.1);
     Edit_Mirvak_Lcable->SetValue(RoundTo3Decimals(m.CableLength));
-    SetSpinRange(Edit_Mirvak_FC_L, -140, 140, 0.01);
+    SetSpinRange(Edit_Mirvak_FC_L, MirvakAfcCalRange.Min, MirvakAfcCalRange.Max, 0.01);
     Edit_Mirvak_FC_L->SetValue(RoundTo3Decimals(m.AfcCalDb));
-    SetSpinRange(Edit_Mirvak_Z_Ohm, 30, 3000, 0.1);
+    SetSpinRange(Edit_Mirvak_Z_Ohm, MirvakLoadRange.Min, MirvakLoadRange.Max, 0.1);
     Edit_Mirvak_Z_Ohm->SetValue(RoundTo3Decimals(m.LoadOhm));
 
     m.SubMode = MirvakSubModeForConnection(s.ConnectionType, m.SubMode);

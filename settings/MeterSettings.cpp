@@ -8,6 +8,7 @@
 #include "settings/InterlockTargets.h"
 #include "state/DeviceSettings.h"
 #include "state/FileNameList.h"
+#include "state/SettingsBounds.h"
 #include "storage/SettingsSnapshotApply.h"
 
 #include <QFileInfo>
@@ -18,8 +19,8 @@
 
 namespace {
 
-constexpr float MinVelocity = 1;
-constexpr float MaxVelocity = 300;
+constexpr float MinVelocity = float(CableVelocityRange.Min);
+constexpr float MaxVelocity = float(CableVelocityRange.Max);
 constexpr float FallbackVelocity = 150;
 
 int LeadingNumber(QStringView field) {

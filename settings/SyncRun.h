@@ -7,9 +7,6 @@
 // the SYNC measurement command (edge and delay) in place of the block-size command; the main window's
 // block handler counts the blocks and ends the run after SyncCountPulse of them (MarkSyncFinished).
 
-// The range of each edge mode's delay, us.
-inline constexpr double SyncDelayMax = 1000000;
-
 // SYNC needs a maximum frequency of 128 kHz or more (a sample rate of 300 kHz or more).
 bool SyncAllowedAtSampleRate(float sampleRate);
 

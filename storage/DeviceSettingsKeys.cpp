@@ -5,8 +5,8 @@
 
 #include "chartlib/Chartlib.h"
 #include "platform/IniFile.h"
-#include "state/AveragingInterval.h"
 #include "state/FileNameList.h"
+#include "state/SettingsBounds.h"
 
 #include <QByteArray>
 
@@ -148,10 +148,9 @@ public:
                                    QString::fromLatin1(UnversionedConfigText));
         for (const Key &key : DeviceSettingsKeyTable())
             ReadKey(key);
-        copy_.ConnectionType = std::clamp<int16_t>(int16_t(copy_.ConnectionType), 0, 12);
-        // A damaged interval would act as no averaging, or as hours of it on a peer: the file's value is
-        // put into force as the meter page would put it.
-        copy_.AveragingInterval = BoundedAveragingInterval(copy_.AveragingInterval);
+        // A damaged or hand-edited value is put into force as the settings pages would put it: out of its
+        // range it would index past a table, count or divide wrongly, or reach the instrument and the peer.
+        BringSettingsIntoBounds(copy_);
         return version_;
     }
 
@@ -215,8 +214,7 @@ private:
         case Key::After::MaxLevelIndex:
             // Files before V6.00 counted the maximum levels from another first entry.
             if (version_.toLatin1() < QByteArray(UnversionedConfigText))
-                copy_.MaxLevelIndex = int8_t(copy_.MaxLevelIndex + 1);
-            copy_.MaxLevelIndex = std::clamp<int8_t>(copy_.MaxLevelIndex, 0, 3);
+                copy_.MaxLevelIndex = int8_t(std::min(copy_.MaxLevelIndex + 1, int(INT8_MAX)));
             break;
         case Key::After::ControlFN:
             RecomputeControlToneFields(copy_);

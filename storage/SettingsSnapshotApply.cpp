@@ -8,11 +8,11 @@
 #include "link/Library.h"
 #include "link/connection/ConnectionServices.h"
 #include "platform/Clock.h"
-#include "state/AveragingInterval.h"
 #include "state/AveragingIntervalLoan.h"
 #include "state/FileNameList.h"
 #include "state/MainGlobals.h"
 #include "state/ProgramSettings.h"
+#include "state/SettingsBounds.h"
 #include "storage/DeviceSettingsKeyTable.h"
 #include "storage/GeneratorRestart.h"
 #include "storage/ParamTablesReset.h"
@@ -184,9 +184,6 @@ void ReplaceNonFiniteFloats(TDeviceSettings &settings) {
 } // namespace
 
 void BringSettingsIntoRange(TDeviceSettings &settings) {
-    settings.ConnectionType = std::clamp<int16_t>(int16_t(settings.ConnectionType), 0, 12);
-    settings.MaxLevelIndex = std::clamp<int8_t>(settings.MaxLevelIndex, 0, 3);
-    settings.AveragingInterval = BoundedAveragingInterval(settings.AveragingInterval);
     if (!std::isfinite(settings.MaxFrequency) || settings.MaxFrequency <= 0) {
         settings.MaxFrequency = DefaultDeviceSettings().MaxFrequency;
         RecomputeSampleRateFields(settings);
@@ -195,6 +192,7 @@ void BringSettingsIntoRange(TDeviceSettings &settings) {
         settings.AdcSize != SpectrumSizes[std::size_t(settings.AdcSizeIndex)])
         RecomputeBlockSizeFields(settings);
     ReplaceNonFiniteFloats(settings);
+    BringSettingsIntoBounds(settings);
 }
 
 bool ApplySettingsSnapshot(QBuffer &stream, SnapshotMode mode, const QByteArray &version, QString *error) {

@@ -66,10 +66,10 @@ void ApplyWeightingTable(int32_t count, const float *x, const float *y, const QS
 void ApplyParamRows(ParamDescriptor *live, const ParamDescriptor *read, int32_t rowCount, const QStringList &lowerNames,
                     const QStringList &upperNames, bool keepViewFlags);
 
-// Brings values a damaged image could hold into the ranges the program indexes with (connection type,
-// ADC size index, maximum frequency, maximum level index), the averaging interval into the one the meter
-// page allows, and a float of the configuration keys that is no finite number to the default record's
-// value; a valid image is left as it is.
+// Brings what a damaged image could hold into range: a maximum frequency that is no positive number to the
+// default record's, the ADC size index into the table of sizes, a float of the configuration keys that is
+// no finite number to the default record's value, and then every bounded field into the range its page
+// offers (BringSettingsIntoBounds); a valid image is left as it is.
 void BringSettingsIntoRange(TDeviceSettings &settings);
 
 // Asks for the end of the remote link and waits, at most 45 s and not while a scenario runs, until both

@@ -1,6 +1,7 @@
 #include "engine/catalogue/ValueQuantizer.h"
 
 #include "engine/catalogue/ParamDescriptor.h"
+#include "state/SettingsBounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,16 +12,18 @@ ValueQuantizer ValueQuantizers[ValueQuantizerCount];
 namespace {
 
 // clang-format off
+// The ranges that the settings pages offer are those of the codes, so that every value a page or a load
+// puts into force reaches the peer as it is.
 constexpr ValueQuantizer QuantizerPresets[ValueQuantizerCount] = {
-    {-40, 20, 240, 0.25},
-    {-60, 40, 20000, 0.1},
-    {30, 1500, 29400, 0.1},
-    {-60, 40, 20000, 0.1},
-    {30, 1500, 29400, 0.1},
-    {-140, 80, 220, 1},
-    {-10, 80, 90, 1},
+    {ControlLevelRange.Min, ControlLevelRange.Max, 240, 0.25},
+    {ReferenceLevelRange.Min, ReferenceLevelRange.Max, 20000, 0.1},
+    {LoadImpedanceRange.Min, LoadImpedanceRange.Max, 29400, 0.1},
+    {ReferenceLevelRange.Min, ReferenceLevelRange.Max, 20000, 0.1},
+    {LoadImpedanceRange.Min, LoadImpedanceRange.Max, 29400, 0.1},
+    {LminRange.Min, LminRange.Max, 220, 1},
+    {MinSnrRange.Min, MinSnrRange.Max, 90, 1},
     {0, 300, 30000, 0.01},
-    {0.1, 10, 99, 0.1},
+    {EventMergeRange.Min, EventMergeRange.Max, 99, 0.1},
     {-160, 100, 52000, 0.1},
     {-160, 100, 52000, 0.1},
     {-160, 100, 52000, 0.1},

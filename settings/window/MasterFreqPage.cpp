@@ -10,6 +10,7 @@
 #include "settings/window/SetDevWidgets.h"
 #include "settings/window/SpinEditSnap.h"
 #include "state/DeviceSettings.h"
+#include "state/SettingsBounds.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
@@ -80,7 +81,7 @@ void TMasterFreqPage::LoadRangeLimits() {
     const MasterBlock &m = s.MasterF;
     SetSpinRange(Edit_RangeFirst, LowestFrequency(), s.MaxFrequency, s.SampleRate / 1024);
     Edit_RangeFirst->SetValue(RoundFrequency(m.RangeStart));
-    SetSpinRange(Edit_RangeN, 1, 1000, 1);
+    SetSpinRange(Edit_RangeN, 1, MasterMaxRangePoints, 1);
     Edit_RangeN->SetValue(m.RangeN);
     SetSpinRange(Edit_RangeStep, s.MaxFrequency * 0.00001, s.MaxFrequency - s.SampleRate / 1024, 1);
     Edit_RangeStep->SetValue(RoundFrequency(m.RangeStep));

@@ -9,6 +9,7 @@
 #include "settings/window/SetDevWidgets.h"
 #include "settings/window/SpinEditSnap.h"
 #include "state/DeviceSettings.h"
+#include "state/SettingsBounds.h"
 
 #include <QLineEdit>
 
@@ -85,7 +86,7 @@ void TMasterLevPage::LoadRangeLimits() {
     const MasterBlock &m = DeviceSettings->MasterL;
     SetSpinRange(Edit_RangeFirst, RowLow(), RowHigh(), 1);
     Edit_RangeFirst->SetValue(RoundToPrecision(m.RangeStart));
-    SetSpinRange(Edit_RangeN, 1, 1000, 1);
+    SetSpinRange(Edit_RangeN, 1, MasterMaxRangePoints, 1);
     Edit_RangeN->SetValue(m.RangeN);
     SetSpinRange(Edit_RangeStep, MinRangeStep(), RowHigh() - RowLow(), 1);
     Edit_RangeStep->SetValue(RoundToPrecision(m.RangeStep));

@@ -6,12 +6,12 @@
 #include "settings/GeneratorCommands.h"
 #include "settings/MasterIntervals.h"
 #include "settings/MeterSettings.h"
-#include "settings/remote/RemoteExchange.h"
 #include "settings/SettingsInterlocks.h"
 #include "settings/SettingsWindowButtons.h"
 #include "settings/masters/MasterFreq.h"
 #include "settings/masters/MasterLev.h"
 #include "settings/masters/MasterPlan.h"
+#include "settings/remote/RemoteExchange.h"
 #include "settings/window/Form_SetDev.h"
 #include "settings/window/PresetLists.h"
 #include "settings/window/SetDevWidgets.h"
@@ -19,6 +19,7 @@
 #include "state/DeviceSettings.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
+#include "state/SettingsBounds.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -36,8 +37,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr int32_t MaxIntervalSeconds = 3599;
 
 QString Name(const char *prefix, const char *suffix) {
     return QLatin1String(prefix) + QLatin1String(suffix);
@@ -435,7 +434,7 @@ void TMasterPage::SpinDownClick() {
 }
 
 void TMasterPage::SpinUpClick() {
-    SetOnTime(std::min(ParseMinSec(Edit_OnTime->text()) + 1, MaxIntervalSeconds));
+    SetOnTime(std::min(ParseMinSec(Edit_OnTime->text()) + 1, MasterLongestInterval));
     Store();
 }
 

@@ -23,6 +23,7 @@
 #include "state/DeviceSettings.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
+#include "state/SettingsBounds.h"
 #include "state/SettingsLoadState.h"
 
 #include <QApplication>
@@ -438,7 +439,7 @@ void TMeterPage::Refresh() {
     }
 
     // 10-12: presentation step, velocity, averaging.
-    SetRange(*Edit_M9_SpectrStep, step, s.AdcSize * s.SpectrumStep * 0.125, s.SpectrumStep);
+    SetRange(*Edit_M9_SpectrStep, step, s.AdcSize * s.SpectrumStep / SpectrumSizePerStepIndex, s.SpectrumStep);
     Edit_M9_SpectrStep->SetValue(RoundFrequency(s.PresentationStep));
     Edit_M9_VCable->setText(VelocityText(s.CableVelocity));
     velocityEntry_ = s.CableVelocity;
@@ -450,7 +451,7 @@ void TMeterPage::Refresh() {
     const bool phasing = s.ConnectionType == 7;
     Edit_M9_Phasing->setEnabled(phasing);
     CB_M9_PhasingOn->setEnabled(phasing);
-    SetRange(*Edit_M9_Phasing, 0.001, s.MaxFrequency * 0.001, 0.01);
+    SetRange(*Edit_M9_Phasing, PhasogramLowestRef, s.MaxFrequency * PhasogramRefPerMaxFrequency, 0.01);
     Edit_M9_Phasing->SetValue(PhasingValue(s.PhasogramRef));
     CB_M9_PhasingOn->setChecked(s.Phasogram != 0);
 

@@ -8,18 +8,19 @@
 #include "settings/GeneratorCommands.h"
 #include "settings/GeneratorLevelLimits.h"
 #include "settings/GeneratorStates.h"
-#include "settings/remote/RemoteExchange.h"
 #include "settings/ImpedanceRules.h"
 #include "settings/SettingsInterlocks.h"
-#include "settings/window/SetDevGeneratorTable.h"
+#include "settings/remote/RemoteExchange.h"
 #include "settings/window/ImpedanceEntry.h"
 #include "settings/window/MasterFreqPage.h"
+#include "settings/window/SetDevGeneratorTable.h"
 #include "settings/window/SetDevWidgets.h"
 #include "settings/window/SpinEditSnap.h"
 #include "state/DeviceSettings.h"
 #include "state/GeneratorKind.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
+#include "state/SettingsBounds.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -39,12 +40,6 @@ namespace {
 
 constexpr int GenRefQuantizer = 1;
 constexpr int GenImpedanceQuantizer = 2;
-constexpr double GeneratorLevelMin = -100;
-constexpr double GeneratorLevelMax = 100;
-constexpr int Sin2ToneGap = 4; // grid steps between the two SIN2 tones
-constexpr int MttsMinTones = 3;
-constexpr int MttsMaxTones = 255;
-constexpr int MttsMaxSpacingSteps = 32;
 const QColor GeneratorLabelChanged(255, 255, 0);
 
 // The lowest generator frequency on the coaxial types is 0.3 kHz, on the grid.
@@ -241,7 +236,8 @@ void TForm_SetDev::RefreshGeneratorPage() {
 
     for (const TGeneratorPageKind &k : GeneratorPageKinds())
         if (k.Level) {
-            SetSpinRange(this->*k.Level, GeneratorLevelMin, GeneratorLevelMax, ValueQuantizers[k.LevelQuantizer].Step);
+            SetSpinRange(this->*k.Level, GeneratorLevelRange.Min, GeneratorLevelRange.Max,
+                         ValueQuantizers[k.LevelQuantizer].Step);
             (this->*k.Level)->SetValue(RoundTo3Decimals(GeneratorBlock(k.Kind)->Level));
         }
     ApplyGeneratorLevelLimits();

@@ -13,6 +13,7 @@
 #include "state/DeviceSettings.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
+#include "state/SettingsBounds.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -29,7 +30,6 @@
 namespace {
 
 constexpr double SyncDelayIncrement = 25;
-constexpr int SyncCountMax = 10000;
 
 QRadioButton *NewNamedRadio(QWidget *parent, const char *name, const QString &text) {
     auto *radio = new QRadioButton(text, parent);

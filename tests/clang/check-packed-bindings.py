@@ -7,7 +7,7 @@ there, if that line runs at all and the field happens to be misaligned. This che
 compile time: it runs the matchers of packed-bindings.query with clang-query over every file that the
 build compiles (its compile_commands.json) and that includes a header declaring a packed record (as the
 build's dependency log tells; a file the log does not know is checked), first over
-PackedBindingCanary.cpp, which must be caught.
+PackedBindingPlants.cpp, of which exactly the lines marked "binds" must be reported.
 
 Usage: check-packed-bindings.py <source folder> <build folder> [jobs]
 """
@@ -126,6 +126,22 @@ def check(source, arguments, clean, folders):
     return hits, unread, False
 
 
+def check_plants(source_folder):
+    """Stops the check unless the matchers report exactly the planted bindings: each form they are meant
+    to catch, and none of the reads by value beside them."""
+    plants = HERE / "PackedBindingPlants.cpp"
+    found, unread = bindings(str(plants), ["-std=c++20", f"-I{source_folder}"])
+    if unread:
+        raise SystemExit(f"clang-query could not read {plants.name}:\n{unread}")
+    lines = plants.read_text(encoding="utf-8").splitlines()
+    planted = {number for number, text in enumerate(lines, 1) if text.rstrip().endswith("// binds")}
+    reported = {line for path, line, _ in found if pathlib.Path(path).resolve() == plants}
+    if reported != planted:
+        missed = "".join(f"\n  missed {plants.name}:{n}: {lines[n - 1].strip()}" for n in sorted(planted - reported))
+        extra = "".join(f"\n  flagged {plants.name}:{n}: {lines[n - 1].strip()}" for n in sorted(reported - planted))
+        raise SystemExit(f"the matchers do not report exactly the planted bindings:{missed}{extra}")
+
+
 def main():
     source_folder = pathlib.Path(sys.argv[1]).resolve()
     build = pathlib.Path(sys.argv[2])
@@ -148,9 +164,7 @@ def main():
             copied[header] = str(copy)
         return copied[header]
 
-    canary, unread = bindings(str(HERE / "PackedBindingCanary.cpp"), ["-std=c++20", f"-I{source_folder}"])
-    if not canary:
-        raise SystemExit(f"the check missed the canary's binding: it sees no binding at all\n{unread or ''}")
+    check_plants(source_folder)
 
     # A file found clean is remembered by its preprocessed text, beside the compiler cache, so that a clone
     # or a later run reads again only what changed.

@@ -1,5 +1,8 @@
 #include "storage/DeviceSettingsKeys.h"
 #include "support/PackedValue.h"
+#include "support/QuietSettings.h"
+
+#include "OutOfRangeSettings.h"
 
 #include "platform/IniFile.h"
 #include "state/DeviceSettings.h"
@@ -9,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <type_traits>
@@ -16,49 +20,54 @@
 namespace {
 
 // clang-format off
-// Every field that a key carries, with the kind of random value that is valid for it. Frequencies and
-// levels have at most three decimals, so that the rounding of the writer leaves them as they are.
+// Every field that a key carries, with the kind of random value that is valid for it: within the range its
+// page offers at a maximum frequency of 2048 kHz (a sample rate of 5120 kHz), so that the load keeps it.
+// Frequencies and levels have at most three decimals, so that the rounding of the writer leaves them as
+// they are.
 #define KEYED_FIELDS(X)                                                                                                \
-    X(MaxFrequency, Fixed(2048)) X(ConnectionType, Int(0, 12)) X(RefPresets, Int(-32768, 32767))                       \
-    X(GenRef, Level()) X(GenImpedance, Int(50, 600)) X(GenLowImpedance, Int(0, 1))                                     \
-    X(Sin.Level, Level()) X(Sin.F1, Freq()) X(Sin.State, Int(-1, 3))                                                   \
-    X(Sin2.Level, Level()) X(Sin2.F1, Freq()) X(Sin2.F2, Freq()) X(Sin2.State, Int(-1, 3))                             \
-    X(Mtts.Level, Level()) X(Mtts.F1, Freq()) X(Mtts.F2, Freq()) X(Mtts.Step, Freq()) X(Mtts.Count, Int(1, 500))       \
-    X(Mtts.State, Int(-1, 3)) X(Rnd.Level, Level()) X(Rnd.State, Int(-1, 3)) X(Noise.Level, Level())                   \
-    X(Noise.State, Int(-1, 3)) X(Block.State, Int(0, 1)) X(RemoteGenState[0], Int(0, 3))                               \
+    X(MaxFrequency, Fixed(2048)) X(ConnectionType, Int(0, 12)) X(RefPresets, Presets())                                \
+    X(GenRef, Level(-60, 40)) X(GenImpedance, Int(50, 600)) X(GenLowImpedance, Int(0, 1))                              \
+    X(Sin.Level, Level()) X(Sin.F1, Freq(5, 2048)) X(Sin.State, Int(-1, 3))                                            \
+    X(Sin2.Level, Level()) X(Sin2.F1, Freq(5, 1968)) X(Sin2.F2, Freq(85, 2048)) X(Sin2.State, Int(-1, 3))              \
+    X(Mtts.Level, Level()) X(Mtts.F1, Freq(10, 2048)) X(Mtts.F2, Freq()) X(Mtts.Step, Freq(10, 320))                   \
+    X(Mtts.Count, Int(3, 255)) X(Mtts.State, Int(-1, 3)) X(Rnd.Level, Level()) X(Rnd.State, Int(-1, 3))                \
+    X(Noise.Level, Level()) X(Noise.State, Int(-1, 3)) X(Block.State, Int(0, 1)) X(RemoteGenState[0], Int(0, 3))       \
     X(RemoteGenState[1], Int(0, 3)) X(RemoteGenState[2], Int(0, 3)) X(RemoteGenState[3], Int(0, 3))                    \
     X(RemoteGenState[4], Int(0, 1)) X(RemoteNoiseState, Int(0, 3))                                                     \
     X(AdcSizeIndex, Int(0, 4)) X(SpectrumStepIndex, Int(1, 16)) X(BandF0, Freq()) X(BandF1, Freq())                    \
-    X(MeterRef, Level()) X(MeterImpedance, Int(50, 20000)) X(MeterHighImpedance, Int(0, 1))                            \
-    X(MaxLevelIndex, Int(0, 3)) X(AutoMaxLevel, Int(0, 1)) X(Lmin, Level()) X(MinSnr, Level()) X(AfcRef, Freq())       \
-    X(GvpRef, Freq()) X(CableVelocity, Fixed(200.5)) X(AveragingInterval, Int(0, 3599))                                \
-    X(EventMergeInterval, Fixed(0.25)) X(EventCounting, Int(0, 255)) X(Phasogram, Int(0, 1)) X(PhasogramRef, Freq())   \
-    X(ControlLevel, Level()) X(ControlF1, Freq()) X(ControlFN, Freq()) X(ExchangeMode, Int(0, 3))                      \
-    X(ConnectState, Int(0, 0)) X(SyncEdgeMode, Int(0, 3)) X(SyncDelay[0], Any()) X(SyncDelay[1], Any())                \
-    X(SyncDelay[2], Any()) X(SyncDelay[3], Any()) X(SyncMonitoring, Int(0, 1)) X(SyncCountPulse, Int(0, 100000))       \
-    X(SyncGenState, Int(0, 3))                                                                                         \
-    MASTER_FIELDS(X, MasterF) MASTER_FIELDS(X, MasterL)                                                                \
+    X(MeterRef, Level(-60, 40)) X(MeterImpedance, Int(50, 1500)) X(MeterHighImpedance, Int(0, 1))                      \
+    X(MaxLevelIndex, Int(0, 3)) X(AutoMaxLevel, Int(0, 1)) X(Lmin, Level()) X(MinSnr, Level(-10, 80))                  \
+    X(AfcRef, Freq()) X(GvpRef, Freq()) X(CableVelocity, Fixed(200.5)) X(AveragingInterval, Int(0, 3599))              \
+    X(EventMergeInterval, Fixed(0.25)) X(EventCounting, Int(0, 1)) X(Phasogram, Int(0, 1))                             \
+    X(PhasogramRef, Freq(0.001, 2.048)) X(ControlLevel, Level(-40, 20)) X(ControlF1, Freq(5, 1923))                    \
+    X(ControlFN, Freq(130, 2048)) X(ExchangeMode, Int(0, 2)) X(ConnectState, Int(0, 0)) X(SyncEdgeMode, Int(0, 3))     \
+    X(SyncDelay[0], Delay()) X(SyncDelay[1], Delay()) X(SyncDelay[2], Delay()) X(SyncDelay[3], Delay())                \
+    X(SyncMonitoring, Int(0, 1)) X(SyncCountPulse, Int(1, 10000)) X(SyncGenState, Int(0, 3))                           \
+    MASTER_FIELDS(X, MasterF, Level()) MASTER_FIELDS(X, MasterL, Freq(5, 2048))                                        \
     X(Mirvak.Flags, Int(0, 3)) X(Mirvak.SetCount, Int(0, 127)) X(Mirvak.RangeStart, Freq())                            \
     X(Mirvak.RangeN, Int(1, 340)) X(Mirvak.RangeStep, Freq()) X(Mirvak.SinOn, Int(0, 1)) X(Mirvak.SinLevel, Level())   \
-    X(Mirvak.SubMode, Int(-1, 8)) X(Mirvak.Fc1, Fixed(10)) X(Mirvak.FcN, Fixed(900.5)) X(Mirvak.B, Freq())             \
-    X(Mirvak.Options, Int(0, 255)) X(Mirvak.FcM, Freq()) X(Mirvak.FcG, Freq()) X(Mirvak.CableLength, Freq())           \
+    X(Mirvak.SubMode, Int(-1, 8)) X(Mirvak.Fc1, Fixed(10)) X(Mirvak.FcN, Fixed(900.5)) X(Mirvak.B, Freq(0.001, 0.5))   \
+    X(Mirvak.Options, Int(0, 255)) X(Mirvak.FcM, Freq()) X(Mirvak.FcG, Freq()) X(Mirvak.CableLength, Freq(1, 2048))    \
     X(Mirvak.AfcCalDb, Level()) X(Mirvak.LoadOhm, Fixed(75)) X(Mirvak.RunState, Int(0, 3))
 
-#define MASTER_FIELDS(X, m)                                                                                            \
+// The SIN value is a level of the frequency master, a frequency of the level master.
+#define MASTER_FIELDS(X, m, sinValue)                                                                                  \
     X(m.Source, Int(0, 3)) X(m.SetCount, Int(0, 127)) X(m.RangeStart, Freq()) X(m.RangeN, Int(1, 1000))                \
-    X(m.RangeStep, Freq()) X(m.SinOn, Int(0, 1)) X(m.RemoteSinOn, Int(0, 1)) X(m.SinValue, Level())                    \
+    X(m.RangeStep, Freq()) X(m.SinOn, Int(0, 1)) X(m.RemoteSinOn, Int(0, 1)) X(m.SinValue, sinValue)                   \
     X(m.BandType, Int(0, 1)) X(m.BandF0, Freq()) X(m.BandF1, Freq()) X(m.AutoByTime, Int(0, 1))                        \
-    X(m.Interval, Int(1, 600)) X(m.State, Int(0, 3))
+    X(m.Interval, Int(3, 600)) X(m.State, Int(0, 3))
 
 // clang-format on
 class RandomValues {
 public:
     explicit RandomValues(unsigned seed) : engine_(seed) {}
     int Int(int low, int high) { return std::uniform_int_distribution<int>(low, high)(engine_); }
-    float Freq() { return float(Int(0, 2048000) / 1000.0); }
-    float Level() { return float(Int(-80000, 20000) / 1000.0); }
+    float Freq(double low = 0, double high = 2048) { return Thousandths(low, high); }
+    float Level(double low = -80, double high = 20) { return Thousandths(low, high); }
     float Fixed(double value) { return float(value); }
-    float Any() { return std::uniform_real_distribution<float>(-1e4f, 1e4f)(engine_); }
+    float Delay() { return std::uniform_real_distribution<float>(0, 1e4f)(engine_); }
+    // The generator's reference item in the high byte, the meter's in the low one.
+    int Presets() { return Int(0, 4) << 8 | Int(0, 5); }
     void Bytes(void *data, std::size_t size) {
         auto *bytes = static_cast<unsigned char *>(data);
         for (std::size_t i = 0; i < size; ++i)
@@ -66,6 +75,10 @@ public:
     }
 
 private:
+    float Thousandths(double low, double high) {
+        return float(Int(int(std::lround(low * 1000)), int(std::lround(high * 1000))) / 1000.0);
+    }
+
     std::mt19937 engine_;
 };
 
@@ -312,6 +325,47 @@ TEST_F(DeviceSettingsKeysTest, TheAveragingIntervalIsBoundedAsTheMeterPageBounds
         EXPECT_EQ(saved.ReadInteger(QStringLiteral("Измеритель"), QStringLiteral("Интервал усреднения, сек"), -7),
                   c.inForce);
     }
+}
+
+// A damaged or hand-edited value comes into force as its settings page would put it, and a save writes
+// that back, not the damage.
+TEST_F(DeviceSettingsKeysTest, AValueOutOfItsPagesRangeComesIntoForceWithinIt) {
+    for (const OutOfRangeCase &c : OutOfRangeCases) {
+        SCOPED_TRACE(CaseName(c));
+        const QString section = QString::fromUtf8(c.Section), key = QString::fromUtf8(c.Key);
+        TDeviceSettings file = QuietSettings();
+        ASSERT_EQ(ValueOf(file.MaxFrequency), OutOfRangeMaxFrequency);
+        Write(file);
+        {
+            TMemIniFile ini(FileName());
+            ini.WriteString(section, key, QString::number(c.Stored, 'g', 17));
+            ini.UpdateFile();
+        }
+        const TDeviceSettings read = Read();
+        ExpectInForce(KeyedValue(read, KeyOf(c)), c.InForce);
+        Write(read);
+        TMemIniFile saved(FileName());
+        ExpectInForce(saved.ReadFloat(section, key, std::nan("")), c.InForce);
+    }
+}
+
+// What follows a field that was brought into range follows the value in force: the last MTTS tone and the
+// presentation step.
+TEST_F(DeviceSettingsKeysTest, WhatFollowsABoundedFieldFollowsTheValueInForce) {
+    TDeviceSettings file = QuietSettings();
+    file.Mtts.F1 = 10;
+    file.Mtts.Step = 5;
+    Write(file);
+    {
+        TMemIniFile ini(FileName());
+        ini.WriteString(QStringLiteral("Генератор"), QStringLiteral("МЧС Количество гармоник"), QStringLiteral("1000"));
+        ini.WriteString(QStringLiteral("Измеритель"), QStringLiteral("Индекс шага представления спектра"),
+                        QStringLiteral("5000"));
+        ini.UpdateFile();
+    }
+    const TDeviceSettings read = Read();
+    EXPECT_FLOAT_EQ(ValueOf(read.Mtts.F2), 10 + 254 * 5);
+    EXPECT_FLOAT_EQ(ValueOf(read.PresentationStep), 256 * 2560.0f / 2048);
 }
 
 // A value that is no finite number in its field takes the key's default, as a text that does not convert:

@@ -148,11 +148,15 @@ TEST_F(LegacyConfiguration, AReadFileLeavesTheStreamAtTheLayoutBlock) {
         EXPECT_EQ(position + 256 + 2, file.size());
     }
     // The older image: the selective block's last eight bytes were missing and are zero, the SYNC fields
-    // behind them moved up.
+    // behind them moved up. A cable of no length is in force as the shortest the page offers, the pattern's
+    // edge mode (-7) as the first.
     const QByteArray old = ReadFixture(QStringLiteral("legacy_v604.cfg")).mid(VersionTextSize);
     const auto *live = reinterpret_cast<const char *>(DeviceSettings);
-    EXPECT_EQ(QByteArray(live + 12184, 8), QByteArray(8, '\0'));
-    EXPECT_EQ(QByteArray(live + 12192, 20), old.mid(12184, 20));
+    EXPECT_EQ(QByteArray(live + 12184, 4), QByteArray(4, '\0'));
+    EXPECT_FLOAT_EQ(ValueOf(DeviceSettings->Mirvak.CableLength), 1);
+    EXPECT_EQ(old[12184], char(-7));
+    EXPECT_EQ(ValueOf(DeviceSettings->SyncEdgeMode), 0);
+    EXPECT_EQ(QByteArray(live + 12193, 19), old.mid(12185, 19));
 }
 
 TEST_F(LegacyConfiguration, DuringPlaybackOnlyTheMeterViewIsTaken) {
@@ -164,9 +168,10 @@ TEST_F(LegacyConfiguration, DuringPlaybackOnlyTheMeterViewIsTaken) {
     PlaybackOn = false;
     ASSERT_TRUE(loaded);
     const auto *bytes = reinterpret_cast<const uint8_t *>(DeviceSettings);
-    for (std::size_t i = offsetof(TDeviceSettings, CableVelocity); i < offsetof(TDeviceSettings, AveragingInterval);
-         ++i)
+    for (std::size_t i = offsetof(TDeviceSettings, AfcRef); i < offsetof(TDeviceSettings, MeterImpedance); ++i)
         EXPECT_EQ(bytes[i], ImageByte(i));
+    // The pattern's velocity is a tiny negative number, in force as the slowest the meter page offers.
+    EXPECT_FLOAT_EQ(ValueOf(DeviceSettings->CableVelocity), 1);
     EXPECT_EQ(ValueOf(DeviceSettings->ConnectionType), ValueOf(before.ConnectionType));
     EXPECT_EQ(ValueOf(DeviceSettings->Sin.F1), ValueOf(before.Sin.F1));
 }

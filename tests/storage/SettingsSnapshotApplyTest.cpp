@@ -1,14 +1,18 @@
 #include "storage/SettingsSnapshotApply.h"
 #include "support/PackedValue.h"
 
+#include "OutOfRangeSettings.h"
 #include "SnapshotTestState.h"
+#include "platform/IniFile.h"
 #include "state/ProgramSettings.h"
 #include "state/RecordChangeMask.h"
+#include "storage/DeviceSettingsKeys.h"
 #include "storage/GeneratorRestart.h"
 #include "storage/SettingsSnapshot.h"
 #include "support/QuietSettings.h"
 
 #include <QBuffer>
+#include <QTemporaryDir>
 
 #include <limits>
 #include <string>
@@ -230,6 +234,27 @@ TEST_F(SnapshotApply, ADamagedRecordIsBroughtIntoRange) {
     TDeviceSettings same = valid;
     BringSettingsIntoRange(same);
     EXPECT_EQ(std::memcmp(&same, &valid, sizeof valid), 0);
+}
+
+// A damaged image's value comes into force as its settings page would put it, and the configuration a save
+// writes holds that value, not the damage.
+TEST_F(SnapshotApply, AValueOutOfItsPagesRangeComesIntoForceWithinIt) {
+    const QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const OutOfRangeCase &c : OutOfRangeCases) {
+        SCOPED_TRACE(CaseName(c));
+        const DeviceSettingsKey &key = KeyOf(c);
+        *DeviceSettings = QuietSettings();
+        ASSERT_EQ(ValueOf(DeviceSettings->MaxFrequency), OutOfRangeMaxFrequency);
+        SetKeyedValue(*DeviceSettings, key, c.Stored);
+        const QByteArray image = Snapshot();
+        *DeviceSettings = QuietSettings();
+        ASSERT_TRUE(Apply(image, SnapshotMode::Configuration));
+        ExpectInForce(KeyedValue(*DeviceSettings, key), c.InForce);
+        TMemIniFile saved(dir.path() + QStringLiteral("/saved.cfg"));
+        WriteDeviceSettingsKeys(saved, *DeviceSettings, {});
+        ExpectInForce(saved.ReadFloat(QString::fromUtf8(c.Section), QString::fromUtf8(c.Key), std::nan("")), c.InForce);
+    }
 }
 
 // The first stored run or generator is started locally; the order is the restart's.

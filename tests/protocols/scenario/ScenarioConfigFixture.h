@@ -83,13 +83,13 @@ protected:
         return path;
     }
 
-    // A frequency master whose row takes 9 + 10 x 2 + 6 = 35 s.
+    // A frequency master whose row takes 9 + 5 x 4 + 6 = 35 s (a step interval the master page allows).
     static TDeviceSettings MasterSettings() {
         TDeviceSettings s = QuietSettings();
         s.MasterF.State = 1;
         s.MasterF.Source = 1;
-        s.MasterF.RangeN = 9;
-        s.MasterF.Interval = 2;
+        s.MasterF.RangeN = 4;
+        s.MasterF.Interval = 4;
         s.AveragingInterval = 4;
         s.AdcSizeIndex = 2;
         RecomputeBlockSizeFields(s);
