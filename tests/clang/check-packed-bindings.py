@@ -181,7 +181,8 @@ def main():
         for source, run in runs:
             hits, unread, known = run.result()
             remembered += known
-            found |= hits
+            # The canary that a clang build compiles for its sanitizer guard binds a field on purpose.
+            found |= {hit for hit in hits if pathlib.Path(hit[0]).resolve() != HERE / "PackedBindingCanary.cpp"}
             if unread:
                 print(f"{source}: clang-query could not read it:\n{unread}")
                 failed = True
