@@ -1,11 +1,11 @@
 #include "state/SettingsBounds.h"
 
 #include "state/AveragingInterval.h"
+#include "state/SettingsFieldAt.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -120,16 +120,6 @@ constexpr Bound Bounds[] = {
 
 #undef MASTER_BOUNDS
 #undef AT
-
-template <typename T> T FieldAt(const TDeviceSettings &record, std::size_t offset) {
-    T value;
-    std::memcpy(&value, reinterpret_cast<const char *>(&record) + offset, sizeof value);
-    return value;
-}
-
-template <typename T> void SetFieldAt(TDeviceSettings &record, std::size_t offset, T value) {
-    std::memcpy(reinterpret_cast<char *>(&record) + offset, &value, sizeof value);
-}
 
 double Read(const TDeviceSettings &record, const Bound &bound) {
     switch (bound.Field) {

@@ -7,27 +7,16 @@
 #include "platform/IniFile.h"
 #include "state/FileNameList.h"
 #include "state/SettingsBounds.h"
+#include "state/SettingsFieldAt.h"
 
 #include <QByteArray>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
 using Key = DeviceSettingsKey;
-
-// The record is packed: its fields are reached by offset and copied, never by reference.
-template <typename T> T FieldAt(const TDeviceSettings &record, std::size_t offset) {
-    T value;
-    std::memcpy(&value, reinterpret_cast<const char *>(&record) + offset, sizeof value);
-    return value;
-}
-
-template <typename T> void SetFieldAt(TDeviceSettings &record, std::size_t offset, T value) {
-    std::memcpy(reinterpret_cast<char *>(&record) + offset, &value, sizeof value);
-}
 
 // Integers as written: signed or unsigned at the field's width; the preset halves as unsigned bytes.
 int IntegerOf(const TDeviceSettings &record, const Key &key) {
