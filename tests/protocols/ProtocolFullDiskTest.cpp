@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include <sys/stat.h>
@@ -115,12 +116,36 @@ void ExpectNotFiled(const std::vector<MessageRequest> &messages, const QString &
               QStringLiteral("Сохранение протокола в каталог ") + folder + QStringLiteral(" не произведено!"));
 }
 
+using FolderContents = std::map<QString, QByteArray>;
+
+// Filings into a folder that fail, and the filing of the same protocol that follows.
+class ProtocolFilingTest : public ProtocolEntryTest {
+protected:
+    // The filing into `target` was refused: the protocol stays open and whole in the work folder, the folder
+    // keeps what it held, and the user was told.
+    void ExpectRefused(const QString &target, const FolderContents &filed, const FolderContents &work) {
+        EXPECT_EQ(ProtocolState, 1);
+        EXPECT_EQ(Contents(target), filed);
+        EXPECT_EQ(Contents(Work()), work);
+        ExpectNotFiled(messages, target);
+    }
+    // The protocol "второй" is filed whole into `target` beside what the folder held, every link resolving.
+    void ExpectFiledBeside(const QString &target, const FolderContents &filed) {
+        EXPECT_EQ(ProtocolState, 0);
+        EXPECT_TRUE(Files(Work()).isEmpty());
+        for (const auto &[name, bytes] : filed)
+            EXPECT_TRUE(Read(target + name).startsWith(bytes)) << name.toStdString();
+        EXPECT_TRUE(Text(target + QStringLiteral("cnt0_1.html")).contains(QStringLiteral("второй")));
+        ExpectLinksResolve({target});
+    }
+};
+
 // A filing is whole or nothing. Whatever room a full disk leaves the files it writes (every limit from one
 // that takes no page to one that takes them all), the target folder ends either holding the whole protocol
 // beside the one filed there before, every link resolving, or as it held before, with the protocol open
 // and whole in the work folder, which a Start keeps; the user is told which file failed and that the
 // protocol was not filed.
-TEST_F(ProtocolEntryTest, AFilingThatCannotWriteEveryFileFilesNothing) {
+TEST_F(ProtocolFilingTest, AFilingThatCannotWriteEveryFileFilesNothing) {
     const QString target = dir.path(QStringLiteral("folder/"));
     EntryWithPicture(March15(10, 22, 5));
     FileInto(target, QStringLiteral("первый"));
@@ -140,21 +165,15 @@ TEST_F(ProtocolEntryTest, AFilingThatCannotWriteEveryFileFilesNothing) {
         if (ProtocolState == 0)
             break;
         ++failures;
-        ASSERT_EQ(ProtocolState, 1);
-        ASSERT_EQ(Contents(target), filed);
-        ASSERT_EQ(Contents(Work()), work);
-        ExpectNotFiled(messages, target);
+        ExpectRefused(target, filed, work);
+        if (HasFailure())
+            return;
         ClearWorkFolderForStart();
         ASSERT_EQ(Contents(Work()), work) << "a Start keeps the protocol that was not filed";
     }
     EXPECT_GT(failures, 5) << "the limits must fail the filing at several of its files";
-    ASSERT_EQ(ProtocolState, 0);
-    EXPECT_TRUE(Files(Work()).isEmpty());
-    for (const auto &[name, bytes] : filed)
-        EXPECT_TRUE(Read(target + name).startsWith(bytes)) << name.toStdString();
+    ExpectFiledBeside(target, filed);
     EXPECT_EQ(Text(target + QStringLiteral("cnt1_1.html")).count(QStringLiteral("</table>\n")), 2);
-    EXPECT_TRUE(Text(target + QStringLiteral("cnt0_1.html")).contains(QStringLiteral("второй")));
-    ExpectLinksResolve({target});
 }
 
 // A folder that cannot be made (a file stands in its place) takes nothing; the protocol, still open, is
@@ -182,7 +201,7 @@ TEST_F(ProtocolEntryTest, AFolderThatCannotBeMadeTakesNothingAndTheProtocolStays
 // A folder the user may not write takes nothing: the filing is refused with its message, the folder keeps
 // the protocol filed there before, and the protocol, still open and whole, is filed whole into a folder the
 // user may write afterwards.
-TEST_F(ProtocolEntryTest, AFolderTheUserMayNotWriteTakesNothingAndTheProtocolStaysOpen) {
+TEST_F(ProtocolFilingTest, AFolderTheUserMayNotWriteTakesNothingAndTheProtocolStaysOpen) {
     const QString locked = dir.path(QStringLiteral("locked/"));
     EntryWithPicture(March15(10, 22, 5));
     FileInto(locked, QStringLiteral("первый"));
@@ -196,27 +215,21 @@ TEST_F(ProtocolEntryTest, AFolderTheUserMayNotWriteTakesNothingAndTheProtocolSta
         const PermissionsEnforced enforced;
         FileInto(locked, QStringLiteral("второй"));
     }
-    EXPECT_EQ(ProtocolState, 1);
-    EXPECT_EQ(Contents(locked), filed);
-    EXPECT_EQ(Contents(Work()), work);
-    ExpectNotFiled(messages, locked);
+    ExpectRefused(locked, filed, work);
 
     const QString good = dir.path(QStringLiteral("good/"));
     {
         const PermissionsEnforced enforced;
         FileInto(good, QStringLiteral("второй"));
     }
-    EXPECT_EQ(ProtocolState, 0);
-    EXPECT_TRUE(Files(Work()).isEmpty());
+    ExpectFiledBeside(good, {});
     EXPECT_EQ(Files(good).size(), 6); // five pages and the picture
-    EXPECT_TRUE(Text(good + QStringLiteral("cnt0_1.html")).contains(QStringLiteral("второй")));
-    ExpectLinksResolve({good});
 }
 
 // A rename that fails part-way through the filing (here the contents page's, the last: in a folder with the
 // sticky bit a file of another user cannot be replaced) takes back every file renamed in before it: the
 // folder holds what it held, the protocol stays open, and once the page may be replaced it is filed whole.
-TEST_F(ProtocolEntryTest, AFilingWhoseRenameFailsPartWayFilesNothing) {
+TEST_F(ProtocolFilingTest, AFilingWhoseRenameFailsPartWayFilesNothing) {
     const QString target = dir.path(QStringLiteral("shared/"));
     EntryWithPicture(March15(10, 22, 5));
     FileInto(target, QStringLiteral("первый"));
@@ -236,10 +249,7 @@ TEST_F(ProtocolEntryTest, AFilingWhoseRenameFailsPartWayFilesNothing) {
         const PermissionsEnforced enforced;
         FileInto(target, QStringLiteral("второй"));
     }
-    EXPECT_EQ(ProtocolState, 1);
-    EXPECT_EQ(Contents(target), filed);
-    EXPECT_EQ(Contents(Work()), work);
-    ExpectNotFiled(messages, target);
+    ExpectRefused(target, filed, work);
     EXPECT_EQ(messages[0].text, CannotWrite + u' ' + target + QStringLiteral("cnt1_1.html"));
 
     ASSERT_EQ(::chown(contents.constData(), ::geteuid(), ::getegid()), 0);
@@ -247,11 +257,7 @@ TEST_F(ProtocolEntryTest, AFilingWhoseRenameFailsPartWayFilesNothing) {
         const PermissionsEnforced enforced;
         FileInto(target, QStringLiteral("второй"));
     }
-    EXPECT_EQ(ProtocolState, 0);
-    for (const auto &[name, bytes] : filed)
-        EXPECT_TRUE(Read(target + name).startsWith(bytes)) << name.toStdString();
-    EXPECT_TRUE(Text(target + QStringLiteral("cnt0_1.html")).contains(QStringLiteral("второй")));
-    ExpectLinksResolve({target});
+    ExpectFiledBeside(target, filed);
 }
 
 // A filed protocol whose pages cannot leave the work folder (made read-only meanwhile) is told, and no later
