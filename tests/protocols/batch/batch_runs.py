@@ -15,7 +15,7 @@ import tempfile
 import time
 
 import batch_program
-from batch_program import ACK, Links, Run, check_protocol_folder, expect_equal, write_scenario
+from batch_program import Links, Run, check_protocol_folder, expect_equal, write_scenario
 
 PROGRAM = sys.argv[1]
 Run.program = PROGRAM
