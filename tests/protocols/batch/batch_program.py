@@ -135,6 +135,15 @@ def check_protocol_folder(folder, comment):
         raise AssertionError(f"the comment {comment!r} is not in the filed pages")
 
 
+def protocol_whole(folder, comment):
+    """Whether the folder holds a protocol that check_protocol_folder takes."""
+    try:
+        check_protocol_folder(folder, comment)
+        return True
+    except (AssertionError, OSError, UnicodeDecodeError):
+        return False
+
+
 def expect_equal(actual, expected, what):
     if actual != expected:
         raise AssertionError(f"{what}:\n  got      {actual}\n  expected {expected}")
@@ -189,3 +198,37 @@ def save_entry(run, comment, contents, tries=30):
             return
         time.sleep(1.0)
     raise AssertionError(f"the results were not ready {tries} times")
+
+
+def entry_run(folder, results, comment, wrapper=(), kill=False):
+    """A run of the configuration Config/line3.cfg of `folder` into the result folder `results`: START_R9,
+    SAVE_PRT with `comment`, then STOP_R9 and CLOSE, or a kill once the entry is written; its log."""
+    config = os.path.join(folder, "Config", "line3.cfg")
+    run = Run(folder, ["TIME_PERIOD_MS=100", "CONFIG_NAME = " + config, "RESULT_PATH = " + results], wrapper=wrapper)
+    try:
+        run.wait_for(lambda: run.log()[:1] == ["Загружена конфигурация " + config], "the configuration's log line")
+        run.command("START_R9")
+        time.sleep(1.0)  # a few blocks
+        contents = os.path.join(results, "cnt1_1.html")
+        save_entry(run, comment, contents)
+        if kill:
+            run.wait_for(lambda: protocol_whole(results, comment), "the entry on every page")
+            run.kill()
+            return run.log()
+        run.command("STOP_R9")
+        run.command("CLOSE")
+        return run.finish()
+    finally:
+        run.kill()
+
+
+def leave_protocol_open(folder, scratch, comment, wrapper=()):
+    """A protocol left open in the work folder Report/Temp1 of `folder`, as a window run cut off by a power
+    cut leaves it: the pages of a run killed once its entry was written (into the empty folder `scratch`),
+    put there. The work folder."""
+    entry_run(folder, scratch, comment, wrapper, kill=True)
+    work = os.path.join(folder, "Report", "Temp1")
+    os.makedirs(work, exist_ok=True)
+    for name in os.listdir(scratch):
+        os.replace(os.path.join(scratch, name), os.path.join(work, name))
+    return work

@@ -1,30 +1,34 @@
 #!/usr/bin/env python3
-"""Fails the program's file calls one at a time in a whole batch run and checks what each failure leaves.
+"""Fails the program's file calls one at a time in a whole run and checks what each failure leaves.
 
-The run: a configuration loaded by the schedule, START_R9, an entry filed by SAVE_PRT, STOP_R9, a scenario
-of two rows loaded by NEW_SCN and run by START_SCN, its protocol filed, and CLOSE; the result folder holds
-the protocols of an earlier run. It is run once under strace and under fault_shim.c (LD_PRELOAD) to list
-the calls that open for writing, write, sync, rename, remove, make or cut a file in the program folder or
-the result folder (the two lists must agree kind by kind: no call escapes the shim), then once per listed
-call that succeeded there, with that call failed: no space on a write, EIO on a sync, no permission on an
-open, a rename, a removal or a folder's making, EIO on a cut. strace's own injection cannot pick these
-calls: its counts take in every write of the event loop, and its path filter takes exact names only, while
-the program writes temporaries of random names and pages named by the time; the shim numbers the calls on
-those two folders alone.
+Two runs, each under batch control: "batch", a configuration loaded by the schedule, START_R9, an entry by
+SAVE_PRT, STOP_R9 (which files it in place), a scenario of two rows loaded by NEW_SCN and run by START_SCN
+(its protocol filed in place) and CLOSE, with the protocols of an earlier such run in the result folder;
+and "filing", a protocol left open in the work folder Report/Temp1 (as a power cut leaves it) filed away at
+start into Report/UnsavedProtocol, which holds an earlier protocol, and CLOSE. The run is made once under
+strace and under fault_shim.c (LD_PRELOAD) to list the calls that open for writing, write, sync, rename,
+remove, make or cut a file in the program folder or the result folder (the two lists must agree kind by
+kind: no call escapes the shim), then once per listed call that succeeded there, with that call failed: no
+space on a write, EIO on a sync, no permission on an open, a rename, a removal or a folder's making, EIO on
+a cut. strace's own injection cannot pick these calls: its counts take in every write of the event loop,
+and its path filter takes exact names only, while the program writes temporaries of random names and pages
+named by the time; the shim numbers the calls on those two folders alone.
 
 After each run it checks: the program closed itself with status 0 and no sanitizer report; every file of
-the folders that the run does not write (the configurations, the scenario, the earlier protocol's pages)
-is byte for byte as it was, and the pages the run appends to still begin with what they held; each file
+the folders that the run does not write (the configurations, the scenario, the earlier protocols' pages)
+is byte for byte as it was, and the pages a filing appends to still begin with what they held; each file
 the run writes is as it was or whole (the settings and configuration files parse with the sections and
 keys of the old or of a clean run's file, every log line ends whole, every protocol page has its head and
-every link of the result folder resolves); no temporary is left; the failure is told by a log line a clean
-run does not have (a failed log line by the debug file); and the log's last line is "Закрытие программы.".
+every link of every protocol folder resolves); a protocol left open stays whole in the work folder or is
+filed whole; no temporary is left; the failure is told by a log line a clean run does not have (a failed
+log line by the debug file); and the log's last line is "Закрытие программы.".
 
-Not run by CI: the sanitizer build takes about 25 s a run, and the whole list (about 180 calls) about
-25 minutes with four runs at a time on an idle machine; --sample picks fewer calls, spread over the run.
+Not run by CI: the sanitizer build takes about 25 s a batch run and 5 s a filing run; the whole list of
+the batch run (about 180 calls) takes about 20 minutes with four runs at a time on an idle machine, that
+of the filing run (about 50) about 3 minutes; --sample picks fewer calls, spread over the run.
 
-usage: fault_injection.py <r9 program> <fixtures folder> [--jobs N] [--sample N] [--kinds open,write,...]
-                          [--only kind#number,...] [--report file.md] [--keep]"""
+usage: fault_injection.py <r9 program> <fixtures folder> [--run batch|filing] [--jobs N] [--sample N]
+                          [--kinds open,write,...] [--only kind#number,...] [--report file.md] [--keep]"""
 import argparse
 import collections
 import concurrent.futures
@@ -38,7 +42,8 @@ import sys
 import tempfile
 import time
 
-from batch_program import NOT_READY, Run, check_protocol_folder, line3_config, save_entry, write_scenario
+from batch_program import (NOT_READY, Run, check_protocol_folder, leave_protocol_open, line3_config, save_entry,
+                           write_scenario)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 COMMENT = "Кабель 3, пара 2"
@@ -49,6 +54,8 @@ ERRORS = {"open": errno.EACCES, "write": errno.ENOSPC, "sync": errno.EIO, "renam
 SANITIZER = re.compile(r"ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer|SUMMARY: UndefinedBehavior")
 TEMPORARY = re.compile(r"\.~r9-write~[0-9a-f]{8}")
 PAGE_TIME = re.compile(r"\d{6} \d{6} _")
+# The schedule and the mailbox, which the controlling program writes.
+CONTROLLER_FILES = ("plan.lst", "R9_307.mng")
 # strace's lines of the calls the shim counts, with the descriptor's or the first path named.
 STRACE_CALL = re.compile(r"^\d+ +(\w+)\((?:AT_FDCWD<[^>]*>, |\d+<)?\"?([^\"<>]*)")
 STRACE_KINDS = {"openat": "open", "open": "open", "creat": "open", "write": "write", "pwrite64": "write",
@@ -112,8 +119,8 @@ def ini_whole(now, old, clean):
 
 
 class Slot:
-    """A program folder and a result folder of fixed names, which each run of the slot starts from as an
-    earlier whole run left them."""
+    """A program folder and a result folder of fixed names, which each run of the slot starts from as the
+    run kind's preparation left them."""
 
     def __init__(self, root):
         self.root = root
@@ -121,14 +128,10 @@ class Slot:
         self.results = os.path.join(root, "results")
         self.template = os.path.join(root, "template")
 
-    def setup(self, fixtures):
+    def setup(self, kind, fixtures):
         os.makedirs(os.path.join(self.program, "Config"))
         shutil.copy(os.path.join(fixtures, "batch", "line3.cfg"), os.path.join(self.program, "Config", "line3.cfg"))
-        config = line3_config(fixtures, 5, 0)
-        write_scenario(self.program, [("first", 0, config), ("second", 0, config)])
-        outcome = whole_run(self, {})
-        if outcome.status != 0 or outcome.log != self.clean_log():
-            raise AssertionError(f"the earlier run failed ({outcome.status}): {outcome.log}\n{outcome.output[-3000:]}")
+        kind.prepare(self, fixtures)
         os.makedirs(self.template)
         for folder in (self.program, self.results):
             shutil.copytree(folder, os.path.join(self.template, os.path.basename(folder)), symlinks=True)
@@ -148,14 +151,8 @@ class Slot:
     def normal(self, text):
         return PAGE_TIME.sub("<time> _", TEMPORARY.sub(".~r9-write~*", text.replace(self.root, "<slot>")))
 
-    def clean_log(self):
-        scenario = os.path.join(self.program, "a.scn")
-        rows = [f"{name}={state}" for name in ("first", "second") for state in ("Загрузка", "Исполнение", "Выполнена")]
-        return ["Загружена конфигурация " + os.path.join(self.program, "Config", "line3.cfg"),
-                "Получена команда START_R9", "Получена команда SAVE_PRT", "Получена команда STOP_R9",
-                "Получена команда NEW_SCN", "Загружен сценарий " + scenario, "Получена команда START_SCN",
-                "Исполнение сценария " + scenario, *rows, "Итог Выполнен", "Завершен сценарий " + scenario,
-                "Получена команда CLOSE", CLOSE_LINE]
+    def configuration(self):
+        return os.path.join(self.program, "Config", "line3.cfg")
 
 
 class Outcome:
@@ -166,12 +163,12 @@ class Outcome:
         self.notes = []
 
 
-def whole_run(slot, env, wrapper=()):
-    """The whole batch run in the slot; what it did, however far it got."""
+def drive(slot, steps, env, wrapper=()):
+    """The program started in the slot under batch control with its configuration and result folder, given
+    the commands of `steps` (command, a test of a log line that ends it, the seconds it may take) after the
+    configuration's log line; what it did, however far it got."""
     outcome = Outcome()
-    scenario = os.path.join(slot.program, "a.scn")
-    schedule = ["TIME_PERIOD_MS=100", "CLOSE_PROGRAM = NO", "CONFIG_NAME = " + os.path.join(slot.program, "Config",
-                                                                                            "line3.cfg"),
+    schedule = ["TIME_PERIOD_MS=100", "CLOSE_PROGRAM = NO", "CONFIG_NAME = " + slot.configuration(),
                 "RESULT_PATH = " + slot.results]
     run = Run(slot.program, schedule, env=env, wrapper=wrapper)
 
@@ -192,12 +189,9 @@ def whole_run(slot, env, wrapper=()):
         return lambda: any(test(line) for told, count in zip(lines(), counts) for line in told[count:])
 
     try:
-        configuration = "Загружена конфигурация " + os.path.join(slot.program, "Config", "line3.cfg")
+        configuration = "Загружена конфигурация " + slot.configuration()
         step(run.wait_for, after((0, 0), lambda line: line == configuration), "the configuration's log line", 120)
-        for command, test, seconds in (
-                ("START_R9", None, 0), ("SAVE_PRT=" + COMMENT, None, 0), ("STOP_R9", None, 0),
-                ("NEW_SCN=" + scenario, lambda line: "NEW_SCN" not in line, 60),
-                ("START_SCN", lambda line: line.startswith("Завершен сценарий"), 150), ("CLOSE", None, 0)):
+        for command, test, seconds in steps:
             counts = [len(told) for told in lines()]
             if run.process.poll() is not None:
                 outcome.notes.append(f"ended before {command}")
@@ -226,6 +220,101 @@ def whole_run(slot, env, wrapper=()):
     return outcome
 
 
+class BatchRun:
+    """The configuration loaded by the schedule, START_R9, an entry by SAVE_PRT, STOP_R9 (which files it in
+    place), a scenario of two rows loaded by NEW_SCN and run by START_SCN (its protocol filed in place), and
+    CLOSE; the result folder holds the protocols of an earlier such run."""
+
+    def prepare(self, slot, fixtures):
+        config = line3_config(fixtures, 5, 0)
+        write_scenario(slot.program, [("first", 0, config), ("second", 0, config)])
+        outcome = self.run(slot, {})
+        if outcome.status != 0 or outcome.log != self.clean_log(slot):
+            raise AssertionError(f"the earlier run failed ({outcome.status}): {outcome.log}\n{outcome.output[-3000:]}")
+
+    def run(self, slot, env, wrapper=()):
+        return drive(slot, [("START_R9", None, 0), ("SAVE_PRT=" + COMMENT, None, 0), ("STOP_R9", None, 0),
+                            ("NEW_SCN=" + self.scenario(slot), lambda line: "NEW_SCN" not in line, 60),
+                            ("START_SCN", lambda line: line.startswith("Завершен сценарий"), 150), ("CLOSE", None, 0)],
+                     env, wrapper)
+
+    @staticmethod
+    def scenario(slot):
+        return os.path.join(slot.program, "a.scn")
+
+    def clean_log(self, slot):
+        scenario = self.scenario(slot)
+        rows = [f"{name}={state}" for name in ("first", "second") for state in ("Загрузка", "Исполнение", "Выполнена")]
+        return ["Загружена конфигурация " + slot.configuration(), "Получена команда START_R9",
+                "Получена команда SAVE_PRT", "Получена команда STOP_R9", "Получена команда NEW_SCN",
+                "Загружен сценарий " + scenario, "Получена команда START_SCN", "Исполнение сценария " + scenario, *rows,
+                "Итог Выполнен", "Завершен сценарий " + scenario, "Получена команда CLOSE", CLOSE_LINE]
+
+    def protocols(self, slot):
+        """The folders that hold filed protocols, and a comment each holds."""
+        return [(slot.results, COMMENT)]
+
+    def check(self, slot, earlier, now):
+        return []
+
+
+class FilingRun:
+    """A protocol left open in the work folder Report/Temp1 filed away at start into Report/UnsavedProtocol,
+    which holds an earlier protocol, without a comment, as a start after a power cut files it; then CLOSE.
+    Where that filing fails, batch control files the protocol into the result folder at the close."""
+
+    def prepare(self, slot, fixtures):
+        scratch = os.path.join(slot.root, "killed")
+        os.makedirs(scratch)
+        leave_protocol_open(slot.program, scratch, COMMENT)
+        outcome = self.run(slot, {})
+        if outcome.status != 0 or outcome.log != self.clean_log(slot) or os.listdir(self.work(slot)):
+            raise AssertionError(f"the earlier filing failed ({outcome.status}): {outcome.log}")
+        os.makedirs(slot.results, exist_ok=True)
+        for name in os.listdir(self.unsaved(slot)):
+            shutil.copy(os.path.join(self.unsaved(slot), name), slot.results)
+        leave_protocol_open(slot.program, scratch, COMMENT)
+
+    def run(self, slot, env, wrapper=()):
+        return drive(slot, [("CLOSE", None, 0)], env, wrapper)
+
+    @staticmethod
+    def work(slot):
+        return os.path.join(slot.program, "Report", "Temp1")
+
+    @staticmethod
+    def unsaved(slot):
+        return os.path.join(slot.program, "Report", "UnsavedProtocol")
+
+    def clean_log(self, slot):
+        return ["Загружена конфигурация " + slot.configuration(), "Получена команда CLOSE", CLOSE_LINE]
+
+    def protocols(self, slot):
+        return [(self.unsaved(slot), ""), (slot.results, "")]
+
+    def check(self, slot, earlier, now):
+        """The protocol left open stays whole in the work folder, or has gone from there whole into one of the
+        folders that file it."""
+        prefix = os.path.relpath(self.work(slot), slot.program) + "/"
+        left = {n: d for n, d in earlier["program"].items() if n.startswith(prefix)}
+        stays = {n: d for n, d in now["program"].items() if n.startswith(prefix)}
+        if stays == left:
+            return []
+        if stays:
+            return [f"the work folder neither whole nor emptied: {sorted(stays)} of {sorted(left)}"]
+        anchors = re.findall(rb'href="[^"#]*#([^"]+)"', left.get(prefix + "cnt1_1.html", b""))
+        filed = [b"".join(d for n, d in folder.items() if n.endswith(".html"))
+                 for folder in ({n: d for n, d in now["program"].items()
+                                 if n.startswith(os.path.relpath(self.unsaved(slot), slot.program) + "/")},
+                                now["results"])]
+        if not anchors or not any(all(b'NAME="' + a + b'"' in pages for a in anchors) for pages in filed):
+            return ["the protocol left open is gone from the work folder and filed nowhere whole"]
+        return []
+
+
+KINDS_OF_RUN = {"batch": BatchRun(), "filing": FilingRun()}
+
+
 def shim_calls(path):
     """The shim's lines: (kind, number, function, result, paths, injected)."""
     calls = []
@@ -252,17 +341,17 @@ def strace_counts(path, folders):
     return counts
 
 
-def listing(slot, shim_env, trace):
+def listing(kind, slot, shim_env, trace):
     """The calls of a clean run, checked against strace's list of the same run."""
     log = os.path.join(slot.root, "listing.txt")
     slot.restore()
     syscalls = ",".join(sorted(STRACE_KINDS))
-    outcome = whole_run(slot, dict(shim_env, R9_FAULT_LOG=log),
-                        ["strace", "-f", "--seccomp-bpf", "-y", "-qq", "-s", "0", "-o", trace, "-e", "trace=" + syscalls])
-    if outcome.status != 0 or outcome.log != slot.clean_log():
+    outcome = kind.run(slot, dict(shim_env, R9_FAULT_LOG=log),
+                       ["strace", "-f", "--seccomp-bpf", "-y", "-qq", "-s", "0", "-o", trace, "-e", "trace=" + syscalls])
+    if outcome.status != 0 or outcome.log != kind.clean_log(slot):
         raise AssertionError(f"the listing run failed ({outcome.status}): {outcome.log}\n{outcome.output[-3000:]}")
     calls = shim_calls(log)
-    seen = collections.Counter(kind for kind, *_ in calls)
+    seen = collections.Counter(call for call, *_ in calls)
     traced = strace_counts(trace, (slot.program, slot.results))
     if seen != traced:
         raise AssertionError(f"the shim saw {dict(seen)}, strace {dict(traced)}")
@@ -280,7 +369,7 @@ def written_files(calls, folder):
     return names
 
 
-def check(slot, outcome, calls, written, clean_files, clean_log):
+def check(kind, slot, outcome, calls, written, clean_files, clean_log):
     """What the run left, against the earlier state and the clean run: (findings, lines the clean log lacks,
     lines of the clean log it lacks)."""
     findings = []
@@ -292,9 +381,14 @@ def check(slot, outcome, calls, written, clean_files, clean_log):
     earlier, now = slot.earlier(), slot.files()
     for name, old in earlier["program"].items():
         data = now["program"].get(name)
+        if name in CONTROLLER_FILES:
+            continue
         if name in written:
             if name.endswith((".ini", ".cfg", ".scn")) and not ini_whole(data, old, clean_files["program"].get(name)):
                 findings.append(f"{name} neither old nor whole")
+            # The pages a filing appends to; those of the work folder the run kind checks.
+            if name.endswith(".html") and not name.startswith("Report/Temp") and not (data or b"").startswith(old):
+                findings.append(f"earlier page {name} " + ("gone" if data is None else "changed"))
         elif data != old:
             findings.append(f"{name} changed" if data is not None else f"{name} gone")
     for name, old in earlier["results"].items():
@@ -303,13 +397,16 @@ def check(slot, outcome, calls, written, clean_files, clean_log):
             findings.append(f"earlier page {name} " + ("gone" if data is None else "changed"))
     for folder in now.values():
         findings += [f"{name} left" for name in folder if TEMPORARY.search(name)]
-    try:
-        check_protocol_folder(slot.results, COMMENT)
-    except AssertionError as error:
-        findings.append(f"result folder: {error}")
-    for name, data in now["results"].items():
-        if name.endswith(".html") and b"charset=windows-1251" not in data:
-            findings.append(f"page {name} without its head")
+    for folder, comment in kind.protocols(slot):
+        try:
+            check_protocol_folder(folder, comment)
+        except AssertionError as error:
+            findings.append(f"{folder}: {error}")
+        for name in os.listdir(folder):
+            with open(os.path.join(folder, name), "rb") as f:
+                if name.endswith(".html") and b"charset=windows-1251" not in f.read():
+                    findings.append(f"page {name} without its head")
+    findings += kind.check(slot, earlier, now)
     log_bytes = now["program"].get("R9_307.msg", b"")
     if log_bytes and not log_bytes.endswith(b"\r\n"):
         findings.append("log ends in a piece of a line")
@@ -338,6 +435,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("program")
     parser.add_argument("fixtures")
+    parser.add_argument("--run", choices=sorted(KINDS_OF_RUN), default="batch",
+                        help="the whole batch run, or the filing of a protocol left open at start")
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--sample", type=int, default=0, help="fail this many calls, spread over the run")
     parser.add_argument("--kinds", default=",".join(ERRORS), help="the kinds of call to fail")
@@ -346,22 +445,22 @@ def main():
     parser.add_argument("--keep", action="store_true", help="keep the run folders")
     arguments = parser.parse_args()
     Run.program = os.path.abspath(arguments.program)
+    kind = KINDS_OF_RUN[arguments.run]
     root = tempfile.mkdtemp(prefix="r9-faults-")
     started = time.monotonic()
     try:
         shim = build_shim(root)
         slots = [Slot(os.path.join(root, f"slot{n}")) for n in range(max(1, arguments.jobs))]
         with concurrent.futures.ThreadPoolExecutor(len(slots)) as pool:
-            list(pool.map(lambda slot: slot.setup(arguments.fixtures), slots))
+            list(pool.map(lambda slot: slot.setup(kind, arguments.fixtures), slots))
         base_env = {"LD_PRELOAD": preload(Run.program, shim)}
 
         def env_of(slot, **extra):
             return dict(base_env, R9_FAULT_DIRS=f"{slot.program}:{slot.results}", **extra)
 
-        calls, clean_files, clean_log = listing(slots[0], env_of(slots[0]), os.path.join(root, "strace.txt"))
+        calls, clean_files, clean_log = listing(kind, slots[0], env_of(slots[0]), os.path.join(root, "strace.txt"))
         clean_log = [slots[0].normal(line) for line in clean_log]
-        kinds = arguments.kinds.split(",")
-        targets = [c for c in calls if c[3] == 0 and c[0] in kinds]
+        targets = [c for c in calls if c[3] == 0 and c[0] in arguments.kinds.split(",")]
         listed = len(targets)
         if arguments.only:
             targets = [c for c in targets if f"{c[0]}#{c[1]}" in arguments.only.split(",")]
@@ -378,27 +477,27 @@ def main():
         runs = os.path.join(root, "runs")
 
         def inject(target):
-            kind, number, function, _, paths, _ = target
+            call, number, function, _, paths, _ = target
             slot = free.get()
             try:
                 slot.restore()
-                kept = os.path.join(runs, f"{kind}-{number}")
+                kept = os.path.join(runs, f"{call}-{number}")
                 os.makedirs(kept)
                 log = os.path.join(kept, "calls.txt")
-                outcome = whole_run(slot, env_of(slot, R9_FAULT_LOG=log, R9_FAULT_KIND=kind,
-                                                 R9_FAULT_WHEN=str(number), R9_FAULT_ERRNO=str(ERRORS[kind])))
+                outcome = kind.run(slot, env_of(slot, R9_FAULT_LOG=log, R9_FAULT_KIND=call, R9_FAULT_WHEN=str(number),
+                                                R9_FAULT_ERRNO=str(ERRORS[call])))
                 with open(os.path.join(kept, "output.txt"), "w") as f:
                     f.write(outcome.output)
                 for name in ("R9_307.msg", "debug.txt"):
                     if os.path.exists(os.path.join(slot.program, name)):
                         shutil.copy(os.path.join(slot.program, name), kept)
                 run_calls = shim_calls(log)
-                findings, told, lost = check(slot, outcome, run_calls, written, clean_files, clean_log)
+                findings, told, lost = check(kind, slot, outcome, run_calls, written, clean_files, clean_log)
                 hit = [c for c in run_calls if c[5]]
                 failed = slot.normal(" -> ".join(hit[0][4])) if hit else None
                 if not hit:
                     findings.append("the call was not reached")
-                return {"kind": kind, "number": number, "function": function,
+                return {"kind": call, "number": number, "function": function,
                         "listed": slots[0].normal(" -> ".join(paths)), "failed": failed,
                         "findings": [slot.normal(f) for f in findings], "told": [slot.normal(t) for t in told],
                         "lost": lost}
@@ -412,7 +511,7 @@ def main():
                 mark = "FAULT" if result["findings"] else "ok   "
                 print(f"{mark} {result['kind']} #{result['number']} {result['failed'] or result['listed']}: "
                       f"{'; '.join(result['findings']) or '; '.join(result['told'])[:200]}", flush=True)
-        report = summary(results, calls, listed, time.monotonic() - started)
+        report = f"Run: {arguments.run}. " + summary(results, calls, listed, time.monotonic() - started)
         print(report)
         if arguments.report:
             with open(arguments.report, "w") as f:
@@ -438,7 +537,7 @@ def summary(results, calls, listed, seconds):
     outcomes = sorted({outcome_of(r) for r in results})
     kinds = sorted({r["kind"] for r in results})
     lines = [f"{len(results)} calls failed of {listed} that succeeded in the clean run ({len(calls)} listed), "
-             f"{seconds / 60:.0f} min; a row per kind of call (its error, the runs), a column per outcome; no "
+             f"{seconds / 60:.1f} min; a row per kind of call (its error, the runs), a column per outcome; no "
              "file lost or cut unless a FAULT column says so", "",
              "| call | " + " | ".join(outcomes) + " |", "|---|" + "---|" * len(outcomes)]
     for kind in kinds:

@@ -24,9 +24,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
-from batch_program import Run, check_protocol_folder, expect_equal, save_entry
+from batch_program import Run, check_protocol_folder, entry_run, expect_equal, leave_protocol_open
 
 COMMENT = "Кабель 3, пара 2"
 CLOSE_LINE = "Закрытие программы."
@@ -77,27 +76,6 @@ def give(folder, owner):
             os.chown(name, owner.pw_uid if owner else 0, owner.pw_gid if owner else 0)
 
 
-def entry_run(folder, results, wrapper, kill=False):
-    """A configuration run: START_R9, SAVE_PRT, and STOP_R9 and CLOSE, or a kill once the entry is written."""
-    config = os.path.join(folder, "Config", "line3.cfg")
-    run = Run(folder, ["TIME_PERIOD_MS=100", "CONFIG_NAME = " + config, "RESULT_PATH = " + results], wrapper=wrapper)
-    try:
-        run.wait_for(lambda: run.log()[:1] == ["Загружена конфигурация " + config], "the configuration's log line")
-        run.command("START_R9")
-        time.sleep(1.0)  # a few blocks
-        contents = os.path.join(results, "cnt1_1.html")
-        save_entry(run, COMMENT, contents)
-        if kill:
-            run.wait_for(lambda: os.path.exists(contents) and b"<tr" in open(contents, "rb").read(), "the entry")
-            run.kill()
-            return run.log()
-        run.command("STOP_R9")
-        run.command("CLOSE")
-        return run.finish()
-    finally:
-        run.kill()
-
-
 def start_run(folder, results, wrapper):
     """A start that files what the work folder holds, and CLOSE."""
     config = os.path.join(folder, "Config", "line3.cfg")
@@ -128,7 +106,7 @@ def result_folder_case(root, fixtures, kind):
     earlier = os.path.join(root, f"result-{kind}-earlier")
     os.makedirs(earlier, mode=0o777)
     give(earlier, owner)
-    log = entry_run(folder, earlier, wrapper)
+    log = entry_run(folder, earlier, COMMENT, wrapper)
     check_protocol_folder(earlier, COMMENT)
     if kind == "full":
         mount_full(results, earlier)
@@ -137,7 +115,7 @@ def result_folder_case(root, fixtures, kind):
         os.chmod(results, 0o555)
     before = files_of(results)
     try:
-        refused_log = entry_run(folder, results, wrapper)
+        refused_log = entry_run(folder, results, COMMENT, wrapper)
         expect_line(refused_log, "Не могу открыть файл " + results + "/", "the page refused")
         expect_closed(refused_log)
         expect_equal(files_of(results), before, f"{results} after the refused run")
@@ -147,7 +125,7 @@ def result_folder_case(root, fixtures, kind):
     good = os.path.join(root, f"result-{kind}-good")
     os.makedirs(good, mode=0o777)
     give(good, owner)
-    log = entry_run(folder, good, wrapper)
+    log = entry_run(folder, good, COMMENT, wrapper)
     expect_closed(log)
     check_protocol_folder(good, COMMENT)
     return refused_log, log
@@ -162,11 +140,7 @@ def work_folder_case(root, fixtures, kind):
     killed = os.path.join(root, f"work-{kind}-killed")
     os.makedirs(killed, mode=0o777)
     give(killed, owner)
-    entry_run(folder, killed, wrapper, kill=True)
-    work = os.path.join(folder, "Report", "Temp1")
-    os.makedirs(work, exist_ok=True)
-    for name in os.listdir(killed):
-        shutil.move(os.path.join(killed, name), work)
+    work = leave_protocol_open(folder, killed, COMMENT, wrapper)
     give(folder, owner)
     protocol = files_of(work)
     unsaved = os.path.join(folder, "Report", "UnsavedProtocol")
