@@ -1,0 +1,234 @@
+"""The program run as a controlling program runs it: a program folder of its own, a schedule in
+windows-1251 and CRLF, commands written into the mailbox R9_307.mng one at a time, each once the previous
+one was acknowledged, and the log R9_307.msg read back; and the check of a protocol folder it filed."""
+import html.parser
+import os
+import re
+import resource
+import subprocess
+import time
+
+ACK = b"NONE\r\n\x00"
+STAMP = re.compile(r"^R9_307\.(mng|exe): [0-9.]+( [0-9:]+)? ")
+
+
+class Run:
+    """The program started in `folder` under batch control, its schedule `schedule`. `wrapper` is a command
+    that starts it (a tracer, another user's identity)."""
+
+    program = None  # the r9 program file, set by the script that runs the cases
+
+    def __init__(self, folder, schedule, arguments=("/demo",), env=None, file_size_limit=None, wrapper=()):
+        self.folder = folder
+        os.makedirs(folder, exist_ok=True)
+        self.write("plan.lst", ("\r\n".join(schedule) + "\r\n").encode("cp1251"))
+        self.write("R9_307.mng", b"NONE\r\n")
+        environment = dict(os.environ)
+        environment.update({"R9_PROGRAM_DIR": folder, "QT_QPA_PLATFORM": "offscreen",
+                            "XDG_RUNTIME_DIR": folder, "ASAN_OPTIONS": "detect_leaks=0",
+                            "R9_NO_MODAL": "1"})
+        environment.update(env or {})
+        limit = None
+        if file_size_limit is not None:
+            limit = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
+        self.process = subprocess.Popen([*wrapper, Run.program, *arguments, "plan.lst"], env=environment, cwd=folder,
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, preexec_fn=limit)
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def write(self, name, data):
+        temporary = self.path(name + ".part")
+        with open(temporary, "wb") as f:
+            f.write(data)
+        os.replace(temporary, self.path(name))
+
+    def read(self, name):
+        try:
+            with open(self.path(name), "rb") as f:
+                return f.read()
+        except OSError:
+            return b""
+
+    def log(self):
+        """The log's texts without their source prefix and time stamp."""
+        return [STAMP.sub("", line).rstrip(" ") for line in self.read("R9_307.msg").decode("cp1251").split("\r\n")
+                if line]
+
+    def wait_for(self, condition, what, seconds=60):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if condition():
+                return
+            if self.process.poll() is not None and not condition():
+                raise AssertionError(f"the program ended ({self.process.returncode}) before {what}; log: {self.log()}")
+            time.sleep(0.05)
+        raise AssertionError(f"no {what} within {seconds} s; log: {self.log()}")
+
+    def command(self, text, then=None):
+        self.write("R9_307.mng", (text + "\r\n").encode("cp1251"))
+        self.wait_for(lambda: self.read("R9_307.mng") == ACK, f"acknowledgement of {text}")
+        if then:
+            self.wait_for(then, f"the effect of {text}")
+
+    def kill(self):
+        """Ends the program when a failed case left it running."""
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.communicate()
+
+    def finish(self, seconds=60):
+        try:
+            out, _ = self.process.communicate(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            out, _ = self.process.communicate()
+            raise AssertionError(f"the program did not close itself; log: {self.log()}\n{out.decode(errors='replace')}")
+        if self.process.returncode != 0:
+            raise AssertionError(f"exit status {self.process.returncode}\n{out.decode(errors='replace')[-3000:]}")
+        return self.log()
+
+
+class Links(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.links, self.anchors = [], set()
+
+    def handle_starttag(self, tag, attrs):
+        for name, value in attrs:
+            if name in ("href", "src") and value:
+                self.links.append(value)
+            if name == "name" and tag == "a":
+                self.anchors.add(value)
+
+
+def check_protocol_folder(folder, comment):
+    """A filed protocol: the frameset, list and contents pages, one data and one settings page, every page
+    windows-1251 behind its META line, every link to a file and an anchor that exist, the comment filed."""
+    names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+    pages = [n for n in names if n.endswith(".html")]
+    for fixed in ("_Start_1.html", "cnt0_1.html", "cnt1_1.html"):
+        if fixed not in pages:
+            raise AssertionError(f"{fixed} missing from {names}")
+    if not any(n.endswith("_data_1.html") for n in pages) or not any(n.endswith("_sett_1.html") for n in pages):
+        raise AssertionError(f"no data or settings page in {names}")
+    parsed = {}
+    for name in pages:
+        with open(os.path.join(folder, name), "rb") as f:
+            text = f.read().decode("cp1251")
+        if "charset=windows-1251" not in text:
+            raise AssertionError(f"{name} has no windows-1251 META line")
+        parser = Links()
+        parser.feed(text)
+        parsed[name] = (text, parser)
+    for name, (text, parser) in parsed.items():
+        for link in parser.links:
+            target, _, anchor = link.replace("\\", "/").partition("#")
+            target = os.path.normpath(os.path.join(folder, target)) if target else os.path.join(folder, name)
+            if not os.path.exists(target):
+                raise AssertionError(f"{name}: {link} leads to no file")
+            if anchor:
+                linked = parsed.get(os.path.basename(target))
+                if not linked or anchor not in linked[1].anchors:
+                    raise AssertionError(f"{name}: {link} leads to no anchor")
+    if not any(comment in text for text, _ in parsed.values()):
+        raise AssertionError(f"the comment {comment!r} is not in the filed pages")
+
+
+def protocol_whole(folder, comment):
+    """Whether the folder holds a protocol that check_protocol_folder takes."""
+    try:
+        check_protocol_folder(folder, comment)
+        return True
+    except (AssertionError, OSError, UnicodeDecodeError):
+        return False
+
+
+def expect_equal(actual, expected, what):
+    if actual != expected:
+        raise AssertionError(f"{what}:\n  got      {actual}\n  expected {expected}")
+
+
+def line3_config(fixtures, averaging, link):
+    """The configuration of the fixtures folder `fixtures` averaging over `averaging` s, asking for the link
+    to the peer when `link`."""
+    with open(os.path.join(fixtures, "batch", "line3.cfg"), "rb") as f:
+        text = f.read().decode("cp1251")
+    for key, value in (("Интервал усреднения, сек", averaging), ("Установить соединение", link)):
+        if f"\r\n{key}=0\r\n" not in text:
+            raise AssertionError(f"the fixture has no {key}=0")
+        text = text.replace(f"\r\n{key}=0\r\n", f"\r\n{key}={value}\r\n")
+    return text.encode("cp1251")
+
+
+def write_scenario(folder, rows, repeat=(1, 0, 1)):
+    """A scenario, its rows (name, peer's results wanted, configuration bytes) each with the local results in
+    the protocol, run once or as a series (repeat kind, interval in s, count); the configurations go into
+    Config/<name>.cfg."""
+    os.makedirs(os.path.join(folder, "Config"), exist_ok=True)
+    kind, interval, count = repeat
+    lines = ["[Сценарий]", f"Тип автоповтора сценария={kind}", f"Интервал автоповтора, сек={interval}",
+             f"Количество автоповторов={count}", f"Количество конфигураций={len(rows)}"]
+    for number, (name, remote, config) in enumerate(rows, 1):
+        with open(os.path.join(folder, "Config", name + ".cfg"), "wb") as f:
+            f.write(config)
+        lines += [f"Конфигурация №{number} Прт=1", f"Конфигурация №{number} уд.Прт={remote}",
+                  f"Конфигурация №{number} Пауза=0", f"Конфигурация №{number} N строк=0",
+                  f"Конфигурация №{number} Имя={name}.cfg"]
+    scenario = os.path.join(folder, "a.scn")
+    with open(scenario, "wb") as f:
+        f.write(("\r\n".join(lines) + "\r\n").encode("cp1251"))
+    return scenario
+
+
+NOT_READY = "Сохранение в протокол не произведено!Результаты не готовы."
+
+
+def save_entry(run, comment, contents, tries=30):
+    """SAVE_PRT with `comment`, sent again while the results are not ready yet (a busy machine measures
+    slowly), until the entry reaches the contents page `contents` or the log tells what else came of it."""
+    for _ in range(tries):
+        before_log = len(run.log())
+        before_page = os.path.getsize(contents) if os.path.exists(contents) else -1
+        run.command("SAVE_PRT=" + comment)
+        run.wait_for(lambda: len(run.log()) > before_log + 1 or
+                     (os.path.getsize(contents) if os.path.exists(contents) else -1) != before_page,
+                     "what came of SAVE_PRT")
+        if run.log()[before_log + 1:] != [NOT_READY]:
+            return
+        time.sleep(1.0)
+    raise AssertionError(f"the results were not ready {tries} times")
+
+
+def entry_run(folder, results, comment, wrapper=(), kill=False):
+    """A run of the configuration Config/line3.cfg of `folder` into the result folder `results`: START_R9,
+    SAVE_PRT with `comment`, then STOP_R9 and CLOSE, or a kill once the entry is written; its log."""
+    config = os.path.join(folder, "Config", "line3.cfg")
+    run = Run(folder, ["TIME_PERIOD_MS=100", "CONFIG_NAME = " + config, "RESULT_PATH = " + results], wrapper=wrapper)
+    try:
+        run.wait_for(lambda: run.log()[:1] == ["Загружена конфигурация " + config], "the configuration's log line")
+        run.command("START_R9")
+        time.sleep(1.0)  # a few blocks
+        contents = os.path.join(results, "cnt1_1.html")
+        save_entry(run, comment, contents)
+        if kill:
+            run.wait_for(lambda: protocol_whole(results, comment), "the entry on every page")
+            run.kill()
+            return run.log()
+        run.command("STOP_R9")
+        run.command("CLOSE")
+        return run.finish()
+    finally:
+        run.kill()
+
+
+def leave_protocol_open(folder, scratch, comment, wrapper=()):
+    """A protocol left open in the work folder Report/Temp1 of `folder`, as a window run cut off by a power
+    cut leaves it: the pages of a run killed once its entry was written (into the empty folder `scratch`),
+    put there. The work folder."""
+    entry_run(folder, scratch, comment, wrapper, kill=True)
+    work = os.path.join(folder, "Report", "Temp1")
+    os.makedirs(work, exist_ok=True)
+    for name in os.listdir(scratch):
+        os.replace(os.path.join(scratch, name), os.path.join(work, name))
+    return work

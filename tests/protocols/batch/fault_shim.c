@@ -1,0 +1,325 @@
+// Loaded with LD_PRELOAD into the program by fault_injection.py: it sees each call that opens for writing,
+// writes, syncs, renames, removes, makes or cuts a file under the folders named in R9_FAULT_DIRS (separated
+// by ':'), numbers these calls per kind, appends a line for each to R9_FAULT_LOG ("kind<TAB>number<TAB>
+// function<TAB>result<TAB>path[<TAB>second path]", result 0 or the error number), and fails the call
+// numbered R9_FAULT_WHEN of kind R9_FAULT_KIND with error R9_FAULT_ERRNO, marking its line "INJECTED".
+// A path filter is what strace's own injection lacks: it counts every write, the event loop's included,
+// and its -P filter takes exact names only, while the program writes temporaries of random names and pages
+// named by the time.
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+enum Kind { OPEN, WRITE, SYNC, RENAME, UNLINK, MKDIR, TRUNCATE, KINDS };
+static const char *const kind_names[KINDS] = {"open", "write", "sync", "rename", "unlink", "mkdir", "truncate"};
+
+static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+static unsigned long counts[KINDS];
+
+// The real function of that name, the one after this library.
+#define REAL(name) ((__typeof__(&name))real(#name))
+static void *real(const char *name) {
+    return dlsym(RTLD_NEXT, name);
+}
+
+// The absolute form of `path`, relative to the folder open as `dirfd` or to the current folder.
+static int absolute(int dirfd, const char *path, char *out, size_t size) {
+    if (!path)
+        return 0;
+    if (path[0] == '/')
+        return snprintf(out, size, "%s", path) < (int)size;
+    char base[PATH_MAX];
+    if (dirfd == AT_FDCWD) {
+        if (!getcwd(base, sizeof base))
+            return 0;
+    } else {
+        char link[64];
+        snprintf(link, sizeof link, "/proc/self/fd/%d", dirfd);
+        const ssize_t length = readlink(link, base, sizeof base - 1);
+        if (length < 0)
+            return 0;
+        base[length] = 0;
+    }
+    return snprintf(out, size, "%s/%s", base, path) < (int)size;
+}
+
+static int fd_path(int fd, char *out, size_t size) {
+    char link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t length = readlink(link, out, size - 1);
+    if (length < 0)
+        return 0;
+    out[length] = 0;
+    return out[0] == '/';
+}
+
+// Whether the path lies in one of the folders watched.
+static int watched(const char *path) {
+    const char *dirs = getenv("R9_FAULT_DIRS");
+    if (!dirs || !path)
+        return 0;
+    for (const char *dir = dirs; *dir;) {
+        const char *end = strchr(dir, ':');
+        const size_t length = end ? (size_t)(end - dir) : strlen(dir);
+        if (length && strncmp(path, dir, length) == 0 && (path[length] == '/' || path[length] == 0))
+            return 1;
+        if (!end)
+            break;
+        dir = end + 1;
+    }
+    return 0;
+}
+
+static void append_log(const char *line, size_t length) {
+    const char *name = getenv("R9_FAULT_LOG");
+    if (!name)
+        return;
+    const int fd = (int)syscall(SYS_openat, AT_FDCWD, name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    for (size_t done = 0; done < length;) {
+        const long put = syscall(SYS_write, fd, line + done, length - done);
+        if (put <= 0)
+            break;
+        done += (size_t)put;
+    }
+    syscall(SYS_close, fd);
+}
+
+// A call of `kind` on the watched `path`: its number, and whether it is the one to fail.
+struct Call {
+    int watched;
+    int inject;
+    unsigned long number;
+    enum Kind kind;
+    const char *function;
+    char path[PATH_MAX];
+    char second[PATH_MAX];
+};
+
+static void begin(struct Call *call, enum Kind kind, const char *function) {
+    call->watched = watched(call->path) || (call->second[0] && watched(call->second));
+    call->inject = 0;
+    call->kind = kind;
+    call->function = function;
+    if (!call->watched)
+        return;
+    pthread_mutex_lock(&lock);
+    call->number = ++counts[kind];
+    pthread_mutex_unlock(&lock);
+    const char *which = getenv("R9_FAULT_KIND");
+    const char *when = getenv("R9_FAULT_WHEN");
+    call->inject = which && when && strcmp(which, kind_names[kind]) == 0 && strtoul(when, NULL, 10) == call->number;
+}
+
+// Logs the call with its result, the error number of a failure.
+static void end(const struct Call *call, int failed) {
+    if (!call->watched)
+        return;
+    const int error = failed ? errno : 0;
+    char line[3 * PATH_MAX];
+    const int length =
+        snprintf(line, sizeof line, "%s\t%lu\t%s\t%s%d\t%s%s%s\n", kind_names[call->kind], call->number, call->function,
+                 call->inject ? "INJECTED " : "", error, call->path, call->second[0] ? "\t" : "", call->second);
+    append_log(line, length < (int)sizeof line ? (size_t)length : sizeof line - 1);
+    errno = error;
+}
+
+// Fails the call that is the one, untouched.
+static int injected(const struct Call *call) {
+    const char *error = getenv("R9_FAULT_ERRNO");
+    errno = error ? atoi(error) : EIO;
+    end(call, 1);
+    return -1;
+}
+
+static int writes(int flags) {
+    return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
+}
+
+// An open for writing: the injected failure happens before the file is touched.
+static int opened(enum Kind kind, const char *function, int dirfd, const char *path, int flags,
+                  int (*open_call)(int, const char *, int, mode_t), mode_t mode) {
+    struct Call call = {0};
+    if (writes(flags))
+        absolute(dirfd, path, call.path, sizeof call.path);
+    begin(&call, kind, function);
+    if (call.inject)
+        return injected(&call);
+    const int result = open_call(dirfd, path, flags, mode);
+    end(&call, result < 0);
+    return result;
+}
+
+// Fails the call when it is the one, else makes it and logs its result: a call on a path, or on a descriptor.
+#define PATH_CALL(kind_, function_, dirfd_, path_, second_dirfd_, second_path_, real_call)                             \
+    do {                                                                                                               \
+        struct Call call = {0};                                                                                        \
+        absolute(dirfd_, path_, call.path, sizeof call.path);                                                          \
+        absolute(second_dirfd_, second_path_, call.second, sizeof call.second);                                        \
+        begin(&call, kind_, function_);                                                                                \
+        if (call.inject)                                                                                               \
+            return injected(&call);                                                                                    \
+        const __typeof__(real_call) result = real_call;                                                                \
+        end(&call, result < 0);                                                                                        \
+        return result;                                                                                                 \
+    } while (0)
+
+#define FD_CALL(kind_, function_, fd_, real_call)                                                                      \
+    do {                                                                                                               \
+        struct Call call = {0};                                                                                        \
+        fd_path(fd_, call.path, sizeof call.path);                                                                     \
+        begin(&call, kind_, function_);                                                                                \
+        if (call.inject)                                                                                               \
+            return injected(&call);                                                                                    \
+        const __typeof__(real_call) result = real_call;                                                                \
+        end(&call, result < 0);                                                                                        \
+        return result;                                                                                                 \
+    } while (0)
+
+static mode_t mode_of(int flags, va_list arguments) {
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(arguments, mode_t) : 0;
+}
+
+static int real_open(int dirfd, const char *path, int flags, mode_t mode) {
+    (void)dirfd;
+    return REAL(open)(path, flags, mode);
+}
+static int real_open64(int dirfd, const char *path, int flags, mode_t mode) {
+    (void)dirfd;
+    return REAL(open64)(path, flags, mode);
+}
+static int real_openat(int dirfd, const char *path, int flags, mode_t mode) {
+    return REAL(openat)(dirfd, path, flags, mode);
+}
+static int real_openat64(int dirfd, const char *path, int flags, mode_t mode) {
+    return REAL(openat64)(dirfd, path, flags, mode);
+}
+
+int open(const char *path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = mode_of(flags, arguments);
+    va_end(arguments);
+    return opened(OPEN, "open", AT_FDCWD, path, flags, real_open, mode);
+}
+
+int open64(const char *path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = mode_of(flags, arguments);
+    va_end(arguments);
+    return opened(OPEN, "open64", AT_FDCWD, path, flags, real_open64, mode);
+}
+
+int openat(int dirfd, const char *path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = mode_of(flags, arguments);
+    va_end(arguments);
+    return opened(OPEN, "openat", dirfd, path, flags, real_openat, mode);
+}
+
+int openat64(int dirfd, const char *path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = mode_of(flags, arguments);
+    va_end(arguments);
+    return opened(OPEN, "openat64", dirfd, path, flags, real_openat64, mode);
+}
+
+// The fortified forms a two-argument open compiles to.
+int __open_2(const char *path, int flags) {
+    return opened(OPEN, "__open_2", AT_FDCWD, path, flags, real_open, 0);
+}
+int __open64_2(const char *path, int flags) {
+    return opened(OPEN, "__open64_2", AT_FDCWD, path, flags, real_open64, 0);
+}
+int __openat_2(int dirfd, const char *path, int flags) {
+    return opened(OPEN, "__openat_2", dirfd, path, flags, real_openat, 0);
+}
+int __openat64_2(int dirfd, const char *path, int flags) {
+    return opened(OPEN, "__openat64_2", dirfd, path, flags, real_openat64, 0);
+}
+
+int creat(const char *path, mode_t mode) {
+    return opened(OPEN, "creat", AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC, real_open, mode);
+}
+int creat64(const char *path, mode_t mode) {
+    return opened(OPEN, "creat64", AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC, real_open64, mode);
+}
+
+ssize_t write(int fd, const void *data, size_t size) {
+    FD_CALL(WRITE, "write", fd, REAL(write)(fd, data, size));
+}
+ssize_t pwrite(int fd, const void *data, size_t size, off_t offset) {
+    FD_CALL(WRITE, "pwrite", fd, REAL(pwrite)(fd, data, size, offset));
+}
+ssize_t pwrite64(int fd, const void *data, size_t size, off64_t offset) {
+    FD_CALL(WRITE, "pwrite64", fd, REAL(pwrite64)(fd, data, size, offset));
+}
+ssize_t writev(int fd, const struct iovec *vector, int count) {
+    FD_CALL(WRITE, "writev", fd, REAL(writev)(fd, vector, count));
+}
+
+int fsync(int fd) {
+    FD_CALL(SYNC, "fsync", fd, REAL(fsync)(fd));
+}
+int fdatasync(int fd) {
+    FD_CALL(SYNC, "fdatasync", fd, REAL(fdatasync)(fd));
+}
+
+int rename(const char *from, const char *to) {
+    PATH_CALL(RENAME, "rename", AT_FDCWD, from, AT_FDCWD, to, REAL(rename)(from, to));
+}
+int renameat(int fromfd, const char *from, int tofd, const char *to) {
+    PATH_CALL(RENAME, "renameat", fromfd, from, tofd, to, REAL(renameat)(fromfd, from, tofd, to));
+}
+int renameat2(int fromfd, const char *from, int tofd, const char *to, unsigned int flags) {
+    PATH_CALL(RENAME, "renameat2", fromfd, from, tofd, to, REAL(renameat2)(fromfd, from, tofd, to, flags));
+}
+
+int unlink(const char *path) {
+    PATH_CALL(UNLINK, "unlink", AT_FDCWD, path, AT_FDCWD, NULL, REAL(unlink)(path));
+}
+int unlinkat(int dirfd, const char *path, int flags) {
+    PATH_CALL(UNLINK, "unlinkat", dirfd, path, AT_FDCWD, NULL, REAL(unlinkat)(dirfd, path, flags));
+}
+int remove(const char *path) {
+    PATH_CALL(UNLINK, "remove", AT_FDCWD, path, AT_FDCWD, NULL, REAL(remove)(path));
+}
+int rmdir(const char *path) {
+    PATH_CALL(UNLINK, "rmdir", AT_FDCWD, path, AT_FDCWD, NULL, REAL(rmdir)(path));
+}
+
+int mkdir(const char *path, mode_t mode) {
+    PATH_CALL(MKDIR, "mkdir", AT_FDCWD, path, AT_FDCWD, NULL, REAL(mkdir)(path, mode));
+}
+int mkdirat(int dirfd, const char *path, mode_t mode) {
+    PATH_CALL(MKDIR, "mkdirat", dirfd, path, AT_FDCWD, NULL, REAL(mkdirat)(dirfd, path, mode));
+}
+
+int ftruncate(int fd, off_t length) {
+    FD_CALL(TRUNCATE, "ftruncate", fd, REAL(ftruncate)(fd, length));
+}
+int ftruncate64(int fd, off64_t length) {
+    FD_CALL(TRUNCATE, "ftruncate64", fd, REAL(ftruncate64)(fd, length));
+}
+int truncate(const char *path, off_t length) {
+    PATH_CALL(TRUNCATE, "truncate", AT_FDCWD, path, AT_FDCWD, NULL, REAL(truncate)(path, length));
+}
+int truncate64(const char *path, off64_t length) {
+    PATH_CALL(TRUNCATE, "truncate64", AT_FDCWD, path, AT_FDCWD, NULL, REAL(truncate64)(path, length));
+}
