@@ -5,6 +5,7 @@
 #include "platform/ProgramDir.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 QString BatchLogPath() {
     return ProgramDir() + QStringLiteral("R9_307.msg");
@@ -19,6 +20,14 @@ QByteArray BatchLogLine(int source, const QString &text, TDateTime moment) {
     line += QString(text).remove('\n').remove('\r');
     line += QStringLiteral(" \r\n");
     return ToCp1251(line);
+}
+
+bool StartBatchLog() {
+    const QString path = BatchLogPath();
+    if (QFile::remove(path) || !QFileInfo::exists(path))
+        return true;
+    QFile::resize(path, 0);
+    return false;
 }
 
 bool AppendBatchLog(int source, const QString &text) {

@@ -16,3 +16,7 @@ bool AppendBatchLog(int source, const QString &text);
 QByteArray BatchLogLine(int source, const QString &text, TDateTime moment);
 
 QString BatchLogPath();
+
+// A new run's log: the previous run's is removed or, where its folder keeps it, emptied, so that none of
+// its lines is read as this run's. False when it could not be removed (the caller tells it).
+bool StartBatchLog();

@@ -1,5 +1,6 @@
 #include "protocols/PackageWork.h"
 
+#include "chartlib/Chartlib.h"
 #include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
 #include "platform/MessageService.h"
@@ -141,6 +142,7 @@ bool AcknowledgeCommand() {
     const QByteArray acknowledgement = MailboxAcknowledgement();
     if (WriteFileAtomically(MailboxPath(), acknowledgement))
         return true;
+    ShowCannotOpen(MailboxPath());
     QFile mailbox(MailboxPath());
     return mailbox.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            mailbox.write(acknowledgement) == acknowledgement.size() && mailbox.flush();
@@ -169,12 +171,17 @@ int LogBatchMessage(const MessageRequest &request) {
 }
 
 TPackageWork::TPackageWork(const QString &scheduleFile) : ScheduleFile(scheduleFile) {
+    // The previous run's log goes as soon as batch control is taken on: what the start-up tells before the
+    // schedule is read (a protocol left open and filed away) belongs to this run's log.
+    const bool oldLogGone = StartBatchLog();
     SetBatchMessageSink([this](const MessageRequest &request) {
         const int answer = LogBatchMessage(request);
         if (request.batchCode != 0)
             Finish(request.batchCode);
         return answer;
     });
+    if (!oldLogGone)
+        ShowCannotRemove(BatchLogPath());
 }
 
 TPackageWork::~TPackageWork() {
@@ -193,7 +200,6 @@ void TPackageWork::StopPolling() {
 }
 
 void TPackageWork::Start() {
-    QFile::remove(BatchLogPath());
     ParseSchedule();
     const BatchTargets &targets = BatchControlTargets();
     if (ResultCode >= 0 && targets.InstrumentOnUsb && targets.InstrumentOnUsb())

@@ -92,8 +92,8 @@ QByteArray MailboxAcknowledgement();
 
 // Writes the acknowledgement into the mailbox. The controlling program waits for it, and a command left in
 // the mailbox would be carried out again at the next poll: when no second copy of the mailbox fits on the
-// disk, it is overwritten in place (its few bytes take the blocks the command freed). False when neither
-// reached the disk.
+// disk, it is overwritten in place (its few bytes take the blocks the command freed), and the failure is
+// told. False when neither reached the disk.
 bool AcknowledgeCommand();
 
 QString MailboxPath();

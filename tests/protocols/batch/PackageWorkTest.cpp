@@ -4,7 +4,9 @@
 #include "platform/Cp1251.h"
 #include "protocols/BatchLog.h"
 #include "protocols/BatchTargets.h"
+#include "platform/MessageService.h"
 #include "support/FileSizeLimit.h"
+#include "support/PermissionsEnforced.h"
 #include "support/TempProgramDir.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,8 @@
 #include <QRegularExpression>
 
 #include <set>
+
+#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -400,6 +404,49 @@ TEST_F(PackageWorkTest, ACommandWhoseAcknowledgementDoesNotFitIsCarriedOutOnce) 
     }
     EXPECT_EQ(actions.filter(QStringLiteral("stop")).size(), 1);
     EXPECT_FALSE(dir.read(QStringLiteral("R9_307.mng")).contains("STOP_R9"));
+}
+
+// A mailbox that cannot be replaced (here write-protected) still takes the acknowledgement, written over in
+// place, and the failure is a line of the log.
+TEST_F(PackageWorkTest, AnAcknowledgementThatCannotReplaceTheMailboxIsTold) {
+    auto work = Controller({"CONFIG_NAME=" + dir.path(QStringLiteral("b.cfg"))});
+    work->Start();
+    Mail("STOP_R9\r\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path(QStringLiteral("R9_307.mng"))).constData(), 0444), 0);
+    work->PollCommandFile();
+    EXPECT_EQ(actions.filter(QStringLiteral("stop")).size(), 1);
+    EXPECT_TRUE(LogTexts().contains(QStringLiteral("Не могу открыть файл ") + MailboxPath()))
+        << LogTexts().join(u'|').toStdString();
+}
+
+// The previous run's log goes as soon as batch control is taken on, not when the schedule is read: what the
+// start-up tells before that (a protocol left open that could not be filed away) is this run's first line,
+// and no line of the old run is left to be read as this run's, even where its folder keeps the old file.
+TEST_F(PackageWorkTest, ThePreviousRunsLogGoesWhenBatchControlIsTakenOn) {
+    const QByteArray oldLog = BatchLogLine(0, QStringLiteral("Закрытие программы."), 0);
+    const QString early = QStringLiteral("Не могу открыть файл ") + dir.path(QStringLiteral("Report/UnsavedProtocol/"));
+    for (const bool folderKeepsIt : {false, true}) {
+        SCOPED_TRACE(folderKeepsIt);
+        dir.write(QStringLiteral("R9_307.msg"), oldLog);
+        dir.write(QStringLiteral("plan.lst"), ToCp1251(QStringLiteral("CONFIG_NAME=") + dir.path(QStringLiteral("b.cfg"))));
+        const QByteArray folder = QFile::encodeName(dir.path(QString()));
+        ASSERT_EQ(::chmod(folder.constData(), folderKeepsIt ? 0555 : 0755), 0);
+        std::unique_ptr<TPackageWork> work;
+        {
+            const PermissionsEnforced enforced;
+            work = std::make_unique<TPackageWork>(dir.path(QStringLiteral("plan.lst")));
+        }
+        ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
+        ShowMessage({early, QStringLiteral("Ошибка"), MsgIcon::Error, MsgButtons::Ok});
+        work->Start();
+        QStringList expected{early};
+        if (folderKeepsIt)
+            expected.prepend(QStringLiteral("Не могу удалить файл ") + BatchLogPath());
+        EXPECT_EQ(LogTexts().mid(0, expected.size()), expected);
+        EXPECT_FALSE(LogTexts().contains(QStringLiteral("Закрытие программы.")));
+        work.reset();
+        QFile::remove(dir.path(QStringLiteral("R9_307.msg")));
+    }
 }
 
 // A log line that does not fit (a full disk) is not left as a piece: the controlling program would read the
