@@ -27,8 +27,11 @@ namespace {
 // it ended. A call that never ends keeps what it shares with the test alive.
 bool EndsWhileWaiting(std::function<void()> call) {
     auto ended = std::make_shared<std::atomic<bool>>(false);
-    std::thread([call = std::move(call), ended] {
+    std::thread([call = std::move(call), ended]() mutable {
         call();
+        // What the call holds (a client and its Samba context) goes before the test is told, so that it is
+        // never freed on this thread while the next test's client sets up Samba's shared state.
+        call = nullptr;
         ended->store(true);
     }).detach();
     return WaitUntil([&ended] { return ended->load(); });
