@@ -243,7 +243,6 @@ public:
     // A scenario run or its waiting series locks loading a configuration, playback and the protocol
     // button, and the settings and parameter windows' editors.
     void LockForScenarioRun(bool running);
-    bool ScenarioLocksCommands() const { return scenarioLock_; }
     void OpenStatusList(int panel);
     void CloseStatusList();
     void LB1Choose(int index);
