@@ -6,7 +6,7 @@ SAVE_PRT, STOP_R9 (which files it in place), a scenario of two rows loaded by NE
 (its protocol filed in place) and CLOSE, with the protocols of an earlier such run in the result folder;
 and "filing", a protocol left open in the work folder Report/Temp1 (as a power cut leaves it) filed away at
 start into Report/UnsavedProtocol, which holds an earlier protocol, and CLOSE. The run is made once under
-strace and under fault_shim.c (LD_PRELOAD) to list the calls that open for writing, write, sync, rename,
+strace and under tests/support/fault_shim.c (LD_PRELOAD) to list the calls that open for writing, write, sync, rename,
 remove, make or cut a file in the program folder or the result folder (the two lists must agree kind by
 kind: no call escapes the shim), then once per listed call that succeeded there, with that call failed: no
 space on a write, EIO on a sync, no permission on an open, a rename, a removal or a folder's making, EIO on
@@ -66,7 +66,7 @@ STRACE_KINDS = {"openat": "open", "open": "open", "creat": "open", "write": "wri
 
 def build_shim(folder):
     shim = os.path.join(folder, "fault_shim.so")
-    subprocess.run(["cc", "-shared", "-fPIC", "-O1", "-o", shim, os.path.join(HERE, "fault_shim.c"), "-ldl",
+    subprocess.run(["cc", "-shared", "-fPIC", "-O1", "-o", shim, os.path.join(HERE, "..", "..", "support", "fault_shim.c"), "-ldl",
                     "-lpthread"], check=True)
     return shim
 

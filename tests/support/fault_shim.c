@@ -1,8 +1,13 @@
-// Loaded with LD_PRELOAD into the program by fault_injection.py: it sees each call that opens for writing,
+// Loaded with LD_PRELOAD into the program (by tests/protocols/batch/fault_injection.py, and by the tests that
+// kill a write part-way): it sees each call that opens for writing,
 // writes, syncs, renames, removes, makes or cuts a file under the folders named in R9_FAULT_DIRS (separated
 // by ':'), numbers these calls per kind, appends a line for each to R9_FAULT_LOG ("kind<TAB>number<TAB>
 // function<TAB>result<TAB>path[<TAB>second path]", result 0 or the error number), and fails the call
-// numbered R9_FAULT_WHEN of kind R9_FAULT_KIND with error R9_FAULT_ERRNO, marking its line "INJECTED".
+// numbered R9_FAULT_WHEN of kind R9_FAULT_KIND with error R9_FAULT_ERRNO, marking its line "INJECTED". With
+// R9_FAULT_ACTION=kill that call is not failed: the process is killed (SIGKILL) before it is made, as a
+// power cut or a flat battery stops the program, so that what it leaves on disk can be played back. With
+// R9_FAULT_KIND=any the calls of every kind are numbered in one count as well, and R9_FAULT_WHEN picks
+// from that count.
 // A path filter is what strace's own injection lacks: it counts every write, the event loop's included,
 // and its -P filter takes exact names only, while the program writes temporaries of random names and pages
 // named by the time.
@@ -12,6 +17,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -27,6 +33,7 @@ static const char *const kind_names[KINDS] = {"open", "write", "sync", "rename",
 
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 static unsigned long counts[KINDS];
+static unsigned long every; // the calls of all kinds, in one count
 
 // The real function of that name, the one after this library.
 #define REAL(name) ((__typeof__(&name))real(#name))
@@ -118,10 +125,16 @@ static void begin(struct Call *call, enum Kind kind, const char *function) {
         return;
     pthread_mutex_lock(&lock);
     call->number = ++counts[kind];
+    const unsigned long overall = ++every;
     pthread_mutex_unlock(&lock);
     const char *which = getenv("R9_FAULT_KIND");
     const char *when = getenv("R9_FAULT_WHEN");
-    call->inject = which && when && strcmp(which, kind_names[kind]) == 0 && strtoul(when, NULL, 10) == call->number;
+    if (!which || !when)
+        return;
+    if (strcmp(which, "any") == 0)
+        call->inject = strtoul(when, NULL, 10) == overall;
+    else
+        call->inject = strcmp(which, kind_names[kind]) == 0 && strtoul(when, NULL, 10) == call->number;
 }
 
 // Logs the call with its result, the error number of a failure.
@@ -137,8 +150,14 @@ static void end(const struct Call *call, int failed) {
     errno = error;
 }
 
-// Fails the call that is the one, untouched.
+// Fails the call that is the one, untouched; or, to be killed there, logs it and dies before making it.
 static int injected(const struct Call *call) {
+    const char *action = getenv("R9_FAULT_ACTION");
+    if (action && strcmp(action, "kill") == 0) {
+        errno = 0;
+        end(call, 0);
+        syscall(SYS_kill, syscall(SYS_getpid), SIGKILL);
+    }
     const char *error = getenv("R9_FAULT_ERRNO");
     errno = error ? atoi(error) : EIO;
     end(call, 1);
