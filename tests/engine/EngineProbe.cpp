@@ -79,6 +79,22 @@ float SumOfThree(int32_t t) {
     return P[t - 1] + P[t] + P[t + 1];
 }
 
+// Every block of the file through the block processing, 50 ms apart, without averaging, the engine's
+// random source seeded; prints the kind of each block and then calls after().
+template <typename After> void ProcessBlocks(int32_t n, const char *path, After after) {
+    Settings.AveragingInterval = 0;
+    BuildParamCatalogue();
+    SeedEngineRandom(5);
+    const auto codes = ReadFile<int16_t>(path);
+    for (size_t first = 0; first + n <= codes.size(); first += n) {
+        std::copy(codes.begin() + first, codes.begin() + first + n, EngineBuffers.AdcSampleBuffer);
+        NowStamp = 45000 + first / n * 0.05 / 86400;
+        ProcessBlock();
+        Print("kind", SignalKind);
+        after();
+    }
+}
+
 int Run(int argc, char **argv) {
     const std::string command = argv[1];
     if (command == "realfft" && argc == 4) { // n, float32 samples
@@ -215,20 +231,12 @@ int Run(int argc, char **argv) {
         }
         return 0;
     }
-    // Every block of the file through the block processing, 50 ms apart, without averaging; prints the
-    // kind and the SIN or SIN2 rows of each.
+    // Every block of the file through the block processing; prints the kind and the SIN or SIN2 rows of
+    // each.
     if (command == "blocks" && argc == 5) { // n, fs, int16 codes, a whole number of blocks
         const int32_t n = static_cast<int32_t>(Number(argv[2]));
         SetUpMeter(n, static_cast<float>(Number(argv[3])));
-        Settings.AveragingInterval = 0;
-        BuildParamCatalogue();
-        SeedEngineRandom(5);
-        const auto codes = ReadFile<int16_t>(argv[4]);
-        for (size_t first = 0; first + n <= codes.size(); first += n) {
-            std::copy(codes.begin() + first, codes.begin() + first + n, EngineBuffers.AdcSampleBuffer);
-            NowStamp = 45000 + first / n * 0.05 / 86400;
-            ProcessBlock();
-            Print("kind", SignalKind);
+        ProcessBlocks(n, argv[4], [] {
             const std::pair<const char *, ResultSlot> rows[] = {{"sin_frequency", SlotSinFrequency},
                                                                 {"sin_level", SlotSinLevel},
                                                                 {"sin_mean", SlotSinMeanLevel},
@@ -254,19 +262,16 @@ int Run(int argc, char **argv) {
                                                                 {"a21", SlotSin2A21}};
             for (const auto &[key, slot] : rows)
                 Print(key, ResultValue(slot));
-        }
+        });
         return 0;
     }
-    // Every block of the file through the block processing as "blocks" does, the band from 0.3 kHz, with
-    // the weighting characteristic of the file (kHz and dB as float32 pairs; "-" for none); prints the
-    // kind of each block, then the last block's rows and every displayed point.
+    // Every block of the file through the block processing, the band from 0.3 kHz, with the weighting
+    // characteristic of the file (kHz and dB as float32 pairs; "-" for none); prints the kind of each
+    // block, then the last block's rows and every displayed point.
     if (command == "spectrum" && argc == 6) { // n, fs, weighting, int16 codes, a whole number of blocks
         const int32_t n = static_cast<int32_t>(Number(argv[2]));
         SetUpMeter(n, static_cast<float>(Number(argv[3])));
         Settings.BandF0 = 0.3f;
-        Settings.AveragingInterval = 0;
-        BuildParamCatalogue();
-        SeedEngineRandom(5);
         if (std::string_view(argv[4]) != "-") {
             const auto curve = ReadFile<float>(argv[4]);
             std::vector<float> frequencies, attenuations;
@@ -276,13 +281,7 @@ int Run(int argc, char **argv) {
             }
             SetWeightingCurve(static_cast<int32_t>(frequencies.size()), frequencies.data(), attenuations.data());
         }
-        const auto codes = ReadFile<int16_t>(argv[5]);
-        for (size_t first = 0; first + n <= codes.size(); first += n) {
-            std::copy(codes.begin() + first, codes.begin() + first + n, EngineBuffers.AdcSampleBuffer);
-            NowStamp = 45000 + first / n * 0.05 / 86400;
-            ProcessBlock();
-            Print("kind", SignalKind);
-        }
+        ProcessBlocks(n, argv[5], [] {});
         Print("bin", EngineBuffers.ToneBin1);
         const std::pair<const char *, ResultSlot> rows[] = {{"sin_level", SlotSinLevel},
                                                             {"sin_noise", SlotSinNoise},
@@ -295,7 +294,6 @@ int Run(int argc, char **argv) {
         for (int32_t i = 0; i < EngineBuffers.DisplayPointCount; ++i) {
             Print("point", EngineBuffers.PowerSpectrum[i]);
             Print("weighted", EngineBuffers.WeightedLevels[i]);
-            Print("frequency", EngineBuffers.FrequencyAxis[i]);
         }
         return 0;
     }
