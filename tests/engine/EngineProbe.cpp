@@ -267,7 +267,7 @@ int Run(int argc, char **argv) {
     }
     // Every block of the file through the block processing, the band from 0.3 kHz, with the weighting
     // characteristic of the file (kHz and dB as float32 pairs; "-" for none); prints the kind of each
-    // block, then the last block's rows and every displayed point.
+    // block, then the last block's rows, the noise reference and every displayed point.
     if (command == "spectrum" && argc == 6) { // n, fs, weighting, int16 codes, a whole number of blocks
         const int32_t n = static_cast<int32_t>(Number(argv[2]));
         SetUpMeter(n, static_cast<float>(Number(argv[3])));
@@ -291,6 +291,10 @@ int Run(int argc, char **argv) {
                                                             {"noise_weighted", SlotNoiseWeighted}};
         for (const auto &[key, slot] : rows)
             Print(key, ResultValue(slot));
+        const TNoiseReference &reference = EngineBuffers.NoiseReference;
+        Print("reference_count", reference.Count);
+        for (int32_t i = 0; i < reference.Count; ++i)
+            Print("reference", reference.Levels[i]);
         for (int32_t i = 0; i < EngineBuffers.DisplayPointCount; ++i) {
             Print("point", EngineBuffers.PowerSpectrum[i]);
             Print("weighted", EngineBuffers.WeightedLevels[i]);

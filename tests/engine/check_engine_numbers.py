@@ -614,6 +614,29 @@ def check_first_points_and_weighted_noise():
                               f"{got['noise_weighted'][0]:.3f} dBm0, numpy {weighted:.3f} (< {sum_tolerance} dB)")
 
 
+def check_noise_reference():
+    """A tone of 2000 codes at 0.45 kHz, below the fourth bin of the 2048-point spectrum and so NOISE, over
+    white noise of 60 codes RMS at 640 kHz sampling: the third steady NOISE block takes the noise
+    reference from the recognition spectrum at every block size, 8 bins a point, levels in dBm; against
+    numpy from the first 2048 codes of the last block. The integer spectrum's rounding moves a point of
+    8 bins of this noise by a few hundredths of a dB."""
+    fs = 640.0
+    rng = np.random.default_rng(4)
+    for n in (2048, 4096):
+        i = np.arange(5 * n)
+        codes = np.round(2000 * np.cos(2 * np.pi * 0.45 / fs * i + 0.4) + rng.standard_normal(5 * n) * 60)
+        codes = codes.astype(np.int16)
+        got = probe("spectrum", n, fs, "-", write("reference.i16", codes))
+        p = np.abs(recognition_spectrum(codes[4 * n:4 * n + 2048])[:1024]) ** 2
+        p[0] = 0
+        want = dbm0(p.reshape(128, 8).sum(axis=1))
+        ok = got["kind"] == [0, 5, 5, 5, 5] and got["reference_count"] == [128]
+        err = np.abs(np.array(got.get("reference", [0] * 128)) - want)
+        check(f"noise reference at n={n}", ok and np.max(err) < 0.1,
+              f"kinds {got['kind']}, largest difference {np.max(err):.3f} dB at point {np.argmax(err)} (< 0.1 dB); "
+              f"point 0 {got.get('reference', [np.nan])[0]:.2f} dBm, numpy {want[0]:.2f}")
+
+
 def main():
     rng = np.random.default_rng(0)
     check_real_fft(rng)
@@ -628,6 +651,7 @@ def main():
     check_sin_measurement()
     check_sin2_measurement()
     check_first_points_and_weighted_noise()
+    check_noise_reference()
     print(f"{sum(1 for _ in FAILURES)} failed")
     return 1 if FAILURES else 0
 
