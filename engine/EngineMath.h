@@ -27,6 +27,20 @@ float InterpolateTable(float x, int32_t count, const float *xs, const float *ys)
 
 int16_t IsGreater(float a, float b);
 
+// The mean of a block as a window weighs it, sum of w·x over sum of w (0 for a window of no weight).
+// Taken off before the window, it leaves the windowed block without a DC term; the plain mean would
+// leave the difference, which the window turns into a line at bin 1, wherever a signal does not fill
+// the block a whole number of times.
+template <typename Sample, typename Weight> double WindowWeightedMean(const Sample *x, const Weight *w, int32_t n) {
+    double weighted = 0;
+    double weight = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        weighted += static_cast<double>(w[i]) * x[i];
+        weight += static_cast<double>(w[i]);
+    }
+    return weight != 0 ? weighted / weight : 0.0;
+}
+
 struct TComplex {
     float re;
     float im;

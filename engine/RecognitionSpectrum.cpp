@@ -1,6 +1,7 @@
 #include "engine/RecognitionSpectrum.h"
 
 #include "engine/EngineBuffers.h"
+#include "engine/EngineMath.h"
 #include "engine/Fft.h"
 
 #include <algorithm>
@@ -12,6 +13,10 @@ namespace {
 
 constexpr int32_t WindowTableLength = 513;
 
+// The codes enter the window with this many fractional bits, so that the window-weighted mean, which is
+// seldom a whole code, comes off to 1/256 of a code; the window's shift takes the bits out again.
+constexpr int32_t MeanFractionBits = 8;
+
 const std::array<int16_t, WindowTableLength> &WindowTable() {
     static const std::array<int16_t, WindowTableLength> table = [] {
         std::array<int16_t, WindowTableLength> t{};
@@ -22,13 +27,25 @@ const std::array<int16_t, WindowTableLength> &WindowTable() {
     return table;
 }
 
+// The weights of the fixed window for n samples, 32768 for 1.0: the window applied to a constant.
+const int32_t *FixedWindowWeights(int32_t n) {
+    static std::array<int32_t, RecognitionLength> weights;
+    static int32_t weightsLength = 0;
+    if (weightsLength != n) {
+        weights.fill(int32_t(1) << FixedWindowShift);
+        FixedHannWindow(weights.data(), n, FixedWindowShift);
+        weightsLength = n;
+    }
+    return weights.data();
+}
+
 } // namespace
 
 int16_t FixedWindowTable(int32_t k) {
     return WindowTable().at(k);
 }
 
-int32_t FixedHannWindow(int32_t *data, int32_t n) {
+int32_t FixedHannWindow(int32_t *data, int32_t n, int32_t shift) {
     const auto &t = WindowTable();
     n = std::min(n, RecognitionLength);
     if (n < 4)
@@ -44,7 +61,7 @@ int32_t FixedHannWindow(int32_t *data, int32_t n) {
         int32_t j = firstIndex;
         for (int32_t k = 0; k < q; ++k, --i, j += direction * stride) {
             const int32_t w = 32768 + sign * t[j];
-            data[i] = MulShift(data[i], w, 15);
+            data[i] = MulShift(data[i], w, shift);
         }
     };
     quarter(0, +1, +1);
@@ -59,17 +76,12 @@ void FixedRecognitionSpectrum(int32_t n) {
     n = std::min(n, RecognitionLength);
     if (n < 4)
         return;
-    int32_t mean = 0;
-    if (b.OverloadFlag != 1) {
-        int64_t sum = 0;
-        for (int32_t i = 0; i < n; ++i)
-            sum += b.AdcSampleBuffer[i];
-        mean = static_cast<int32_t>(sum / n);
-    }
+    const double mean = b.OverloadFlag == 1 ? 0.0 : WindowWeightedMean(b.AdcSampleBuffer, FixedWindowWeights(n), n);
+    const auto fixedMean = static_cast<int32_t>(std::lround(std::ldexp(mean, MeanFractionBits)));
     int32_t *work = b.RecognitionWork + 1;
     for (int32_t i = 0; i < n; ++i)
-        work[i] = -(b.AdcSampleBuffer[i] - mean);
-    FixedHannWindow(work, n);
+        work[i] = -(b.AdcSampleBuffer[i] * (int32_t(1) << MeanFractionBits) - fixedMean);
+    FixedHannWindow(work, n, FixedWindowShift + MeanFractionBits);
     FixedRealFft(work, n / 2, 1);
     const float scale = b.SampleGain * RecognitionLength / n * 0.5f;
     for (int32_t i = 0; i < n; ++i)

@@ -59,13 +59,7 @@ void HannSpectrum(int32_t n, bool clipped) {
     if (n < 4)
         return;
     const float *w = HannWindow(n);
-    float mean = 0;
-    if (!clipped) {
-        double sum = 0;
-        for (int32_t i = 0; i < n; ++i)
-            sum += w[i] * b.SampleVolts[i];
-        mean = static_cast<float>(2.0 / n * sum);
-    }
+    const float mean = clipped ? 0.0f : static_cast<float>(WindowWeightedMean(b.SampleVolts, w, n));
     const float scale = 2048.0f / n;
     for (int32_t i = 0; i < n; ++i)
         b.ComplexSpectrum[i] = w[i] * (b.SampleVolts[i] - mean) * scale;

@@ -79,6 +79,22 @@ float SumOfThree(int32_t t) {
     return P[t - 1] + P[t] + P[t + 1];
 }
 
+// Every block of the file through the block processing, 50 ms apart, without averaging, the engine's
+// random source seeded; prints the kind of each block and then calls after().
+template <typename After> void ProcessBlocks(int32_t n, const char *path, After after) {
+    Settings.AveragingInterval = 0;
+    BuildParamCatalogue();
+    SeedEngineRandom(5);
+    const auto codes = ReadFile<int16_t>(path);
+    for (size_t first = 0; first + n <= codes.size(); first += n) {
+        std::copy(codes.begin() + first, codes.begin() + first + n, EngineBuffers.AdcSampleBuffer);
+        NowStamp = 45000 + first / n * 0.05 / 86400;
+        ProcessBlock();
+        Print("kind", SignalKind);
+        after();
+    }
+}
+
 int Run(int argc, char **argv) {
     const std::string command = argv[1];
     if (command == "realfft" && argc == 4) { // n, float32 samples
@@ -94,7 +110,6 @@ int Run(int argc, char **argv) {
         SetUpMeter(n, static_cast<float>(Number(argv[3])));
         LoadCodes(argv[4]);
         ScaleBlock(n);
-        Print("gain", EngineBuffers.SampleGain);
         Print("overload", EngineBuffers.OverloadFlag);
         HannSpectrum(n, EngineBuffers.OverloadFlag == 1);
         for (int32_t i = 0; i < n; ++i)
@@ -216,20 +231,12 @@ int Run(int argc, char **argv) {
         }
         return 0;
     }
-    // Every block of the file through the block processing, 50 ms apart, without averaging; prints the
-    // kind and the SIN or SIN2 rows of each.
+    // Every block of the file through the block processing; prints the kind and the SIN or SIN2 rows of
+    // each.
     if (command == "blocks" && argc == 5) { // n, fs, int16 codes, a whole number of blocks
         const int32_t n = static_cast<int32_t>(Number(argv[2]));
         SetUpMeter(n, static_cast<float>(Number(argv[3])));
-        Settings.AveragingInterval = 0;
-        BuildParamCatalogue();
-        SeedEngineRandom(5);
-        const auto codes = ReadFile<int16_t>(argv[4]);
-        for (size_t first = 0; first + n <= codes.size(); first += n) {
-            std::copy(codes.begin() + first, codes.begin() + first + n, EngineBuffers.AdcSampleBuffer);
-            NowStamp = 45000 + first / n * 0.05 / 86400;
-            ProcessBlock();
-            Print("kind", SignalKind);
+        ProcessBlocks(n, argv[4], [] {
             const std::pair<const char *, ResultSlot> rows[] = {{"sin_frequency", SlotSinFrequency},
                                                                 {"sin_level", SlotSinLevel},
                                                                 {"sin_mean", SlotSinMeanLevel},
@@ -255,6 +262,42 @@ int Run(int argc, char **argv) {
                                                                 {"a21", SlotSin2A21}};
             for (const auto &[key, slot] : rows)
                 Print(key, ResultValue(slot));
+        });
+        return 0;
+    }
+    // Every block of the file through the block processing, the band from 0.3 kHz, with the weighting
+    // characteristic of the file (kHz and dB as float32 pairs; "-" for none); prints the kind of each
+    // block, then the last block's rows, the noise reference and every displayed point.
+    if (command == "spectrum" && argc == 6) { // n, fs, weighting, int16 codes, a whole number of blocks
+        const int32_t n = static_cast<int32_t>(Number(argv[2]));
+        SetUpMeter(n, static_cast<float>(Number(argv[3])));
+        Settings.BandF0 = 0.3f;
+        if (std::string_view(argv[4]) != "-") {
+            const auto curve = ReadFile<float>(argv[4]);
+            std::vector<float> frequencies, attenuations;
+            for (size_t i = 0; i + 1 < curve.size(); i += 2) {
+                frequencies.push_back(curve[i]);
+                attenuations.push_back(curve[i + 1]);
+            }
+            SetWeightingCurve(static_cast<int32_t>(frequencies.size()), frequencies.data(), attenuations.data());
+        }
+        ProcessBlocks(n, argv[5], [] {});
+        Print("bin", EngineBuffers.ToneBin1);
+        const std::pair<const char *, ResultSlot> rows[] = {{"sin_level", SlotSinLevel},
+                                                            {"sin_noise", SlotSinNoise},
+                                                            {"sin_weighted", SlotSinWeightedNoise},
+                                                            {"sin_weighted_snr", SlotSinWeightedSnr},
+                                                            {"noise", SlotNoiseLevel},
+                                                            {"noise_weighted", SlotNoiseWeighted}};
+        for (const auto &[key, slot] : rows)
+            Print(key, ResultValue(slot));
+        const TNoiseReference &reference = EngineBuffers.NoiseReference;
+        Print("reference_count", reference.Count);
+        for (int32_t i = 0; i < reference.Count; ++i)
+            Print("reference", reference.Levels[i]);
+        for (int32_t i = 0; i < EngineBuffers.DisplayPointCount; ++i) {
+            Print("point", EngineBuffers.PowerSpectrum[i]);
+            Print("weighted", EngineBuffers.WeightedLevels[i]);
         }
         return 0;
     }

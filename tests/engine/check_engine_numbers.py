@@ -117,24 +117,38 @@ def check_hann_spectrum(rng):
           abs(got["x"][0] - dc) < 1e-5 * abs(dc), f"DC {got['x'][0]:.6f}, expected {dc:.6f}")
 
 
+def recognition_spectrum(codes):
+    """The 2048-point recognition spectrum: codes (sign inverted), the Hann window of peak 2 one sample
+    later, the window-weighted mean removed, scaled by half the sample gain."""
+    n = len(codes)
+    w = 1 - np.cos(2 * np.pi * (np.arange(n) + 1) / n)
+    x = -codes.astype(np.float64)
+    d = np.sum(w * x) / np.sum(w)
+    return np.fft.rfft(w * (x - d)) * sample_gain() * 0.5
+
+
 def check_recognition_spectrum():
     n = 2048
     i = np.arange(n)
+    # Tones on the grid and one between bins, which leaves its plain mean far from the windowed one.
     codes = np.round(9000 * np.cos(2 * np.pi * 100 * i / n + 0.4) + 2500 * np.cos(2 * np.pi * 237 * i / n + 1.1) +
-                     400 * np.cos(2 * np.pi * 411 * i / n + 2.0) + 150).astype(np.int16)
+                     400 * np.cos(2 * np.pi * 411 * i / n + 2.0) + 3000 * np.cos(2 * np.pi * 10.56 * i / n + 0.2) +
+                     150).astype(np.int16)
     got = np.array(probe("recognition", write("multi.i16", codes))["x"])
-    mean = int(np.trunc(np.sum(codes.astype(np.int64)) / n))
-    x = -(codes.astype(np.float64) - mean)
-    w = 1 - np.cos(2 * np.pi * (i + 1) / n)  # the integer window: peak 2, one sample later
-    want = engine_layout(np.fft.rfft(w * x), n) * sample_gain() * 0.5
+    want = engine_layout(recognition_spectrum(codes), n)
     got_power = got[0::2] ** 2 + got[1::2] ** 2
     want_power = want[0::2] ** 2 + want[1::2] ** 2
     worst = 0.0
     for tone in (100, 237, 411):
         for k in (tone - 1, tone, tone + 1):
             worst = max(worst, abs(10 * np.log10(got_power[k] / want_power[k])))
-    check("FixedRecognitionSpectrum of a three-tone block", worst < 1e-3,
+    check("FixedRecognitionSpectrum of a four-tone block", worst < 1e-3,
           f"largest difference at the tone bins {worst:.2e} dB (< 1e-3 dB)")
+    # Bin 1 holds only the leakage of the tone at 10.56 bins, 70 dB below it, where the integer
+    # spectrum's rounding moves a bin by some tenths of a dB.
+    bin1 = 10 * np.log10(got_power[1] / want_power[1])
+    check("FixedRecognitionSpectrum: bin 1 of a tone between bins", abs(bin1) < 0.5,
+          f"{bin1:+.3f} dB from numpy (< 0.5 dB)")
     # Same block through the float path: the two spectra agree in scale.
     full = hann_spectrum(codes)
     p_float = np.abs(full[99:102]) ** 2
@@ -301,17 +315,18 @@ class Lcg:
         return (self.state >> 33) >> 16
 
 
-def collapse_leakage(p, n, fs, seed):
+def collapse_leakage(p, n, fs, seed, gain=1.0):
     """The leakage collapse from its description, in float64: every local peak of the spectrum (two
     falling neighbours a side) takes back the Hann leakage of up to 42 bins a side, interpolated in the
-    neighbour ratio, and leaves each drained bin at least at a random floor."""
+    neighbour ratio, and leaves each drained bin at least at a random floor (of a block of sample gain
+    gain)."""
     offsets = np.arange(32) / 62.0
     centre = np.array([hann_response(d) for d in offsets])
     ratio_axis = (np.array([hann_response(1 - d) for d in offsets]) / centre) ** 2
     near = [(np.array([hann_response(k + 1 - d) for d in offsets]) / centre) ** 2 for k in range(42)]
     far = [(np.array([hann_response(k + 1 + d) for d in offsets]) / centre) ** 2 for k in range(42)]
     h = n // 2
-    floor = 10000 * (1024.0 / n) ** 2 * np.sqrt(fs * 0.000390625)
+    floor = 10000 * (gain * 1024.0 / n) ** 2 * np.sqrt(fs * 0.000390625)
     a = p.astype(np.float64)
     out = a.copy()
     random = Lcg(seed)
@@ -500,6 +515,128 @@ def check_sin2_measurement():
               f"{got['shift'][-1]}")
 
 
+# A weighting characteristic, kHz and dB, of the telephone band's shape.
+WEIGHTING = np.array([[0.05, 60.0], [0.3, 20.0], [0.8, 0.0], [1.0, 0.0], [3.0, 3.0], [4.0, 15.0], [10.0, 40.0],
+                      [300.0, 60.0]], dtype=np.float32)
+
+
+def level_power(level, impedance=600.0):
+    """The power sum of a level in dBm0, the inverse of dbm0."""
+    return 10 ** (np.asarray(level) / 10) * impedance * SPECTRUM_POWER_SCALE / 1000.0
+
+
+def check_first_points_and_weighted_noise():
+    """A tone of 2000 codes at 3.3 kHz, between bins, over white noise of 60 codes RMS, and white noise
+    of 20 codes RMS over a DC offset of -3.9 codes, at 640 kHz sampling, weighted and not:
+    the first displayed points and their weighted levels, the noise rows and the signal-to-weighted-
+    noise against numpy from the same codes, with the leakage collapse in float64 drawing the same
+    seeded floor. The 2048-sample block is measured on the recognition spectrum, the 4096-sample one on
+    the full-length spectrum."""
+    fs = 640.0
+    rng = np.random.default_rng(3)
+    first_points = 24
+    # A point may differ from numpy by a share of its own power and a share of the points' median power.
+    # The integer recognition spectrum rounds like white noise of about half a code RMS, which moves a
+    # point of 20-code noise by some per cent and, where the leakage collapse drains a bin, a larger share
+    # of it; the float spectrum agrees far closer. The three points a side of the tone, drained of its
+    # leakage, are left out: there the rounding of the tone, 55 dB above a bin of noise, decides.
+    # The weighted noise sums the few low points the characteristic passes, so the per-cent rounding of
+    # the integer spectrum's points still shows in it by about a tenth of a dB.
+    for n, own, median, sum_tolerance in ((2048, 0.05, 0.1, 0.15), (4096, 0.001, 0.001, 0.01)):
+        i = np.arange(2 * n)
+        tone = 2000 * np.cos(2 * np.pi * 3.3 / fs * i + 0.7) + rng.standard_normal(2 * n) * 60
+        noise = -3.9 + rng.standard_normal(2 * n) * 20
+        f = np.arange(n // 2) * fs / n
+        for name, signal, kind in (("SIN 3.3 kHz", tone, 1), ("NOISE", noise, 5)):
+            codes = np.round(signal).astype(np.int16)
+            last = codes[n:]
+            spectrum = recognition_spectrum(last) if n == 2048 else hann_spectrum(last)
+            p = np.abs(spectrum[:n // 2]) ** 2
+            p[0] = 0
+            p, _ = collapse_leakage(p, n, fs, 5, sample_gain())
+            for weighting in (None, WEIGHTING):
+                case = f"{name}, n={n}, {'weighted' if weighting is not None else 'no weighting'}"
+                got = probe("spectrum", n, fs, "-" if weighting is None else write("weighting.f32", weighting),
+                            write("spectrum.i16", codes))
+                check(f"{case}: kinds", got["kind"] == [0, kind], f"{got['kind']}")
+                t = int(got["bin"][0])
+                shown = np.arange(1, first_points + 1)
+                if kind == 1:
+                    shown = shown[np.abs(shown - t) > 3]
+                factor = np.ones(n // 2)
+                columns = [("points", "point")]
+                if weighting is not None:
+                    factor = 10 ** (-0.1 * np.interp(f, weighting[:, 0], weighting[:, 1]))
+                    columns.append(("weighted levels", "weighted"))
+                for title, key in columns:
+                    # A weighted point against its weight times the points' mean power.
+                    weight = factor[shown] if key == "weighted" else np.ones(len(shown))
+                    want = p[shown] * weight
+                    allowed = own * want + median * weight * np.median(p[shown])
+                    excess = np.abs(level_power(np.array(got[key])[shown]) - want) / allowed
+                    worst = int(np.argmax(excess))
+                    check(f"{case}: {title} 1 to {first_points}", excess[worst] <= 1,
+                          f"largest difference {excess[worst]:.2f} of the allowed {own} of the point and {median} "
+                          f"of the points' median, at point {shown[worst]}; point 1 {got[key][1]:.2f} dBm0, numpy "
+                          f"{dbm0(want[0]):.2f}")
+                if weighting is None:
+                    ok = all(v == NO_VALUE for v in got["weighted"][1:first_points + 1])
+                    ok = ok and got["sin_weighted"][0] == NO_VALUE and got["noise_weighted"][0] == NO_VALUE
+                    check(f"{case}: no weighted values", ok, "")
+                if kind == 1:
+                    check(f"{case}: tone bin", t == int(np.argmax(p)), f"{t}, numpy {int(np.argmax(p))}")
+                    level = dbm0(np.sum(p[t - 1:t + 2]))
+                    check(f"{case}: level", abs(got["sin_level"][0] - level) < 0.01,
+                          f"{got['sin_level'][0]:.3f} dBm0, numpy {level:.3f} (< 0.01 dB)")
+                    # The band from 0.3 kHz (bin 1 of the 2048-point spectrum) without 8 bins a side of the tone.
+                    lo, hi = int(np.trunc(0.3 * n / fs + 0.5)), int(np.trunc(fs / 2.5 * n / fs + 0.5))
+                    bins = [k for k in range(lo, hi + 1) if abs(k - t) > 8]
+                    noise_level = dbm0(np.sum(p[bins]) * (len(bins) + 3) / len(bins))
+                    check(f"{case}: noise in the band", abs(got["sin_noise"][0] - noise_level) < sum_tolerance,
+                          f"{got['sin_noise'][0]:.3f} dBm0, numpy {noise_level:.3f} (< {sum_tolerance} dB)")
+                    if weighting is not None:
+                        away = np.abs(np.arange(n // 2) - t) > 8
+                        away[0] = False
+                        weighted = dbm0(np.sum((p * factor)[away]))
+                        ok = abs(got["sin_weighted"][0] - weighted) < sum_tolerance
+                        ok = ok and abs(got["sin_weighted_snr"][0] - (level - weighted)) < sum_tolerance
+                        check(f"{case}: weighted noise and signal-to-weighted-noise", ok,
+                              f"{got['sin_weighted'][0]:.3f} dBm0 and {got['sin_weighted_snr'][0]:.3f} dB, numpy "
+                              f"{weighted:.3f} and {level - weighted:.3f} (< {sum_tolerance} dB)")
+                else:
+                    band = (f > 0.3) & (f < fs / 2.5)
+                    level = dbm0(np.sum(p[band]))
+                    check(f"{case}: noise", abs(got["noise"][0] - level) < sum_tolerance,
+                          f"{got['noise'][0]:.3f} dBm0, numpy {level:.3f} (< {sum_tolerance} dB)")
+                    if weighting is not None:
+                        weighted = dbm0(np.sum((p * factor)[1:]))
+                        check(f"{case}: weighted noise", abs(got["noise_weighted"][0] - weighted) < sum_tolerance,
+                              f"{got['noise_weighted'][0]:.3f} dBm0, numpy {weighted:.3f} (< {sum_tolerance} dB)")
+
+
+def check_noise_reference():
+    """A tone of 2000 codes at 0.45 kHz, below the fourth bin of the 2048-point spectrum and so NOISE, over
+    white noise of 60 codes RMS at 640 kHz sampling: the third steady NOISE block takes the noise
+    reference from the recognition spectrum at every block size, 8 bins a point, levels in dBm; against
+    numpy from the first 2048 codes of the last block. The integer spectrum's rounding moves a point of
+    8 bins of this noise by a few hundredths of a dB."""
+    fs = 640.0
+    rng = np.random.default_rng(4)
+    for n in (2048, 4096):
+        i = np.arange(5 * n)
+        codes = np.round(2000 * np.cos(2 * np.pi * 0.45 / fs * i + 0.4) + rng.standard_normal(5 * n) * 60)
+        codes = codes.astype(np.int16)
+        got = probe("spectrum", n, fs, "-", write("reference.i16", codes))
+        p = np.abs(recognition_spectrum(codes[4 * n:4 * n + 2048])[:1024]) ** 2
+        p[0] = 0
+        want = dbm0(p.reshape(128, 8).sum(axis=1))
+        ok = got["kind"] == [0, 5, 5, 5, 5] and got["reference_count"] == [128]
+        err = np.abs(np.array(got.get("reference", [0] * 128)) - want)
+        check(f"noise reference at n={n}", ok and np.max(err) < 0.1,
+              f"kinds {got['kind']}, largest difference {np.max(err):.3f} dB at point {np.argmax(err)} (< 0.1 dB); "
+              f"point 0 {got.get('reference', [np.nan])[0]:.2f} dBm, numpy {want[0]:.2f}")
+
+
 def main():
     rng = np.random.default_rng(0)
     check_real_fft(rng)
@@ -513,6 +650,8 @@ def main():
     check_averaging_weight()
     check_sin_measurement()
     check_sin2_measurement()
+    check_first_points_and_weighted_noise()
+    check_noise_reference()
     print(f"{sum(1 for _ in FAILURES)} failed")
     return 1 if FAILURES else 0
 
