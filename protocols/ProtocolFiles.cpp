@@ -351,6 +351,12 @@ void AddKeptEntries() {
         TKeptEntry entry = std::move(keptEntries.front());
         keptEntries.erase(keptEntries.begin());
         AddProtocolEntry(1, entry.Results, entry.ScenarioRow, QString());
+        // Not written (a full disk), its results still ready: like an own entry's holder, they wait for
+        // the next try, still ahead of what came later. Trying again at once would fail the same way.
+        if (entry.Results.HasData != 0) {
+            keptEntries.insert(keptEntries.begin(), std::move(entry));
+            return;
+        }
     }
 }
 

@@ -43,7 +43,8 @@ bool ProtocolClosing();
 // The peer's results that arrive while the protocol button's comment dialog is open or an entry is written
 // (the remote link offers them only once, as they arrive): remote results are taken out of their holder
 // and kept, and they become entries as soon as the dialog or the entry has ended (while the protocol holds
-// a piece of a failed entry, in the next protocol). Anything else stays in its holder.
+// a piece of a failed entry, in the next protocol); an entry of them that fails too keeps them for the next
+// try, as an own entry's holder keeps its results. Anything else stays in its holder.
 void KeepPeerEntry(int remote, TProtocolSnapshot &holder, int scenarioRow);
 
 // Held while an entry (or a scenario's summary) is written, around its TProtocolEntryWrite: the message of
