@@ -30,12 +30,14 @@ void InitProtocolFiles();
 
 // Files the open protocol. unattended (at start, and when the remote link takes this analyser over):
 // into Report/UnsavedProtocol/ with blank comment fields; under remote control into Report/Remote/; while
-// batch control runs the pages stay in the batch result folder; otherwise the save dialog asks for the
-// folder and the comment, and Cancel deletes the work files (ProtocolState -1). A close asked for while
-// the save dialog is open, while another close runs or while an entry is written, waits and runs when
-// that has ended. A filing is whole or nothing: one that cannot write every page and picture (a full disk,
+// batch control runs the pages stay in the batch result folder (a protocol the start could not file away
+// goes there, or, when the schedule names no result folder, to Report/UnsavedProtocol/ with blank comment
+// fields, and the log says where it went); otherwise the save dialog asks for the folder and the comment,
+// and Cancel deletes the work files (ProtocolState -1). A close asked for while the save dialog is open,
+// while another close runs or while an entry is written, waits and runs when that has ended. A filing is whole or nothing: one that cannot write every page and picture (a full disk,
 // a folder the user may not write) or give the protocol's anchors free names in every page leaves the
-// target folder as it was, says so, and leaves the protocol open in the work folder.
+// target folder as it was, says so, and leaves the protocol open in the work folder (under batch control
+// the log names that folder).
 void CloseProtocol(bool unattended);
 // True from the start of a close (or of the protocol button's comment dialog, or of an entry) until it has
 // ended: the protocol's pages must not grow meanwhile.
