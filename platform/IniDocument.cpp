@@ -301,3 +301,21 @@ bool IniDocument::DeleteKey(const QString &section, const QString &ident) {
     block->Index();
     return true;
 }
+
+void IniDocument::ApplyChanges(const IniDocument &from, const IniDocument &to) {
+    for (const QString &section : from.Sections()) {
+        if (!to.HasSection(section)) {
+            EraseSection(section);
+            continue;
+        }
+        for (const QString &key : from.Keys(section))
+            if (!to.Value(section, key))
+                DeleteKey(section, key);
+    }
+    for (const QString &section : to.Sections())
+        for (const QString &key : to.Keys(section)) {
+            const std::optional<QString> value = to.Value(section, key);
+            if (value != from.Value(section, key))
+                SetValue(section, key, *value);
+        }
+}

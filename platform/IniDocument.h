@@ -38,6 +38,10 @@ public:
     // lines; deleting takes every line of that key in the section.
     bool EraseSection(const QString &section);
     bool DeleteKey(const QString &section, const QString &ident);
+    // Makes over this document the changes that turn `from` into `to`: the keys `to` adds or gives another
+    // value are set, the keys and sections it no longer has are removed; what `from` and `to` agree on stays
+    // as this document has it. Lines other than keys are not carried over.
+    void ApplyChanges(const IniDocument &from, const IniDocument &to);
 
 private:
     enum class Kind { Other, Section, Key };

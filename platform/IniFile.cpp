@@ -1,11 +1,10 @@
 #include "platform/IniFile.h"
 
-#include "platform/AtomicFile.h"
+#include "platform/IniFileMerge.h"
 #include "platform/IniFileUpdate.h"
 #include "platform/NumberFormat.h"
 #include "platform/StringTable.h"
 
-#include <QFile>
 
 EIniFileException::EIniFileException(const QString &fileName)
     : std::runtime_error((LoadStr(413) + u' ' + fileName).toStdString()) {}
@@ -81,16 +80,12 @@ TCustomIniFile::LoadResult TCustomIniFile::Load(IniDocument &document, QByteArra
     if (IniFileUpdates::Held(fileName_, document, bytes, missing))
         return missing ? LoadResult::Missing : LoadResult::Loaded;
     document.Clear();
-    bytes.clear();
-    QFile file(fileName_);
-    if (!file.exists()) {
+    const IniFileRead read = ReadIniFileBytes(fileName_, bytes);
+    if (read == IniFileRead::Missing) {
         IniFileUpdates::Hold(fileName_, document, bytes, true);
         return LoadResult::Missing;
     }
-    if (!file.open(QIODevice::ReadOnly))
-        return LoadResult::Unreadable;
-    bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    if (read == IniFileRead::Unreadable)
         return LoadResult::Unreadable;
     const ParsedFile &last = LastParsed();
     if (last.name == fileName_ && last.bytes == bytes) {
@@ -108,11 +103,13 @@ void TCustomIniFile::Remember(const QByteArray &bytes, const IniDocument &docume
     LastParsed() = {fileName_, bytes, document};
 }
 
-void TCustomIniFile::Store(const IniDocument &document) const {
-    if (IniFileUpdates::Defer(fileName_, document))
-        return;
-    if (!WriteFileAtomically(fileName_, document.ToBytes()))
+IniDocument TCustomIniFile::Store(const QByteArray &base, const IniDocument &document) const {
+    if (std::optional<IniDocument> gathered = IniFileUpdates::Defer(fileName_, base, document))
+        return *std::move(gathered);
+    std::optional<IniDocument> written = WriteIniChanges(fileName_, base, document);
+    if (!written)
         throw EIniFileException(fileName_);
+    return *std::move(written);
 }
 
 TIniFile::TIniFile(const QString &fileName) : TCustomIniFile(fileName) {}
@@ -133,8 +130,8 @@ template <typename Change> void TIniFile::Modify(Change change) {
     change(document);
     const QByteArray after = document.ToBytes();
     if (loaded == LoadResult::Missing ? !document.IsEmpty() : after != before) {
-        Store(document);
-        Remember(after, document);
+        const IniDocument written = Store(before, document);
+        Remember(written.ToBytes(), written);
     }
 }
 
@@ -182,7 +179,7 @@ bool TIniFile::HasKey(const QString &section, const QString &ident) {
 }
 
 TMemIniFile::TMemIniFile(const QString &fileName) : TCustomIniFile(fileName) {
-    unreadable_ = Load(document_) == LoadResult::Unreadable;
+    unreadable_ = Load(document_, read_) == LoadResult::Unreadable;
 }
 
 QString TMemIniFile::ReadString(const QString &section, const QString &ident, const QString &def) {
@@ -216,7 +213,8 @@ void TMemIniFile::DeleteKey(const QString &section, const QString &ident) {
 void TMemIniFile::UpdateFile() {
     if (unreadable_)
         throw EIniFileException(FileName());
-    Store(document_);
+    document_ = Store(read_, document_);
+    read_ = document_.ToBytes();
 }
 
 void TMemIniFile::Clear() {

@@ -59,8 +59,10 @@ protected:
     LoadResult Load(IniDocument &document, QByteArray &bytes) const;
     // The document of these bytes of the file, kept for the next reader while the file stays unchanged.
     void Remember(const QByteArray &bytes, const IniDocument &document) const;
-    // Writes the whole document by temporary file and rename; throws EIniFileException on failure.
-    void Store(const IniDocument &document) const;
+    // Writes what changed from the text `base` read to `document` over the file as it is now (another copy
+    // of the program may have written it meanwhile), by temporary file and rename; the file's text then.
+    // Throws EIniFileException on failure.
+    IniDocument Store(const QByteArray &base, const IniDocument &document) const;
 
 private:
     virtual bool HasSection(const QString &section) = 0;
@@ -90,8 +92,8 @@ private:
     template <typename Change> void Modify(Change change);
 };
 
-// The whole file in memory, read at construction; nothing reaches the disk before UpdateFile(). Values
-// are returned exactly as stored.
+// The whole file in memory, read at construction; nothing reaches the disk before UpdateFile(), which
+// writes the changes made since over the file as it is then. Values are returned exactly as stored.
 class TMemIniFile : public TCustomIniFile {
 public:
     explicit TMemIniFile(const QString &fileName);
@@ -104,8 +106,9 @@ public:
     void EraseSection(const QString &section) override;
     void DeleteKey(const QString &section, const QString &ident) override;
 
-    // Writes the whole file; throws EIniFileException when it cannot, and also when the file existed at
-    // construction but could not be read, so that its contents are never replaced unseen.
+    // Writes the changes made since the file was read (or last written) over the file as it is now, and
+    // holds the file's text then; throws EIniFileException when it cannot, and also when the file existed
+    // at construction but could not be read, so that its contents are never replaced unseen.
     void UpdateFile();
     void Clear();
 
@@ -113,5 +116,6 @@ private:
     bool HasSection(const QString &section) override;
     bool HasKey(const QString &section, const QString &ident) override;
     IniDocument document_;
+    QByteArray read_; // the file's text as read, or as last written
     bool unreadable_ = false;
 };

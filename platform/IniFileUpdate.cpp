@@ -1,11 +1,12 @@
 #include "platform/IniFileUpdate.h"
 
-#include "platform/AtomicFile.h"
-#include "platform/IniDocument.h"
 #include "platform/IniFile.h"
+#include "platform/IniFileMerge.h"
 
 #include <QFileInfo>
 #include <QHash>
+
+#include <utility>
 
 namespace {
 
@@ -14,9 +15,11 @@ struct PendingFile {
     bool held = false;    // the document stands for the file
     bool missing = false; // there was no file and nothing was written yet
     bool changed = false; // written to since the file was read
+    bool based = false;   // `base` holds what the gathered changes were made to
     QString fileName;
     IniDocument document;
     QByteArray bytes;
+    QByteArray base; // the file's text as the update first read it
 };
 
 QHash<QString, PendingFile> &PendingFiles() {
@@ -41,7 +44,12 @@ bool WritePending(PendingFile &file) {
     if (!file.changed)
         return true;
     file.changed = false;
-    return WriteFileAtomically(file.fileName, file.bytes);
+    return WriteIniChanges(file.fileName, file.base, file.document).has_value();
+}
+
+void SetBase(PendingFile &file, const QByteArray &base) {
+    if (!std::exchange(file.based, true))
+        file.base = base;
 }
 
 } // namespace
@@ -83,6 +91,7 @@ bool Held(const QString &fileName, IniDocument &document, QByteArray &bytes, boo
 
 void Hold(const QString &fileName, const IniDocument &document, const QByteArray &bytes, bool missing) {
     if (PendingFile *file = Pending(fileName)) {
+        SetBase(*file, bytes);
         file->held = true;
         file->missing = missing;
         file->document = document;
@@ -90,16 +99,17 @@ void Hold(const QString &fileName, const IniDocument &document, const QByteArray
     }
 }
 
-bool Defer(const QString &fileName, const IniDocument &document) {
+std::optional<IniDocument> Defer(const QString &fileName, const QByteArray &base, const IniDocument &document) {
     PendingFile *file = Pending(fileName);
     if (!file)
-        return false;
+        return std::nullopt;
+    SetBase(*file, base);
+    file->document = file->held ? MergedOver(file->bytes, base, document) : document;
     file->held = true;
     file->missing = false;
     file->changed = true;
-    file->document = document;
-    file->bytes = document.ToBytes();
-    return true;
+    file->bytes = file->document.ToBytes();
+    return file->document;
 }
 
 } // namespace IniFileUpdates

@@ -1,15 +1,18 @@
 #pragma once
 
+#include "platform/IniDocument.h"
+
 #include <QByteArray>
 #include <QString>
 
-class IniDocument;
+#include <optional>
 
 // Gathers the writes to one INI file. While a TIniFileUpdate of a file lives, what TIniFile and TMemIniFile
 // write to that file is kept in memory and read back from there, and it reaches the disk once, in one
-// atomic write, when the outermost update of the file commits. Saving a window's placement key by key, or
-// all that a Stop or the program's close saves, thus rewrites the file once instead of once for every key.
-// Main thread only, as the files it serves.
+// atomic write, when the outermost update of the file commits: the changes it gathered are made over the
+// file as it is then, so that what another copy of the program wrote meanwhile stays. Saving a window's
+// placement key by key, or all that a Stop or the program's close saves, thus rewrites the file once instead
+// of once for every key. Main thread only, as the files it serves.
 class TIniFileUpdate {
 public:
     explicit TIniFileUpdate(const QString &fileName);
@@ -36,6 +39,7 @@ namespace IniFileUpdates {
 bool Held(const QString &fileName, IniDocument &document, QByteArray &bytes, bool &missing);
 // Keeps the text just read for the update of the file, when there is one.
 void Hold(const QString &fileName, const IniDocument &document, const QByteArray &bytes, bool missing);
-// True when an update of the file takes the write over.
-bool Defer(const QString &fileName, const IniDocument &document);
+// When an update of the file takes the write over: what it holds once the changes from the text `base`
+// read to `document` are made over it.
+std::optional<IniDocument> Defer(const QString &fileName, const QByteArray &base, const IniDocument &document);
 } // namespace IniFileUpdates

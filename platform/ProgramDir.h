@@ -9,3 +9,7 @@ QString ProgramDir();
 
 // The executable's own file name without folder, e.g. "r9".
 QString ProgramFileName();
+
+// The folder for the program's lock files, which the kernel releases when the process ends: the user's
+// runtime folder, or the temporary folder where there is none.
+QString RuntimeFolder();

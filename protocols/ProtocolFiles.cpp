@@ -307,18 +307,31 @@ bool ContentsTableClosed() {
            file.read(end.size()) == end;
 }
 
+// Where a protocol of a batch run went or stayed, as a line of the batch log.
+void TellProtocolFolder(const QString &text) {
+    MessageRequest request{text, LoadStr(7), MsgIcon::Information, MsgButtons::Ok};
+    request.batchLogSource = 1; // the files' source, as the filing's own messages
+    ShowMessage(request);
+}
+
 void CloseNow(bool unattended) {
     if (ProtocolState != 1 || ProtocolFilePaths[ContentsPage].isEmpty() || ContentsTableClosed()) {
         ProtocolState = 0;
         return;
     }
     QString &dirReport = ProtocolDirReport();
+    const QString pages = QFileInfo(ProtocolFilePaths[ListPage]).absolutePath() + '/';
+    const bool inWorkFolder = IsProtocolWorkFolder(pages);
     bool filed = true;
-    if (unattended || UnderRemoteControl == 1) {
-        dirReport =
-            ProgramDir() + (unattended ? QStringLiteral("Report/UnsavedProtocol/") : QStringLiteral("Report/Remote/"));
+    // A protocol the start could not file away, under a schedule that names no result folder: it goes where
+    // the start files it, not into the program folder beside R9.ini, and the log says where it went.
+    const bool filedAway =
+        PackageWork && !unattended && UnderRemoteControl != 1 && inWorkFolder && ProtocolWorkFolder().isEmpty();
+    if (unattended || UnderRemoteControl == 1 || filedAway) {
+        dirReport = ProgramDir() + (unattended || filedAway ? QStringLiteral("Report/UnsavedProtocol/")
+                                                            : QStringLiteral("Report/Remote/"));
         QDir().mkpath(dirReport);
-        ProtocolComment = unattended ? QString() : LoadStr(452);
+        ProtocolComment = unattended || filedAway ? QString() : LoadStr(452);
     } else if (PackageWork) {
         dirReport = ProtocolWorkFolder();
         QDir().mkpath(dirReport);
@@ -326,8 +339,7 @@ void CloseNow(bool unattended) {
         // The closing program deleted the batch controller and its result folder with it, and still nobody
         // is there to answer a dialog: the pages stay where the run wrote them. A protocol in the work
         // folder (one the start could not file away) stays open there, for the next start to file.
-        const QString pages = QFileInfo(ProtocolFilePaths[ListPage]).absolutePath() + '/';
-        if (IsProtocolWorkFolder(pages))
+        if (inWorkFolder)
             return;
         dirReport = pages;
     } else {
@@ -335,9 +347,15 @@ void CloseNow(bool unattended) {
     }
     UnderRemoteControl = 0;
     if (filed) {
-        if (!FileProtocol())
+        if (!FileProtocol()) {
             ShowProtocolFileFailure(QStringLiteral("Сохранение протокола в каталог ") + dirReport +
                                     QStringLiteral(" не произведено!"));
+            // Nobody sees the work folder unless the log names it.
+            if (BatchMessagesDiverted() && inWorkFolder)
+                TellProtocolFolder(QStringLiteral("Протокол оставлен в каталоге ") + pages);
+        } else if (filedAway) {
+            TellProtocolFolder(QStringLiteral("Протокол сохранен в каталоге ") + dirReport);
+        }
     } else {
         ClearOrMoveFiles(ReportTempFolder(), QString(), false);
         ProtocolState = -1;
@@ -351,6 +369,12 @@ void AddKeptEntries() {
         TKeptEntry entry = std::move(keptEntries.front());
         keptEntries.erase(keptEntries.begin());
         AddProtocolEntry(1, entry.Results, entry.ScenarioRow, QString());
+        // Not written (a full disk), its results still ready: like an own entry's holder, they wait for
+        // the next try, still ahead of what came later. Trying again at once would fail the same way.
+        if (entry.Results.HasData != 0) {
+            keptEntries.insert(keptEntries.begin(), std::move(entry));
+            return;
+        }
     }
 }
 

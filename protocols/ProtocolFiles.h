@@ -30,12 +30,14 @@ void InitProtocolFiles();
 
 // Files the open protocol. unattended (at start, and when the remote link takes this analyser over):
 // into Report/UnsavedProtocol/ with blank comment fields; under remote control into Report/Remote/; while
-// batch control runs the pages stay in the batch result folder; otherwise the save dialog asks for the
-// folder and the comment, and Cancel deletes the work files (ProtocolState -1). A close asked for while
-// the save dialog is open, while another close runs or while an entry is written, waits and runs when
-// that has ended. A filing is whole or nothing: one that cannot write every page and picture (a full disk,
+// batch control runs the pages stay in the batch result folder (a protocol the start could not file away
+// goes there, or, when the schedule names no result folder, to Report/UnsavedProtocol/ with blank comment
+// fields, and the log says where it went); otherwise the save dialog asks for the folder and the comment,
+// and Cancel deletes the work files (ProtocolState -1). A close asked for while the save dialog is open,
+// while another close runs or while an entry is written, waits and runs when that has ended. A filing is whole or nothing: one that cannot write every page and picture (a full disk,
 // a folder the user may not write) or give the protocol's anchors free names in every page leaves the
-// target folder as it was, says so, and leaves the protocol open in the work folder.
+// target folder as it was, says so, and leaves the protocol open in the work folder (under batch control
+// the log names that folder).
 void CloseProtocol(bool unattended);
 // True from the start of a close (or of the protocol button's comment dialog, or of an entry) until it has
 // ended: the protocol's pages must not grow meanwhile.
@@ -43,7 +45,8 @@ bool ProtocolClosing();
 // The peer's results that arrive while the protocol button's comment dialog is open or an entry is written
 // (the remote link offers them only once, as they arrive): remote results are taken out of their holder
 // and kept, and they become entries as soon as the dialog or the entry has ended (while the protocol holds
-// a piece of a failed entry, in the next protocol). Anything else stays in its holder.
+// a piece of a failed entry, in the next protocol); an entry of them that fails too keeps them for the next
+// try, as an own entry's holder keeps its results. Anything else stays in its holder.
 void KeepPeerEntry(int remote, TProtocolSnapshot &holder, int scenarioRow);
 
 // Held while an entry (or a scenario's summary) is written, around its TProtocolEntryWrite: the message of

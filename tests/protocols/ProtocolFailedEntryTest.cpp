@@ -142,6 +142,47 @@ TEST_F(FailedEntryTest, PeerResultsArrivingDuringTheErrorBoxBecomeAnEntryAfterIt
     }
 }
 
+// The peer's results kept during the box, whose own entry fails as well (the disk is still full when the
+// box ends), wait for the next try as the own results do: the next entry that succeeds writes them too.
+TEST_F(FailedEntryTest, KeptPeerResultsWhoseEntryFailsTooWaitForTheNextTry) {
+    LastDataTime = March15(10, 23, 0);
+    TProtocolSnapshot holder;
+    Prepare(false, holder);
+    const QString contentsPage = Work(QStringLiteral("cnt1_1.html"));
+    TProtocolSnapshot peer = Ready(March15(9, 0, 0));
+    int boxes = 0;
+    {
+        qint64 largest = 0;
+        for (const QFileInfo &info : QDir(Work()).entryInfoList(QDir::Files))
+            largest = std::max(largest, info.size());
+        const FileSizeLimit limit(rlim_t(largest + 100));
+        SetMessageBoxHandler([&](const MessageRequest &request) {
+            messages.push_back(request);
+            if (boxes++ == 0)
+                AddProtocolEntry(1, peer, 0, {});
+            return IdOk;
+        });
+        AddProtocolEntry(0, holder, 0, {});
+    }
+    CollectMessages();
+    ASSERT_GE(boxes, 2) << "both entries must fail for this test to mean anything";
+    EXPECT_EQ(peer.HasData, 0) << "taken over when they arrived";
+    EXPECT_EQ(holder.HasData, 1);
+    EXPECT_EQ(Text(contentsPage).count(QStringLiteral("<tr align=center>")), 1);
+    EXPECT_FALSE(Text(contentsPage).contains(QStringLiteral("REMOTE_R9")));
+
+    AddProtocolEntry(0, holder, 0, {});
+    EXPECT_EQ(holder.HasData, 0);
+    const QString contents = Text(contentsPage);
+    EXPECT_EQ(contents.count(QStringLiteral("<tr align=center>")), 3);
+    EXPECT_TRUE(contents.contains(QStringLiteral("10:22:09")));
+    EXPECT_EQ(contents.count(QStringLiteral("#15.03.13_10:23:00_REMOTE_R9_1\">")), 2); // data and settings
+    ExpectLinksResolve({Work()});
+
+    Entry(March15(10, 30, 0));
+    EXPECT_EQ(Text(contentsPage).count(QStringLiteral("REMOTE_R9")), 2) << "written once";
+}
+
 // A piece of the failed entry that cannot be taken back (here the contents page gave way to a folder while
 // the box was shown) is reported by name, and the protocol takes no later entry, which would stand after
 // that piece; the peer's results wait meanwhile. Once the protocol is closed, the next one takes them.

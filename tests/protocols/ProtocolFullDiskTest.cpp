@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -291,6 +292,60 @@ TEST_F(ProtocolEntryTest, AFiledProtocolThatCannotLeaveTheWorkFolderIsNeverFiled
     ASSERT_EQ(::chmod(work.constData(), 0755), 0);
     ClearWorkFolderForStart();
     EXPECT_TRUE(Files(Work()).isEmpty());
+}
+
+// A protocol the start could not file away, under a schedule that names no result folder: a close (Stop,
+// the program's end) files it into Report/UnsavedProtocol with blank comment fields, never into the program
+// folder beside R9.ini, or, when it does not fit there either, leaves it open and whole in the work folder.
+// The log says where it is.
+TEST_F(ProtocolEntryTest, ABatchCloseWithoutAResultFolderFilesAWorkFolderProtocolAwayOrLeavesItOpen) {
+    const QString unsaved = dir.path(QStringLiteral("Report/UnsavedProtocol/"));
+    for (const bool fits : {true, false}) {
+        SCOPED_TRACE(fits ? "room" : "full");
+        ResetProtocol();
+        ASSERT_TRUE(QDir(dir.path(QStringLiteral("Report"))).removeRecursively());
+        EntryWithPicture(March15(10, 22, 5));
+        ASSERT_EQ(ProtocolState, 1);
+        const auto work = Contents(Work());
+        TPackageWork controller(dir.path(QStringLiteral("none.lst")));
+        PackageWork = &controller;
+        const std::unique_ptr<TPackageWork *, void (*)(TPackageWork **)> controllerGone(
+            &PackageWork, [](TPackageWork **batch) { *batch = nullptr; });
+        ProtocolComment = QStringLiteral("Кабель 3");
+        {
+            // No page fits with its head.
+            qint64 largestPage = 0;
+            for (const QFileInfo &page : QDir(Work()).entryInfoList({QStringLiteral("*.html")}, QDir::Files))
+                largestPage = std::max(largestPage, page.size());
+            std::optional<FileSizeLimit> full;
+            if (!fits)
+                full.emplace(rlim_t(largestPage));
+            CloseProtocol(false);
+        }
+        const QString log = FromCp1251(dir.read(QStringLiteral("R9_307.msg")));
+        for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
+            EXPECT_FALSE(name.endsWith(QStringLiteral(".html")) || name.endsWith(QStringLiteral(".jpg")))
+                << name.toStdString() << " in the program folder";
+        if (fits) {
+            EXPECT_EQ(ProtocolState, 0);
+            EXPECT_TRUE(
+                log.contains(QStringLiteral("Протокол сохранен в каталоге ") + unsaved + QStringLiteral(" \r\n")))
+                << log.toStdString();
+            EXPECT_TRUE(Files(Work()).isEmpty());
+            EXPECT_TRUE(Text(unsaved + QStringLiteral("cnt0_1.html")).contains(QString(59, u' ')));
+            EXPECT_FALSE(Text(unsaved + QStringLiteral("cnt0_1.html")).contains(QStringLiteral("Кабель 3")));
+            ExpectLinksResolve({unsaved});
+        } else {
+            EXPECT_EQ(ProtocolState, 1);
+            EXPECT_EQ(Contents(Work()), work);
+            EXPECT_TRUE(log.contains(QStringLiteral("Сохранение протокола в каталог ") + unsaved +
+                                     QStringLiteral(" не произведено!")))
+                << log.toStdString();
+            EXPECT_TRUE(
+                log.contains(QStringLiteral("Протокол оставлен в каталоге ") + Work() + QStringLiteral(" \r\n")))
+                << log.toStdString();
+        }
+    }
 }
 
 // While batch control runs the filing only fills the comment fields of the pages in the result folder and

@@ -585,6 +585,59 @@ def work_folder_as_result_folder(folder):
                                     "Закрытие программы."], f"log of {result}")
 
 
+def unfiled_protocol_without_result_path(folder):
+    """A protocol left open in the work folder that the start cannot file away into Report/UnsavedProtocol,
+    under a schedule that names no result folder: the close never files it into the program folder beside
+    R9.ini. On a disk still full (a file-size limit) it stays open and whole in the work folder; once there
+    is room (a file that stood at Report/UnsavedProtocol gone), it goes to Report/UnsavedProtocol. Either way
+    the log says where it is."""
+    cases = [("blocked", "room again at the close"), ("full", "still full at the close")]
+    for name, what in cases:
+        program = os.path.join(folder, name)
+        os.makedirs(os.path.join(program, "Config"))
+        config = os.path.join(program, "Config", "line3.cfg")
+        shutil.copy(os.path.join(FIXTURES, "batch", "line3.cfg"), config)
+        scratch = os.path.join(folder, name + "-killed")
+        os.makedirs(scratch)
+        work = batch_program.leave_protocol_open(program, scratch, "Кабель 3")
+        protocol = {n: open(os.path.join(work, n), "rb").read() for n in os.listdir(work)}
+        unsaved = os.path.join(program, "Report", "UnsavedProtocol")
+        os.remove(os.path.join(program, "R9_307.msg"))  # the killed run's, which names the configuration too
+        limit = None
+        if name == "full":
+            # Below the largest page: none of the protocol's pages can be written anywhere.
+            limit = max(len(data) for n, data in protocol.items() if n.endswith(".html")) - 1
+        else:
+            with open(unsaved, "wb") as f:
+                f.write(b"not a folder")
+        run = Run(program, ["TIME_PERIOD_MS=100", "CONFIG_NAME = " + config], file_size_limit=limit)
+        try:
+            run.wait_for(lambda: "Загружена конфигурация " + config in run.log(), "the configuration's log line")
+            if name == "blocked":
+                os.remove(unsaved)
+            run.command("CLOSE")
+            log = run.finish()
+        finally:
+            run.kill()
+        refused = f"Сохранение протокола в каталог {unsaved}/ не произведено!"
+        left = f"Протокол оставлен в каталоге {work}/"
+        pages = [n for n in os.listdir(program) if n.endswith((".html", ".jpg"))]
+        expect_equal(pages, [], f"{what}: protocol files in the program folder")
+        closing = log.index("Получена команда CLOSE")
+        expect_equal([line for line in log[:closing] if line in (refused, left)], [refused, left],
+                     f"{what}: the start's lines on the protocol")
+        close_lines = [line for line in log[closing:] if "ротокол" in line]
+        if name == "full":
+            expect_equal(close_lines, [refused, left], f"{what}: the close's lines on the protocol")
+            expect_equal({n: open(os.path.join(work, n), "rb").read() for n in os.listdir(work)}, protocol,
+                         f"{what}: the work folder")
+        else:
+            expect_equal(close_lines, [f"Протокол сохранен в каталоге {unsaved}/"], f"{what}: the close's lines")
+            check_protocol_folder(unsaved, "")
+            expect_equal([n for n in os.listdir(work) if n.endswith(".html")], [], f"{what}: pages left in work")
+        expect_equal(log[-1], "Закрытие программы.", f"{what}: the log's last line")
+
+
 LONG_COMMENT = ("Кабель 3 <пара 2> & муфта; " * 12)[:300]
 
 
@@ -736,7 +789,7 @@ def start_without_rows(folder):
 CASES = [remote_pair, lost_pairing, config_run, scenario_break, scenario_on_the_simulated_instrument, scenario_run, schedule_faults, mailbox_names, missing_instrument, modal_watch,
          default_configuration_rows, commands_during_a_run, break_between_runs, series_of_three, commands_in_the_wait,
          fault_in_a_series_wait,
-         work_folder_as_result_folder,
+         work_folder_as_result_folder, unfiled_protocol_without_result_path,
          same_second_entries, huge_row_count, repeated_loads,
          damaged_scenario, start_without_rows, file_size_limit]
 
