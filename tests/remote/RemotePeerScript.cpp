@@ -70,7 +70,7 @@ void TRemotePeerScript::ReadInput() {
     char buffer[256];
     const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
     if (got <= 0) {
-        if (got == 0 || errno != EINTR)
+        if (got == 0 || (errno != EINTR && errno != EAGAIN))
             inputReady_.setEnabled(false); // the test closed its end
         return;
     }
