@@ -228,6 +228,9 @@ void TMainForm::DspDisconnect(int16_t err, int16_t v) {
     }
     CommandFailed = true;
     StopRequest = true;
+    // The link closed its port with this report: a power reading before the Stop could only fail and
+    // tell of the one fault a second time.
+    Timer_PowerStatus->stop();
     ShowMessage({text, QStringLiteral("Ошибка"), MsgIcon::Error, MsgButtons::Ok});
 }
 

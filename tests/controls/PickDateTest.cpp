@@ -196,7 +196,9 @@ TEST_F(PickDateTest, DateDialog) {
 
     // A whole modal run: double-clicking a blank cell still closes with OK and the calendar's date.
     TDateTime chosen = D(2014, 6, 15);
-    QTimer::singleShot(0, [] {
+    // The answers end with the test: a dialog that never came leaves none behind for a later test.
+    QObject scope;
+    QTimer::singleShot(0, &scope, [] {
         auto *running = qobject_cast<TSelectDateDlg *>(QApplication::activeModalWidget());
         ASSERT_NE(running, nullptr);
         const QRect blank = running->Calendar->visualRect(running->Calendar->model()->index(1, 0));
@@ -204,7 +206,7 @@ TEST_F(PickDateTest, DateDialog) {
     });
     EXPECT_TRUE(SelectDate(chosen, QString(), Mon, DayBit(Sun), clRed, {}));
     EXPECT_EQ(chosen, D(2014, 6, 15));
-    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    QTimer::singleShot(0, &scope, [] { QApplication::activeModalWidget()->close(); });
     EXPECT_FALSE(SelectDate(chosen, QString(), Mon, DayBit(Sun), clRed, {}));
 }
 

@@ -3,7 +3,10 @@
 // writing one, a search, the disk space, the trash count), the rest are packets, each as its type (two
 // bytes, little-endian), its length (a byte) and as many payload bytes as the input holds; the simulated
 // server sends them behind its own answers. The loop must neither crash nor write past its buffers, and
-// a directory text it hands over stays within its buffer.
+// a directory text it hands over stays within its buffer. Each input meets a server and a client of its
+// own, whose threads end with it: a thread left running into the next input would still hold the number
+// of a descriptor closed meanwhile, which the process may give to anything next (libFuzzer's pipes to its
+// symbolizer among them), and a stray reply then has the client's service thread write or read it.
 #include "FuzzApplication.h"
 
 #include "navigator/Srvio.h"
@@ -32,6 +35,36 @@ void Check(bool condition) {
         std::abort();
 }
 
+// The threads the process runs now.
+int ThreadCount() {
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// The local end of a transfer: a file written afresh, or the 2000 bytes that a write sends.
+class LocalFile {
+public:
+    ~LocalFile() { Close(); }
+    int Open(int flags) {
+        Close();
+        if (!(flags & O_CREAT)) {
+            QFile file(Path());
+            if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(2000, 'y')) != 2000)
+                std::abort();
+        }
+        fd_ = ::open(Path().toLocal8Bit().constData(), flags, 0644);
+        return fd_;
+    }
+
+private:
+    static QString Path() { return ProgramDir() + QStringLiteral("local.bin"); }
+    void Close() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+    int fd_ = -1;
+};
+
 // The simulated server on a pseudo-terminal with a file on its disk, and the client connected to it.
 struct ServiceRig {
     ServiceRig() : server(ProgramDir() + QStringLiteral("disk"), ProgramDir() + QStringLiteral("trash")) {
@@ -40,7 +73,9 @@ struct ServiceRig {
             std::abort();
         file.close();
         SetComPortDevice(ServerPort, server.DevicePath());
-        const auto transfer = [this](TSrvIo *, std::uint32_t, std::uint32_t, std::int32_t, std::int32_t) { done = true; };
+        const auto transfer = [this](TSrvIo *, std::uint32_t, std::uint32_t, std::int32_t, std::int32_t) {
+            done = true;
+        };
         client.OnRdFile = transfer;
         client.OnWrFile = transfer;
         client.OnRdProgress = [](TSrvIo *, std::uint32_t, std::uint32_t) {};
@@ -63,8 +98,7 @@ struct ServiceRig {
     ~ServiceRig() { SetComPortDevice(ServerPort, QString()); }
 
     bool Connect() {
-        if (!client.Connected())
-            client.Open(ServerPort, false);
+        client.Open(ServerPort, false);
         return client.Connected();
     }
 
@@ -73,9 +107,9 @@ struct ServiceRig {
         done = false;
         switch (choice % 6) {
         case 1:
-            return client.RdFile(QStringLiteral("R9:\\f.bin"), Local(O_WRONLY | O_CREAT | O_TRUNC));
+            return client.RdFile(QStringLiteral("R9:\\f.bin"), local.Open(O_WRONLY | O_CREAT | O_TRUNC));
         case 2:
-            return client.WrFile(QStringLiteral("R9:\\g.bin"), Local(O_RDONLY), 0x20, 0);
+            return client.WrFile(QStringLiteral("R9:\\g.bin"), local.Open(O_RDONLY), 0x20, 0);
         case 3:
             return client.Find(QStringLiteral("R9:\\*.*"), 0x3F);
         case 4:
@@ -85,24 +119,6 @@ struct ServiceRig {
         default:
             return false;
         }
-    }
-
-    // The local end of a transfer: a file written afresh, or the 2000 bytes that a write sends.
-    int Local(int flags) {
-        CloseLocal();
-        if (!(flags & O_CREAT)) {
-            QFile file(LocalPath());
-            if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(2000, 'y')) != 2000)
-                std::abort();
-        }
-        local = ::open(LocalPath().toLocal8Bit().constData(), flags, 0644);
-        return local;
-    }
-    static QString LocalPath() { return ProgramDir() + QStringLiteral("local.bin"); }
-    void CloseLocal() {
-        if (local >= 0)
-            ::close(local);
-        local = -1;
     }
 
     // Pumps the main thread's events while the server sends what it was given and the loop takes it.
@@ -121,24 +137,21 @@ struct ServiceRig {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
             Sleep(1);
         }
-        CloseLocal();
     }
 
+    // They go in the reverse order: the client first, ending its link and service threads, only then its
+    // local file, and the server, whose thread answers the client's goodbye, last.
     SimFileServer server;
+    LocalFile local;
     TSrvIo client;
-    int local = -1;
     bool done = false;
 };
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    EnsureFuzzApplication();
-    if (size < 1)
-        return 0;
-    static ServiceRig rig;
+// One input against a server and a client of its own, both gone with their threads when it returns.
+void RunInput(const uint8_t *data, size_t size) {
+    ServiceRig rig;
     if (!rig.Connect())
-        return 0;
+        return;
     const bool requested = rig.Request(data[0]);
     std::uint32_t sent = rig.server.LinkCounters().dataFramesSent;
     std::size_t at = 1;
@@ -153,5 +166,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         at += length;
     }
     rig.Pump(requested, sent);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    EnsureFuzzApplication();
+    if (size < 1)
+        return 0;
+    // No thread of an input runs on into the next.
+    const int threads = ThreadCount();
+    RunInput(data, size);
+    Check(ThreadCount() == threads);
     return 0;
 }

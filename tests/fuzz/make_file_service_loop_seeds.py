@@ -40,6 +40,9 @@ seeds = {
     reply(17, b'Y' * 255) + result(18, 0),
     'results_and_debug.bin': bytes([0]) + b''.join(result(k, k) for k in range(9, 17)) + result(19, 0) +
     reply(1, bytes(range(64))) + result(2, 822),
+    # Replies that no request asked for: file data, and a write's go-ahead after a large size.
+    'stray_transfer_replies.bin': bytes([0]) + b''.join(reply(5, bytes(255)) for _ in range(5)) +
+    result(4, 100000) + result(7, 0),
     'unknown_and_short.bin': bytes([0]) + reply(300, b'abc') + reply(511, struct.pack('<HH', 5, 7)) +
     reply(4, b'') + reply(20, b'\x20'),
 }

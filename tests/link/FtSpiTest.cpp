@@ -320,12 +320,13 @@ TEST(FtSpi, ACallDuringATransactionNeitherInterleavesNorHangs) {
 TEST(FtSpi, WaitsServeTheWindowsAndATimersReadRunsAfterTheTransaction) {
     SpiRig rig(SpiRig::WithFaults(SimBridgeFaults(), 30));
     std::vector<std::string> log;
+    std::int32_t out[2] = {};
+    // The posted call and the timer end with the test: neither runs in a later one.
+    QObject scope;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [&] { log.push_back(rig.spi->Busy ? "served while busy" : "served after"); },
-        Qt::QueuedConnection);
+        &scope, [&] { log.push_back(rig.spi->Busy ? "served while busy" : "served after"); }, Qt::QueuedConnection);
     QTimer timer;
     timer.setSingleShot(true);
-    std::int32_t out[2] = {};
     QObject::connect(&timer, &QTimer::timeout, [&] {
         log.push_back(rig.spi->Busy ? "timer while busy" : "timer after");
         log.push_back(rig.spi->ReadRegs(37, 0x5D, 2, out) ? "read" : "refused");

@@ -97,13 +97,13 @@ TEST(SrvioGreeting, MissingPortAndModemLines) {
     ServerRig rig;
     LinePort port;
     TSrvIo srv(nullptr, &port);
-    port.Lines = {false, true};
+    port.SetLines(false, true);
     EXPECT_EQ(srv.Open(ServerRig::Port, false), SioNoDsr);
-    port.Lines = {false, false};
+    port.SetLines(false, false);
     EXPECT_EQ(srv.Open(ServerRig::Port, false), SioNoDsr);
-    port.Lines = {true, false};
+    port.SetLines(true, false);
     EXPECT_EQ(srv.Open(ServerRig::Port, false), SioNoCts);
-    port.Lines = {true, true};
+    port.SetLines(true, true);
     EXPECT_EQ(OpenAnswered(srv), 0);
     srv.Close();
 }
@@ -334,7 +334,7 @@ TEST(SrvioEvents, CtsLossDisconnectsAndCloseNeedNotWaitForAbsentLines) {
     LinePort port;
     Client client(&port);
     ASSERT_EQ(OpenAnswered(client.srv), 0);
-    port.Lines.Cts = false;
+    port.Cts = false;
     ASSERT_TRUE(PumpUntil([&] { return !client.disconnects.empty(); }));
     EXPECT_EQ(client.disconnects[0], (std::pair<int, int>{1, 0}));
 

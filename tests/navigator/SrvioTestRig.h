@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -85,13 +86,18 @@ inline bool PumpUntil(const std::function<bool()> &done, std::uint32_t ms = 6000
     return true;
 }
 
-// A port whose modem lines the test sets.
+// A port whose modem lines the test sets while the link thread reads them.
 class LinePort : public SerialPort {
 public:
     bool GetModemLines(ModemLines &lines) override {
-        lines = Lines;
+        lines = {Dsr.load(), Cts.load()};
         return true;
     }
     bool HasModemLines() override { return true; }
-    ModemLines Lines{true, true};
+    void SetLines(bool dsr, bool cts) {
+        Dsr = dsr;
+        Cts = cts;
+    }
+    std::atomic<bool> Dsr{true};
+    std::atomic<bool> Cts{true};
 };

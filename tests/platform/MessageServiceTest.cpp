@@ -70,7 +70,9 @@ TEST_F(MessageServiceTest, TheBoxShowsWhatTheMessageCallsForAndAnswersWithThePre
     };
     for (const Case &c : cases) {
         bool seen = false;
-        QTimer::singleShot(0, [&] {
+        // Ends with this case: a box that never came leaves no answer behind for a later one.
+        QObject scope;
+        QTimer::singleShot(0, &scope, [&] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
             seen = true;

@@ -15,6 +15,7 @@
 #include "state/MainGlobals.h"
 
 #include "support/TempProgramDir.h"
+#include "support/TestScope.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -62,7 +63,7 @@ public:
 
 // The next protocol dialog is answered by act once it shows.
 inline void WhenDialogShows(std::function<void(TForm_Cmt &)> act) {
-    QTimer::singleShot(0, [act] {
+    QTimer::singleShot(0, &TestScope(), [act] {
         if (Form_Cmt)
             act(*Form_Cmt);
     });

@@ -25,10 +25,10 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cerrno>
 #include <cstdio>
-#include <iostream>
-#include <string>
-#include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -57,17 +57,28 @@ void PeerSay(const QString &line) {
     std::fflush(stdout);
 }
 
-TRemotePeerScript::TRemotePeerScript(TMainForm &window, QStringList steps) : window_(window), steps_(std::move(steps)) {
+TRemotePeerScript::TRemotePeerScript(TMainForm &window, QStringList steps)
+    : window_(window), steps_(std::move(steps)), inputReady_(STDIN_FILENO, QSocketNotifier::Read) {
     timer_.setInterval(PollMs);
     connect(&timer_, &QTimer::timeout, this, [this] { Next(); });
-    // The test's go-aheads arrive on stdin; the reader lives as long as the process.
-    std::thread([this] {
-        std::string line;
-        while (std::getline(std::cin, line)) {
-            std::lock_guard lock(inputMutex_);
-            input_.push_back(QString::fromStdString(line).trimmed());
-        }
-    }).detach();
+    // The test's go-aheads arrive on stdin, read by the main thread as they come: no reader thread
+    // outlives the script.
+    connect(&inputReady_, &QSocketNotifier::activated, this, [this] { ReadInput(); });
+}
+
+void TRemotePeerScript::ReadInput() {
+    char buffer[256];
+    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got <= 0) {
+        if (got == 0 || (errno != EINTR && errno != EAGAIN))
+            inputReady_.setEnabled(false); // the test closed its end
+        return;
+    }
+    pendingInput_.append(buffer, qsizetype(got));
+    for (qsizetype end = pendingInput_.indexOf('\n'); end >= 0; end = pendingInput_.indexOf('\n')) {
+        input_.push_back(QString::fromUtf8(pendingInput_.left(end)).trimmed());
+        pendingInput_.remove(0, end + 1);
+    }
 }
 
 void TRemotePeerScript::Start() {
@@ -147,8 +158,10 @@ TRemotePeerScript::Outcome TRemotePeerScript::Run(const QString &verb, const QSt
         return Outcome::Done;
     }
     if (verb == QLatin1String("stop")) {
-        // The protocol's save dialog of the Stop is told and declined: nobody sits at this program.
-        QTimer::singleShot(0, [] {
+        // The protocol's save dialog of the Stop is told and declined: nobody sits at this program. The
+        // answer ends with the step, so that it never declines a later step's dialog.
+        QObject step;
+        QTimer::singleShot(0, &step, [] {
             if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
                 PeerSay(QStringLiteral("dialog ") + dialog->windowTitle());
                 dialog->reject();
@@ -270,7 +283,6 @@ void TRemotePeerScript::Report(const QString &what) {
 }
 
 bool TRemotePeerScript::Heard(const QString &word) {
-    std::lock_guard lock(inputMutex_);
     for (auto it = input_.begin(); it != input_.end(); ++it)
         if (*it == word) {
             input_.erase(it);

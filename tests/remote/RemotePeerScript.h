@@ -1,13 +1,14 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 
 #include <chrono>
 #include <deque>
-#include <mutex>
 
 class TMainForm;
 
@@ -31,6 +32,7 @@ private:
     Outcome SendText(const QString &text);
     void Report(const QString &what);
     bool Heard(const QString &word);
+    void ReadInput();
 
     TMainForm &window_;
     QStringList steps_;
@@ -38,7 +40,8 @@ private:
     bool started_ = false; // the current step has begun (Start pressed, for "start")
     std::chrono::steady_clock::time_point deadline_;
     QTimer timer_;
-    std::mutex inputMutex_;
+    QSocketNotifier inputReady_;
+    QByteArray pendingInput_; // the start of a line not yet ended
     std::deque<QString> input_;
 };
 

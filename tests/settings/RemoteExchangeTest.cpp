@@ -210,18 +210,17 @@ TEST_F(RemoteLinkTest, TheBreakWaitSleepsUntilTheReleaseArrives) {
     settings.PeerConnectState = 1;
     SetMessageBoxHandler([](const MessageRequest &) { return int(IdYes); });
     bool released = false;
-    QTimer::singleShot(300, [&] {
+    bool boundReached = false;
+    int wakes = 0;
+    // What runs below ends with the test, whatever ends it early: none of it runs in a later test.
+    QObject scope;
+    QTimer::singleShot(300, &scope, [&] {
         released = true;
         settings.PeerConnectState = 0;
     });
-    QTimer bound;
-    bound.setSingleShot(true);
-    bool boundReached = false;
-    QObject::connect(&bound, &QTimer::timeout, [&] { boundReached = true; });
-    bound.start(int(RemoteDisconnectWaitMs / 2));
-    int wakes = 0;
-    const QMetaObject::Connection counting =
-        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] { ++wakes; });
+    QTimer::singleShot(int(RemoteDisconnectWaitMs / 2), &scope, [&] { boundReached = true; });
+    const QMetaObject::Connection counting = QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, &scope, [&] { ++wakes; });
     EXPECT_TRUE(ConfirmBreakConnection());
     QObject::disconnect(counting);
     EXPECT_TRUE(released) << "the wait lasted until the release";

@@ -24,7 +24,9 @@ TEST(DesktopStart, QtDialogsInRussian) {
     ASSERT_NE(translator, nullptr) << "Qt's Russian translations (qt6-translations-l10n) are missing";
     SetProgramIcon(App());
     QStringList texts;
-    QTimer::singleShot(0, [&] {
+    // Ends with the test: a box that never came leaves no answer behind for a later test.
+    QObject scope;
+    QTimer::singleShot(0, &scope, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
         for (QAbstractButton *button : box->buttons())

@@ -1,6 +1,7 @@
 #include "shell/Form_messagebox.h"
 
 #include "platform/MessageService.h"
+#include "support/TestScope.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ namespace {
 
 // Runs the action on the box once it is up in its modal loop.
 void WhenShown(std::function<void(TForm_MesBox *)> action) {
-    QTimer::singleShot(0, [action] {
+    QTimer::singleShot(0, &TestScope(), [action] {
         auto *box = qobject_cast<TForm_MesBox *>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
         action(box);
@@ -78,7 +79,8 @@ TEST(Form_MesBox, ANewQuestionReplacesAnOlderBox) {
 TEST(Form_MesBox, OpensNoWindowWhileBatchControlRuns) {
     SetBatchMessageSink([](const MessageRequest &) { return int(IdOk); });
     bool opened = false;
-    QTimer::singleShot(0, [&opened] {
+    QObject scope; // ends the check below with the test
+    QTimer::singleShot(0, &scope, [&opened] {
         if (auto *box = QApplication::activeModalWidget()) {
             opened = true;
             box->close();

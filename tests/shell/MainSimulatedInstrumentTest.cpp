@@ -118,6 +118,37 @@ TEST_F(SimulatedInstrumentTest, ACloseDuringACommandWaitsForItsEnd) {
     EXPECT_FALSE(MeasurementRunning);
 }
 
+// A fault the instrument reports ends the power readings at once: the link has closed its port with the
+// report, so a reading before the requested Stop (on a busy machine a power tick can come first) would
+// only fail and tell the user a second time of the one fault.
+TEST_F(SimulatedInstrumentTest, AFaultReportIsToldOnceAndEndsThePowerReadings) {
+    SimInstrument &sim = Instrument();
+    dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
+    TMainForm &form = Start();
+    messages.clear();
+    form.StatusBar2->SetPanelText(0, QStringLiteral("R-9"));
+    form.Button_Start->click();
+    ASSERT_TRUE(WaitUntil([] { return InstrumentIdent.DspFirmwareVersion == 1044; }, 30));
+    ASSERT_TRUE(form.Timer_PowerStatus->isActive());
+    ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
+
+    // The main tick that carries out the requested Stop is held back, as a loaded machine may hold it.
+    form.Timer1->stop();
+    constexpr std::int16_t DspHung = 2;
+    sim.WithApplication([](SimDspApplication &app) { app.ReportFault(DspHung, 0); });
+    ASSERT_TRUE(WaitUntil([&] { return !messages.empty(); }));
+    // A power reading that still comes shows its failure within a second.
+    EXPECT_TRUE(WaitUntil([&] { return messages.size() > 1 || !form.Timer_PowerStatus->isActive(); }));
+    EXPECT_FALSE(form.Timer_PowerStatus->isActive());
+
+    form.Timer1->start();
+    ASSERT_TRUE(WaitUntil([] { return !MeasurementRunning; }));
+    ASSERT_EQ(messages.size(), 1u) << messages[1].text.toStdString();
+    EXPECT_EQ(messages[0].text, QStringLiteral("Зависание DSP"));
+    EXPECT_EQ(messages[0].caption, QStringLiteral("Ошибка"));
+    EXPECT_EQ(DspIo, nullptr);
+}
+
 TEST_F(SimulatedInstrumentTest, MeterFramesCountRandomEventsOfTheRunningKind) {
     SimInstrument &sim = Instrument();
     dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");

@@ -158,7 +158,9 @@ TEST_F(StateCfgDialog, ConnectionTypesLimitTheChoices) {
 // window opens.
 TEST_F(StateCfgDialog, ShownModallyAndFreedAtTheEnd) {
     StateCfgLocal = 3;
-    QTimer::singleShot(0, [] {
+    // The answer ends with the test: a dialog that never came leaves it behind for no later test.
+    QObject scope;
+    QTimer::singleShot(0, &scope, [] {
         ASSERT_TRUE(Form_StateCfg);
         SaveScreenshot(*Form_StateCfg, QStringLiteral("state_cfg"));
         Form_StateCfg->RG1->Button(0)->click();

@@ -1,6 +1,7 @@
 // Test entry: the Qt application object exists as in the program (it also takes the process locale
 // from the environment, which is how the Russian-locale run reaches the code under test).
 #include "support/SanitizerOptions.h"
+#include "support/TestScope.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,31 @@ using TestApplication = QApplication;
 using TestApplication = QCoreApplication;
 #endif
 
+namespace {
+
+QObject *Scope = nullptr;
+
+class EndScopeWithEachTest : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo &) override {
+        delete Scope;
+        Scope = nullptr;
+    }
+};
+
+} // namespace
+
+QObject &TestScope() {
+    if (!Scope)
+        Scope = new QObject;
+    return *Scope;
+}
+
 int main(int argc, char **argv) {
     // Windows are tested on the offscreen platform unless the caller chose another (Xvfb for a look).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new EndScopeWithEachTest);
     return RUN_ALL_TESTS();
 }

@@ -13,4 +13,5 @@ export QT_QPA_PLATFORM=offscreen
 # halt_on_error: a data race fails the run, not just a line in its output. Debian's Qt is not built with
 # the thread sanitizer, so races it reports inside Qt's own structures are suppressed (tsan.supp).
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/tsan.supp"
-exec "$build/r9_tsan_tests"
+"$build/r9_tsan_tests"
+exec "$build/r9_tsan_navigator_tests"

@@ -225,7 +225,9 @@ TEST(PauseMessageEditor, OkTakesTheLinesAndCancelKeepsTheOldMessage) {
     ScenarioRow row;
     SetPauseMessage(row, {QStringLiteral("старое")});
     for (bool ok : {false, true}) {
-        QTimer::singleShot(0, [ok] {
+        // Ends with this case: an editor that never came leaves no answer behind for a later one.
+        QObject scope;
+        QTimer::singleShot(0, &scope, [ok] {
             auto *editor = qobject_cast<TForm_ScnMsg *>(QApplication::activeModalWidget());
             ASSERT_NE(editor, nullptr);
             EXPECT_EQ(editor->windowTitle(), QStringLiteral("Введите сообщение при паузе:"));

@@ -343,7 +343,9 @@ TEST_F(ScenarioWindow, TickingPauseOpensTheMessageEditor) {
     for (bool ok : {false, true}) {
         CurrentScenario->Rows[0].PauseBefore = 0;
         form->FlagBox(ColPause, 1)->setChecked(false);
-        QTimer::singleShot(0, [ok] {
+        // Ends with this case: an editor that never came leaves no answer behind for a later one.
+        QObject scope;
+        QTimer::singleShot(0, &scope, [ok] {
             auto *editor = qobject_cast<TForm_ScnMsg *>(QApplication::activeModalWidget());
             ASSERT_NE(editor, nullptr);
             editor->Memo1->setPlainText(QStringLiteral("Подключите @k1 on@"));
