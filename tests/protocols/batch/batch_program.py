@@ -92,47 +92,74 @@ class Run:
 class Links(html.parser.HTMLParser):
     def __init__(self):
         super().__init__()
-        self.links, self.anchors = [], set()
+        self.links, self.anchors, self.repeated = [], set(), []
 
     def handle_starttag(self, tag, attrs):
         for name, value in attrs:
             if name in ("href", "src") and value:
                 self.links.append(value)
             if name == "name" and tag == "a":
+                if value in self.anchors:
+                    self.repeated.append(value)
                 self.anchors.add(value)
 
 
-def check_protocol_folder(folder, comment):
-    """A filed protocol: the frameset, list and contents pages, one data and one settings page, every page
-    windows-1251 behind its META line, every link to a file and an anchor that exist, the comment filed."""
+JPEG_START, JPEG_END = b"\xff\xd8", b"\xff\xd9"
+
+
+def protocol_faults(folder, comment=None):
+    """What is amiss with the protocols of a folder: a page without its windows-1251 META line (an empty
+    one too), a picture cut, a link to a file or an anchor that does not exist, an anchor that stands twice
+    in a page (an entry written twice). With `comment`, the folder holds a filed protocol: the frameset, list
+    and contents pages, a data and a settings page, and the comment filed."""
     names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
     pages = [n for n in names if n.endswith(".html")]
-    for fixed in ("_Start_1.html", "cnt0_1.html", "cnt1_1.html"):
-        if fixed not in pages:
-            raise AssertionError(f"{fixed} missing from {names}")
-    if not any(n.endswith("_data_1.html") for n in pages) or not any(n.endswith("_sett_1.html") for n in pages):
-        raise AssertionError(f"no data or settings page in {names}")
+    faults = []
+    if comment is not None:
+        faults += [f"{fixed} missing from {names}" for fixed in ("_Start_1.html", "cnt0_1.html", "cnt1_1.html")
+                   if fixed not in pages]
+        if not any(n.endswith("_data_1.html") for n in pages) or not any(n.endswith("_sett_1.html") for n in pages):
+            faults.append(f"no data or settings page in {names}")
     parsed = {}
-    for name in pages:
+    for name in names:
         with open(os.path.join(folder, name), "rb") as f:
-            text = f.read().decode("cp1251")
+            data = f.read()
+        if name.lower().endswith(".jpg") and not (data.startswith(JPEG_START) and data.endswith(JPEG_END)):
+            faults.append(f"picture {name} cut")
+        if not name.endswith(".html"):
+            continue
+        try:
+            text = data.decode("cp1251")
+        except UnicodeDecodeError:
+            text = ""
         if "charset=windows-1251" not in text:
-            raise AssertionError(f"{name} has no windows-1251 META line")
+            faults.append(f"{name} has no windows-1251 META line" + (" (empty)" if not data else ""))
         parser = Links()
         parser.feed(text)
         parsed[name] = (text, parser)
+        faults += [f"{name}: anchor {anchor} stands twice" for anchor in parser.repeated]
     for name, (text, parser) in parsed.items():
         for link in parser.links:
             target, _, anchor = link.replace("\\", "/").partition("#")
             target = os.path.normpath(os.path.join(folder, target)) if target else os.path.join(folder, name)
             if not os.path.exists(target):
-                raise AssertionError(f"{name}: {link} leads to no file")
-            if anchor:
+                faults.append(f"{name}: {link} leads to no file")
+            elif anchor:
                 linked = parsed.get(os.path.basename(target))
                 if not linked or anchor not in linked[1].anchors:
-                    raise AssertionError(f"{name}: {link} leads to no anchor")
-    if not any(comment in text for text, _ in parsed.values()):
-        raise AssertionError(f"the comment {comment!r} is not in the filed pages")
+                    faults.append(f"{name}: {link} leads to no anchor")
+    if comment is not None and not any(comment in text for text, _ in parsed.values()):
+        faults.append(f"the comment {comment!r} is not in the filed pages")
+    return faults
+
+
+def check_protocol_folder(folder, comment):
+    """A filed protocol: the frameset, list and contents pages, one data and one settings page, every page
+    windows-1251 behind its META line, every link to a file and an anchor that exist, no anchor twice in a
+    page, the comment filed."""
+    faults = protocol_faults(folder, comment)
+    if faults:
+        raise AssertionError(faults[0])
 
 
 def protocol_whole(folder, comment):

@@ -1,0 +1,273 @@
+#!/usr/bin/env python3
+"""Kills the program at each file call of a whole batch run in turn, starts it again as a controlling program
+does after a power cut, and checks what the two runs left.
+
+The runs are those of fault_injection.py: "batch" (a configuration run whose entry STOP_R9 files in place, a
+scenario of two rows run and filed in place, the close, into a result folder holding an earlier such run's
+protocols) and "filing" (a protocol left open in the work folder filed away at start into a folder that holds
+an earlier protocol, then CLOSE). A clean run under the preload shim tests/support/fault_shim.c numbers the
+calls that open for writing, write, sync, rename, remove, make or cut a file in the program folder or the
+result folder, in one count over every kind; then the run is made once per call, or per call of a sample
+spread over the run, and killed (SIGKILL, as a power cut or a flat battery stops the program; what the kernel
+has of the files stays) just before that call. The controlling program then starts the program again with the
+same schedule and a fresh mailbox and tells it CLOSE; with --next it first makes the next run there: START_R9,
+SAVE_PRT with a comment of its own, STOP_R9.
+
+After the restart it checks:
+- the restart closed itself with status 0, no sanitizer report and "Закрытие программы." last in its log;
+- every file that the runs do not write is as it was, each they write is as it was or whole (the settings
+  and configuration files parse with the sections and keys of the old or the clean run's file, the pages of
+  the earlier protocols still begin with what they held), and no file carries a marker (a temporary, a kept
+  old copy, a journal) anywhere in the two folders;
+- in every protocol folder every page has its head, every link leads to a file and an anchor that exist, no
+  anchor stands twice in a page (an entry filed twice) and every protocol stands in the list page and the
+  contents page alike; no work folder still holds a protocol (the start files away what a kill left open);
+- every protocol's comment fields are filled (no protocol left open among the filed ones) and hold one
+  comment in all its pages, the one its run gave it or none; no protocol the killed run began carries the next
+  run's comment, and the next run's protocol does.
+
+Not run by CI: the sanitizer build takes about 25 s a batch run and 5 s a restart (15 s with --next); the
+batch run's 150 or so calls take about 20 minutes with three runs at a time on an idle machine; --sample picks
+fewer calls, spread over the run.
+
+usage: kill_sweep.py <r9 program> <fixtures folder> [--run batch|filing] [--next] [--jobs N] [--sample N]
+                     [--only number,...] [--report file.md] [--keep]"""
+import collections
+import os
+import re
+import shutil
+import sys
+import time
+
+from batch_faults import (CLOSE_LINE, COMMENT, KINDS_OF_RUN, SANITIZER, Sweep, arguments_parser, drive, files_faults,
+                          protocol_folders, shim_calls, spread, written_files)
+
+NEXT_COMMENT = "Кабель 4, пара 1"
+FIELD_WIDTH = 59
+OPEN_FIELD = "<NOBR/NOBR>" + " " * (FIELD_WIDTH - len("<NOBR/NOBR>"))
+# A protocol's header, its comment field last: in the list page's item, the contents page's heading and the
+# heading of a scenario's summary on its data page; after the first entry's time and a scenario's name and
+# pass, if any. An entry's title (which begins with "<NOBR>") is no header.
+HEADER = re.compile(r"(?:<SMALL>|<H5 align=left><NOBR>|<NOBR>Итог</NOBR>: )(?:\d\d\.\d\d\.\d\d \d\d:\d\d:\d\d )?"
+                    r"(?:<NOBR>[^<]*</NOBR>  )?((?!<NOBR>).{%d})(?:</SMALL>|</NOBR></H5>|</FONT></H5>)" % FIELD_WIDTH)
+# A protocol is named by its first entry's time: in its anchors, and in its data page's name.
+ANCHOR = re.compile(r'<A NAME="(\d\d)\.(\d\d)\.(\d\d)_(\d\d):(\d\d):(\d\d)_')
+DATA_PAGE = re.compile(r"^(\d{6} \d{6}) _data_\d+\.html$")
+LIST_PAGE, CONTENTS_PAGE = "cnt0_1.html", "cnt1_1.html"
+WORK_FOLDER = re.compile(r"^Temp\d+$")
+
+
+def protocol_name(anchor):
+    day, month, year, hours, minutes, seconds = anchor.groups()
+    return f"{day}{month}{year} {hours}{minutes}{seconds}"
+
+
+def comment_fields(folder):
+    """Each protocol of the folder, by name, with its comment fields: [(page, field)]."""
+    protocols = collections.defaultdict(list)
+    for name in sorted(os.listdir(folder)):
+        data_page = DATA_PAGE.match(name)
+        if name not in (LIST_PAGE, CONTENTS_PAGE) and not data_page:
+            continue
+        with open(os.path.join(folder, name), "rb") as f:
+            text = f.read().decode("cp1251", errors="replace")
+        for header in HEADER.finditer(text):
+            if data_page:
+                protocol = data_page.group(1)
+            else:
+                anchors = list(ANCHOR.finditer(text, 0, header.start()))
+                protocol = protocol_name(anchors[-1]) if anchors else "(no anchor)"
+            protocols[protocol].append((name, header.group(1)))
+    return protocols
+
+
+def protocol_names(folders):
+    """The names of the protocols that the folders' pages hold or begin."""
+    names = set()
+    for folder in folders:
+        for name in os.listdir(folder):
+            if DATA_PAGE.match(name):
+                names.add(DATA_PAGE.match(name).group(1))
+            if name in (LIST_PAGE, CONTENTS_PAGE):
+                with open(os.path.join(folder, name), "rb") as f:
+                    names.update(protocol_name(a) for a in ANCHOR.finditer(f.read().decode("cp1251", errors="replace")))
+    return names
+
+
+def comment_faults(folder, before, next_run):
+    """The comment fields of every protocol of the folder filled, alike in all its pages, with its own run's
+    comment or none; a protocol named in `before` (begun before the restart) never has the next run's; with
+    `next_run` (the folder the next run files into), a protocol begun after it has."""
+    faults = []
+    protocols = comment_fields(folder)
+    listed = {p for p, fields in protocols.items() if any(page == LIST_PAGE for page, _ in fields)}
+    headed = {p for p, fields in protocols.items() if any(page == CONTENTS_PAGE for page, _ in fields)}
+    faults += [f"protocol {p} in the list page, not in the contents page" for p in sorted(listed - headed)]
+    faults += [f"protocol {p} in the contents page, not in the list page" for p in sorted(headed - listed)]
+    for protocol, fields in sorted(protocols.items()):
+        unfilled = [page for page, field in fields if field == OPEN_FIELD]
+        if unfilled:
+            faults.append(f"protocol {protocol} left open: its comment field unfilled in {unfilled}")
+        comments = {field.strip() for _, field in fields if field != OPEN_FIELD}
+        if len(comments) > 1 or (comments and unfilled):
+            faults.append(f"protocol {protocol} filed with different comments in its pages: "
+                          f"{sorted(set((page, field.strip()) for page, field in fields))}")
+        own = {"", COMMENT} if protocol in before else {NEXT_COMMENT}
+        if protocol in before and NEXT_COMMENT in comments:
+            faults.append(f"protocol {protocol} of the killed run under the next run's comment {NEXT_COMMENT!r}")
+        elif comments - own:
+            faults.append(f"protocol {protocol} under the comment {sorted(comments - own)}, not its own {sorted(own)}")
+    if next_run and not any(p not in before for p in protocols):
+        faults.append("the next run's protocol is not there")
+    return faults
+
+
+# The violations by kind, each known by the words of its findings.
+KINDS_OF_FAULT = [
+    ("restart failed", re.compile(r"^restart")),
+    ("marked file left", re.compile(r" left$")),
+    ("user file neither old nor new", re.compile(r"neither old nor whole|changed$|gone$")),
+    ("page without its head or picture cut", re.compile(r"META line|picture .* cut")),
+    ("link to nothing", re.compile(r"leads to no")),
+    ("entry twice", re.compile(r"stands twice")),
+    ("protocol in one of list and contents only", re.compile(r"page, not in the")),
+    ("protocol left open", re.compile(r"left open|work folder")),
+    ("comments differ between pages", re.compile(r"different comments")),
+    ("another's comment", re.compile(r"under the next run's comment|not its own")),
+    ("other", re.compile(r"")),
+]
+
+
+def kind_of_fault(finding):
+    return next(kind for kind, words in KINDS_OF_FAULT if words.search(finding))
+
+
+def restart_faults(outcome, next_run):
+    """The restart as the controlling program sees it; and the lines of its log that a clean one lacks."""
+    faults = [f"restart: {note}" for note in outcome.notes]
+    if outcome.status != 0:
+        faults.append(f"restart: exit status {outcome.status}")
+    if SANITIZER.search(outcome.output):
+        faults.append("restart: sanitizer report")
+    if outcome.log[-1:] != [CLOSE_LINE]:
+        faults.append(f"restart: last log line {outcome.log[-1:]}")
+    commands = ["START_R9", "SAVE_PRT", "STOP_R9", "CLOSE"] if next_run else ["CLOSE"]
+    told = [line for line in outcome.log[1:-1] if line not in [f"Получена команда {c}" for c in commands]]
+    return faults, told
+
+
+def restart(slot, next_run):
+    """The program started again in the slot, with its schedule and a mailbox the controlling program writes
+    afresh; told CLOSE, after the next run with --next."""
+    steps = [("START_R9", None, 0), ("SAVE_PRT=" + NEXT_COMMENT, None, 0), ("STOP_R9", None, 0)] if next_run else []
+    return drive(slot, steps + [("CLOSE", None, 0)], {})
+
+
+def killed_state(slot, folder):
+    """Keeps the folders as the kill left them."""
+    for name in ("program", "results"):
+        if os.path.isdir(os.path.join(slot.root, name)):
+            shutil.copytree(os.path.join(slot.root, name), os.path.join(folder, "killed", name), symlinks=True)
+
+
+def main():
+    parser = arguments_parser(__doc__, "kill at", 3)
+    parser.add_argument("--next", action="store_true", help="the next run follows the restart")
+    parser.add_argument("--only", help="kill only at these calls, by their numbers in the count over all kinds")
+    arguments = parser.parse_args()
+    sweep = Sweep(arguments.program, KINDS_OF_RUN[arguments.run], arguments.jobs, "r9-kills-")
+    started = time.monotonic()
+    try:
+        sweep.prepare(arguments.fixtures)
+        calls, clean_files, _ = sweep.listing()
+        first = sweep.slots[0]
+        numbers = list(range(1, len(calls) + 1))
+        if arguments.only:
+            numbers = [int(n) for n in arguments.only.split(",")]
+        else:
+            numbers = spread(numbers, arguments.sample)
+        print(f"{len(calls)} calls listed; killing at {len(numbers)}", flush=True)
+        written = written_files(calls, first.program)
+
+        def kill(slot, number):
+            kept = sweep.run_folder(str(number))
+            log = os.path.join(kept, "calls.txt")
+            killed = sweep.kind.run(slot, sweep.env(slot, R9_FAULT_LOG=log, R9_FAULT_ACTION="kill", R9_FAULT_KIND="any",
+                                                    R9_FAULT_WHEN=str(number)))
+            sweep.keep(slot, kept, killed)
+            hit = [c for c in shim_calls(log) if c[5]]
+            result = {"number": number, "killed": None, "findings": [], "told": []}
+            if not hit or killed.status != -9:
+                result["findings"].append(f"not killed (status {killed.status}, call {'reached' if hit else 'not reached'})")
+                return result
+            call, count, function, _, paths, _ = hit[0]
+            result["killed"] = (call, count, function, slot.normal(" -> ".join(paths)))
+            if arguments.keep:
+                killed_state(slot, kept)
+            before = protocol_names(protocol_folders(slot))
+            again = restart(slot, arguments.next)
+            sweep.keep(slot, kept, again, ".restart")
+            faults, result["told"] = restart_faults(again, arguments.next)
+            faults += files_faults(sweep.kind, slot, slot.earlier(), slot.files(), written, clean_files)
+            for folder in protocol_folders(slot):
+                if WORK_FOLDER.match(os.path.basename(folder)):
+                    if os.listdir(folder):
+                        faults.append(f"{folder}: the work folder still holds {sorted(os.listdir(folder))}")
+                    continue
+                next_run = arguments.next and folder == slot.results
+                faults += [f"{folder}: {fault}" for fault in comment_faults(folder, before, next_run)]
+            result["findings"] = [slot.normal(f) for f in faults]
+            result["told"] = [slot.normal(t) for t in result["told"]]
+            return result
+
+        results = sweep.results(numbers, kill,
+                                lambda r: f"#{r['number']} {describe(r['killed'])}: {'; '.join(r['findings'])}")
+        report = f"Run: {arguments.run}{', the next run after the restart' if arguments.next else ''}. " + \
+            summary(results, len(calls), time.monotonic() - started)
+        return sweep.report(report, arguments.report, results)
+    finally:
+        sweep.finish(arguments.keep)
+
+
+def describe(killed):
+    if not killed:
+        return "(no kill)"
+    call, count, function, paths = killed
+    return f"{call} #{count} ({function}) {paths}"
+
+
+def summary(results, listed, seconds):
+    """The kills by kind of call, the runs with a violation, the violations by kind with an example each, and
+    every run."""
+    killed = [r for r in results if r["killed"]]
+    faulty = [r for r in killed if r["findings"]]
+    lines = [f"{len(results)} kills of {listed} calls listed, {seconds / 60:.1f} min; {len(faulty)} of the "
+             f"{len(killed)} runs killed left a violation after the restart", "",
+             "| call killed | kills | with a violation |", "|---|---|---|"]
+    for call in sorted({r["killed"][0] for r in killed}):
+        of_kind = [r for r in killed if r["killed"][0] == call]
+        lines.append(f"| {call} | {len(of_kind)} | {sum(1 for r in of_kind if r['findings'])} |")
+    lines += ["", "| violation | runs | findings | an example |", "|---|---|---|---|"]
+    by_kind = collections.defaultdict(list)
+    for r in faulty:
+        for finding in r["findings"]:
+            by_kind[kind_of_fault(finding)].append((r, finding))
+    for kind, _ in KINDS_OF_FAULT:
+        if by_kind[kind]:
+            r, finding = by_kind[kind][0]
+            runs = len({id(run) for run, _ in by_kind[kind]})
+            lines.append(f"| {kind} | {runs} | {len(by_kind[kind])} | #{r['number']} {describe(r['killed'])}: "
+                         f"{finding} |")
+    not_killed = [r for r in results if not r["killed"]]
+    if not_killed:
+        lines += ["", f"Not killed (the run made fewer calls): {', '.join(str(r['number']) for r in not_killed)}"]
+    lines += ["", "Each kill (its number in the count over all kinds, the call, what the restart told beyond a clean "
+              "one, what was found):", ""]
+    for r in killed:
+        lines.append(f"- #{r['number']} {describe(r['killed'])}: told {r['told'] or 'nothing'}" +
+                     (f"; FOUND {r['findings']}" if r["findings"] else ""))
+    return "\n".join(lines) + "\n"
+
+
+if __name__ == "__main__":
+    sys.exit(main())
