@@ -19,9 +19,10 @@ COMMENT = "Кабель 3, пара 2"
 CLOSE_LINE = "Закрытие программы."
 SANITIZER = re.compile(r"ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer|SUMMARY: UndefinedBehavior")
 TEMPORARY = re.compile(r"\.~r9-write~[0-9a-f]{8}")
-# The names the program gives the files only it may leave for a moment: temporaries, kept old copies,
-# journals.
-MARKED = re.compile(r"~r9-")
+# The names the program gives the files that stand only while a change is under way: the temporaries of
+# writes (name.~r9-write~digits), old copies kept meanwhile (name.~r9-kept~digits) and journals
+# (.r9-journal~digits). The program folder's records of where journals may stand are no such file.
+MARKED = re.compile(r"\.~r9-[a-z]+~|(^|/)\.r9-journal~")
 PAGE_TIME = re.compile(r"\d{6} \d{6} _")
 # The schedule and the mailbox, which the controlling program writes.
 CONTROLLER_FILES = ("plan.lst", "R9_307.mng")
@@ -112,7 +113,7 @@ class Slot:
                 "results": snapshot(os.path.join(self.template, "results"))}
 
     def normal(self, text):
-        return PAGE_TIME.sub("<time> _", TEMPORARY.sub(".~r9-write~*", text.replace(self.root, "<slot>")))
+        return timeless(TEMPORARY.sub(".~r9-write~*", text.replace(self.root, "<slot>")))
 
     def configuration(self):
         return os.path.join(self.program, "Config", "line3.cfg")
@@ -291,14 +292,19 @@ def shim_calls(path):
 
 
 def written_files(calls, folder):
-    """The files of `folder` that a run's calls open for writing, rename onto or remove, by relative name."""
+    """The files of `folder` that a run's calls open for writing, rename onto or remove, by relative name with
+    the time in a page's name left out (each slot's pages are named by the time they were made at)."""
     names = set()
     for _, _, _, _, paths, _ in calls:
         for path in paths:
             path = TEMPORARY.sub("", path)
             if path.startswith(folder + "/"):
-                names.add(os.path.relpath(path, folder))
+                names.add(timeless(os.path.relpath(path, folder)))
     return names
+
+
+def timeless(name):
+    return PAGE_TIME.sub("<time> _", name)
 
 
 
@@ -313,7 +319,7 @@ def files_faults(kind, slot, earlier, now, written, clean_files):
         data = now["program"].get(name)
         if name in CONTROLLER_FILES:
             continue
-        if name in written:
+        if timeless(name) in written:
             if name.endswith((".ini", ".cfg", ".scn")) and not ini_whole(data, old, clean_files["program"].get(name)):
                 findings.append(f"{name} neither old nor whole")
             # The pages a filing appends to; those of the work folder the run kind checks.

@@ -1,6 +1,7 @@
 """The program run as a controlling program runs it: a program folder of its own, a schedule in
 windows-1251 and CRLF, commands written into the mailbox R9_307.mng one at a time, each once the previous
 one was acknowledged, and the log R9_307.msg read back; and the check of a protocol folder it filed."""
+import collections
 import html.parser
 import os
 import re
@@ -150,6 +151,90 @@ def protocol_faults(folder, comment=None):
                     faults.append(f"{name}: {link} leads to no anchor")
     if comment is not None and not any(comment in text for text, _ in parsed.values()):
         faults.append(f"the comment {comment!r} is not in the filed pages")
+    return faults
+
+
+# A protocol's comment field, open until the protocol is filed.
+FIELD_WIDTH = 59
+OPEN_FIELD = "<NOBR/NOBR>" + " " * (FIELD_WIDTH - len("<NOBR/NOBR>"))
+# A protocol's header, its comment field last: in the list page's item, the contents page's heading and the
+# heading of a scenario's summary on its data page; after the first entry's time and a scenario's name and
+# pass, if any. An entry's title (which begins with "<NOBR>") is no header.
+HEADER = re.compile(r"(?:<SMALL>|<H5 align=left><NOBR>|<NOBR>Итог</NOBR>: )(?:\d\d\.\d\d\.\d\d \d\d:\d\d:\d\d )?"
+                    r"(?:<NOBR>[^<]*</NOBR>  )?((?!<NOBR>).{%d})(?:</SMALL>|</NOBR></H5>|</FONT></H5>)" % FIELD_WIDTH)
+# A protocol is named by its first entry's time: in its anchors, and in its data page's name.
+ANCHOR = re.compile(r'<A NAME="(\d\d)\.(\d\d)\.(\d\d)_(\d\d):(\d\d):(\d\d)_')
+DATA_PAGE = re.compile(r"^(\d{6} \d{6}) _data_\d+\.html$")
+LIST_PAGE, CONTENTS_PAGE = "cnt0_1.html", "cnt1_1.html"
+
+
+def protocol_name(anchor):
+    day, month, year, hours, minutes, seconds = anchor.groups()
+    return f"{day}{month}{year} {hours}{minutes}{seconds}"
+
+
+def comment_fields(folder):
+    """Each protocol of the folder, by name, with its comment fields: [(page, field)]."""
+    protocols = collections.defaultdict(list)
+    for name in sorted(os.listdir(folder)):
+        data_page = DATA_PAGE.match(name)
+        if name not in (LIST_PAGE, CONTENTS_PAGE) and not data_page:
+            continue
+        with open(os.path.join(folder, name), "rb") as f:
+            text = f.read().decode("cp1251", errors="replace")
+        for header in HEADER.finditer(text):
+            if data_page:
+                protocol = data_page.group(1)
+            else:
+                anchors = list(ANCHOR.finditer(text, 0, header.start()))
+                protocol = protocol_name(anchors[-1]) if anchors else "(no anchor)"
+            protocols[protocol].append((name, header.group(1)))
+    return protocols
+
+
+def protocol_names(folders):
+    """The names of the protocols that the folders' pages hold or begin."""
+    names = set()
+    for folder in folders:
+        for name in os.listdir(folder):
+            if DATA_PAGE.match(name):
+                names.add(DATA_PAGE.match(name).group(1))
+            if name in (LIST_PAGE, CONTENTS_PAGE):
+                with open(os.path.join(folder, name), "rb") as f:
+                    names.update(protocol_name(a) for a in ANCHOR.finditer(f.read().decode("cp1251", errors="replace")))
+    return names
+
+
+def comment_faults(folder, before, comment, next_comment=None):
+    """The comment fields of every protocol of the folder filled, alike in all its pages: a protocol named in
+    `before` (begun before a restart) under `comment` or none, never under the next run's comment; with
+    `next_comment` (the folder the next run after the restart files into), a protocol begun after it under
+    that one, and there is one."""
+    faults = []
+    protocols = comment_fields(folder)
+    listed = {p for p, fields in protocols.items() if any(page == LIST_PAGE for page, _ in fields)}
+    headed = {p for p, fields in protocols.items() if any(page == CONTENTS_PAGE for page, _ in fields)}
+    faults += [f"protocol {p} in the list page, not in the contents page" for p in sorted(listed - headed)]
+    faults += [f"protocol {p} in the contents page, not in the list page" for p in sorted(headed - listed)]
+    for protocol, fields in sorted(protocols.items()):
+        for page in (LIST_PAGE, CONTENTS_PAGE):
+            times = sum(1 for name, _ in fields if name == page)
+            if times > 1:
+                faults.append(f"protocol {protocol} stands {times} times in {page}")
+        unfilled = [page for page, field in fields if field == OPEN_FIELD]
+        if unfilled:
+            faults.append(f"protocol {protocol} left open: its comment field unfilled in {unfilled}")
+        comments = {field.strip() for _, field in fields if field != OPEN_FIELD}
+        if len(comments) > 1 or (comments and unfilled):
+            faults.append(f"protocol {protocol} filed with different comments in its pages: "
+                          f"{sorted(set((page, field.strip()) for page, field in fields))}")
+        own = {next_comment} if next_comment and protocol not in before else {"", comment}
+        if protocol in before and next_comment in comments:
+            faults.append(f"protocol {protocol} of the killed run under the next run's comment {next_comment!r}")
+        elif comments - own:
+            faults.append(f"protocol {protocol} under the comment {sorted(comments - own)}, not its own {sorted(own)}")
+    if next_comment and not any(p not in before for p in protocols):
+        faults.append("the next run's protocol is not there")
     return faults
 
 

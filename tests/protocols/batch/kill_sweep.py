@@ -20,15 +20,16 @@ After the restart it checks:
   the earlier protocols still begin with what they held), and no file carries a marker (a temporary, a kept
   old copy, a journal) anywhere in the two folders;
 - in every protocol folder every page has its head, every link leads to a file and an anchor that exist, no
-  anchor stands twice in a page (an entry filed twice) and every protocol stands in the list page and the
-  contents page alike; no work folder still holds a protocol (the start files away what a kill left open);
+  anchor stands twice in a page (an entry filed twice) and every protocol stands once in the list page and
+  once in the contents page (not filed a second time under anchors renamed); no work folder still holds a
+  protocol (the start files away what a kill left open);
 - every protocol's comment fields are filled (no protocol left open among the filed ones) and hold one
   comment in all its pages, the one its run gave it or none; no protocol the killed run began carries the next
   run's comment, and the next run's protocol does.
 
-Not run by CI: the sanitizer build takes about 25 s a batch run and 5 s a restart (15 s with --next); the
-batch run's 150 or so calls take about 20 minutes with three runs at a time on an idle machine; --sample picks
-fewer calls, spread over the run.
+Not run by CI: with the sanitizer build and three runs at a time on a busy machine, the batch run's 200 or so
+calls take about 20 minutes (30 with --next), the filing run's 60 or so about 3 minutes; --sample picks fewer
+calls, spread over the run.
 
 usage: kill_sweep.py <r9 program> <fixtures folder> [--run batch|filing] [--next] [--jobs N] [--sample N]
                      [--only number,...] [--report file.md] [--keep]"""
@@ -41,85 +42,10 @@ import time
 
 from batch_faults import (CLOSE_LINE, COMMENT, KINDS_OF_RUN, SANITIZER, Sweep, arguments_parser, drive, files_faults,
                           protocol_folders, shim_calls, spread, written_files)
+from batch_program import comment_faults, protocol_names
 
 NEXT_COMMENT = "Кабель 4, пара 1"
-FIELD_WIDTH = 59
-OPEN_FIELD = "<NOBR/NOBR>" + " " * (FIELD_WIDTH - len("<NOBR/NOBR>"))
-# A protocol's header, its comment field last: in the list page's item, the contents page's heading and the
-# heading of a scenario's summary on its data page; after the first entry's time and a scenario's name and
-# pass, if any. An entry's title (which begins with "<NOBR>") is no header.
-HEADER = re.compile(r"(?:<SMALL>|<H5 align=left><NOBR>|<NOBR>Итог</NOBR>: )(?:\d\d\.\d\d\.\d\d \d\d:\d\d:\d\d )?"
-                    r"(?:<NOBR>[^<]*</NOBR>  )?((?!<NOBR>).{%d})(?:</SMALL>|</NOBR></H5>|</FONT></H5>)" % FIELD_WIDTH)
-# A protocol is named by its first entry's time: in its anchors, and in its data page's name.
-ANCHOR = re.compile(r'<A NAME="(\d\d)\.(\d\d)\.(\d\d)_(\d\d):(\d\d):(\d\d)_')
-DATA_PAGE = re.compile(r"^(\d{6} \d{6}) _data_\d+\.html$")
-LIST_PAGE, CONTENTS_PAGE = "cnt0_1.html", "cnt1_1.html"
 WORK_FOLDER = re.compile(r"^Temp\d+$")
-
-
-def protocol_name(anchor):
-    day, month, year, hours, minutes, seconds = anchor.groups()
-    return f"{day}{month}{year} {hours}{minutes}{seconds}"
-
-
-def comment_fields(folder):
-    """Each protocol of the folder, by name, with its comment fields: [(page, field)]."""
-    protocols = collections.defaultdict(list)
-    for name in sorted(os.listdir(folder)):
-        data_page = DATA_PAGE.match(name)
-        if name not in (LIST_PAGE, CONTENTS_PAGE) and not data_page:
-            continue
-        with open(os.path.join(folder, name), "rb") as f:
-            text = f.read().decode("cp1251", errors="replace")
-        for header in HEADER.finditer(text):
-            if data_page:
-                protocol = data_page.group(1)
-            else:
-                anchors = list(ANCHOR.finditer(text, 0, header.start()))
-                protocol = protocol_name(anchors[-1]) if anchors else "(no anchor)"
-            protocols[protocol].append((name, header.group(1)))
-    return protocols
-
-
-def protocol_names(folders):
-    """The names of the protocols that the folders' pages hold or begin."""
-    names = set()
-    for folder in folders:
-        for name in os.listdir(folder):
-            if DATA_PAGE.match(name):
-                names.add(DATA_PAGE.match(name).group(1))
-            if name in (LIST_PAGE, CONTENTS_PAGE):
-                with open(os.path.join(folder, name), "rb") as f:
-                    names.update(protocol_name(a) for a in ANCHOR.finditer(f.read().decode("cp1251", errors="replace")))
-    return names
-
-
-def comment_faults(folder, before, next_run):
-    """The comment fields of every protocol of the folder filled, alike in all its pages, with its own run's
-    comment or none; a protocol named in `before` (begun before the restart) never has the next run's; with
-    `next_run` (the folder the next run files into), a protocol begun after it has."""
-    faults = []
-    protocols = comment_fields(folder)
-    listed = {p for p, fields in protocols.items() if any(page == LIST_PAGE for page, _ in fields)}
-    headed = {p for p, fields in protocols.items() if any(page == CONTENTS_PAGE for page, _ in fields)}
-    faults += [f"protocol {p} in the list page, not in the contents page" for p in sorted(listed - headed)]
-    faults += [f"protocol {p} in the contents page, not in the list page" for p in sorted(headed - listed)]
-    for protocol, fields in sorted(protocols.items()):
-        unfilled = [page for page, field in fields if field == OPEN_FIELD]
-        if unfilled:
-            faults.append(f"protocol {protocol} left open: its comment field unfilled in {unfilled}")
-        comments = {field.strip() for _, field in fields if field != OPEN_FIELD}
-        if len(comments) > 1 or (comments and unfilled):
-            faults.append(f"protocol {protocol} filed with different comments in its pages: "
-                          f"{sorted(set((page, field.strip()) for page, field in fields))}")
-        own = {"", COMMENT} if protocol in before else {NEXT_COMMENT}
-        if protocol in before and NEXT_COMMENT in comments:
-            faults.append(f"protocol {protocol} of the killed run under the next run's comment {NEXT_COMMENT!r}")
-        elif comments - own:
-            faults.append(f"protocol {protocol} under the comment {sorted(comments - own)}, not its own {sorted(own)}")
-    if next_run and not any(p not in before for p in protocols):
-        faults.append("the next run's protocol is not there")
-    return faults
 
 
 # The violations by kind, each known by the words of its findings.
@@ -129,7 +55,7 @@ KINDS_OF_FAULT = [
     ("user file neither old nor new", re.compile(r"neither old nor whole|changed$|gone$")),
     ("page without its head or picture cut", re.compile(r"META line|picture .* cut")),
     ("link to nothing", re.compile(r"leads to no")),
-    ("entry twice", re.compile(r"stands twice")),
+    ("entry or protocol twice", re.compile(r"stands twice|stands \d+ times")),
     ("protocol in one of list and contents only", re.compile(r"page, not in the")),
     ("protocol left open", re.compile(r"left open|work folder")),
     ("comments differ between pages", re.compile(r"different comments")),
@@ -214,8 +140,8 @@ def main():
                     if os.listdir(folder):
                         faults.append(f"{folder}: the work folder still holds {sorted(os.listdir(folder))}")
                     continue
-                next_run = arguments.next and folder == slot.results
-                faults += [f"{folder}: {fault}" for fault in comment_faults(folder, before, next_run)]
+                next_comment = NEXT_COMMENT if arguments.next and folder == slot.results else None
+                faults += [f"{folder}: {fault}" for fault in comment_faults(folder, before, COMMENT, next_comment)]
             result["findings"] = [slot.normal(f) for f in faults]
             result["told"] = [slot.normal(t) for t in result["told"]]
             return result
