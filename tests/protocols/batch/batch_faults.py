@@ -16,6 +16,8 @@ from batch_program import NOT_READY, Run, line3_config, leave_protocol_open, pro
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 COMMENT = "Кабель 3, пара 2"
+# The comment of the next run, after a restart.
+NEXT_COMMENT = "Кабель 4, пара 1"
 CLOSE_LINE = "Закрытие программы."
 SANITIZER = re.compile(r"ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer|SUMMARY: UndefinedBehavior")
 TEMPORARY = re.compile(r"\.~r9-write~[0-9a-f]{8}")
@@ -184,6 +186,15 @@ def drive(slot, steps, env, wrapper=()):
     return outcome
 
 
+def entry_steps(comment):
+    """A configuration's run, its entry with the comment and its filing in place."""
+    return [("START_R9", None, 0), ("SAVE_PRT=" + comment, None, 0), ("STOP_R9", None, 0)]
+
+
+ENTRY_STEPS = entry_steps(COMMENT)
+ENTRY_LINES = ["Получена команда START_R9", "Получена команда SAVE_PRT", "Получена команда STOP_R9"]
+
+
 class BatchRun:
     """The configuration loaded by the schedule, START_R9, an entry by SAVE_PRT, STOP_R9 (which files it in
     place), a scenario of two rows loaded by NEW_SCN and run by START_SCN (its protocol filed in place), and
@@ -197,22 +208,25 @@ class BatchRun:
             raise AssertionError(f"the earlier run failed ({outcome.status}): {outcome.log}\n{outcome.output[-3000:]}")
 
     def run(self, slot, env, wrapper=()):
-        return drive(slot, [("START_R9", None, 0), ("SAVE_PRT=" + COMMENT, None, 0), ("STOP_R9", None, 0),
-                            ("NEW_SCN=" + self.scenario(slot), lambda line: "NEW_SCN" not in line, 60),
-                            ("START_SCN", lambda line: line.startswith("Завершен сценарий"), 150), ("CLOSE", None, 0)],
-                     env, wrapper)
+        return drive(slot, self.steps(slot) + [("CLOSE", None, 0)], env, wrapper)
+
+    def steps(self, slot):
+        return ENTRY_STEPS + [("NEW_SCN=" + self.scenario(slot), lambda line: "NEW_SCN" not in line, 60),
+                              ("START_SCN", lambda line: line.startswith("Завершен сценарий"), 150)]
 
     @staticmethod
     def scenario(slot):
         return os.path.join(slot.program, "a.scn")
 
     def clean_log(self, slot):
+        return ["Загружена конфигурация " + slot.configuration(), *self.lines(slot), "Получена команда CLOSE",
+                CLOSE_LINE]
+
+    def lines(self, slot):
         scenario = self.scenario(slot)
         rows = [f"{name}={state}" for name in ("first", "second") for state in ("Загрузка", "Исполнение", "Выполнена")]
-        return ["Загружена конфигурация " + slot.configuration(), "Получена команда START_R9",
-                "Получена команда SAVE_PRT", "Получена команда STOP_R9", "Получена команда NEW_SCN",
-                "Загружен сценарий " + scenario, "Получена команда START_SCN", "Исполнение сценария " + scenario, *rows,
-                "Итог Выполнен", "Завершен сценарий " + scenario, "Получена команда CLOSE", CLOSE_LINE]
+        return [*ENTRY_LINES, "Получена команда NEW_SCN", "Загружен сценарий " + scenario, "Получена команда START_SCN",
+                "Исполнение сценария " + scenario, *rows, "Итог Выполнен", "Завершен сценарий " + scenario]
 
     def protocols(self, slot):
         """The folders that hold filed protocols, and a comment each holds."""
@@ -220,6 +234,18 @@ class BatchRun:
 
     def check(self, slot, earlier, now):
         return []
+
+
+class ConfigRun(BatchRun):
+    """The batch run's first part alone: the configuration loaded by the schedule, START_R9, an entry by
+    SAVE_PRT, STOP_R9 (which files it in place) and CLOSE; the result folder holds an earlier such run's
+    protocol."""
+
+    def steps(self, slot):
+        return ENTRY_STEPS
+
+    def lines(self, slot):
+        return ENTRY_LINES
 
 
 class FilingRun:
@@ -276,7 +302,7 @@ class FilingRun:
         return []
 
 
-KINDS_OF_RUN = {"batch": BatchRun(), "filing": FilingRun()}
+KINDS_OF_RUN = {"batch": BatchRun(), "config": ConfigRun(), "filing": FilingRun()}
 
 def shim_calls(path):
     """The shim's lines: (kind, number, function, result, paths, injected)."""
@@ -443,7 +469,8 @@ def arguments_parser(doc, act, jobs):
     parser.add_argument("program")
     parser.add_argument("fixtures")
     parser.add_argument("--run", choices=sorted(KINDS_OF_RUN), default="batch",
-                        help="the whole batch run, or the filing of a protocol left open at start")
+                        help="the whole batch run, its configuration run alone, or the filing of a protocol left "
+                        "open at start")
     parser.add_argument("--jobs", type=int, default=jobs, help="runs at a time")
     parser.add_argument("--sample", type=int, default=0, help=f"{act} this many calls, spread over the run")
     parser.add_argument("--report", help="write the results as markdown into this file")

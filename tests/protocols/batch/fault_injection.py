@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Fails the program's file calls one at a time in a whole run and checks what each failure leaves.
 
-Two runs, each under batch control: "batch", a configuration loaded by the schedule, START_R9, an entry by
+The runs, each under batch control: "batch", a configuration loaded by the schedule, START_R9, an entry by
 SAVE_PRT, STOP_R9 (which files it in place), a scenario of two rows loaded by NEW_SCN and run by START_SCN
-(its protocol filed in place) and CLOSE, with the protocols of an earlier such run in the result folder;
-and "filing", a protocol left open in the work folder Report/Temp1 (as a power cut leaves it) filed away at
+(its protocol filed in place) and CLOSE, with the protocols of an earlier such run in the result folder
+("config" is its configuration run alone); and "filing", a protocol left open in the work folder Report/Temp1 (as a power cut leaves it) filed away at
 start into Report/UnsavedProtocol, which holds an earlier protocol, and CLOSE. The run is made once under
 strace and under tests/support/fault_shim.c (LD_PRELOAD) to list the calls that open for writing, write, sync, rename,
 remove, make or cut a file in the program folder or the result folder (the two lists must agree kind by
@@ -27,7 +27,7 @@ Not run by CI: the sanitizer build takes about 25 s a batch run and 5 s a filing
 the batch run (about 180 calls) takes about 20 minutes with four runs at a time on an idle machine, that
 of the filing run (about 50) about 3 minutes; --sample picks fewer calls, spread over the run.
 
-usage: fault_injection.py <r9 program> <fixtures folder> [--run batch|filing] [--jobs N] [--sample N]
+usage: fault_injection.py <r9 program> <fixtures folder> [--run batch|config|filing] [--jobs N] [--sample N]
                           [--kinds open,write,...] [--only kind#number,...] [--report file.md] [--keep]"""
 import collections
 import errno

@@ -4,8 +4,8 @@ does after a power cut, and checks what the two runs left.
 
 The runs are those of fault_injection.py: "batch" (a configuration run whose entry STOP_R9 files in place, a
 scenario of two rows run and filed in place, the close, into a result folder holding an earlier such run's
-protocols) and "filing" (a protocol left open in the work folder filed away at start into a folder that holds
-an earlier protocol, then CLOSE). A clean run under the preload shim tests/support/fault_shim.c numbers the
+protocols), "config" (its configuration run alone) and "filing" (a protocol left open in the work folder
+filed away at start into a folder that holds an earlier protocol, then CLOSE). A clean run under the preload shim tests/support/fault_shim.c numbers the
 calls that open for writing, write, sync, rename, remove, make or cut a file in the program folder or the
 result folder, in one count over every kind; then the run is made once per call, or per call of a sample
 spread over the run, and killed (SIGKILL, as a power cut or a flat battery stops the program; what the kernel
@@ -31,7 +31,7 @@ Not run by CI: with the sanitizer build and three runs at a time on a busy machi
 calls take about 20 minutes (30 with --next), the filing run's 60 or so about 3 minutes; --sample picks fewer
 calls, spread over the run.
 
-usage: kill_sweep.py <r9 program> <fixtures folder> [--run batch|filing] [--next] [--jobs N] [--sample N]
+usage: kill_sweep.py <r9 program> <fixtures folder> [--run batch|config|filing] [--next] [--jobs N] [--sample N]
                      [--only number,...] [--report file.md] [--keep]"""
 import collections
 import os
@@ -40,11 +40,10 @@ import shutil
 import sys
 import time
 
-from batch_faults import (CLOSE_LINE, COMMENT, KINDS_OF_RUN, SANITIZER, Sweep, arguments_parser, drive, files_faults,
-                          protocol_folders, shim_calls, spread, written_files)
+from batch_faults import (CLOSE_LINE, COMMENT, KINDS_OF_RUN, NEXT_COMMENT, SANITIZER, Sweep, arguments_parser, drive,
+                          entry_steps, files_faults, protocol_folders, shim_calls, spread, written_files)
 from batch_program import comment_faults, protocol_names
 
-NEXT_COMMENT = "Кабель 4, пара 1"
 WORK_FOLDER = re.compile(r"^Temp\d+$")
 
 
@@ -85,8 +84,7 @@ def restart_faults(outcome, next_run):
 def restart(slot, next_run):
     """The program started again in the slot, with its schedule and a mailbox the controlling program writes
     afresh; told CLOSE, after the next run with --next."""
-    steps = [("START_R9", None, 0), ("SAVE_PRT=" + NEXT_COMMENT, None, 0), ("STOP_R9", None, 0)] if next_run else []
-    return drive(slot, steps + [("CLOSE", None, 0)], {})
+    return drive(slot, (entry_steps(NEXT_COMMENT) if next_run else []) + [("CLOSE", None, 0)], {})
 
 
 def killed_state(slot, folder):
