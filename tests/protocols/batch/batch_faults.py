@@ -28,6 +28,9 @@ MARKED = re.compile(r"\.~r9-[a-z]+~|(^|/)\.r9-journal~")
 PAGE_TIME = re.compile(r"\d{6} \d{6} _")
 # The schedule and the mailbox, which the controlling program writes.
 CONTROLLER_FILES = ("plan.lst", "R9_307.mng")
+# The program folder's records of the folders where journals may stand: the program's own, kept and
+# forgotten as it plays journals back.
+RECORDS = re.compile(r"(^|/)\.r9-journals~")
 
 
 def build_shim(folder):
@@ -343,7 +346,7 @@ def files_faults(kind, slot, earlier, now, written, clean_files):
     findings = []
     for name, old in earlier["program"].items():
         data = now["program"].get(name)
-        if name in CONTROLLER_FILES:
+        if name in CONTROLLER_FILES or RECORDS.search(name):
             continue
         if timeless(name) in written:
             if name.endswith((".ini", ".cfg", ".scn")) and not ini_whole(data, old, clean_files["program"].get(name)):

@@ -40,8 +40,8 @@ import shutil
 import sys
 import time
 
-from batch_faults import (CLOSE_LINE, COMMENT, KINDS_OF_RUN, NEXT_COMMENT, SANITIZER, Sweep, arguments_parser, drive,
-                          entry_steps, files_faults, protocol_folders, shim_calls, spread, written_files)
+from batch_faults import (CLOSE_LINE, COMMENT, ENTRY_LINES, KINDS_OF_RUN, NEXT_COMMENT, SANITIZER, Sweep, arguments_parser,
+                          drive, entry_steps, files_faults, protocol_folders, shim_calls, spread, written_files)
 from batch_program import comment_faults, protocol_names
 
 WORK_FOLDER = re.compile(r"^Temp\d+$")
@@ -76,8 +76,8 @@ def restart_faults(outcome, next_run):
         faults.append("restart: sanitizer report")
     if outcome.log[-1:] != [CLOSE_LINE]:
         faults.append(f"restart: last log line {outcome.log[-1:]}")
-    commands = ["START_R9", "SAVE_PRT", "STOP_R9", "CLOSE"] if next_run else ["CLOSE"]
-    told = [line for line in outcome.log[1:-1] if line not in [f"Получена команда {c}" for c in commands]]
+    expected = (ENTRY_LINES if next_run else []) + ["Получена команда CLOSE"]
+    told = [line for line in outcome.log[1:-1] if line not in expected]
     return faults, told
 
 
