@@ -12,7 +12,8 @@ import subprocess
 import tempfile
 import time
 
-from batch_program import NOT_READY, Run, line3_config, leave_protocol_open, protocol_faults, save_entry, write_scenario
+from batch_program import (MARKED, NOT_READY, Run, line3_config, leave_protocol_open, protocol_faults, save_entry,
+                           write_scenario)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 COMMENT = "Кабель 3, пара 2"
@@ -21,10 +22,6 @@ NEXT_COMMENT = "Кабель 4, пара 1"
 CLOSE_LINE = "Закрытие программы."
 SANITIZER = re.compile(r"ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer|SUMMARY: UndefinedBehavior")
 TEMPORARY = re.compile(r"\.~r9-write~[0-9a-f]{8}")
-# The names the program gives the files that stand only while a change is under way: the temporaries of
-# writes (name.~r9-write~digits), old copies kept meanwhile (name.~r9-kept~digits) and journals
-# (.r9-journal~digits). The program folder's records of where journals may stand are no such file.
-MARKED = re.compile(r"\.~r9-[a-z]+~|(^|/)\.r9-journal~")
 PAGE_TIME = re.compile(r"\d{6} \d{6} _")
 # The schedule and the mailbox, which the controlling program writes.
 CONTROLLER_FILES = ("plan.lst", "R9_307.mng")
@@ -346,7 +343,8 @@ def files_faults(kind, slot, earlier, now, written, clean_files):
     findings = []
     for name, old in earlier["program"].items():
         data = now["program"].get(name)
-        if name in CONTROLLER_FILES or RECORDS.search(name):
+        # What the program keeps for itself only while a change is under way goes when a start plays it back.
+        if name in CONTROLLER_FILES or RECORDS.search(name) or MARKED.search(name):
             continue
         if timeless(name) in written:
             if name.endswith((".ini", ".cfg", ".scn")) and not ini_whole(data, old, clean_files["program"].get(name)):
