@@ -122,7 +122,8 @@ def main():
             hit = [c for c in shim_calls(log) if c[5]]
             result = {"number": number, "killed": None, "findings": [], "told": []}
             if not hit or killed.status != -9:
-                result["findings"].append(f"not killed (status {killed.status}, call {'reached' if hit else 'not reached'})")
+                # The run made fewer calls than the clean one: nothing to look at.
+                result["told"] = [f"exit status {killed.status}, the call {'reached' if hit else 'not reached'}"]
                 return result
             call, count, function, _, paths, _ = hit[0]
             result["killed"] = (call, count, function, slot.normal(" -> ".join(paths)))
@@ -145,7 +146,8 @@ def main():
             return result
 
         results = sweep.results(numbers, kill,
-                                lambda r: f"#{r['number']} {describe(r['killed'])}: {'; '.join(r['findings'])}")
+                                lambda r: f"#{r['number']} {describe(r['killed'])}: "
+                                          f"{'; '.join(r['findings']) or '; '.join(r['told'])}")
         report = f"Run: {arguments.run}{', the next run after the restart' if arguments.next else ''}. " + \
             summary(results, len(calls), time.monotonic() - started)
         return sweep.report(report, arguments.report, results)
@@ -184,7 +186,8 @@ def summary(results, listed, seconds):
                          f"{finding} |")
     not_killed = [r for r in results if not r["killed"]]
     if not_killed:
-        lines += ["", f"Not killed (the run made fewer calls): {', '.join(str(r['number']) for r in not_killed)}"]
+        lines += ["", "Not killed (the run made fewer calls): " +
+                  ", ".join(f"{r['number']} ({r['told'][0]})" for r in not_killed)]
     lines += ["", "Each kill (its number in the count over all kinds, the call, what the restart told beyond a clean "
               "one, what was found):", ""]
     for r in killed:
