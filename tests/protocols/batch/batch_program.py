@@ -1,6 +1,7 @@
 """The program run as a controlling program runs it: a program folder of its own, a schedule in
 windows-1251 and CRLF, commands written into the mailbox R9_307.mng one at a time, each once the previous
 one was acknowledged, and the log R9_307.msg read back; and the check of a protocol folder it filed."""
+import collections
 import html.parser
 import os
 import re
@@ -9,6 +10,10 @@ import subprocess
 import time
 
 ACK = b"NONE\r\n\x00"
+# The names the program gives the files that stand only while a change is under way: the temporaries of
+# writes (name.~r9-write~digits), old copies kept meanwhile (name.~r9-kept~digits) and journals
+# (.r9-journal~digits). The program folder's records of where journals may stand are no such file.
+MARKED = re.compile(r"\.~r9-[a-z]+~|(^|/)\.r9-journal~")
 STAMP = re.compile(r"^R9_307\.(mng|exe): [0-9.]+( [0-9:]+)? ")
 
 
@@ -92,47 +97,158 @@ class Run:
 class Links(html.parser.HTMLParser):
     def __init__(self):
         super().__init__()
-        self.links, self.anchors = [], set()
+        self.links, self.anchors, self.repeated = [], set(), []
 
     def handle_starttag(self, tag, attrs):
         for name, value in attrs:
             if name in ("href", "src") and value:
                 self.links.append(value)
             if name == "name" and tag == "a":
+                if value in self.anchors:
+                    self.repeated.append(value)
                 self.anchors.add(value)
 
 
-def check_protocol_folder(folder, comment):
-    """A filed protocol: the frameset, list and contents pages, one data and one settings page, every page
-    windows-1251 behind its META line, every link to a file and an anchor that exist, the comment filed."""
+JPEG_START, JPEG_END = b"\xff\xd8", b"\xff\xd9"
+
+
+def protocol_faults(folder, comment=None):
+    """What is amiss with the protocols of a folder: a page without its windows-1251 META line (an empty
+    one too), a picture cut, a link to a file or an anchor that does not exist, an anchor that stands twice
+    in a page (an entry written twice). With `comment`, the folder holds a filed protocol: the frameset, list
+    and contents pages, a data and a settings page, and the comment filed."""
     names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
     pages = [n for n in names if n.endswith(".html")]
-    for fixed in ("_Start_1.html", "cnt0_1.html", "cnt1_1.html"):
-        if fixed not in pages:
-            raise AssertionError(f"{fixed} missing from {names}")
-    if not any(n.endswith("_data_1.html") for n in pages) or not any(n.endswith("_sett_1.html") for n in pages):
-        raise AssertionError(f"no data or settings page in {names}")
+    faults = []
+    if comment is not None:
+        faults += [f"{fixed} missing from {names}" for fixed in ("_Start_1.html", "cnt0_1.html", "cnt1_1.html")
+                   if fixed not in pages]
+        if not any(n.endswith("_data_1.html") for n in pages) or not any(n.endswith("_sett_1.html") for n in pages):
+            faults.append(f"no data or settings page in {names}")
     parsed = {}
-    for name in pages:
+    for name in names:
         with open(os.path.join(folder, name), "rb") as f:
-            text = f.read().decode("cp1251")
+            data = f.read()
+        if name.lower().endswith(".jpg") and not (data.startswith(JPEG_START) and data.endswith(JPEG_END)):
+            faults.append(f"picture {name} cut")
+        if not name.endswith(".html"):
+            continue
+        try:
+            text = data.decode("cp1251")
+        except UnicodeDecodeError:
+            text = ""
         if "charset=windows-1251" not in text:
-            raise AssertionError(f"{name} has no windows-1251 META line")
+            faults.append(f"{name} has no windows-1251 META line" + (" (empty)" if not data else ""))
         parser = Links()
         parser.feed(text)
         parsed[name] = (text, parser)
+        faults += [f"{name}: anchor {anchor} stands twice" for anchor in parser.repeated]
     for name, (text, parser) in parsed.items():
         for link in parser.links:
             target, _, anchor = link.replace("\\", "/").partition("#")
             target = os.path.normpath(os.path.join(folder, target)) if target else os.path.join(folder, name)
             if not os.path.exists(target):
-                raise AssertionError(f"{name}: {link} leads to no file")
-            if anchor:
+                faults.append(f"{name}: {link} leads to no file")
+            elif anchor:
                 linked = parsed.get(os.path.basename(target))
                 if not linked or anchor not in linked[1].anchors:
-                    raise AssertionError(f"{name}: {link} leads to no anchor")
-    if not any(comment in text for text, _ in parsed.values()):
-        raise AssertionError(f"the comment {comment!r} is not in the filed pages")
+                    faults.append(f"{name}: {link} leads to no anchor")
+    if comment is not None and not any(comment in text for text, _ in parsed.values()):
+        faults.append(f"the comment {comment!r} is not in the filed pages")
+    return faults
+
+
+# A protocol's comment field, open until the protocol is filed.
+FIELD_WIDTH = 59
+OPEN_FIELD = "<NOBR/NOBR>" + " " * (FIELD_WIDTH - len("<NOBR/NOBR>"))
+# A protocol's header, its comment field last: in the list page's item, the contents page's heading and the
+# heading of a scenario's summary on its data page; after the first entry's time and a scenario's name and
+# pass, if any. An entry's title (which begins with "<NOBR>") is no header.
+HEADER = re.compile(r"(?:<SMALL>|<H5 align=left><NOBR>|<NOBR>Итог</NOBR>: )(?:\d\d\.\d\d\.\d\d \d\d:\d\d:\d\d )?"
+                    r"(?:<NOBR>[^<]*</NOBR>  )?((?!<NOBR>).{%d})(?:</SMALL>|</NOBR></H5>|</FONT></H5>)" % FIELD_WIDTH)
+# A protocol is named by its first entry's time: in its anchors, and in its data page's name.
+ANCHOR = re.compile(r'<A NAME="(\d\d)\.(\d\d)\.(\d\d)_(\d\d):(\d\d):(\d\d)_')
+DATA_PAGE = re.compile(r"^(\d{6} \d{6}) _data_\d+\.html$")
+LIST_PAGE, CONTENTS_PAGE = "cnt0_1.html", "cnt1_1.html"
+
+
+def protocol_name(anchor):
+    day, month, year, hours, minutes, seconds = anchor.groups()
+    return f"{day}{month}{year} {hours}{minutes}{seconds}"
+
+
+def comment_fields(folder):
+    """Each protocol of the folder, by name, with its comment fields: [(page, field)]."""
+    protocols = collections.defaultdict(list)
+    for name in sorted(os.listdir(folder)):
+        data_page = DATA_PAGE.match(name)
+        if name not in (LIST_PAGE, CONTENTS_PAGE) and not data_page:
+            continue
+        with open(os.path.join(folder, name), "rb") as f:
+            text = f.read().decode("cp1251", errors="replace")
+        for header in HEADER.finditer(text):
+            if data_page:
+                protocol = data_page.group(1)
+            else:
+                anchors = list(ANCHOR.finditer(text, 0, header.start()))
+                protocol = protocol_name(anchors[-1]) if anchors else "(no anchor)"
+            protocols[protocol].append((name, header.group(1)))
+    return protocols
+
+
+def protocol_names(folders):
+    """The names of the protocols that the folders' pages hold or begin."""
+    names = set()
+    for folder in folders:
+        for name in os.listdir(folder):
+            if DATA_PAGE.match(name):
+                names.add(DATA_PAGE.match(name).group(1))
+            if name in (LIST_PAGE, CONTENTS_PAGE):
+                with open(os.path.join(folder, name), "rb") as f:
+                    names.update(protocol_name(a) for a in ANCHOR.finditer(f.read().decode("cp1251", errors="replace")))
+    return names
+
+
+def comment_faults(folder, before, comment, next_comment=None):
+    """The comment fields of every protocol of the folder filled, alike in all its pages: a protocol named in
+    `before` (begun before a restart) under `comment` or none, never under the next run's comment; with
+    `next_comment` (the folder the next run after the restart files into), a protocol begun after it under
+    that one, and there is one."""
+    faults = []
+    protocols = comment_fields(folder)
+    listed = {p for p, fields in protocols.items() if any(page == LIST_PAGE for page, _ in fields)}
+    headed = {p for p, fields in protocols.items() if any(page == CONTENTS_PAGE for page, _ in fields)}
+    faults += [f"protocol {p} in the list page, not in the contents page" for p in sorted(listed - headed)]
+    faults += [f"protocol {p} in the contents page, not in the list page" for p in sorted(headed - listed)]
+    for protocol, fields in sorted(protocols.items()):
+        for page in (LIST_PAGE, CONTENTS_PAGE):
+            times = sum(1 for name, _ in fields if name == page)
+            if times > 1:
+                faults.append(f"protocol {protocol} stands {times} times in {page}")
+        unfilled = [page for page, field in fields if field == OPEN_FIELD]
+        if unfilled:
+            faults.append(f"protocol {protocol} left open: its comment field unfilled in {unfilled}")
+        comments = {field.strip() for _, field in fields if field != OPEN_FIELD}
+        if len(comments) > 1 or (comments and unfilled):
+            faults.append(f"protocol {protocol} filed with different comments in its pages: "
+                          f"{sorted(set((page, field.strip()) for page, field in fields))}")
+        own = {next_comment} if next_comment and protocol not in before else {"", comment}
+        if protocol in before and next_comment in comments:
+            faults.append(f"protocol {protocol} of the killed run under the next run's comment {next_comment!r}")
+        elif comments - own:
+            faults.append(f"protocol {protocol} under the comment {sorted(comments - own)}, not its own {sorted(own)}")
+    if next_comment and not any(p not in before for p in protocols):
+        faults.append("the next run's protocol is not there")
+    return faults
+
+
+def check_protocol_folder(folder, comment):
+    """A filed protocol: the frameset, list and contents pages, one data and one settings page, every page
+    windows-1251 behind its META line, every link to a file and an anchor that exist, no anchor twice in a
+    page, the comment filed."""
+    faults = protocol_faults(folder, comment)
+    if faults:
+        raise AssertionError(faults[0])
 
 
 def protocol_whole(folder, comment):
@@ -225,10 +341,14 @@ def entry_run(folder, results, comment, wrapper=(), kill=False):
 def leave_protocol_open(folder, scratch, comment, wrapper=()):
     """A protocol left open in the work folder Report/Temp1 of `folder`, as a window run cut off by a power
     cut leaves it: the pages of a run killed once its entry was written (into the empty folder `scratch`),
-    put there. The work folder."""
+    put there. The work folder. What the kill left of the program's own there (a journal, which names the
+    scratch folder's files) is removed, not moved."""
     entry_run(folder, scratch, comment, wrapper, kill=True)
     work = os.path.join(folder, "Report", "Temp1")
     os.makedirs(work, exist_ok=True)
     for name in os.listdir(scratch):
-        os.replace(os.path.join(scratch, name), os.path.join(work, name))
+        if MARKED.search(name):
+            os.remove(os.path.join(scratch, name))
+        else:
+            os.replace(os.path.join(scratch, name), os.path.join(work, name))
     return work
