@@ -7,8 +7,8 @@
 
 #include <QFile>
 
-EIniFileException::EIniFileException(const QString &fileName)
-    : std::runtime_error((LoadStr(413) + u' ' + fileName).toStdString()) {}
+EIniFileException::EIniFileException(const QString &fileName, int error)
+    : std::runtime_error((LoadStr(413) + u' ' + fileName).toStdString()), error_(error) {}
 
 TCustomIniFile::TCustomIniFile(const QString &fileName) : fileName_(fileName) {}
 
@@ -111,8 +111,9 @@ void TCustomIniFile::Remember(const QByteArray &bytes, const IniDocument &docume
 void TCustomIniFile::Store(const IniDocument &document) const {
     if (IniFileUpdates::Defer(fileName_, document))
         return;
-    if (!WriteFileAtomically(fileName_, document.ToBytes()))
-        throw EIniFileException(fileName_);
+    int error = 0;
+    if (!WriteFileAtomically(fileName_, document.ToBytes(), &error))
+        throw EIniFileException(fileName_, error);
 }
 
 TIniFile::TIniFile(const QString &fileName) : TCustomIniFile(fileName) {}
