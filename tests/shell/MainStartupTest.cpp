@@ -304,6 +304,8 @@ TEST_F(MainWindowTest, AFailedSaveOfTheDefaultConfigurationKeepsTheCaption) {
     const QString loaded = form.ConfigDir + QStringLiteral("мой.cfg");
     ASSERT_TRUE(SaveConfiguration(loaded, false));
     ASSERT_TRUE(LoadConfiguration(loaded));
+    for (const MessageRequest &message : messages)
+        EXPECT_FALSE(message.text.contains(QStringLiteral("поврежден"))) << "a whole file, windows' sections and all";
     const QString caption = form.CaptionText;
     ASSERT_TRUE(caption.endsWith(QStringLiteral("мой.cfg")));
     const QString defaultConfig = form.ConfigDir + QStringLiteral("default1.cfg");
