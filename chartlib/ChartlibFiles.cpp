@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
@@ -22,11 +23,18 @@ bool DebugLogStarted = false;
 // log carries the source of file messages, and the run goes on.
 constexpr int FileFailureLogSource = 1;
 
-// Every file failure names its file, so that a batch log tells which file of which protocol failed.
-void ShowFileFailure(const QString &text, const QString &fileName) {
+// Every file failure names its file, so that a batch log tells which file of which protocol failed, and
+// its cause where the system gave one.
+void ShowFileFailure(const QString &text, const QString &fileName, int error) {
     MessageRequest request{text + QLatin1Char(' ') + fileName, LoadStr(5), MsgIcon::Warning, MsgButtons::Ok};
     request.batchLogSource = FileFailureLogSource;
+    AddFileErrorCause(request, error);
     ShowMessage(request);
+}
+
+// The error number of the call that just failed; 0 when it set none (a device refused it by itself).
+int LastError() {
+    return errno;
 }
 
 QIODevice::OpenMode QtOpenMode(FileOpenMode mode) {
@@ -43,15 +51,19 @@ QIODevice::OpenMode QtOpenMode(FileOpenMode mode) {
     return QIODevice::NotOpen;
 }
 
-// Writes the bytes at the file's position and on to the disk. A failed write is taken back, so the file never
-// ends in a piece of them and nothing written later lands after one; the file is closed first, as bytes still
-// buffered would land after the cut.
-bool WriteWhole(QFile &file, const QByteArray &bytes) {
+// Writes the bytes at the file's position and on to the disk; false, with the error number (0: none known),
+// when a byte did not get there. A failed write is taken back, so the file never ends in a piece of them and
+// nothing written later lands after one; the file is closed first, as bytes still buffered would land after
+// the cut.
+bool WriteWhole(QFile &file, const QByteArray &bytes, int &error) {
     const qint64 start = file.pos();
+    errno = 0;
     if (file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0)
         return true;
-    const QString name = file.fileName();
     const bool writable = file.isWritable();
+    // A file not open for writing is refused by Qt itself, whose warning leaves errno as it likes.
+    error = writable ? LastError() : 0;
+    const QString name = file.fileName();
     file.close();
     if (writable && QFileInfo(name).isFile())
         QFile::resize(name, start);
@@ -60,16 +72,16 @@ bool WriteWhole(QFile &file, const QByteArray &bytes) {
 
 } // namespace
 
-void ShowCannotOpen(const QString &fileName) {
-    ShowFileFailure(LoadStr(413), fileName);
+void ShowCannotOpen(const QString &fileName, int error) {
+    ShowFileFailure(LoadStr(413), fileName, error);
 }
 
-void ShowCannotRestore(const QString &fileName) {
-    ShowFileFailure(QStringLiteral("Не могу восстановить файл"), fileName);
+void ShowCannotRestore(const QString &fileName, int error) {
+    ShowFileFailure(QStringLiteral("Не могу восстановить файл"), fileName, error);
 }
 
-void ShowCannotRemove(const QString &fileName) {
-    ShowFileFailure(QStringLiteral("Не могу удалить файл"), fileName);
+void ShowCannotRemove(const QString &fileName, int error) {
+    ShowFileFailure(QStringLiteral("Не могу удалить файл"), fileName, error);
 }
 
 void DebugLog(const QString &text) {
@@ -89,27 +101,31 @@ void RestartDebugLog() {
 
 bool OpenFileStream(std::unique_ptr<QFile> &stream, const QString &fileName, FileOpenMode mode, SeekOrigin origin) {
     stream = std::make_unique<QFile>(fileName);
+    errno = 0;
     const bool opened = stream->open(QtOpenMode(mode));
     const bool positioned =
         opened && (origin == SeekOrigin::Current || stream->seek(origin == SeekOrigin::End ? stream->size() : 0));
     if (positioned)
         return true;
+    const int error = LastError();
     stream.reset();
-    ShowCannotOpen(fileName);
+    ShowCannotOpen(fileName, error);
     return false;
 }
 
 bool WriteTextToFile(QFile &file, const QString &text) {
-    const bool written = WriteWhole(file, ToCp1251(text));
+    int error = 0;
+    const bool written = WriteWhole(file, ToCp1251(text), error);
     if (!written)
-        ShowCannotOpen(file.fileName());
+        ShowCannotOpen(file.fileName(), error);
     return written;
 }
 
 bool ReplaceFileBytes(const QString &fileName, const QByteArray &bytes) {
-    if (WriteFileAtomically(fileName, bytes))
+    int error = 0;
+    if (WriteFileAtomically(fileName, bytes, &error))
         return true;
-    ShowCannotOpen(fileName);
+    ShowCannotOpen(fileName, error);
     return false;
 }
 
@@ -139,7 +155,7 @@ bool ReadFromStream(QBuffer &stream, void *data, qint64 size) {
 bool ReadFromFileStream(QFileDevice &stream, void *data, qint64 size) {
     if (stream.read(static_cast<char *>(data), size) >= 0)
         return true;
-    ShowFileFailure(QStringLiteral("Невозможно чтение из файла!"), stream.fileName());
+    ShowFileFailure(QStringLiteral("Невозможно чтение из файла!"), stream.fileName(), 0);
     return false;
 }
 
@@ -159,8 +175,8 @@ bool AppendFileTo(const QString &destination, const QString &source, bool keepSo
     if (bytes.size() != input->size())
         return false;
     input.reset();
-    if (!WriteWhole(*target, bytes)) {
-        ShowCannotOpen(destination);
+    if (int error = 0; !WriteWhole(*target, bytes, error)) {
+        ShowCannotOpen(destination, error);
         return false;
     }
     if (!keepSource)

@@ -1,5 +1,6 @@
 #include "controls/Rxhook.h"
 
+#include "platform/IniFile.h"
 #include "platform/MessageService.h"
 
 #include <QCoreApplication>
@@ -51,6 +52,9 @@ void ApplicationHandleException(const std::exception &error) {
     request.text = QString::fromUtf8(error.what());
     request.caption = QGuiApplication::applicationDisplayName();
     request.icon = MsgIcon::Error;
+    // An INI file that could not be written tells why below its name.
+    if (const auto *ini = dynamic_cast<const EIniFileException *>(&error))
+        AddFileErrorCause(request, ini->Error());
     ShowMessage(request);
 }
 

@@ -223,13 +223,25 @@ void TAtomicFile::Discard() {
     Unlock();
 }
 
-bool WriteFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &write) {
+bool WriteFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &write, int *error) {
     TAtomicFile file(path);
-    return file.Open() && write(file.Device()) && file.Commit();
+    const auto failed = [error](int number) {
+        if (error)
+            *error = number;
+        return false;
+    };
+    if (!file.Open())
+        return failed(file.Error());
+    // A write the device refused tells its cause only through errno.
+    errno = 0;
+    if (!write(file.Device()))
+        return failed(errno);
+    return file.Commit() || failed(file.Error());
 }
 
-bool WriteFileAtomically(const QString &path, const QByteArray &bytes) {
-    return WriteFileAtomically(path, [&](QIODevice &file) { return file.write(bytes) == bytes.size(); });
+bool WriteFileAtomically(const QString &path, const QByteArray &bytes, int *error) {
+    return WriteFileAtomically(
+        path, [&](QIODevice &file) { return file.write(bytes) == bytes.size(); }, error);
 }
 
 bool SyncFolderOf(const QString &path) {

@@ -38,8 +38,9 @@ public:
     // power cut. False (the old file kept, the temporary removed) when any byte did not reach the disk or the
     // rename failed.
     bool Commit();
-    // Why the last Open, Sync or Commit failed, in the system's words.
+    // Why the last Open, Sync or Commit failed, in the system's words, and its error number (0: none).
     QString ErrorString() const;
+    int Error() const { return error_; }
     // The file Commit replaces or makes: the end of the link chain of the name given, or for a new file the
     // name itself.
     const QString &TargetPath() const { return target_; }
@@ -58,9 +59,9 @@ private:
 
 // Replaces the file with the given bytes, or with what `write` puts into the device, through a TAtomicFile.
 // False (and the old file untouched, no temporary left behind) when the folder cannot be written or the
-// bytes do not fit on the disk.
-bool WriteFileAtomically(const QString &path, const QByteArray &bytes);
-bool WriteFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &write);
+// bytes do not fit on the disk; `error` then receives the error number (0 when the system gave none).
+bool WriteFileAtomically(const QString &path, const QByteArray &bytes, int *error = nullptr);
+bool WriteFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &write, int *error = nullptr);
 
 // Syncs the folder that holds the file, so that the names made or changed in it survive a power cut.
 bool SyncFolderOf(const QString &path);

@@ -105,22 +105,48 @@ TFileSet::~TFileSet() {
 }
 
 bool TFileSet::Refuse(const QString &path) {
+    return Refuse(path, 0);
+}
+
+bool TFileSet::Refuse(const QString &path, int error) {
     failed_ = path;
+    failedError_ = error;
     return false;
 }
 
+namespace {
+
+// The cause of a failed step of a file: what the replacing writer recorded, else errno of the write the
+// device refused (0: none known).
+int CauseOf(const TAtomicFile &file, int writeError) {
+    return file.Error() ? file.Error() : writeError;
+}
+
+// Writes the bytes into the file's temporary: true, or false with the error number (0: none known).
+bool WriteInto(TAtomicFile &file, const QByteArray &bytes, int &error) {
+    errno = 0;
+    if (file.Device().write(bytes) == bytes.size())
+        return true;
+    error = errno;
+    return false;
+}
+
+} // namespace
+
 bool TFileSet::WriteNew(const QString &path, const QByteArray &bytes) {
     TAtomicFile file(path, TAtomicFile::Target::New);
-    if (!file.Open() || file.Device().write(bytes) != bytes.size() || !file.Commit())
-        return Refuse(path);
+    int writeError = 0;
+    if (!file.Open() || !WriteInto(file, bytes, writeError) || !file.Commit())
+        return Refuse(path, CauseOf(file, writeError));
     written_.push_back(path);
     return true;
 }
 
 bool TFileSet::Stage(const QString &path, const QByteArray &bytes, TAtomicFile::Target mode) {
     auto file = std::make_unique<TAtomicFile>(path, mode);
-    if (!file->Open() || file->Device().write(bytes) != bytes.size() || !file->Sync())
-        return Refuse(path);
+    int writeError = 0;
+    if (!file->Open() || !WriteInto(*file, bytes, writeError) || !file->Sync())
+        return Refuse(path, CauseOf(*file, writeError));
     const QString target = file->TargetPath();
     staged_.push_back({target, std::move(file)});
     return true;
@@ -129,7 +155,7 @@ bool TFileSet::Stage(const QString &path, const QByteArray &bytes, TAtomicFile::
 bool TFileSet::StageCopy(const QString &path, const QString &source) {
     auto file = std::make_unique<TAtomicFile>(path);
     if (!file->Open() || !file->WriteCopyOf(source))
-        return Refuse(path);
+        return Refuse(path, CauseOf(*file, 0));
     const QString target = file->TargetPath();
     staged_.push_back({target, std::move(file)});
     return true;
@@ -141,12 +167,14 @@ void TFileSet::StageRemoval(const QString &path) {
 
 bool TFileSet::Commit() {
     for (TStaged &file : staged_) {
+        errno = 0;
         if (!file.Kept.Keep(file.Path))
-            return Refuse(file.Path);
+            return Refuse(file.Path, errno);
+        errno = 0;
         const bool done =
             file.File ? file.File->Commit() : ::unlink(Encoded(file.Path).constData()) == 0 || errno == ENOENT;
         if (!done)
-            return Refuse(file.Path);
+            return Refuse(file.Path, file.File ? CauseOf(*file.File, 0) : errno);
         file.Done = true;
     }
     committed_ = true;

@@ -37,8 +37,9 @@ public:
     // Puts every staged file in place, in the order staged; false when one cannot be, and then nothing has
     // changed but the new files, which TakeBack (or the set's end) removes.
     bool Commit();
-    // The file whose write, keeping or rename failed.
+    // The file whose write, keeping or rename failed, and the system's error number for it (0: not known).
     const QString &FailedPath() const { return failed_; }
+    int FailedError() const { return failedError_; }
     // Gives every name of an uncommitted set what it held before: the new files go, the replaced and
     // removed ones come back. The names it could not give back (none, normally).
     QStringList TakeBack();
@@ -46,8 +47,10 @@ public:
 private:
     struct TKeptFile;
     struct TStaged;
+    bool Refuse(const QString &path, int error);
     std::vector<QString> written_;
     std::vector<TStaged> staged_;
     QString failed_;
+    int failedError_ = 0;
     bool committed_ = false;
 };

@@ -6,8 +6,8 @@
 #include "platform/StringTable.h"
 
 
-EIniFileException::EIniFileException(const QString &fileName)
-    : std::runtime_error((LoadStr(413) + u' ' + fileName).toStdString()) {}
+EIniFileException::EIniFileException(const QString &fileName, int error)
+    : std::runtime_error((LoadStr(413) + u' ' + fileName).toStdString()), error_(error) {}
 
 TCustomIniFile::TCustomIniFile(const QString &fileName) : fileName_(fileName) {}
 
@@ -106,9 +106,10 @@ void TCustomIniFile::Remember(const QByteArray &bytes, const IniDocument &docume
 IniDocument TCustomIniFile::Store(const QByteArray &base, const IniDocument &document) const {
     if (std::optional<IniDocument> gathered = IniFileUpdates::Defer(fileName_, base, document))
         return *std::move(gathered);
-    std::optional<IniDocument> written = WriteIniChanges(fileName_, base, document);
+    int error = 0;
+    std::optional<IniDocument> written = WriteIniChanges(fileName_, base, document, &error);
     if (!written)
-        throw EIniFileException(fileName_);
+        throw EIniFileException(fileName_, error);
     return *std::move(written);
 }
 

@@ -8,10 +8,14 @@
 #include <stdexcept>
 
 // Raised when an INI file cannot be written; what() is "Не могу открыть файл <file name>" in UTF-8, the
-// program's own words for a file it cannot write.
+// program's own words for a file it cannot write, and Error() the system's error number (0: not known).
 class EIniFileException : public std::runtime_error {
 public:
-    explicit EIniFileException(const QString &fileName);
+    explicit EIniFileException(const QString &fileName, int error = 0);
+    int Error() const { return error_; }
+
+private:
+    int error_;
 };
 
 // INI files of windows-1251 text: sections and keys in file order, names matched without regard to case,

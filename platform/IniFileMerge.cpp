@@ -64,14 +64,19 @@ IniDocument MergedOver(const QByteArray &current, const QByteArray &base, const 
     return merged;
 }
 
-std::optional<IniDocument> WriteIniChanges(const QString &fileName, const QByteArray &base, const IniDocument &wanted) {
+std::optional<IniDocument> WriteIniChanges(const QString &fileName, const QByteArray &base, const IniDocument &wanted,
+                                           int *error) {
     const TIniWriteLock lock(fileName);
     QByteArray current;
     // Writing over a file that exists but could not be read would lose everything in it.
-    if (ReadIniFileBytes(fileName, current) == IniFileRead::Unreadable)
+    errno = 0;
+    if (ReadIniFileBytes(fileName, current) == IniFileRead::Unreadable) {
+        if (error)
+            *error = errno ? errno : EIO;
         return std::nullopt;
+    }
     IniDocument written = MergedOver(current, base, wanted);
-    if (!WriteFileAtomically(fileName, written.ToBytes()))
+    if (!WriteFileAtomically(fileName, written.ToBytes(), error))
         return std::nullopt;
     return written;
 }

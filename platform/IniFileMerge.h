@@ -22,5 +22,6 @@ IniDocument MergedOver(const QByteArray &current, const QByteArray &base, const 
 
 // Writes the changes from `base` to `wanted` over the file as it is, under its lock, by temporary file and
 // rename; the text written, or nothing when the file exists but cannot be read or cannot be written (it
-// keeps its old text then).
-std::optional<IniDocument> WriteIniChanges(const QString &fileName, const QByteArray &base, const IniDocument &wanted);
+// keeps its old text then, and `error` the system's error number).
+std::optional<IniDocument> WriteIniChanges(const QString &fileName, const QByteArray &base, const IniDocument &wanted,
+                                           int *error = nullptr);

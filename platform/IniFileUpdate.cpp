@@ -39,12 +39,12 @@ PendingFile *Pending(const QString &fileName) {
     return found == files.end() ? nullptr : &found.value();
 }
 
-// Writes the gathered text when it changed; false when it could not be written.
-bool WritePending(PendingFile &file) {
+// Writes the gathered text when it changed; false, with the error number, when it could not be written.
+bool WritePending(PendingFile &file, int *error = nullptr) {
     if (!file.changed)
         return true;
     file.changed = false;
-    return WriteIniChanges(file.fileName, file.base, file.document).has_value();
+    return WriteIniChanges(file.fileName, file.base, file.document, error).has_value();
 }
 
 void SetBase(PendingFile &file, const QByteArray &base) {
@@ -73,8 +73,9 @@ TIniFileUpdate::~TIniFileUpdate() {
 void TIniFileUpdate::Commit() {
     committed_ = true;
     PendingFile &file = PendingFiles()[key_];
-    if (file.depth == 1 && !WritePending(file))
-        throw EIniFileException(file.fileName);
+    int error = 0;
+    if (file.depth == 1 && !WritePending(file, &error))
+        throw EIniFileException(file.fileName, error);
 }
 
 namespace IniFileUpdates {

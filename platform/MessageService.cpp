@@ -1,5 +1,6 @@
 #include "platform/MessageService.h"
 
+#include "platform/FileErrorText.h"
 #include "platform/StringTable.h"
 
 #include <QApplication>
@@ -80,7 +81,7 @@ MsgResult AnswerOf(QMessageBox::StandardButton button) {
 
 int ShowBox(const MessageRequest &request) {
     const ButtonSet &set = SetOf(request.buttons);
-    QMessageBox box(IconOf(request.icon), request.caption, request.text, set.shown, QApplication::activeWindow());
+    QMessageBox box(IconOf(request.icon), request.caption, BoxText(request), set.shown, QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
     // The first button is the default one, as on the platform the messages were written for.
     box.setDefaultButton(set.first);
@@ -103,18 +104,36 @@ int ShowMessage(const MessageRequest &request) {
     }
     if (batchSink)
         return batchSink(request);
-    if (boxHandler)
-        return boxHandler(request);
+    if (boxHandler) {
+        // The handler stands for the box: it sees what the box would show.
+        MessageRequest shown = request;
+        shown.text = BoxText(request);
+        shown.lines.clear();
+        return boxHandler(shown);
+    }
     if (!qobject_cast<QApplication *>(app)) {
         // No window system to ask: the text goes to the error output and the default button answers.
-        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(request.caption), qUtf8Printable(request.text));
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(request.caption), qUtf8Printable(BoxText(request)));
         return AnswerOf(SetOf(request.buttons).first);
     }
     return ShowBox(request);
 }
 
-void ShowIniFailure(const QString &text) {
-    ShowMessage({text, LoadStr(5), MsgIcon::Warning, MsgButtons::Ok});
+QString BoxText(const MessageRequest &request) {
+    QStringList all = request.lines;
+    all.prepend(request.text);
+    return all.join(u'\n');
+}
+
+void AddFileErrorCause(MessageRequest &request, int error) {
+    if (const QString cause = FileErrorText(error); !cause.isEmpty())
+        request.lines << cause;
+}
+
+void ShowIniFailure(const QString &text, int error) {
+    MessageRequest request{text, LoadStr(5), MsgIcon::Warning, MsgButtons::Ok};
+    AddFileErrorCause(request, error);
+    ShowMessage(request);
 }
 
 void SetBatchMessageSink(BatchMessageSink sink) {

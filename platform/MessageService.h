@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -26,13 +27,25 @@ struct MessageRequest {
     MsgButtons buttons = MsgButtons::Ok;
     int batchCode = 0; // result code that ends the batch run, 0 for a message after which it goes on
     int batchLogSource = 0; // the batch log's source of the line: 1 the files and the mailbox, 0 the program
+    // Lines that follow the text, each on a line of its own (the cause of a failure, what a damaged file
+    // lacked): in a box below the text, in the batch log as lines of their own after the text's, since
+    // the log joins the text's own line breaks.
+    QStringList lines = {};
 };
 
 int ShowMessage(const MessageRequest &request);
 
+// The text a box shows: the request's text and its lines, one below the other.
+QString BoxText(const MessageRequest &request);
+
+// Puts the cause of a file failure (FileErrorText of the error number) on a line below the request's
+// text; nothing for 0.
+void AddFileErrorCause(MessageRequest &request, int error);
+
 // An INI file (R9.ini, a configuration) that could not be written: the writer's text, which names the file,
-// as a warning box "Ошибка!", or while batch control runs a line of its log.
-void ShowIniFailure(const QString &text);
+// with the cause of the error number below it, as a warning box "Ошибка!", or while batch control runs
+// lines of its log.
+void ShowIniFailure(const QString &text, int error);
 
 // Batch control installs this while it runs; it writes the batch log line and records the code.
 // Returns the answer the caller gets instead of a box's.

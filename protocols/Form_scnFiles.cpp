@@ -75,9 +75,12 @@ QString TForm_Scenario::AskSaveName(TSaveDialogRequest request, const QString &e
 }
 
 bool TForm_Scenario::WriteScenario(const QString &fileName) {
-    if (SaveScenarioIni(*CurrentScenario, fileName))
+    int error = 0;
+    if (SaveScenarioIni(*CurrentScenario, fileName, &error))
         return true;
-    ShowMessage({LoadStr(413) + u' ' + fileName, LoadStr(5), MsgIcon::Warning, MsgButtons::Ok});
+    MessageRequest request{LoadStr(413) + u' ' + fileName, LoadStr(5), MsgIcon::Warning, MsgButtons::Ok};
+    AddFileErrorCause(request, error);
+    ShowMessage(request);
     return false;
 }
 

@@ -140,9 +140,10 @@ QByteArray MailboxAcknowledgement() {
 
 bool AcknowledgeCommand() {
     const QByteArray acknowledgement = MailboxAcknowledgement();
-    if (WriteFileAtomically(MailboxPath(), acknowledgement))
+    int error = 0;
+    if (WriteFileAtomically(MailboxPath(), acknowledgement, &error))
         return true;
-    ShowCannotOpen(MailboxPath());
+    ShowCannotOpen(MailboxPath(), error);
     QFile mailbox(MailboxPath());
     return mailbox.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            mailbox.write(acknowledgement) == acknowledgement.size() && mailbox.flush();
@@ -167,6 +168,9 @@ std::optional<MailboxLine> ReadMailboxLine(const QByteArray &bytes) {
 
 int LogBatchMessage(const MessageRequest &request) {
     AppendBatchLog(request.batchLogSource, request.text);
+    // The lines below a box's text stay lines of their own: joined to the text they would run into it.
+    for (const QString &line : request.lines)
+        AppendBatchLog(request.batchLogSource, line);
     return DefaultAnswer(request.buttons);
 }
 

@@ -287,7 +287,7 @@ bool FileProtocol() {
             StageIntoTarget(pages, target, ClashingAnchorRenames(WorkPages(work, "*.html"), target), *renamed, files);
     }
     if (!staged || !files.Commit()) {
-        ShowCannotOpen(files.FailedPath());
+        ShowCannotOpen(files.FailedPath(), files.FailedError());
         for (const QString &path : files.TakeBack())
             ShowCannotRestore(path);
         return false;

@@ -171,14 +171,15 @@ bool SaveProtocolPicture(const QImage &image, const QString &path, int quality) 
     const bool existed = QFileInfo::exists(path);
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    const bool saved =
-        buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "JPG", quality) && WriteFileAtomically(path, bytes);
+    int error = 0;
+    const bool saved = buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "JPG", quality) &&
+                       WriteFileAtomically(path, bytes, &error);
     if (CurrentEntry && !saved)
         CurrentEntry->failed = true;
     else if (CurrentEntry && !existed)
         CurrentEntry->pictures << path;
     if (!saved)
-        ShowCannotOpen(path);
+        ShowCannotOpen(path, error);
     return saved;
 }
 

@@ -228,7 +228,7 @@ QString StoredConfigPath(const QString &path, const QString &scenarioFile) {
     return path;
 }
 
-bool SaveScenarioIni(const TScenarClass &scenario, const QString &fileName) {
+bool SaveScenarioIni(const TScenarClass &scenario, const QString &fileName, int *error) {
     IniDocument ini;
     const auto put = [&ini](const QString &key, const QString &value) { ini.SetValue(Section, key, value); };
     const auto putInt = [&put](const QString &key, int value) { put(key, QString::number(value)); };
@@ -264,7 +264,7 @@ bool SaveScenarioIni(const TScenarClass &scenario, const QString &fileName) {
         put(RowKey(i, QStringLiteral(" Результаты: R_Cnt0")), FixedText(row.R_Cnt0));
         put(RowKey(i, QStringLiteral(" Результаты: R_Data")), FixedText(row.R_Data));
     }
-    return WriteFileAtomically(fileName, ini.ToBytes());
+    return WriteFileAtomically(fileName, ini.ToBytes(), error);
 }
 
 bool LoadScenarioIni(TScenarClass &scenario, bool withResults, const QString &fileName) {

@@ -28,8 +28,8 @@ QString ScenarioConfigFolder();
 QString StoredConfigPath(const QString &path, const QString &scenarioFile);
 
 // Writes the scenario (with its rows' results) and replaces the file whole; false, with the old file
-// untouched, when it cannot be written.
-bool SaveScenarioIni(const TScenarClass &scenario, const QString &fileName);
+// untouched and the error number in `error`, when it cannot be written.
+bool SaveScenarioIni(const TScenarClass &scenario, const QString &fileName, int *error = nullptr);
 
 // Reads either format into an emptied scenario, pooling the rows' resolved configuration paths in
 // FileNameList. With results the rows' results, the scenario's name, the protocol folder and the frameset

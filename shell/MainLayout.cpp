@@ -75,7 +75,7 @@ void TMainForm::SaveLayout() {
     try {
         ini.UpdateFile();
     } catch (const EIniFileException &e) {
-        ShowIniFailure(QString::fromUtf8(e.what()));
+        ShowIniFailure(QString::fromUtf8(e.what()), e.Error());
     }
 }
 
@@ -84,7 +84,7 @@ bool TMainForm::CommitIniUpdate(TIniFileUpdate &update) {
         update.Commit();
         return true;
     } catch (const EIniFileException &e) {
-        ShowIniFailure(QString::fromUtf8(e.what()));
+        ShowIniFailure(QString::fromUtf8(e.what()), e.Error());
         return false;
     }
 }

@@ -185,7 +185,8 @@ double Resolve(const Limit &limit, const Scales &scales, double none) {
 
 } // namespace
 
-void BringSettingsIntoBounds(TDeviceSettings &settings) {
+std::vector<std::size_t> BringSettingsIntoBounds(TDeviceSettings &settings) {
+    std::vector<std::size_t> moved;
     const GenBlock mtts = settings.Mtts;
     const int32_t stepIndex = settings.SpectrumStepIndex;
     const int32_t sizeIndex = std::clamp(int32_t(settings.AdcSizeIndex), 0, int32_t(SpectrumSizes.size()) - 1);
@@ -200,9 +201,11 @@ void BringSettingsIntoBounds(TDeviceSettings &settings) {
         if (std::isnan(value) || (value >= min && value <= max))
             continue;
         Write(settings, bound, std::clamp(value, min, max));
+        moved.push_back(bound.Offset);
     }
     if (settings.Mtts.Count != mtts.Count || settings.Mtts.F1 != mtts.F1 || settings.Mtts.Step != mtts.Step)
         RecomputeMttsLastFrequency(settings);
     if (settings.SpectrumStepIndex != stepIndex)
         settings.PresentationStep = float(settings.SpectrumStepIndex) * settings.SpectrumStep;
+    return moved;
 }

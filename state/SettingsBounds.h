@@ -2,6 +2,9 @@
 
 #include "state/DeviceSettings.h"
 
+#include <cstddef>
+#include <vector>
+
 // The ranges that the settings pages offer for the fields of the settings record. The pages bound their
 // edits with them, and a configuration load puts a file's value into force within the same range
 // (BringSettingsIntoBounds), so that what a damaged or hand-edited file holds is never used as it is.
@@ -60,4 +63,6 @@ inline constexpr int32_t SyncCountMax = 10000;
 // recomputed (the MTTS last frequency, the presentation step). Frequencies are bounded by the maximum
 // frequency, the presentation step by the spectrum size; both are taken as they stand, so the loads make
 // them valid first. A float that is no finite number is left to the loads, which give it the key's default.
-void BringSettingsIntoBounds(TDeviceSettings &settings);
+// Returns the offsets of the fields it moved, so that a load can tell which of a file's values were out of
+// range.
+std::vector<std::size_t> BringSettingsIntoBounds(TDeviceSettings &settings);

@@ -47,6 +47,19 @@ void SetProgramPrecision(int precision) {
     SetPrecisionZeros(ProgramSettings.Precision);
 }
 
+QString ConfigOptionsSectionEnd(const QString &section) {
+    const std::pair<const QString &, QString> ends[] = {
+        {RecordingSection, NumberedKey(RecordingWindowCount, "Конец  записи")},
+        {OptionsSection, AutoProtocolKey},
+        {PlaybackSection, PauseIndexKey},
+        {TimeSeriesSection, SeriesCountKey},
+    };
+    for (const auto &[name, key] : ends)
+        if (section.compare(name, Qt::CaseInsensitive) == 0)
+            return key;
+    return {};
+}
+
 void WriteRecordingOptions(TCustomIniFile &ini) {
     for (int n = 1; n <= RecordingWindowCount; ++n) {
         const RecordingWindow window = ProgramSettings.RecordingWindows[n - 1];

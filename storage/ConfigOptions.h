@@ -17,6 +17,9 @@ void ReadRecordingOptions(TCustomIniFile &ini);
 // precision text built from it.
 void SetProgramPrecision(int precision);
 
+// The key the writer always writes last in one of the sections above; empty for another section.
+QString ConfigOptionsSectionEnd(const QString &section);
+
 // "Временные диаграммы": the series of graph points, numbered from 1 in slot order, and their count.
 void WriteTimeSeriesKeys(TCustomIniFile &ini);
 // Asks for a series for every entry whose source code names a curve; while a configuration load holds

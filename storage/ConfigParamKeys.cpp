@@ -48,6 +48,9 @@ constexpr NormSide UpperNorm{u"сверху",
 constexpr int MinMaskScale = 1;
 constexpr int MaxMaskScale = 200;
 
+// The last key of a row, in the order written.
+const QString ColourKeySuffix = QStringLiteral(" Цвет параметра во временной диаграмме");
+
 QString SectionOf(const QString &tableName) {
     return QStringLiteral("Настройка параметров ") + tableName;
 }
@@ -171,7 +174,7 @@ void WriteParamRow(const ParamDescriptor &row, TCustomIniFile &ini, const QStrin
     ini.WriteInteger(section, prefix + QStringLiteral(" Весовой коэффициент"), s.ComputeMargin);
     ini.WriteFloat(section, prefix + QStringLiteral(" Текущий масштаб по Y: минимум"), RoundFrequency(s.YScaleMin));
     ini.WriteFloat(section, prefix + QStringLiteral(" Текущий масштаб по Y: максимум"), RoundFrequency(s.YScaleMax));
-    ini.WriteInteger(section, prefix + QStringLiteral(" Цвет параметра во временной диаграмме"), s.Colour);
+    ini.WriteInteger(section, prefix + ColourKeySuffix, s.Colour);
 }
 
 void ReadParamRow(ParamDescriptor &row, TCustomIniFile &ini, const QString &tableName, const ConfigFileNames &names) {
@@ -192,7 +195,7 @@ void ReadParamRow(ParamDescriptor &row, TCustomIniFile &ini, const QString &tabl
                              RoundFrequency(s.YScaleMin));
     s.YScaleMax = ReadFinite(ini, section, prefix + QStringLiteral(" Текущий масштаб по Y: максимум"),
                              RoundFrequency(s.YScaleMax));
-    s.Colour = ini.ReadInteger(section, prefix + QStringLiteral(" Цвет параметра во временной диаграмме"), s.Colour);
+    s.Colour = ini.ReadInteger(section, prefix + ColourKeySuffix, s.Colour);
 }
 
 QString LoadMaskTemplates(const ParamDescriptor &row, TCustomIniFile &ini, QStringList paths, int scale, int slot,
@@ -233,6 +236,15 @@ void WriteParamTables(TCustomIniFile &ini, const ConfigFileNames &names) {
         for (int32_t i = 0; i < rows.RowCount; ++i)
             WriteParamRow(rows.Rows[i], ini, QString::fromUtf16(table.Name), names);
     }
+}
+
+QString ParamTableSectionEnd(const QString &section) {
+    for (const ConfigParamTable &table : ConfigParamTables) {
+        const ParameterTable rows = ParameterTableOf(table.SignalKind);
+        if (rows.RowCount > 0 && section.compare(SectionOf(QString::fromUtf16(table.Name)), Qt::CaseInsensitive) == 0)
+            return PrefixOf(rows.Rows[rows.RowCount - 1]) + ColourKeySuffix;
+    }
+    return {};
 }
 
 void ReadParamTables(TCustomIniFile &ini, const ConfigFileNames &names) {

@@ -40,3 +40,7 @@ QString LoadMaskTemplates(const ParamDescriptor &row, TCustomIniFile &ini, QStri
 // Every row of the seven tables, in file order.
 void WriteParamTables(TCustomIniFile &ini, const ConfigFileNames &names);
 void ReadParamTables(TCustomIniFile &ini, const ConfigFileNames &names);
+
+// The key the writer always writes last in a table's section: the colour of its last row; empty for a
+// section of no table.
+QString ParamTableSectionEnd(const QString &section);

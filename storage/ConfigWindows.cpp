@@ -41,6 +41,7 @@ QString TextWindowKey(int k, const char *name) {
 // While InOneIniWrite runs, a failed write waits for its end, to be told once.
 int GatheredWrites = 0;
 QString GatheredFailure;
+int GatheredError = 0;
 
 template <typename Visit> void ForEachRegistryWindow(ConfigWindowKind upTo, Visit visit) {
     for (const WindowGroup &group : WindowGroups) {
@@ -84,10 +85,11 @@ void UpdateIniFile(TMemIniFile &ini) {
     try {
         ini.UpdateFile();
     } catch (const EIniFileException &e) {
-        if (GatheredWrites > 0)
+        if (GatheredWrites > 0) {
             GatheredFailure = QString::fromUtf8(e.what());
-        else
-            ShowIniFailure(QString::fromUtf8(e.what()));
+            GatheredError = e.Error();
+        } else
+            ShowIniFailure(QString::fromUtf8(e.what()), e.Error());
     }
 }
 
@@ -104,10 +106,11 @@ void InOneIniWrite(const std::function<void()> &work) {
             update.Commit();
         } catch (const EIniFileException &e) {
             GatheredFailure = QString::fromUtf8(e.what());
+            GatheredError = e.Error();
         }
     }
     if (--GatheredWrites == 0 && !GatheredFailure.isEmpty())
-        ShowIniFailure(std::exchange(GatheredFailure, QString()));
+        ShowIniFailure(std::exchange(GatheredFailure, QString()), std::exchange(GatheredError, 0));
 }
 
 bool IsGeometryKey(const QString &key) {
@@ -190,6 +193,10 @@ void WriteWindowSections(TCustomIniFile &ini) {
     ForEachRegistryWindowFrom(ConfigWindowKind::TimeDiagram,
                               [&](TConfigWindow window, bool) { CopyWindowSection(window, ini); });
     CopyWindowSection({ConfigWindowKind::Main, 0}, ini);
+}
+
+QString WindowSectionEnd(const QString &section) {
+    return section.compare(TextWindowSection, Qt::CaseInsensitive) == 0 ? TextWindowCountKey : VisibleKey;
 }
 
 void WriteTextWindows(TCustomIniFile &ini) {

@@ -100,6 +100,9 @@ bool TransferWindowSection(const QString &section, TCustomIniFile &ini, int &vis
 
 void WriteWindowSections(TCustomIniFile &ini);
 void RestoreWindowSections(TCustomIniFile &ini);
+// The key the writer always writes last in a section of windows: the count of the text windows' section,
+// "Visible" in a window's own section (every other section of a configuration is one).
+QString WindowSectionEnd(const QString &section);
 void WriteTextWindows(TCustomIniFile &ini);
 // The sections it transferred into R9.ini.
 QStringList ReadTextWindows(TCustomIniFile &ini);

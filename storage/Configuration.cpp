@@ -1,5 +1,6 @@
 #include "storage/Configuration.h"
 
+#include "storage/ConfigDamage.h"
 #include "storage/ConfigExtras.h"
 #include "storage/ConfigParamKeys.h"
 #include "storage/ConfigWeighting.h"
@@ -66,10 +67,6 @@ void ReportMissingConfiguration(const QString &fileName) {
         ShowMessage({LoadStr(413) + u' ' + fileName, LoadStr(5), MsgIcon::Warning, MsgButtons::Ok});
 }
 
-void ReportCannotWrite(const QString &fileName) {
-    ShowMessage({LoadStr(413) + u' ' + fileName, LoadStr(5), MsgIcon::Warning, MsgButtons::Ok});
-}
-
 // Writers of settings act only while the state is idle; a load waits for that a while, then goes on.
 void WaitForIdleSettings() {
     const uint32_t start = GetTickCount();
@@ -86,9 +83,9 @@ void ReleaseGraphPointBindings() {
 
 // A legacy binary configuration: its version is checked before anything changes, then its snapshot is
 // applied and the layout block after it read.
-bool LoadLegacyConfiguration(const QString &fileName, QFile &file) {
+bool LoadLegacyConfiguration(const QString &fileName, const QByteArray &bytes) {
     QBuffer stream;
-    stream.setData(file.readAll());
+    stream.setData(bytes);
     stream.open(QIODevice::ReadOnly);
     QByteArray version;
     if (!ReadLegacyVersion(stream, fileName, version))
@@ -197,13 +194,17 @@ bool LoadInWaitedState(const QString &fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
+    const QByteArray bytes = file.readAll();
     TMemIniFile ini(fileName);
     if (!ini.SectionExists(IniMarkerSection))
-        return LoadLegacyConfiguration(fileName, file);
+        return LoadLegacyConfiguration(fileName, bytes);
+    ConfigDamage damage;
+    damage.EndedEarly = ConfigEndedEarly(bytes, ini);
     ReleaseGraphPointBindings();
-    LoadConfigIni(ini);
+    LoadConfigIni(ini, &damage.OutOfRange);
     ReadConfigExtras(ini);
     RefreshProgramSettingsViews();
+    ReportConfigDamage(fileName, damage);
     return true;
 }
 
@@ -245,9 +246,9 @@ bool LoadConfiguration(const QString &fileName) {
     return applied;
 }
 
-void LoadConfigIni(TCustomIniFile &ini) {
+void LoadConfigIni(TCustomIniFile &ini, QStringList *outOfRange) {
     TDeviceSettings copy = *DeviceSettings;
-    ReadConfigSettings(ini, copy);
+    ReadConfigSettings(ini, copy, outOfRange);
     ApplyIniConfiguration(copy);
 }
 
@@ -260,9 +261,9 @@ ScenarioRowConfig ReadScenarioRowConfig(TCustomIniFile &ini) {
     return read;
 }
 
-QString ReadConfigSettings(TCustomIniFile &ini, TDeviceSettings &copy) {
+QString ReadConfigSettings(TCustomIniFile &ini, TDeviceSettings &copy, QStringList *outOfRange) {
     const ConfigFileNames names = FileNames();
-    loadedConfigVersion = ReadDeviceSettingsKeys(ini, copy, names).left(VersionTextLength);
+    loadedConfigVersion = ReadDeviceSettingsKeys(ini, copy, names, outOfRange).left(VersionTextLength);
     // The reader keeps the weighting path at the copy's index; it becomes the file actually found.
     // No index when the list had no room for the path: the weighting is read, but its name is not kept.
     QString unkept;
@@ -307,9 +308,13 @@ bool SaveConfiguration(const QString &fileName, bool askState) {
         WriteConfigExtras(ini);
         ini.UpdateFile();
         written = true;
+    } catch (const EIniFileException &e) {
+        ShowCannotOpen(fileName, e.Error());
     } catch (const std::exception &) {
-        ReportCannotWrite(fileName);
+        ShowCannotOpen(fileName);
     }
-    CallService(ConfigurationServices().SetMainCaption, fileName);
+    // The caption names the configuration in force: a file that was never written is none.
+    if (written)
+        CallService(ConfigurationServices().SetMainCaption, fileName);
     return written;
 }

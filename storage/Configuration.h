@@ -3,6 +3,7 @@
 #include "state/DeviceSettings.h"
 
 #include <QString>
+#include <QStringList>
 
 class TCustomIniFile;
 
@@ -17,13 +18,14 @@ bool LoadConfiguration(const QString &fileName);
 
 // Writes the current state as an INI configuration; with askState the generator-state choice is offered
 // first. Keys of an existing file that the save does not write stay, and the file is replaced only once
-// the new one is whole. False, after a message, when it cannot be written. The live settings never
-// change.
+// the new one is whole. The main caption then names the file. False, after a message naming the file and
+// the cause, when it cannot be written; the caption then keeps the name of what is loaded. The live
+// settings never change.
 bool SaveConfiguration(const QString &fileName, bool askState);
 
 // Reads an INI configuration into a copy of the settings record and into the live parameter tables, and
-// applies the copy.
-void LoadConfigIni(TCustomIniFile &ini);
+// applies the copy; `outOfRange` receives the keys whose values were brought into range.
+void LoadConfigIni(TCustomIniFile &ini, QStringList *outOfRange = nullptr);
 
 // What the scenario editor takes from a configuration: the settings record read over the live one, and the
 // lower norms of the timer rows of the NOISE, MTTS and SIN tables as the read left them.
@@ -38,8 +40,9 @@ struct ScenarioRowConfig {
 ScenarioRowConfig ReadScenarioRowConfig(TCustomIniFile &ini);
 
 // The instrument keys into `copy` (which starts as the live record), the weighting characteristic
-// into force, then the rows of the seven parameter tables. Returns the file's version text.
-QString ReadConfigSettings(TCustomIniFile &ini, TDeviceSettings &copy);
+// into force, then the rows of the seven parameter tables. Returns the file's version text; `outOfRange`
+// receives the keys whose values were brought into range.
+QString ReadConfigSettings(TCustomIniFile &ini, TDeviceSettings &copy, QStringList *outOfRange = nullptr);
 void WriteConfigSettings(TCustomIniFile &ini, const TDeviceSettings &copy);
 
 // Puts a record read from a configuration into force; while playback runs only the meter settings.

@@ -10,6 +10,7 @@
 #include "state/SettingsFieldAt.h"
 
 #include <QByteArray>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -129,8 +130,8 @@ void WriteKey(TCustomIniFile &ini, const TDeviceSettings &copy, const Key &key, 
 // Everything a read needs besides the file: the live record and the ratio of the maximum frequencies.
 class KeyReader {
 public:
-    KeyReader(TCustomIniFile &ini, TDeviceSettings &copy, const ConfigFileNames &names)
-        : ini_(ini), copy_(copy), live_(*DeviceSettings), names_(names) {}
+    KeyReader(TCustomIniFile &ini, TDeviceSettings &copy, const ConfigFileNames &names, QStringList *outOfRange)
+        : ini_(ini), copy_(copy), live_(*DeviceSettings), names_(names), outOfRange_(outOfRange) {}
 
     QString Read() {
         version_ = ini_.ReadString(QStringLiteral("Общие"), QStringLiteral("Версия"),
@@ -139,7 +140,17 @@ public:
             ReadKey(key);
         // A damaged or hand-edited value is put into force as the settings pages would put it: out of its
         // range it would index past a table, count or divide wrongly, or reach the instrument and the peer.
-        BringSettingsIntoBounds(copy_);
+        const TDeviceSettings read = copy_;
+        const std::vector<std::size_t> moved = BringSettingsIntoBounds(copy_);
+        for (const Key &key : DeviceSettingsKeyTable())
+            if (std::find(moved.begin(), moved.end(), key.Offset) != moved.end() && MovedFar(key, read))
+                NoteOutOfRange(key);
+        // Named in the order of the file.
+        if (outOfRange_)
+            for (const Key &key : DeviceSettingsKeyTable())
+                if (noted_.contains(&key))
+                    outOfRange_->append(u'[' + QString::fromUtf16(key.Section) + QStringLiteral("] ") +
+                                        QString::fromUtf16(key.Key));
         return version_;
     }
 
@@ -160,12 +171,29 @@ private:
     }
 
     // A text that reads as no finite value in the field ("nan", "inf", "1e300") is no number of the
-    // field's kind: like one that does not convert, it takes the key's default.
-    double ReadFloat(const QString &section, const QString &ident, const Key &key, double current) const {
+    // field's kind: like one that does not convert, it takes the key's default, but it was out of range.
+    double ReadFloat(const QString &section, const QString &ident, const Key &key, double current) {
         const double fallback = FloatDefault(key, current);
         const double value = ini_.ReadFloat(section, ident, fallback);
-        return std::isfinite(float(value)) ? value : fallback;
+        if (std::isfinite(float(value)))
+            return value;
+        NoteOutOfRange(key);
+        return fallback;
     }
+
+    // Whether the bounds moved the key's value by more than the writer's rounding can put it past a limit
+    // (half its last decimal, and the 0.0001 that frequencies get first): such a value was the program's
+    // own, not the file's damage.
+    bool MovedFar(const Key &key, const TDeviceSettings &read) const {
+        if (key.FieldWidth != Key::Width::F32)
+            return IntegerOf(read, key) != IntegerOf(copy_, key);
+        const double before = FieldAt<float>(read, key.Offset);
+        const double after = FieldAt<float>(copy_, key.Offset);
+        const double rounding = key.Round == Key::Rounding::None ? 1e-6 * std::max(1.0, std::abs(before)) : 0.0006;
+        return std::abs(before - after) > rounding;
+    }
+
+    void NoteOutOfRange(const Key &key) { noted_.insert(&key); }
 
     void ReadKey(const Key &key) {
         const QString section = QString::fromUtf16(key.Section);
@@ -188,8 +216,10 @@ private:
         switch (key.Step) {
         case Key::After::MaxFrequency:
             // A damaged file's maximum frequency would divide by zero or scale by nonsense further on.
-            if (!(std::isfinite(copy_.MaxFrequency) && copy_.MaxFrequency > 0))
+            if (!(std::isfinite(copy_.MaxFrequency) && copy_.MaxFrequency > 0)) {
                 copy_.MaxFrequency = live_.MaxFrequency;
+                NoteOutOfRange(key);
+            }
             copy_.SampleRate = 2.5f * copy_.MaxFrequency;
             scale_ = double(copy_.MaxFrequency) / live_.MaxFrequency;
             copy_.Sin.MinFreq = copy_.SampleRate / 1024;
@@ -201,9 +231,11 @@ private:
             RecomputeBlockSizeFields(copy_);
             break;
         case Key::After::MaxLevelIndex:
-            // Files before V6.00 counted the maximum levels from another first entry.
-            if (version_.toLatin1() < QByteArray(UnversionedConfigText))
-                copy_.MaxLevelIndex = int8_t(std::min(copy_.MaxLevelIndex + 1, int(INT8_MAX)));
+            // Files before V6.00 counted the maximum levels from another first entry: their last one stays the
+            // last. An index no list holds is left for the bounds, which tell it.
+            if (version_.toLatin1() < QByteArray(UnversionedConfigText) && copy_.MaxLevelIndex >= 0 &&
+                copy_.MaxLevelIndex < MaxLevelItems)
+                copy_.MaxLevelIndex = int8_t(std::min(copy_.MaxLevelIndex + 1, MaxLevelItems - 1));
             break;
         case Key::After::ControlFN:
             RecomputeControlToneFields(copy_);
@@ -231,6 +263,9 @@ private:
     void ReadRows(const Key &key, const QString &section) {
         // A negative count byte would read as an empty list anyway; stored as 0 it stays one.
         const int rows = StoredRows(copy_, key);
+        if (rows != FieldAt<int8_t>(copy_, key.Offset) ||
+            ini_.ReadInteger(section, QString::fromUtf16(key.Key), rows) != rows)
+            NoteOutOfRange(key);
         SetFieldAt(copy_, key.Offset, int8_t(rows));
         const PresetList list = PresetListOf(key);
         for (int row = 1; row <= rows; ++row) {
@@ -263,6 +298,8 @@ private:
     TDeviceSettings &copy_;
     const TDeviceSettings live_;
     const ConfigFileNames &names_;
+    QStringList *outOfRange_;
+    QSet<const Key *> noted_;
     QString version_;
     double scale_ = 1.0;
 };
@@ -274,6 +311,15 @@ void WriteDeviceSettingsKeys(TCustomIniFile &ini, const TDeviceSettings &copy, c
         WriteKey(ini, copy, key, names);
 }
 
-QString ReadDeviceSettingsKeys(TCustomIniFile &ini, TDeviceSettings &copy, const ConfigFileNames &names) {
-    return KeyReader(ini, copy, names).Read();
+QString ReadDeviceSettingsKeys(TCustomIniFile &ini, TDeviceSettings &copy, const ConfigFileNames &names,
+                               QStringList *outOfRange) {
+    return KeyReader(ini, copy, names, outOfRange).Read();
+}
+
+QString DeviceSettingsSectionEnd(const QString &section) {
+    QString last;
+    for (const Key &key : DeviceSettingsKeyTable())
+        if (section.compare(QString::fromUtf16(key.Section), Qt::CaseInsensitive) == 0)
+            last = QString::fromUtf16(key.Key);
+    return last;
 }

@@ -31,4 +31,11 @@ void WriteDeviceSettingsKeys(TCustomIniFile &ini, const TDeviceSettings &copy, c
 // into range, so that no table or buffer is indexed past its end. Returns the file's version text. The
 // weighting path read (absolute, empty when none) is stored in the file-name list; loading the
 // characteristic itself is the caller's.
-QString ReadDeviceSettingsKeys(TCustomIniFile &ini, TDeviceSettings &copy, const ConfigFileNames &names);
+// `outOfRange` receives "[section] key" of every value that was brought into range: a number beyond what
+// the field holds, a maximum frequency that is none, a row count past the list, a value outside the range
+// the settings pages offer (a value the writer's rounding put just past its limit aside).
+QString ReadDeviceSettingsKeys(TCustomIniFile &ini, TDeviceSettings &copy, const ConfigFileNames &names,
+                               QStringList *outOfRange = nullptr);
+
+// The key the writer always writes last in one of the instrument sections; empty for another section.
+QString DeviceSettingsSectionEnd(const QString &section);

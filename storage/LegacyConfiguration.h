@@ -18,7 +18,8 @@ QString LegacyVersionMessage(const QString &fileName, const QByteArray &version)
 
 // Reads the version text at the stream's start (a shorter stream reads as an empty text). A version the
 // program does not read is refused with LegacyVersionMessage (in batch mode a log line that ends the
-// batch with -5); false then, and nothing live changed.
+// batch with -5); a start that is no version text at all (an empty file, an INI file cut before its
+// marker section) is refused as a damaged file, likewise. False then, and nothing live changed.
 bool ReadLegacyVersion(QBuffer &stream, const QString &fileName, QByteArray &version);
 
 // Applies the snapshot that follows the version: as a configuration, or only its meter settings while

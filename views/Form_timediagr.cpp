@@ -267,7 +267,7 @@ void TForm_TimeDiagram::RemoveSeries(int32_t slot) {
         TIniFile ini(IniFileName());
         WriteLineStyle(ini, windowTitle(), slot);
     } catch (const EIniFileException &e) {
-        ShowIniFailure(QString::fromUtf8(e.what())); // the line goes all the same, with its style unsaved
+        ShowIniFailure(QString::fromUtf8(e.what()), e.Error()); // the line goes all the same, with its style unsaved
     }
     Chart1->RemoveSeries(line);
     Lines[std::size_t(slot)] = nullptr;

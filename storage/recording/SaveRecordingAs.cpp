@@ -37,7 +37,7 @@ void ReplaceRecording(const std::array<QString, 8> &sources, const std::array<QS
     }
     if (staged && files.Commit())
         return;
-    ShowCannotOpen(files.FailedPath());
+    ShowCannotOpen(files.FailedPath(), files.FailedError());
     for (const QString &path : files.TakeBack())
         ShowCannotRestore(path);
 }

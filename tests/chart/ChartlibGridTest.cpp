@@ -3,6 +3,7 @@
 #include "engine/catalogue/ParamDescriptor.h"
 #include "engine/masks/MaskArray.h"
 #include "platform/Cp1251.h"
+#include "platform/FileErrorText.h"
 #include "platform/MessageService.h"
 #include "platform/NoValue.h"
 #include "support/FileSizeLimit.h"
@@ -177,7 +178,8 @@ TEST_F(ChartlibGrid, UnwritableTableFileIsReported) {
     const QTableWidget *grid = MakeGrid(&window, {{QStringLiteral("x")}});
     EXPECT_FALSE(WriteGridText(&window, grid, dir.path("missing/t.txt")));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, QStringLiteral("Не могу открыть файл ") + dir.path("missing/t.txt"));
+    EXPECT_EQ(messages[0].text, QStringLiteral("Не могу открыть файл ") + dir.path("missing/t.txt") + u'\n' +
+                                    FileErrorText(ENOENT));
 }
 
 // A table written over an older one that does not fit (a file-size limit), or over a write-protected one,
@@ -208,7 +210,9 @@ TEST_F(ChartlibGrid, ATableThatCannotReplaceTheOldFileLeavesItWhole) {
         EXPECT_FALSE(written) << c.name;
         EXPECT_EQ(dir.read(name), "the older table") << c.name;
         ASSERT_EQ(messages.size(), 1u) << c.name;
-        EXPECT_EQ(messages[0].text, QStringLiteral("Не могу открыть файл ") + dir.path(name)) << c.name;
+        EXPECT_EQ(messages[0].text, QStringLiteral("Не могу открыть файл ") + dir.path(name) + u'\n' +
+                                        FileErrorText(c.protect ? EACCES : EFBIG))
+            << c.name;
         messages.clear();
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);

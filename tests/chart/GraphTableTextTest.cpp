@@ -1,6 +1,7 @@
 #include "chart/GraphTableText.h"
 #include "engine/catalogue/ParamDescriptor.h"
 #include "platform/Cp1251.h"
+#include "platform/FileErrorText.h"
 #include "platform/MessageService.h"
 #include "platform/NoValue.h"
 
@@ -65,7 +66,8 @@ TEST(GraphTableText, AMaskThatDoesNotFitLeavesTheOlderMaskWhole) {
     SetMessageBoxHandler({});
     EXPECT_FALSE(saved);
     EXPECT_EQ(dir.read("a.9vt"), "==older mask\n");
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Не могу открыть файл ") + dir.path("a.9vt")});
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Не могу открыть файл ") + dir.path("a.9vt") + u'\n' +
+                                    FileErrorText(EFBIG)});
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.9vt")});
 }
 

@@ -1,5 +1,6 @@
 #include "chartlib/Chartlib.h"
 
+#include "platform/FileErrorText.h"
 #include "platform/MessageService.h"
 #include "support/FileSizeLimit.h"
 #include "support/OtherFileSystem.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <vector>
 
 namespace {
@@ -26,9 +28,10 @@ protected:
     }
     ~ChartlibFiles() override { SetMessageBoxHandler({}); }
 
-    void ExpectOneMessage(const QString &text) {
+    // The program's text, and below it the cause of the error number when there is one.
+    void ExpectOneMessage(const QString &text, int error = 0) {
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].text, text);
+        EXPECT_EQ(messages[0].text, error ? text + u'\n' + FileErrorText(error) : text);
         EXPECT_EQ(messages[0].caption, QStringLiteral("Ошибка!"));
         EXPECT_EQ(messages[0].icon, MsgIcon::Warning);
         EXPECT_EQ(messages[0].buttons, MsgButtons::Ok);
@@ -126,7 +129,7 @@ TEST_F(ChartlibFiles, OpenFileStreamReportsAFileItCannotOpen) {
         std::unique_ptr<QFile> stream = std::make_unique<QFile>();
         EXPECT_FALSE(OpenFileStream(stream, dir.path(c.name), c.mode, SeekOrigin::End)) << c.name;
         EXPECT_EQ(stream, nullptr);
-        ExpectOneMessage(QStringLiteral("Не могу открыть файл ") + dir.path(c.name));
+        ExpectOneMessage(QStringLiteral("Не могу открыть файл ") + dir.path(c.name), ENOENT);
     }
     EXPECT_FALSE(QFile::exists(dir.path("missing.bin")));
 }
@@ -143,6 +146,7 @@ TEST_F(ChartlibFiles, OpenFileStreamFailuresGoToTheBatchLogWithCode1WhileBatchCo
     EXPECT_TRUE(messages.empty());
     ASSERT_EQ(diverted.size(), 1u);
     EXPECT_EQ(diverted[0].text, QStringLiteral("Не могу открыть файл ") + dir.path("missing.bin"));
+    EXPECT_EQ(diverted[0].lines, QStringList{FileErrorText(ENOENT)}) << "the cause, a line of its own";
     EXPECT_EQ(diverted[0].batchCode, 0);
     EXPECT_EQ(diverted[0].batchLogSource, 1);
 }
@@ -159,7 +163,7 @@ TEST_F(ChartlibFiles, WriteTextToFileReportsAFailedWrite) {
     QFile full(QStringLiteral("/dev/full"));
     ASSERT_TRUE(full.open(QIODevice::WriteOnly));
     EXPECT_FALSE(WriteTextToFile(full, QStringLiteral("text")));
-    ExpectOneMessage(QStringLiteral("Не могу открыть файл /dev/full"));
+    ExpectOneMessage(QStringLiteral("Не могу открыть файл /dev/full\nНет места на диске"));
 
     QFile readOnly(dir.path("ro.txt"));
     dir.write("ro.txt", "x");
@@ -243,7 +247,7 @@ TEST_F(ChartlibFiles, AppendFileToWithoutSourceOrWritableDestinationKeepsEveryth
     dir.write("src.html", "source");
     EXPECT_FALSE(AppendFileTo(dir.path("folder.html"), dir.path("src.html"), false));
     EXPECT_EQ(dir.read("src.html"), "source");
-    ExpectOneMessage(QStringLiteral("Не могу открыть файл ") + dir.path("folder.html"));
+    ExpectOneMessage(QStringLiteral("Не могу открыть файл ") + dir.path("folder.html"), EISDIR);
 }
 
 // A file-size limit makes the append fail half-way, as a full disk would.
@@ -262,7 +266,7 @@ TEST_F(ChartlibFiles, AppendFileToTakesBackAFailedAppendAndKeepsTheSource) {
     EXPECT_FALSE(appended);
     EXPECT_EQ(dir.read("dest.html"), head);
     EXPECT_EQ(dir.read("src.html"), tail);
-    ExpectOneMessage(QStringLiteral("Не могу открыть файл ") + dir.path("dest.html"));
+    ExpectOneMessage(QStringLiteral("Не могу открыть файл ") + dir.path("dest.html"), EFBIG);
 }
 
 // Text that does not fit leaves no piece behind: a page appended to later ends in whole writes only. Both a
@@ -280,7 +284,7 @@ TEST_F(ChartlibFiles, WriteTextToFileTakesBackAWriteThatDoesNotFit) {
         }
         EXPECT_FALSE(written) << size;
         EXPECT_EQ(dir.read("page.html"), head) << size;
-        ExpectOneMessage(QStringLiteral("Не могу открыть файл ") + dir.path("page.html"));
+        ExpectOneMessage(QStringLiteral("Не могу открыть файл ") + dir.path("page.html"), EFBIG);
 
         ASSERT_TRUE(OpenFileStream(stream, dir.path("page.html"), FileOpenMode::OpenWrite, SeekOrigin::End));
         EXPECT_TRUE(WriteTextToFile(*stream, QStringLiteral("</table>")));

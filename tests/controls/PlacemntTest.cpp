@@ -1,6 +1,7 @@
 #include "controls/Placemnt.h"
 #include "controls/Apputils.h"
 #include "controls/WindowPlacement.h"
+#include "platform/FileErrorText.h"
 #include "platform/Cp1251.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
@@ -317,7 +318,8 @@ TEST_F(PlacementStore, CloseThatCannotWriteTheFileIsToldOnceAndNotRetriedAtDestr
         window.storage->FormDestroy();
     }
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, QStringLiteral("Не могу открыть файл ") + unwritable);
+    // The cause follows on a line of its own: a file stands where the folder should.
+    EXPECT_EQ(shown[0].text, QStringLiteral("Не могу открыть файл ") + unwritable + u'\n' + FileErrorText(ENOTDIR));
 }
 
 TEST_F(PlacementStore, EraseSectionsRemovesTheSectionAndItsSubSectionsButNotWhileTheFileIsOpen) {

@@ -2,6 +2,7 @@
 #include "platform/IniFile.h"
 
 #include "support/FileSizeLimit.h"
+#include "support/FullFileSystem.h"
 #include "support/KilledWrite.h"
 #include "support/TempProgramDir.h"
 
@@ -41,6 +42,39 @@ TEST(AtomicFile, AWriteThatDoesNotFitLeavesTheOldFileOrNoneAndNoTemporary) {
             }
         }
     }
+}
+
+// The cause of a failed write reaches its caller: the file-size limit's EFBIG, a full file system's ENOSPC,
+// and through the INI writer's failure too.
+TEST(AtomicFile, AFailedWriteTellsItsCause) {
+    TempProgramDir dir;
+    for (const int size : {1000, 40000}) {
+        int error = 0;
+        {
+            const FileSizeLimit limit(size / 2);
+            EXPECT_FALSE(WriteFileAtomically(dir.path("R9.ini"), QByteArray(size, 'n'), &error));
+        }
+        EXPECT_EQ(error, EFBIG) << size;
+    }
+    const FullFileSystem full;
+    if (!full.Valid())
+        GTEST_SKIP() << FullFileSystem::SkipReason();
+    ASSERT_TRUE(full.Place(QStringLiteral("R9.ini"), "[R-9]\r\nClientTop=10\r\n"));
+    ASSERT_TRUE(full.Fill());
+    int error = 0;
+    EXPECT_FALSE(WriteFileAtomically(full.Path(QStringLiteral("R9.ini")), QByteArray(40000, 'n'), &error));
+    EXPECT_EQ(error, ENOSPC);
+    int thrown = 0;
+    try {
+        TIniFile(full.Path(QStringLiteral("R9.ini")))
+            .WriteInteger(QStringLiteral("R-9"), QStringLiteral("ClientTop"), 20);
+    } catch (const EIniFileException &e) {
+        thrown = e.Error();
+    }
+    EXPECT_EQ(thrown, ENOSPC);
+    QFile ini(full.Path(QStringLiteral("R9.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ini.readAll(), "[R-9]\r\nClientTop=10\r\n");
 }
 
 TEST(AtomicFile, AWriteThatFitsReplacesTheFileWhole) {

@@ -104,6 +104,36 @@ TEST_F(MessageServiceTest, ATestHandlerReplacesTheBox) {
     EXPECT_EQ(QApplication::topLevelWidgets().size(), 0);
 }
 
+// The lines of a request (the cause of a failure) stand below its text in the box, and in what a test's
+// handler sees in the box's place; the batch sink gets them apart, as lines of their own.
+TEST_F(MessageServiceTest, TheLinesOfAMessageStandBelowItsText) {
+    MessageRequest request = Request(MsgIcon::Warning, MsgButtons::Ok);
+    request.lines << QStringLiteral("Нет места на диске");
+    const QString shown = QStringLiteral("Не могу открыть файл\nНет места на диске");
+    QString boxText;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        boxText = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(ShowMessage(request), IdOk);
+    EXPECT_EQ(boxText, shown);
+
+    SetMessageBoxHandler([&](const MessageRequest &got) {
+        EXPECT_EQ(got.text, shown);
+        EXPECT_TRUE(got.lines.isEmpty());
+        return int(IdOk);
+    });
+    ShowMessage(request);
+    SetBatchMessageSink([&](const MessageRequest &got) {
+        EXPECT_EQ(got.text, request.text);
+        EXPECT_EQ(got.lines, request.lines);
+        return int(IdOk);
+    });
+    ShowMessage(request);
+}
+
 TEST_F(MessageServiceTest, WhileBatchControlRunsNoWindowOpensAndTheSinkAnswers) {
     SetMessageBoxHandler([](const MessageRequest &) {
         ADD_FAILURE() << "a message reached the box while batch control runs";

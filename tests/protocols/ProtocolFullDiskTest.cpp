@@ -7,6 +7,7 @@
 
 #include "support/FileSizeLimit.h"
 #include "support/PermissionsEnforced.h"
+#include "platform/FileErrorText.h"
 
 #include <QFileInfo>
 
@@ -47,8 +48,9 @@ TEST_F(ProtocolEntryTest, AnEntryThatDoesNotFitIsTakenBackFromEveryPage) {
     EXPECT_EQ(ProtocolState, 1);
     EXPECT_EQ(holder.HasData, 1) << "the results wait for another try";
     ASSERT_EQ(messages.size(), 1u) << "one message for the entry";
-    EXPECT_EQ(messages[0].text, CannotWrite + u' ' + Work(QStringLiteral("150313 102205 _data_1.html")))
-        << "the message names the page that failed";
+    EXPECT_EQ(messages[0].text,
+              CannotWrite + u' ' + Work(QStringLiteral("150313 102205 _data_1.html")) + u'\n' + FileErrorText(EFBIG))
+        << "the message names the page that failed, and why";
 
     AddProtocolEntry(0, holder, 0, {});
     EXPECT_EQ(holder.HasData, 0);
@@ -251,7 +253,8 @@ TEST_F(ProtocolFilingTest, AFilingWhoseRenameFailsPartWayFilesNothing) {
         FileInto(target, QStringLiteral("второй"));
     }
     ExpectRefused(target, filed, work);
-    EXPECT_EQ(messages[0].text, CannotWrite + u' ' + target + QStringLiteral("cnt1_1.html"));
+    EXPECT_EQ(messages[0].text,
+              CannotWrite + u' ' + target + QStringLiteral("cnt1_1.html") + QStringLiteral("\nНет прав на запись"));
 
     ASSERT_EQ(::chown(contents.constData(), ::geteuid(), ::getegid()), 0);
     {
@@ -369,15 +372,16 @@ TEST_F(ProtocolEntryTest, ABatchFilingThatDoesNotFitChangesNoPage) {
     EXPECT_EQ(Contents(results), pages);
     // Under batch control the messages are lines of the batch log.
     const QStringList log = FromCp1251(dir.read(QStringLiteral("R9_307.msg"))).split(QStringLiteral("\r\n"));
-    ASSERT_EQ(log.size(), 3) << log.join(u'|').toStdString();
+    ASSERT_EQ(log.size(), 4) << log.join(u'|').toStdString();
     EXPECT_TRUE(log[0].contains(CannotWrite + u' ' + results)) << log[0].toStdString();
-    EXPECT_TRUE(log[1].endsWith(QStringLiteral("Сохранение протокола в каталог ") + results +
+    EXPECT_TRUE(log[1].endsWith(u' ' + FileErrorText(EFBIG) + u' ')) << "the cause, a line of its own";
+    EXPECT_TRUE(log[2].endsWith(QStringLiteral("Сохранение протокола в каталог ") + results +
                                 QStringLiteral(" не произведено! ")))
-        << log[1].toStdString();
+        << log[2].toStdString();
 
     CloseProtocol(false);
     EXPECT_EQ(ProtocolState, 0);
-    EXPECT_EQ(FromCp1251(dir.read(QStringLiteral("R9_307.msg"))).count(u'\n'), 2) << "nothing more to tell";
+    EXPECT_EQ(FromCp1251(dir.read(QStringLiteral("R9_307.msg"))).count(u'\n'), 3) << "nothing more to tell";
     EXPECT_TRUE(Text(results + QStringLiteral("cnt1_1.html")).endsWith(QStringLiteral("</table>\n")));
     EXPECT_TRUE(Text(results + QStringLiteral("cnt0_1.html")).contains(QStringLiteral("Кабель 3") + QString(51, ' ')));
     ExpectLinksResolve({results});

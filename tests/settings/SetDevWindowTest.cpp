@@ -2,6 +2,7 @@
 
 #include "chartlib/Chartlib.h"
 #include "engine/evaluation/ProtocolSnapshot.h"
+#include "platform/FileErrorText.h"
 #include "platform/NumberFormat.h"
 #include "settings/window/MeterPage.h"
 #include "settings/window/SetDevControlStates.h"
@@ -411,7 +412,7 @@ TEST_F(SetDevWindowTest, ActivePageIsKeptInR9Ini) {
     openOnPage(4);
     window->close();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("Не могу открыть файл ") + ini);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Не могу открыть файл ") + ini + QStringLiteral("\nНет прав на запись"));
     window.reset();
     EXPECT_EQ(boxes.size(), 1u) << "told once: the window's end does not try again";
     EXPECT_EQ(TIniFile(ini).ReadInteger(section, key, -1), 2);

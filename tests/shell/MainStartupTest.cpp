@@ -8,17 +8,24 @@
 #include "shell/WinMain.h"
 #include "shell/WindowRegistries.h"
 #include "state/DeviceSettings.h"
+#include "storage/Configuration.h"
 #include "support/FileSizeLimit.h"
 #include "support/KilledWrite.h"
 #include "support/PackedValue.h"
+#include "support/Screenshot.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QToolButton>
+
+#include <cerrno>
+#include <cstring>
 
 TEST_F(MainWindowTest, CommandLineSwitchesInAnyOrderAndCase) {
     dir.write(QStringLiteral("plan.lst"), "CONFIG_NAME=x\r\n");
@@ -150,7 +157,8 @@ TEST_F(MainWindowTest, AnR9IniThatCannotBeWrittenAtTheCloseIsToldOnce) {
     for (const MessageRequest &message : messages)
         if (message.text.contains(QStringLiteral("R9.ini")))
             told << message.text;
-    EXPECT_EQ(told, QStringList{QStringLiteral("Не могу открыть файл ") + form.IniFileName});
+    EXPECT_EQ(told, QStringList{QStringLiteral("Не могу открыть файл ") + form.IniFileName + u'\n' +
+                                QString::fromLocal8Bit(std::strerror(EFBIG))});
     EXPECT_EQ(dir.read(QStringLiteral("R9.ini")), before);
 }
 
@@ -264,7 +272,8 @@ TEST(DefaultConfig, FallbackOrder) {
 
 TEST_F(MainWindowTest, AnExistingDefaultConfigurationIsTriedWithoutAnError) {
     QDir().mkpath(dir.path(QStringLiteral("Config")));
-    dir.write(QStringLiteral("Config/default2.cfg"), ToCp1251(QStringLiteral("[Общие R9]\r\n")));
+    dir.write(QStringLiteral("Config/default2.cfg"),
+              ToCp1251(QStringLiteral("[Общие R9]\r\nМаксимальная частота,кГц=256\r\nТип подключения=3\r\n")));
     TMainForm &form = Start();
     form.FormStorage1RestorePlacement();
     EXPECT_TRUE(messages.empty()) << (messages.empty() ? std::string() : messages[0].text.toStdString());
@@ -285,6 +294,72 @@ TEST_F(MainWindowTest, AMasterIsNeverRestoredAsRunningAfterARestart) {
     EXPECT_EQ(ValueOf(DeviceSettings->MasterF.State), 0);
     EXPECT_EQ(ValueOf(DeviceSettings->MasterL.State), 0);
     EXPECT_TRUE(messages.empty()) << (messages.empty() ? std::string() : messages[0].text.toStdString());
+}
+
+// A default configuration that cannot be written (here under a file-size limit, as on a full disk) is told
+// with its cause on a line of its own, and the caption keeps naming the configuration that is loaded: the
+// file that was never written is none. Once written, the caption names it.
+TEST_F(MainWindowTest, AFailedSaveOfTheDefaultConfigurationKeepsTheCaption) {
+    TMainForm &form = Start();
+    const QString loaded = form.ConfigDir + QStringLiteral("мой.cfg");
+    ASSERT_TRUE(SaveConfiguration(loaded, false));
+    ASSERT_TRUE(LoadConfiguration(loaded));
+    for (const MessageRequest &message : messages)
+        EXPECT_FALSE(message.text.contains(QStringLiteral("поврежден"))) << "a whole file, windows' sections and all";
+    const QString caption = form.CaptionText;
+    ASSERT_TRUE(caption.endsWith(QStringLiteral("мой.cfg")));
+    const QString defaultConfig = form.ConfigDir + QStringLiteral("default1.cfg");
+    messages.clear();
+    {
+        const FileSizeLimit limit(2048);
+        form.SaveDefaultConfig();
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Не могу открыть файл ") + defaultConfig + u'\n' +
+                                    QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_EQ(form.CaptionText, caption);
+    EXPECT_FALSE(QFileInfo::exists(defaultConfig));
+
+    form.SaveDefaultConfig();
+    EXPECT_TRUE(form.CaptionText.endsWith(QStringLiteral("default1.cfg")));
+}
+
+// A default configuration cut in half loads at start as far as it goes, and a box says so, naming the file,
+// before anything could be saved over it.
+TEST_F(MainWindowTest, ADefaultConfigurationCutInHalfIsToldAtStart) {
+    TMainForm &form = Start();
+    const QString defaultConfig = form.ConfigDir + QStringLiteral("default1.cfg");
+    ASSERT_TRUE(SaveConfiguration(defaultConfig, false));
+    const QByteArray whole = dir.read(QStringLiteral("Config/default1.cfg"));
+    dir.write(QStringLiteral("Config/default1.cfg"), whole.left(whole.size() / 2));
+    window.reset();
+    TMainForm &next = Start();
+    SetMessageBoxHandler({});
+    QString boxText;
+    // The load pumps events before its box opens: the box is looked for until it is there.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        boxText = box->text();
+        SaveScreenshot(*box, QStringLiteral("damaged_default_configuration"));
+        // Any later message is recorded again rather than left waiting for a click.
+        SetMessageBoxHandler([this](const MessageRequest &request) {
+            messages.push_back(request);
+            return answer;
+        });
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start();
+    next.FormStorage1RestorePlacement();
+    poll.stop();
+    EXPECT_EQ(boxText, QStringLiteral("Файл конфигурации поврежден:\n") + defaultConfig +
+                           QStringLiteral("\nФайл обрывается: недостающие значения взяты по умолчанию.\n"
+                                          "Конфигурация загружена; проверьте настройки, прежде чем сохранять ее."));
+    EXPECT_EQ(dir.read(QStringLiteral("Config/default1.cfg")), whole.left(whole.size() / 2));
 }
 
 TEST_F(MainWindowTest, AnsweringNoToTheCloseQuestionLeavesR9IniUntouched) {

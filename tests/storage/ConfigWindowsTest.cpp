@@ -8,6 +8,7 @@
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "platform/Cp1251.h"
+#include "platform/FileErrorText.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "state/DeviceSettings.h"
@@ -124,9 +125,10 @@ TEST_F(ConfigWindowsTest, LoadingThatCannotWriteTheProgramFileTellsItOnce) {
         const char *what;
         QString r9ini;
         rlim_t limit;
+        int error; // told on a line of its own
     };
-    for (const Case &c : {Case{"a file in place of its folder", File("file/R9.ini"), RLIM_INFINITY},
-                          Case{"a full disk", File("R9.ini"), rlim_t(old.size())}}) {
+    for (const Case &c : {Case{"a file in place of its folder", File("file/R9.ini"), RLIM_INFINITY, ENOTDIR},
+                          Case{"a full disk", File("R9.ini"), rlim_t(old.size()), EFBIG}}) {
         SCOPED_TRACE(c.what);
         shown.clear();
         Write(File("R9.ini"), QString::fromUtf8(old));
@@ -140,7 +142,7 @@ TEST_F(ConfigWindowsTest, LoadingThatCannotWriteTheProgramFileTellsItOnce) {
         }
         SetConfigWindowHost(&host);
         ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].text, QStringLiteral("Не могу открыть файл ") + c.r9ini);
+        EXPECT_EQ(shown[0].text, QStringLiteral("Не могу открыть файл ") + c.r9ini + u'\n' + FileErrorText(c.error));
         EXPECT_EQ(unwritable.open, (std::set<QString>{QStringLiteral("Graph7"), QStringLiteral("Diagram1")}));
         QFile r9(File("R9.ini"));
         ASSERT_TRUE(r9.open(QIODevice::ReadOnly));

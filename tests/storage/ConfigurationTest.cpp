@@ -4,6 +4,9 @@
 #include "support/PackedValue.h"
 
 #include "ConfigFixture.h"
+#include "support/FileSizeLimit.h"
+#include "support/FullFileSystem.h"
+#include "support/QStringPrinting.h"
 #include "support/TempProgramDir.h"
 
 #include "chartlib/Chartlib.h"
@@ -14,6 +17,7 @@
 #include "state/MainGlobals.h"
 #include "state/ProgramSettings.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -345,13 +349,204 @@ TEST_F(ConfigurationTest, ASaveReplacesTheOldFileWhole) {
     EXPECT_FALSE(written.contains("[x]"));
 }
 
-TEST_F(ConfigurationTest, ASaveThatCannotBeWrittenIsReportedAndChangesNothing) {
+// A save that fails names the file and, on a line of its own, why: here a missing folder, a file-size limit
+// (as a service manager sets one) and a full disk. The old file stays, the live settings too, and the caption
+// keeps the name of what is loaded: it never names a file that was not written.
+TEST_F(ConfigurationTest, ASaveThatCannotBeWrittenIsReportedWithItsCauseAndChangesNothing) {
     const QString file = ConfigName(QStringLiteral("missing/folder/c.cfg"));
     const QByteArray before = Bytes(live);
     EXPECT_FALSE(SaveConfiguration(file, false));
-    EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("Не могу открыть файл ") + file});
+    EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("Не могу открыть файл ") + file + u'\n' +
+                                          QString::fromLocal8Bit(std::strerror(ENOENT))});
     EXPECT_EQ(Bytes(live), before);
     EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(captions.empty());
+
+    const QString limited = WriteFile(ConfigName(QStringLiteral("default1.cfg")), "[old]\r\n");
+    boxes.clear();
+    {
+        const FileSizeLimit limit(2048);
+        EXPECT_FALSE(SaveConfiguration(limited, false));
+    }
+    EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("Не могу открыть файл ") + limited + u'\n' +
+                                          QString::fromLocal8Bit(std::strerror(EFBIG))});
+    EXPECT_EQ(ReadFile(limited), "[old]\r\n");
+    EXPECT_TRUE(captions.empty());
+
+    const FullFileSystem full;
+    if (!full.Valid())
+        GTEST_SKIP() << FullFileSystem::SkipReason();
+    ASSERT_TRUE(full.Place(QStringLiteral("default1.cfg"), "[old]\r\n"));
+    ASSERT_TRUE(full.Fill());
+    const QString onFullDisk = full.Path(QStringLiteral("default1.cfg"));
+    boxes.clear();
+    EXPECT_FALSE(SaveConfiguration(onFullDisk, false));
+    EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("Не могу открыть файл ") + onFullDisk +
+                                          QStringLiteral("\nНет места на диске")});
+    EXPECT_EQ(ReadFile(onFullDisk), "[old]\r\n");
+    EXPECT_TRUE(captions.empty());
+    // Under batch control the cause is a line of its own after the program's.
+    std::vector<QStringList> logged;
+    SetBatchMessageSink([&logged](const MessageRequest &request) {
+        logged.push_back(QStringList{request.text} + request.lines);
+        return int(IdOk);
+    });
+    EXPECT_FALSE(SaveConfiguration(onFullDisk, false));
+    const QStringList lines = {QStringLiteral("Не могу открыть файл ") + onFullDisk,
+                               QStringLiteral("Нет места на диске")};
+    EXPECT_EQ(logged, std::vector<QStringList>{lines});
+}
+
+// A configuration the program wrote, whole: the cuts of it that a full disk, a crash of an older writer or a
+// copy broken off leave. Each loads as before, and the user is told once, naming the file.
+class DamagedConfigurationTest : public ConfigurationTest {
+protected:
+    // A whole configuration as the program saves it, and the bytes of it.
+    QByteArray SaveWhole(const QString &file) {
+        EXPECT_TRUE(SaveConfiguration(file, false));
+        boxes.clear();
+        return ReadFile(file);
+    }
+    // Loads the file: loaded, and the boxes it showed.
+    std::vector<QString> Load(const QString &file) {
+        boxes.clear();
+        EXPECT_TRUE(LoadConfiguration(file));
+        return boxes;
+    }
+    static QString EndedEarlyText(const QString &file) {
+        return QStringLiteral("Файл конфигурации поврежден:\n") + file +
+               QStringLiteral("\nФайл обрывается: недостающие значения взяты по умолчанию.\nКонфигурация загружена; "
+                              "проверьте настройки, прежде чем сохранять ее.");
+    }
+};
+
+TEST_F(DamagedConfigurationTest, AConfigurationCutShortIsToldOnce) {
+    const QByteArray whole = SaveWhole(ConfigName(QStringLiteral("whole.cfg")));
+    EXPECT_EQ(Load(ConfigName(QStringLiteral("whole.cfg"))), std::vector<QString>{}) << "a whole file is no damage";
+    // Cut in the middle of a line, and at line ends: in the settings, in the parameter tables, in the last
+    // section (before its count), and half of it, as the user met it.
+    const qsizetype middle = whole.indexOf("\r\n", whole.size() / 2) + 2;
+    const qsizetype inTables = whole.indexOf(ToCp1251(QStringLiteral("[Настройка параметров МЧС]")));
+    const qsizetype lastKey = whole.lastIndexOf(ToCp1251(QStringLiteral("Всего графиков")));
+    ASSERT_GT(inTables, 0);
+    ASSERT_GT(lastKey, 0);
+    const struct {
+        const char *name;
+        qsizetype length;
+    } cuts[] = {
+        {"in a line of the settings", 300},
+        {"half, at a line end", middle},
+        {"in the tables, at a line end", whole.indexOf("\r\n", inTables + 200) + 2},
+        {"before the last key", lastKey},
+        {"in the last line", whole.size() - 3},
+    };
+    for (const auto &cut : cuts) {
+        SCOPED_TRACE(cut.name);
+        const QString file =
+            WriteFile(ConfigName(QString::fromUtf8(cut.name) + QStringLiteral(".cfg")), whole.left(cut.length));
+        EXPECT_EQ(Load(file), std::vector<QString>{EndedEarlyText(file)});
+        EXPECT_EQ(Load(file), std::vector<QString>{}) << "told once while the file stays as it is";
+        EXPECT_EQ(SettingsLoadState, 1);
+    }
+}
+
+// A whole file of an older version lacks keys and sections that came later: that is no damage. Nor is a
+// file whose last line has no line break because someone wrote it by hand; a missing key at the end of its
+// last section is, since the writer always writes it.
+TEST_F(DamagedConfigurationTest, AnOlderFileThatLacksNewerKeysIsWhole) {
+    const QByteArray whole = SaveWhole(ConfigName());
+    QString text = FromCp1251(whole);
+    const auto remove = [&text](const QString &line) {
+        const qsizetype at = text.indexOf(line);
+        ASSERT_GE(at, 0) << line.toStdString();
+        text.remove(at, text.indexOf(QStringLiteral("\r\n"), at) + 2 - at);
+    };
+    text.replace(QStringLiteral("Версия=V6.11"), QStringLiteral("Версия=V6.02"));
+    remove(QStringLiteral("Фазограмма - Опорная частота="));
+    remove(QStringLiteral("Длина кабеля: Lкаб,кГц="));
+    const qsizetype sync = text.indexOf(QStringLiteral("[SYNC]"));
+    text.remove(sync, text.indexOf(QStringLiteral("[Настройка"), sync) - sync);
+    const QString file = WriteFile(ConfigName(QStringLiteral("old.cfg")), ToCp1251(text));
+    EXPECT_EQ(Load(file), std::vector<QString>{});
+}
+
+// Values out of range are brought into range, as before, and named; a cut file with them says both.
+TEST_F(DamagedConfigurationTest, ValuesOutOfRangeAreNamed) {
+    const QString file = ConfigName();
+    const QByteArray whole = SaveWhole(file);
+    {
+        TMemIniFile ini(file);
+        ini.WriteString(QStringLiteral("Измеритель"), QStringLiteral("Интервал усреднения, сек"),
+                        QStringLiteral("-943670855"));
+        ini.WriteString(QStringLiteral("Генератор"), QStringLiteral("SIN уровень,дБм0"), QStringLiteral("1e30"));
+        ini.WriteString(QStringLiteral("Генератор"), QStringLiteral("ПСС уровень,дБм0"), QStringLiteral("1e300"));
+        ini.UpdateFile();
+    }
+    const QString named = QStringLiteral("Значения вне допустимых пределов заменены допустимыми: [Генератор] SIN "
+                                         "уровень,дБм0; [Генератор] ПСС уровень,дБм0; [Измеритель] Интервал "
+                                         "усреднения, сек.");
+    // A level of 1e30 is a number the field holds, brought to the range's end; 1e300 is none and takes the
+    // value in force.
+    EXPECT_EQ(Load(file), std::vector<QString>{QStringLiteral("Файл конфигурации поврежден:\n") + file + u'\n' + named +
+                                               QStringLiteral("\nКонфигурация загружена; проверьте настройки, "
+                                                              "прежде чем сохранять ее.")});
+    EXPECT_EQ(ValueOf(live.AveragingInterval), 0);
+    EXPECT_LE(ValueOf(live.Sin.Level), 100.0f);
+
+    const QByteArray damaged = ReadFile(file);
+    const QString cut = WriteFile(ConfigName(QStringLiteral("cut.cfg")), damaged.left(damaged.size() / 2));
+    const std::vector<QString> told = Load(cut);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].contains(QStringLiteral("\nФайл обрывается:")));
+    EXPECT_TRUE(told[0].contains(named));
+
+    // Under batch control: lines of the log, and the run goes on.
+    std::vector<QStringList> logged;
+    std::vector<int> codes;
+    SetBatchMessageSink([&](const MessageRequest &request) {
+        logged.push_back(QStringList{request.text} + request.lines);
+        codes.push_back(request.batchCode);
+        return int(IdOk);
+    });
+    const QString again = WriteFile(ConfigName(QStringLiteral("again.cfg")), damaged);
+    EXPECT_TRUE(LoadConfiguration(again));
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].value(0), QStringLiteral("Файл конфигурации поврежден:\n") + again);
+    EXPECT_EQ(logged[0].value(1), named);
+    EXPECT_EQ(codes, std::vector<int>{0});
+}
+
+// A file with neither the INI marker nor a version text at its start is no old version to convert but a
+// damaged file: the empty one, one cut before its marker section. Nothing is loaded; batch control ends.
+TEST_F(DamagedConfigurationTest, AFileThatIsNoConfigurationIsRefusedAsDamaged) {
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *line;
+    } cases[] = {
+        {"empty.cfg", QByteArray(), "Файл пуст."},
+        {"cut.cfg", ToCp1251(QStringLiteral("[Общие]\r\nВерсия=V6.11\r\n\r\n[Общ")),
+         "В нем нет ни раздела [Общие R9], ни версии программы в начале файла."},
+        {"short.cfg", "V6.1", "В нем нет ни раздела [Общие R9], ни версии программы в начале файла."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = WriteFile(ConfigName(QString::fromLatin1(c.name)), c.bytes);
+        const QByteArray before = Bytes(live);
+        boxes.clear();
+        EXPECT_FALSE(LoadConfiguration(file));
+        EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("Файл конфигурации поврежден:\n") + file + u'\n' +
+                                              QString::fromUtf8(c.line)});
+        EXPECT_EQ(Bytes(live), before);
+        EXPECT_EQ(SettingsLoadState, 1);
+    }
+    std::vector<int> codes;
+    SetBatchMessageSink([&codes](const MessageRequest &request) {
+        codes.push_back(request.batchCode);
+        return int(IdOk);
+    });
+    EXPECT_FALSE(LoadConfiguration(ConfigName(QStringLiteral("empty.cfg"))));
+    EXPECT_EQ(codes, std::vector<int>{BatchCloseCode});
 }
 
 } // namespace

@@ -116,10 +116,11 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(text);
     }
-    TDeviceSettings Read(QString *version = nullptr) {
+    TDeviceSettings Read(QString *version = nullptr, QStringList *outOfRange = nullptr) {
         TDeviceSettings copy = live;
         TMemIniFile ini(FileName());
-        const QString read = ReadDeviceSettingsKeys(ini, copy, {QStringLiteral("/r9/Masks/"), &fileNames, QString()});
+        const QString read =
+            ReadDeviceSettingsKeys(ini, copy, {QStringLiteral("/r9/Masks/"), &fileNames, QString()}, outOfRange);
         if (version)
             *version = read;
         return copy;
@@ -155,7 +156,9 @@ TEST_F(DeviceSettingsKeysTest, RandomRecordReadsBackIntoDifferentLiveValues) {
         live.SampleRate = 2560;
         live.WeightingIndex = -1;
         fileNames = {QStringLiteral("old.9wf")};
-        const TDeviceSettings read = Read();
+        QStringList outOfRange;
+        const TDeviceSettings read = Read(nullptr, &outOfRange);
+        EXPECT_EQ(outOfRange, QStringList{}) << "a record within its ranges holds no value out of range";
 
         TDeviceSettings expected = live;
 #define TAKE(field, value) expected.field = saved.field;
@@ -336,13 +339,24 @@ TEST_F(DeviceSettingsKeysTest, AValueOutOfItsPagesRangeComesIntoForceWithinIt) {
         TDeviceSettings file = QuietSettings();
         ASSERT_EQ(ValueOf(file.MaxFrequency), OutOfRangeMaxFrequency);
         Write(file);
+        // The MTTS grid of these settings is out of range already: the file tells that alone.
+        QStringList outOfRange;
+        Read(nullptr, &outOfRange);
         {
             TMemIniFile ini(FileName());
             ini.WriteString(section, key, QString::number(c.Stored, 'g', 17));
             ini.UpdateFile();
         }
-        const TDeviceSettings read = Read();
+        QStringList expected = outOfRange;
+        if (const QString name = u'[' + section + QStringLiteral("] ") + key; !expected.contains(name))
+            expected << name;
+        outOfRange.clear();
+        const TDeviceSettings read = Read(nullptr, &outOfRange);
         ExpectInForce(KeyedValue(read, KeyOf(c)), c.InForce);
+        // The load tells which value was out of range, and no other.
+        expected.sort();
+        outOfRange.sort();
+        EXPECT_EQ(outOfRange.join(u'|').toStdString(), expected.join(u'|').toStdString());
         Write(read);
         TMemIniFile saved(FileName());
         ExpectInForce(saved.ReadFloat(section, key, std::nan("")), c.InForce);

@@ -1,8 +1,12 @@
 #include "RecordingFixture.h"
+#include "support/FileSizeLimit.h"
+#include "support/FullFileSystem.h"
 #include "support/PermissionsEnforced.h"
 #include "support/SaveDialogAnswers.h"
 
 #include "storage/recording/SaveRecordingAs.h"
+
+#include "platform/FileErrorText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -103,7 +107,8 @@ TEST_F(SaveRecordingAsTest, ARecordingThatCannotBeWrittenWholeLeavesTheOldOneWho
     chosen = {dir.path(QStringLiteral("saved/old.idx"))};
     SaveRecordingAs();
     ASSERT_FALSE(messages.empty()); // after the question about the files there, answered Yes
-    EXPECT_EQ(messages.back(), "Не могу открыть файл " + dir.path(QStringLiteral("saved/old.sst")));
+    EXPECT_EQ(messages.back(),
+              "Не могу открыть файл " + dir.path(QStringLiteral("saved/old.sst")) + u'\n' + FileErrorText(EISDIR));
     for (const auto &[extension, bytes] : old)
         EXPECT_EQ(dir.read(QStringLiteral("saved/old") + extension), bytes) << extension.toStdString();
     EXPECT_EQ(QDir(dir.path(QStringLiteral("saved")))
@@ -111,6 +116,34 @@ TEST_F(SaveRecordingAsTest, ARecordingThatCannotBeWrittenWholeLeavesTheOldOneWho
                   .size(),
               8);
     EXPECT_EQ(File(".idx").size(), 72) << "the recording stays in the Data folder";
+}
+
+// On a full disk (a file-size limit as a service manager sets one, a full file system) the save names the
+// file it could not write and, on a line of its own, why; nothing of the recording is left there.
+TEST_F(SaveRecordingAsTest, ARecordingThatDoesNotFitTellsWhy) {
+    RecordTwoSteps();
+    chosen = {dir.path(QStringLiteral("saved/rec.idx"))};
+    {
+        const FileSizeLimit limit(40);
+        SaveRecordingAs();
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.back(),
+              "Не могу открыть файл " + dir.path(QStringLiteral("saved/rec.idx")) + u'\n' + FileErrorText(EFBIG));
+    EXPECT_EQ(QDir(dir.path(QStringLiteral("saved"))).entryList(QDir::Files | QDir::Hidden), QStringList{});
+
+    const FullFileSystem full;
+    if (!full.Valid())
+        GTEST_SKIP() << FullFileSystem::SkipReason();
+    ASSERT_TRUE(full.Fill());
+    RecordTwoSteps();
+    chosen = {full.Path(QStringLiteral("rec.idx"))};
+    messages.clear();
+    SaveRecordingAs();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.back(),
+              "Не могу открыть файл " + full.Path(QStringLiteral("rec.idx")) + QStringLiteral("\nНет места на диске"));
+    EXPECT_FALSE(QFileInfo::exists(full.Path(QStringLiteral("rec.idx"))));
 }
 
 // A rename that fails part-way through the eight (here the fifth: in a folder with the sticky bit, a file of
@@ -136,7 +169,7 @@ TEST_F(SaveRecordingAsTest, ARecordingWhoseRenameFailsPartWayLeavesTheOldOneWhol
         SaveRecordingAs();
     }
     ASSERT_FALSE(messages.empty()); // after the question about the files there, answered Yes
-    EXPECT_EQ(messages.back(), "Не могу открыть файл " + foreign);
+    EXPECT_EQ(messages.back(), "Не могу открыть файл " + foreign + QStringLiteral("\nНет прав на запись"));
     for (const auto &[extension, bytes] : old)
         EXPECT_EQ(dir.read(QStringLiteral("saved/old") + extension), bytes) << extension.toStdString();
     EXPECT_EQ(QDir(saved).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 8);

@@ -8,6 +8,7 @@
 #include "engine/evaluation/PointVerdicts.h"
 #include "engine/masks/MaskArray.h"
 #include "engine/masks/MaskFile.h"
+#include "platform/FileErrorText.h"
 #include "platform/MessageService.h"
 #include "state/RecordChangeMask.h"
 #include "support/FileSizeLimit.h"
@@ -437,8 +438,11 @@ TEST_F(SelectiveTraceMasks, ATraceThatCannotBeWrittenKeepsTheTraceFilesWhole) {
     EXPECT_EQ(dir.read(traces.trace2), "== protected trace\r\n");
     EXPECT_EQ(SlotMask(traces.slot, 0), nullptr);
     SetMessageBoxHandler({});
-    EXPECT_EQ(messages, (std::vector<QString>{QStringLiteral("Не могу открыть файл ") + dir.path(traces.trace1),
-                                              QStringLiteral("Не могу открыть файл ") + dir.path(traces.trace2)}));
+    // Each with its cause on a line of its own: the limit, as on a full disk, and the write protection.
+    EXPECT_EQ(messages, (std::vector<QString>{QStringLiteral("Не могу открыть файл ") + dir.path(traces.trace1) +
+                                                  u'\n' + FileErrorText(EFBIG),
+                                              QStringLiteral("Не могу открыть файл ") + dir.path(traces.trace2) +
+                                                  QStringLiteral("\nНет прав на запись")}));
     EXPECT_EQ(QDir(dir.path(QStringLiteral("Masks"))).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 

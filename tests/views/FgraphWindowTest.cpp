@@ -9,6 +9,7 @@
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "platform/Cp1251.h"
+#include "platform/FileErrorText.h"
 #include "platform/MessageService.h"
 #include "platform/NoValue.h"
 #include "state/DeviceSettings.h"
@@ -242,7 +243,8 @@ TEST_F(GraphWindow, ATableExportThatDoesNotFitKeepsTheOlderFile) {
     SetMessageBoxHandler({});
     EXPECT_EQ(dir.read("spectrum.txt"), "older table");
     ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.back(), QStringLiteral("Не могу открыть файл ") + dir.path("spectrum.txt"));
+    EXPECT_EQ(messages.back(),
+              QStringLiteral("Не могу открыть файл ") + dir.path("spectrum.txt") + u'\n' + FileErrorText(EFBIG));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("spectrum.txt")});
 }
 

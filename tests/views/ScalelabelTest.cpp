@@ -6,6 +6,7 @@
 #include "engine/evaluation/PointVerdicts.h"
 #include "platform/Cp1251.h"
 #include "platform/DateTime.h"
+#include "platform/FileErrorText.h"
 #include "platform/MessageService.h"
 #include "platform/NoValue.h"
 #include "state/DeviceSettings.h"
@@ -249,7 +250,8 @@ TEST_F(ValueWindowTest, AValueFileThatCannotBeWrittenKeepsTheOlderValue) {
     }
     EXPECT_EQ(dir.read(file), older);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, QStringLiteral("Не могу открыть файл ") + dir.path(file));
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("Не могу открыть файл ") + dir.path(file) + u'\n' + FileErrorText(EFBIG));
 }
 
 // A name with characters no file name may hold still gives a file in the folder, not a path elsewhere.

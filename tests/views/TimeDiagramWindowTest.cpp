@@ -8,6 +8,7 @@
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/catalogue/TimeDiagramAxes.h"
+#include "platform/FileErrorText.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "platform/NoValue.h"
@@ -255,12 +256,14 @@ TEST_F(TimeDiagramTest, DeletingALineWhileR9IniCannotBeWrittenTellsIt) {
         EXPECT_EQ(window.Line(29), nullptr);
         EXPECT_EQ(dir.read(QStringLiteral("R9.ini")), before);
         const QString told = QStringLiteral("Не могу открыть файл ") + ini;
+        const QString cause = QStringLiteral("Нет прав на запись");
         if (batch) {
             EXPECT_TRUE(messages.empty());
             ASSERT_EQ(logged.size(), 1u);
             EXPECT_EQ(logged[0].text, told);
+            EXPECT_EQ(logged[0].lines, QStringList{cause});
         } else {
-            EXPECT_EQ(messages, std::vector<QString>{told});
+            EXPECT_EQ(messages, std::vector<QString>{told + u'\n' + cause});
         }
         delete &window;
     }

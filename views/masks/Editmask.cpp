@@ -342,8 +342,10 @@ bool TForm_MaskEdit::SaveMaskFile(const QString &path) {
     const QString target = MaskPathWithExtension(path, Kind);
     const QString text = Memo->toPlainText();
     const QStringList comment = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
-    if (!WriteFileAtomically(target, MaskEditFileText(comment, GridRows()))) {
-        ShowMessage({QStringLiteral("Не могу записать файл '") + target + QLatin1Char('\''), LoadStr(5)});
+    if (int error = 0; !WriteFileAtomically(target, MaskEditFileText(comment, GridRows()), &error)) {
+        MessageRequest request{QStringLiteral("Не могу записать файл '") + target + QLatin1Char('\''), LoadStr(5)};
+        AddFileErrorCause(request, error);
+        ShowMessage(request);
         return false;
     }
     CurrentPath = target;

@@ -5,7 +5,9 @@ R9_307.mng one at a time (atomically, each once the previous one was acknowledge
 the program to close itself and reads what it left: the log R9_307.msg, the mailbox, the files.
 
 usage: batch_runs.py <r9 program> <fixtures folder> <simulated line program> [case ...]"""
+import errno
 import functools
+import locale
 import os
 import re
 import shutil
@@ -50,7 +52,8 @@ def config_run(folder):
 def file_size_limit(folder):
     """Under a file-size limit, as a service manager or a shared host may set, that the default
     configuration exceeds: its write at STOP_R9 fails as on a full disk. The old file stays, the failure is
-    logged naming the file, no temporary file is left, and the program goes on and closes itself as told.
+    logged naming the file, its cause follows on a line of its own, no temporary file is left, and the
+    program goes on and closes itself as told.
     R9.ini, which holds the program folder's path several times, fits the limit or not depending on that
     path: in a folder with a long path it does not, its failure at the close is logged, and the close line
     still ends the log."""
@@ -78,11 +81,18 @@ def file_size_limit_run(folder, r9ini_fits):
         log = run.finish()
     finally:
         run.kill()
+    # The program's text, then the system's reason in the program's locale (the environment's).
+    locale.setlocale(locale.LC_MESSAGES, "")
+    cause = os.strerror(errno.EFBIG)
+    failure = log.index("Не могу открыть файл " + default)
+    expect_equal(log[failure + 1:failure + 2], [cause], "the cause after the default configuration's failure")
     r9ini_failure = "Не могу открыть файл " + os.path.join(folder, "R9.ini")
     closing = log[log.index("Получена команда CLOSE") + 1:]
     if r9ini_fits is False and r9ini_failure not in closing:
         raise AssertionError(f"R9.ini's failure at the close is not logged: {log}")
-    expect_equal([line for line in closing if line != r9ini_failure], ["Закрытие программы."],
+    if r9ini_failure in closing:
+        expect_equal(closing[closing.index(r9ini_failure) + 1], cause, "the cause after R9.ini's failure")
+    expect_equal([line for line in closing if line not in (r9ini_failure, cause)], ["Закрытие программы."],
                  "log after CLOSE, R9.ini's failure aside")
     expect_equal(log[-1], "Закрытие программы.", "log's last line")
     expect_equal(closing.count(r9ini_failure) <= 1, True, "R9.ini's failure told once")
@@ -768,6 +778,30 @@ def damaged_scenario(folder):
                 raise AssertionError(f"{name} was written")
 
 
+def damaged_configuration(folder):
+    """A configuration cut in half loads as far as it goes and the log says so in lines of their own, naming
+    the file, and the run goes on; an empty one is a damaged file, not an old version, and ends the run."""
+    os.makedirs(os.path.join(folder, "Config"))
+    cut = os.path.join(folder, "Config", "cut.cfg")
+    with open(os.path.join(FIXTURES, "batch", "line3.cfg"), "rb") as f:
+        whole = f.read()
+    with open(cut, "wb") as f:
+        f.write(whole[:len(whole) // 2])
+    run = Run(os.path.join(folder, "cut"), ["TIME_PERIOD_MS=100", "CONFIG_NAME = " + cut])
+    run.wait_for(lambda: "Загружена конфигурация " + cut in run.log(), "the configuration's log line")
+    run.command("CLOSE")
+    expect_equal(run.finish(), ["Файл конфигурации поврежден:" + cut,
+                                "Файл обрывается: недостающие значения взяты по умолчанию.",
+                                "Конфигурация загружена; проверьте настройки, прежде чем сохранять ее.",
+                                "Загружена конфигурация " + cut, "Получена команда CLOSE", "Закрытие программы."],
+                 "log of a configuration cut in half")
+    empty = os.path.join(folder, "Config", "empty.cfg")
+    open(empty, "wb").close()
+    run = Run(os.path.join(folder, "empty"), ["TIME_PERIOD_MS=100", "CONFIG_NAME = " + empty])
+    expect_equal(run.finish(), ["Файл конфигурации поврежден:" + empty, "Файл пуст.", "Закрытие программы."],
+                 "log of an empty configuration")
+
+
 def start_without_rows(folder):
     """START_SCN on a scenario without rows is refused with a log line, as the window offers no Start without
     rows: nothing runs, the program goes on listening, and the scenario file is not written."""
@@ -791,7 +825,7 @@ CASES = [remote_pair, lost_pairing, config_run, scenario_break, scenario_on_the_
          fault_in_a_series_wait,
          work_folder_as_result_folder, unfiled_protocol_without_result_path,
          same_second_entries, huge_row_count, repeated_loads,
-         damaged_scenario, start_without_rows, file_size_limit]
+         damaged_scenario, start_without_rows, file_size_limit, damaged_configuration]
 
 failed = 0
 with tempfile.TemporaryDirectory() as root:

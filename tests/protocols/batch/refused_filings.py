@@ -5,8 +5,8 @@ folder root's and read-only); then into a good folder.
 
 Two filings are tried each way:
 - the batch result folder (RESULT_PATH) there: the entry of SAVE_PRT is refused with the message naming
-  the page, the folder keeps the earlier protocol it held byte for byte and gets no piece of a file, and a
-  later run with a good folder files its protocol whole;
+  the page and, on the line below, its cause; the folder keeps the earlier protocol it held byte for byte
+  and gets no piece of a file, and a later run with a good folder files its protocol whole;
 - a protocol left open in the work folder Report/Temp1 (by a batch run killed after its SAVE_PRT, its pages
   put there as a window run killed by a power cut leaves them), filed away at the next start into
   Report/UnsavedProtocol there: the filing is refused with the message, the protocol stays whole in the work
@@ -117,6 +117,9 @@ def result_folder_case(root, fixtures, kind):
     try:
         refused_log = entry_run(folder, results, COMMENT, wrapper)
         expect_line(refused_log, "Не могу открыть файл " + results + "/", "the page refused")
+        refused_at = next(i for i, line in enumerate(refused_log) if line.startswith("Не могу открыть файл " + results))
+        cause = "Нет места на диске" if kind == "full" else "Нет прав на запись"
+        expect_equal(refused_log[refused_at + 1:refused_at + 2], [cause], "the cause after the page refused")
         expect_closed(refused_log)
         expect_equal(files_of(results), before, f"{results} after the refused run")
     finally:

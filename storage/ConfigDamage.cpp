@@ -1,0 +1,62 @@
+#include "storage/ConfigDamage.h"
+
+#include "storage/ConfigOptions.h"
+#include "storage/ConfigParamKeys.h"
+#include "storage/ConfigWindows.h"
+#include "storage/DeviceSettingsKeys.h"
+
+#include "platform/IniFile.h"
+#include "platform/MessageService.h"
+#include "platform/StringTable.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+
+// The key every writer of the section writes last.
+QString SectionEnd(const QString &section) {
+    for (QString (*end)(const QString &) : {DeviceSettingsSectionEnd, ParamTableSectionEnd, ConfigOptionsSectionEnd})
+        if (QString key = end(section); !key.isEmpty())
+            return key;
+    return WindowSectionEnd(section);
+}
+
+// A file as it stands: its path, size and time of its last change.
+QString FileState(const QString &fileName) {
+    const QFileInfo info(fileName);
+    return info.absoluteFilePath() + u'|' + QString::number(info.size()) + u'|' +
+           QString::number(info.lastModified().toMSecsSinceEpoch());
+}
+
+} // namespace
+
+bool ConfigEndedEarly(const QByteArray &bytes, TCustomIniFile &ini) {
+    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+        return true;
+    const QStringList sections = ini.ReadSections();
+    return !sections.isEmpty() && !ini.ValueExists(sections.back(), SectionEnd(sections.back()));
+}
+
+QString DamagedConfigText(const QString &fileName) {
+    return QStringLiteral("Файл конфигурации поврежден:\n") + fileName;
+}
+
+void ReportConfigDamage(const QString &fileName, const ConfigDamage &damage) {
+    if (!damage.EndedEarly && damage.OutOfRange.isEmpty())
+        return;
+    static QSet<QString> told;
+    const QString state = FileState(fileName);
+    if (told.contains(state))
+        return;
+    told.insert(state);
+    MessageRequest request{DamagedConfigText(fileName), LoadStr(7), MsgIcon::Warning, MsgButtons::Ok};
+    if (damage.EndedEarly)
+        request.lines << QStringLiteral("Файл обрывается: недостающие значения взяты по умолчанию.");
+    if (!damage.OutOfRange.isEmpty())
+        request.lines << QStringLiteral("Значения вне допустимых пределов заменены допустимыми: ") +
+                             damage.OutOfRange.join(QStringLiteral("; ")) + u'.';
+    request.lines << QStringLiteral("Конфигурация загружена; проверьте настройки, прежде чем сохранять ее.");
+    ShowMessage(request);
+}
