@@ -133,8 +133,38 @@ bool TForm_Scenario::Apply(ScenarioEvent event, int row) {
         if (event == ScenarioEvent::Stop && PackageWork)
             PackageWork->ScenarioInterrupted();
         return true;
+    case ScenarioAction::KeepPages:
+        return false;
+    case ScenarioAction::RestartRow:
+        RestartRow();
+        return false;
+    case ScenarioAction::ToRow:
+        if (event == ScenarioEvent::PeerResults)
+            CurrentScenario->RemoteResultsArrived = 1;
+        else
+            MarkRowRefused();
+        return false;
     }
     return false;
+}
+
+bool TForm_Scenario::PeerEvent(ScenarioEvent event) {
+    return Apply(event);
+}
+
+void TForm_Scenario::RestartRow() {
+    TScenarClass &s = *CurrentScenario;
+    if (s.CurrentRow < 0 || s.CurrentRow >= s.RowCount())
+        return;
+    ScenarioRow &row = s.Rows[std::size_t(s.CurrentRow)];
+    // A row before its configuration's load has measured nothing yet; the load to come takes the peer's
+    // link down as it does at every row.
+    if (row.State == 0 || row.State == 9 || row.State == 15 || row.State == 13)
+        return;
+    // Loading its configuration again gives up the peer's link and puts back the generator and settings
+    // the peer's pairing changed; the measuring time starts anew.
+    ResetRowResults(s.CurrentRow);
+    row.State = 13;
 }
 
 void TForm_Scenario::EnterPhase(ScenarioPhase phase) {
@@ -434,7 +464,9 @@ void TForm_Scenario::LoadRowConfig() {
     ProgramSettings.AutoWindowChange = 0;
     UpdateRunLocks();
     ShowRunWindow();
-    s.Rows[std::size_t(index)].State = 7;
+    // A row the peer's pairing sent back to its load during this one loads again.
+    if (s.Rows[std::size_t(index)].State == 1)
+        s.Rows[std::size_t(index)].State = 7;
 }
 
 void TForm_Scenario::StepStart() {

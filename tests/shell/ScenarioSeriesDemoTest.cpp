@@ -5,6 +5,7 @@
 // folder of its own; nothing goes unasked into Report/UnsavedProtocol, and no run starts but by Start or the
 // series' own timer.
 #include "ScenarioDemoFixture.h"
+#include "support/PackedValue.h"
 #include "support/Screenshot.h"
 #include "support/WaitUntil.h"
 
@@ -12,6 +13,8 @@
 #include "protocols/Form_cmt.h"
 #include "protocols/ProtocolState.h"
 #include "protocols/ScenarioRunState.h"
+#include "settings/remote/RemoteMessageCodec.h"
+#include "settings/remote/RemoteParamRecords.h"
 #include "shell/FileChoice.h"
 #include "state/MainGlobals.h"
 
@@ -44,7 +47,9 @@ enum class WaitAction {
     PauseContinueSummary,
     Protocol,
     F3,
-    Start
+    Start,
+    // The analyser at the line's far end pairs, takes this one's results for its last row and lets go.
+    PeerPairing
 };
 
 struct WaitCase {
@@ -254,6 +259,23 @@ TEST_P(ScenarioSeriesDemoTest, EverySeriesIsFiledOnceWholeAndNoRunStartsByItself
     case WaitAction::Start:
         window->Tlb_Start->trigger();
         break;
+    case WaitAction::PeerPairing: {
+        const auto fromPeer = [](uint8_t record) {
+            TRemoteOutgoing message;
+            EncodeRemoteItem(record, message);
+            ParseRemoteMessage(message.Data.data(), int32_t(message.Data.size()));
+        };
+        fromPeer(Sync_R);
+        EXPECT_EQ(ValueOf(DeviceSettings->PeerConnectState), 1) << "the peer's pairing is taken";
+        // This analyser's answer to the peer's request of its last row, then the peer's break.
+        PeerScenario.LastRow = 1;
+        TRemoteOutgoing answer;
+        EncodeRemoteItem(Results_R, answer);
+        PeerScenario = {};
+        fromPeer(Break_R);
+        EXPECT_TRUE(filings.isEmpty()) << "the peer filed the series' pages";
+        break;
+    }
     }
 
     if (c.action == WaitAction::ContinueRow || c.action == WaitAction::PauseContinueRow) {
@@ -315,6 +337,8 @@ const WaitCase WaitCases[] = {
     {"f3", WaitAction::F3, SeriesLoads, {WholeSeries}},
     // The first series is filed with its one run, and a new series of three runs begins.
     {"start", WaitAction::Start, FirstRunLoads + ' ' + SeriesLoads, {FirstRun, WholeSeries}},
+    // Served, the peer neither files the series nor joins it: the series goes on at its time.
+    {"peer_pairing", WaitAction::PeerPairing, SeriesLoads, {WholeSeries}},
 };
 
 INSTANTIATE_TEST_SUITE_P(InTheWait, ScenarioSeriesDemoTest, ::testing::ValuesIn(WaitCases),

@@ -1,7 +1,11 @@
 #include "ScenarioRunFixture.h"
 #include "protocols/BatchLog.h"
 #include "protocols/BatchTargets.h"
+#include "protocols/RemotePeers.h"
 #include "protocols/ScenarioRunState.h"
+#include "settings/remote/RemoteMessageCodec.h"
+#include "settings/remote/RemoteParamRecords.h"
+#include "settings/remote/RemoteProgram.h"
 #include "support/Screenshot.h"
 #include "support/WaitUntil.h"
 
@@ -71,8 +75,15 @@ enum class Event {
     SavePrt,
     StartR9,
     StopR9,
+    SaveResults,
+    SaveAs,
+    // The peer's events, as the remote link meets them.
+    PeerPairing,     // the peer's Sync arrives
+    PeerAsksResults, // this analyser answers the peer's results request of its last row
+    PeerResults,     // the peer's results arrive
+    PeerRefusesMode, // the peer refuses the mode asked of it
 };
-constexpr int EventCount = 25;
+constexpr int EventCount = 31;
 const char *const EventNames[EventCount] = {"Start",
                                             "StartScn",
                                             "RepeatDue",
@@ -97,7 +108,13 @@ const char *const EventNames[EventCount] = {"Start",
                                             "NewCfg",
                                             "SavePrt",
                                             "StartR9",
-                                            "StopR9"};
+                                            "StopR9",
+                                            "SaveResults",
+                                            "SaveAs",
+                                            "PeerPairing",
+                                            "PeerAsksResults",
+                                            "PeerResults",
+                                            "PeerRefusesMode"};
 
 // The state each event reaches, per starting state in the order of From. The window is gone after Close,
 // and the run's state is Loaded then.
@@ -131,6 +148,12 @@ constexpr std::array<std::array<P, FromCount>, EventCount> Reached = {{
     {{  L,     R,     W,   M,      U,   U,       S,   R,        R,     F }}, // SavePrt
     {{  L,     R,     W,   M,      U,   U,       S,   R,        R,     F }}, // StartR9: the measurement runs
     {{  L,     F,     F,   F,      F,   F,       F,   F,        F,     F }}, // StopR9: as the main window's Stop
+    {{  L,     R,     W,   M,      U,   U,       S,   R,        R,     F }}, // SaveResults: only without a run held
+    {{  L,     R,     W,   M,      U,   U,       S,   R,        R,     F }}, // SaveAs
+    {{  L,     R,     W,   M,      U,   U,       S,   R,        R,     F }}, // PeerPairing: a measuring row measures again
+    {{  L,     R,     W,   M,      U,   U,       S,   R,        R,     F }}, // PeerAsksResults
+    {{  L,     R,     W,   M,      U,   U,       S,   R,        R,     F }}, // PeerResults
+    {{  L,     R,     W,   M,      U,   U,       S,   R,        R,     F }}, // PeerRefusesMode: the row under way ends at its next step
 }};
 // clang-format on
 
@@ -142,6 +165,11 @@ bool Held(From from) {
 bool UnderWay(From from) {
     return from == From::RowRunning || from == From::WaitingPeer || from == From::ContinuedInTheWait ||
            from == From::SecondRun;
+}
+
+bool FromThePeer(Event event) {
+    return event == Event::PeerPairing || event == Event::PeerAsksResults || event == Event::PeerResults ||
+           event == Event::PeerRefusesMode;
 }
 
 bool UnderBatch(Event event) {
@@ -222,6 +250,9 @@ protected:
             mainCalls << QStringLiteral("config");
             return true;
         };
+        savedPeers_ = RemoteLinkPeers();
+        RegisterProtocolPeers();
+        RegisterScenarioPeerEvents(form);
         otherConfig = program.path(QStringLiteral("other.cfg"));
         program.write(QStringLiteral("other.cfg"), "[other]\r\n");
         CommentDialogAnswer = [this](TForm_Cmt &dialog) {
@@ -236,6 +267,8 @@ protected:
         SetBatchMessageSink({});
         ScenarioRun::TearDown();
         BatchControlTargets() = savedTargets_;
+        RemoteLinkPeers() = savedPeers_;
+        PeerScenario = {};
     }
 
     void Series(int count) {
@@ -460,7 +493,49 @@ protected:
         case Event::StopR9:
             Mail(QStringLiteral("STOP_R9"));
             break;
+        case Event::SaveResults:
+            form->Tlb_ImageSaveClick();
+            break;
+        case Event::SaveAs:
+            ScenarioWindowHost().AskSaveFile = [this](QWidget *, const TSaveDialogRequest &) {
+                return program.path(QStringLiteral("renamed.scn"));
+            };
+            form->Tlb_SaveAsClick();
+            break;
+        case Event::PeerPairing:
+            FromPeer({Sync_R});
+            break;
+        case Event::PeerAsksResults: {
+            // The peer's last row asks, this analyser measuring under its control.
+            DeviceSettings->PeerConnectState = 1;
+            PeerScenario.LastRow = 1;
+            LocalReady(1.5f, 1);
+            TRemoteOutgoing answer;
+            EncodeRemoteItem(Results_R, answer);
+            break;
         }
+        case Event::PeerResults: {
+            std::vector<uint8_t> message = {0, 0, Results_R, 1};
+            const std::vector<uint8_t> block =
+                ResultsBlock(EncodeDate(2013, 3, 15), 1, ParamTableRowCounts[1], 0.5f, 1).Bytes;
+            message.insert(message.end(), block.begin(), block.end());
+            ParseRemoteMessage(message.data(), int32_t(message.size()));
+            break;
+        }
+        case Event::PeerRefusesMode: {
+            TUnsupportedModes modes{};
+            modes[1] = 1;
+            ShowModeNotSupported(modes);
+            break;
+        }
+        }
+    }
+    // A message of the peer made of these records, as it arrives.
+    static void FromPeer(std::initializer_list<uint8_t> records) {
+        TRemoteOutgoing message;
+        for (uint8_t record : records)
+            EncodeRemoteItem(record, message);
+        ParseRemoteMessage(message.Data.data(), int32_t(message.Data.size()));
     }
 
     QString other;
@@ -473,6 +548,7 @@ protected:
 
 private:
     BatchTargets savedTargets_;
+    TRemoteLinkPeers savedPeers_;
 };
 
 class ScenarioRunTable : public ScenarioRunCells, public testing::WithParamInterface<std::tuple<int, int>> {};
@@ -491,6 +567,7 @@ TEST_P(ScenarioRunTable, EveryEventInEveryStateKeepsTheRules) {
     const int16_t kindBefore = CurrentScenario->RepeatKind;
     const bool pagesOpen = ProtocolState == 1;
     const QString contents = ProtocolFilePaths[ContentsPage];
+    const QString contentsBefore = Page(ContentsPage);
     // A run or series that is held keeps the pages of its entries open, between its runs too.
     EXPECT_EQ(pagesOpen, Held(from));
     filings = 0;
@@ -528,10 +605,27 @@ TEST_P(ScenarioRunTable, EveryEventInEveryStateKeepsTheRules) {
         }
         // A row under way stays under way through every event that leaves the run going: it is not
         // restarted, and its measuring time goes on.
-        if ((from == From::RowRunning || from == From::ContinuedInTheWait || from == From::SecondRun) &&
-            expected == R && event != Event::RowEnd) {
+        const bool measuring = from == From::RowRunning || from == From::ContinuedInTheWait || from == From::SecondRun;
+        if (measuring && expected == R && event != Event::RowEnd) {
             EXPECT_EQ(CurrentScenario->CurrentRow, rowBefore);
-            EXPECT_EQ(CurrentScenario->Rows[std::size_t(rowBefore)].State, rowStateBefore);
+            // The peer's pairing blocked the generator and changed the settings the row measures with: the
+            // row loads its configuration again (which gives the peer's link up) and measures anew, its
+            // pause not shown again. The peer's refusal of its mode ends it at its next step.
+            const int16_t state = event == Event::PeerPairing       ? 13
+                                  : event == Event::PeerRefusesMode ? -14
+                                                                    : rowStateBefore;
+            EXPECT_EQ(CurrentScenario->Rows[std::size_t(rowBefore)].State, state);
+        }
+        // The peer's results go to the row that waits for them, and only to it.
+        if (event == Event::PeerResults) {
+            EXPECT_EQ(CurrentScenario->RemoteResultsArrived, from == From::WaitingPeer ? 1 : 0);
+        }
+        // A file of the results is written only without a run held; a held run keeps its name.
+        if (event == Event::SaveResults) {
+            EXPECT_EQ(QFileInfo::exists(program.path(QStringLiteral("run.dat"))), !Held(from));
+        }
+        if (event == Event::SaveAs) {
+            EXPECT_EQ(CurrentScenario->Name == program.path(QStringLiteral("renamed.scn")), !Held(from));
         }
         // The repeat timer runs exactly while the series waits: a series that was stopped, cut short or
         // finished has none, and a stray tick starts nothing.
@@ -585,6 +679,12 @@ TEST_P(ScenarioRunTable, EveryEventInEveryStateKeepsTheRules) {
         EXPECT_EQ(ProtocolState, 1) << "the run's pages stay open for the rest of the run and its series";
     }
     EXPECT_FALSE(QFileInfo::exists(program.path(QStringLiteral("Report/UnsavedProtocol"))));
+    // Nothing of the peer joins a held run's protocol, and nothing of the peer's files it: the peer is
+    // served all the same.
+    if (FromThePeer(event) && Held(from)) {
+        EXPECT_EQ(Page(ContentsPage), contentsBefore);
+        EXPECT_FALSE(QFileInfo::exists(program.path(QStringLiteral("Report/Remote"))));
+    }
 
     // Batch control refuses a command exactly while the control it stands for is locked: START_SCN and
     // NEW_SCN the scenario window's Start and Open, NEW_CFG and SAVE_PRT the main window's configuration
@@ -683,6 +783,33 @@ TEST_F(ScenarioRunCells, ARunContinuedInTheWaitGoesBackToTheWaitAndTheNextRunKee
     EXPECT_EQ(filings, 0);
     form->Timer1Timer();
     EXPECT_EQ(CurrentScenario->RepeatNumber, 2);
+    EXPECT_EQ(ScenarioRunState().Phase, P::RowRunning);
+}
+
+// The peer's pairing while a row measures blocks this analyser's generator and brings the peer's settings:
+// the row does not take what it measured so, but loads its configuration again (which gives up the peer's
+// link) and measures its whole time anew; its pause is not shown again.
+TEST_F(ScenarioRunCells, APairingWhileARowMeasuresMakesTheRowMeasureAgainWithItsConfiguration) {
+    Reach(From::RowRunning);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(CurrentScenario->Rows[1].State, 2);
+    CurrentScenario->Rows[1].PauseBefore = 1;
+    clock->Advance(9000);
+    loaded.clear();
+    FromPeer({Sync_R});
+    EXPECT_EQ(ValueOf(DeviceSettings->PeerConnectState), 1) << "the pairing is taken";
+    EXPECT_EQ(CurrentScenario->Rows[1].State, 13);
+    Step(2);
+    EXPECT_EQ(loaded, QStringList{QStringLiteral("mtts.cfg")});
+    EXPECT_EQ(CurrentScenario->Rows[1].State, 2);
+    EXPECT_TRUE(Form_ScnCont.isNull()) << "the pause was not shown again";
+    LocalReady(2.5f, 1);
+    clock->Advance(9000);
+    Step();
+    EXPECT_EQ(CurrentScenario->Rows[1].State, 2) << "the row's time starts anew";
+    clock->Advance(1001);
+    Step();
+    EXPECT_EQ(CurrentScenario->Rows[1].State, 3);
     EXPECT_EQ(ScenarioRunState().Phase, P::RowRunning);
 }
 

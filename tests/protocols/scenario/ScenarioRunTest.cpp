@@ -179,7 +179,7 @@ TEST_F(ScenarioRun, APeerThatRefusesTheModeEndsTheRowWithItsText) {
     DeviceSettings->ConnectState = 2;
     Step(2);
     ASSERT_EQ(CurrentScenario->Rows[0].State, 2);
-    form->MarkRowRefused();
+    form->PeerEvent(ScenarioEvent::PeerRefusesMode);
     Step();
     EXPECT_EQ(StateCell(0), QStringLiteral("Режим не поддерживается"));
     EXPECT_EQ(CurrentScenario->Rows[0].State, -12);
