@@ -10,10 +10,14 @@
 #include "support/WaitUntil.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include <array>
 #include <string>
@@ -883,6 +887,54 @@ TEST_F(ScenarioRunCells, TheCountdownOfTheWaitStaysInViewAtTheDefaultWidth) {
     EXPECT_LT(inWindow.right(), form->ToolBar4->mapTo(form, QPoint(0, 0)).x());
     EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
     SaveScreenshot(*form, QStringLiteral("scenario_series_countdown"));
+}
+
+} // namespace
+
+namespace {
+
+// A question asked while the pause window is shown (here the scenario window's close) comes up above the
+// pause window, which stays on top of every other window and opens at the same spot: the box stays on top
+// as well and belongs to the pause window, so the window manager keeps it above it, and its button takes
+// the click that answers it. The real box is shown, not the tests' stand-in.
+TEST_F(ScenarioRunCells, AQuestionAskedWhileThePauseWindowShowsComesUpAboveItAndTakesTheClick) {
+    Reach(From::MessagePause);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(Form_ScnCont && Form_ScnCont->isVisible());
+    const QPointer<TForm_ScnCont> pause = Form_ScnCont.data();
+    SetMessageBoxHandler({});
+    bool found = false, staysOnTop = false, abovePause = false;
+    QString text;
+    int tries = 0;
+    QTimer probe;
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            // Never left waiting on a box that did not come.
+            if (++tries > 500)
+                probe.stop();
+            return;
+        }
+        probe.stop();
+        found = true;
+        text = box->text();
+        staysOnTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        abovePause = pause && box->windowHandle() && box->windowHandle()->transientParent() == pause->windowHandle();
+        SaveScreenshot(*box, QStringLiteral("scenario_question_over_pause"));
+        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+    });
+    probe.start();
+    form->Modified = false;
+    form->close();
+    probe.stop();
+    ASSERT_TRUE(found) << "no box came up";
+    EXPECT_EQ(text, QStringLiteral("Прервать сценарий?"));
+    EXPECT_TRUE(staysOnTop) << "the box sinks below the pause window, which stays on top";
+    EXPECT_TRUE(abovePause) << "the box does not belong to the pause window it must stand above";
+    // The click answered it: the run ended, and the pause window with it.
+    EXPECT_TRUE(pause.isNull() || !pause->isVisible());
+    EXPECT_EQ(ScenarioRunState().Phase, P::Loaded);
 }
 
 } // namespace
