@@ -245,6 +245,8 @@ private:
     // Ends a run or the series it belongs to: nothing runs or waits any more, the protocol the series kept
     // in the build folder is filed, and the next start begins a new series.
     void EndSeries(ScenarioPhase next);
+    // Files the open protocol together with those the series' ended runs left in the build folder.
+    void FileSeries();
     // Before the scenario is replaced: false while a run is in progress (nothing may replace it then);
     // otherwise a series waiting for its next run, or paused, is ended first.
     bool LeaveRun();

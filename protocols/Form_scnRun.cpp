@@ -194,8 +194,16 @@ void TForm_Scenario::EndSeries(ScenarioPhase next) {
         BreakLink();
     EnterPhase(next);
     // The pages the run or its series wrote are filed now, together.
-    CloseProtocol(false);
+    FileSeries();
     CurrentScenario->RepeatNumber = 0;
+}
+
+void TForm_Scenario::FileSeries() {
+    TScenarioRunState &run = ScenarioRunState();
+    if (run.RunProtocolsUnfiled && ProtocolState < 1)
+        ProtocolState = 1;
+    run.RunProtocolsUnfiled = false;
+    CloseProtocol(false);
 }
 
 void TForm_Scenario::MeasurementStopped() {
@@ -222,10 +230,11 @@ bool TForm_Scenario::StartScenario(bool nextOfSeries) {
     }
     Busy = 1;
     TScenarClass &s = *CurrentScenario;
-    // The runs of a series append to one protocol; a protocol that holds a piece of a failed entry takes
-    // nothing more and is filed before the next run.
+    // A new series files what an earlier one or the main window left open. The next run of a series opens
+    // a protocol of its own beside those of its ended runs; but a protocol holding a piece of a failed
+    // entry takes nothing after it, and the series so far is filed before the next run.
     if (!nextOfSeries || ProtocolHoldsTornEntry)
-        CloseProtocol(false);
+        FileSeries();
     Panel_ViewRepeat->setStyleSheet(QString());
     s.CurrentRow = 0;
     for (int row = 0; row < s.RowCount(); ++row)
@@ -636,14 +645,22 @@ void TForm_Scenario::FinishRow() {
 
 void TForm_Scenario::EndRun(ScenarioPhase next) {
     WriteScenarioSummary(*this);
-    // The series' pages stay open in the build folder for its next run; its end files them.
-    if (next == ScenarioPhase::Finished)
-        CloseProtocol(false);
-    else if (ScenarioRunState().AfterRun != ScenarioPhase::SeriesWait)
-        ScheduleRepeat();
+    TScenarioRunState &run = ScenarioRunState();
+    if (next == ScenarioPhase::Finished) {
+        FileSeries();
+    } else {
+        // The run's protocol ends with its summary and stays in the build folder; the next run opens its
+        // own beside it, and the series' end files them all.
+        if (ProtocolState == 1) {
+            ProtocolState = 0;
+            run.RunProtocolsUnfiled = true;
+        }
+        if (run.AfterRun != ScenarioPhase::SeriesWait)
+            ScheduleRepeat();
+    }
     Beeps();
     if (next == ScenarioPhase::UserPause)
-        ScenarioRunState().BetweenRuns = true;
+        run.BetweenRuns = true;
     EnterPhase(next);
     ShowRunWindow();
     if (next == ScenarioPhase::Finished && PackageWork)

@@ -71,6 +71,10 @@ struct TScenarioRunState {
     // of a series, whose next run keeps its time), Finished (continued after its end), or RowRunning for
     // the run's own end.
     ScenarioPhase AfterRun = ScenarioPhase::RowRunning;
+    // Each run of a series closes its protocol in the build folder after its summary (ProtocolState 0),
+    // and the next run opens one of its own beside it: the protocols of the ended runs lie there unfiled,
+    // to be filed together when the series ends.
+    bool RunProtocolsUnfiled = false;
 };
 
 struct TScenarioMove {

@@ -288,7 +288,7 @@ def pairing_in_a_series_wait(folder):
     expect_equal(log, ["Загружен сценарий " + scenario, "Получена команда START_SCN", "Исполнение сценария " + scenario,
                        *rows, *rows, "Завершен сценарий " + scenario, "Закрытие программы."], "the series' log")
     check_protocol_folder(series_out, "Результаты исполнения сценария")
-    expect_equal(page_text(series_out, "cnt0_1.html").count("<LI>"), 1, "protocols filed by the series")
+    expect_equal(page_text(series_out, "cnt0_1.html").count("<LI>"), 2, "protocols filed by the series, one a run")
     expect_equal(re.findall(r"<NOBR>[\d.]+ [\d:]+ </NOBR> <NOBR>(\w+)</NOBR>", page_text(series_out, "cnt1_1.html")),
                  ["own", "Итог", "own", "Итог"], "the series' entries and summaries")
     series_pages = page_texts(series_out)
@@ -499,8 +499,8 @@ def break_between_runs(folder):
 def series_of_three(folder):
     """A series of three runs, each ten seconds after the last one's start: between the runs the commands
     the series keeps locked are refused with a log line and nothing they would change is changed. The series
-    runs its three runs by its timer alone and files one protocol with the three runs' entries and
-    summaries; the log's end tells that the scenario has run."""
+    runs its three runs by its timer alone and files a protocol for each run, with the run's entry and
+    summary; the log's end tells that the scenario has run."""
     other_config = os.path.join(folder, "other.cfg")
     os.makedirs(folder, exist_ok=True)
     with open(other_config, "wb") as f:
@@ -524,9 +524,20 @@ def series_of_three(folder):
         raise AssertionError(f"the other configuration was loaded: {log}")
     if "чужая запись" in page_texts(out):
         raise AssertionError("an entry of its own joined the series' protocol")
-    entries, summaries = protocol_entries(out)
-    if len(entries) != 3 or len(summaries) != 3:
-        raise AssertionError(f"entries {entries} and summaries {summaries}, expected three of each in one protocol")
+    check_protocol_folder(out, "Результаты исполнения сценария")
+    expect_equal(page_text(out, "cnt0_1.html").count("<LI>"), 3, "protocols, one a run")
+    expect_equal(run_entries(out), [[False, True]] * 3, "each run's data page: its row's entry and its summary")
+
+
+def run_entries(folder):
+    """Per data page of a protocol folder, in the order of their names: for each entry whether it is a
+    summary."""
+    pages = []
+    for name in sorted(n for n in os.listdir(folder) if n.endswith("_data_1.html")):
+        parser = Links()
+        parser.feed(page_text(folder, name))
+        pages.append(sorted("ITOG" in anchor for anchor in parser.anchors))
+    return pages
 
 
 def commands_in_the_wait(folder):
@@ -573,13 +584,7 @@ def commands_in_the_wait(folder):
                        "Сценарий " + scenario + " прерван остановкой измерения", "Закрытие программы."], "log")
     check_protocol_folder(out, "Результаты исполнения сценария")
     expect_equal(page_text(out, "cnt0_1.html").count("<LI>"), 4, "protocols filed, one a series")
-    data = sorted(n for n in os.listdir(out) if n.endswith("_data_1.html"))
-    expect_equal(len(data), 4, f"data pages in {sorted(os.listdir(out))}")
-    for name in data:
-        parser = Links()
-        parser.feed(page_text(out, name))
-        expect_equal(sorted("ITOG" in anchor for anchor in parser.anchors), [False, True],
-                     f"{name}: one row's entry and one summary")
+    expect_equal(run_entries(out), [[False, True]] * 4, "each series' data page: one row's entry and one summary")
 
 
 def fault_in_a_series_wait(folder):

@@ -569,7 +569,9 @@ TEST_P(ScenarioRunTable, EveryEventInEveryStateKeepsTheRules) {
     const int16_t rowStateBefore = CurrentScenario->Rows[std::size_t(rowBefore)].State;
     const int rowsBefore = CurrentScenario->RowCount();
     const int16_t kindBefore = CurrentScenario->RepeatKind;
-    const bool pagesOpen = ProtocolState == 1;
+    // The run's protocol is open, or the protocols of the series' ended runs wait unfiled beside it.
+    const auto pagesHeld = [] { return ProtocolState == 1 || ScenarioRunState().RunProtocolsUnfiled; };
+    const bool pagesOpen = pagesHeld();
     const QString contents = ProtocolFilePaths[ContentsPage];
     const QString contentsBefore = Page(ContentsPage);
     // A run or series that is held keeps the pages of its entries open, between its runs too.
@@ -673,14 +675,14 @@ TEST_P(ScenarioRunTable, EveryEventInEveryStateKeepsTheRules) {
     const bool ends = (replaces && paused) || (stops && Held(from));
     EXPECT_EQ(filings, ends && pagesOpen && !underBatch ? 1 : 0);
     if (ends && pagesOpen) {
-        EXPECT_NE(ProtocolState, 1);
+        EXPECT_FALSE(pagesHeld());
         // Under batch control the pages are closed where they are; the dialog moves them.
         QFile filed(QFileInfo::exists(contents) ? contents : ProtocolDirReport() + QFileInfo(contents).fileName());
         ASSERT_TRUE(filed.open(QIODevice::ReadOnly)) << contents.toStdString();
         EXPECT_EQ(filed.readAll().count("</table>\n"), 1) << "the series' contents closed once";
     }
     if (pagesOpen && !ends && expected != F) {
-        EXPECT_EQ(ProtocolState, 1) << "the run's pages stay open for the rest of the run and its series";
+        EXPECT_TRUE(pagesHeld()) << "the run's pages stay open for the rest of the run and its series";
     }
     EXPECT_FALSE(QFileInfo::exists(program.path(QStringLiteral("Report/UnsavedProtocol"))));
     // Nothing of the peer joins a held run's protocol, and nothing of the peer's files it: the peer is
@@ -753,8 +755,9 @@ TEST_P(ScenarioRunTable, EveryEventInEveryStateKeepsTheRules) {
     if (expected == S && form && CurrentScenario) {
         const int run = CurrentScenario->RepeatNumber;
         if (event == Event::ContinueSummary) {
-            EXPECT_EQ(ProtocolState, 1);
-            EXPECT_EQ(Page(DataPage).count(QStringLiteral("ITOG_")), run) << "a summary per run, in one protocol";
+            EXPECT_EQ(ProtocolState, 0) << "the run's protocol ends with its summary";
+            EXPECT_TRUE(ScenarioRunState().RunProtocolsUnfiled);
+            EXPECT_EQ(Page(DataPage).count(QStringLiteral("ITOG_")), 1) << "the run's summary, in its own protocol";
         }
         EXPECT_GT(CurrentScenario->RunStartTick - int32_t(GetTickCount()), 0) << "the next run waits for its time";
         form->Timer1Timer();
@@ -852,7 +855,7 @@ TEST_F(ScenarioRunCells, ClosingWhileThePeerIsAwaitedTakesTheLinkDown) {
 // go into a protocol of their own.
 TEST_F(ScenarioRunCells, AProtocolHoldingATornEntryIsFiledBeforeTheNextRunOfItsSeries) {
     Reach(From::SeriesWait);
-    ASSERT_EQ(ProtocolState, 1);
+    ASSERT_TRUE(ScenarioRunState().RunProtocolsUnfiled);
     const QString torn = ProtocolFileNames[DataPage];
     ProtocolHoldsTornEntry = true;
     filings = 0;
