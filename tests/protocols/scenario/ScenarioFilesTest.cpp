@@ -433,7 +433,8 @@ TEST(LegacyScenarioReader, ValuesTheOldProgramNeverWroteAreNoScenario) {
 // even repeat settings read from its bytes.
 TEST_F(ScenarioFiles, AConfigurationOpenedAsAScenarioIsRefusedAsDamaged) {
     const QString file = program.path(QStringLiteral("sin12.cfg"));
-    const QByteArray config = ToCp1251(QStringLiteral("[Общие R9]\r\nВерсия=V6.11\r\nТип соединения=3\r\n"
+    // Read as the old layout: repeat kind -12709, count 3421, a negative comment length and row count.
+    const QByteArray config = ToCp1251(QStringLiteral("[Общие]\r\nВерсия=V6.11\r\n[Общие R9]\r\nТип соединения=3\r\n"
                                                       "[Генератор]\r\nЧастота=1020\r\nУровень=-12\r\n"));
     program.write(QStringLiteral("sin12.cfg"), config);
     TScenarClass scenario;

@@ -662,7 +662,7 @@ TEST_F(ScenarioRun, ASeriesInterruptedAfterTheBatchControllerIsDeletedIsFiledWit
     PackageWork = &work;
     CurrentScenario->Name = program.path(QStringLiteral("series.scn"));
     RunTheFirstOfASeries();
-    ASSERT_TRUE(ScenarioRunState().RunProtocolsUnfiled);
+    EXPECT_TRUE(ScenarioRunState().RunProtocolsUnfiled);
     const QString kept = program.path(QStringLiteral("results/")) + ProtocolFileNames[DataPage];
     ASSERT_TRUE(QFileInfo::exists(kept));
     PackageWork = nullptr;

@@ -424,7 +424,7 @@ TEST_F(ScenarioWindow, SaveAsTakesTheScenarioExtensionAndAsksBeforeOverwriting) 
 // A configuration's name typed into the Open dialog: the file is refused as damaged, the window keeps no
 // name of it, and a scenario built afterwards is saved under a name the user gives, never over the file.
 TEST_F(ScenarioWindow, AConfigurationOpenedAsAScenarioIsRefusedAndNeverSavedOver) {
-    const QByteArray config = ToCp1251(QStringLiteral("[Общие R9]\r\nВерсия=V6.11\r\nТип соединения=3\r\n"));
+    const QByteArray config = ToCp1251(QStringLiteral("[Общие]\r\nВерсия=V6.11\r\n[Общие R9]\r\nТип соединения=3\r\n"));
     program.write(QStringLiteral("sin12.cfg"), config);
     const QString file = program.path(QStringLiteral("sin12.cfg"));
     openAnswers = {file};
