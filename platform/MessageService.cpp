@@ -79,10 +79,28 @@ MsgResult AnswerOf(QMessageBox::StandardButton button) {
     return IdCancel;
 }
 
+// A window shown above all others (the scenario's pause window) would cover a box that opens at the same
+// spot, and the question it waits on could not be answered: the box then belongs to that window and stays
+// on top as well, so that it comes up above it.
+QWidget *StaysOnTopWindow() {
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = window->windowType();
+        if ((type == Qt::Window || type == Qt::Dialog) && window->isVisible() && !window->isMinimized() &&
+            window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            return window;
+    }
+    return nullptr;
+}
+
 int ShowBox(const MessageRequest &request) {
     const ButtonSet &set = SetOf(request.buttons);
-    QMessageBox box(IconOf(request.icon), request.caption, BoxText(request), set.shown, QApplication::activeWindow());
+    QWidget *onTop = StaysOnTopWindow();
+    QMessageBox box(IconOf(request.icon), request.caption, BoxText(request), set.shown,
+                    onTop ? onTop : QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
+    // After the modality, which sets the window's flags anew.
+    if (onTop)
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
     // The first button is the default one, as on the platform the messages were written for.
     box.setDefaultButton(set.first);
     box.setEscapeButton(set.escape);

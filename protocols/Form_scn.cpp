@@ -318,8 +318,8 @@ void TForm_Scenario::UpdateButtons() {
         action->setEnabled(editable);
     Tlb_DelCfg->setEnabled(rows && editable);
     Tlb_Save->setEnabled(rows && Modified);
-    Tlb_SaveAs->setEnabled(rows);
-    Tlb_ImageSave->setEnabled(rows && !Modified);
+    Tlb_SaveAs->setEnabled(rows && editable);
+    Tlb_ImageSave->setEnabled(rows && !Modified && editable);
     Tlb_Start->setEnabled(rows && !underWay);
     for (QWidget *control : std::initializer_list<QWidget *>{Tlb_AutoRepeat, MaskEdit1, CSEdit_AutoRepeat, Edit1})
         control->setEnabled(rows && editable);

@@ -165,10 +165,13 @@ public:
     QString FirstRemoteRef;
     QTimer *Timer1;
     // What the others read of a run: the automatic protocol's timing, the scenario information the peer
-    // is sent (false without a current row); and the peer's refusal of the current row's mode.
+    // is sent (false without a current row).
     std::optional<TScenarioTiming> RunTiming() const;
     bool RunInfo(TRemoteLinkPeers::ScenarioInfo &info) const;
-    void MarkRowRefused();
+    // An event of the peer, as the remote link meets it: true when the link's own work on this analyser's
+    // protocol goes on, false when a run or series held here keeps its protocol to itself or the row
+    // under way takes the event.
+    bool PeerEvent(ScenarioEvent event);
 
     // The combined verdicts of the summary (3 none), and whether any row contributed one.
     uint8_t LocalVerdict = 3;
@@ -209,8 +212,12 @@ protected:
 
 private:
     // Every event of the run: its move from the run's state (ScenarioRunState) is made here. False when
-    // the event does nothing in that state. `row` is the data row a continue starts at.
+    // the event does nothing in that state, or when the run takes it in place of the event's own work (the
+    // peer's). `row` is the data row a continue starts at.
     bool Apply(ScenarioEvent event, int row = -1);
+    // The row under way measures again from its configuration's load, its pause not shown again.
+    void RestartRow();
+    void MarkRowRefused();
     // The one place the run's phase changes, with what follows from it: the program-wide running flag,
     // the repeat timer, the pause window, the window's controls and the main window's locks.
     void EnterPhase(ScenarioPhase phase);
@@ -238,6 +245,8 @@ private:
     // Ends a run or the series it belongs to: nothing runs or waits any more, the protocol the series kept
     // in the build folder is filed, and the next start begins a new series.
     void EndSeries(ScenarioPhase next);
+    // Files the open protocol together with those the series' ended runs left in the build folder.
+    void FileSeries();
     // Before the scenario is replaced: false while a run is in progress (nothing may replace it then);
     // otherwise a series waiting for its next run, or paused, is ended first.
     bool LeaveRun();

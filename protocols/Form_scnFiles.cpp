@@ -122,6 +122,10 @@ void TForm_Scenario::Tlb_SaveClick() {
 }
 
 void TForm_Scenario::Tlb_SaveAsClick() {
+    // A held run or series keeps its name: its runs' protocols and summaries carry it, and every run
+    // saves the scenario under it.
+    if (!Apply(ScenarioEvent::SaveAs))
+        return;
     const QString file = AskSaveName({QStringLiteral("Сохранение сценария"), QStringLiteral("noname"),
                                       DialogFilters(ScenarioFilter), *DirCfgFile(), QStringLiteral("scn")},
                                      QStringLiteral(".scn"));
@@ -139,6 +143,10 @@ void TForm_Scenario::Tlb_SaveAsClick() {
 }
 
 void TForm_Scenario::Tlb_ImageSaveClick() {
+    // The results of a held run or series are not whole, and its pages are filed only at its end, once,
+    // together: a file of them would name a protocol that is not there.
+    if (!Apply(ScenarioEvent::SaveResults))
+        return;
     const QString name =
         CurrentScenario->Name.isEmpty() ? QStringLiteral("noname") : FileNameWithoutExt(CurrentScenario->Name);
     const QString file = AskSaveName({QStringLiteral("Сохранить результаты исполнения сценария"), name,

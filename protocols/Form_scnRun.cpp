@@ -133,8 +133,38 @@ bool TForm_Scenario::Apply(ScenarioEvent event, int row) {
         if (event == ScenarioEvent::Stop && PackageWork)
             PackageWork->ScenarioInterrupted();
         return true;
+    case ScenarioAction::KeepPages:
+        return false;
+    case ScenarioAction::RestartRow:
+        RestartRow();
+        return false;
+    case ScenarioAction::ToRow:
+        if (event == ScenarioEvent::PeerResults)
+            CurrentScenario->RemoteResultsArrived = 1;
+        else
+            MarkRowRefused();
+        return false;
     }
     return false;
+}
+
+bool TForm_Scenario::PeerEvent(ScenarioEvent event) {
+    return Apply(event);
+}
+
+void TForm_Scenario::RestartRow() {
+    TScenarClass &s = *CurrentScenario;
+    if (s.CurrentRow < 0 || s.CurrentRow >= s.RowCount())
+        return;
+    ScenarioRow &row = s.Rows[std::size_t(s.CurrentRow)];
+    // A row before its configuration's load has measured nothing yet; the load to come takes the peer's
+    // link down as it does at every row.
+    if (row.State == 0 || row.State == 9 || row.State == 15 || row.State == 13)
+        return;
+    // Loading its configuration again gives up the peer's link and puts back the generator and settings
+    // the peer's pairing changed; the measuring time starts anew.
+    ResetRowResults(s.CurrentRow);
+    row.State = 13;
 }
 
 void TForm_Scenario::EnterPhase(ScenarioPhase phase) {
@@ -164,8 +194,16 @@ void TForm_Scenario::EndSeries(ScenarioPhase next) {
         BreakLink();
     EnterPhase(next);
     // The pages the run or its series wrote are filed now, together.
-    CloseProtocol(false);
+    FileSeries();
     CurrentScenario->RepeatNumber = 0;
+}
+
+void TForm_Scenario::FileSeries() {
+    TScenarioRunState &run = ScenarioRunState();
+    if (run.RunProtocolsUnfiled && ProtocolState < 1)
+        ProtocolState = 1;
+    run.RunProtocolsUnfiled = false;
+    CloseProtocol(false);
 }
 
 void TForm_Scenario::MeasurementStopped() {
@@ -192,10 +230,11 @@ bool TForm_Scenario::StartScenario(bool nextOfSeries) {
     }
     Busy = 1;
     TScenarClass &s = *CurrentScenario;
-    // The runs of a series append to one protocol; a protocol that holds a piece of a failed entry takes
-    // nothing more and is filed before the next run.
+    // A new series files what an earlier one or the main window left open. The next run of a series opens
+    // a protocol of its own beside those of its ended runs; but a protocol holding a piece of a failed
+    // entry takes nothing after it, and the series so far is filed before the next run.
     if (!nextOfSeries || ProtocolHoldsTornEntry)
-        CloseProtocol(false);
+        FileSeries();
     Panel_ViewRepeat->setStyleSheet(QString());
     s.CurrentRow = 0;
     for (int row = 0; row < s.RowCount(); ++row)
@@ -434,7 +473,9 @@ void TForm_Scenario::LoadRowConfig() {
     ProgramSettings.AutoWindowChange = 0;
     UpdateRunLocks();
     ShowRunWindow();
-    s.Rows[std::size_t(index)].State = 7;
+    // A row the peer's pairing sent back to its load during this one loads again.
+    if (s.Rows[std::size_t(index)].State == 1)
+        s.Rows[std::size_t(index)].State = 7;
 }
 
 void TForm_Scenario::StepStart() {
@@ -604,14 +645,22 @@ void TForm_Scenario::FinishRow() {
 
 void TForm_Scenario::EndRun(ScenarioPhase next) {
     WriteScenarioSummary(*this);
-    // The series' pages stay open in the build folder for its next run; its end files them.
-    if (next == ScenarioPhase::Finished)
-        CloseProtocol(false);
-    else if (ScenarioRunState().AfterRun != ScenarioPhase::SeriesWait)
-        ScheduleRepeat();
+    TScenarioRunState &run = ScenarioRunState();
+    if (next == ScenarioPhase::Finished) {
+        FileSeries();
+    } else {
+        // The run's protocol ends with its summary and stays in the build folder; the next run opens its
+        // own beside it, and the series' end files them all.
+        if (ProtocolState == 1) {
+            ProtocolState = 0;
+            run.RunProtocolsUnfiled = true;
+        }
+        if (run.AfterRun != ScenarioPhase::SeriesWait)
+            ScheduleRepeat();
+    }
     Beeps();
     if (next == ScenarioPhase::UserPause)
-        ScenarioRunState().BetweenRuns = true;
+        run.BetweenRuns = true;
     EnterPhase(next);
     ShowRunWindow();
     if (next == ScenarioPhase::Finished && PackageWork)

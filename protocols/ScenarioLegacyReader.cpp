@@ -41,12 +41,19 @@ public:
         return text;
     }
 
-private:
     qsizetype Left() const { return bytes_.size() - at_; }
 
+private:
     const QByteArray &bytes_;
     qsizetype at_ = 0;
 };
+
+// The values the old program wrote: a repeat kind of 1 to 3 (0 where none was chosen), a count of at most
+// the window's 1000 runs, flags of 0 or 1. Bytes of another kind of file (a configuration's text) give
+// others, and are no scenario.
+bool IsFlag(int16_t value) {
+    return value == 0 || value == 1;
+}
 
 std::optional<LegacyScenarioRow> ReadRow(LegacyBytes &in) {
     LegacyScenarioRow item;
@@ -57,7 +64,8 @@ std::optional<LegacyScenarioRow> ReadRow(LegacyBytes &in) {
     const auto remotePrt = in.Read<int16_t>();
     const auto value = in.Read<int32_t>();
     const auto pause = in.Read<int16_t>();
-    if (!path || !prt || !factor || !remotePrt || !value || !pause || !in.Copy(row.PauseMessage, PauseMessageSize))
+    if (!path || path->isEmpty() || !prt || !factor || !remotePrt || !value || !pause || !IsFlag(*prt) ||
+        !IsFlag(*remotePrt) || !IsFlag(*pause) || !in.Copy(row.PauseMessage, PauseMessageSize))
         return std::nullopt;
     item.ConfigPath = *path;
     row.Prt = *prt;
@@ -79,7 +87,8 @@ LegacyScenario ReadLegacyScenario(const QByteArray &bytes, bool withResults) {
     const std::optional<QString> comment = in.Text();
     const auto rows = in.Read<int16_t>();
     const std::optional<QString> name = withResults ? in.Text() : std::optional<QString>(QString());
-    if (!kind || !interval || !count || !comment || !rows || !name) {
+    if (!kind || !interval || !count || !comment || !rows || !name || *kind < 0 || *kind > 3 || *interval < 0 ||
+        *count < 0 || *count > 1000 || *rows < 0) {
         scenario.Complete = false;
         return scenario;
     }
@@ -96,5 +105,8 @@ LegacyScenario ReadLegacyScenario(const QByteArray &bytes, bool withResults) {
         }
         scenario.Rows.push_back(std::move(*row));
     }
+    // The file ends with its last row: bytes beyond it belong to no scenario.
+    if (in.Left() != 0)
+        scenario.Complete = false;
     return scenario;
 }

@@ -23,7 +23,9 @@ struct LegacyScenario {
     QString Comment;
     QString Name; // results files only
     std::vector<LegacyScenarioRow> Rows;
-    // False when the file ended inside an item: what came before it is kept, whole rows only.
+    // False when the file ended inside an item, went on past its last row, or held a value the old program
+    // never wrote (a repeat kind, interval or count out of range, a row without a path, a flag not 0 or 1):
+    // what came before it is kept, whole rows only.
     bool Complete = true;
 };
 

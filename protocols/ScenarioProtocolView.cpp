@@ -9,6 +9,7 @@
 #include "protocols/ProtocolState.h"
 #include "protocols/ScenarClass.h"
 #include "protocols/ScenarioFiles.h"
+#include "protocols/ScenarioRunState.h"
 #include "state/MainGlobals.h"
 
 #include <QDir>
@@ -60,8 +61,8 @@ void CannotShow(const QString &page) {
 } // namespace
 
 QString ScenarioProtocolBase() {
-    // A run or series keeps its pages open in the work folder, between its runs too, until it is filed.
-    if (ProtocolState == 1)
+    // A run or series keeps its pages in the work folder, between its runs too, until it is filed.
+    if (ProtocolState == 1 || ScenarioRunState().RunProtocolsUnfiled)
         return ProtocolWorkFolder();
     const auto &link = ScenarioProtocolLinks().DirReport;
     const QString *dirReport = link ? link() : nullptr;

@@ -12,6 +12,9 @@ constexpr P L = P::Loaded, R = P::RowRunning, W = P::WaitingPeer, M = P::Message
 constexpr TScenarioMove Ign(P phase) {
     return {A::Ignore, phase};
 }
+constexpr TScenarioMove Keep(P phase) {
+    return {A::KeepPages, phase};
+}
 
 // Rows: events in their order; columns: the phases in their order. EndRun's phase is the run's end,
 // worked out below; so are the pause the peer's row took and the pause between runs.
@@ -34,6 +37,12 @@ constexpr std::array<std::array<TScenarioMove, ScenarioPhaseCount>, ScenarioEven
     /* Edit */         {{{A::Allow, L},          Ign(R),                Ign(W),                 Ign(M),                  Ign(U),                  Ign(S),                  {A::Allow, F}}},
     /* LoadFailed */   {{Ign(L),                 {A::PauseRun, U},      Ign(W),                 Ign(M),                  Ign(U),                  Ign(S),                  Ign(F)}},
     /* StartFailed */  {{Ign(L),                 {A::EndSeries, F},     Ign(W),                 Ign(M),                  Ign(U),                  Ign(S),                  Ign(F)}},
+    /* SaveResults */  {{{A::Allow, L},          Ign(R),                Ign(W),                 Ign(M),                  Ign(U),                  Ign(S),                  {A::Allow, F}}},
+    /* SaveAs */       {{{A::Allow, L},          Ign(R),                Ign(W),                 Ign(M),                  Ign(U),                  Ign(S),                  {A::Allow, F}}},
+    /* PeerPairing */  {{{A::Allow, L},          {A::RestartRow, R},    Keep(W),                Keep(M),                 Keep(U),                 Keep(S),                 {A::Allow, F}}},
+    /* PeerAsks */     {{{A::Allow, L},          Keep(R),               Keep(W),                Keep(M),                 Keep(U),                 Keep(S),                 {A::Allow, F}}},
+    /* PeerResults */  {{{A::Allow, L},          Keep(R),               {A::ToRow, W},          Keep(M),                 Keep(U),                 Keep(S),                 {A::Allow, F}}},
+    /* PeerRefuses */  {{Ign(L),                 {A::ToRow, R},         {A::ToRow, W},          Ign(M),                  Ign(U),                  Ign(S),                  Ign(F)}},
 }};
 // clang-format on
 

@@ -34,8 +34,15 @@ enum class ScenarioEvent : uint8_t {
     Edit,                // a row edit, a flag, the repeat controls or the comment
     LoadFailed,          // a row's configuration did not load
     StartFailed,         // the measurement a run needs did not start
+    SaveResults,         // "Save the results to a file"
+    SaveAs,              // "Save as": the scenario takes another name
+    // The peer's events, as the remote link meets them.
+    PeerPairing,     // the peer starts a pairing (its Sync): its generator block and settings arrive
+    PeerAsksResults, // the peer asks for this analyser's results, which it adds to its own protocol
+    PeerResults,     // the peer's results arrive
+    PeerRefusesMode, // the peer refuses the mode asked of it
 };
-inline constexpr int ScenarioEventCount = 16;
+inline constexpr int ScenarioEventCount = 22;
 
 // What an event does.
 enum class ScenarioAction : uint8_t {
@@ -49,6 +56,9 @@ enum class ScenarioAction : uint8_t {
     EndRun,      // the run ends where it stands: its summary, then the series waits or ends
     ResumeWait,  // a series paused between its runs waits for its next run again
     EndSeries,   // the run and its series end: nothing waits, their protocol is filed
+    KeepPages,   // the peer is served, but the held run's protocol is neither written to nor filed by it
+    RestartRow,  // the row under way loads its configuration and measures again
+    ToRow,       // the peer's answer goes to the row under way
 };
 
 struct TScenarioRunState {
@@ -61,6 +71,10 @@ struct TScenarioRunState {
     // of a series, whose next run keeps its time), Finished (continued after its end), or RowRunning for
     // the run's own end.
     ScenarioPhase AfterRun = ScenarioPhase::RowRunning;
+    // Each run of a series closes its protocol in the build folder after its summary (ProtocolState 0),
+    // and the next run opens one of its own beside it: the protocols of the ended runs lie there unfiled,
+    // to be filed together when the series ends.
+    bool RunProtocolsUnfiled = false;
 };
 
 struct TScenarioMove {

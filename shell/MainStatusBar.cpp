@@ -13,11 +13,8 @@
 #include "platform/MessageService.h"
 #include "platform/NumberFormat.h"
 #include "platform/StringTable.h"
-#include "engine/evaluation/ProtocolSnapshot.h"
-#include "protocols/ProtocolEntry.h"
-#include "protocols/ProtocolFiles.h"
-#include "protocols/ProtocolState.h"
 #include "protocols/PackageWork.h"
+#include "protocols/RemotePeers.h"
 #include "protocols/ScenarioState.h"
 #include "selective/MirvakRun.h"
 #include "settings/masters/MasterFreq.h"
@@ -222,14 +219,7 @@ void TMainForm::RegisterRemoteLinkPeers() {
             dialog->ShowSettings();
     };
     peers.ConfigFileName = [this] { return ConfigFileName; };
-    peers.ProtocolOpen = [] { return ProtocolState == 1; };
-    peers.ProtocolIsRemote = [] { return UnderRemoteControl == 1; };
-    peers.AddProtocolEntry = [](int remote) {
-        AddProtocolEntry(remote, remote ? RemoteProtocolSnapshot : LocalProtocolSnapshot, 0, QString());
-    };
-    // Flag 1 files without a dialog into the unsaved protocols; 0 files as at Stop (a protocol written
-    // under the peer's control goes to the remote folder).
-    peers.CloseProtocol = [](int flag) { CloseProtocol(flag != 0); };
+    RegisterProtocolPeers();
     peers.ResetAllResults = ResetAllResults;
     peers.ResetGraphsAndMasks = ResetGraphsAndMasks;
     peers.RefreshParamTables = RefreshParamTables;

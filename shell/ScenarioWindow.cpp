@@ -2,6 +2,7 @@
 #include "engine/evaluation/DispatchTargets.h"
 #include "engine/evaluation/ProtocolSnapshot.h"
 #include "protocols/Form_scn.h"
+#include "protocols/RemotePeers.h"
 #include "protocols/ScenarioFiles.h"
 #include "protocols/ScenarioRunState.h"
 #include "settings/remote/RemoteLinkPeers.h"
@@ -64,6 +65,7 @@ void TMainForm::RegisterScenarioWindow() {
             auto *window = new TForm_Scenario(MainForm->IniFileName);
             FitOnMaximize(window);
             RegisterScenarioBatchTargets(window);
+            RegisterScenarioPeerEvents(window);
             return window;
         };
     TScenarioWindowHost &host = ScenarioWindowHost();
@@ -103,13 +105,5 @@ void TMainForm::RegisterScenarioWindow() {
     peers.RunningScenario = [](TRemoteLinkPeers::ScenarioInfo &info) {
         const TForm_Scenario *window = RunningScenarioWindow();
         return window && window->RunInfo(info);
-    };
-    peers.MarkScenarioRowRefused = [] {
-        if (TForm_Scenario *window = ScenarioWindow())
-            window->MarkRowRefused();
-    };
-    peers.RemoteResultsArrived = [] {
-        if (ScenarioWindow() && CurrentScenario)
-            CurrentScenario->RemoteResultsArrived = 1;
     };
 }

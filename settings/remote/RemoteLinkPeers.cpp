@@ -4,3 +4,8 @@ TRemoteLinkPeers &RemoteLinkPeers() {
     static TRemoteLinkPeers peers;
     return peers;
 }
+
+bool PeerEventGoesOn(TRemoteLinkPeers::PeerEvent event) {
+    const auto &scenario = RemoteLinkPeers().ScenarioPeerEvent;
+    return !scenario || scenario(event);
+}

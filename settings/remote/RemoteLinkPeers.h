@@ -44,10 +44,8 @@ struct TRemoteLinkPeers {
     std::function<void(int flag)> CloseProtocol;
 
     // The scenario runner, while a scenario runs with its window: its number, its file name, the
-    // configuration of its current row and whether that row is its last one that uses the peer. The main
-    // window registers these three entries for the scenario window: RunningScenario (for ScenarioInfo_R),
-    // MarkScenarioRowRefused (its current row's State -14 when the peer refuses the mode, only while its
-    // window and current scenario exist) and RemoteResultsArrived (Results_R came while it runs).
+    // configuration of its current row and whether that row is its last one that uses the peer
+    // (RunningScenario, for ScenarioInfo_R; false while no row of a run is under way).
     struct ScenarioInfo {
         int Number = 0;
         QString FileName;
@@ -55,14 +53,21 @@ struct TRemoteLinkPeers {
         bool LastRemoteRow = false;
     };
     std::function<bool(ScenarioInfo &info)> RunningScenario;
-    // The current scenario row failed at the peer (state -14); the peer's results arrived for it.
-    std::function<void()> MarkScenarioRowRefused;
-    std::function<void()> RemoteResultsArrived;
+    // The peer's events, which the scenario run (while its window exists) takes as events of its own: the
+    // answer is true when the link's own work on this analyser's protocol goes on (an entry added, a
+    // protocol filed, a message shown), false when a run or series held here keeps its protocol to itself
+    // (it is filed once, whole, when the series ends) or the row under way takes the event (the peer's
+    // results for it, the peer's refusal of its mode).
+    enum class PeerEvent { Pairing, AsksResults, Results, RefusesMode };
+    std::function<bool(PeerEvent event)> ScenarioPeerEvent;
     // The configuration last loaded or saved (the main window's ConfigFileName).
     std::function<QString()> ConfigFileName;
 };
 
 TRemoteLinkPeers &RemoteLinkPeers();
+
+// The scenario run's answer to an event of the peer; true (the link's own work goes on) without a run.
+bool PeerEventGoesOn(TRemoteLinkPeers::PeerEvent event);
 
 // Calls an entry when it is registered.
 template <typename Entry, typename... Args> void CallPeer(const Entry &entry, Args &&...args) {

@@ -14,7 +14,6 @@
 #include "settings/remote/RemoteLinkPeers.h"
 #include "settings/remote/RemoteResultsBlock.h"
 #include "settings/remote/RemoteWire.h"
-#include "state/MainGlobals.h"
 
 #include <algorithm>
 #include <cstring>
@@ -258,7 +257,7 @@ void WriteResults(TRemoteWriter &w) {
         return;
     w.Bytes(QByteArray(reinterpret_cast<const char *>(LocalProtocolSnapshot.Results.data()),
                        qsizetype(LocalProtocolSnapshot.Results.size())));
-    if (ScenarioRunning)
+    if (!PeerEventGoesOn(TRemoteLinkPeers::PeerEvent::AsksResults))
         return;
     CallPeer(RemoteLinkPeers().AddProtocolEntry, 0);
     if (PeerScenario.LastRow)
@@ -273,8 +272,7 @@ bool ReadResults(TRemoteReader &r, TRemoteParse &p) {
     ResetProtocolSnapshot(RemoteProtocolSnapshot, 0);
     KeepRemoteResultsBlock({});
     RemoteProtocolSnapshot.HasData = ready;
-    if (ScenarioRunning)
-        CallPeer(RemoteLinkPeers().RemoteResultsArrived);
+    const bool ownWork = PeerEventGoesOn(TRemoteLinkPeers::PeerEvent::Results);
     if (ready) {
         // The block runs to the end of the message, the padding byte included.
         const QByteArray block = r.Bytes(r.Left());
@@ -282,9 +280,9 @@ bool ReadResults(TRemoteReader &r, TRemoteParse &p) {
         KeepRemoteResultsBlock(block);
         TakeRemoteResultRows(reinterpret_cast<const uint8_t *>(block.constData()), block.size());
         CallPeer(RemoteLinkPeers().ShowRemoteResultTable);
-        if (!ScenarioRunning)
+        if (ownWork)
             CallPeer(RemoteLinkPeers().AddProtocolEntry, 1);
-    } else if (!ScenarioRunning) {
+    } else if (ownWork) {
         ShowMessage({QStringLiteral("Результаты измерений от удаленного R9 не готовы!"), LoadStr(7),
                      MsgIcon::Warning, MsgButtons::Ok});
     }
@@ -295,7 +293,7 @@ bool ReadResults(TRemoteReader &r, TRemoteParse &p) {
 void WriteScenarioInfo(TRemoteWriter &w) {
     TRemoteLinkPeers::ScenarioInfo info;
     const TRemoteLinkPeers &peers = RemoteLinkPeers();
-    const bool has = ScenarioRunning && peers.RunningScenario && peers.RunningScenario(info);
+    const bool has = peers.RunningScenario && peers.RunningScenario(info);
     w.B(ScenarioInfo_R);
     w.B(has ? 1 : 0);
     QString config;

@@ -11,7 +11,6 @@
 #include "settings/remote/RemoteLinkPeers.h"
 #include "state/DeviceSettings.h"
 #include "state/GeneratorKind.h"
-#include "state/MainGlobals.h"
 #include "state/ProgramSettings.h"
 #include "state/TextMessages.h"
 
@@ -73,8 +72,7 @@ void ShowModeNotSupported(const TUnsupportedModes &unsupported) {
     else if (unsupported[UnpairedAccess])
         text = LoadStr(457);
     CallPeer(RemoteLinkPeers().ShowStatusText, text);
-    if (ScenarioRunning)
-        CallPeer(RemoteLinkPeers().MarkScenarioRowRefused);
+    PeerEventGoesOn(TRemoteLinkPeers::PeerEvent::RefusesMode);
 }
 
 void RunProgramStep(uint8_t code, const TUnsupportedModes &unsupported) {

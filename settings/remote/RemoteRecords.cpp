@@ -550,7 +550,9 @@ bool ReadSync(TRemoteReader &r, TRemoteParse &) {
     if (!r.Ok())
         return false;
     const TRemoteLinkPeers &peers = RemoteLinkPeers();
-    if (peers.ProtocolOpen && peers.ProtocolOpen() && !(peers.ProtocolIsRemote && peers.ProtocolIsRemote()))
+    // A scenario run or series held here keeps its protocol, to be filed once, whole, when it ends.
+    if (PeerEventGoesOn(TRemoteLinkPeers::PeerEvent::Pairing) && peers.ProtocolOpen && peers.ProtocolOpen() &&
+        !(peers.ProtocolIsRemote && peers.ProtocolIsRemote()))
         CallPeer(peers.CloseProtocol, 1);
     TDeviceSettings &s = S();
     s.ControlLevel = float(level);

@@ -268,7 +268,6 @@ TEST_F(RemoteParamTest, ResultBlocksAreCopiedByWholeRowsOfTheirKind) {
 
 TEST_F(RemoteParamTest, ResultsNotReady) {
     int arrived = 0;
-    RemoteLinkPeers().RemoteResultsArrived = [&] { ++arrived; };
     KeepRemoteResultsBlock(QByteArray(41, '\x01'));
     ReceiveAtPeer({0, 0, 31, 0});
     EXPECT_TRUE(LastRemoteResultsBlock().isEmpty()) << "the recorder keeps no results the tables no longer show";
@@ -276,8 +275,11 @@ TEST_F(RemoteParamTest, ResultsNotReady) {
     EXPECT_EQ(boxes[0].text, QStringLiteral("Результаты измерений от удаленного R9 не готовы!"));
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Внимание!"));
     EXPECT_EQ(arrived, 0);
-    // While a scenario runs the scenario takes note, and nobody is asked.
-    ScenarioRunning = 1;
+    // While a scenario run holds this analyser the run takes the results, and nobody is asked.
+    RemoteLinkPeers().ScenarioPeerEvent = [&](TRemoteLinkPeers::PeerEvent event) {
+        arrived += event == TRemoteLinkPeers::PeerEvent::Results;
+        return false;
+    };
     boxes.clear();
     ReceiveAtPeer({0, 0, 31, 0});
     EXPECT_TRUE(boxes.empty());
@@ -298,7 +300,6 @@ TEST_F(RemoteParamTest, ScenarioInfo) {
     EXPECT_EQ(PeerScenario.ConfigName, QStringLiteral("my"));
     EXPECT_TRUE(closed.empty()) << "without a scenario the protocol stays open";
 
-    ScenarioRunning = 1;
     RemoteLinkPeers().RunningScenario = [](TRemoteLinkPeers::ScenarioInfo &info) {
         info = {3, QStringLiteral("/s/Scn1.scn"), QStringLiteral("/c/a.cfg"), true};
         return true;
@@ -306,7 +307,7 @@ TEST_F(RemoteParamTest, ScenarioInfo) {
     DeviceSettings = &settings;
     const Bytes running = Sent({250});
     EXPECT_EQ(running, (Bytes{0, 0, 250, 1, 3, 1, 4, 'S', 'c', 'n', '1', 1, 'a', 0}));
-    ScenarioRunning = 0;
+    RemoteLinkPeers().RunningScenario = {};
     ReceiveAtPeer(running);
     EXPECT_EQ(PeerScenario.Number, 3);
     EXPECT_EQ(PeerScenario.LastRow, 1);

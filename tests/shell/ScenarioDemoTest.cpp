@@ -10,6 +10,7 @@
 #include "protocols/ProtocolFiles.h"
 #include "protocols/ProtocolState.h"
 #include "protocols/ScenarClass.h"
+#include "protocols/ScenarioRunState.h"
 #include "settings/window/Form_SetDev.h"
 #include "shell/ScenarioWindow.h"
 #include "shell/WindowRegistries.h"
@@ -171,11 +172,13 @@ TEST_F(ScenarioDemoTest, TheMainWindowsStopEndsASeriesAndItsStartFilesNothingUna
     };
     const QString unsaved = dir.path(QStringLiteral("Report/UnsavedProtocol"));
     const auto stopEndsTheSeries = [&](int filed) {
-        ASSERT_EQ(ProtocolState, 1) << "run 1's pages wait for the series' end";
+        ASSERT_TRUE(ProtocolState == 1 || ScenarioRunState().RunProtocolsUnfiled)
+            << "run 1's pages wait for the series' end";
         ASSERT_TRUE(form.Button_Break->isEnabled());
         form.Button_Break->click();
         EXPECT_EQ(filings, filed) << "the series' pages are filed once, through the dialog";
         EXPECT_NE(ProtocolState, 1);
+        EXPECT_FALSE(ScenarioRunState().RunProtocolsUnfiled);
         EXPECT_FALSE(window->Timer1->isActive()) << "no run follows";
         EXPECT_EQ(CurrentScenario->RepeatNumber, 0);
         // The main window's Start: the measurement alone.

@@ -4,7 +4,9 @@
 // anew. Whatever it was, every series is filed once and whole, through the protocol's save dialog into a
 // folder of its own; nothing goes unasked into Report/UnsavedProtocol, and no run starts but by Start or the
 // series' own timer.
+#include "../protocols/ProtocolLinks.h"
 #include "ScenarioDemoFixture.h"
+#include "support/PackedValue.h"
 #include "support/Screenshot.h"
 #include "support/WaitUntil.h"
 
@@ -12,6 +14,8 @@
 #include "protocols/Form_cmt.h"
 #include "protocols/ProtocolState.h"
 #include "protocols/ScenarioRunState.h"
+#include "settings/remote/RemoteMessageCodec.h"
+#include "settings/remote/RemoteParamRecords.h"
 #include "shell/FileChoice.h"
 #include "state/MainGlobals.h"
 
@@ -44,7 +48,9 @@ enum class WaitAction {
     PauseContinueSummary,
     Protocol,
     F3,
-    Start
+    Start,
+    // The analyser at the line's far end pairs, takes this one's results for its last row and lets go.
+    PeerPairing
 };
 
 struct WaitCase {
@@ -212,8 +218,9 @@ TEST_P(ScenarioSeriesDemoTest, EverySeriesIsFiledOnceWholeAndNoRunStartsByItself
     EXPECT_TRUE(
         window->ToolBar3->rect().contains(QRect(countdown->mapTo(window->ToolBar3, QPoint()), countdown->size())));
     EXPECT_TRUE(window->rect().contains(QRect(countdown->mapTo(window, QPoint()), countdown->size())));
-    EXPECT_TRUE(filings.isEmpty()) << "the series' pages stay open for its next run";
-    EXPECT_EQ(ProtocolState, 1);
+    EXPECT_TRUE(filings.isEmpty()) << "the series' pages stay in the build folder for its next run";
+    EXPECT_EQ(ProtocolState, 0) << "run 1's protocol ended with its summary";
+    EXPECT_TRUE(ScenarioRunState().RunProtocolsUnfiled);
     EXPECT_FALSE(form.Button_Start->isEnabled()) << "the measurement goes on in the wait";
     EXPECT_FALSE(form.Button_Protocol->isEnabled());
     EXPECT_FALSE(loadItem->isEnabled());
@@ -254,6 +261,23 @@ TEST_P(ScenarioSeriesDemoTest, EverySeriesIsFiledOnceWholeAndNoRunStartsByItself
     case WaitAction::Start:
         window->Tlb_Start->trigger();
         break;
+    case WaitAction::PeerPairing: {
+        const auto fromPeer = [](uint8_t record) {
+            TRemoteOutgoing message;
+            EncodeRemoteItem(record, message);
+            ParseRemoteMessage(message.Data.data(), int32_t(message.Data.size()));
+        };
+        fromPeer(Sync_R);
+        EXPECT_EQ(ValueOf(DeviceSettings->PeerConnectState), 1) << "the peer's pairing is taken";
+        // This analyser's answer to the peer's request of its last row, then the peer's break.
+        PeerScenario.LastRow = 1;
+        TRemoteOutgoing answer;
+        EncodeRemoteItem(Results_R, answer);
+        PeerScenario = {};
+        fromPeer(Break_R);
+        EXPECT_TRUE(filings.isEmpty()) << "the peer filed the series' pages";
+        break;
+    }
     }
 
     if (c.action == WaitAction::ContinueRow || c.action == WaitAction::PauseContinueRow) {
@@ -274,8 +298,15 @@ TEST_P(ScenarioSeriesDemoTest, EverySeriesIsFiledOnceWholeAndNoRunStartsByItself
         said << message.text;
     EXPECT_EQ(said.size(), stops ? 1 : 0) << "only the Stop's question: " << said.join(u'|').toStdString();
     ASSERT_EQ(std::size_t(filings.size()), filed);
-    for (std::size_t i = 0; i < filed; ++i)
-        EXPECT_EQ(FiledEntries(filings[qsizetype(i)]).toStdString(), c.protocols[i]) << "protocol " << i + 1;
+    for (std::size_t i = 0; i < filed; ++i) {
+        EXPECT_EQ(FiledEntries(filings[qsizetype(i)]).toStdString(), c.protocols[i]) << "filing " << i + 1;
+        // A protocol per run, each ending with its run's summary.
+        QFile list(QDir(filings[qsizetype(i)]).filePath(QStringLiteral("cnt0_1.html")));
+        ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+        EXPECT_EQ(list.readAll().count("<LI>"), QString::fromStdString(c.protocols[i]).count(QStringLiteral("Итог")))
+            << "filing " << i + 1;
+    }
+    ExpectLinksResolve(filings);
     EXPECT_TRUE(Unsaved().isEmpty()) << Unsaved().join(u' ').toStdString();
     EXPECT_EQ(entryDialogs, 0) << "no entry of the protocol button";
     EXPECT_EQ(fileDialogs, 0) << "no configuration dialog";
@@ -315,6 +346,8 @@ const WaitCase WaitCases[] = {
     {"f3", WaitAction::F3, SeriesLoads, {WholeSeries}},
     // The first series is filed with its one run, and a new series of three runs begins.
     {"start", WaitAction::Start, FirstRunLoads + ' ' + SeriesLoads, {FirstRun, WholeSeries}},
+    // Served, the peer neither files the series nor joins it: the series goes on at its time.
+    {"peer_pairing", WaitAction::PeerPairing, SeriesLoads, {WholeSeries}},
 };
 
 INSTANTIATE_TEST_SUITE_P(InTheWait, ScenarioSeriesDemoTest, ::testing::ValuesIn(WaitCases),

@@ -268,6 +268,50 @@ def remote_pair(folder):
         raise AssertionError(f"under batch control pages went to {remote_folder}: {os.listdir(remote_folder)}")
 
 
+def pairing_in_a_series_wait(folder):
+    """Two instances on the simulated line. One runs a series of two runs under its controlling program;
+    while it waits between them, the other's scenario row pairs with it and asks for its results. The
+    series answers the peer, but keeps its protocol to itself: nothing of the peer joins it, nothing files
+    it before its end, and its result folder holds the series whole, filed once at its end; the peer's
+    protocol holds the series instance's results."""
+    line = Line(folder)
+    series_folder, master_folder = os.path.join(folder, "series"), os.path.join(folder, "master")
+    series_out, master_out = os.path.join(series_folder, "out"), os.path.join(master_folder, "out")
+    try:
+        scenario = write_scenario(series_folder, [("own", 0, line3_config(5, 0))], repeat=(3, 90, 2))
+        series = line.run(series_folder, ["CLOSE_PROGRAM = YES", "TIME_PERIOD_MS=100", "SCENARIO_NAME = " + scenario,
+                                          "RESULT_PATH = " + series_out])
+        series.wait_for(lambda: series.log()[:1] == ["Загружен сценарий " + scenario], "the scenario's log line")
+        series.command("START_SCN", lambda: "Итог Выполнен" in series.log())
+        averaging = 5
+        states = ("Загрузка", "Исполнение", "Передача результатов", "Разрыв соединения", "Выполнена")
+        master_run(line, master_folder, [("first", 1, line3_config(averaging, 1))],
+                   [f"first={state}" for state in states] + ["Итог Выполнен"], 120 + averaging + 45)
+        if series.log().count("Итог Выполнен") != 1:
+            raise AssertionError(f"the series' next run did not wait for its time: {series.log()}")
+        log = series.finish(240)
+    finally:
+        carried = line.close()
+    # The series instance's answer; the master's pairing, its request and its break.
+    expect_equal(carried, ["a=1", "b=3"], "messages carried from the series (a) and the master (b)")
+    rows = ["own=Загрузка", "own=Исполнение", "own=Выполнена", "Итог Выполнен"]
+    expect_equal(log, ["Загружен сценарий " + scenario, "Получена команда START_SCN", "Исполнение сценария " + scenario,
+                       *rows, *rows, "Завершен сценарий " + scenario, "Закрытие программы."], "the series' log")
+    check_protocol_folder(series_out, "Результаты исполнения сценария")
+    expect_equal(page_text(series_out, "cnt0_1.html").count("<LI>"), 2, "protocols filed by the series, one a run")
+    expect_equal(re.findall(r"<NOBR>[\d.]+ [\d:]+ </NOBR> <NOBR>(\w+)</NOBR>", page_text(series_out, "cnt1_1.html")),
+                 ["own", "Итог", "own", "Итог"], "the series' entries and summaries")
+    series_pages = page_texts(series_out)
+    if "REMOTE_R9" in series_pages or REMOTE_COMMENT in series_pages:
+        raise AssertionError("the peer's request left an entry or its comment in the series' protocol")
+    for name in ("UnsavedProtocol", "Remote"):
+        left = os.path.join(series_folder, "Report", name)
+        if os.path.isdir(left) and os.listdir(left):
+            raise AssertionError(f"the series' pages went to {left}: {os.listdir(left)}")
+    if "(уд.R-9)" not in page_texts(master_out):
+        raise AssertionError("the master's protocol lacks the series instance's results")
+
+
 def lost_pairing(folder):
     """The master's row asks for the link, and the line loses the pairing: the row ends with "Нет
     соединения" at once, the scenario ends in error, and the program closes without asking anybody."""
@@ -465,8 +509,8 @@ def break_between_runs(folder):
 def series_of_three(folder):
     """A series of three runs, each ten seconds after the last one's start: between the runs the commands
     the series keeps locked are refused with a log line and nothing they would change is changed. The series
-    runs its three runs by its timer alone and files one protocol with the three runs' entries and
-    summaries; the log's end tells that the scenario has run."""
+    runs its three runs by its timer alone and files a protocol for each run, with the run's entry and
+    summary; the log's end tells that the scenario has run."""
     other_config = os.path.join(folder, "other.cfg")
     os.makedirs(folder, exist_ok=True)
     with open(other_config, "wb") as f:
@@ -490,9 +534,20 @@ def series_of_three(folder):
         raise AssertionError(f"the other configuration was loaded: {log}")
     if "чужая запись" in page_texts(out):
         raise AssertionError("an entry of its own joined the series' protocol")
-    entries, summaries = protocol_entries(out)
-    if len(entries) != 3 or len(summaries) != 3:
-        raise AssertionError(f"entries {entries} and summaries {summaries}, expected three of each in one protocol")
+    check_protocol_folder(out, "Результаты исполнения сценария")
+    expect_equal(page_text(out, "cnt0_1.html").count("<LI>"), 3, "protocols, one a run")
+    expect_equal(run_entries(out), [[False, True]] * 3, "each run's data page: its row's entry and its summary")
+
+
+def run_entries(folder):
+    """Per data page of a protocol folder, in the order of their names: for each entry whether it is a
+    summary."""
+    pages = []
+    for name in sorted(n for n in os.listdir(folder) if n.endswith("_data_1.html")):
+        parser = Links()
+        parser.feed(page_text(folder, name))
+        pages.append(sorted("ITOG" in anchor for anchor in parser.anchors))
+    return pages
 
 
 def commands_in_the_wait(folder):
@@ -539,13 +594,7 @@ def commands_in_the_wait(folder):
                        "Сценарий " + scenario + " прерван остановкой измерения", "Закрытие программы."], "log")
     check_protocol_folder(out, "Результаты исполнения сценария")
     expect_equal(page_text(out, "cnt0_1.html").count("<LI>"), 4, "protocols filed, one a series")
-    data = sorted(n for n in os.listdir(out) if n.endswith("_data_1.html"))
-    expect_equal(len(data), 4, f"data pages in {sorted(os.listdir(out))}")
-    for name in data:
-        parser = Links()
-        parser.feed(page_text(out, name))
-        expect_equal(sorted("ITOG" in anchor for anchor in parser.anchors), [False, True],
-                     f"{name}: one row's entry and one summary")
+    expect_equal(run_entries(out), [[False, True]] * 4, "each series' data page: one row's entry and one summary")
 
 
 def fault_in_a_series_wait(folder):
@@ -820,7 +869,7 @@ def start_without_rows(folder):
             raise AssertionError("the scenario file was written")
 
 
-CASES = [remote_pair, lost_pairing, config_run, scenario_break, scenario_on_the_simulated_instrument, scenario_run, schedule_faults, mailbox_names, missing_instrument, modal_watch,
+CASES = [remote_pair, pairing_in_a_series_wait, lost_pairing, config_run, scenario_break, scenario_on_the_simulated_instrument, scenario_run, schedule_faults, mailbox_names, missing_instrument, modal_watch,
          default_configuration_rows, commands_during_a_run, break_between_runs, series_of_three, commands_in_the_wait,
          fault_in_a_series_wait,
          work_folder_as_result_folder, unfiled_protocol_without_result_path,

@@ -392,6 +392,64 @@ TEST(LegacyScenarioReader, EveryLengthAndCountIsBoundedByTheBytesLeft) {
     EXPECT_TRUE(n.Rows.empty());
 }
 
+// Bytes that fill the old layout without being a scenario of it: values the old program never wrote, or
+// more bytes than its rows.
+TEST(LegacyScenarioReader, ValuesTheOldProgramNeverWroteAreNoScenario) {
+    const auto header = [](int16_t kind, int32_t interval, int16_t count, int16_t rows) {
+        return LegacyWriter().I16(kind).I32(interval).I16(count).I16(0).I16(rows).bytes;
+    };
+    const auto row = [](const QString &path, int16_t prt, int16_t remotePrt, int16_t pause) {
+        return LegacyWriter().Row(path, prt, remotePrt, pause, QString()).bytes;
+    };
+    const QString a = QStringLiteral("a.cfg");
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"a series of 1000 runs every 99:59:59", header(3, 359999, 1000, 1) + row(a, 1, 1, 1), true},
+        {"no repeat kind chosen", header(0, 0, 0, 0), true},
+        {"repeat kind 4", header(4, 0, 1, 0), false},
+        {"a negative repeat kind", header(-12709, 0, 1, 0), false},
+        {"a negative interval", header(2, -1, 3, 0), false},
+        {"1001 runs", header(2, 600, 1001, 0), false},
+        {"a negative count", header(2, 600, -3, 0), false},
+        {"a negative row count", header(1, 0, 1, -1), false},
+        {"a row without a path", header(1, 0, 1, 1) + row(QString(), 1, 0, 0), false},
+        {"a protocol flag of 2", header(1, 0, 1, 1) + row(a, 2, 0, 0), false},
+        {"a remote flag of -1", header(1, 0, 1, 1) + row(a, 1, -1, 0), false},
+        {"a pause flag of 3421", header(1, 0, 1, 1) + row(a, 1, 0, 3421), false},
+        {"a byte past the last row", header(1, 0, 1, 1) + row(a, 1, 0, 0) + '\0', false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ReadLegacyScenario(c.bytes, false).Complete, c.complete);
+    }
+}
+
+// A configuration's name typed into the Open dialog: a text file without the scenario's section, which
+// the old binary layout does not fit either. It is refused as damaged and gives nothing of itself, not
+// even repeat settings read from its bytes.
+TEST_F(ScenarioFiles, AConfigurationOpenedAsAScenarioIsRefusedAsDamaged) {
+    const QString file = program.path(QStringLiteral("sin12.cfg"));
+    // Read as the old layout: repeat kind -12709, count 3421, a negative comment length and row count.
+    const QByteArray config = ToCp1251(QStringLiteral("[Общие]\r\nВерсия=V6.11\r\n[Общие R9]\r\nТип соединения=3\r\n"
+                                                      "[Генератор]\r\nЧастота=1020\r\nУровень=-12\r\n"));
+    program.write(QStringLiteral("sin12.cfg"), config);
+    TScenarClass scenario;
+    scenario.RepeatKind = 2;
+    scenario.RepeatCount = 7;
+    scenario.RepeatInterval = 600;
+    EXPECT_FALSE(LoadScenarioIni(scenario, false, file));
+    EXPECT_EQ(scenario.RowCount(), 0);
+    EXPECT_EQ(scenario.RepeatKind, 2);
+    EXPECT_EQ(scenario.RepeatCount, 7);
+    EXPECT_EQ(scenario.RepeatInterval, 600);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Файл сценария поврежден:\n") + file});
+    EXPECT_EQ(program.read(QStringLiteral("sin12.cfg")), config);
+}
+
 TEST_F(ScenarioFiles, ALegacyFileIsReadWithItsRowsResolved) {
     const QString a = Touch(QStringLiteral("Config/a.cfg"));
     const QString file = program.path(QStringLiteral("legacy.scn"));

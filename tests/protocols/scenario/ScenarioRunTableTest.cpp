@@ -1,15 +1,23 @@
 #include "ScenarioRunFixture.h"
 #include "protocols/BatchLog.h"
 #include "protocols/BatchTargets.h"
+#include "protocols/RemotePeers.h"
 #include "protocols/ScenarioRunState.h"
+#include "settings/remote/RemoteMessageCodec.h"
+#include "settings/remote/RemoteParamRecords.h"
+#include "settings/remote/RemoteProgram.h"
 #include "support/Screenshot.h"
 #include "support/WaitUntil.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include <array>
 #include <string>
@@ -71,8 +79,15 @@ enum class Event {
     SavePrt,
     StartR9,
     StopR9,
+    SaveResults,
+    SaveAs,
+    // The peer's events, as the remote link meets them.
+    PeerPairing,     // the peer's Sync arrives
+    PeerAsksResults, // this analyser answers the peer's results request of its last row
+    PeerResults,     // the peer's results arrive
+    PeerRefusesMode, // the peer refuses the mode asked of it
 };
-constexpr int EventCount = 25;
+constexpr int EventCount = 31;
 const char *const EventNames[EventCount] = {"Start",
                                             "StartScn",
                                             "RepeatDue",
@@ -97,7 +112,13 @@ const char *const EventNames[EventCount] = {"Start",
                                             "NewCfg",
                                             "SavePrt",
                                             "StartR9",
-                                            "StopR9"};
+                                            "StopR9",
+                                            "SaveResults",
+                                            "SaveAs",
+                                            "PeerPairing",
+                                            "PeerAsksResults",
+                                            "PeerResults",
+                                            "PeerRefusesMode"};
 
 // The state each event reaches, per starting state in the order of From. The window is gone after Close,
 // and the run's state is Loaded then.
@@ -131,6 +152,12 @@ constexpr std::array<std::array<P, FromCount>, EventCount> Reached = {{
     {{  L,     R,     W,   M,      U,   U,       S,   R,        R,     F }}, // SavePrt
     {{  L,     R,     W,   M,      U,   U,       S,   R,        R,     F }}, // StartR9: the measurement runs
     {{  L,     F,     F,   F,      F,   F,       F,   F,        F,     F }}, // StopR9: as the main window's Stop
+    {{  L,     R,     W,   M,      U,   U,       S,   R,        R,     F }}, // SaveResults: only without a run held
+    {{  L,     R,     W,   M,      U,   U,       S,   R,        R,     F }}, // SaveAs
+    {{  L,     R,     W,   M,      U,   U,       S,   R,        R,     F }}, // PeerPairing: a measuring row measures again
+    {{  L,     R,     W,   M,      U,   U,       S,   R,        R,     F }}, // PeerAsksResults
+    {{  L,     R,     W,   M,      U,   U,       S,   R,        R,     F }}, // PeerResults
+    {{  L,     R,     W,   M,      U,   U,       S,   R,        R,     F }}, // PeerRefusesMode: the row under way ends at its next step
 }};
 // clang-format on
 
@@ -142,6 +169,11 @@ bool Held(From from) {
 bool UnderWay(From from) {
     return from == From::RowRunning || from == From::WaitingPeer || from == From::ContinuedInTheWait ||
            from == From::SecondRun;
+}
+
+bool FromThePeer(Event event) {
+    return event == Event::PeerPairing || event == Event::PeerAsksResults || event == Event::PeerResults ||
+           event == Event::PeerRefusesMode;
 }
 
 bool UnderBatch(Event event) {
@@ -222,6 +254,9 @@ protected:
             mainCalls << QStringLiteral("config");
             return true;
         };
+        savedPeers_ = RemoteLinkPeers();
+        RegisterProtocolPeers();
+        RegisterScenarioPeerEvents(form);
         otherConfig = program.path(QStringLiteral("other.cfg"));
         program.write(QStringLiteral("other.cfg"), "[other]\r\n");
         CommentDialogAnswer = [this](TForm_Cmt &dialog) {
@@ -236,6 +271,8 @@ protected:
         SetBatchMessageSink({});
         ScenarioRun::TearDown();
         BatchControlTargets() = savedTargets_;
+        RemoteLinkPeers() = savedPeers_;
+        PeerScenario = {};
     }
 
     void Series(int count) {
@@ -460,7 +497,49 @@ protected:
         case Event::StopR9:
             Mail(QStringLiteral("STOP_R9"));
             break;
+        case Event::SaveResults:
+            form->Tlb_ImageSaveClick();
+            break;
+        case Event::SaveAs:
+            ScenarioWindowHost().AskSaveFile = [this](QWidget *, const TSaveDialogRequest &) {
+                return program.path(QStringLiteral("renamed.scn"));
+            };
+            form->Tlb_SaveAsClick();
+            break;
+        case Event::PeerPairing:
+            FromPeer({Sync_R});
+            break;
+        case Event::PeerAsksResults: {
+            // The peer's last row asks, this analyser measuring under its control.
+            DeviceSettings->PeerConnectState = 1;
+            PeerScenario.LastRow = 1;
+            LocalReady(1.5f, 1);
+            TRemoteOutgoing answer;
+            EncodeRemoteItem(Results_R, answer);
+            break;
         }
+        case Event::PeerResults: {
+            std::vector<uint8_t> message = {0, 0, Results_R, 1};
+            const std::vector<uint8_t> block =
+                ResultsBlock(EncodeDate(2013, 3, 15), 1, ParamTableRowCounts[1], 0.5f, 1).Bytes;
+            message.insert(message.end(), block.begin(), block.end());
+            ParseRemoteMessage(message.data(), int32_t(message.size()));
+            break;
+        }
+        case Event::PeerRefusesMode: {
+            TUnsupportedModes modes{};
+            modes[1] = 1;
+            ShowModeNotSupported(modes);
+            break;
+        }
+        }
+    }
+    // A message of the peer made of these records, as it arrives.
+    static void FromPeer(std::initializer_list<uint8_t> records) {
+        TRemoteOutgoing message;
+        for (uint8_t record : records)
+            EncodeRemoteItem(record, message);
+        ParseRemoteMessage(message.Data.data(), int32_t(message.Data.size()));
     }
 
     QString other;
@@ -473,6 +552,7 @@ protected:
 
 private:
     BatchTargets savedTargets_;
+    TRemoteLinkPeers savedPeers_;
 };
 
 class ScenarioRunTable : public ScenarioRunCells, public testing::WithParamInterface<std::tuple<int, int>> {};
@@ -489,8 +569,11 @@ TEST_P(ScenarioRunTable, EveryEventInEveryStateKeepsTheRules) {
     const int16_t rowStateBefore = CurrentScenario->Rows[std::size_t(rowBefore)].State;
     const int rowsBefore = CurrentScenario->RowCount();
     const int16_t kindBefore = CurrentScenario->RepeatKind;
-    const bool pagesOpen = ProtocolState == 1;
+    // The run's protocol is open, or the protocols of the series' ended runs wait unfiled beside it.
+    const auto pagesHeld = [] { return ProtocolState == 1 || ScenarioRunState().RunProtocolsUnfiled; };
+    const bool pagesOpen = pagesHeld();
     const QString contents = ProtocolFilePaths[ContentsPage];
+    const QString contentsBefore = Page(ContentsPage);
     // A run or series that is held keeps the pages of its entries open, between its runs too.
     EXPECT_EQ(pagesOpen, Held(from));
     filings = 0;
@@ -528,10 +611,27 @@ TEST_P(ScenarioRunTable, EveryEventInEveryStateKeepsTheRules) {
         }
         // A row under way stays under way through every event that leaves the run going: it is not
         // restarted, and its measuring time goes on.
-        if ((from == From::RowRunning || from == From::ContinuedInTheWait || from == From::SecondRun) &&
-            expected == R && event != Event::RowEnd) {
+        const bool measuring = from == From::RowRunning || from == From::ContinuedInTheWait || from == From::SecondRun;
+        if (measuring && expected == R && event != Event::RowEnd) {
             EXPECT_EQ(CurrentScenario->CurrentRow, rowBefore);
-            EXPECT_EQ(CurrentScenario->Rows[std::size_t(rowBefore)].State, rowStateBefore);
+            // The peer's pairing blocked the generator and changed the settings the row measures with: the
+            // row loads its configuration again (which gives the peer's link up) and measures anew, its
+            // pause not shown again. The peer's refusal of its mode ends it at its next step.
+            const int16_t state = event == Event::PeerPairing       ? 13
+                                  : event == Event::PeerRefusesMode ? -14
+                                                                    : rowStateBefore;
+            EXPECT_EQ(CurrentScenario->Rows[std::size_t(rowBefore)].State, state);
+        }
+        // The peer's results go to the row that waits for them, and only to it.
+        if (event == Event::PeerResults) {
+            EXPECT_EQ(CurrentScenario->RemoteResultsArrived, from == From::WaitingPeer ? 1 : 0);
+        }
+        // A file of the results is written only without a run held; a held run keeps its name.
+        if (event == Event::SaveResults) {
+            EXPECT_EQ(QFileInfo::exists(program.path(QStringLiteral("run.dat"))), !Held(from));
+        }
+        if (event == Event::SaveAs) {
+            EXPECT_EQ(CurrentScenario->Name == program.path(QStringLiteral("renamed.scn")), !Held(from));
         }
         // The repeat timer runs exactly while the series waits: a series that was stopped, cut short or
         // finished has none, and a stray tick starts nothing.
@@ -575,16 +675,22 @@ TEST_P(ScenarioRunTable, EveryEventInEveryStateKeepsTheRules) {
     const bool ends = (replaces && paused) || (stops && Held(from));
     EXPECT_EQ(filings, ends && pagesOpen && !underBatch ? 1 : 0);
     if (ends && pagesOpen) {
-        EXPECT_NE(ProtocolState, 1);
+        EXPECT_FALSE(pagesHeld());
         // Under batch control the pages are closed where they are; the dialog moves them.
         QFile filed(QFileInfo::exists(contents) ? contents : ProtocolDirReport() + QFileInfo(contents).fileName());
         ASSERT_TRUE(filed.open(QIODevice::ReadOnly)) << contents.toStdString();
         EXPECT_EQ(filed.readAll().count("</table>\n"), 1) << "the series' contents closed once";
     }
     if (pagesOpen && !ends && expected != F) {
-        EXPECT_EQ(ProtocolState, 1) << "the run's pages stay open for the rest of the run and its series";
+        EXPECT_TRUE(pagesHeld()) << "the run's pages stay open for the rest of the run and its series";
     }
     EXPECT_FALSE(QFileInfo::exists(program.path(QStringLiteral("Report/UnsavedProtocol"))));
+    // Nothing of the peer joins a held run's protocol, and nothing of the peer's files it: the peer is
+    // served all the same.
+    if (FromThePeer(event) && Held(from)) {
+        EXPECT_EQ(Page(ContentsPage), contentsBefore);
+        EXPECT_FALSE(QFileInfo::exists(program.path(QStringLiteral("Report/Remote"))));
+    }
 
     // Batch control refuses a command exactly while the control it stands for is locked: START_SCN and
     // NEW_SCN the scenario window's Start and Open, NEW_CFG and SAVE_PRT the main window's configuration
@@ -649,8 +755,9 @@ TEST_P(ScenarioRunTable, EveryEventInEveryStateKeepsTheRules) {
     if (expected == S && form && CurrentScenario) {
         const int run = CurrentScenario->RepeatNumber;
         if (event == Event::ContinueSummary) {
-            EXPECT_EQ(ProtocolState, 1);
-            EXPECT_EQ(Page(DataPage).count(QStringLiteral("ITOG_")), run) << "a summary per run, in one protocol";
+            EXPECT_EQ(ProtocolState, 0) << "the run's protocol ends with its summary";
+            EXPECT_TRUE(ScenarioRunState().RunProtocolsUnfiled);
+            EXPECT_EQ(Page(DataPage).count(QStringLiteral("ITOG_")), 1) << "the run's summary, in its own protocol";
         }
         EXPECT_GT(CurrentScenario->RunStartTick - int32_t(GetTickCount()), 0) << "the next run waits for its time";
         form->Timer1Timer();
@@ -683,6 +790,33 @@ TEST_F(ScenarioRunCells, ARunContinuedInTheWaitGoesBackToTheWaitAndTheNextRunKee
     EXPECT_EQ(filings, 0);
     form->Timer1Timer();
     EXPECT_EQ(CurrentScenario->RepeatNumber, 2);
+    EXPECT_EQ(ScenarioRunState().Phase, P::RowRunning);
+}
+
+// The peer's pairing while a row measures blocks this analyser's generator and brings the peer's settings:
+// the row does not take what it measured so, but loads its configuration again (which gives up the peer's
+// link) and measures its whole time anew; its pause is not shown again.
+TEST_F(ScenarioRunCells, APairingWhileARowMeasuresMakesTheRowMeasureAgainWithItsConfiguration) {
+    Reach(From::RowRunning);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(CurrentScenario->Rows[1].State, 2);
+    CurrentScenario->Rows[1].PauseBefore = 1;
+    clock->Advance(9000);
+    loaded.clear();
+    FromPeer({Sync_R});
+    EXPECT_EQ(ValueOf(DeviceSettings->PeerConnectState), 1) << "the pairing is taken";
+    EXPECT_EQ(CurrentScenario->Rows[1].State, 13);
+    Step(2);
+    EXPECT_EQ(loaded, QStringList{QStringLiteral("mtts.cfg")});
+    EXPECT_EQ(CurrentScenario->Rows[1].State, 2);
+    EXPECT_TRUE(Form_ScnCont.isNull()) << "the pause was not shown again";
+    LocalReady(2.5f, 1);
+    clock->Advance(9000);
+    Step();
+    EXPECT_EQ(CurrentScenario->Rows[1].State, 2) << "the row's time starts anew";
+    clock->Advance(1001);
+    Step();
+    EXPECT_EQ(CurrentScenario->Rows[1].State, 3);
     EXPECT_EQ(ScenarioRunState().Phase, P::RowRunning);
 }
 
@@ -721,7 +855,7 @@ TEST_F(ScenarioRunCells, ClosingWhileThePeerIsAwaitedTakesTheLinkDown) {
 // go into a protocol of their own.
 TEST_F(ScenarioRunCells, AProtocolHoldingATornEntryIsFiledBeforeTheNextRunOfItsSeries) {
     Reach(From::SeriesWait);
-    ASSERT_EQ(ProtocolState, 1);
+    ASSERT_TRUE(ScenarioRunState().RunProtocolsUnfiled);
     const QString torn = ProtocolFileNames[DataPage];
     ProtocolHoldsTornEntry = true;
     filings = 0;
@@ -756,6 +890,54 @@ TEST_F(ScenarioRunCells, TheCountdownOfTheWaitStaysInViewAtTheDefaultWidth) {
     EXPECT_LT(inWindow.right(), form->ToolBar4->mapTo(form, QPoint(0, 0)).x());
     EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
     SaveScreenshot(*form, QStringLiteral("scenario_series_countdown"));
+}
+
+} // namespace
+
+namespace {
+
+// A question asked while the pause window is shown (here the scenario window's close) comes up above the
+// pause window, which stays on top of every other window and opens at the same spot: the box stays on top
+// as well and belongs to the pause window, so the window manager keeps it above it, and its button takes
+// the click that answers it. The real box is shown, not the tests' stand-in.
+TEST_F(ScenarioRunCells, AQuestionAskedWhileThePauseWindowShowsComesUpAboveItAndTakesTheClick) {
+    Reach(From::MessagePause);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(Form_ScnCont && Form_ScnCont->isVisible());
+    const QPointer<TForm_ScnCont> pause = Form_ScnCont.data();
+    SetMessageBoxHandler({});
+    bool found = false, staysOnTop = false, abovePause = false;
+    QString text;
+    int tries = 0;
+    QTimer probe;
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            // Never left waiting on a box that did not come.
+            if (++tries > 500)
+                probe.stop();
+            return;
+        }
+        probe.stop();
+        found = true;
+        text = box->text();
+        staysOnTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        abovePause = pause && box->windowHandle() && box->windowHandle()->transientParent() == pause->windowHandle();
+        SaveScreenshot(*box, QStringLiteral("scenario_question_over_pause"));
+        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+    });
+    probe.start();
+    form->Modified = false;
+    form->close();
+    probe.stop();
+    ASSERT_TRUE(found) << "no box came up";
+    EXPECT_EQ(text, QStringLiteral("Прервать сценарий?"));
+    EXPECT_TRUE(staysOnTop) << "the box sinks below the pause window, which stays on top";
+    EXPECT_TRUE(abovePause) << "the box does not belong to the pause window it must stand above";
+    // The click answered it: the run ended, and the pause window with it.
+    EXPECT_TRUE(pause.isNull() || !pause->isVisible());
+    EXPECT_EQ(ScenarioRunState().Phase, P::Loaded);
 }
 
 } // namespace

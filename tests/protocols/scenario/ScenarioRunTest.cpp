@@ -1,3 +1,4 @@
+#include "../ProtocolLinks.h"
 #include "ScenarioRunFixture.h"
 #include "protocols/ScenarioRunState.h"
 #include "support/Screenshot.h"
@@ -179,7 +180,7 @@ TEST_F(ScenarioRun, APeerThatRefusesTheModeEndsTheRowWithItsText) {
     DeviceSettings->ConnectState = 2;
     Step(2);
     ASSERT_EQ(CurrentScenario->Rows[0].State, 2);
-    form->MarkRowRefused();
+    form->PeerEvent(ScenarioEvent::PeerRefusesMode);
     Step();
     EXPECT_EQ(StateCell(0), QStringLiteral("Режим не поддерживается"));
     EXPECT_EQ(CurrentScenario->Rows[0].State, -12);
@@ -367,8 +368,11 @@ TEST_F(ScenarioRun, RepeatKindsStartTheNextRunAtTheirTimeAndFileTheProtocolAtThe
         clock->Advance(700 * 1000);
         Step();
         ASSERT_EQ(CurrentScenario->Rows[0].State, 3);
-        EXPECT_EQ(ProtocolState, 1) << "the series' pages stay open for its next run";
+        // The run's protocol ended with its summary; it waits in the build folder for the series' end.
+        EXPECT_EQ(ProtocolState, 0);
+        EXPECT_TRUE(ScenarioRunState().RunProtocolsUnfiled);
         EXPECT_TRUE(QFileInfo::exists(ProtocolFilePaths[ContentsPage]));
+        EXPECT_TRUE(QFileInfo::exists(ProtocolFilePaths[DataPage]));
         EXPECT_TRUE(form->Timer1->isActive());
         const int32_t wait = CurrentScenario->RunStartTick - int32_t(GetTickCount());
         if (kind == 2) {
@@ -385,15 +389,42 @@ TEST_F(ScenarioRun, RepeatKindsStartTheNextRunAtTheirTimeAndFileTheProtocolAtThe
         EXPECT_EQ(CurrentScenario->RepeatNumber, 2);
         EXPECT_EQ(ScenarioRunning, 1);
         Step(3);
-        LocalReady(1.0f, 1);
-        FileOnOk();
+        // Measured twenty minutes after the first run's results.
+        LocalProtocolSnapshot.Results =
+            ResultsBlock(EncodeDate(2013, 3, 15) + EncodeTime(10, 20, 0, 0), 1, ParamTableRowCounts[1], 1.0f, 1).Bytes;
+        LocalProtocolSnapshot.HasData = 1;
+        WhenDialogShows([](TForm_Cmt &dialog) {
+            dialog.Edit1->setText(QStringLiteral("Кабель 7"));
+            dialog.BitBtn1->click();
+        });
         RunOut();
-        // The second run appended to the first one's pages; the end of the series files them.
+        // The second run opened a protocol of its own beside the first one's; the end of the series files
+        // both together, each with its run's entry and summary and the series' comment.
         EXPECT_EQ(ProtocolState, 0);
+        EXPECT_FALSE(ScenarioRunState().RunProtocolsUnfiled);
         EXPECT_FALSE(form->Timer1->isActive());
-        QFile data(ProtocolDirReport() + ProtocolFileNames[DataPage]);
-        ASSERT_TRUE(data.open(QIODevice::ReadOnly));
-        EXPECT_EQ(FromCp1251(data.readAll()).count(QStringLiteral("Результаты исполнения сценария")), 2);
+        const QDir filed(ProtocolDirReport());
+        const QStringList data = filed.entryList({QStringLiteral("*_data_1.html")}, QDir::Files, QDir::Name);
+        ASSERT_EQ(data.size(), 2) << data.join(u' ').toStdString();
+        const auto text = [&filed](const QString &name) {
+            QFile page(filed.filePath(name));
+            return page.open(QIODevice::ReadOnly) ? FromCp1251(page.readAll()) : QString();
+        };
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(run);
+            const QString page = text(data[run - 1]);
+            EXPECT_EQ(page.count(QStringLiteral("<A NAME=\"")), 2) << "the row's entry and the summary";
+            EXPECT_EQ(page.count(QStringLiteral("_ITOG_")), 1);
+            EXPECT_EQ(page.count(QStringLiteral("Результаты исполнения сценария")), 1);
+            EXPECT_TRUE(page.contains(QStringLiteral("№%1").arg(run, 4, 10, QLatin1Char('0'))));
+            EXPECT_TRUE(page.contains(QStringLiteral("Кабель 7")));
+        }
+        const QString list = text(ProtocolFileNames[ListPage]);
+        EXPECT_EQ(list.count(QStringLiteral("<LI>")), 2);
+        EXPECT_EQ(list.count(QStringLiteral("Кабель 7")), 2) << "each protocol with the series' comment";
+        EXPECT_EQ(text(ProtocolFileNames[ContentsPage]).count(QStringLiteral("Кабель 7")), 2);
+        EXPECT_TRUE(QDir(ProtocolWorkFolder()).entryList(QDir::Files).isEmpty());
+        ExpectLinksResolve({ProtocolDirReport()});
         QDir(ProtocolDirReport()).removeRecursively();
     }
 }
@@ -631,7 +662,7 @@ TEST_F(ScenarioRun, ASeriesInterruptedAfterTheBatchControllerIsDeletedIsFiledWit
     PackageWork = &work;
     CurrentScenario->Name = program.path(QStringLiteral("series.scn"));
     RunTheFirstOfASeries();
-    ASSERT_EQ(ProtocolState, 1);
+    EXPECT_TRUE(ScenarioRunState().RunProtocolsUnfiled);
     const QString kept = program.path(QStringLiteral("results/")) + ProtocolFileNames[DataPage];
     ASSERT_TRUE(QFileInfo::exists(kept));
     PackageWork = nullptr;

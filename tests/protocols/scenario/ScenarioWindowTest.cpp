@@ -423,6 +423,28 @@ TEST_F(ScenarioWindow, SaveAsTakesTheScenarioExtensionAndAsksBeforeOverwriting) 
               QStringLiteral("sin master.cfg"));
 }
 
+// A configuration's name typed into the Open dialog: the file is refused as damaged, the window keeps no
+// name of it, and a scenario built afterwards is saved under a name the user gives, never over the file.
+TEST_F(ScenarioWindow, AConfigurationOpenedAsAScenarioIsRefusedAndNeverSavedOver) {
+    const QByteArray config = ToCp1251(QStringLiteral("[Общие]\r\nВерсия=V6.11\r\n[Общие R9]\r\nТип соединения=3\r\n"));
+    program.write(QStringLiteral("sin12.cfg"), config);
+    const QString file = program.path(QStringLiteral("sin12.cfg"));
+    openAnswers = {file};
+    form->Tlb_OpenClick();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Файл сценария поврежден:\n") + file});
+    EXPECT_TRUE(CurrentScenario->Name.isEmpty());
+    EXPECT_EQ(CurrentScenario->RowCount(), 0);
+    EXPECT_EQ(CurrentScenario->RepeatKind, 1) << "no repeat settings read from the configuration's bytes";
+
+    AddTwoRows();
+    saveAnswers = {program.path(QStringLiteral("built.scn"))};
+    form->Tlb_SaveClick();
+    ASSERT_EQ(saveRequests.size(), 1u) << "the save asks for a name";
+    EXPECT_EQ(saveRequests[0].title, QStringLiteral("Сохранение сценария"));
+    EXPECT_EQ(CurrentScenario->Name, program.path(QStringLiteral("built.scn")));
+    EXPECT_EQ(program.read(QStringLiteral("sin12.cfg")), config);
+}
+
 TEST_F(ScenarioWindow, AResultsFileShowsTheFinishedRunAgain) {
     AddTwoRows();
     CurrentScenario->Name = program.path(QStringLiteral("plan.scn"));
