@@ -95,8 +95,9 @@ enum SrvStatus : int {
 // The transfer the file service's thread serves: its direction and the caller's local file. One value, set
 // when a request starts and dropped the moment its transfer ends, however it ends: a reply that arrives
 // later finds no transfer and is skipped, and never reaches a descriptor that the caller has closed
-// meanwhile and the process may have given to another file.
-struct SrvTransfer {
+// meanwhile and the process may have given to another file. Aligned to its size, so that its atomic is one
+// machine word with every compiler and needs no library call.
+struct alignas(8) SrvTransfer {
     enum Direction : std::int32_t { None, Read, Write };
     Direction Kind = None;
     int File = -1;
