@@ -59,6 +59,7 @@ int TSrvIo::Handshake() {
 void TSrvIo::StopServiceThread() {
     connected_.store(0);
     ServiceThread.reset();
+    EndTransfer();
 }
 
 int TSrvIo::Open(int port, bool trace) {
@@ -68,7 +69,6 @@ int TSrvIo::Open(int port, bool trace) {
     findHeld_.store(0);
     busy_.store(0);
     winError_.store(0);
-    localFile_.store(-1);
     N_.store(0);
     i_.store(0);
     chunkFill_ = dirLength_ = 0;
@@ -103,15 +103,14 @@ std::int32_t TSrvIo::LocalError() const {
     return std::int32_t(errno) | LocalErrorBit;
 }
 
-void TSrvIo::StartRequest(int localFile, bool keepSize) {
+void TSrvIo::StartRequest(SrvTransfer transfer) {
     winError_.store(0);
-    if (!keepSize)
-        N_.store(0);
+    N_.store(0);
     i_.store(0);
     chunkFill_ = 0;
     dirLength_ = 0;
     abort_.store(0);
-    localFile_.store(localFile);
+    running_.store(transfer);
 }
 
 void TSrvIo::QueueText(std::uint32_t type, const QByteArray &text) {
@@ -120,11 +119,11 @@ void TSrvIo::QueueText(std::uint32_t type, const QByteArray &text) {
         SendPacket(text.constData() + offset, std::uint32_t(std::min<qsizetype>(LinkMaxPayload, total - offset)), type);
 }
 
-bool TSrvIo::TextRequest(std::uint32_t type, const QString &path, int localFile) {
+bool TSrvIo::TextRequest(std::uint32_t type, const QString &path, SrvTransfer transfer) {
     const QByteArray text = ToCp1251(path);
     if (busy_.load() || !TextFits(text) || FreeSlots() < Pieces(text))
         return false;
-    StartRequest(localFile);
+    StartRequest(transfer);
     busy_.store(1);
     QueueText(type, text);
     return true;
@@ -142,24 +141,25 @@ bool TSrvIo::SendEmpty(std::uint32_t type) {
 bool TSrvIo::EmptyRequest(std::uint32_t type) {
     if (busy_.load() || !CanSend())
         return false;
-    StartRequest(-1);
+    StartRequest();
     busy_.store(1);
     return SendEmpty(type);
 }
 
 bool TSrvIo::RdFile(const QString &path, int localFile) {
-    return TextRequest(SrvRdFile, path, localFile);
+    return TextRequest(SrvRdFile, path, {SrvTransfer::Read, localFile});
 }
 
 bool TSrvIo::WrFile(const QString &path, int localFile, std::int32_t attr, std::int32_t dateTime) {
     const QByteArray text = ToCp1251(path);
     if (busy_.load() || !TextFits(text) || !CanSend())
         return false;
-    StartRequest(localFile);
+    StartRequest({SrvTransfer::Write, localFile});
     const off_t size = ::lseek(localFile, 0, SEEK_END);
     if (size < 0 || ::lseek(localFile, 0, SEEK_SET) != 0) {
         winError_.store(LocalError());
         N_.store(size < 0 ? 0 : std::uint32_t(size));
+        EndTransfer();
         busy_.store(1);
         PostEvent(WmSrvWrFile, N_.load(), 0);
         return true;
@@ -169,6 +169,7 @@ bool TSrvIo::WrFile(const QString &path, int localFile, std::int32_t attr, std::
     busy_.store(1);
     SendPacket(&header, sizeof header, SrvWrHeader);
     if (!WaitFreeSlots(Pieces(text))) {
+        EndTransfer();
         busy_.store(0);
         return false;
     }
@@ -177,34 +178,34 @@ bool TSrvIo::WrFile(const QString &path, int localFile, std::int32_t attr, std::
 }
 
 bool TSrvIo::CheckFile(const QString &path) {
-    return TextRequest(SrvCheckFile, path, -1);
+    return TextRequest(SrvCheckFile, path);
 }
 
 bool TSrvIo::DeleteFile(const QString &path) {
-    return TextRequest(SrvDeleteFile, path, -1);
+    return TextRequest(SrvDeleteFile, path);
 }
 
 bool TSrvIo::RestoreFile(const QString &path) {
-    return TextRequest(SrvRestoreFile, path, -1);
+    return TextRequest(SrvRestoreFile, path);
 }
 
 bool TSrvIo::CreateDir(const QString &path) {
-    return TextRequest(SrvCreateDir, path, -1);
+    return TextRequest(SrvCreateDir, path);
 }
 
 bool TSrvIo::RemoveDir(const QString &path) {
-    return TextRequest(SrvRemoveDir, path, -1);
+    return TextRequest(SrvRemoveDir, path);
 }
 
 bool TSrvIo::RestoreDir(const QString &path) {
-    return TextRequest(SrvRestoreDir, path, -1);
+    return TextRequest(SrvRestoreDir, path);
 }
 
 // Both texts are checked before the first goes out, and the second waits for its slots, so a long
 // rename never stops with only its first half sent while the link runs.
 bool TSrvIo::Rename(const QString &oldPath, const QString &newPath) {
     const QByteArray newText = ToCp1251(newPath);
-    if (!TextFits(newText) || !TextRequest(SrvRenameOld, oldPath, -1))
+    if (!TextFits(newText) || !TextRequest(SrvRenameOld, oldPath))
         return false;
     if (!WaitFreeSlots(Pieces(newText))) {
         busy_.store(0);
@@ -218,7 +219,7 @@ bool TSrvIo::Find(const QString &searchPath, std::int32_t attrMask) {
     const QByteArray text = ToCp1251(searchPath);
     if (busy_.load() || !TextFits(text) || FreeSlots() < 1 + Pieces(text))
         return false;
-    StartRequest(-1);
+    StartRequest();
     busy_.store(1);
     SendPacket(&attrMask, sizeof attrMask, SrvFindMask);
     QueueText(SrvFindPath, text);
@@ -298,21 +299,29 @@ void TSrvIo::ServiceLoop() {
             PostEvent(WmSrvIdent, AsW(vsrv_), 0);
             break;
         case ReplyReadSize:
-            N_.store(std::uint32_t(ReadRecord<ResultReply>().ArmError));
-            PostEvent(WmSrvRdProgress, N_.load(), std::intptr_t(i_.load()));
+            if (TakeTransferReply(SrvTransfer::Read)) {
+                N_.store(std::uint32_t(ReadRecord<ResultReply>().ArmError));
+                PostEvent(WmSrvRdProgress, N_.load(), std::intptr_t(i_.load()));
+            }
             break;
         case ReplyReadData:
-            ReadData();
+            if (TakeTransferReply(SrvTransfer::Read))
+                ReadData();
             break;
         case ReplyReadEnd:
-            ReadEnd();
+            if (TakeTransferReply(SrvTransfer::Read))
+                ReadEnd();
             break;
         case ReplyWriteReady:
-            WriteData();
+            if (TakeTransferReply(SrvTransfer::Write))
+                WriteData();
             break;
         case ReplyWriteEnd:
-            armError_.store(ReadRecord<ResultReply>().ArmError);
-            PostEvent(WmSrvWrFile, N_.load(), std::intptr_t(i_.load()));
+            if (TakeTransferReply(SrvTransfer::Write)) {
+                armError_.store(ReadRecord<ResultReply>().ArmError);
+                EndTransfer();
+                PostEvent(WmSrvWrFile, N_.load(), std::intptr_t(i_.load()));
+            }
             break;
         case ReplyDirPiece:
         case ReplyDirEnd:
@@ -384,9 +393,16 @@ void TSrvIo::ServiceLoop() {
     }
 }
 
+bool TSrvIo::TakeTransferReply(SrvTransfer::Direction kind) {
+    if (running_.load().Kind == kind)
+        return true;
+    SkipPacket();
+    return false;
+}
+
 // Writes the gathered block to the local file; a short write records the system's error and cancels.
 bool TSrvIo::WriteLocal() {
-    const int file = localFile_.load();
+    const int file = running_.load().File;
     const ssize_t written = file >= 0 ? ::write(file, transfer_, chunkFill_) : -1;
     if (written == ssize_t(chunkFill_)) {
         i_.fetch_add(chunkFill_);
@@ -423,13 +439,14 @@ void TSrvIo::ReadEnd() {
     if (chunkFill_ && winError_.load() == 0)
         WriteLocal();
     chunkFill_ = 0;
+    EndTransfer();
     PostEvent(WmSrvRdFile, N_.load(), std::intptr_t(i_.load()));
 }
 
 void TSrvIo::WriteData() {
     SkipPacket();
     PostEvent(WmSrvWrProgress, N_.load(), std::intptr_t(i_.load()));
-    const int file = localFile_.load();
+    const int file = running_.load().File;
     while (connected_.load() && i_.load() < N_.load()) {
         if (abort_.load() || PeekPacket() == ReplyWriteEnd)
             break;
@@ -479,7 +496,7 @@ void TSrvIo::WndProc(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lPa
         // The link has stopped; the handler may destroy this object only after it returns (deleteLater).
         connected_.store(0);
         TSio::Close();
-        ServiceThread.reset();
+        StopServiceThread();
         if (OnDisconnect)
             OnDisconnect(this, std::int16_t(wParam), std::int16_t(lParam));
         return;

@@ -92,6 +92,17 @@ enum SrvStatus : int {
     SrvGreetNoAnswer = 11,
 };
 
+// The transfer the file service's thread serves: its direction and the caller's local file. One value, set
+// when a request starts and dropped the moment its transfer ends, however it ends: a reply that arrives
+// later finds no transfer and is skipped, and never reaches a descriptor that the caller has closed
+// meanwhile and the process may have given to another file. Aligned to its size, so that its atomic is one
+// machine word with every compiler and needs no library call.
+struct alignas(8) SrvTransfer {
+    enum Direction : std::int32_t { None, Read, Write };
+    Direction Kind = None;
+    int File = -1;
+};
+
 // The client of the instrument's file server over the COM-port link: the greeting, one request at a time
 // with its reply events, and a service thread that consumes the received packets, moves file data between
 // the link and the caller's local file, and posts the events that the main thread raises.
@@ -179,12 +190,15 @@ private:
     static constexpr std::size_t DirTextSize = 2048;
 
     // Every request starts from a clean transfer state.
-    void StartRequest(int localFile, bool keepSize = false);
+    void StartRequest(SrvTransfer transfer = {});
+    void EndTransfer() { running_.store(SrvTransfer{}); }
+    // True when a transfer of that direction runs; else the waiting reply is skipped as a stray.
+    bool TakeTransferReply(SrvTransfer::Direction kind);
     static int Pieces(const QByteArray &text) { return int(text.size()) / int(LinkMaxPayload) + 1; }
     static bool TextFits(const QByteArray &text) { return !text.isEmpty() && std::size_t(text.size()) <= MaxTextLength; }
     // Queues the text with its NUL as packets of one type; the caller made sure the slots are free.
     void QueueText(std::uint32_t type, const QByteArray &text);
-    bool TextRequest(std::uint32_t type, const QString &path, int localFile);
+    bool TextRequest(std::uint32_t type, const QString &path, SrvTransfer transfer = {});
     bool SendEmpty(std::uint32_t type);
     bool EmptyRequest(std::uint32_t type);
     void StopServiceThread();
@@ -209,7 +223,7 @@ private:
     std::atomic<std::uint8_t> dbgHeld_{0}, dirHeld_{0}, findHeld_{0};
     std::atomic<std::int32_t> armError_{0};
     std::atomic<std::int32_t> winError_{0};
-    std::atomic<int> localFile_{-1};
+    std::atomic<SrvTransfer> running_{SrvTransfer{}};
     std::atomic<std::uint32_t> N_{0};
     std::atomic<std::uint32_t> i_{0};
     std::uint32_t chunkFill_ = 0;

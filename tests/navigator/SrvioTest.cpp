@@ -295,6 +295,127 @@ TEST(SrvioTransfer, WritesAndSurvivesAFaultyWire) {
     client.srv.Close();
 }
 
+// However a transfer ends, the client lets go of the caller's local file: the caller closes it, the
+// process gives its number to another file, and replies the server sends afterwards for no transfer
+// (data, a size, "write ready", the ends) neither write to that file nor read from it, and raise nothing.
+TEST(SrvioTransfer, RepliesAfterTheEndNeverReachTheClosedLocalFile) {
+    enum Stop { Runs, AbortAtStart, CtsLostAtStart };
+    constexpr int Pipe = -1;
+    constexpr std::int32_t LocalBit = TSrvIo::LocalErrorBit;
+    const struct {
+        const char *road;
+        bool write;
+        const char *remote;
+        int size;  // of the file read from the disk, or written from the local file
+        int flags; // of the local file, or Pipe
+        Stop stop;
+        std::int32_t winError, armError;
+    } cases[] = {
+        {"read finished", false, "R9:\\src.bin", 2500, O_WRONLY | O_TRUNC, Runs, 0, 0},
+        {"read of a missing file", false, "R9:\\none.bin", 2500, O_WRONLY | O_TRUNC, Runs, 0, 106},
+        {"read aborted", false, "R9:\\src.bin", 400000, O_WRONLY | O_TRUNC, AbortAtStart, 0, 101},
+        {"read into a file it cannot write", false, "R9:\\src.bin", 400000, O_RDONLY, Runs, LocalBit | EBADF, 101},
+        {"read cut by the lost CTS", false, "R9:\\src.bin", 40000, O_WRONLY | O_TRUNC, CtsLostAtStart, 0, 0},
+        {"write finished", true, "R9:\\dst.bin", 2500, O_RDONLY, Runs, 0, 0},
+        {"write refused by the server", true, "R9:\\sub", 2500, O_RDONLY, Runs, 0, 102},
+        {"write aborted", true, "R9:\\dst.bin", 400000, O_RDONLY, AbortAtStart, 0, 101},
+        {"write from a file it cannot read", true, "R9:\\dst.bin", 2500, O_WRONLY, Runs, LocalBit | EBADF, 101},
+        {"write of a file without a size", true, "R9:\\dst.bin", 0, Pipe, Runs, LocalBit | ESPIPE, 0},
+    };
+    const QByteArray otherBytes(3000, 'o');
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.road);
+        ServerRig rig;
+        rig.Write("src.bin", Pattern(c.size));
+        QDir().mkpath(rig.Disk("sub"));
+        LinePort port;
+        Client client(c.stop == CtsLostAtStart ? &port : nullptr);
+        const auto record = client.srv.OnRdProgress;
+        client.srv.OnRdProgress = [&, record](TSrvIo *s, std::uint32_t n, std::uint32_t i) {
+            record(s, n, i);
+            if (client.progress.size() == 1 && c.stop == AbortAtStart)
+                s->Abort();
+            if (client.progress.size() == 1 && c.stop == CtsLostAtStart)
+                port.Cts = false;
+        };
+        client.srv.OnWrProgress = client.srv.OnRdProgress;
+        ASSERT_EQ(OpenAnswered(client.srv), 0);
+        ASSERT_TRUE(PumpUntil([&] { return client.ident == 822; }));
+
+        const QByteArray local = rig.Local("local.bin").toLocal8Bit();
+        int fd = -1;
+        int pipeEnds[2] = {-1, -1};
+        if (c.flags == Pipe) {
+            ASSERT_EQ(::pipe(pipeEnds), 0);
+            fd = pipeEnds[0];
+        } else {
+            QFile source(rig.Local("local.bin"));
+            ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+            source.write(c.write ? Pattern(c.size) : QByteArray());
+            source.close();
+            fd = ::open(local.constData(), c.flags);
+        }
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(c.write ? client.srv.WrFile(c.remote, fd, 0x20, 0) : client.srv.RdFile(c.remote, fd));
+        if (c.stop == CtsLostAtStart) {
+            ASSERT_TRUE(PumpUntil([&] { return !client.disconnects.empty(); }));
+        } else {
+            ASSERT_TRUE(client.Wait());
+            EXPECT_EQ(client.winError, c.winError);
+            EXPECT_EQ(client.result, c.armError);
+        }
+        ::close(fd);
+        if (pipeEnds[1] >= 0)
+            ::close(pipeEnds[1]);
+
+        // Another file of the program takes the number.
+        QFile otherFile(rig.Local("other.bin"));
+        ASSERT_TRUE(otherFile.open(QIODevice::WriteOnly));
+        otherFile.write(otherBytes);
+        otherFile.close();
+        const int other = ::open(rig.Local("other.bin").toLocal8Bit().constData(), O_RDWR);
+        ASSERT_GE(other, 0);
+        if (other != fd) {
+            ASSERT_EQ(::dup2(other, fd), fd);
+            ::close(other);
+        }
+        if (c.stop == CtsLostAtStart) {
+            port.Cts = true;
+            ASSERT_EQ(OpenAnswered(client.srv), 0);
+        }
+
+        const std::size_t progressBefore = client.progress.size();
+        const std::size_t packetsBefore = rig.server.PacketLog().size();
+        client.done = false;
+        for (int k = 0; k < 5; ++k)
+            rig.server.SendPacket(ReplyReadData, Bytes(255, 0x55));
+        rig.server.SendPacket(ReplyReadSize, {0xA0, 0x86, 0x01, 0x00}); // 100000 bytes
+        rig.server.SendPacket(ReplyWriteReady, {});
+        rig.server.SendPacket(ReplyReadEnd, {0, 0, 0, 0});
+        rig.server.SendPacket(ReplyWriteEnd, {0, 0, 0, 0});
+        // Behind them, an identification the client reports once it has taken all of them.
+        rig.server.SendPacket(ReplyIdent, {0x92, 0x10, 0, 0});
+        ASSERT_TRUE(PumpUntil([&] { return client.ident == 0x1092; }));
+
+        EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 0) << "the other file was neither read nor written";
+        ::close(fd);
+        QFile check(rig.Local("other.bin"));
+        ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+        EXPECT_EQ(check.readAll(), otherBytes);
+        EXPECT_EQ(client.progress.size(), progressBefore) << "no progress of a transfer that is over";
+        EXPECT_FALSE(client.done) << "no end of a transfer that is over";
+
+        // The client still serves requests, and it sent the server nothing of its own for the strays.
+        EXPECT_TRUE(client.srv.CheckFile("R9:\\src.bin") && client.Wait() && client.result == 0);
+        const auto log = rig.server.PacketLog();
+        std::vector<int> after;
+        for (std::size_t k = packetsBefore; k < log.size(); ++k)
+            after.push_back(log[k].first);
+        EXPECT_EQ(after, std::vector<int>{SrvCheckFile});
+        client.srv.Close();
+    }
+}
+
 TEST(SrvioEvents, FindDeliversEntriesInOrderAndEndsWith127) {
     ServerRig rig;
     QDir().mkpath(rig.Disk("sub"));
