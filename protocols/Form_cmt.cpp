@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -151,6 +152,21 @@ bool TForm_Cmt::eventFilter(QObject *watched, QEvent *event) {
             Edit1->setFocus();
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TForm_Cmt::keyPressEvent(QKeyEvent *event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    QWidget *focus = focusWidget();
+    if (!enter || !focus || !Panel_Path->isAncestorOf(focus)) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    if (focus == Edit2) {
+        // Leaving the field takes the folder; taken here too where no focus-out comes (a window not active).
+        Edit1->setFocus(Qt::TabFocusReason);
+        Edit2Exit();
+    }
+    event->accept();
 }
 
 void TForm_Cmt::done(int result) {

@@ -41,6 +41,10 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Enter in the folder controls chooses the folder, never files: in the folder field it takes the typed
+    // folder and moves on to the comment, in the folder lists it opens the folder. Enter in the comment
+    // ends the dialog with OK.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void FormCreate();

@@ -69,7 +69,7 @@ void InstallParamWindows() {
         EnableEditorsOfAllWindows();
         for (QPointer<QWidget> &slot : BaseParWindows)
             if (auto *table = qobject_cast<TForm_BasePar *>(slot.data()))
-                table->ResizeGrid();
+                table->FollowSettings();
     };
     SettingsResetViews().ResetGraphMaskBindings = [] {
         ForEachOpenGraph([](TForm_Graphic &graph) { graph.ResetMaskBinding(); });

@@ -1,6 +1,7 @@
 #include "views/Form_parambase.h"
 
 #include "controls/Placemnt.h"
+#include "engine/ConfiguredSignalKind.h"
 #include "engine/EngineBuffers.h"
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/catalogue/ParameterTable.h"
@@ -104,7 +105,9 @@ const ParamResult &TForm_BasePar::ResultOf(int32_t tableRow) const {
 void TForm_BasePar::Rebuild() {
     Ready = 0;
     const bool remote = Index == 1;
-    const int32_t kind = remote ? RemoteSignalKind : SignalKind;
+    // Before anything is measured the local table is that of the kind the settings measure, not NOISE's.
+    const int32_t kind = remote ? RemoteSignalKind : ShownSignalKind();
+    Kind = kind;
     const int32_t tableKind = kind >= FirstTableKind && kind <= LastTableKind ? kind : 5;
     const ParameterTable table = ParameterTableOf(tableKind);
     Table = table.Rows;
@@ -164,6 +167,13 @@ void TForm_BasePar::ResizeGrid() {
     SG->setUpdatesEnabled(true);
 }
 
+void TForm_BasePar::FollowSettings() {
+    if (Index == 0 && ShownSignalKind() != Kind)
+        Rebuild();
+    else
+        ResizeGrid();
+}
+
 void TForm_BasePar::RefreshValues() {
     if (!Ready)
         return;
@@ -215,7 +225,7 @@ void TForm_BasePar::SGDblClick(int column, int row) {
     if (row < 1)
         row = 1;
     if (Index == 0 && column == ResColCaption) {
-        const int32_t tableIndex = SignalKind > 0 ? SignalKind - 1 : 4;
+        const int32_t tableIndex = Kind >= FirstTableKind && Kind <= LastTableKind ? Kind - 1 : 4;
         QWidget *opened = ParamWindowHost.ShowMeasParWindow ? ParamWindowHost.ShowMeasParWindow(tableIndex) : nullptr;
         auto *window = qobject_cast<TForm_MeasPar *>(opened);
         if (!window)

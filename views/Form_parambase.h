@@ -36,6 +36,7 @@ public:
     TFormStorage *FormStorage1 = nullptr;
 
     int32_t Index = 0;
+    int32_t Kind = 0; // the signal kind whose table the window shows
     int32_t RowCount = 0;
     ParamDescriptor *Table = nullptr;
     int32_t Ready = 0;
@@ -43,10 +44,15 @@ public:
     std::vector<int32_t> RowOfGridRow; // grid row r >= 1: entry r - 1 is the table row shown there
     std::vector<int32_t> GridRowOfRow; // -1 for a row that is not shown
 
-    // Chooses the table by the signal kind, sets the caption and fills every row.
+    // Chooses the table by the signal kind (the local window by ShownSignalKind), sets the caption and
+    // fills every row.
     void Rebuild();
     // Fills the rows again after the analysis switches changed.
     void ResizeGrid();
+    // After settings were loaded or reset: the local window takes the table of the kind they measure
+    // while none was measured (ShownSignalKind); otherwise, and in the remote window, the rows are filled
+    // again.
+    void FollowSettings();
     // The value and margin cells of every shown row.
     void RefreshValues();
     // The norm cells of one table row (argument: the parameter window's grid row, table row + 1).

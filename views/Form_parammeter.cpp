@@ -3,7 +3,7 @@
 #include "chartlib/Chartlib.h"
 #include "controls/Placemnt.h"
 #include "controls/Zeltcspinedit.h"
-#include "engine/EngineBuffers.h"
+#include "engine/ConfiguredSignalKind.h"
 #include "engine/TimeSeries.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/catalogue/RowAnalysisLoan.h"
@@ -224,7 +224,7 @@ bool TForm_MeasPar::SettingsLocked() const {
 }
 
 bool TForm_MeasPar::IsCurrentTable() const {
-    return Index + 1 == SignalKind || (Index == 4 && SignalKind == 0);
+    return Index + 1 == ShownSignalKind();
 }
 
 void TForm_MeasPar::UpdateRowEnables(int row) {

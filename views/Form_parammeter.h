@@ -43,7 +43,8 @@ public:
     void EnableEditors();
     // While a playback applies recorded settings or a scenario runs, analysis and norms stay as they are.
     bool SettingsLocked() const;
-    // Whether the evaluation works on this window's table now.
+    // Whether the local result table shows this window's table: the kind measured last, or before one is,
+    // the kind the settings measure (ShownSignalKind).
     bool IsCurrentTable() const;
 
     // The check box of a cell (grid row = table row + 1): asks where the change may break a remote link,

@@ -5,10 +5,14 @@
 
 #include "support/FileSizeLimit.h"
 #include "support/Screenshot.h"
+#include "support/TypedKeys.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QTest>
 
 #include <algorithm>
 #include <map>
@@ -463,6 +467,66 @@ TEST_F(ProtocolEntryTest, SaveDialogPanelsFolderAndComment) {
     EXPECT_EQ(messages[0].text, QStringLiteral("Каталог ") + dir.path(QStringLiteral("refused")) +
                                     QStringLiteral(" не существует.\n Создать его?"));
     EXPECT_EQ(ProtocolDirReport(), dir.path(QStringLiteral("made/here/")));
+}
+
+// Enter in the folder controls chooses a folder and never files the protocol: in the folder field it takes
+// the typed folder (asking once about one that does not exist) and moves on to the comment, in the folder
+// list and the drive list it leaves the dialog open. Enter in the comment then ends it with both values.
+TEST_F(ProtocolEntryTest, EnterInTheFolderControlsChoosesTheFolderAndEnterInTheCommentSaves) {
+    const QString typed = dir.path(QStringLiteral("typed/"));
+    QDir().mkpath(typed + QStringLiteral("inner"));
+    ProtocolDirReport() = dir.path(QStringLiteral("start/"));
+    WhenDialogShows([&](TForm_Cmt &form) {
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        struct Case {
+            QString text;
+            int answer;
+            QString folder; // the folder chosen after Enter
+            size_t questions;
+        };
+        for (const Case &c :
+             {Case{typed, IdYes, typed, 0}, Case{dir.path(QStringLiteral("refused")), IdNo, typed, 1},
+              Case{dir.path(QStringLiteral("made/here")), IdYes, dir.path(QStringLiteral("made/here/")), 1}}) {
+            SCOPED_TRACE(c.text.toStdString());
+            messages.clear();
+            answer = c.answer;
+            QTest::mouseClick(form.Edit2, Qt::LeftButton);
+            ASSERT_EQ(QApplication::focusWidget(), form.Edit2);
+            Press(Qt::Key_A, Qt::ControlModifier);
+            Type(c.text);
+            Press(Qt::Key_Return);
+            ASSERT_TRUE(form.isVisible()) << "Enter in the folder field filed the protocol";
+            EXPECT_EQ(form.result(), QDialog::Rejected);
+            EXPECT_EQ(QApplication::focusWidget(), form.Edit1);
+            EXPECT_EQ(form.CurrentFolder(), c.folder);
+            EXPECT_EQ(form.Edit2->text(), c.folder);
+            EXPECT_EQ(messages.size(), c.questions);
+        }
+        EXPECT_TRUE(QDir(dir.path(QStringLiteral("made/here"))).exists());
+        EXPECT_FALSE(QDir(dir.path(QStringLiteral("refused"))).exists());
+
+        // The folder list opens the folder Enter is pressed on; the drive list keeps the dialog open too.
+        form.DirListChange(typed);
+        form.DirList->setFocus();
+        form.DirList->setCurrentItem(form.DirList->findItems(QStringLiteral("inner"), Qt::MatchExactly).value(0));
+        Press(Qt::Key_Return);
+        ASSERT_TRUE(form.isVisible()) << "Enter in the folder list filed the protocol";
+        EXPECT_EQ(form.CurrentFolder(), typed + QStringLiteral("inner/"));
+        form.DriveList->setFocus();
+        Press(Qt::Key_Enter, Qt::KeypadModifier);
+        ASSERT_TRUE(form.isVisible()) << "Enter in the drive list filed the protocol";
+
+        QTest::mouseClick(form.Edit1, Qt::LeftButton);
+        Type(QStringLiteral("линия 7"));
+        SaveScreenshot(form, QStringLiteral("protocol-save-comment"));
+        Press(Qt::Key_Return);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+    });
+    EXPECT_TRUE(AskProtocolDialog(1));
+    EXPECT_EQ(ProtocolComment, QStringLiteral("линия 7"));
+    EXPECT_EQ(ProtocolDirReport(), typed + QStringLiteral("inner/"));
 }
 
 } // namespace

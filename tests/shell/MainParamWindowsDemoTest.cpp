@@ -21,6 +21,7 @@
 #include "views/masks/Form_selectmask.h"
 
 #include <QAction>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -28,6 +29,7 @@
 #include <QToolButton>
 
 #include <chrono>
+#include <string>
 
 namespace {
 
@@ -300,6 +302,80 @@ TEST_F(ParamWindowsDemoTest, ChangesThatBreakTheRemoteLinkAskInTheirOrder) {
     s.PeerConnectState = 0;
     s.ConnectState = 0;
     EXPECT_TRUE(form.StopMeasurement(QString(), false));
+}
+
+// A restart brings the result table back with the title and rows of the kind its configuration measures,
+// before Start: the window opens from R9.ini with the built-in settings and the default configuration then
+// loaded names the kind, or the configuration itself opens it.
+TEST_F(ParamWindowsDemoTest, AfterARestartTheResultTableNamesTheConfiguredKindBeforeStart) {
+    struct Case {
+        const char *name;
+        void (*configure)(TDeviceSettings &);
+        int32_t kind;
+        const char *prefix;
+    };
+    const Case cases[] = {
+        {"SIN", [](TDeviceSettings &s) { s.Sin.State = 1; }, 1, "SIN - "},
+        {"SIN2", [](TDeviceSettings &s) { s.Sin2.State = 1; }, 2, "SIN2 - "},
+        {"MTTS", [](TDeviceSettings &s) { s.Mtts.State = 1; }, 3, "МЧС - "},
+        {"PRBS", [](TDeviceSettings &s) { s.Rnd.State = 1; }, 4, "ПСС - "},
+        {"NOISE", [](TDeviceSettings &s) { s.Noise.State = 1; }, 5, "ШУМ - "},
+        {"no generator", [](TDeviceSettings &s) { s.Block.State = 2; }, 5, "ШУМ - "},
+        {"SYNC", [](TDeviceSettings &s) { s.SyncGenState = 1; }, 7, "SYNC - "},
+    };
+    for (const bool fromR9Ini : {true, false}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (fromR9Ini ? " opened from R9.ini" : " opened by the configuration"));
+            // A first start, as of a fresh program folder.
+            QFile::remove(dir.path(QStringLiteral("R9.ini")));
+            QFile::remove(dir.path(QStringLiteral("Config/default1.cfg")));
+            SignalKind = 0; // as at a program start: nothing measured
+            *DeviceSettings = DefaultDeviceSettings();
+            {
+                TMainForm &form = Start({QStringLiteral("/demo")});
+                form.resize(1280, 800);
+                form.show();
+                DeviceSettings->Block.State = 0;
+                c.configure(*DeviceSettings);
+                form.Button_Result->click();
+                ASSERT_NE(BaseParWindows[0], nullptr);
+                form.SaveDefaultConfig();
+                if (fromR9Ini)
+                    form.close();
+                window.reset();
+            }
+            *DeviceSettings = DefaultDeviceSettings();
+            TMainForm &form = Start({QStringLiteral("/demo")});
+            form.resize(1280, 800);
+            form.show(); // the first show restores the layout and loads the default configuration
+            ASSERT_FALSE(MeasurementRunning);
+            auto *results = qobject_cast<TForm_BasePar *>(BaseParWindows[0].data());
+            ASSERT_NE(results, nullptr);
+            EXPECT_TRUE(form.SubWindowOf(results)->isVisible());
+            const QString title = QString::fromUtf8(c.prefix) + QStringLiteral("Результаты измерений");
+            EXPECT_EQ(results->windowTitle(), title);
+            ASSERT_NE(WindowItem(form, 61), nullptr);
+            EXPECT_EQ(WindowItem(form, 61)->text(), title);
+            EXPECT_EQ(results->Table, ParameterTableOf(c.kind).Rows);
+            if (c.kind == 1 && fromR9Ini)
+                SaveScreenshot(form, QStringLiteral("results_after_restart"));
+            // The kind's parameter window changes the rows the table shows: a row switched off leaves it.
+            form.CurrentIndex = c.kind - 1;
+            auto *params = qobject_cast<TForm_MeasPar *>(form.ShowMeasParWindow());
+            ASSERT_NE(params, nullptr);
+            int32_t row = 2;
+            while (row < results->RowCount &&
+                   (!results->Table[row].Settings.Analyse || results->Table[row].GraphKind >= 0))
+                ++row;
+            ASSERT_LT(row, results->RowCount);
+            ASSERT_GT(results->GridRowOfRow[std::size_t(row)], 0);
+            params->CBoxClick(ColAnalyse, row + 1);
+            EXPECT_EQ(results->GridRowOfRow[std::size_t(row)], -1);
+            params->CBoxClick(ColAnalyse, row + 1);
+            EXPECT_GT(results->GridRowOfRow[std::size_t(row)], 0);
+            window.reset();
+        }
+    }
 }
 
 } // namespace
