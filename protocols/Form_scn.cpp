@@ -129,6 +129,8 @@ TForm_Scenario::TForm_Scenario(const QString &iniFileName, QWidget *parent)
     CSEdit_AutoRepeat = new QSpinBox(ToolBar3);
     CSEdit_AutoRepeat->setObjectName(QStringLiteral("CSEdit_AutoRepeat"));
     CSEdit_AutoRepeat->setRange(1, MaxRepeatCount);
+    // Changed by its arrows only.
+    CSEdit_AutoRepeat->findChild<QLineEdit *>()->setReadOnly(true);
     CSEdit_AutoRepeat->setToolTip(QStringLiteral("Количество исполнений сценария"));
     ToolBar3->addWidget(CSEdit_AutoRepeat);
     Panel_ViewRepeat = new QLabel(ToolBar3);

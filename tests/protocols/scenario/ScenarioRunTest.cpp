@@ -2,11 +2,8 @@
 #include "ScenarioRunFixture.h"
 #include "protocols/ScenarioRunState.h"
 #include "support/Screenshot.h"
-#include "support/TypedKeys.h"
 
 #include <QRegularExpression>
-#include <QSpinBox>
-#include <QTest>
 #include <QToolButton>
 #include <QUrl>
 
@@ -430,60 +427,6 @@ TEST_F(ScenarioRun, RepeatKindsStartTheNextRunAtTheirTimeAndFileTheProtocolAtThe
         ExpectLinksResolve({ProtocolDirReport()});
         QDir(ProtocolDirReport()).removeRecursively();
     }
-}
-
-// The number of runs of a series is typed into its box, within 1 to 1000: a key that would leave the range
-// is refused and a 0 is put back when the box is left, as a spin box does; the series then runs as many
-// times as typed and is filed once at its end.
-TEST_F(ScenarioRun, ASeriesRunsAsManyTimesAsTyped) {
-    form->N2Click();
-    CurrentScenario->RepeatInterval = 600;
-    CurrentScenario->Rows.resize(1);
-    form->FillGrid(false);
-    CurrentScenario->Rows[0].Duration = 10;
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
-    QSpinBox *box = form->CSEdit_AutoRepeat;
-    ASSERT_TRUE(box->isVisible() && box->isEnabled());
-    struct Case {
-        const char *typed;
-        int16_t count;
-    };
-    for (const Case &c :
-         {Case{"12", 12}, Case{"1000", 1000}, Case{"1001", 100}, Case{"5000", 500}, Case{"0", 500}, Case{"2", 2}}) {
-        SCOPED_TRACE(c.typed);
-        box->setFocus(Qt::TabFocusReason);
-        ASSERT_EQ(QApplication::focusWidget(), box);
-        Press(Qt::Key_A, Qt::ControlModifier);
-        Type(QString::fromLatin1(c.typed));
-        Press(Qt::Key_Tab);
-        EXPECT_NE(QApplication::focusWidget(), box);
-        EXPECT_EQ(CurrentScenario->RepeatCount, c.count);
-        EXPECT_EQ(box->text(), QString::number(c.count));
-    }
-    SaveScreenshot(*form, QStringLiteral("scenario_repeat_typed"));
-
-    form->Tlb_StartClick();
-    int runs = 0;
-    while (runs < 5) {
-        ++runs;
-        EXPECT_EQ(CurrentScenario->RepeatNumber, runs);
-        Step(3);
-        LocalReady(2.5f, 1);
-        FileOnOk();
-        RunOut();
-        ASSERT_EQ(CurrentScenario->Rows[0].State, 3);
-        if (!form->Timer1->isActive())
-            break;
-        EXPECT_EQ(ProtocolState, 1) << "the series' pages stay open for its next run";
-        clock->Advance(600 * 1000);
-        form->Timer1Timer();
-    }
-    EXPECT_EQ(runs, 2);
-    EXPECT_EQ(ProtocolState, 0) << "the end of the series files its protocol";
-    QFile data(ProtocolDirReport() + ProtocolFileNames[DataPage]);
-    ASSERT_TRUE(data.open(QIODevice::ReadOnly));
-    EXPECT_EQ(FromCp1251(data.readAll()).count(QStringLiteral("Результаты исполнения сценария")), 2);
 }
 
 // Under batch control nobody is there to choose a file: an unnamed scenario does not start and says so in
