@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class TCustomIniFile;
 
 // The sections of an INI configuration that are neither instrument nor parameter settings: the recording
