@@ -38,6 +38,9 @@ public:
     // power cut. False (the old file kept, the temporary removed) when any byte did not reach the disk or the
     // rename failed.
     bool Commit();
+    // Renames the temporary, written out and synced by the caller (Sync), over the target, leaving the
+    // folder's sync to the caller: for a set of files that syncs each folder once. False as Commit.
+    bool Rename();
     // Why the last Open, Sync or Commit failed, in the system's words.
     QString ErrorString() const;
     // The file Commit replaces or makes: the end of the link chain of the name given, or for a new file the
@@ -64,6 +67,10 @@ bool WriteFileAtomically(const QString &path, const std::function<bool(QIODevice
 
 // Syncs the folder that holds the file, so that the names made or changed in it survive a power cut.
 bool SyncFolderOf(const QString &path);
+
+// Syncs the whole file system that holds the file or folder: the data and names of many files written
+// since, in one call. False when any of them did not reach the disk.
+bool SyncFileSystemOf(const QString &path);
 
 // Renames a file or folder within one file system, never over an existing name: 0, or the error number
 // (EEXIST when the target is there, EXDEV across file systems).

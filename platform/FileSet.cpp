@@ -1,11 +1,12 @@
 #include "platform/FileSet.h"
 
+#include "platform/FileMove.h"
+
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,80 +23,10 @@ bool Present(const QString &path) {
 
 } // namespace
 
-// The old file under a second name while a commit may need it back: a hard link marked and locked as a
-// write under way (so that no other program's start-up clean-up takes it meanwhile), or a copy in a
-// replacing writer that is committed only to give it back.
-struct TFileSet::TKeptFile {
-    QString Name;
-    int Lock = -1;
-    std::unique_ptr<TAtomicFile> Copy;
-
-    // False when the file there can be neither linked nor copied; true, keeping nothing, when there is none.
-    bool Keep(const QString &path) {
-        if (!Present(path))
-            return errno == ENOENT;
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            Name = AtomicWriteTemporaryName(path);
-            if (::link(Encoded(path).constData(), Encoded(Name).constData()) != 0) {
-                if (errno == EEXIST)
-                    continue;
-                break;
-            }
-            if (Locked())
-                return true;
-            Release();
-        }
-        Name.clear();
-        // A file system without hard links (FAT): the old bytes are copied instead.
-        Copy = std::make_unique<TAtomicFile>(path);
-        if (Copy->Open() && Copy->WriteCopyOf(path))
-            return true;
-        Copy.reset();
-        return false;
-    }
-
-    // A link to a link cannot be locked; the clean-up never takes a link either.
-    bool Locked() {
-        const QByteArray name = Encoded(Name);
-        Lock = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (Lock < 0)
-            return errno == ELOOP;
-        struct stat named {};
-        struct stat locked {};
-        return ::flock(Lock, LOCK_EX | LOCK_NB) == 0 && ::lstat(name.constData(), &named) == 0 &&
-               ::fstat(Lock, &locked) == 0 && named.st_dev == locked.st_dev && named.st_ino == locked.st_ino;
-    }
-
-    // Puts the old file back under its name; with nothing kept, the name held nothing, and the new file goes.
-    bool Restore(const QString &path) {
-        if (!Name.isEmpty()) {
-            if (::rename(Encoded(Name).constData(), Encoded(path).constData()) != 0)
-                return false;
-            Name.clear();
-            return true;
-        }
-        if (Copy)
-            return Copy->Commit();
-        return ::unlink(Encoded(path).constData()) == 0 || errno == ENOENT;
-    }
-
-    // The second name goes while still locked, so no other program's clean-up mistakes it meanwhile.
-    void Release() {
-        if (!Name.isEmpty())
-            ::unlink(Encoded(Name).constData());
-        Name.clear();
-        if (Lock >= 0)
-            ::close(Lock);
-        Lock = -1;
-        Copy.reset();
-    }
-};
-
 struct TFileSet::TStaged {
     QString Path;
     std::unique_ptr<TAtomicFile> File; // null for a removal
-    TKeptFile Kept;
-    bool Done = false;
+    QString Kept;                      // the old self's second name, empty when there is none
 };
 
 TFileSet::TFileSet() = default;
@@ -110,65 +41,107 @@ bool TFileSet::Refuse(const QString &path) {
 }
 
 bool TFileSet::WriteNew(const QString &path, const QByteArray &bytes) {
-    TAtomicFile file(path, TAtomicFile::Target::New);
-    if (!file.Open() || file.Device().write(bytes) != bytes.size() || !file.Commit())
-        return Refuse(path);
-    written_.push_back(path);
-    return true;
+    return Stage(path, bytes, TAtomicFile::Target::New);
 }
 
 bool TFileSet::Stage(const QString &path, const QByteArray &bytes, TAtomicFile::Target mode) {
     auto file = std::make_unique<TAtomicFile>(path, mode);
-    if (!file->Open() || file->Device().write(bytes) != bytes.size() || !file->Sync())
+    if (!RecordFolderForStart(QFileInfo(file->TargetPath()).absolutePath()) || !file->Open() ||
+        file->Device().write(bytes) != bytes.size() || !file->Sync())
         return Refuse(path);
     const QString target = file->TargetPath();
-    staged_.push_back({target, std::move(file)});
+    staged_.push_back({target, std::move(file), QString()});
     return true;
 }
 
 bool TFileSet::StageCopy(const QString &path, const QString &source) {
     auto file = std::make_unique<TAtomicFile>(path);
-    if (!file->Open() || !file->WriteCopyOf(source))
+    if (!RecordFolderForStart(QFileInfo(file->TargetPath()).absolutePath()) || !file->Open() ||
+        !file->WriteCopyOf(source))
         return Refuse(path);
     const QString target = file->TargetPath();
-    staged_.push_back({target, std::move(file)});
+    staged_.push_back({target, std::move(file), QString()});
     return true;
 }
 
 void TFileSet::StageRemoval(const QString &path) {
-    staged_.push_back({path, nullptr});
+    staged_.push_back({path, nullptr, QString()});
+}
+
+void TFileSet::RemoveWhenCommitted(const QString &path) {
+    removedWhenCommitted_ << path;
+}
+
+// The old file under its second name: a hard link, or on a file system without them (FAT) a copy.
+bool TFileSet::Keep(TStaged &file) {
+    if (file.Kept.isEmpty())
+        return true;
+    if (::link(Encoded(file.Path).constData(), Encoded(file.Kept).constData()) == 0)
+        return true;
+    return errno != ENOENT && CopyFileSafely(file.Path, file.Kept);
+}
+
+// Each folder of the set once, so that what was done in it survives a power cut.
+bool TFileSet::SyncFolders() {
+    QStringList folders;
+    for (const TStaged &file : staged_) {
+        const QString folder = QFileInfo(file.Path).absolutePath();
+        if (folders.contains(folder))
+            continue;
+        folders << folder;
+        if (!SyncFolderOf(file.Path))
+            return Refuse(folder);
+    }
+    return true;
 }
 
 bool TFileSet::Commit() {
+    if (staged_.empty()) {
+        committed_ = true;
+        return true;
+    }
+    journal_ = std::make_unique<TFileJournal>(QFileInfo(staged_.front().Path).absolutePath());
     for (TStaged &file : staged_) {
-        if (!file.Kept.Keep(file.Path))
+        if (Present(file.Path))
+            file.Kept = KeptCopyName(file.Path);
+        if (file.File && file.Kept.isEmpty())
+            journal_->NoteCreated(file.Path);
+        else
+            journal_->NoteReplaced(file.Path, file.Kept);
+    }
+    for (const QString &path : removedWhenCommitted_)
+        journal_->NoteRemovedWhenFinished(path);
+    if (!journal_->Begin())
+        return Refuse(journal_->Folder());
+    for (TStaged &file : staged_)
+        if (!Keep(file))
             return Refuse(file.Path);
+    // The kept names stand on disk before the first name changes.
+    if (!SyncFolders())
+        return false;
+    for (TStaged &file : staged_) {
         const bool done =
-            file.File ? file.File->Commit() : ::unlink(Encoded(file.Path).constData()) == 0 || errno == ENOENT;
+            file.File ? file.File->Rename() : ::unlink(Encoded(file.Path).constData()) == 0 || errno == ENOENT;
         if (!done)
             return Refuse(file.Path);
-        file.Done = true;
+        ++reached_;
     }
+    if (!SyncFolders())
+        return false;
+    if (!journal_->Commit())
+        return Refuse(journal_->Folder());
     committed_ = true;
-    for (TStaged &file : staged_)
-        file.Kept.Release();
+    journal_->Finish();
     return true;
 }
 
 QStringList TFileSet::TakeBack() {
-    QStringList failed;
     if (committed_)
-        return failed;
+        return {};
     // Newest first, so that no page ever links to a file that is gone already.
-    for (auto file = staged_.rbegin(); file != staged_.rend(); ++file) {
-        if (file->Done && !file->Kept.Restore(file->Path))
-            failed << file->Path;
-        file->Kept.Release();
-    }
+    const QStringList failed = journal_ ? journal_->RollBack(reached_) : QStringList();
+    journal_.reset();
     staged_.clear();
-    for (auto path = written_.rbegin(); path != written_.rend(); ++path)
-        if (::unlink(Encoded(*path).constData()) != 0 && errno != ENOENT)
-            failed << *path;
-    written_.clear();
+    reached_ = 0;
     return failed;
 }

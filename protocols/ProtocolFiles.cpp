@@ -285,6 +285,10 @@ bool FileProtocol() {
     } else if (const auto renamed = WritePictures(work, target, files)) {
         staged =
             StageIntoTarget(pages, target, ClashingAnchorRenames(WorkPages(work, "*.html"), target), *renamed, files);
+        // The work folder's files go with the commit, also when a kill follows it: a start never files the
+        // protocol a second time.
+        for (const QString &name : QDir(work).entryList(QDir::Files))
+            files.RemoveWhenCommitted(QDir(work).filePath(name));
     }
     if (!staged || !files.Commit()) {
         ShowCannotOpen(files.FailedPath());
@@ -292,7 +296,7 @@ bool FileProtocol() {
             ShowCannotRestore(path);
         return false;
     }
-    if (!batch && !ClearOrMoveFiles(work, QString(), false))
+    if (!batch && !QDir(work).entryList(QDir::Files).isEmpty())
         MarkFiledInWorkFolder(work);
     ProtocolState = 0;
     return true;

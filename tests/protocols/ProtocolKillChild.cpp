@@ -1,0 +1,35 @@
+// Writes protocol files of the program folder that R9_PROGRAM_DIR names as the program does, for the tests
+// that kill it at each of its file calls: "entries" writes the first two entries of a protocol, each with a
+// picture; "close" files the protocol left open in the work folder as a start does.
+#include "ProtocolEntryFixture.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    if (argc != 2)
+        return 2;
+    const QString mode = QString::fromLocal8Bit(argv[1]);
+    BuildParamCatalogue();
+    TDeviceSettings settings = ProtocolTestSettings();
+    DeviceSettings = &settings;
+    InstanceNumber = 1;
+    SetMessageBoxHandler([](const MessageRequest &) { return IdOk; });
+    if (mode == QStringLiteral("entries")) {
+        for (const int second : {5, 9}) {
+            TProtocolSnapshot holder;
+            HolderWithPicture(March15(10, 22, second), holder);
+            AddProtocolEntry(0, holder, 0, {});
+            if (holder.HasData != 0)
+                return 1;
+        }
+        return 0;
+    }
+    if (mode == QStringLiteral("close")) {
+        InitProtocolFiles();
+        CloseProtocol(true);
+        return ProtocolState == 0 ? 0 : 1;
+    }
+    return 2;
+}

@@ -1,0 +1,123 @@
+#include "ProtocolEntryFixture.h"
+
+#include "ProtocolLinks.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/FileJournal.h"
+
+#include "support/KillEachCall.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+// Marked names that a start must leave in no folder: write temporaries, kept copies and journals.
+std::string MarkedNames(const QString &folder) {
+    QStringList marked;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (IsAtomicWriteTemporary(name) || IsKeptCopy(name) || IsFileJournal(name))
+            marked << name;
+    return marked.join(u' ').toStdString();
+}
+
+int Count(const QByteArray &text, const QByteArray &what) {
+    return int(text.count(what));
+}
+
+class ProtocolKillTest : public ProtocolEntryTest {
+protected:
+    QString Unsaved(const QString &name = {}) const {
+        return dir.path(QStringLiteral("Report/UnsavedProtocol/") + name);
+    }
+
+    // The start's play-back, then its filing of a protocol left open, as the program starts.
+    void Start() {
+        ResetProtocol();
+        RecoverRecordedFolders();
+        RecoverFolder(ReportTempFolder());
+        InitProtocolFiles();
+        CloseProtocol(true);
+    }
+
+    // Every entry of the folder's protocols is whole: its list line or contents row, its data and settings
+    // sections stand once each, and every link and anchor resolves.
+    void ExpectWholeEntries(const QString &folder, const QStringList &anchors, const QString &call) {
+        SCOPED_TRACE("killed at " + call.toStdString());
+        const QByteArray contents = Read(QDir(folder).filePath("cnt1_1.html"));
+        const QStringList data = QDir(folder).entryList({"*_data_1.html"}, QDir::Files);
+        const QStringList settings = QDir(folder).entryList({"*_sett_1.html"}, QDir::Files);
+        QByteArray sections;
+        for (const QString &page : data + settings)
+            sections += Read(QDir(folder).filePath(page));
+        for (const QString &anchor : anchors) {
+            const QByteArray name = "<A NAME=\"" + anchor.toLatin1() + "\"></A>";
+            const int rows = Count(contents, "#" + anchor.toLatin1() + "\"><STRONG>");
+            EXPECT_LE(rows, 1) << anchor.toStdString();
+            EXPECT_EQ(Count(sections, name), 2 * rows) << anchor.toStdString();
+        }
+        if (QFileInfo::exists(QDir(folder).filePath("cnt1_1.html")))
+            ExpectLinksResolve({folder});
+        EXPECT_EQ(MarkedNames(folder), "");
+    }
+};
+
+// The first two entries of a protocol, each with a picture, killed at each of their calls: the start takes
+// a half-written entry back (a first entry with the pages and frameset it made), so that every row it
+// finds links to a whole section, and files what is left.
+TEST_F(ProtocolKillTest, AnEntryKilledAtAnyCallIsTakenBackWholeAtTheStart) {
+    const QStringList anchors = {"15.03.13_10:22:05__1", "15.03.13_10:22:09__1"};
+    int torn = 0;
+    const auto prepare = [&] {
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+    };
+    const TKilledCalls calls = KillAtEachCall(
+        QStringLiteral(R9_PROTOCOL_KILL_CHILD), {"entries"}, {dir.path().chopped(1)}, prepare,
+        [&](bool killed, const QString &call) {
+            const QByteArray contents = Read(Work("cnt1_1.html"));
+            torn += killed && contents.contains("<tr align=center>") &&
+                    Count(contents, "<tr align=center>") != Count(Read(Work("150313 102205 _data_1.html")), "<A NAME");
+            Start();
+            ExpectWholeEntries(Unsaved(), anchors, call);
+            EXPECT_EQ(Files(Work()), QStringList()) << call.toStdString();
+            EXPECT_EQ(MarkedNames(Work()), "") << call.toStdString();
+            EXPECT_EQ(MarkedNames(dir.path()), "") << call.toStdString();
+            if (!killed)
+                EXPECT_EQ(Count(Read(Unsaved("cnt1_1.html")), "<tr align=center>"), 2);
+        });
+    EXPECT_TRUE(calls.Completed);
+    EXPECT_GT(torn, 0) << "no kill fell between an entry's contents row and its data section";
+}
+
+// A protocol filed into a folder that holds an earlier one, killed at each call of the filing: the start
+// rolls the filing back and files the protocol then, so that each entry stands once, and nothing marked
+// stays in either folder.
+TEST_F(ProtocolKillTest, AFilingKilledAtAnyCallFilesTheProtocolOnceAtTheStart) {
+    const QStringList anchors = {"15.03.13_10:22:05__1", "15.03.13_10:22:09__1"};
+    const auto prepare = [&] {
+        ResetProtocol();
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        EntryWithPicture(March15(10, 22, 5));
+        CloseProtocol(true);
+        ResetProtocol();
+        EntryWithPicture(March15(10, 22, 9));
+        ResetProtocol();
+    };
+    const TKilledCalls calls =
+        KillAtEachCall(QStringLiteral(R9_PROTOCOL_KILL_CHILD), {"close"}, {dir.path().chopped(1)}, prepare,
+                       [&](bool, const QString &call) {
+                           Start();
+                           ExpectWholeEntries(Unsaved(), anchors, call);
+                           const QByteArray contents = Read(Unsaved("cnt1_1.html"));
+                           for (const QString &anchor : anchors)
+                               EXPECT_EQ(Count(contents, "#" + anchor.toLatin1() + "\"><STRONG>"), 1)
+                                   << anchor.toStdString() << " killed at " << call.toStdString();
+                           EXPECT_EQ(Files(Work()), QStringList()) << call.toStdString();
+                           EXPECT_EQ(MarkedNames(dir.path()), "") << call.toStdString();
+                       });
+    EXPECT_TRUE(calls.Completed);
+    EXPECT_GT(calls.Calls.filter(QRegularExpression("^rename")).size(), 2);
+}
+
+} // namespace
