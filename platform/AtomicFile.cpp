@@ -146,7 +146,7 @@ bool TAtomicFile::Sync() {
     return Fail(errno ? errno : EIO);
 }
 
-bool TAtomicFile::WriteCopyOf(const QString &source) {
+bool TAtomicFile::WriteCopyOf(const QString &source, bool sync) {
     if (!temp_.isOpen())
         return Fail(EBADF);
     QFile in(source);
@@ -164,8 +164,8 @@ bool TAtomicFile::WriteCopyOf(const QString &source) {
         if (temp_.write(buffer.constData(), count) != count)
             return Fail(errno ? errno : EIO);
     }
-    if (!Sync())
-        return false;
+    if (sync ? !Sync() : !temp_.flush())
+        return Fail(EIO);
     return temp_.size() == in.size() || Fail(EIO);
 }
 

@@ -31,9 +31,10 @@ public:
     QFileDevice &Device() { return temp_; }
     // Writes out what is buffered and syncs the data; false when any byte did not reach the disk.
     bool Sync();
-    // Writes the whole of another file into the temporary and syncs it; false (the temporary removed)
-    // when a byte could not be read or written, or the copy's size is not the file's.
-    bool WriteCopyOf(const QString &source);
+    // Writes the whole of another file into the temporary and syncs it (unless the caller syncs many files at
+    // once); false (the temporary removed) when a byte could not be read or written, or the copy's size is not
+    // the file's.
+    bool WriteCopyOf(const QString &source, bool sync = true);
     // Syncs and renames the temporary over the target, then syncs the folder, so that the rename survives a
     // power cut. False (the old file kept, the temporary removed) when any byte did not reach the disk or the
     // rename failed.

@@ -183,9 +183,12 @@ bool Complete(const TNote &note) {
 
 // The folders (and, for a change in place, the files) whose state the notes changed, to be synced before the
 // journal that would change them again goes.
-QStringList Touched(const std::vector<TNote> &notes) {
+QStringList Touched(const std::vector<TNote> &notes, bool committed) {
     QStringList paths;
     for (const TNote &note : notes) {
+        // A committed change's own names were synced before its mark; only the files it removes then count.
+        if (committed && note.What != Kind::RemovedWhenFinished)
+            continue;
         const QString folder = QFileInfo(note.Path).absolutePath();
         if (!paths.contains(folder))
             paths << folder;
@@ -208,15 +211,16 @@ QStringList PlayBack(const std::vector<TNote> &notes, bool committed, std::size_
                 failed << notes[i].Path;
     }
     if (failed.isEmpty())
-        for (const QString &path : Touched(notes))
+        for (const QString &path : Touched(notes, committed))
             if (!SyncPath(path))
                 failed << path;
     return failed;
 }
 
-// The journal goes for good: a power cut must not bring it back to be played once more over later writes.
-void RemoveJournal(const QString &path) {
-    if (::unlink(JournalBytes(path).constData()) == 0)
+// The journal goes for good where playing it once more would undo later writes: a power cut must not bring
+// it back. A committed journal that removes nothing more may come back: it finishes nothing twice.
+void RemoveJournal(const QString &path, bool forGood = true) {
+    if (::unlink(JournalBytes(path).constData()) == 0 && forGood)
         SyncFolderOf(path);
 }
 
@@ -324,8 +328,10 @@ bool TFileJournal::Commit() {
 void TFileJournal::Finish() {
     if (handle_ < 0)
         return;
+    const bool removes = std::any_of(notes_.begin(), notes_.end(),
+                                     [](const TNote &note) { return note.What == Kind::RemovedWhenFinished; });
     if (PlayBack(notes_, true, notes_.size()).isEmpty())
-        RemoveJournal(path_);
+        RemoveJournal(path_, removes);
     Close();
 }
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <sys/stat.h>
@@ -25,8 +26,16 @@ bool Present(const QString &path) {
 
 struct TFileSet::TStaged {
     QString Path;
-    std::unique_ptr<TAtomicFile> File; // null for a removal
+    std::unique_ptr<TAtomicFile> File; // null for a removal or a link
     QString Kept;                      // the old self's second name, empty when there is none
+    QString LinkedFrom;                // the file a link is made to
+};
+
+struct TFileSet::TInPlace {
+    QString Path;
+    qint64 Offset = -1; // -1: appended
+    QByteArray Old;
+    QByteArray Bytes;
 };
 
 TFileSet::TFileSet() = default;
@@ -47,25 +56,72 @@ bool TFileSet::WriteNew(const QString &path, const QByteArray &bytes) {
 bool TFileSet::Stage(const QString &path, const QByteArray &bytes, TAtomicFile::Target mode) {
     auto file = std::make_unique<TAtomicFile>(path, mode);
     if (!RecordFolderForStart(QFileInfo(file->TargetPath()).absolutePath()) || !file->Open() ||
-        file->Device().write(bytes) != bytes.size() || !file->Sync())
+        file->Device().write(bytes) != bytes.size() || !file->Device().flush())
         return Refuse(path);
     const QString target = file->TargetPath();
-    staged_.push_back({target, std::move(file), QString()});
+    staged_.push_back({target, std::move(file), QString(), QString()});
     return true;
 }
 
 bool TFileSet::StageCopy(const QString &path, const QString &source) {
     auto file = std::make_unique<TAtomicFile>(path);
     if (!RecordFolderForStart(QFileInfo(file->TargetPath()).absolutePath()) || !file->Open() ||
-        !file->WriteCopyOf(source))
+        !file->WriteCopyOf(source, false))
         return Refuse(path);
     const QString target = file->TargetPath();
-    staged_.push_back({target, std::move(file), QString()});
+    staged_.push_back({target, std::move(file), QString(), QString()});
+    return true;
+}
+
+bool TFileSet::StageLink(const QString &path, const QString &source) {
+    struct stat from {};
+    struct stat folder {};
+    if (!RecordFolderForStart(QFileInfo(path).absolutePath()) || ::stat(Encoded(source).constData(), &from) != 0 ||
+        ::stat(Encoded(QFileInfo(path).absolutePath()).constData(), &folder) != 0)
+        return Refuse(source);
+    if (from.st_dev != folder.st_dev) {
+        auto file = std::make_unique<TAtomicFile>(path, TAtomicFile::Target::New);
+        if (!file->Open() || !file->WriteCopyOf(source, false))
+            return Refuse(path);
+        staged_.push_back({path, std::move(file), QString(), QString()});
+        return true;
+    }
+    staged_.push_back({path, nullptr, QString(), source});
     return true;
 }
 
 void TFileSet::StageRemoval(const QString &path) {
-    staged_.push_back({path, nullptr, QString()});
+    staged_.push_back({path, nullptr, QString(), QString()});
+}
+
+void TFileSet::OverwriteInPlace(const QString &path, qint64 offset, const QByteArray &old, const QByteArray &bytes) {
+    inPlace_.push_back({path, offset, old, bytes.left(old.size())});
+}
+
+void TFileSet::AppendInPlace(const QString &path, const QByteArray &bytes) {
+    inPlace_.push_back({path, -1, QByteArray(), bytes});
+}
+
+// The changes in place, each file synced once they are all written.
+bool TFileSet::WriteInPlace() {
+    QStringList written;
+    for (const TInPlace &change : inPlace_) {
+        QFile file(change.Path);
+        const bool done = file.open(QIODevice::ReadWrite) &&
+                          file.seek(change.Offset < 0 ? file.size() : change.Offset) &&
+                          file.write(change.Bytes) == change.Bytes.size() && file.flush();
+        if (!done)
+            return Refuse(change.Path);
+        ++reached_;
+        if (!written.contains(change.Path))
+            written << change.Path;
+    }
+    for (const QString &path : written) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || ::fdatasync(file.handle()) != 0)
+            return Refuse(path);
+    }
+    return true;
 }
 
 void TFileSet::RemoveWhenCommitted(const QString &path) {
@@ -79,6 +135,23 @@ bool TFileSet::Keep(TStaged &file) {
     if (::link(Encoded(file.Path).constData(), Encoded(file.Kept).constData()) == 0)
         return true;
     return errno != ENOENT && CopyFileSafely(file.Path, file.Kept);
+}
+
+// Each file system of the set once: the staged files' bytes and the kept names reach the disk together.
+bool TFileSet::SyncFileSystems() {
+    std::vector<dev_t> synced;
+    for (const TStaged &file : staged_) {
+        const QString folder = QFileInfo(file.Path).absolutePath();
+        struct stat status {};
+        if (::stat(Encoded(folder).constData(), &status) != 0)
+            return Refuse(folder);
+        if (std::find(synced.begin(), synced.end(), status.st_dev) != synced.end())
+            continue;
+        synced.push_back(status.st_dev);
+        if (!SyncFileSystemOf(folder))
+            return Refuse(folder);
+    }
+    return true;
 }
 
 // Each folder of the set once, so that what was done in it survives a power cut.
@@ -96,18 +169,25 @@ bool TFileSet::SyncFolders() {
 }
 
 bool TFileSet::Commit() {
-    if (staged_.empty()) {
+    if (staged_.empty() && inPlace_.empty()) {
         committed_ = true;
         return true;
     }
-    journal_ = std::make_unique<TFileJournal>(QFileInfo(staged_.front().Path).absolutePath());
+    journal_ = std::make_unique<TFileJournal>(
+        QFileInfo(staged_.empty() ? inPlace_.front().Path : staged_.front().Path).absolutePath());
     for (TStaged &file : staged_) {
         if (Present(file.Path))
             file.Kept = KeptCopyName(file.Path);
-        if (file.File && file.Kept.isEmpty())
+        if ((file.File || !file.LinkedFrom.isEmpty()) && file.Kept.isEmpty())
             journal_->NoteCreated(file.Path);
         else
             journal_->NoteReplaced(file.Path, file.Kept);
+    }
+    for (const TInPlace &change : inPlace_) {
+        if (change.Offset >= 0)
+            journal_->NoteBytes(change.Path, change.Offset, change.Old);
+        else
+            journal_->NoteLength(change.Path, QFileInfo(change.Path).size());
     }
     for (const QString &path : removedWhenCommitted_)
         journal_->NoteRemovedWhenFinished(path);
@@ -116,17 +196,22 @@ bool TFileSet::Commit() {
     for (TStaged &file : staged_)
         if (!Keep(file))
             return Refuse(file.Path);
-    // The kept names stand on disk before the first name changes.
-    if (!SyncFolders())
+    // The new bytes and the kept names stand on disk before the first name changes.
+    if (!SyncFileSystems())
         return false;
     for (TStaged &file : staged_) {
-        const bool done =
-            file.File ? file.File->Rename() : ::unlink(Encoded(file.Path).constData()) == 0 || errno == ENOENT;
+        bool done = false;
+        if (file.File)
+            done = file.File->Rename();
+        else if (!file.LinkedFrom.isEmpty())
+            done = ::link(Encoded(file.LinkedFrom).constData(), Encoded(file.Path).constData()) == 0;
+        else
+            done = ::unlink(Encoded(file.Path).constData()) == 0 || errno == ENOENT;
         if (!done)
             return Refuse(file.Path);
         ++reached_;
     }
-    if (!SyncFolders())
+    if (!SyncFolders() || !WriteInPlace())
         return false;
     if (!journal_->Commit())
         return Refuse(journal_->Folder());
@@ -142,6 +227,7 @@ QStringList TFileSet::TakeBack() {
     const QStringList failed = journal_ ? journal_->RollBack(reached_) : QStringList();
     journal_.reset();
     staged_.clear();
+    inPlace_.clear();
     reached_ = 0;
     return failed;
 }

@@ -13,10 +13,10 @@
 // Files that change as one, across an error and across a kill or a power cut alike: after Commit() every
 // one of them is in place; after any failure, when a set that was not committed goes, or at the start after
 // a kill, every name holds what it held before. Every file is written beside its target under a marked
-// temporary name and synced; Commit writes the set's journal (TFileJournal) before its first change, keeps
+// temporary name; Commit writes the set's journal (TFileJournal) before its first change, keeps
 // the old self of each file it replaces or removes under a second name (a hard link, or a copy where the
-// file system has no hard links), renames the new files in, syncs each folder once, and marks the journal
-// committed before the kept copies and the journal go.
+// file system has no hard links), syncs each file system once, renames the new files in, syncs each folder
+// once, and marks the journal committed before the kept copies and the journal go.
 class TFileSet {
 public:
     TFileSet();
@@ -32,8 +32,16 @@ public:
     bool Stage(const QString &path, const QByteArray &bytes, TAtomicFile::Target mode = TAtomicFile::Target::Replace);
     // A copy of the source that Commit puts under the name, replacing the file there.
     bool StageCopy(const QString &path, const QString &source);
+    // The source under a new name that must still be free at Commit: a second link to it where both lie on one
+    // file system (the source written and synced already), else a copy.
+    bool StageLink(const QString &path, const QString &source);
     // The file (or link) of that name goes at Commit, when there is one.
     void StageRemoval(const QString &path);
+    // At Commit, bytes written in place over as many of the file's own at the offset (`old`, which the
+    // journal keeps to put back), so that the file keeps its length and the change needs no room on the disk.
+    void OverwriteInPlace(const QString &path, qint64 offset, const QByteArray &old, const QByteArray &bytes);
+    // At Commit, bytes appended to the file; the journal keeps its length before.
+    void AppendInPlace(const QString &path, const QByteArray &bytes);
     // The file goes once the set is committed (the sources of a filing): a start after a kill that followed
     // the commit removes it still.
     void RemoveWhenCommitted(const QString &path);
@@ -50,10 +58,14 @@ public:
 
 private:
     struct TStaged;
+    struct TInPlace;
+    bool WriteInPlace();
     bool Keep(TStaged &file);
     bool SyncFolders();
+    bool SyncFileSystems();
     std::vector<TStaged> staged_;
     QStringList removedWhenCommitted_;
+    std::vector<TInPlace> inPlace_;
     std::unique_ptr<TFileJournal> journal_;
     std::size_t reached_ = 0; // the staged files changed so far
     QString failed_;

@@ -8,6 +8,7 @@
 class QWidget;
 
 #include <functional>
+#include <vector>
 
 // Filing the HTML measurement protocol: the pages built in the work folder are given their heads and
 // appended to the pages of the same kind in the target folder, and the pictures move there, so one folder
@@ -72,5 +73,7 @@ bool IsProtocolWorkFolder(const QString &folder);
 // filed at the Stop.
 void ClearWorkFolderForStart();
 
+// Where the page's comment fields begin (their markers), in order.
+std::vector<qsizetype> CommentFieldOffsets(const QByteArray &page);
 // The page with ProtocolComment in every comment field.
 QByteArray WithCommentFields(QByteArray page);

@@ -7,7 +7,11 @@
 
 #include "support/KillEachCall.h"
 
+#include "protocols/PackageWork.h"
+
 #include <QRegularExpression>
+
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -118,6 +122,79 @@ TEST_F(ProtocolKillTest, AFilingKilledAtAnyCallFilesTheProtocolOnceAtTheStart) {
                        });
     EXPECT_TRUE(calls.Completed);
     EXPECT_GT(calls.Calls.filter(QRegularExpression("^rename")).size(), 2);
+}
+
+// A batch protocol filed in place (STOP_R9), killed at each call of the filing: after the start's play-back
+// either every page holds the comment and the contents table is closed, or no page does and it is open.
+TEST_F(ProtocolKillTest, AFilingInPlaceKilledAtAnyCallLeavesNoPageFilledAndAnotherNot) {
+    const QString results = dir.path(QStringLiteral("results/"));
+    const QByteArray comment = ToCp1251(CommentFieldText(QStringLiteral("SAVE_PRT")));
+    const auto prepare = [&] {
+        ResetProtocol();
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        TPackageWork controller(dir.path(QStringLiteral("none.lst")));
+        controller.ResultPath = results;
+        PackageWork = &controller;
+        EntryWithPicture(March15(10, 22, 5));
+        EntryWithPicture(March15(10, 22, 9));
+        PackageWork = nullptr;
+        ResetProtocol();
+    };
+    const TKilledCalls calls =
+        KillAtEachCall(QStringLiteral(R9_PROTOCOL_KILL_CHILD), {"batch-close", results}, {dir.path().chopped(1)},
+                       prepare, [&](bool killed, const QString &call) {
+                           SCOPED_TRACE("killed at " + call.toStdString());
+                           RecoverRecordedFolders();
+                           const bool closed = Read(results + "cnt1_1.html").endsWith("</table>\n");
+                           EXPECT_TRUE(closed || killed);
+                           for (const QString &page : {QStringLiteral("cnt0_1.html"), QStringLiteral("cnt1_1.html")}) {
+                               const QByteArray bytes = Read(results + page);
+                               EXPECT_EQ(bytes.contains(comment), closed) << page.toStdString();
+                               EXPECT_EQ(bytes.contains(ToCp1251(ProtocolCommentField())), !closed)
+                                   << page.toStdString();
+                           }
+                           EXPECT_EQ(MarkedNames(results), "");
+                       });
+    EXPECT_TRUE(calls.Completed);
+}
+
+// On a memory stick with a few kilobytes free, STOP_R9 files the protocol in place: the comment fields are
+// filled where they stand, and nothing is copied.
+TEST_F(ProtocolKillTest, AFilingInPlaceNeedsNoRoomBeyondItsJournal) {
+    const QString results = dir.path(QStringLiteral("stick/"));
+    QDir().mkpath(results);
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=128k", "tmpfs", results}) != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    const std::unique_ptr<const QString, void (*)(const QString *)> unmount(
+        &results, [](const QString *folder) { QProcess::execute("umount", {*folder}); });
+    TPackageWork controller(dir.path(QStringLiteral("none.lst")));
+    controller.ResultPath = results;
+    PackageWork = &controller;
+    const std::unique_ptr<TPackageWork *, void (*)(TPackageWork **)> controllerGone(
+        &PackageWork, [](TPackageWork **batch) { *batch = nullptr; });
+    for (const int second : {5, 6, 7, 8})
+        EntryWithPicture(March15(10, 22, second));
+    // Everything but 8 KB taken: less than copies of the pages would need.
+    struct statvfs space {};
+    ASSERT_EQ(statvfs(QFile::encodeName(results).constData(), &space), 0);
+    const qint64 free = qint64(space.f_bavail) * qint64(space.f_frsize);
+    ASSERT_GT(free, 8192);
+    QFile filler(results + "filler");
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    ASSERT_EQ(filler.write(QByteArray(free - 8192, 'f')), free - 8192);
+    filler.close();
+    qint64 pages = 0;
+    for (const QString &page : Files(results).filter(".html"))
+        pages += QFileInfo(results + page).size();
+    ASSERT_GT(pages, 3 * 8192) << "the pages are too small to show it";
+    ProtocolComment = QStringLiteral("Кабель 3");
+    CloseProtocol(false);
+    EXPECT_EQ(ProtocolState, 0);
+    EXPECT_TRUE(Text(results + "cnt0_1.html").contains(QStringLiteral("Кабель 3") + QString(51, ' ')));
+    EXPECT_TRUE(Text(results + "cnt1_1.html").endsWith(QStringLiteral("</table>\n")));
+    EXPECT_EQ(MarkedNames(results), "");
+    ExpectLinksResolve({results});
 }
 
 } // namespace
