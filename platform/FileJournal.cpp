@@ -315,7 +315,7 @@ bool TFileJournal::Begin() {
 
 bool TFileJournal::AddCreated(const QString &path) {
     const TNote note{Kind::Created, path, {}, 0, {}};
-    if (handle_ < 0 || !WriteAll(handle_, Line(note)) || ::fdatasync(handle_) != 0)
+    if (handle_ < 0 || !WriteAll(handle_, Line(note)))
         return false;
     notes_.push_back(note);
     return true;

@@ -42,7 +42,9 @@ public:
     // Records the folder in the program folder and writes the journal whole, synced. False (nothing
     // changed, no journal there) when either cannot be written.
     bool Begin();
-    // After Begin: notes one more change before it is made, appended to the journal and synced.
+    // After Begin: notes one more file made by the change before it is made, appended to the journal. The note
+    // reaches the disk with the change's own sync (a kill never loses it; a power cut before that sync may
+    // leave the file behind, named by no page).
     bool AddCreated(const QString &path);
     // Whether Begin succeeded and the journal is neither finished nor rolled back.
     bool Open() const { return handle_ >= 0; }

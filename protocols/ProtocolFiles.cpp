@@ -177,11 +177,13 @@ std::optional<QHash<QByteArray, QByteArray>> WritePictures(const QString &work, 
     const QDir from(work);
     const QDir to(target);
     QHash<QByteArray, QByteArray> renamed;
+    QStringList staged;
     for (const QString &name : from.entryList(QDir::Files)) {
         if (IsPage(name))
             continue;
-        // The pictures written before this one hold their names already.
-        const QString free = FreeName(to, name);
+        // The pictures staged before this one hold their names already.
+        const QString free = FreeName(to, name, staged);
+        staged << free;
         // Linked in where the target shares the work folder's file system (the entry synced the picture),
         // copied elsewhere.
         if (!files.StageLink(to.filePath(free), from.filePath(name)))
@@ -384,6 +386,18 @@ void InitProtocolFiles() {
     ProtocolState = all ? 1 : 0;
     if (!all)
         ProtocolFilePaths = {};
+}
+
+void CloseProtocolLeftIn(const QString &folder) {
+    if (ProtocolState == 1 || folder.isEmpty() || !QFileInfo::exists(folder + PageName("cnt1_")))
+        return;
+    ProtocolFileNames = {PageName("_Start_"), PageName("cnt0_"), PageName("cnt1_"), QString(), QString()};
+    for (int page : {FramesetPage, ListPage, ContentsPage})
+        ProtocolFilePaths[std::size_t(page)] = folder + ProtocolFileNames[std::size_t(page)];
+    ProtocolState = 1;
+    const QString comment = std::exchange(ProtocolComment, QString());
+    CloseProtocol(false);
+    ProtocolComment = comment;
 }
 
 bool ProtocolClosing() {

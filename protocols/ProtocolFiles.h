@@ -28,6 +28,10 @@ QString &ProtocolDirReport();
 // a protocol an earlier run left open is open (ProtocolState 1); otherwise none, and their paths are
 // empty.
 void InitProtocolFiles();
+// At start under batch control, once the result folder is known and before anything writes into it: a
+// protocol that a killed run left open there is filed where it stands with its own empty comment, so that
+// the next run's comment never fills its fields.
+void CloseProtocolLeftIn(const QString &folder);
 
 // Files the open protocol. unattended (at start, and when the remote link takes this analyser over):
 // into Report/UnsavedProtocol/ with blank comment fields; under remote control into Report/Remote/; while

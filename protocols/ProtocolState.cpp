@@ -5,6 +5,7 @@
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/catalogue/ValueQuantizer.h"
 #include "platform/AtomicFile.h"
+#include "platform/Cp1251.h"
 #include "platform/FileJournal.h"
 #include "platform/MessageService.h"
 #include "platform/StringTable.h"
@@ -160,10 +161,21 @@ bool AppendToProtocolPage(int page, const QStringList &lines) {
         ShowCannotOpen(path);
         return false;
     }
-    std::unique_ptr<QFile> file;
-    const FileOpenMode mode = QFileInfo::exists(path) ? FileOpenMode::OpenWrite : FileOpenMode::Create;
-    const bool written =
-        OpenFileStream(file, path, mode, SeekOrigin::End) && WriteTextToFile(*file, lines.join(QString()));
+    bool written = false;
+    if (CurrentEntry) {
+        // No sync of its own: the entry's end syncs every page and picture at once, and its journal takes a
+        // piece of a failed append back.
+        QFile file(path);
+        const QByteArray bytes = ToCp1251(lines.join(QString()));
+        written =
+            file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size() && file.flush();
+        if (!written)
+            ShowCannotOpen(path);
+    } else {
+        std::unique_ptr<QFile> file;
+        const FileOpenMode mode = QFileInfo::exists(path) ? FileOpenMode::OpenWrite : FileOpenMode::Create;
+        written = OpenFileStream(file, path, mode, SeekOrigin::End) && WriteTextToFile(*file, lines.join(QString()));
+    }
     if (CurrentEntry)
         CurrentEntry->failed = !written;
     return written;

@@ -297,6 +297,7 @@ void TMainForm::FormStorage1RestorePlacement() {
         // The schedule, read by the start, names the folder the run's protocols are written into.
         const QString results = ProtocolWorkFolder();
         RecoverFolder(results);
+        CloseProtocolLeftIn(results);
         // A run killed while it writes a protocol leaves copies there, which the next start looks for in
         // DirReport whatever its schedule names: the folder is recorded before anything is written into it.
         if (!results.isEmpty()) {
