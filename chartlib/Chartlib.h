@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <cstddef>
@@ -152,9 +153,9 @@ bool ReadFromFileStream(QFileDevice &stream, void *data, qint64 size);
 // kept whenever the append did not complete.
 bool AppendFileTo(const QString &destination, const QString &source, bool keepSource);
 
-// A name in the folder that no file holds yet: the name itself, else the stem numbered from 2 on
-// ("page.html", "page_2.html", "page_3.html").
-QString FreeName(const QDir &folder, const QString &name);
+// A name in the folder that no file holds yet, nor `taken` (names given meanwhile to files not written yet):
+// the name itself, else the stem numbered from 2 on ("page.html", "page_2.html", "page_3.html").
+QString FreeName(const QDir &folder, const QString &name, const QStringList &taken = {});
 
 // Moves every plain, non-hidden file of folder into destination (move), or deletes it. A move never
 // replaces a file: a name the destination already holds gets a number ("page_2.html"). False when a file

@@ -184,15 +184,15 @@ bool AppendFileTo(const QString &destination, const QString &source, bool keepSo
     return true;
 }
 
-QString FreeName(const QDir &folder, const QString &name) {
-    if (!folder.exists(name))
+QString FreeName(const QDir &folder, const QString &name, const QStringList &taken) {
+    if (!folder.exists(name) && !taken.contains(name))
         return name;
     const QFileInfo info(name);
     const QString suffix = info.suffix().isEmpty() ? QString() : '.' + info.suffix();
     const QString stem = info.suffix().isEmpty() ? name : name.chopped(suffix.size());
     for (int n = 2;; ++n) {
         const QString numbered = stem + '_' + QString::number(n) + suffix;
-        if (!folder.exists(numbered))
+        if (!folder.exists(numbered) && !taken.contains(numbered))
             return numbered;
     }
 }

@@ -146,7 +146,7 @@ bool TAtomicFile::Sync() {
     return Fail(errno ? errno : EIO);
 }
 
-bool TAtomicFile::WriteCopyOf(const QString &source) {
+bool TAtomicFile::WriteCopyOf(const QString &source, bool sync) {
     if (!temp_.isOpen())
         return Fail(EBADF);
     QFile in(source);
@@ -164,14 +164,24 @@ bool TAtomicFile::WriteCopyOf(const QString &source) {
         if (temp_.write(buffer.constData(), count) != count)
             return Fail(errno ? errno : EIO);
     }
-    if (!Sync())
-        return false;
+    if (sync ? !Sync() : !temp_.flush())
+        return Fail(EIO);
     return temp_.size() == in.size() || Fail(EIO);
 }
 
 bool TAtomicFile::Commit() {
-    if (!Sync())
+    if (!Sync() || !Rename())
         return false;
+    // The rename itself reaches the disk too, so that a caller removing the file's source afterwards (a move,
+    // a filing) never leaves, after a power cut, the source gone and the rename not done. A folder that
+    // cannot be synced still holds the new file.
+    SyncFolderOf(target_);
+    return true;
+}
+
+bool TAtomicFile::Rename() {
+    if (!temp_.isOpen())
+        return Fail(EBADF);
     // Closed before the rename, so that the file is written and closed under its temporary name only; the
     // lock holds on until the rename is done.
     temp_.close();
@@ -187,10 +197,6 @@ bool TAtomicFile::Commit() {
         return Fail(error);
     temp_.setFileName(QString());
     Unlock();
-    // The rename itself reaches the disk too, so that a caller removing the file's source afterwards (a move,
-    // a filing) never leaves, after a power cut, the source gone and the rename not done. A folder that
-    // cannot be synced still holds the new file.
-    SyncFolderOf(target_);
     return true;
 }
 
@@ -251,6 +257,15 @@ bool SyncFolderOf(const QString &path) {
         return false;
     const bool synced = ::fsync(folder) == 0;
     ::close(folder);
+    return synced;
+}
+
+bool SyncFileSystemOf(const QString &path) {
+    const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0)
+        return false;
+    const bool synced = ::syncfs(handle) == 0;
+    ::close(handle);
     return synced;
 }
 

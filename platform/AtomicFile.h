@@ -31,14 +31,18 @@ public:
     QFileDevice &Device() { return temp_; }
     // Writes out what is buffered and syncs the data; false when any byte did not reach the disk.
     bool Sync();
-    // Writes the whole of another file into the temporary and syncs it; false (the temporary removed)
-    // when a byte could not be read or written, or the copy's size is not the file's.
-    bool WriteCopyOf(const QString &source);
+    // Writes the whole of another file into the temporary and syncs it (unless the caller syncs many files at
+    // once); false (the temporary removed) when a byte could not be read or written, or the copy's size is not
+    // the file's.
+    bool WriteCopyOf(const QString &source, bool sync = true);
     // Syncs and renames the temporary over the target, then syncs the folder, so that the rename survives a
     // power cut. False (the old file kept, the temporary removed) when any byte did not reach the disk or the
     // rename failed.
     bool Commit();
-    // Why the last Open, Sync or Commit failed, in the system's words, and its error number (0: none).
+    // Renames the temporary, written out and synced by the caller (Sync), over the target, leaving the
+    // folder's sync to the caller: for a set of files that syncs each folder once. False as Commit.
+    bool Rename();
+    // Why the last Open, Sync, Commit or Rename failed, in the system's words, and its error number (0: none).
     QString ErrorString() const;
     int Error() const { return error_; }
     // The file Commit replaces or makes: the end of the link chain of the name given, or for a new file the
@@ -65,6 +69,10 @@ bool WriteFileAtomically(const QString &path, const std::function<bool(QIODevice
 
 // Syncs the folder that holds the file, so that the names made or changed in it survive a power cut.
 bool SyncFolderOf(const QString &path);
+
+// Syncs the whole file system that holds the file or folder: the data and names of many files written
+// since, in one call. False when any of them did not reach the disk.
+bool SyncFileSystemOf(const QString &path);
 
 // Renames a file or folder within one file system, never over an existing name: 0, or the error number
 // (EEXIST when the target is there, EXDEV across file systems).

@@ -1,11 +1,13 @@
 #include "platform/FileSet.h"
 
-#include <QFile>
+#include "platform/FileMove.h"
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
 #include <cerrno>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,80 +24,18 @@ bool Present(const QString &path) {
 
 } // namespace
 
-// The old file under a second name while a commit may need it back: a hard link marked and locked as a
-// write under way (so that no other program's start-up clean-up takes it meanwhile), or a copy in a
-// replacing writer that is committed only to give it back.
-struct TFileSet::TKeptFile {
-    QString Name;
-    int Lock = -1;
-    std::unique_ptr<TAtomicFile> Copy;
-
-    // False when the file there can be neither linked nor copied; true, keeping nothing, when there is none.
-    bool Keep(const QString &path) {
-        if (!Present(path))
-            return errno == ENOENT;
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            Name = AtomicWriteTemporaryName(path);
-            if (::link(Encoded(path).constData(), Encoded(Name).constData()) != 0) {
-                if (errno == EEXIST)
-                    continue;
-                break;
-            }
-            if (Locked())
-                return true;
-            Release();
-        }
-        Name.clear();
-        // A file system without hard links (FAT): the old bytes are copied instead.
-        Copy = std::make_unique<TAtomicFile>(path);
-        if (Copy->Open() && Copy->WriteCopyOf(path))
-            return true;
-        Copy.reset();
-        return false;
-    }
-
-    // A link to a link cannot be locked; the clean-up never takes a link either.
-    bool Locked() {
-        const QByteArray name = Encoded(Name);
-        Lock = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (Lock < 0)
-            return errno == ELOOP;
-        struct stat named {};
-        struct stat locked {};
-        return ::flock(Lock, LOCK_EX | LOCK_NB) == 0 && ::lstat(name.constData(), &named) == 0 &&
-               ::fstat(Lock, &locked) == 0 && named.st_dev == locked.st_dev && named.st_ino == locked.st_ino;
-    }
-
-    // Puts the old file back under its name; with nothing kept, the name held nothing, and the new file goes.
-    bool Restore(const QString &path) {
-        if (!Name.isEmpty()) {
-            if (::rename(Encoded(Name).constData(), Encoded(path).constData()) != 0)
-                return false;
-            Name.clear();
-            return true;
-        }
-        if (Copy)
-            return Copy->Commit();
-        return ::unlink(Encoded(path).constData()) == 0 || errno == ENOENT;
-    }
-
-    // The second name goes while still locked, so no other program's clean-up mistakes it meanwhile.
-    void Release() {
-        if (!Name.isEmpty())
-            ::unlink(Encoded(Name).constData());
-        Name.clear();
-        if (Lock >= 0)
-            ::close(Lock);
-        Lock = -1;
-        Copy.reset();
-    }
-};
-
 struct TFileSet::TStaged {
     QString Path;
-    std::unique_ptr<TAtomicFile> File; // null for a removal
-    TKeptFile Kept;
-    bool Done = false;
+    std::unique_ptr<TAtomicFile> File; // null for a removal or a link
+    QString Kept;                      // the old self's second name, empty when there is none
+    QString LinkedFrom;                // the file a link is made to
+};
+
+struct TFileSet::TInPlace {
+    QString Path;
+    qint64 Offset = -1; // -1: appended
+    QByteArray Old;
+    QByteArray Bytes;
 };
 
 TFileSet::TFileSet() = default;
@@ -122,10 +62,11 @@ int CauseOf(const TAtomicFile &file, int writeError) {
     return file.Error() ? file.Error() : writeError;
 }
 
-// Writes the bytes into the file's temporary: true, or false with the error number (0: none known).
+// Writes the bytes into the file's temporary and hands them to the system: true, or false with the error
+// number (0: none known).
 bool WriteInto(TAtomicFile &file, const QByteArray &bytes, int &error) {
     errno = 0;
-    if (file.Device().write(bytes) == bytes.size())
+    if (file.Device().write(bytes) == bytes.size() && file.Device().flush())
         return true;
     error = errno;
     return false;
@@ -134,69 +75,199 @@ bool WriteInto(TAtomicFile &file, const QByteArray &bytes, int &error) {
 } // namespace
 
 bool TFileSet::WriteNew(const QString &path, const QByteArray &bytes) {
-    TAtomicFile file(path, TAtomicFile::Target::New);
-    int writeError = 0;
-    if (!file.Open() || !WriteInto(file, bytes, writeError) || !file.Commit())
-        return Refuse(path, CauseOf(file, writeError));
-    written_.push_back(path);
-    return true;
+    return Stage(path, bytes, TAtomicFile::Target::New);
 }
 
 bool TFileSet::Stage(const QString &path, const QByteArray &bytes, TAtomicFile::Target mode) {
     auto file = std::make_unique<TAtomicFile>(path, mode);
+    errno = 0;
+    if (!RecordFolderForStart(QFileInfo(file->TargetPath()).absolutePath()))
+        return Refuse(path, errno);
     int writeError = 0;
-    if (!file->Open() || !WriteInto(*file, bytes, writeError) || !file->Sync())
+    if (!file->Open() || !WriteInto(*file, bytes, writeError))
         return Refuse(path, CauseOf(*file, writeError));
     const QString target = file->TargetPath();
-    staged_.push_back({target, std::move(file)});
+    staged_.push_back({target, std::move(file), QString(), QString()});
     return true;
 }
 
 bool TFileSet::StageCopy(const QString &path, const QString &source) {
     auto file = std::make_unique<TAtomicFile>(path);
-    if (!file->Open() || !file->WriteCopyOf(source))
+    errno = 0;
+    if (!RecordFolderForStart(QFileInfo(file->TargetPath()).absolutePath()))
+        return Refuse(path, errno);
+    if (!file->Open() || !file->WriteCopyOf(source, false))
         return Refuse(path, CauseOf(*file, 0));
     const QString target = file->TargetPath();
-    staged_.push_back({target, std::move(file)});
+    staged_.push_back({target, std::move(file), QString(), QString()});
+    return true;
+}
+
+bool TFileSet::StageLink(const QString &path, const QString &source) {
+    struct stat from {};
+    struct stat folder {};
+    errno = 0;
+    if (!RecordFolderForStart(QFileInfo(path).absolutePath()) || ::stat(Encoded(source).constData(), &from) != 0 ||
+        ::stat(Encoded(QFileInfo(path).absolutePath()).constData(), &folder) != 0)
+        return Refuse(source, errno);
+    if (from.st_dev != folder.st_dev) {
+        auto file = std::make_unique<TAtomicFile>(path, TAtomicFile::Target::New);
+        if (!file->Open() || !file->WriteCopyOf(source, false))
+            return Refuse(path, CauseOf(*file, 0));
+        staged_.push_back({path, std::move(file), QString(), QString()});
+        return true;
+    }
+    staged_.push_back({path, nullptr, QString(), source});
     return true;
 }
 
 void TFileSet::StageRemoval(const QString &path) {
-    staged_.push_back({path, nullptr});
+    staged_.push_back({path, nullptr, QString(), QString()});
+}
+
+void TFileSet::OverwriteInPlace(const QString &path, qint64 offset, const QByteArray &old, const QByteArray &bytes) {
+    inPlace_.push_back({path, offset, old, bytes.left(old.size())});
+}
+
+void TFileSet::AppendInPlace(const QString &path, const QByteArray &bytes) {
+    inPlace_.push_back({path, -1, QByteArray(), bytes});
+}
+
+// The changes in place, each file synced once they are all written.
+bool TFileSet::WriteInPlace() {
+    QStringList written;
+    for (const TInPlace &change : inPlace_) {
+        QFile file(change.Path);
+        errno = 0;
+        const bool done = file.open(QIODevice::ReadWrite) &&
+                          file.seek(change.Offset < 0 ? file.size() : change.Offset) &&
+                          file.write(change.Bytes) == change.Bytes.size() && file.flush();
+        if (!done)
+            return Refuse(change.Path, errno);
+        ++reached_;
+        if (!written.contains(change.Path))
+            written << change.Path;
+    }
+    for (const QString &path : written) {
+        QFile file(path);
+        errno = 0;
+        if (!file.open(QIODevice::ReadOnly) || ::fdatasync(file.handle()) != 0)
+            return Refuse(path, errno);
+    }
+    return true;
+}
+
+void TFileSet::RemoveWhenCommitted(const QString &path) {
+    removedWhenCommitted_ << path;
+}
+
+// The old file under its second name: a hard link, or on a file system without them (FAT) a copy.
+bool TFileSet::Keep(TStaged &file) {
+    if (file.Kept.isEmpty())
+        return true;
+    if (::link(Encoded(file.Path).constData(), Encoded(file.Kept).constData()) == 0)
+        return true;
+    return errno != ENOENT && CopyFileSafely(file.Path, file.Kept);
+}
+
+// Each file system of the set once: the staged files' bytes and the kept names reach the disk together.
+bool TFileSet::SyncFileSystems() {
+    std::vector<dev_t> synced;
+    for (const TStaged &file : staged_) {
+        const QString folder = QFileInfo(file.Path).absolutePath();
+        struct stat status {};
+        if (::stat(Encoded(folder).constData(), &status) != 0)
+            return Refuse(folder, errno);
+        if (std::find(synced.begin(), synced.end(), status.st_dev) != synced.end())
+            continue;
+        synced.push_back(status.st_dev);
+        errno = 0;
+        if (!SyncFileSystemOf(folder))
+            return Refuse(folder, errno);
+    }
+    return true;
+}
+
+// Each folder of the set once, so that what was done in it survives a power cut.
+bool TFileSet::SyncFolders() {
+    QStringList folders;
+    for (const TStaged &file : staged_) {
+        const QString folder = QFileInfo(file.Path).absolutePath();
+        if (folders.contains(folder))
+            continue;
+        folders << folder;
+        errno = 0;
+        if (!SyncFolderOf(file.Path))
+            return Refuse(folder, errno);
+    }
+    return true;
 }
 
 bool TFileSet::Commit() {
+    if (staged_.empty() && inPlace_.empty()) {
+        committed_ = true;
+        return true;
+    }
+    journal_ = std::make_unique<TFileJournal>(
+        QFileInfo(staged_.empty() ? inPlace_.front().Path : staged_.front().Path).absolutePath());
+    for (TStaged &file : staged_) {
+        if (Present(file.Path))
+            file.Kept = KeptCopyName(file.Path);
+        if ((file.File || !file.LinkedFrom.isEmpty()) && file.Kept.isEmpty())
+            journal_->NoteCreated(file.Path);
+        else
+            journal_->NoteReplaced(file.Path, file.Kept);
+    }
+    for (const TInPlace &change : inPlace_) {
+        if (change.Offset >= 0)
+            journal_->NoteBytes(change.Path, change.Offset, change.Old);
+        else
+            journal_->NoteLength(change.Path, QFileInfo(change.Path).size());
+    }
+    for (const QString &path : removedWhenCommitted_)
+        journal_->NoteRemovedWhenFinished(path);
+    errno = 0;
+    if (!journal_->Begin())
+        return Refuse(journal_->Folder(), errno);
     for (TStaged &file : staged_) {
         errno = 0;
-        if (!file.Kept.Keep(file.Path))
+        if (!Keep(file))
             return Refuse(file.Path, errno);
-        errno = 0;
-        const bool done =
-            file.File ? file.File->Commit() : ::unlink(Encoded(file.Path).constData()) == 0 || errno == ENOENT;
-        if (!done)
-            return Refuse(file.Path, file.File ? CauseOf(*file.File, 0) : errno);
-        file.Done = true;
     }
+    // The new bytes and the kept names stand on disk before the first name changes.
+    if (!SyncFileSystems())
+        return false;
+    for (TStaged &file : staged_) {
+        bool done = false;
+        errno = 0;
+        if (file.File)
+            done = file.File->Rename();
+        else if (!file.LinkedFrom.isEmpty())
+            done = ::link(Encoded(file.LinkedFrom).constData(), Encoded(file.Path).constData()) == 0;
+        else
+            done = ::unlink(Encoded(file.Path).constData()) == 0 || errno == ENOENT;
+        if (!done)
+            return Refuse(file.Path, file.File ? CauseOf(*file.File, errno) : errno);
+        ++reached_;
+    }
+    if (!SyncFolders() || !WriteInPlace())
+        return false;
+    errno = 0;
+    if (!journal_->Commit())
+        return Refuse(journal_->Folder(), errno);
     committed_ = true;
-    for (TStaged &file : staged_)
-        file.Kept.Release();
+    journal_->Finish();
     return true;
 }
 
 QStringList TFileSet::TakeBack() {
-    QStringList failed;
     if (committed_)
-        return failed;
+        return {};
     // Newest first, so that no page ever links to a file that is gone already.
-    for (auto file = staged_.rbegin(); file != staged_.rend(); ++file) {
-        if (file->Done && !file->Kept.Restore(file->Path))
-            failed << file->Path;
-        file->Kept.Release();
-    }
+    const QStringList failed = journal_ ? journal_->RollBack(reached_) : QStringList();
+    journal_.reset();
     staged_.clear();
-    for (auto path = written_.rbegin(); path != written_.rend(); ++path)
-        if (::unlink(Encoded(*path).constData()) != 0 && errno != ENOENT)
-            failed << *path;
-    written_.clear();
+    inPlace_.clear();
+    reached_ = 0;
     return failed;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/AtomicFile.h"
+#include "platform/FileJournal.h"
 
 #include <QByteArray>
 #include <QString>
@@ -9,12 +10,13 @@
 #include <memory>
 #include <vector>
 
-// Files that change as one: after Commit() every one of them is in place; after any failure, or when a set
-// that was not committed goes, every name holds what it held before. New files (WriteNew) are written in at
-// once; the others are written beside their targets under marked temporary names and synced, and Commit
-// renames them in only once every one of them is on disk. Each file the commit replaces or removes is kept
-// under a second name first (a hard link, or a copy where the file system has no hard links), so that a
-// rename failing part-way gives every file changed before it its old self back.
+// Files that change as one, across an error and across a kill or a power cut alike: after Commit() every
+// one of them is in place; after any failure, when a set that was not committed goes, or at the start after
+// a kill, every name holds what it held before. Every file is written beside its target under a marked
+// temporary name; Commit writes the set's journal (TFileJournal) before its first change, keeps
+// the old self of each file it replaces or removes under a second name (a hard link, or a copy where the
+// file system has no hard links), syncs each file system once, renames the new files in, syncs each folder
+// once, and marks the journal committed before the kept copies and the journal go.
 class TFileSet {
 public:
     TFileSet();
@@ -23,33 +25,51 @@ public:
     TFileSet(const TFileSet &) = delete;
     TFileSet &operator=(const TFileSet &) = delete;
 
-    // A new file with the bytes, under a name that must be free, written in at once.
+    // A new file with the bytes, under a name that must still be free at Commit.
     bool WriteNew(const QString &path, const QByteArray &bytes);
     // The bytes that Commit puts under the name: replacing the file there (a link chain followed to its
     // end) or, with Target::New, under a name that must be free then.
     bool Stage(const QString &path, const QByteArray &bytes, TAtomicFile::Target mode = TAtomicFile::Target::Replace);
     // A copy of the source that Commit puts under the name, replacing the file there.
     bool StageCopy(const QString &path, const QString &source);
+    // The source under a new name that must still be free at Commit: a second link to it where both lie on one
+    // file system (the source written and synced already), else a copy.
+    bool StageLink(const QString &path, const QString &source);
     // The file (or link) of that name goes at Commit, when there is one.
     void StageRemoval(const QString &path);
+    // At Commit, bytes written in place over as many of the file's own at the offset (`old`, which the
+    // journal keeps to put back), so that the file keeps its length and the change needs no room on the disk.
+    void OverwriteInPlace(const QString &path, qint64 offset, const QByteArray &old, const QByteArray &bytes);
+    // At Commit, bytes appended to the file; the journal keeps its length before.
+    void AppendInPlace(const QString &path, const QByteArray &bytes);
+    // The file goes once the set is committed (the sources of a filing): a start after a kill that followed
+    // the commit removes it still.
+    void RemoveWhenCommitted(const QString &path);
     // A file the set cannot be made of: the set fails, naming it. Always false.
     bool Refuse(const QString &path);
-    // Puts every staged file in place, in the order staged; false when one cannot be, and then nothing has
-    // changed but the new files, which TakeBack (or the set's end) removes.
+    // Puts every staged file in place, in the order staged; false when one cannot be, and then TakeBack (or
+    // the set's end) gives every name its old self back.
     bool Commit();
     // The file whose write, keeping or rename failed, and the system's error number for it (0: not known).
     const QString &FailedPath() const { return failed_; }
     int FailedError() const { return failedError_; }
-    // Gives every name of an uncommitted set what it held before: the new files go, the replaced and
-    // removed ones come back. The names it could not give back (none, normally).
+    // Gives every name of an uncommitted set what it held before. The names it could not give back (none,
+    // normally); their journal stays for the next start.
     QStringList TakeBack();
 
 private:
-    struct TKeptFile;
     struct TStaged;
     bool Refuse(const QString &path, int error);
-    std::vector<QString> written_;
+    struct TInPlace;
+    bool WriteInPlace();
+    bool Keep(TStaged &file);
+    bool SyncFolders();
+    bool SyncFileSystems();
     std::vector<TStaged> staged_;
+    QStringList removedWhenCommitted_;
+    std::vector<TInPlace> inPlace_;
+    std::unique_ptr<TFileJournal> journal_;
+    std::size_t reached_ = 0; // the staged files changed so far
     QString failed_;
     int failedError_ = 0;
     bool committed_ = false;

@@ -144,40 +144,49 @@ struct TFiledPage {
     int Kind = DataPage;
 };
 
-// Stages the comment-filled pages where they are (the batch result folder, where the run wrote them).
-bool StageInPlace(const std::vector<TFiledPage> &pages, TFileSet &files) {
-    for (const TFiledPage &page : pages) {
-        const std::optional<QByteArray> old = PageBytes(page.Path);
-        if (!old)
-            return files.Refuse(page.Path);
-        QByteArray bytes = *old;
-        if (page.Kind == ContentsPage)
-            bytes += "</table>\n";
-        bytes = WithCommentFields(bytes);
-        if (bytes != *old && !files.Stage(page.Path, bytes))
-            return false;
+// Fills every comment field of one page in place (the field keeps its length, so the page needs no room on
+// the disk), each field's old bytes kept by the set's journal to put back.
+bool FillCommentField(const QString &path, TFileSet &files) {
+    const std::optional<QByteArray> page = PageBytes(path);
+    if (!page)
+        return files.Refuse(path);
+    const QByteArray field = ToCp1251(CommentFieldText(ProtocolComment));
+    for (const qsizetype at : CommentFieldOffsets(*page)) {
+        const qsizetype length = std::min<qsizetype>(field.size(), page->size() - at);
+        files.OverwriteInPlace(path, at, page->mid(at, length), field.left(length));
     }
     return true;
 }
 
-// Writes the pictures (every file of the work folder that is not a page) into the target, each that the
+// The pages filed where they are (the batch result folder, where the run wrote them): their comment fields
+// filled and the contents table closed, in place.
+bool FillInPlace(const std::vector<TFiledPage> &pages, TFileSet &files) {
+    for (const TFiledPage &page : pages) {
+        if (!FillCommentField(page.Path, files))
+            return false;
+        if (page.Kind == ContentsPage)
+            files.AppendInPlace(page.Path, "</table>\n");
+    }
+    return true;
+}
+
+// Stages the pictures (every file of the work folder that is not a page) into the target, each that the
 // target holds already under a free name; returns the names changed.
 std::optional<QHash<QByteArray, QByteArray>> WritePictures(const QString &work, const QString &target,
                                                            TFileSet &files) {
     const QDir from(work);
     const QDir to(target);
     QHash<QByteArray, QByteArray> renamed;
+    QStringList staged;
     for (const QString &name : from.entryList(QDir::Files)) {
         if (IsPage(name))
             continue;
-        // The pictures written before this one hold their names already.
-        const QString free = FreeName(to, name);
-        const std::optional<QByteArray> bytes = PageBytes(from.filePath(name));
-        if (!bytes) {
-            files.Refuse(from.filePath(name));
-            return std::nullopt;
-        }
-        if (!files.WriteNew(to.filePath(free), *bytes))
+        // The pictures staged before this one hold their names already.
+        const QString free = FreeName(to, name, staged);
+        staged << free;
+        // Linked in where the target shares the work folder's file system (the entry synced the picture),
+        // copied elsewhere.
+        if (!files.StageLink(to.filePath(free), from.filePath(name)))
             return std::nullopt;
         if (free != name)
             renamed.insert(ToCp1251(name), ToCp1251(free));
@@ -206,32 +215,27 @@ QByteArray WithPictureNames(const QByteArray &page, const QHash<QByteArray, QByt
     return result + page.mid(from);
 }
 
-// Stages each work page appended to its namesake in the target (given its head where the target has none),
-// its anchors and pictures under the names the target leaves them; the frameset only where the target has
-// none.
-bool StageIntoTarget(const std::vector<TFiledPage> &pages, const QString &target, const TAnchorRenames &anchors,
-                     const QHash<QByteArray, QByteArray> &renamed, TFileSet &files) {
-    for (const TFiledPage &page : pages) {
-        const QString there = QDir(target).filePath(QFileInfo(page.Path).fileName());
-        const bool exists = QFileInfo::exists(there);
-        if (page.Kind == FramesetPage && exists)
-            continue;
-        std::optional<QByteArray> bytes = PageBytes(page.Path);
-        const std::optional<QByteArray> old = exists ? PageBytes(there) : QByteArray();
-        if (!bytes || !old)
-            return files.Refuse(bytes ? there : page.Path);
-        *bytes = WithAnchorRenames(*bytes, anchors);
-        if (page.Kind == ContentsPage)
-            *bytes += "</table>\n";
-        if (page.Kind == DataPage)
-            *bytes = WithPictureNames(*bytes, renamed);
-        if (page.Kind != SettingsPage && page.Kind != FramesetPage)
-            *bytes = WithCommentFields(*bytes);
-        const QByteArray start = exists || page.Kind == FramesetPage ? *old : ToCp1251(PageHead(page.Kind));
-        if (!files.Stage(there, start + *bytes, exists ? TAtomicFile::Target::Replace : TAtomicFile::Target::New))
-            return false;
-    }
-    return true;
+// Stages a work page appended to its namesake in the target (given its head where the target has none), its
+// anchors and pictures under the names the target leaves them; the frameset only where the target has none.
+bool MergeProtocolPage(const TFiledPage &page, const QString &target, const TAnchorRenames &anchors,
+                       const QHash<QByteArray, QByteArray> &renamed, TFileSet &files) {
+    const QString there = QDir(target).filePath(QFileInfo(page.Path).fileName());
+    const bool exists = QFileInfo::exists(there);
+    if (page.Kind == FramesetPage && exists)
+        return true;
+    std::optional<QByteArray> bytes = PageBytes(page.Path);
+    const std::optional<QByteArray> old = exists ? PageBytes(there) : QByteArray();
+    if (!bytes || !old)
+        return files.Refuse(bytes ? there : page.Path);
+    *bytes = WithAnchorRenames(*bytes, anchors);
+    if (page.Kind == ContentsPage)
+        *bytes += "</table>\n";
+    if (page.Kind == DataPage)
+        *bytes = WithPictureNames(*bytes, renamed);
+    if (page.Kind != SettingsPage && page.Kind != FramesetPage)
+        *bytes = WithCommentFields(*bytes);
+    const QByteArray start = exists || page.Kind == FramesetPage ? *old : ToCp1251(PageHead(page.Kind));
+    return files.Stage(there, start + *bytes, exists ? TAtomicFile::Target::Replace : TAtomicFile::Target::New);
 }
 
 // The pages of the open protocol in the order they are filed: the pages the list and contents link to
@@ -281,10 +285,16 @@ bool FileProtocol() {
     TFileSet files;
     bool staged = false;
     if (batch) {
-        staged = StageInPlace(pages, files);
+        staged = FillInPlace(pages, files);
     } else if (const auto renamed = WritePictures(work, target, files)) {
-        staged =
-            StageIntoTarget(pages, target, ClashingAnchorRenames(WorkPages(work, "*.html"), target), *renamed, files);
+        const TAnchorRenames anchors = ClashingAnchorRenames(WorkPages(work, "*.html"), target);
+        staged = std::all_of(pages.begin(), pages.end(), [&](const TFiledPage &page) {
+            return MergeProtocolPage(page, target, anchors, *renamed, files);
+        });
+        // The work folder's files go with the commit, also when a kill follows it: a start never files the
+        // protocol a second time.
+        for (const QString &name : QDir(work).entryList(QDir::Files))
+            files.RemoveWhenCommitted(QDir(work).filePath(name));
     }
     if (!staged || !files.Commit()) {
         ShowCannotOpen(files.FailedPath(), files.FailedError());
@@ -292,7 +302,7 @@ bool FileProtocol() {
             ShowCannotRestore(path);
         return false;
     }
-    if (!batch && !ClearOrMoveFiles(work, QString(), false))
+    if (!batch && !QDir(work).entryList(QDir::Files).isEmpty())
         MarkFiledInWorkFolder(work);
     ProtocolState = 0;
     return true;
@@ -400,6 +410,18 @@ void InitProtocolFiles() {
     ProtocolState = all ? 1 : 0;
     if (!all)
         ProtocolFilePaths = {};
+}
+
+void CloseProtocolLeftIn(const QString &folder) {
+    if (ProtocolState == 1 || folder.isEmpty() || !QFileInfo::exists(folder + PageName("cnt1_")))
+        return;
+    ProtocolFileNames = {PageName("_Start_"), PageName("cnt0_"), PageName("cnt1_"), QString(), QString()};
+    for (int page : {FramesetPage, ListPage, ContentsPage})
+        ProtocolFilePaths[std::size_t(page)] = folder + ProtocolFileNames[std::size_t(page)];
+    ProtocolState = 1;
+    const QString comment = std::exchange(ProtocolComment, QString());
+    CloseProtocol(false);
+    ProtocolComment = comment;
 }
 
 bool ProtocolClosing() {
@@ -521,9 +543,16 @@ QString CommentFieldText(const QString &comment) {
     return ProtocolCommentText(comment).leftJustified(ProtocolCommentFieldSize, QLatin1Char(' '));
 }
 
+std::vector<qsizetype> CommentFieldOffsets(const QByteArray &page) {
+    std::vector<qsizetype> offsets;
+    for (qsizetype at = page.indexOf(CommentMarker); at >= 0; at = page.indexOf(CommentMarker, at + 1))
+        offsets.push_back(at);
+    return offsets;
+}
+
 QByteArray WithCommentFields(QByteArray page) {
     const QByteArray field = ToCp1251(CommentFieldText(ProtocolComment));
-    for (qsizetype at = page.indexOf(CommentMarker); at >= 0; at = page.indexOf(CommentMarker, at + 1)) {
+    for (const qsizetype at : CommentFieldOffsets(page)) {
         const qsizetype length = std::min<qsizetype>(field.size(), page.size() - at);
         page.replace(at, length, field.left(length));
     }

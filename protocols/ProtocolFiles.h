@@ -8,6 +8,7 @@
 class QWidget;
 
 #include <functional>
+#include <vector>
 
 // Filing the HTML measurement protocol: the pages built in the work folder are given their heads and
 // appended to the pages of the same kind in the target folder, and the pictures move there, so one folder
@@ -27,6 +28,10 @@ QString &ProtocolDirReport();
 // a protocol an earlier run left open is open (ProtocolState 1); otherwise none, and their paths are
 // empty.
 void InitProtocolFiles();
+// At start under batch control, once the result folder is known and before anything writes into it: a
+// protocol that a killed run left open there is filed where it stands with its own empty comment, so that
+// the next run's comment never fills its fields.
+void CloseProtocolLeftIn(const QString &folder);
 
 // Files the open protocol. unattended (at start, and when the remote link takes this analyser over):
 // into Report/UnsavedProtocol/ with blank comment fields; under remote control into Report/Remote/; while
@@ -75,5 +80,7 @@ bool IsProtocolWorkFolder(const QString &folder);
 // filed at the Stop.
 void ClearWorkFolderForStart();
 
+// Where the page's comment fields begin (their markers), in order.
+std::vector<qsizetype> CommentFieldOffsets(const QByteArray &page);
 // The page with ProtocolComment in every comment field.
 QByteArray WithCommentFields(QByteArray page);

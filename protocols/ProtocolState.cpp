@@ -5,6 +5,8 @@
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/catalogue/ValueQuantizer.h"
 #include "platform/AtomicFile.h"
+#include "platform/Cp1251.h"
+#include "platform/FileJournal.h"
 #include "platform/MessageService.h"
 #include "platform/StringTable.h"
 
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -113,28 +116,34 @@ std::vector<ParamDescriptor> ProtocolEntryRows(int32_t kind, const std::vector<P
 
 namespace {
 
-struct PageBefore {
-    QString path;
-    qint64 size = -1; // -1: the page did not exist
-};
-
-// The entry being written, if any.
+// The entry being written, if any, and its journal: begun at its first write, it holds each page's length
+// before the entry and the pictures the entry makes, so that a start after a kill mid-entry takes the entry
+// back as its own failure would.
 struct EntryWrite {
-    std::vector<PageBefore> pages;
-    QStringList pictures; // written new by the entry
+    std::unique_ptr<TFileJournal> journal;
     int32_t state = 0;
     bool failed = false;
 };
 std::unique_ptr<EntryWrite> CurrentEntry;
 
-void NotePage(const QString &path) {
+// Before the entry's first write: the journal, written and synced, with the length of every page of the
+// protocol (pages that do not exist yet go again). False when it cannot be written: the entry then writes
+// nothing.
+bool EntryJournalled() {
     if (!CurrentEntry)
-        return;
-    for (const PageBefore &page : CurrentEntry->pages)
-        if (page.path == path)
-            return;
-    const QFileInfo info(path);
-    CurrentEntry->pages.push_back({path, info.exists() ? info.size() : -1});
+        return true;
+    if (CurrentEntry->journal)
+        return CurrentEntry->journal->Open();
+    auto journal = std::make_unique<TFileJournal>(QFileInfo(ProtocolFilePaths[ContentsPage]).absolutePath());
+    for (const QString &path : ProtocolFilePaths) {
+        if (path.isEmpty())
+            continue;
+        const QFileInfo info(path);
+        journal->NoteLength(path, info.exists() ? info.size() : -1);
+    }
+    const bool begun = journal->Begin();
+    CurrentEntry->journal = std::move(journal);
+    return begun;
 }
 
 } // namespace
@@ -145,15 +154,29 @@ bool AppendToProtocolPage(int page, const QStringList &lines) {
     if (CurrentEntry && CurrentEntry->failed)
         return false;
     const QString &path = ProtocolFilePaths[std::size_t(page)];
-    NotePage(path);
     // The message of a failed write lets events in: by then the entry must count as failed, so that
     // nothing run meanwhile takes its pages for whole.
     if (CurrentEntry)
         CurrentEntry->failed = true;
-    std::unique_ptr<QFile> file;
-    const FileOpenMode mode = QFileInfo::exists(path) ? FileOpenMode::OpenWrite : FileOpenMode::Create;
-    const bool written =
-        OpenFileStream(file, path, mode, SeekOrigin::End) && WriteTextToFile(*file, lines.join(QString()));
+    if (!EntryJournalled()) {
+        ShowCannotOpen(path);
+        return false;
+    }
+    bool written = false;
+    if (CurrentEntry) {
+        // No sync of its own: the entry's end syncs every page and picture at once, and its journal takes a
+        // piece of a failed append back.
+        QFile file(path);
+        const QByteArray bytes = ToCp1251(lines.join(QString()));
+        written =
+            file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size() && file.flush();
+        if (!written)
+            ShowCannotOpen(path);
+    } else {
+        std::unique_ptr<QFile> file;
+        const FileOpenMode mode = QFileInfo::exists(path) ? FileOpenMode::OpenWrite : FileOpenMode::Create;
+        written = OpenFileStream(file, path, mode, SeekOrigin::End) && WriteTextToFile(*file, lines.join(QString()));
+    }
     if (CurrentEntry)
         CurrentEntry->failed = !written;
     return written;
@@ -168,16 +191,22 @@ void ShowProtocolFileFailure(const QString &text) {
 bool SaveProtocolPicture(const QImage &image, const QString &path, int quality) {
     if (CurrentEntry && CurrentEntry->failed)
         return false;
-    const bool existed = QFileInfo::exists(path);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     int error = 0;
-    const bool saved = buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "JPG", quality) &&
-                       WriteFileAtomically(path, bytes, &error);
-    if (CurrentEntry && !saved)
-        CurrentEntry->failed = true;
-    else if (CurrentEntry && !existed)
-        CurrentEntry->pictures << path;
+    bool saved = buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "JPG", quality);
+    if (CurrentEntry) {
+        // Noted before it is made; the entry's end syncs the picture, its name and the note at once.
+        const bool noted = EntryJournalled() && (QFileInfo::exists(path) || CurrentEntry->journal->AddCreated(path));
+        TAtomicFile file(path);
+        errno = 0;
+        saved = saved && noted && file.Open() && file.Device().write(bytes) == bytes.size() && file.Rename();
+        if (!saved)
+            error = file.Error() ? file.Error() : errno;
+        CurrentEntry->failed = !saved;
+    } else {
+        saved = saved && WriteFileAtomically(path, bytes, &error);
+    }
     if (!saved)
         ShowCannotOpen(path, error);
     return saved;
@@ -186,25 +215,27 @@ bool SaveProtocolPicture(const QImage &image, const QString &path, int quality) 
 // An entry begun while another one is written (a message box of the first one lets events in) joins it.
 TProtocolEntryWrite::TProtocolEntryWrite() : owner_(CurrentEntry == nullptr) {
     if (owner_)
-        CurrentEntry = std::make_unique<EntryWrite>(EntryWrite{{}, {}, ProtocolState, false});
+        CurrentEntry = std::make_unique<EntryWrite>(EntryWrite{nullptr, ProtocolState, false});
 }
 
 TProtocolEntryWrite::~TProtocolEntryWrite() {
     if (!owner_)
         return;
     const std::unique_ptr<EntryWrite> entry = std::move(CurrentEntry);
-    if (!entry->failed)
+    if (!entry->journal)
         return;
-    QStringList kept; // files that still hold a piece of the entry
-    for (const PageBefore &page : entry->pages) {
-        const bool back = page.size < 0 ? QFile::remove(page.path) || !QFileInfo::exists(page.path)
-                                        : QFile::resize(page.path, page.size);
-        if (!back)
-            kept << page.path;
+    // The entry's pages and pictures reach the disk in one sync of their file system; a sync that fails
+    // fails the entry.
+    if (!entry->failed && !SyncFileSystemOf(entry->journal->Folder())) {
+        entry->failed = true;
+        ShowCannotOpen(entry->journal->Folder());
     }
-    for (const QString &picture : entry->pictures)
-        if (!QFile::remove(picture) && QFileInfo::exists(picture))
-            kept << picture;
+    if (!entry->failed && entry->journal->Commit()) {
+        entry->journal->Finish();
+        return;
+    }
+    entry->failed = true;
+    const QStringList kept = entry->journal->RollBack(); // files that still hold a piece of the entry
     if (kept.isEmpty()) {
         ProtocolState = entry->state;
         return;

@@ -9,8 +9,8 @@
 #include "link/Library.h"
 #include "link/PowerReadings.h"
 #include "link/connection/Tr9sendgetcommand.h"
-#include "platform/AtomicFile.h"
 #include "platform/CommandWait.h"
+#include "platform/FileJournal.h"
 #include "platform/IniFile.h"
 #include "platform/IniFileUpdate.h"
 #include "platform/MessageService.h"
@@ -189,9 +189,12 @@ void TMainForm::CreateFolders() {
             QDir().mkpath(dir + QLatin1String(name));
     MaskDir = dir + QStringLiteral("Masks/");
     ConfigDir = dir + QStringLiteral("Config/");
-    // A write killed before its rename leaves its temporary copy beside the file: such copies go at start.
+    // A change of several files killed part-way left its journal: every folder recorded as holding one is
+    // played back first, before anything reads it. A write killed before its rename leaves its temporary
+    // copy beside the file: such copies go then.
+    RecoverRecordedFolders();
     for (const QString &folder : {dir, ConfigDir, MaskDir, ReportTempFolder()})
-        RemoveAtomicWriteLeftovers(folder);
+        RecoverFolder(folder);
 }
 
 void TMainForm::FormCreate() {
@@ -285,7 +288,7 @@ void TMainForm::FormStorage1RestorePlacement() {
     // The folders last saved into (configurations and scenarios, masks, protocols, recordings) may hold
     // copies of killed writes too.
     for (const QString &folder : {DirCfgFile, DirMaskFile, DirReport, DirDataFile})
-        RemoveAtomicWriteLeftovers(folder);
+        RecoverFolder(folder);
     KeepBandsInBar();
     InitStatusPanels();
     if (PackageWork) {
@@ -293,7 +296,8 @@ void TMainForm::FormStorage1RestorePlacement() {
             PackageWork->Start();
         // The schedule, read by the start, names the folder the run's protocols are written into.
         const QString results = ProtocolWorkFolder();
-        RemoveAtomicWriteLeftovers(results);
+        RecoverFolder(results);
+        CloseProtocolLeftIn(results);
         // A run killed while it writes a protocol leaves copies there, which the next start looks for in
         // DirReport whatever its schedule names: the folder is recorded before anything is written into it.
         if (!results.isEmpty()) {

@@ -61,6 +61,57 @@ public:
     std::vector<uint8_t> Bytes;
 };
 
+// The settings the protocol tests write under: Fmax 1024 kHz, connection type 3, no peer.
+inline TDeviceSettings ProtocolTestSettings() {
+    TDeviceSettings settings = DefaultDeviceSettings();
+    settings.MaxFrequency = 1024;
+    settings.SampleRate = 2560;
+    settings.ConnectionType = 3;
+    settings.PeerConnectState = 0;
+    settings.Mirvak.RunState = 0;
+    settings.SyncGenState = 0;
+    settings.WeightingIndex = -1;
+    return settings;
+}
+
+// A holder with a ready block of the kind at the time.
+inline TProtocolSnapshot ReadyHolder(TDateTime time, int kind = 1, float quality = 12.5f, uint8_t verdict = 1) {
+    TProtocolSnapshot holder;
+    holder.Results = ResultsBlock(time, kind, ParamTableRowCounts[kind], quality, verdict).Bytes;
+    holder.HasData = 1;
+    holder.MasterDone = 1;
+    return holder;
+}
+
+// The holder of an own SIN entry whose one protocolled curve (the table's first graph row, with no points)
+// comes with a picture of its graph window. Returns the table's flags as they were, for the caller to put
+// back; empty when the table has no graph row.
+inline std::vector<std::pair<ParamDescriptor *, ParamSettings>> HolderWithPicture(TDateTime time,
+                                                                                  TProtocolSnapshot &holder) {
+    std::vector<std::pair<ParamDescriptor *, ParamSettings>> saved;
+    const ParameterTable sin = ParameterTableOf(1);
+    ParamDescriptor *curve = nullptr;
+    for (ParamDescriptor *row = sin.Rows; row != sin.Rows + sin.RowCount; ++row)
+        if (row->GraphKind >= 0) {
+            saved.push_back({row, row->Settings});
+            row->Settings.Analyse = curve ? row->Settings.Analyse : 1;
+            row->Settings.Protocol = curve ? 0 : 1;
+            curve = curve ? curve : row;
+        }
+    if (!curve)
+        return {};
+    holder = ReadyHolder(time);
+    const int16_t kind = curve->GraphKind;
+    holder.Curves = {uint8_t(kind & 0xFF), uint8_t(kind >> 8), 0, 0, 0, 0};
+    auto picture = std::make_unique<TSnapshotPicture>();
+    picture->Width = 4;
+    picture->Height = 2;
+    picture->Palette[1] = 0xFF0000FF;
+    picture->Bits = {0x01, 0x10, 0x10, 0x01};
+    holder.Pictures[std::size_t(kind)] = std::move(picture);
+    return saved;
+}
+
 // The next protocol dialog is answered by act once it shows.
 inline void WhenDialogShows(std::function<void(TForm_Cmt &)> act) {
     QTimer::singleShot(0, &TestScope(), [act] {
@@ -88,14 +139,7 @@ protected:
         savedSettings_ = DeviceSettings;
         savedInstance_ = InstanceNumber;
         BuildParamCatalogue();
-        Settings = DefaultDeviceSettings();
-        Settings.MaxFrequency = 1024;
-        Settings.SampleRate = 2560;
-        Settings.ConnectionType = 3;
-        Settings.PeerConnectState = 0;
-        Settings.Mirvak.RunState = 0;
-        Settings.SyncGenState = 0;
-        Settings.WeightingIndex = -1;
+        Settings = ProtocolTestSettings();
         DeviceSettings = &Settings;
         InstanceNumber = 1;
         ResetProtocol();
@@ -136,11 +180,7 @@ protected:
 
     // A holder with a ready SIN block at the time.
     static TProtocolSnapshot Ready(TDateTime time, int kind = 1, float quality = 12.5f, uint8_t verdict = 1) {
-        TProtocolSnapshot holder;
-        holder.Results = ResultsBlock(time, kind, ParamTableRowCounts[kind], quality, verdict).Bytes;
-        holder.HasData = 1;
-        holder.MasterDone = 1;
-        return holder;
+        return ReadyHolder(time, kind, quality, verdict);
     }
 
     void Entry(TDateTime time, const QString &comment = {}, int remote = 0) {
@@ -157,25 +197,9 @@ protected:
     }
     // The holder of such an entry.
     void ReadyWithPicture(TDateTime time, TProtocolSnapshot &holder) {
-        const ParameterTable sin = ParameterTableOf(1);
-        ParamDescriptor *curve = nullptr;
-        for (ParamDescriptor *row = sin.Rows; row != sin.Rows + sin.RowCount; ++row)
-            if (row->GraphKind >= 0) {
-                savedFlags_.push_back({row, row->Settings});
-                row->Settings.Analyse = curve ? row->Settings.Analyse : 1;
-                row->Settings.Protocol = curve ? 0 : 1;
-                curve = curve ? curve : row;
-            }
-        ASSERT_NE(curve, nullptr);
-        holder = Ready(time);
-        const int16_t kind = curve->GraphKind;
-        holder.Curves = {uint8_t(kind & 0xFF), uint8_t(kind >> 8), 0, 0, 0, 0};
-        auto picture = std::make_unique<TSnapshotPicture>();
-        picture->Width = 4;
-        picture->Height = 2;
-        picture->Palette[1] = 0xFF0000FF;
-        picture->Bits = {0x01, 0x10, 0x10, 0x01};
-        holder.Pictures[std::size_t(kind)] = std::move(picture);
+        const auto saved = HolderWithPicture(time, holder);
+        savedFlags_.insert(savedFlags_.end(), saved.begin(), saved.end());
+        ASSERT_FALSE(saved.empty());
     }
 
     QString Work(const QString &name = {}) const { return dir.path(QStringLiteral("Report/Temp1/") + name); }

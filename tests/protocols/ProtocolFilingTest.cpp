@@ -138,13 +138,17 @@ TEST_F(ProtocolEntryTest, APictureNameTakenInTheTargetGetsAFreeNameAndTheLinkFol
     dir.write(QStringLiteral("folder/150313_102205_1_Кнс.jpg"), "old picture");
     Entry(March15(10, 22, 5));
     dir.write(QStringLiteral("Report/Temp1/150313_102205_1_Кнс.jpg"), "new picture");
+    // A picture of the work folder holding the free name the first one gets: each keeps a name of its own.
+    dir.write(QStringLiteral("Report/Temp1/150313_102205_1_Кнс_2.jpg"), "second picture");
     QFile data(Work(QStringLiteral("150313 102205 _data_1.html")));
     ASSERT_TRUE(data.open(QIODevice::Append));
-    data.write(ToCp1251(QStringLiteral("<P align=center><IMG SRC=\".\\150313_102205_1_Кнс.jpg\" BORDER=1></P>\n")));
+    data.write(ToCp1251(QStringLiteral("<P align=center><IMG SRC=\".\\150313_102205_1_Кнс.jpg\" BORDER=1></P>\n"
+                                       "<P align=center><IMG SRC=\".\\150313_102205_1_Кнс_2.jpg\" BORDER=1></P>\n")));
     data.close();
     FileInto(target, QString());
     EXPECT_EQ(dir.read(QStringLiteral("folder/150313_102205_1_Кнс.jpg")), QByteArray("old picture"));
     EXPECT_EQ(dir.read(QStringLiteral("folder/150313_102205_1_Кнс_2.jpg")), QByteArray("new picture"));
+    EXPECT_EQ(dir.read(QStringLiteral("folder/150313_102205_1_Кнс_2_2.jpg")), QByteArray("second picture"));
     EXPECT_TRUE(Text(target + QStringLiteral("150313 102205 _data_1.html"))
                     .contains(QStringLiteral("<IMG SRC=\".\\150313_102205_1_Кнс_2.jpg\" BORDER=1>")));
     ExpectLinksResolve({target});
@@ -299,6 +303,41 @@ TEST_F(ProtocolEntryTest, BatchProtocolsStayInTheResultFolder) {
         EXPECT_EQ(ProtocolDirReport(), results);
         ExpectLinksResolve({results});
     }
+}
+
+// A batch protocol left open in the result folder by a kill (after SAVE_PRT, or inside STOP_R9's filing) is
+// filed by the next start with its own empty comment, before the next run writes there: the next run's
+// comment labels only its own protocol.
+TEST_F(ProtocolEntryTest, ABatchProtocolLeftOpenIsFiledByTheNextStartUnderItsOwnComment) {
+    const QString results = dir.path(QStringLiteral("results/"));
+    TPackageWork controller(dir.path(QStringLiteral("none.lst")));
+    controller.ResultPath = results;
+    PackageWork = &controller;
+    const std::unique_ptr<TPackageWork *, void (*)(TPackageWork **)> controllerGone(
+        &PackageWork, [](TPackageWork **batch) { *batch = nullptr; });
+    ProtocolComment = QStringLiteral("первый");
+    Entry(March15(10, 22, 5));
+    // Killed: the next start knows nothing of the protocol.
+    ResetProtocol();
+    PackageWork = &controller;
+    CloseProtocolLeftIn(results);
+    EXPECT_EQ(ProtocolState, 0);
+    ProtocolComment = QStringLiteral("второй");
+    Entry(March15(10, 30, 0));
+    CloseProtocol(false);
+    const QString list = Text(results + QStringLiteral("cnt0_1.html"));
+    EXPECT_EQ(list.count(QStringLiteral("второй")), 1) << list.toStdString();
+    EXPECT_EQ(list.count(ProtocolCommentField()), 0);
+    const QString contents = Text(results + QStringLiteral("cnt1_1.html"));
+    EXPECT_EQ(contents.count(QStringLiteral("второй")), 1);
+    EXPECT_EQ(contents.count(QStringLiteral("</table>\n")), 2);
+    // A start that finds the protocol filed leaves it alone.
+    const auto filed = Contents(results);
+    ResetProtocol();
+    PackageWork = &controller;
+    CloseProtocolLeftIn(results);
+    EXPECT_EQ(Contents(results), filed);
+    ExpectLinksResolve({results});
 }
 
 // A close that arrives while the save dialog is open waits for it: the contents table is closed once,

@@ -299,6 +299,9 @@ int fsync(int fd) {
 int fdatasync(int fd) {
     FD_CALL(SYNC, "fdatasync", fd, REAL(fdatasync)(fd));
 }
+int syncfs(int fd) {
+    FD_CALL(SYNC, "syncfs", fd, REAL(syncfs)(fd));
+}
 
 int rename(const char *from, const char *to) {
     PATH_CALL(RENAME, "rename", AT_FDCWD, from, AT_FDCWD, to, REAL(rename)(from, to));

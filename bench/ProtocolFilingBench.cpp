@@ -1,0 +1,124 @@
+// What the save dialog's filing costs, with the user waiting at Stop: a protocol of 1, 20 and 200 entries,
+// each with a picture, filed into a folder that holds none yet, on the work folder's file system and on
+// another one (/dev/shm), and one entry written. Prints the time (median of three), the syncs (counted by
+// the file-call shim when it is preloaded: fsync, fdatasync and syncfs) and the bytes written
+// (/proc/self/io's wchar). Built against an older checkout of the program, the same file gives that code's
+// figures for a side-by-side run:
+//   LD_PRELOAD=<libr9_fault_shim.so> R9_FAULT_DIRS=/tmp:/dev/shm R9_FAULT_LOG=<log> r9_protocol_filing_bench
+#include "tests/protocols/ProtocolEntryFixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+qint64 BytesWritten() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    io.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return 0;
+}
+
+qint64 Syncs() {
+    QFile log(qEnvironmentVariable("R9_FAULT_LOG"));
+    if (!log.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 count = 0;
+    for (const QByteArray &line : log.readAll().split('\n'))
+        count += line.startsWith("sync\t");
+    return count;
+}
+
+struct TFigures {
+    double Ms = 0;
+    qint64 Syncs = 0;
+    qint64 Bytes = 0;
+};
+
+// The fixture's program folder, entries and save dialog, driven from main.
+class Filing : public ProtocolEntryTest {
+public:
+    void TestBody() override {}
+    void Begin() { SetUp(); }
+    void End() { TearDown(); }
+    QString Folder(const QString &name) const { return dir.path(name); }
+
+    void Entries(int count) {
+        for (int i = 0; i < count; ++i)
+            EntryWithPicture(March15(10, i / 60, i % 60));
+    }
+
+    TFigures File(const QString &target) {
+        QDir().mkpath(target);
+        const qint64 syncs = Syncs();
+        const qint64 bytes = BytesWritten();
+        QElapsedTimer timer;
+        timer.start();
+        ProtocolDirReport() = target;
+        CommentDialogAnswer = [](TForm_Cmt &dialog) {
+            dialog.Edit1->setText(QStringLiteral("comment"));
+            dialog.BitBtn1->click();
+        };
+        CloseProtocol(false);
+        CommentDialogAnswer = {};
+        return {double(timer.nsecsElapsed()) / 1e6, Syncs() - syncs, BytesWritten() - bytes};
+    }
+
+    TFigures Entry() {
+        const qint64 syncs = Syncs();
+        const qint64 bytes = BytesWritten();
+        QElapsedTimer timer;
+        timer.start();
+        EntryWithPicture(March15(11, 0, 0));
+        return {double(timer.nsecsElapsed()) / 1e6, Syncs() - syncs, BytesWritten() - bytes};
+    }
+};
+
+TFigures Median(std::vector<TFigures> runs) {
+    std::sort(runs.begin(), runs.end(), [](const TFigures &a, const TFigures &b) { return a.Ms < b.Ms; });
+    return runs[runs.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    std::printf("%-28s %10s %8s %12s\n", "case", "ms", "syncs", "bytes");
+    for (const bool other : {false, true}) {
+        for (const int entries : {1, 20, 200}) {
+            std::vector<TFigures> runs;
+            for (int run = 0; run < 3; ++run) {
+                Filing filing;
+                filing.Begin();
+                filing.Entries(entries);
+                const QTemporaryDir shm(QStringLiteral("/dev/shm/r9-bench-XXXXXX"));
+                const QString target =
+                    other ? shm.path() + QStringLiteral("/filed/") : filing.Folder(QStringLiteral("filed/"));
+                runs.push_back(filing.File(target));
+                filing.End();
+            }
+            const TFigures median = Median(runs);
+            std::printf("filing %3d entries %-9s %10.1f %8lld %12lld\n", entries, other ? "/dev/shm" : "same disk",
+                        median.Ms, qlonglong(median.Syncs), qlonglong(median.Bytes));
+        }
+    }
+    std::vector<TFigures> runs;
+    for (int run = 0; run < 3; ++run) {
+        Filing filing;
+        filing.Begin();
+        filing.Entries(1);
+        runs.push_back(filing.Entry());
+        filing.End();
+    }
+    const TFigures entry = Median(runs);
+    std::printf("%-28s %10.1f %8lld %12lld\n", "entry with a picture", entry.Ms, qlonglong(entry.Syncs),
+                qlonglong(entry.Bytes));
+    return 0;
+}

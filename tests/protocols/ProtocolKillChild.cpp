@@ -1,0 +1,52 @@
+// Writes protocol files of the program folder that R9_PROGRAM_DIR names as the program does, for the tests
+// that kill it at each of its file calls: "entries" writes the first two entries of a protocol, each with a
+// picture; "close" files the protocol left open in the work folder as a start does; "batch-close <folder>"
+// files the protocol that batch control left open in its result folder, as STOP_R9 does.
+#include "ProtocolEntryFixture.h"
+
+#include "platform/ProgramDir.h"
+#include "protocols/PackageWork.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    if (argc < 2)
+        return 2;
+    const QString mode = QString::fromLocal8Bit(argv[1]);
+    BuildParamCatalogue();
+    TDeviceSettings settings = ProtocolTestSettings();
+    DeviceSettings = &settings;
+    InstanceNumber = 1;
+    SetMessageBoxHandler([](const MessageRequest &) { return IdOk; });
+    if (mode == QStringLiteral("entries")) {
+        for (const int second : {5, 9}) {
+            TProtocolSnapshot holder;
+            HolderWithPicture(March15(10, 22, second), holder);
+            AddProtocolEntry(0, holder, 0, {});
+            if (holder.HasData != 0)
+                return 1;
+        }
+        return 0;
+    }
+    if (mode == QStringLiteral("close")) {
+        InitProtocolFiles();
+        CloseProtocol(true);
+        return ProtocolState == 0 ? 0 : 1;
+    }
+    if (mode == QStringLiteral("batch-close") && argc == 3) {
+        TPackageWork controller(QDir(ProgramDir()).filePath(QStringLiteral("none.lst")));
+        controller.ResultPath = QString::fromLocal8Bit(argv[2]);
+        PackageWork = &controller;
+        ProtocolComment = QStringLiteral("SAVE_PRT");
+        ProtocolFilePaths = {controller.ResultPath + QStringLiteral("_Start_1.html"),
+                             controller.ResultPath + QStringLiteral("cnt0_1.html"),
+                             controller.ResultPath + QStringLiteral("cnt1_1.html"), QString(), QString()};
+        ProtocolState = 1;
+        CloseProtocol(false);
+        PackageWork = nullptr;
+        return ProtocolState == 0 ? 0 : 1;
+    }
+    return 2;
+}

@@ -1,0 +1,200 @@
+#include "ProtocolEntryFixture.h"
+
+#include "ProtocolLinks.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/FileJournal.h"
+
+#include "support/KillEachCall.h"
+
+#include "protocols/PackageWork.h"
+
+#include <QRegularExpression>
+
+#include <sys/statvfs.h>
+
+namespace {
+
+// Marked names that a start must leave in no folder: write temporaries, kept copies and journals.
+std::string MarkedNames(const QString &folder) {
+    QStringList marked;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (IsAtomicWriteTemporary(name) || IsKeptCopy(name) || IsFileJournal(name))
+            marked << name;
+    return marked.join(u' ').toStdString();
+}
+
+int Count(const QByteArray &text, const QByteArray &what) {
+    return int(text.count(what));
+}
+
+class ProtocolKillTest : public ProtocolEntryTest {
+protected:
+    QString Unsaved(const QString &name = {}) const {
+        return dir.path(QStringLiteral("Report/UnsavedProtocol/") + name);
+    }
+
+    // The start's play-back, then its filing of a protocol left open, as the program starts.
+    void Start() {
+        ResetProtocol();
+        RecoverRecordedFolders();
+        RecoverFolder(ReportTempFolder());
+        InitProtocolFiles();
+        CloseProtocol(true);
+    }
+
+    // Every entry of the folder's protocols is whole: its list line or contents row, its data and settings
+    // sections stand once each, and every link and anchor resolves.
+    void ExpectWholeEntries(const QString &folder, const QStringList &anchors, const QString &call) {
+        SCOPED_TRACE("killed at " + call.toStdString());
+        const QByteArray contents = Read(QDir(folder).filePath("cnt1_1.html"));
+        const QStringList data = QDir(folder).entryList({"*_data_1.html"}, QDir::Files);
+        const QStringList settings = QDir(folder).entryList({"*_sett_1.html"}, QDir::Files);
+        QByteArray sections;
+        for (const QString &page : data + settings)
+            sections += Read(QDir(folder).filePath(page));
+        for (const QString &anchor : anchors) {
+            const QByteArray name = "<A NAME=\"" + anchor.toLatin1() + "\"></A>";
+            const int rows = Count(contents, "#" + anchor.toLatin1() + "\"><STRONG>");
+            EXPECT_LE(rows, 1) << anchor.toStdString();
+            EXPECT_EQ(Count(sections, name), 2 * rows) << anchor.toStdString();
+        }
+        if (QFileInfo::exists(QDir(folder).filePath("cnt1_1.html")))
+            ExpectLinksResolve({folder});
+        EXPECT_EQ(MarkedNames(folder), "");
+    }
+};
+
+// The first two entries of a protocol, each with a picture, killed at each of their calls: the start takes
+// a half-written entry back (a first entry with the pages and frameset it made), so that every row it
+// finds links to a whole section, and files what is left.
+TEST_F(ProtocolKillTest, AnEntryKilledAtAnyCallIsTakenBackWholeAtTheStart) {
+    const QStringList anchors = {"15.03.13_10:22:05__1", "15.03.13_10:22:09__1"};
+    int torn = 0;
+    const auto prepare = [&] {
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+    };
+    const TKilledCalls calls = KillAtEachCall(
+        QStringLiteral(R9_PROTOCOL_KILL_CHILD), {"entries"}, {dir.path().chopped(1)}, prepare,
+        [&](bool killed, const QString &call) {
+            const QByteArray contents = Read(Work("cnt1_1.html"));
+            torn += killed && contents.contains("<tr align=center>") &&
+                    Count(contents, "<tr align=center>") != Count(Read(Work("150313 102205 _data_1.html")), "<A NAME");
+            Start();
+            ExpectWholeEntries(Unsaved(), anchors, call);
+            EXPECT_EQ(Files(Work()), QStringList()) << call.toStdString();
+            EXPECT_EQ(MarkedNames(Work()), "") << call.toStdString();
+            EXPECT_EQ(MarkedNames(dir.path()), "") << call.toStdString();
+            if (!killed)
+                EXPECT_EQ(Count(Read(Unsaved("cnt1_1.html")), "<tr align=center>"), 2);
+        });
+    EXPECT_TRUE(calls.Completed);
+    EXPECT_GT(torn, 0) << "no kill fell between an entry's contents row and its data section";
+}
+
+// A protocol filed into a folder that holds an earlier one, killed at each call of the filing: the start
+// rolls the filing back and files the protocol then, so that each entry stands once, and nothing marked
+// stays in either folder.
+TEST_F(ProtocolKillTest, AFilingKilledAtAnyCallFilesTheProtocolOnceAtTheStart) {
+    const QStringList anchors = {"15.03.13_10:22:05__1", "15.03.13_10:22:09__1"};
+    const auto prepare = [&] {
+        ResetProtocol();
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        EntryWithPicture(March15(10, 22, 5));
+        CloseProtocol(true);
+        ResetProtocol();
+        EntryWithPicture(March15(10, 22, 9));
+        ResetProtocol();
+    };
+    const TKilledCalls calls =
+        KillAtEachCall(QStringLiteral(R9_PROTOCOL_KILL_CHILD), {"close"}, {dir.path().chopped(1)}, prepare,
+                       [&](bool, const QString &call) {
+                           Start();
+                           ExpectWholeEntries(Unsaved(), anchors, call);
+                           const QByteArray contents = Read(Unsaved("cnt1_1.html"));
+                           for (const QString &anchor : anchors)
+                               EXPECT_EQ(Count(contents, "#" + anchor.toLatin1() + "\"><STRONG>"), 1)
+                                   << anchor.toStdString() << " killed at " << call.toStdString();
+                           EXPECT_EQ(Files(Work()), QStringList()) << call.toStdString();
+                           EXPECT_EQ(MarkedNames(dir.path()), "") << call.toStdString();
+                       });
+    EXPECT_TRUE(calls.Completed);
+    EXPECT_GT(calls.Calls.filter(QRegularExpression("^rename")).size(), 2);
+}
+
+// A batch protocol filed in place (STOP_R9), killed at each call of the filing: after the start's play-back
+// either every page holds the comment and the contents table is closed, or no page does and it is open.
+TEST_F(ProtocolKillTest, AFilingInPlaceKilledAtAnyCallLeavesNoPageFilledAndAnotherNot) {
+    const QString results = dir.path(QStringLiteral("results/"));
+    const QByteArray comment = ToCp1251(CommentFieldText(QStringLiteral("SAVE_PRT")));
+    const auto prepare = [&] {
+        ResetProtocol();
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        TPackageWork controller(dir.path(QStringLiteral("none.lst")));
+        controller.ResultPath = results;
+        PackageWork = &controller;
+        EntryWithPicture(March15(10, 22, 5));
+        EntryWithPicture(March15(10, 22, 9));
+        PackageWork = nullptr;
+        ResetProtocol();
+    };
+    const TKilledCalls calls =
+        KillAtEachCall(QStringLiteral(R9_PROTOCOL_KILL_CHILD), {"batch-close", results}, {dir.path().chopped(1)},
+                       prepare, [&](bool killed, const QString &call) {
+                           SCOPED_TRACE("killed at " + call.toStdString());
+                           RecoverRecordedFolders();
+                           const bool closed = Read(results + "cnt1_1.html").endsWith("</table>\n");
+                           EXPECT_TRUE(closed || killed);
+                           for (const QString &page : {QStringLiteral("cnt0_1.html"), QStringLiteral("cnt1_1.html")}) {
+                               const QByteArray bytes = Read(results + page);
+                               EXPECT_EQ(bytes.contains(comment), closed) << page.toStdString();
+                               EXPECT_EQ(bytes.contains(ToCp1251(ProtocolCommentField())), !closed)
+                                   << page.toStdString();
+                           }
+                           EXPECT_EQ(MarkedNames(results), "");
+                       });
+    EXPECT_TRUE(calls.Completed);
+}
+
+// On a memory stick with a few kilobytes free, STOP_R9 files the protocol in place: the comment fields are
+// filled where they stand, and nothing is copied.
+TEST_F(ProtocolKillTest, AFilingInPlaceNeedsNoRoomBeyondItsJournal) {
+    const QString results = dir.path(QStringLiteral("stick/"));
+    QDir().mkpath(results);
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=128k", "tmpfs", results}) != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    const std::unique_ptr<const QString, void (*)(const QString *)> unmount(
+        &results, [](const QString *folder) { QProcess::execute("umount", {*folder}); });
+    TPackageWork controller(dir.path(QStringLiteral("none.lst")));
+    controller.ResultPath = results;
+    PackageWork = &controller;
+    const std::unique_ptr<TPackageWork *, void (*)(TPackageWork **)> controllerGone(
+        &PackageWork, [](TPackageWork **batch) { *batch = nullptr; });
+    for (const int second : {5, 6, 7, 8})
+        EntryWithPicture(March15(10, 22, second));
+    // Everything but 8 KB taken: less than copies of the pages would need.
+    struct statvfs space {};
+    ASSERT_EQ(statvfs(QFile::encodeName(results).constData(), &space), 0);
+    const qint64 free = qint64(space.f_bavail) * qint64(space.f_frsize);
+    ASSERT_GT(free, 8192);
+    QFile filler(results + "filler");
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    ASSERT_EQ(filler.write(QByteArray(free - 8192, 'f')), free - 8192);
+    filler.close();
+    qint64 pages = 0;
+    for (const QString &page : Files(results).filter(".html"))
+        pages += QFileInfo(results + page).size();
+    ASSERT_GT(pages, 3 * 8192) << "the pages are too small to show it";
+    ProtocolComment = QStringLiteral("Кабель 3");
+    CloseProtocol(false);
+    EXPECT_EQ(ProtocolState, 0);
+    EXPECT_TRUE(Text(results + "cnt0_1.html").contains(QStringLiteral("Кабель 3") + QString(51, ' ')));
+    EXPECT_TRUE(Text(results + "cnt1_1.html").endsWith(QStringLiteral("</table>\n")));
+    EXPECT_EQ(MarkedNames(results), "");
+    ExpectLinksResolve({results});
+}
+
+} // namespace
