@@ -164,8 +164,16 @@ bool TAtomicFile::WriteCopyOf(const QString &source, bool sync) {
         if (temp_.write(buffer.constData(), count) != count)
             return Fail(errno ? errno : EIO);
     }
-    if (sync ? !Sync() : !temp_.flush())
-        return Fail(EIO);
+    // A write the system refused (a full disk, a file-size limit) shows only here, where the buffer goes out:
+    // its own error is the cause the user reads.
+    if (sync) {
+        if (!Sync())
+            return false;
+    } else {
+        errno = 0;
+        if (!temp_.flush())
+            return Fail(errno ? errno : EIO);
+    }
     return temp_.size() == in.size() || Fail(EIO);
 }
 
