@@ -158,8 +158,9 @@ bool AppendToProtocolPage(int page, const QStringList &lines) {
     // nothing run meanwhile takes its pages for whole.
     if (CurrentEntry)
         CurrentEntry->failed = true;
+    errno = 0;
     if (!EntryJournalled()) {
-        ShowCannotOpen(path);
+        ShowCannotOpen(path, errno);
         return false;
     }
     bool written = false;
@@ -168,10 +169,11 @@ bool AppendToProtocolPage(int page, const QStringList &lines) {
         // piece of a failed append back.
         QFile file(path);
         const QByteArray bytes = ToCp1251(lines.join(QString()));
+        errno = 0;
         written =
             file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size() && file.flush();
         if (!written)
-            ShowCannotOpen(path);
+            ShowCannotOpen(path, errno ? errno : EIO);
     } else {
         std::unique_ptr<QFile> file;
         const FileOpenMode mode = QFileInfo::exists(path) ? FileOpenMode::OpenWrite : FileOpenMode::Create;
@@ -226,13 +228,19 @@ TProtocolEntryWrite::~TProtocolEntryWrite() {
         return;
     // The entry's pages and pictures reach the disk in one sync of their file system; a sync that fails
     // fails the entry.
+    errno = 0;
     if (!entry->failed && !SyncFileSystemOf(entry->journal->Folder())) {
         entry->failed = true;
-        ShowCannotOpen(entry->journal->Folder());
+        ShowCannotOpen(entry->journal->Folder(), errno);
     }
-    if (!entry->failed && entry->journal->Commit()) {
-        entry->journal->Finish();
-        return;
+    if (!entry->failed) {
+        errno = 0;
+        if (entry->journal->Commit()) {
+            entry->journal->Finish();
+            return;
+        }
+        // The entry is whole on disk, but its journal cannot say so: it is taken back, and told.
+        ShowCannotOpen(entry->journal->Folder(), errno);
     }
     entry->failed = true;
     const QStringList kept = entry->journal->RollBack(); // files that still hold a piece of the entry
