@@ -7,6 +7,7 @@
 #include "platform/DateTime.h"
 #include "platform/MessageService.h"
 #include "protocols/Form_cmt.h"
+#include "protocols/PackageWork.h"
 #include "protocols/ProtocolEntry.h"
 #include "protocols/ProtocolFiles.h"
 #include "protocols/ProtocolState.h"
@@ -111,6 +112,19 @@ inline std::vector<std::pair<ParamDescriptor *, ParamSettings>> HolderWithPictur
     holder.Pictures[std::size_t(kind)] = std::move(picture);
     return saved;
 }
+
+// Batch control for the length of a test: PackageWork is the controller, whose protocols go into `results`,
+// until the object goes.
+struct BatchControlForTest {
+    TPackageWork Controller;
+    BatchControlForTest(const QString &schedule, const QString &results) : Controller(schedule) {
+        Controller.ResultPath = results;
+        PackageWork = &Controller;
+    }
+    ~BatchControlForTest() { PackageWork = nullptr; }
+    BatchControlForTest(const BatchControlForTest &) = delete;
+    BatchControlForTest &operator=(const BatchControlForTest &) = delete;
+};
 
 // The next protocol dialog is answered by act once it shows.
 inline void WhenDialogShows(std::function<void(TForm_Cmt &)> act) {

@@ -310,11 +310,8 @@ TEST_F(ProtocolEntryTest, BatchProtocolsStayInTheResultFolder) {
 // comment labels only its own protocol.
 TEST_F(ProtocolEntryTest, ABatchProtocolLeftOpenIsFiledByTheNextStartUnderItsOwnComment) {
     const QString results = dir.path(QStringLiteral("results/"));
-    TPackageWork controller(dir.path(QStringLiteral("none.lst")));
-    controller.ResultPath = results;
-    PackageWork = &controller;
-    const std::unique_ptr<TPackageWork *, void (*)(TPackageWork **)> controllerGone(
-        &PackageWork, [](TPackageWork **batch) { *batch = nullptr; });
+    BatchControlForTest batch(dir.path(QStringLiteral("none.lst")), results);
+    TPackageWork &controller = batch.Controller;
     ProtocolComment = QStringLiteral("первый");
     Entry(March15(10, 22, 5));
     // Killed: the next start knows nothing of the protocol.

@@ -310,10 +310,7 @@ TEST_F(ProtocolEntryTest, ABatchCloseWithoutAResultFolderFilesAWorkFolderProtoco
         EntryWithPicture(March15(10, 22, 5));
         ASSERT_EQ(ProtocolState, 1);
         const auto work = Contents(Work());
-        TPackageWork controller(dir.path(QStringLiteral("none.lst")));
-        PackageWork = &controller;
-        const std::unique_ptr<TPackageWork *, void (*)(TPackageWork **)> controllerGone(
-            &PackageWork, [](TPackageWork **batch) { *batch = nullptr; });
+        BatchControlForTest batch(dir.path(QStringLiteral("none.lst")), QString());
         ProtocolComment = QStringLiteral("Кабель 3");
         {
             // No page fits with its head.
@@ -355,11 +352,7 @@ TEST_F(ProtocolEntryTest, ABatchCloseWithoutAResultFolderFilesAWorkFolderProtoco
 // closes the contents table: all of it or, when a page does not fit, none, the protocol still open.
 TEST_F(ProtocolEntryTest, ABatchFilingThatDoesNotFitChangesNoPage) {
     const QString results = dir.path(QStringLiteral("results/"));
-    TPackageWork controller(dir.path(QStringLiteral("none.lst")));
-    controller.ResultPath = results;
-    PackageWork = &controller;
-    const std::unique_ptr<TPackageWork *, void (*)(TPackageWork **)> controllerGone(
-        &PackageWork, [](TPackageWork **batch) { *batch = nullptr; });
+    BatchControlForTest batch(dir.path(QStringLiteral("none.lst")), results);
     ProtocolComment = QStringLiteral("Кабель 3");
     EntryWithPicture(March15(10, 22, 5));
     const auto pages = Contents(results);

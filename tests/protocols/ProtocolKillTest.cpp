@@ -168,11 +168,7 @@ TEST_F(ProtocolKillTest, AFilingInPlaceNeedsNoRoomBeyondItsJournal) {
         GTEST_SKIP() << "mounting a small file system needs root";
     const std::unique_ptr<const QString, void (*)(const QString *)> unmount(
         &results, [](const QString *folder) { QProcess::execute("umount", {*folder}); });
-    TPackageWork controller(dir.path(QStringLiteral("none.lst")));
-    controller.ResultPath = results;
-    PackageWork = &controller;
-    const std::unique_ptr<TPackageWork *, void (*)(TPackageWork **)> controllerGone(
-        &PackageWork, [](TPackageWork **batch) { *batch = nullptr; });
+    BatchControlForTest batch(dir.path(QStringLiteral("none.lst")), results);
     for (const int second : {5, 6, 7, 8})
         EntryWithPicture(March15(10, 22, second));
     // Everything but 8 KB taken: less than copies of the pages would need.
