@@ -17,7 +17,10 @@ import tempfile
 import time
 
 import batch_program
-from batch_program import Links, Run, check_protocol_folder, expect_equal, write_scenario
+from batch_faults import (COMMENT, KINDS_OF_RUN, MARKED, NEXT_COMMENT, Slot, build_shim, drive, entry_steps, preload,
+                          shim_calls)
+from batch_program import (Links, Run, check_protocol_folder, comment_faults, expect_equal, protocol_faults,
+                           protocol_names, write_scenario)
 
 PROGRAM = sys.argv[1]
 Run.program = PROGRAM
@@ -869,12 +872,48 @@ def start_without_rows(folder):
             raise AssertionError("the scenario file was written")
 
 
+def killed_entry_and_filing(folder):
+    """The program killed (as a power cut stops it) before its last write of an entry's data section, and
+    before its last change of the contents page in STOP_R9's filing in place, each time into a result folder
+    that holds an earlier protocol; then started again by the controlling program, which makes its next run
+    there: every page has its head and every link its anchor, every protocol stands once in the list and
+    contents pages, filed whole under the killed run's comment or none (never the next run's), the next run's
+    protocol under its own, and no marked file is left."""
+    kind = KINDS_OF_RUN["config"]
+    slot = Slot(folder)
+    slot.setup(kind, FIXTURES)
+    # Only the result folder's calls are counted: the log's and the mailbox's vary with the machine's speed.
+    env = {"LD_PRELOAD": preload(PROGRAM, build_shim(folder)), "R9_FAULT_DIRS": slot.results}
+    listing = os.path.join(folder, "listing.txt")
+    slot.restore()
+    kind.run(slot, dict(env, R9_FAULT_LOG=listing))
+    calls = list(enumerate(shim_calls(listing), 1))
+    contents = os.path.join(slot.results, "cnt1_1.html")
+    entry = max(n for n, (call, _, _, _, paths, _) in calls if call == "write" and paths[0].endswith("_data_1.html"))
+    filing = max(n for n, (call, _, _, _, paths, _) in calls if call in ("write", "rename") and paths[-1] == contents)
+    for number in (entry, filing):
+        slot.restore()
+        log = os.path.join(folder, f"kill{number}.txt")
+        killed = kind.run(slot, dict(env, R9_FAULT_LOG=log, R9_FAULT_ACTION="kill", R9_FAULT_KIND="any",
+                                     R9_FAULT_WHEN=str(number)))
+        hit = [(call, [slot.normal(p) for p in paths]) for call, _, _, _, paths, injected in shim_calls(log) if injected]
+        chosen = calls[number - 1][1]
+        expect_equal((killed.status, hit), (-9, [(chosen[0], [slot.normal(p) for p in chosen[4]])]), "the kill")
+        before = protocol_names([slot.results])
+        again = drive(slot, entry_steps(NEXT_COMMENT) + [("CLOSE", None, 0)], {})
+        expect_equal((again.status, again.log[-1:]), (0, ["Закрытие программы."]), f"the restart: {again.log}")
+        faults = protocol_faults(slot.results, COMMENT) + comment_faults(slot.results, before, COMMENT, NEXT_COMMENT)
+        faults += [name for name in os.listdir(slot.results) if MARKED.search(name)]
+        expect_equal(faults, [], f"what a kill before {hit[0]} left after the restart")
+
+
 CASES = [remote_pair, pairing_in_a_series_wait, lost_pairing, config_run, scenario_break, scenario_on_the_simulated_instrument, scenario_run, schedule_faults, mailbox_names, missing_instrument, modal_watch,
          default_configuration_rows, commands_during_a_run, break_between_runs, series_of_three, commands_in_the_wait,
          fault_in_a_series_wait,
          work_folder_as_result_folder, unfiled_protocol_without_result_path,
          same_second_entries, huge_row_count, repeated_loads,
-         damaged_scenario, start_without_rows, file_size_limit, damaged_configuration]
+         damaged_scenario, start_without_rows, file_size_limit, damaged_configuration,
+         killed_entry_and_filing]
 
 failed = 0
 with tempfile.TemporaryDirectory() as root:
