@@ -35,12 +35,10 @@ QByteArray Encoded(const QString &path) {
 // synced: a power cut never keeps the source's removal and loses the copy's name); when the source cannot
 // go, the copy goes instead, so the file is never in two places and never in none.
 bool RemoveSourceOrCopy(const QString &source, const QString &target, QString *error) {
-    int number = EIO;
-    if (SyncFolderOf(target)) {
-        if (::unlink(Encoded(source).constData()) == 0)
-            return true;
-        number = errno;
-    }
+    errno = 0;
+    if (SyncFolderOf(target) && ::unlink(Encoded(source).constData()) == 0)
+        return true;
+    const int number = errno ? errno : EIO;
     ::unlink(Encoded(target).constData());
     return Fail(error, number);
 }
@@ -61,18 +59,24 @@ bool MoveLinkAcross(const QString &source, const QString &target, QString *error
     return RemoveSourceOrCopy(source, target, error);
 }
 
-} // namespace
-
-bool CopyFileSafely(const QString &source, const QString &target, QString *error) {
+// Writes the source, with its permissions and time, into the new file's synced temporary, ready to be
+// renamed in.
+bool WriteCopy(TAtomicFile &out, const QString &source, QString *error) {
     const QFileInfo from(source);
-    TAtomicFile out(target, TAtomicFile::Target::New);
     if (!out.Open())
         return Fail(error, out.ErrorString());
     out.Device().setPermissions(from.permissions());
     if (!out.WriteCopyOf(source))
         return Fail(error, out.ErrorString());
     out.Device().setFileTime(from.lastModified(), QFileDevice::FileModificationTime);
-    return out.Commit() || Fail(error, out.ErrorString());
+    return true;
+}
+
+} // namespace
+
+bool CopyFileSafely(const QString &source, const QString &target, QString *error) {
+    TAtomicFile out(target, TAtomicFile::Target::New);
+    return WriteCopy(out, source, error) && (out.Commit() || Fail(error, out.ErrorString()));
 }
 
 bool MoveFileSafely(const QString &source, const QString &target, QString *error) {
@@ -86,7 +90,10 @@ bool MoveFileSafely(const QString &source, const QString &target, QString *error
         return MoveLinkAcross(source, target, error);
     if (!S_ISREG(status.st_mode))
         return Fail(error, EXDEV);
-    return CopyFileSafely(source, target, error) && RemoveSourceOrCopy(source, target, error);
+    // The copy's folder is synced once, before the source goes; when it cannot be, the copy goes instead.
+    TAtomicFile out(target, TAtomicFile::Target::New);
+    return WriteCopy(out, source, error) && (out.Rename() || Fail(error, out.ErrorString())) &&
+           RemoveSourceOrCopy(source, target, error);
 }
 
 bool ReadLinkText(const QString &link, QString &text) {
@@ -98,7 +105,7 @@ bool ReadLinkText(const QString &link, QString &text) {
 bool ReplaceWithLink(const QString &target, const QString &text, QString *error) {
     const QByteArray linked = QFile::encodeName(text);
     if (::symlink(linked.constData(), Encoded(target).constData()) == 0)
-        return SyncFolderOf(target) || Fail(error, EIO);
+        return SyncFolderOf(target) || Fail(error, errno ? errno : EIO);
     if (errno != EEXIST)
         return Fail(error, errno);
     const QString made = AtomicWriteTemporaryName(target);
@@ -110,5 +117,5 @@ bool ReplaceWithLink(const QString &target, const QString &text, QString *error)
         ::unlink(Encoded(made).constData());
         return Fail(error, number);
     }
-    return SyncFolderOf(target) || Fail(error, EIO);
+    return SyncFolderOf(target) || Fail(error, errno ? errno : EIO);
 }
