@@ -31,12 +31,13 @@ QByteArray Encoded(const QString &path) {
     return QFile::encodeName(path);
 }
 
-// The source's place is given up only once the copy stands under the target's name, on the disk (its folder
-// synced: a power cut never keeps the source's removal and loses the copy's name); when the source cannot
-// go, the copy goes instead, so the file is never in two places and never in none.
-bool RemoveSourceOrCopy(const QString &source, const QString &target, QString *error) {
+// A copy renamed in is kept only once its name is on the disk (its folder synced); a move then gives up the
+// source's place, so a power cut never keeps the source's removal and loses the copy's name. When the folder
+// cannot be synced or the source cannot go, the copy goes instead: a copy reported failed is not there, and a
+// moved file is never in two places and never in none.
+bool SettleCopy(const QString &source, const QString &target, bool removeSource, QString *error) {
     errno = 0;
-    if (SyncFolderOf(target) && ::unlink(Encoded(source).constData()) == 0)
+    if (SyncFolderOf(target) && (!removeSource || ::unlink(Encoded(source).constData()) == 0))
         return true;
     const int number = errno ? errno : EIO;
     ::unlink(Encoded(target).constData());
@@ -56,7 +57,7 @@ bool MoveLinkAcross(const QString &source, const QString &target, QString *error
         return Fail(error, errno);
     if (::symlink(text.constData(), Encoded(target).constData()) != 0)
         return Fail(error, errno);
-    return RemoveSourceOrCopy(source, target, error);
+    return SettleCopy(source, target, true, error);
 }
 
 // Writes the source, with its permissions and time, into the new file's synced temporary, ready to be
@@ -72,11 +73,17 @@ bool WriteCopy(TAtomicFile &out, const QString &source, QString *error) {
     return true;
 }
 
+// Copies a regular file onto a name no file holds, renaming it in only once whole, and settles it.
+bool CopyInto(const QString &source, const QString &target, bool removeSource, QString *error) {
+    TAtomicFile out(target, TAtomicFile::Target::New);
+    return WriteCopy(out, source, error) && (out.Rename() || Fail(error, out.ErrorString())) &&
+           SettleCopy(source, target, removeSource, error);
+}
+
 } // namespace
 
 bool CopyFileSafely(const QString &source, const QString &target, QString *error) {
-    TAtomicFile out(target, TAtomicFile::Target::New);
-    return WriteCopy(out, source, error) && (out.Commit() || Fail(error, out.ErrorString()));
+    return CopyInto(source, target, false, error);
 }
 
 bool MoveFileSafely(const QString &source, const QString &target, QString *error) {
@@ -90,10 +97,7 @@ bool MoveFileSafely(const QString &source, const QString &target, QString *error
         return MoveLinkAcross(source, target, error);
     if (!S_ISREG(status.st_mode))
         return Fail(error, EXDEV);
-    // The copy's folder is synced once, before the source goes; when it cannot be, the copy goes instead.
-    TAtomicFile out(target, TAtomicFile::Target::New);
-    return WriteCopy(out, source, error) && (out.Rename() || Fail(error, out.ErrorString())) &&
-           RemoveSourceOrCopy(source, target, error);
+    return CopyInto(source, target, true, error);
 }
 
 bool ReadLinkText(const QString &link, QString &text) {

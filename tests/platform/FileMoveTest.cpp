@@ -350,7 +350,11 @@ TEST(FolderSyncFailure, EveryFailedSyncOfAReplacementFailsItAndLeavesTheOldFileO
     EXPECT_TRUE(folderSyncFailed) << "no sync of the folder was seen";
 }
 
-TEST(FolderSyncFailure, EveryFailedSyncOfAMoveAcrossFileSystemsKeepsTheSourceAndLeavesNoCopy) {
+// A move or a copy across file systems: the source is kept on every failure, and the copy is not left.
+class FolderSyncFailureAcross : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(FolderSyncFailureAcross, EveryFailedSyncKeepsTheSourceAndLeavesNoCopy) {
+    const bool move = QByteArray(GetParam()) == "move";
     const QTemporaryDir dir;
     const auto other = FolderOnOtherFileSystem(dir.path());
     if (!other)
@@ -363,10 +367,10 @@ TEST(FolderSyncFailure, EveryFailedSyncOfAMoveAcrossFileSystemsKeepsTheSourceAnd
         QFile::remove(target);
         Write(source, "recorded");
         const TSyncRun run =
-            RunWithFailedSync({QStringLiteral("move"), source, target}, {dir.path(), other->path()}, when);
+            RunWithFailedSync({QString::fromLatin1(GetParam()), source, target}, {dir.path(), other->path()}, when);
         if (!run.Injected) {
             EXPECT_EQ(run.ExitCode, 0);
-            EXPECT_FALSE(QFileInfo::exists(source));
+            EXPECT_EQ(QFileInfo::exists(source), !move);
             EXPECT_EQ(Read(target), "recorded");
             break;
         }
@@ -378,5 +382,7 @@ TEST(FolderSyncFailure, EveryFailedSyncOfAMoveAcrossFileSystemsKeepsTheSourceAnd
     }
     EXPECT_TRUE(folderSyncFailed) << "no sync of the target's folder was seen";
 }
+
+INSTANTIATE_TEST_SUITE_P(MoveAndCopy, FolderSyncFailureAcross, ::testing::Values("move", "copy"));
 
 } // namespace

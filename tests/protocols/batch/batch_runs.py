@@ -16,6 +16,7 @@ import sys
 import tempfile
 import time
 
+import batch_faults
 import batch_program
 from batch_program import Links, Run, check_protocol_folder, expect_equal, write_scenario
 
@@ -101,6 +102,45 @@ def file_size_limit_run(folder, r9ini_fits):
     for where in (folder, os.path.dirname(config)):
         left = [name for name in os.listdir(where) if "~r9-write~" in name]
         expect_equal(left, [], f"temporary files in {where}")
+
+
+def folder_sync_failure(folder):
+    """The default configuration's write at STOP_R9 renames its new file in, then the sync of its folder
+    fails with EIO (the fault shim fails exactly that call): the rename may not survive a power cut, so the
+    write is told as failed, naming the file with the cause on the next line, while the new file stands;
+    the program goes on and closes itself as told."""
+    config = os.path.join(folder, "Config", "line3.cfg")
+    os.makedirs(os.path.dirname(config))
+    shutil.copy(os.path.join(FIXTURES, "batch", "line3.cfg"), config)
+    default = os.path.join(folder, "Config", "default1.cfg")
+    with open(default, "wb") as f:
+        f.write(b"[old]\r\n")
+    calls = os.path.join(folder, "calls.log")
+    shim = batch_faults.build_shim(folder)
+    env = {"LD_PRELOAD": batch_faults.preload(PROGRAM, shim), "R9_FAULT_DIRS": os.path.dirname(config),
+           "R9_FAULT_KIND": "sync", "R9_FAULT_WHEN": "2", "R9_FAULT_ERRNO": str(errno.EIO), "R9_FAULT_LOG": calls}
+    run = Run(folder, ["TIME_PERIOD_MS=100", "CONFIG_NAME = " + config], env=env)
+    try:
+        run.wait_for(lambda: "Загружена конфигурация " + config in run.log(), "the configuration's log line")
+        run.command("START_R9", lambda: os.path.exists(run.path("Report")))
+        run.command("STOP_R9", lambda: "Не могу открыть файл " + default in run.log())
+        run.command("CLOSE")
+        log = run.finish()
+    finally:
+        run.kill()
+    with open(calls) as f:
+        injected = [line.split("\t") for line in f.read().splitlines() if "INJECTED" in line]
+    expect_equal([fields[2:3] + fields[4:5] for fields in injected], [["fsync", os.path.dirname(config)]],
+                 "the failed call: the configuration folder's sync")
+    locale.setlocale(locale.LC_MESSAGES, "")
+    failure = log.index("Не могу открыть файл " + default)
+    expect_equal(log[failure + 1:failure + 2], [os.strerror(errno.EIO)], "the cause after the failure")
+    expect_equal(log[-1], "Закрытие программы.", "log's last line")
+    with open(default, "rb") as f:
+        if not f.read().startswith(b"["):
+            raise AssertionError("the default configuration is not whole")
+    left = [name for name in os.listdir(os.path.dirname(config)) if "~r9-write~" in name]
+    expect_equal(left, [], "temporary files")
 
 
 def two_row_scenario(folder):
@@ -874,7 +914,7 @@ CASES = [remote_pair, pairing_in_a_series_wait, lost_pairing, config_run, scenar
          fault_in_a_series_wait,
          work_folder_as_result_folder, unfiled_protocol_without_result_path,
          same_second_entries, huge_row_count, repeated_loads,
-         damaged_scenario, start_without_rows, file_size_limit, damaged_configuration]
+         damaged_scenario, start_without_rows, file_size_limit, folder_sync_failure, damaged_configuration]
 
 failed = 0
 with tempfile.TemporaryDirectory() as root:
