@@ -62,26 +62,33 @@ def file_size_limit(folder):
         file_size_limit_run(program_folder, r9ini_fits)
 
 
-def file_size_limit_run(folder, r9ini_fits):
+OLD_DEFAULT = b"[old]\r\n"
+
+
+def stop_with_failed_default_write(folder, env=None, file_size_limit=None):
+    """A configuration loaded, started and stopped, the default configuration's write at STOP_R9 failing,
+    and the close: the configuration's and the old default configuration's paths, and the log."""
     config = os.path.join(folder, "Config", "line3.cfg")
     os.makedirs(os.path.dirname(config))
     shutil.copy(os.path.join(FIXTURES, "batch", "line3.cfg"), config)
     default = os.path.join(folder, "Config", "default1.cfg")
-    old = b"[old]\r\n"
     with open(default, "wb") as f:
-        f.write(old)
-    limit = 2048
-    if os.path.getsize(config) <= limit:
+        f.write(OLD_DEFAULT)
+    if file_size_limit is not None and os.path.getsize(config) <= file_size_limit:
         raise AssertionError("the configuration must exceed the limit for this case to mean anything")
-    run = Run(folder, ["TIME_PERIOD_MS=100", "CONFIG_NAME = " + config], file_size_limit=limit)
+    run = Run(folder, ["TIME_PERIOD_MS=100", "CONFIG_NAME = " + config], env=env, file_size_limit=file_size_limit)
     try:
         run.wait_for(lambda: "Загружена конфигурация " + config in run.log(), "the configuration's log line")
         run.command("START_R9", lambda: os.path.exists(run.path("Report")))
         run.command("STOP_R9", lambda: "Не могу открыть файл " + default in run.log())
         run.command("CLOSE")
-        log = run.finish()
+        return config, default, run.finish()
     finally:
         run.kill()
+
+
+def file_size_limit_run(folder, r9ini_fits):
+    config, default, log = stop_with_failed_default_write(folder, file_size_limit=2048)
     # The program's text, then the system's reason in the program's locale (the environment's).
     locale.setlocale(locale.LC_MESSAGES, "")
     cause = os.strerror(errno.EFBIG)
@@ -98,7 +105,7 @@ def file_size_limit_run(folder, r9ini_fits):
     expect_equal(log[-1], "Закрытие программы.", "log's last line")
     expect_equal(closing.count(r9ini_failure) <= 1, True, "R9.ini's failure told once")
     with open(default, "rb") as f:
-        expect_equal(f.read(), old, "the old default configuration")
+        expect_equal(f.read(), OLD_DEFAULT, "the old default configuration")
     for where in (folder, os.path.dirname(config)):
         left = [name for name in os.listdir(where) if "~r9-write~" in name]
         expect_equal(left, [], f"temporary files in {where}")
@@ -109,25 +116,12 @@ def folder_sync_failure(folder):
     fails with EIO (the fault shim fails exactly that call): the rename may not survive a power cut, so the
     write is told as failed, naming the file with the cause on the next line, while the new file stands;
     the program goes on and closes itself as told."""
-    config = os.path.join(folder, "Config", "line3.cfg")
-    os.makedirs(os.path.dirname(config))
-    shutil.copy(os.path.join(FIXTURES, "batch", "line3.cfg"), config)
-    default = os.path.join(folder, "Config", "default1.cfg")
-    with open(default, "wb") as f:
-        f.write(b"[old]\r\n")
+    os.makedirs(folder)
     calls = os.path.join(folder, "calls.log")
     shim = batch_faults.build_shim(folder)
-    env = {"LD_PRELOAD": batch_faults.preload(PROGRAM, shim), "R9_FAULT_DIRS": os.path.dirname(config),
+    env = {"LD_PRELOAD": batch_faults.preload(PROGRAM, shim), "R9_FAULT_DIRS": os.path.join(folder, "Config"),
            "R9_FAULT_KIND": "sync", "R9_FAULT_WHEN": "2", "R9_FAULT_ERRNO": str(errno.EIO), "R9_FAULT_LOG": calls}
-    run = Run(folder, ["TIME_PERIOD_MS=100", "CONFIG_NAME = " + config], env=env)
-    try:
-        run.wait_for(lambda: "Загружена конфигурация " + config in run.log(), "the configuration's log line")
-        run.command("START_R9", lambda: os.path.exists(run.path("Report")))
-        run.command("STOP_R9", lambda: "Не могу открыть файл " + default in run.log())
-        run.command("CLOSE")
-        log = run.finish()
-    finally:
-        run.kill()
+    config, default, log = stop_with_failed_default_write(folder, env)
     with open(calls) as f:
         injected = [line.split("\t") for line in f.read().splitlines() if "INJECTED" in line]
     expect_equal([fields[2:3] + fields[4:5] for fields in injected], [["fsync", os.path.dirname(config)]],
@@ -137,8 +131,9 @@ def folder_sync_failure(folder):
     expect_equal(log[failure + 1:failure + 2], [os.strerror(errno.EIO)], "the cause after the failure")
     expect_equal(log[-1], "Закрытие программы.", "log's last line")
     with open(default, "rb") as f:
-        if not f.read().startswith(b"["):
-            raise AssertionError("the default configuration is not whole")
+        written = f.read()
+    if written == OLD_DEFAULT or not written.startswith(b"["):
+        raise AssertionError("the new default configuration does not stand whole under its name")
     left = [name for name in os.listdir(os.path.dirname(config)) if "~r9-write~" in name]
     expect_equal(left, [], "temporary files")
 
