@@ -182,8 +182,13 @@ bool TAtomicFile::Commit() {
         return false;
     // The rename itself reaches the disk too, so that a caller removing the file's source afterwards (a move,
     // a filing) never leaves, after a power cut, the source gone and the rename not done. A folder that
-    // cannot be synced still holds the new file.
-    SyncFolderOf(target_);
+    // cannot be synced holds the new file, but a power cut may take the rename back: the write is not known
+    // to be durable, so it fails; undoing the rename could lose the new file as well.
+    errno = 0;
+    if (!SyncFolderOf(target_)) {
+        error_ = errno ? errno : EIO;
+        return false;
+    }
     return true;
 }
 
@@ -264,7 +269,10 @@ bool SyncFolderOf(const QString &path) {
     if (folder < 0)
         return false;
     const bool synced = ::fsync(folder) == 0;
+    // The sync's error number outlives the close.
+    const int error = errno;
     ::close(folder);
+    errno = error;
     return synced;
 }
 

@@ -37,7 +37,8 @@ public:
     bool WriteCopyOf(const QString &source, bool sync = true);
     // Syncs and renames the temporary over the target, then syncs the folder, so that the rename survives a
     // power cut. False (the old file kept, the temporary removed) when any byte did not reach the disk or the
-    // rename failed.
+    // rename failed; false too when the folder's sync failed after the rename: the new file then stands
+    // under the target's name, the old one is gone, but a power cut may still take the rename back.
     bool Commit();
     // Renames the temporary, written out and synced by the caller (Sync), over the target, leaving the
     // folder's sync to the caller: for a set of files that syncs each folder once. False as Commit.
@@ -67,7 +68,8 @@ private:
 bool WriteFileAtomically(const QString &path, const QByteArray &bytes, int *error = nullptr);
 bool WriteFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &write, int *error = nullptr);
 
-// Syncs the folder that holds the file, so that the names made or changed in it survive a power cut.
+// Syncs the folder that holds the file, so that the names made or changed in it survive a power cut. False,
+// with the error number in errno, when the folder could not be opened or synced.
 bool SyncFolderOf(const QString &path);
 
 // Syncs the whole file system that holds the file or folder: the data and names of many files written

@@ -31,16 +31,15 @@ QByteArray Encoded(const QString &path) {
     return QFile::encodeName(path);
 }
 
-// The source's place is given up only once the copy stands under the target's name, on the disk (its folder
-// synced: a power cut never keeps the source's removal and loses the copy's name); when the source cannot
-// go, the copy goes instead, so the file is never in two places and never in none.
-bool RemoveSourceOrCopy(const QString &source, const QString &target, QString *error) {
-    int number = EIO;
-    if (SyncFolderOf(target)) {
-        if (::unlink(Encoded(source).constData()) == 0)
-            return true;
-        number = errno;
-    }
+// A copy renamed in is kept only once its name is on the disk (its folder synced); a move then gives up the
+// source's place, so a power cut never keeps the source's removal and loses the copy's name. When the folder
+// cannot be synced or the source cannot go, the copy goes instead: a copy reported failed is not there, and a
+// moved file is never in two places and never in none.
+bool SettleCopy(const QString &source, const QString &target, bool removeSource, QString *error) {
+    errno = 0;
+    if (SyncFolderOf(target) && (!removeSource || ::unlink(Encoded(source).constData()) == 0))
+        return true;
+    const int number = errno ? errno : EIO;
     ::unlink(Encoded(target).constData());
     return Fail(error, number);
 }
@@ -58,21 +57,33 @@ bool MoveLinkAcross(const QString &source, const QString &target, QString *error
         return Fail(error, errno);
     if (::symlink(text.constData(), Encoded(target).constData()) != 0)
         return Fail(error, errno);
-    return RemoveSourceOrCopy(source, target, error);
+    return SettleCopy(source, target, true, error);
 }
 
-} // namespace
-
-bool CopyFileSafely(const QString &source, const QString &target, QString *error) {
+// Writes the source, with its permissions and time, into the new file's synced temporary, ready to be
+// renamed in.
+bool WriteCopy(TAtomicFile &out, const QString &source, QString *error) {
     const QFileInfo from(source);
-    TAtomicFile out(target, TAtomicFile::Target::New);
     if (!out.Open())
         return Fail(error, out.ErrorString());
     out.Device().setPermissions(from.permissions());
     if (!out.WriteCopyOf(source))
         return Fail(error, out.ErrorString());
     out.Device().setFileTime(from.lastModified(), QFileDevice::FileModificationTime);
-    return out.Commit() || Fail(error, out.ErrorString());
+    return true;
+}
+
+// Copies a regular file onto a name no file holds, renaming it in only once whole, and settles it.
+bool CopyInto(const QString &source, const QString &target, bool removeSource, QString *error) {
+    TAtomicFile out(target, TAtomicFile::Target::New);
+    return WriteCopy(out, source, error) && (out.Rename() || Fail(error, out.ErrorString())) &&
+           SettleCopy(source, target, removeSource, error);
+}
+
+} // namespace
+
+bool CopyFileSafely(const QString &source, const QString &target, QString *error) {
+    return CopyInto(source, target, false, error);
 }
 
 bool MoveFileSafely(const QString &source, const QString &target, QString *error) {
@@ -86,7 +97,7 @@ bool MoveFileSafely(const QString &source, const QString &target, QString *error
         return MoveLinkAcross(source, target, error);
     if (!S_ISREG(status.st_mode))
         return Fail(error, EXDEV);
-    return CopyFileSafely(source, target, error) && RemoveSourceOrCopy(source, target, error);
+    return CopyInto(source, target, true, error);
 }
 
 bool ReadLinkText(const QString &link, QString &text) {
@@ -98,7 +109,7 @@ bool ReadLinkText(const QString &link, QString &text) {
 bool ReplaceWithLink(const QString &target, const QString &text, QString *error) {
     const QByteArray linked = QFile::encodeName(text);
     if (::symlink(linked.constData(), Encoded(target).constData()) == 0)
-        return SyncFolderOf(target) || Fail(error, EIO);
+        return SyncFolderOf(target) || Fail(error, errno ? errno : EIO);
     if (errno != EEXIST)
         return Fail(error, errno);
     const QString made = AtomicWriteTemporaryName(target);
@@ -110,5 +121,5 @@ bool ReplaceWithLink(const QString &target, const QString &text, QString *error)
         ::unlink(Encoded(made).constData());
         return Fail(error, number);
     }
-    return SyncFolderOf(target) || Fail(error, EIO);
+    return SyncFolderOf(target) || Fail(error, errno ? errno : EIO);
 }

@@ -10,7 +10,8 @@
 bool MoveFileSafely(const QString &source, const QString &target, QString *error = nullptr);
 
 // Copies a file onto a name no file holds, through the same marked, locked temporary, with the source's
-// permissions and time: the copy appears whole or not at all, and nothing is replaced.
+// permissions and time: the copy appears whole or not at all, and nothing is replaced. A copy whose folder
+// cannot be synced once it is renamed in goes again: false means no copy.
 bool CopyFileSafely(const QString &source, const QString &target, QString *error = nullptr);
 
 // The text a symbolic link holds (where it points, as it was written); false when the path is no link.

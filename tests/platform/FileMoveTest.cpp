@@ -1,6 +1,7 @@
 #include "platform/FileMove.h"
 
 #include "support/FileSizeLimit.h"
+#include "support/KillEachCall.h"
 #include "support/OtherFileSystem.h"
 #include "support/PermissionsEnforced.h"
 #include "support/TempProgramDir.h"
@@ -277,5 +278,111 @@ TEST(FileMoveAcross, TheTargetFolderIsSyncedBeforeTheSourceGoes) {
         EXPECT_TRUE(FolderSyncedBetween(calls, named, removed, folder));
     }
 }
+
+// A write or a move whose syncs fail one at a time, in a child program under the fault shim: every failed
+// sync, the folder's after the rename too, fails the call with the sync's error, and what is left on disk is
+// the old file or the new one, a move's source always kept.
+
+struct TSyncRun {
+    bool Injected = false;
+    bool FolderSync = false; // the failed call was the fsync of a watched folder itself
+    int ExitCode = -1;
+    QString Printed;
+};
+
+// Runs the child with the sync call numbered `when` under the watched folders failed with EIO.
+TSyncRun RunWithFailedSync(const QStringList &arguments, const QStringList &watched, int when) {
+    const QString program = QStringLiteral(R9_FOLDER_SYNC_CHILD);
+    const QTemporaryDir logs;
+    const QString log = logs.filePath(QStringLiteral("calls"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), PreloadFor(program, QStringLiteral(R9_FAULT_SHIM)));
+    environment.insert(QStringLiteral("R9_FAULT_DIRS"), watched.join(u':'));
+    environment.insert(QStringLiteral("R9_FAULT_KIND"), QStringLiteral("sync"));
+    environment.insert(QStringLiteral("R9_FAULT_WHEN"), QString::number(when));
+    environment.insert(QStringLiteral("R9_FAULT_ERRNO"), QStringLiteral("5"));
+    environment.insert(QStringLiteral("R9_FAULT_LOG"), log);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(program, arguments);
+    child.waitForFinished(120000);
+    TSyncRun run;
+    run.ExitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    run.Printed = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
+    QFile file(log);
+    file.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (!line.contains("INJECTED"))
+            continue;
+        run.Injected = true;
+        const QList<QByteArray> fields = line.split('\t');
+        run.FolderSync =
+            fields.size() > 4 && fields[2] == "fsync" && watched.contains(QString::fromLocal8Bit(fields[4]));
+    }
+    return run;
+}
+
+TEST(FolderSyncFailure, EveryFailedSyncOfAReplacementFailsItAndLeavesTheOldFileOrTheNewOne) {
+    const QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("settings.ini"));
+    bool folderSyncFailed = false;
+    int when = 1;
+    for (;; ++when) {
+        SCOPED_TRACE(when);
+        Write(target, "old");
+        const TSyncRun run = RunWithFailedSync({QStringLiteral("write"), target}, {dir.path()}, when);
+        if (!run.Injected) {
+            EXPECT_EQ(run.ExitCode, 0);
+            EXPECT_EQ(Read(target), "new");
+            break;
+        }
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Printed, QStringLiteral("5"));
+        // After the rename the new file stands; the write is still not reported as done.
+        if (run.FolderSync) {
+            folderSyncFailed = true;
+            EXPECT_EQ(Read(target), "new");
+        } else {
+            EXPECT_EQ(Read(target), "old");
+        }
+        EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("settings.ini")});
+    }
+    EXPECT_TRUE(folderSyncFailed) << "no sync of the folder was seen";
+}
+
+// A move or a copy across file systems: the source is kept on every failure, and the copy is not left.
+class FolderSyncFailureAcross : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(FolderSyncFailureAcross, EveryFailedSyncKeepsTheSourceAndLeavesNoCopy) {
+    const bool move = QByteArray(GetParam()) == "move";
+    const QTemporaryDir dir;
+    const auto other = FolderOnOtherFileSystem(dir.path());
+    if (!other)
+        GTEST_SKIP() << OtherFileSystemSkipReason();
+    const QString source = dir.filePath(QStringLiteral("record.dat"));
+    const QString target = other->filePath(QStringLiteral("record.dat"));
+    bool folderSyncFailed = false;
+    for (int when = 1;; ++when) {
+        SCOPED_TRACE(when);
+        QFile::remove(target);
+        Write(source, "recorded");
+        const TSyncRun run =
+            RunWithFailedSync({QString::fromLatin1(GetParam()), source, target}, {dir.path(), other->path()}, when);
+        if (!run.Injected) {
+            EXPECT_EQ(run.ExitCode, 0);
+            EXPECT_EQ(QFileInfo::exists(source), !move);
+            EXPECT_EQ(Read(target), "recorded");
+            break;
+        }
+        folderSyncFailed = folderSyncFailed || run.FolderSync;
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Printed, QStringLiteral("5"));
+        EXPECT_EQ(Read(source), "recorded");
+        EXPECT_TRUE(Entries(other->path()).isEmpty()) << Entries(other->path()).join(u' ').toStdString();
+    }
+    EXPECT_TRUE(folderSyncFailed) << "no sync of the target's folder was seen";
+}
+
+INSTANTIATE_TEST_SUITE_P(MoveAndCopy, FolderSyncFailureAcross, ::testing::Values("move", "copy"));
 
 } // namespace

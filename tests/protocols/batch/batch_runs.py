@@ -16,6 +16,7 @@ import sys
 import tempfile
 import time
 
+import batch_faults
 import batch_program
 from batch_faults import (COMMENT, KINDS_OF_RUN, MARKED, NEXT_COMMENT, Slot, build_shim, drive, entry_steps, preload,
                           shim_calls)
@@ -64,26 +65,33 @@ def file_size_limit(folder):
         file_size_limit_run(program_folder, r9ini_fits)
 
 
-def file_size_limit_run(folder, r9ini_fits):
+OLD_DEFAULT = b"[old]\r\n"
+
+
+def stop_with_failed_default_write(folder, env=None, file_size_limit=None):
+    """A configuration loaded, started and stopped, the default configuration's write at STOP_R9 failing,
+    and the close: the configuration's and the old default configuration's paths, and the log."""
     config = os.path.join(folder, "Config", "line3.cfg")
     os.makedirs(os.path.dirname(config))
     shutil.copy(os.path.join(FIXTURES, "batch", "line3.cfg"), config)
     default = os.path.join(folder, "Config", "default1.cfg")
-    old = b"[old]\r\n"
     with open(default, "wb") as f:
-        f.write(old)
-    limit = 2048
-    if os.path.getsize(config) <= limit:
+        f.write(OLD_DEFAULT)
+    if file_size_limit is not None and os.path.getsize(config) <= file_size_limit:
         raise AssertionError("the configuration must exceed the limit for this case to mean anything")
-    run = Run(folder, ["TIME_PERIOD_MS=100", "CONFIG_NAME = " + config], file_size_limit=limit)
+    run = Run(folder, ["TIME_PERIOD_MS=100", "CONFIG_NAME = " + config], env=env, file_size_limit=file_size_limit)
     try:
         run.wait_for(lambda: "Загружена конфигурация " + config in run.log(), "the configuration's log line")
         run.command("START_R9", lambda: os.path.exists(run.path("Report")))
         run.command("STOP_R9", lambda: "Не могу открыть файл " + default in run.log())
         run.command("CLOSE")
-        log = run.finish()
+        return config, default, run.finish()
     finally:
         run.kill()
+
+
+def file_size_limit_run(folder, r9ini_fits):
+    config, default, log = stop_with_failed_default_write(folder, file_size_limit=2048)
     # The program's text, then the system's reason in the program's locale (the environment's).
     locale.setlocale(locale.LC_MESSAGES, "")
     cause = os.strerror(errno.EFBIG)
@@ -100,10 +108,37 @@ def file_size_limit_run(folder, r9ini_fits):
     expect_equal(log[-1], "Закрытие программы.", "log's last line")
     expect_equal(closing.count(r9ini_failure) <= 1, True, "R9.ini's failure told once")
     with open(default, "rb") as f:
-        expect_equal(f.read(), old, "the old default configuration")
+        expect_equal(f.read(), OLD_DEFAULT, "the old default configuration")
     for where in (folder, os.path.dirname(config)):
         left = [name for name in os.listdir(where) if "~r9-write~" in name]
         expect_equal(left, [], f"temporary files in {where}")
+
+
+def folder_sync_failure(folder):
+    """The default configuration's write at STOP_R9 renames its new file in, then the sync of its folder
+    fails with EIO (the fault shim fails exactly that call): the rename may not survive a power cut, so the
+    write is told as failed, naming the file with the cause on the next line, while the new file stands;
+    the program goes on and closes itself as told."""
+    os.makedirs(folder)
+    calls = os.path.join(folder, "calls.log")
+    shim = batch_faults.build_shim(folder)
+    env = {"LD_PRELOAD": batch_faults.preload(PROGRAM, shim), "R9_FAULT_DIRS": os.path.join(folder, "Config"),
+           "R9_FAULT_KIND": "sync", "R9_FAULT_WHEN": "2", "R9_FAULT_ERRNO": str(errno.EIO), "R9_FAULT_LOG": calls}
+    config, default, log = stop_with_failed_default_write(folder, env)
+    with open(calls) as f:
+        injected = [line.split("\t") for line in f.read().splitlines() if "INJECTED" in line]
+    expect_equal([fields[2:3] + fields[4:5] for fields in injected], [["fsync", os.path.dirname(config)]],
+                 "the failed call: the configuration folder's sync")
+    locale.setlocale(locale.LC_MESSAGES, "")
+    failure = log.index("Не могу открыть файл " + default)
+    expect_equal(log[failure + 1:failure + 2], [os.strerror(errno.EIO)], "the cause after the failure")
+    expect_equal(log[-1], "Закрытие программы.", "log's last line")
+    with open(default, "rb") as f:
+        written = f.read()
+    if written == OLD_DEFAULT or not written.startswith(b"["):
+        raise AssertionError("the new default configuration does not stand whole under its name")
+    left = [name for name in os.listdir(os.path.dirname(config)) if "~r9-write~" in name]
+    expect_equal(left, [], "temporary files")
 
 
 def two_row_scenario(folder):
@@ -912,7 +947,7 @@ CASES = [remote_pair, pairing_in_a_series_wait, lost_pairing, config_run, scenar
          fault_in_a_series_wait,
          work_folder_as_result_folder, unfiled_protocol_without_result_path,
          same_second_entries, huge_row_count, repeated_loads,
-         damaged_scenario, start_without_rows, file_size_limit, damaged_configuration,
+         damaged_scenario, start_without_rows, file_size_limit, folder_sync_failure, damaged_configuration,
          killed_entry_and_filing]
 
 failed = 0

@@ -45,9 +45,9 @@ ERRORS = {"open": errno.EACCES, "write": errno.ENOSPC, "sync": errno.EIO, "renam
 # strace's lines of the calls the shim counts, with the descriptor's or the first path named.
 STRACE_CALL = re.compile(r"^\d+ +(\w+)\((?:AT_FDCWD<[^>]*>, |\d+<)?\"?([^\"<>]*)")
 STRACE_KINDS = {"openat": "open", "open": "open", "creat": "open", "write": "write", "pwrite64": "write",
-                "writev": "write", "fsync": "sync", "fdatasync": "sync", "rename": "rename", "renameat": "rename",
-                "renameat2": "rename", "unlink": "unlink", "unlinkat": "unlink", "rmdir": "unlink", "mkdir": "mkdir",
-                "mkdirat": "mkdir", "ftruncate": "truncate", "truncate": "truncate"}
+                "writev": "write", "fsync": "sync", "fdatasync": "sync", "syncfs": "sync", "rename": "rename",
+                "renameat": "rename", "renameat2": "rename", "unlink": "unlink", "unlinkat": "unlink", "rmdir": "unlink",
+                "mkdir": "mkdir", "mkdirat": "mkdir", "ftruncate": "truncate", "truncate": "truncate"}
 
 
 def strace_counts(path, folders):

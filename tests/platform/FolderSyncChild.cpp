@@ -1,0 +1,27 @@
+// Replaces a file, moves or copies one, as the program's saves and filings do, for a test that fails its syncs one
+// by one; prints the error number the call reported (0: none).
+#include "platform/AtomicFile.h"
+#include "platform/FileMove.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char **argv) {
+    if (argc == 3 && std::strcmp(argv[1], "write") == 0) {
+        int error = 0;
+        const bool written = WriteFileAtomically(QString::fromLocal8Bit(argv[2]), QByteArray("new"), &error);
+        std::printf("%d\n", written ? 0 : error);
+        return written ? 0 : 1;
+    }
+    const bool move = argc == 4 && std::strcmp(argv[1], "move") == 0;
+    if (move || (argc == 4 && std::strcmp(argv[1], "copy") == 0)) {
+        const QString source = QString::fromLocal8Bit(argv[2]);
+        const QString target = QString::fromLocal8Bit(argv[3]);
+        QString error;
+        const bool done = move ? MoveFileSafely(source, target, &error) : CopyFileSafely(source, target, &error);
+        std::printf("%s\n", done ? "0" : (error == QString::fromLocal8Bit(std::strerror(EIO)) ? "5" : "other"));
+        return done ? 0 : 1;
+    }
+    return 2;
+}
