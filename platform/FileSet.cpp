@@ -179,9 +179,12 @@ bool TFileSet::Keep(TStaged &file) {
 
 // Each file system of the set once: the staged files' bytes and the kept names reach the disk together.
 bool TFileSet::SyncFileSystems() {
+    QStringList folders;
+    for (const TStaged &file : staged_)
+        if (const QString folder = QFileInfo(file.Path).absolutePath(); !folders.contains(folder))
+            folders << folder;
     std::vector<dev_t> synced;
-    for (const TStaged &file : staged_) {
-        const QString folder = QFileInfo(file.Path).absolutePath();
+    for (const QString &folder : folders) {
         struct stat status {};
         if (::stat(Encoded(folder).constData(), &status) != 0)
             return Refuse(folder, errno);
