@@ -85,6 +85,8 @@ QByteArray Line(const TNote &note) {
         return "bytes " + Field(note.Path) + ' ' + QByteArray::number(note.Number) + ' ' + note.Bytes.toHex() + '\n';
     case Kind::RemovedWhenFinished:
         return "finished-removes " + Field(note.Path) + '\n';
+    case Kind::Moved:
+        return "moved " + Field(note.Path) + ' ' + Field(note.Kept) + '\n';
     }
     return {};
 }
@@ -113,6 +115,8 @@ bool ReadJournal(const QByteArray &text, std::vector<TNote> &notes, bool &commit
             note = {Kind::Length, PathOf(parts[1]), {}, parts[2].toLongLong(&ok), {}};
         } else if (ok && parts[0] == "bytes" && parts.size() == 4) {
             note = {Kind::Bytes, PathOf(parts[1]), {}, parts[2].toLongLong(&ok), QByteArray::fromHex(parts[3])};
+        } else if (ok && parts[0] == "moved" && parts.size() == 3) {
+            note = {Kind::Moved, PathOf(parts[1]), PathOf(parts[2]), 0, {}};
         } else if (ok && parts[0] == "finished-removes" && parts.size() == 2) {
             note = {Kind::RemovedWhenFinished, PathOf(parts[1]), {}, 0, {}};
         } else {
@@ -166,6 +170,17 @@ bool Undo(const TNote &note, bool reached) {
         ::close(handle);
         return put;
     }
+    case Kind::Moved: {
+        // The move was made when its source is gone and its new name stands; back without replacing, so
+        // that a second play-back, or a file that came to stand at the source meanwhile, is never
+        // overwritten.
+        struct stat status {};
+        if (::lstat(JournalBytes(note.Kept).constData(), &status) == 0)
+            return true;
+        if (::lstat(path.constData(), &status) != 0)
+            return errno == ENOENT;
+        return RenameWithoutReplacing(note.Path, note.Kept) == 0;
+    }
     case Kind::RemovedWhenFinished:
         return true;
     }
@@ -194,6 +209,9 @@ QStringList Touched(const std::vector<TNote> &notes, bool committed) {
             paths << folder;
         if ((note.What == Kind::Length || note.What == Kind::Bytes) && !paths.contains(note.Path))
             paths << note.Path;
+        const QString source = QFileInfo(note.Kept).absolutePath();
+        if (note.What == Kind::Moved && !paths.contains(source))
+            paths << source;
     }
     return paths;
 }
@@ -274,6 +292,10 @@ void TFileJournal::NoteBytes(const QString &path, qint64 offset, const QByteArra
 
 void TFileJournal::NoteRemovedWhenFinished(const QString &path) {
     notes_.push_back({Kind::RemovedWhenFinished, path, {}, 0, {}});
+}
+
+void TFileJournal::NoteMoved(const QString &path, const QString &from) {
+    notes_.push_back({Kind::Moved, path, from, 0, {}});
 }
 
 bool TFileJournal::Begin() {

@@ -38,6 +38,9 @@ public:
     void NoteBytes(const QString &path, qint64 offset, const QByteArray &old);
     // A file that goes once the change is committed (the sources of a filing).
     void NoteRemovedWhenFinished(const QString &path);
+    // The file `from` is renamed to `path`, a name that held nothing: rolling back renames it back, a
+    // committed change has nothing left to do for it.
+    void NoteMoved(const QString &path, const QString &from);
 
     // Records the folder in the program folder and writes the journal whole, synced. False (nothing
     // changed, no journal there) when either cannot be written.
@@ -73,10 +76,10 @@ private:
 };
 
 struct TFileJournal::TNote {
-    enum class Kind { Replaced, Created, Length, Bytes, RemovedWhenFinished };
+    enum class Kind { Replaced, Created, Length, Bytes, RemovedWhenFinished, Moved };
     Kind What = Kind::Created;
     QString Path;
-    QString Kept;      // Replaced
+    QString Kept;      // Replaced: the old self's name; Moved: the name moved from
     qint64 Number = 0; // Length: the length; Bytes: the offset
     QByteArray Bytes;  // Bytes
 };

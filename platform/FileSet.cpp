@@ -5,9 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QSet>
+
 #include <algorithm>
 #include <cerrno>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,9 +29,9 @@ bool Present(const QString &path) {
 
 struct TFileSet::TStaged {
     QString Path;
-    std::unique_ptr<TAtomicFile> File; // null for a removal or a link
+    std::unique_ptr<TAtomicFile> File; // null for a removal or a move
     QString Kept;                      // the old self's second name, empty when there is none
-    QString LinkedFrom;                // the file a link is made to
+    QString MovedFrom;                 // the file renamed to the name
 };
 
 struct TFileSet::TInPlace {
@@ -103,14 +106,18 @@ bool TFileSet::StageCopy(const QString &path, const QString &source) {
     return true;
 }
 
-bool TFileSet::StageLink(const QString &path, const QString &source) {
+bool TFileSet::StageMove(const QString &path, const QString &source) {
     struct stat from {};
     struct stat folder {};
     errno = 0;
     if (!RecordFolderForStart(QFileInfo(path).absolutePath()) || ::stat(Encoded(source).constData(), &from) != 0 ||
         ::stat(Encoded(QFileInfo(path).absolutePath()).constData(), &folder) != 0)
         return Refuse(source, errno);
-    if (from.st_dev != folder.st_dev) {
+    // A source whose folder may not be written cannot be renamed away: it is copied and stays.
+    const bool movable =
+        from.st_dev == folder.st_dev &&
+        ::faccessat(AT_FDCWD, Encoded(QFileInfo(source).absolutePath()).constData(), W_OK, AT_EACCESS) == 0;
+    if (!movable) {
         auto file = std::make_unique<TAtomicFile>(path, TAtomicFile::Target::New);
         if (!file->Open() || !file->WriteCopyOf(source, false))
             return Refuse(path, CauseOf(*file, 0));
@@ -172,9 +179,12 @@ bool TFileSet::Keep(TStaged &file) {
 
 // Each file system of the set once: the staged files' bytes and the kept names reach the disk together.
 bool TFileSet::SyncFileSystems() {
+    QStringList folders;
+    for (const TStaged &file : staged_)
+        if (const QString folder = QFileInfo(file.Path).absolutePath(); !folders.contains(folder))
+            folders << folder;
     std::vector<dev_t> synced;
-    for (const TStaged &file : staged_) {
-        const QString folder = QFileInfo(file.Path).absolutePath();
+    for (const QString &folder : folders) {
         struct stat status {};
         if (::stat(Encoded(folder).constData(), &status) != 0)
             return Refuse(folder, errno);
@@ -188,17 +198,20 @@ bool TFileSet::SyncFileSystems() {
     return true;
 }
 
-// Each folder of the set once, so that what was done in it survives a power cut.
+// Each folder of the set once, the folders moved from among them, so that what was done in it survives a
+// power cut.
 bool TFileSet::SyncFolders() {
     QStringList folders;
     for (const TStaged &file : staged_) {
-        const QString folder = QFileInfo(file.Path).absolutePath();
-        if (folders.contains(folder))
-            continue;
-        folders << folder;
-        errno = 0;
-        if (!SyncFolderOf(file.Path))
-            return Refuse(folder, errno);
+        for (const QString &path : {file.Path, file.MovedFrom}) {
+            const QString folder = QFileInfo(path).absolutePath();
+            if (path.isEmpty() || folders.contains(folder))
+                continue;
+            folders << folder;
+            errno = 0;
+            if (!SyncFolderOf(path))
+                return Refuse(folder, errno);
+        }
     }
     return true;
 }
@@ -210,10 +223,15 @@ bool TFileSet::Commit() {
     }
     journal_ = std::make_unique<TFileJournal>(
         QFileInfo(staged_.empty() ? inPlace_.front().Path : staged_.front().Path).absolutePath());
+    QSet<QString> moved;
     for (TStaged &file : staged_) {
-        if (Present(file.Path))
+        if (!file.MovedFrom.isEmpty())
+            moved.insert(file.MovedFrom);
+        else if (Present(file.Path))
             file.Kept = KeptCopyName(file.Path);
-        if ((file.File || !file.LinkedFrom.isEmpty()) && file.Kept.isEmpty())
+        if (!file.MovedFrom.isEmpty())
+            journal_->NoteMoved(file.Path, file.MovedFrom);
+        else if (file.File && file.Kept.isEmpty())
             journal_->NoteCreated(file.Path);
         else
             journal_->NoteReplaced(file.Path, file.Kept);
@@ -224,8 +242,10 @@ bool TFileSet::Commit() {
         else
             journal_->NoteLength(change.Path, QFileInfo(change.Path).size());
     }
+    // A file moved into the set is gone from its old name with the move.
     for (const QString &path : removedWhenCommitted_)
-        journal_->NoteRemovedWhenFinished(path);
+        if (!moved.contains(path))
+            journal_->NoteRemovedWhenFinished(path);
     errno = 0;
     if (!journal_->Begin())
         return Refuse(journal_->Folder(), errno);
@@ -242,8 +262,8 @@ bool TFileSet::Commit() {
         errno = 0;
         if (file.File)
             done = file.File->Rename();
-        else if (!file.LinkedFrom.isEmpty())
-            done = ::link(Encoded(file.LinkedFrom).constData(), Encoded(file.Path).constData()) == 0;
+        else if (!file.MovedFrom.isEmpty())
+            done = (errno = RenameWithoutReplacing(file.MovedFrom, file.Path)) == 0;
         else
             done = ::unlink(Encoded(file.Path).constData()) == 0 || errno == ENOENT;
         if (!done)

@@ -32,9 +32,10 @@ public:
     bool Stage(const QString &path, const QByteArray &bytes, TAtomicFile::Target mode = TAtomicFile::Target::Replace);
     // A copy of the source that Commit puts under the name, replacing the file there.
     bool StageCopy(const QString &path, const QString &source);
-    // The source under a new name that must still be free at Commit: a second link to it where both lie on one
-    // file system (the source written and synced already), else a copy.
-    bool StageLink(const QString &path, const QString &source);
+    // The source under a new name that must still be free at Commit: renamed there where both lie on one file
+    // system and its folder may be written (the source written and synced already; a roll-back renames it
+    // back), else copied, the source then staying where it is.
+    bool StageMove(const QString &path, const QString &source);
     // The file (or link) of that name goes at Commit, when there is one.
     void StageRemoval(const QString &path);
     // At Commit, bytes written in place over as many of the file's own at the offset (`old`, which the

@@ -184,9 +184,9 @@ std::optional<QHash<QByteArray, QByteArray>> WritePictures(const QString &work, 
         // The pictures staged before this one hold their names already.
         const QString free = FreeName(to, name, staged);
         staged << free;
-        // Linked in where the target shares the work folder's file system (the entry synced the picture),
+        // Moved in where the target shares the work folder's file system (the entry synced the picture),
         // copied elsewhere.
-        if (!files.StageLink(to.filePath(free), from.filePath(name)))
+        if (!files.StageMove(to.filePath(free), from.filePath(name)))
             return std::nullopt;
         if (free != name)
             renamed.insert(ToCp1251(name), ToCp1251(free));

@@ -38,22 +38,27 @@ std::string MarkedNames(const QString &folder) {
     return marked.join(u' ').toStdString();
 }
 
-// A set that replaces a file through a link to it, copies one in over an older one, makes one and removes
-// one, killed at each of its calls: after the start's play-back every name is as before or as after, all of
-// them alike, the link still leads to its file, and no marked file is left.
+// A set that replaces a file through a link to it, copies one in over an older one, makes one, moves one in
+// from a work folder whose files go with the commit and removes one, killed at each of its calls: after the
+// start's play-back every name is as before or as after, all of them alike (the moved file in one of its
+// two places, never lost, never in both), the link still leads to its file, and no marked file is left.
 TEST(FileSetKillTest, AKillAtAnyCallLeavesTheWholeSetOldOrNewAfterTheStart) {
     const TempProgramDir dir;
     const QString folder = dir.path("set");
     const TFiles before = {{"replaced", "old replaced"}, {"copied", "old copied"}, {"created", Missing},
-                           {"removed", "old removed"},   {"source", "source"},     {"untouched", "untouched"}};
+                           {"removed", "old removed"},   {"source", "source"},     {"untouched", "untouched"},
+                           {"work/picture", "picture"},  {"work/page", "page"},    {"moved", Missing}};
     TFiles after = before;
     after["replaced"] = "new replaced";
     after["copied"] = "source";
     after["created"] = "new created";
     after["removed"] = Missing;
+    after["work/picture"] = Missing;
+    after["work/page"] = Missing;
+    after["moved"] = "picture";
     const auto prepare = [&] {
         QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
+        QDir().mkpath(folder + "/work");
         for (const auto &[name, bytes] : before)
             if (bytes != Missing)
                 dir.write("set/" + name, bytes);
@@ -73,6 +78,7 @@ TEST(FileSetKillTest, AKillAtAnyCallLeavesTheWholeSetOldOrNewAfterTheStart) {
             EXPECT_TRUE(killed || now == after);
             EXPECT_EQ(QFileInfo(QDir(folder).filePath("shown")).symLinkTarget(), QDir(folder).filePath("replaced"));
             EXPECT_EQ(MarkedNames(folder), "") << "killed at " << call.toStdString();
+            EXPECT_EQ(MarkedNames(folder + "/work"), "") << "killed at " << call.toStdString();
             // The folder's pointer stays until a start has played it back.
             if (killed)
                 EXPECT_EQ(MarkedNames(dir.path()), "") << "killed at " << call.toStdString();

@@ -53,6 +53,8 @@ protected:
         files.StageRemoval(dir.path("plain/gone"));
         ASSERT_TRUE(files.Stage(dir.path("plain/fresh"), "fresh", TAtomicFile::Target::New));
         ASSERT_TRUE(files.StageCopy(dir.path("plain/copied"), dir.path("source")));
+        ASSERT_TRUE(files.StageMove(dir.path("plain/moved"), dir.path("moving")));
+        files.RemoveWhenCommitted(dir.path("moving"));
         if (withLast)
             ASSERT_TRUE(files.Stage(dir.path("sticky/last"), "new last"));
     }
@@ -61,6 +63,7 @@ protected:
     const std::map<QString, QByteArray> before = {
         {"plain/foreign", "old foreign"}, {"plain/own", "old own"},    {"plain/gone", "old gone"},
         {"plain/copied", "old copied"},   {"sticky/last", "old last"}, {"source", "copied source"},
+        {"moving", "moved picture"},
     };
 };
 
@@ -87,7 +90,9 @@ TEST_F(FileSetTest, ACommittedSetChangesEveryFileAndLeavesNothingElse) {
         EXPECT_TRUE(files.Commit());
         EXPECT_EQ(files.TakeBack(), QStringList()) << "a committed set has nothing to take back";
     }
-    EXPECT_EQ(FolderEntries(dir.path("plain")), (QStringList{"copied", "foreign", "fresh", "own", "picture"}));
+    EXPECT_EQ(FolderEntries(dir.path("plain")), (QStringList{"copied", "foreign", "fresh", "moved", "own", "picture"}));
+    EXPECT_EQ(ReadOrMissing(dir.path("plain/moved")), "moved picture");
+    EXPECT_EQ(ReadOrMissing(dir.path("moving")), "<missing>");
     EXPECT_EQ(ReadOrMissing(dir.path("plain/foreign")), "new foreign");
     EXPECT_EQ(ReadOrMissing(dir.path("plain/own")), "new own");
     EXPECT_EQ(ReadOrMissing(dir.path("plain/fresh")), "fresh");
