@@ -5,6 +5,7 @@
 // (/proc/self/io's wchar). Built against an older checkout of the program, the same file gives that code's
 // figures for a side-by-side run:
 //   LD_PRELOAD=<libr9_fault_shim.so> R9_FAULT_DIRS=/tmp:/dev/shm R9_FAULT_LOG=<log> r9_protocol_filing_bench
+// An argument runs only the cases whose name holds it (a profile of one case: "200 entries same").
 #include "tests/protocols/ProtocolEntryFixture.h"
 
 #include <QApplication>
@@ -90,9 +91,13 @@ TFigures Median(std::vector<TFigures> runs) {
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     std::printf("%-28s %10s %8s %12s\n", "case", "ms", "syncs", "bytes");
     for (const bool other : {false, true}) {
         for (const int entries : {1, 20, 200}) {
+            const QString name = QStringLiteral("filing %1 entries %2").arg(entries).arg(other ? "/dev/shm" : "same disk");
+            if (!name.contains(only))
+                continue;
             std::vector<TFigures> runs;
             for (int run = 0; run < 3; ++run) {
                 Filing filing;
@@ -109,6 +114,8 @@ int main(int argc, char **argv) {
                         median.Ms, qlonglong(median.Syncs), qlonglong(median.Bytes));
         }
     }
+    if (!QStringLiteral("entry with a picture").contains(only))
+        return 0;
     std::vector<TFigures> runs;
     for (int run = 0; run < 3; ++run) {
         Filing filing;

@@ -81,10 +81,34 @@ bool TFileSet::WriteNew(const QString &path, const QByteArray &bytes) {
     return Stage(path, bytes, TAtomicFile::Target::New);
 }
 
+// The folder recorded for the start's play-back, once per set: a filing stages hundreds of pictures into one
+// folder.
+bool TFileSet::Recorded(const QString &folder) {
+    if (recorded_.contains(folder))
+        return true;
+    if (!RecordFolderForStart(folder))
+        return false;
+    recorded_ << folder;
+    return true;
+}
+
+// The folder's file system and whether it may be written, looked up once per set; null, with errno, when the
+// folder cannot be looked at.
+const TFileSet::TFolder *TFileSet::Folder(const QString &folder) {
+    if (const auto known = folders_.find(folder); known != folders_.end())
+        return &known->second;
+    struct stat status {};
+    const QByteArray name = Encoded(folder);
+    if (::stat(name.constData(), &status) != 0)
+        return nullptr;
+    const bool writable = ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0;
+    return &folders_.emplace(folder, TFolder{status.st_dev, writable}).first->second;
+}
+
 bool TFileSet::Stage(const QString &path, const QByteArray &bytes, TAtomicFile::Target mode) {
     auto file = std::make_unique<TAtomicFile>(path, mode);
     errno = 0;
-    if (!RecordFolderForStart(QFileInfo(file->TargetPath()).absolutePath()))
+    if (!Recorded(QFileInfo(file->TargetPath()).absolutePath()))
         return Refuse(path, errno);
     int writeError = 0;
     if (!file->Open() || !WriteInto(*file, bytes, writeError))
@@ -97,7 +121,7 @@ bool TFileSet::Stage(const QString &path, const QByteArray &bytes, TAtomicFile::
 bool TFileSet::StageCopy(const QString &path, const QString &source) {
     auto file = std::make_unique<TAtomicFile>(path);
     errno = 0;
-    if (!RecordFolderForStart(QFileInfo(file->TargetPath()).absolutePath()))
+    if (!Recorded(QFileInfo(file->TargetPath()).absolutePath()))
         return Refuse(path, errno);
     if (!file->Open() || !file->WriteCopyOf(source, false))
         return Refuse(path, CauseOf(*file, 0));
@@ -107,16 +131,16 @@ bool TFileSet::StageCopy(const QString &path, const QString &source) {
 }
 
 bool TFileSet::StageMove(const QString &path, const QString &source) {
+    const QString folder = QFileInfo(path).absolutePath();
     struct stat from {};
-    struct stat folder {};
+    const TFolder *to = nullptr;
+    const TFolder *sourceFolder = nullptr;
     errno = 0;
-    if (!RecordFolderForStart(QFileInfo(path).absolutePath()) || ::stat(Encoded(source).constData(), &from) != 0 ||
-        ::stat(Encoded(QFileInfo(path).absolutePath()).constData(), &folder) != 0)
+    if (!Recorded(folder) || ::stat(Encoded(source).constData(), &from) != 0 || !(to = Folder(folder)) ||
+        !(sourceFolder = Folder(QFileInfo(source).absolutePath())))
         return Refuse(source, errno);
     // A source whose folder may not be written cannot be renamed away: it is copied and stays.
-    const bool movable =
-        from.st_dev == folder.st_dev &&
-        ::faccessat(AT_FDCWD, Encoded(QFileInfo(source).absolutePath()).constData(), W_OK, AT_EACCESS) == 0;
+    const bool movable = from.st_dev == to->Device && sourceFolder->Writable;
     if (!movable) {
         auto file = std::make_unique<TAtomicFile>(path, TAtomicFile::Target::New);
         if (!file->Open() || !file->WriteCopyOf(source, false))

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -59,6 +62,12 @@ public:
     QStringList TakeBack();
 
 private:
+    struct TFolder {
+        dev_t Device = 0;
+        bool Writable = false;
+    };
+    bool Recorded(const QString &folder);
+    const TFolder *Folder(const QString &folder);
     struct TStaged;
     bool Refuse(const QString &path, int error);
     struct TInPlace;
@@ -66,6 +75,8 @@ private:
     bool Keep(TStaged &file);
     bool SyncFolders();
     bool SyncFileSystems();
+    QStringList recorded_;
+    std::map<QString, TFolder> folders_;
     std::vector<TStaged> staged_;
     QStringList removedWhenCommitted_;
     std::vector<TInPlace> inPlace_;

@@ -1,6 +1,7 @@
 #include "platform/IniFileMerge.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileLock.h"
 #include "platform/ProgramDir.h"
 
 #include <QCryptographicHash>
@@ -9,39 +10,19 @@
 
 #include <cerrno>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace {
 
 // Held across one writer's read, change and write of a file: the other copies' writers wait. The lock file
-// lies in the runtime folder, not beside the file, where a filing's lock on that folder would meet it. The
-// kernel drops the lock when its holder ends, however it ends. A lock file that cannot be made leaves the
-// write unlocked rather than not done.
-class TIniWriteLock {
-public:
-    explicit TIniWriteLock(const QString &fileName) {
-        const QByteArray hash =
-            QCryptographicHash::hash(QFileInfo(fileName).absoluteFilePath().toUtf8(), QCryptographicHash::Sha1)
-                .toHex()
-                .left(16);
-        const QString path =
-            RuntimeFolder() + QStringLiteral("/WinR9_Ini-") + QString::fromLatin1(hash) + QStringLiteral(".lock");
-        fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
-    ~TIniWriteLock() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    TIniWriteLock(const TIniWriteLock &) = delete;
-    TIniWriteLock &operator=(const TIniWriteLock &) = delete;
-
-private:
-    int fd_ = -1;
-};
+// lies in the runtime folder, not beside the file, where a filing's lock on that folder would meet it. A lock
+// file that cannot be made leaves the write unlocked rather than not done.
+QString IniLockPath(const QString &fileName) {
+    const QByteArray hash =
+        QCryptographicHash::hash(QFileInfo(fileName).absoluteFilePath().toUtf8(), QCryptographicHash::Sha1)
+            .toHex()
+            .left(16);
+    return RuntimeFolder() + QStringLiteral("/WinR9_Ini-") + QString::fromLatin1(hash) + QStringLiteral(".lock");
+}
 
 } // namespace
 
@@ -66,7 +47,7 @@ IniDocument MergedOver(const QByteArray &current, const QByteArray &base, const 
 
 std::optional<IniDocument> WriteIniChanges(const QString &fileName, const QByteArray &base, const IniDocument &wanted,
                                            int *error) {
-    const TIniWriteLock lock(fileName);
+    const TFileLock lock(IniLockPath(fileName), TFileLock::Kind::LockFile);
     QByteArray current;
     // Writing over a file that exists but could not be read would lose everything in it.
     errno = 0;

@@ -58,19 +58,23 @@ void SetEntryAnchor(const QString &anchor, const QString &contentsPage) {
 
 TAnchorRenames ClashingAnchorRenames(const QStringList &workPages, const QString &target) {
     QSet<QByteArray> held;
-    QSet<QByteArray> own;
-    QList<QByteArray> order;
     for (const QString &path : workPages) {
         const QString there = QDir(target).filePath(QFileInfo(path).fileName());
         if (QFileInfo::exists(there))
             for (const QByteArray &anchor : AnchorsOf(ReadPage(there)))
                 held.insert(anchor);
+    }
+    // A target that holds no protocol yet (most filings) takes every anchor as it is.
+    if (held.isEmpty())
+        return {};
+    QSet<QByteArray> own;
+    QList<QByteArray> order;
+    for (const QString &path : workPages)
         for (const QByteArray &anchor : AnchorsOf(ReadPage(path)))
             if (!own.contains(anchor)) {
                 own.insert(anchor);
                 order << anchor;
             }
-    }
     TAnchorRenames renames;
     for (const QByteArray &anchor : order) {
         if (!held.contains(anchor))

@@ -3,6 +3,7 @@
 #include "chartlib/Chartlib.h"
 #include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
+#include "platform/FileLock.h"
 #include "platform/FileSet.h"
 #include "platform/MessageService.h"
 #include "platform/ProgramDir.h"
@@ -24,8 +25,6 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,29 +99,12 @@ QStringList WorkPages(const QString &folder, const char *pattern) {
 }
 
 bool IsPage(const QString &name) {
+    // Made once: a filing asks it of every picture of the protocol.
+    static const QRegularExpression entryPage(QStringLiteral("\\A[^/]*_(?:data|sett)_[^/]*\\.html\\z"),
+                                              QRegularExpression::CaseInsensitiveOption);
     return name == PageName("_Start_") || name == PageName("cnt0_") || name == PageName("cnt1_") ||
-           QDir::match(QStringLiteral("*_data_*.html"), name) || QDir::match(QStringLiteral("*_sett_*.html"), name);
+           entryPage.match(name).hasMatch();
 }
-
-// Held while a filing writes into a folder: another copy of the program (up to three run on one computer)
-// filing into the same folder waits for it. The system releases it should the program end meanwhile.
-class TFolderLock {
-public:
-    explicit TFolderLock(const QString &folder)
-        : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_ >= 0)
-            ::flock(fd_, LOCK_EX);
-    }
-    ~TFolderLock() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    TFolderLock(const TFolderLock &) = delete;
-    TFolderLock &operator=(const TFolderLock &) = delete;
-
-private:
-    int fd_;
-};
 
 // A page's bytes, or nothing when it cannot be read. A page that is not there reads as empty: the filing
 // writes it all the same, as the appends that built it would have.
@@ -280,7 +262,7 @@ bool FileProtocol() {
     if (ProtocolComment.isEmpty())
         ProtocolComment = QStringLiteral(" ");
     // Two copies of the program filing into one folder would each append to the pages the other replaces.
-    const TFolderLock lock(target);
+    const TFileLock lock(target, TFileLock::Kind::Folder);
     const std::vector<TFiledPage> pages = FiledPages(work, batch);
     TFileSet files;
     bool staged = false;
@@ -552,9 +534,11 @@ std::vector<qsizetype> CommentFieldOffsets(const QByteArray &page) {
 
 QByteArray WithCommentFields(QByteArray page) {
     const QByteArray field = ToCp1251(CommentFieldText(ProtocolComment));
+    // Written over the page's own bytes: a replace would move the rest of the page once per field.
+    char *bytes = page.data();
     for (const qsizetype at : CommentFieldOffsets(page)) {
         const qsizetype length = std::min<qsizetype>(field.size(), page.size() - at);
-        page.replace(at, length, field.left(length));
+        std::copy_n(field.constData(), length, bytes + at);
     }
     return page;
 }

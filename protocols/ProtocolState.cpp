@@ -18,6 +18,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
 
 int32_t ProtocolState = 0;
@@ -123,6 +124,11 @@ struct EntryWrite {
     std::unique_ptr<TFileJournal> journal;
     int32_t state = 0;
     bool failed = false;
+    // The pages appended to, open until the entry's sync: the file system keeps the room it reserved after
+    // a page's end only while the page is open, so a page closed before its bytes reach the disk ends up in
+    // one piece per entry, and a filing's removal of a work page of hundreds of pieces takes many times as
+    // long (each piece given back to the device on its own).
+    std::map<QString, std::unique_ptr<QFile>> pages;
 };
 std::unique_ptr<EntryWrite> CurrentEntry;
 
@@ -167,11 +173,15 @@ bool AppendToProtocolPage(int page, const QStringList &lines) {
     if (CurrentEntry) {
         // No sync of its own: the entry's end syncs every page and picture at once, and its journal takes a
         // piece of a failed append back.
-        QFile file(path);
+        std::unique_ptr<QFile> &file = CurrentEntry->pages[path];
         const QByteArray bytes = ToCp1251(lines.join(QString()));
         errno = 0;
-        written =
-            file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size() && file.flush();
+        if (!file) {
+            file = std::make_unique<QFile>(path);
+            if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
+                file.reset();
+        }
+        written = file && file->write(bytes) == bytes.size() && file->flush();
         if (!written)
             ShowCannotOpen(path, errno ? errno : EIO);
     } else {
@@ -217,7 +227,7 @@ bool SaveProtocolPicture(const QImage &image, const QString &path, int quality) 
 // An entry begun while another one is written (a message box of the first one lets events in) joins it.
 TProtocolEntryWrite::TProtocolEntryWrite() : owner_(CurrentEntry == nullptr) {
     if (owner_)
-        CurrentEntry = std::make_unique<EntryWrite>(EntryWrite{nullptr, ProtocolState, false});
+        CurrentEntry = std::make_unique<EntryWrite>(EntryWrite{nullptr, ProtocolState, false, {}});
 }
 
 TProtocolEntryWrite::~TProtocolEntryWrite() {
@@ -233,6 +243,7 @@ TProtocolEntryWrite::~TProtocolEntryWrite() {
         entry->failed = true;
         ShowCannotOpen(entry->journal->Folder(), errno);
     }
+    entry->pages.clear();
     if (!entry->failed) {
         errno = 0;
         if (entry->journal->Commit()) {

@@ -5,6 +5,12 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace {
 
 int Count(const QString &text, const QString &what) {
@@ -204,6 +210,34 @@ TEST_F(ProtocolEntryTest, EntriesOfOneSecondKeepTheirOwnAnchorsAndPictures) {
     for (const QString &picture : pictures)
         EXPECT_EQ(Count(data, QStringLiteral("<IMG SRC=\".\\") + picture + '"'), 1) << picture.toStdString();
     ExpectLinksResolve({Work()});
+}
+
+// The pieces a file lies in on its disk (its bytes synced first), or -1 where its file system does not tell.
+int PiecesOnDisk(const QString &path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct fiemap map {};
+    map.fm_length = FIEMAP_MAX_OFFSET;
+    map.fm_flags = FIEMAP_FLAG_SYNC;
+    const int result = ::ioctl(fd, FS_IOC_FIEMAP, &map);
+    ::close(fd);
+    return result == 0 ? int(map.fm_mapped_extents) : -1;
+}
+
+// An entry appends a few kilobytes to each page; a page whose appends landed each in a piece of its own would
+// be given back to the device piece by piece when the filing removes it from the work folder, and a filing of
+// a long protocol would keep the user waiting many times as long at Stop.
+TEST_F(ProtocolEntryTest, APageGrownByManyEntriesLiesInFewPiecesOnItsDisk) {
+    for (int i = 0; i < 100; ++i)
+        EntryWithPicture(March15(10, i / 60, i % 60));
+    for (const QString &page : {Work(QStringLiteral("150313 100000 _data_1.html")),
+                                Work(QStringLiteral("150313 100000 _sett_1.html"))}) {
+        const int pieces = PiecesOnDisk(page);
+        if (pieces < 0)
+            GTEST_SKIP() << "the file system of " << page.toStdString() << " does not tell where a file lies";
+        EXPECT_LE(pieces, 30) << page.toStdString();
+    }
 }
 
 // A long comment (a batch command carries any length) is cut in the titles of all three pages as in the
