@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileFailure.h"
 #include "platform/Clock.h"
 #include "platform/NoValue.h"
 
@@ -110,15 +111,6 @@ enum class FileOpenMode : int {
 
 enum class SeekOrigin : int { Begin = 0, Current = 1, End = 2 };
 
-// Shows "Не могу открыть файл <name>" as a warning, with the cause of the error number (a full disk, no
-// rights, ...) on a line below it when one is given; while batch control runs they go to the batch log
-// with result code 1, as every file failure of this library.
-void ShowCannotOpen(const QString &fileName, int error = 0);
-// "Не могу восстановить файл <name>": a file that a failed write of several files could not give back its
-// old self; shown and logged as ShowCannotOpen.
-void ShowCannotRestore(const QString &fileName, int error = 0);
-// "Не могу удалить файл <name>", shown and logged as ShowCannotOpen.
-void ShowCannotRemove(const QString &fileName, int error = 0);
 
 // Opens a file stream and positions it at offset 0 from origin. On failure the stream is reset, the
 // message "Не могу открыть файл <name>" is shown (while batch control runs it goes to the batch log)

@@ -19,19 +19,6 @@ namespace {
 
 bool DebugLogStarted = false;
 
-// A file that cannot be opened, written or read is no reason to end a batch run: its line in the batch
-// log carries the source of file messages, and the run goes on.
-constexpr int FileFailureLogSource = 1;
-
-// Every file failure names its file, so that a batch log tells which file of which protocol failed, and
-// its cause where the system gave one.
-void ShowFileFailure(const QString &text, const QString &fileName, int error) {
-    MessageRequest request{text + QLatin1Char(' ') + fileName, LoadStr(5), MsgIcon::Warning, MsgButtons::Ok};
-    request.batchLogSource = FileFailureLogSource;
-    AddFileErrorCause(request, error);
-    ShowMessage(request);
-}
-
 // The error number of the call that just failed; 0 when it set none (a device refused it by itself).
 int LastError() {
     return errno;
@@ -71,18 +58,6 @@ bool WriteWhole(QFile &file, const QByteArray &bytes, int &error) {
 }
 
 } // namespace
-
-void ShowCannotOpen(const QString &fileName, int error) {
-    ShowFileFailure(LoadStr(413), fileName, error);
-}
-
-void ShowCannotRestore(const QString &fileName, int error) {
-    ShowFileFailure(QStringLiteral("Не могу восстановить файл"), fileName, error);
-}
-
-void ShowCannotRemove(const QString &fileName, int error) {
-    ShowFileFailure(QStringLiteral("Не могу удалить файл"), fileName, error);
-}
 
 void DebugLog(const QString &text) {
     QFile file(ProgramDir() + QStringLiteral("debug.txt"));

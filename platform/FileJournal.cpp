@@ -1,6 +1,7 @@
 #include "platform/FileJournal.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileFailure.h"
 #include "platform/ProgramDir.h"
 
 #include <QCryptographicHash>
@@ -216,8 +217,8 @@ QStringList Touched(const std::vector<TNote> &notes, bool committed) {
     return paths;
 }
 
-// Plays back a journal's notes: false when a name could not be put back (the journal then stays).
-QStringList PlayBack(const std::vector<TNote> &notes, bool committed, std::size_t reached) {
+// Makes a journal's notes come true (rolled back, or finished when committed): the names that could not be.
+QStringList Apply(const std::vector<TNote> &notes, bool committed, std::size_t reached) {
     QStringList failed;
     if (committed) {
         for (const TNote &note : notes)
@@ -228,18 +229,50 @@ QStringList PlayBack(const std::vector<TNote> &notes, bool committed, std::size_
             if (!Undo(notes[i], i < reached))
                 failed << notes[i].Path;
     }
-    if (failed.isEmpty())
-        for (const QString &path : Touched(notes, committed))
-            if (!SyncPath(path))
-                failed << path;
     return failed;
 }
 
+// Syncs what the play-back changed: the folders and files that could not be, and in `error` the system's
+// reason for the first of them.
+QStringList SyncTouched(const std::vector<TNote> &notes, bool committed, int &error) {
+    QStringList failed;
+    for (const QString &path : Touched(notes, committed)) {
+        errno = 0;
+        if (!SyncPath(path)) {
+            if (failed.isEmpty())
+                error = errno;
+            failed << path;
+        }
+    }
+    return failed;
+}
+
+// Plays back a journal's notes: the names that could not be put back or synced (the journal then stays).
+QStringList PlayBack(const std::vector<TNote> &notes, bool committed, std::size_t reached) {
+    QStringList failed = Apply(notes, committed, reached);
+    int error = 0;
+    return failed.isEmpty() ? SyncTouched(notes, committed, error) : failed;
+}
+
 // The journal goes for good where playing it once more would undo later writes: a power cut must not bring
-// it back. A committed journal that removes nothing more may come back: it finishes nothing twice.
+// it back. A committed journal that removes nothing more may come back: it finishes nothing twice. A removal
+// that cannot be made to last is told (the folder named, with the system's reason): the next start may play
+// the journal again.
 void RemoveJournal(const QString &path, bool forGood = true) {
-    if (::unlink(JournalBytes(path).constData()) == 0 && forGood)
-        SyncFolderOf(path);
+    errno = 0;
+    if (::unlink(JournalBytes(path).constData()) != 0) {
+        ShowCannotRemove(path, errno);
+        return;
+    }
+    errno = 0;
+    if (forGood && !SyncFolderOf(path))
+        ShowCannotOpen(QFileInfo(path).absolutePath(), errno);
+}
+
+// Names that a play-back could not put right: the journal stays for the next start, and the user is told.
+void TellNotRestored(const QStringList &paths) {
+    for (const QString &path : paths)
+        ShowCannotRestore(path);
 }
 
 QString PointerPath(const QString &folder) {
@@ -259,7 +292,12 @@ bool RecordFolderForStart(const QString &path) {
     struct stat status {};
     if (::lstat(JournalBytes(pointer).constData(), &status) == 0)
         return true;
-    return WriteFileAtomically(pointer, JournalBytes(folder));
+    // The caller names the cause: the write's own, not what its clean-up left in errno.
+    int error = 0;
+    if (WriteFileAtomically(pointer, JournalBytes(folder), &error))
+        return true;
+    errno = error ? error : EIO;
+    return false;
 }
 
 TFileJournal::TFileJournal(const QString &folder) : folder_(AbsoluteFolder(folder)) {}
@@ -315,12 +353,20 @@ bool TFileJournal::Begin() {
                 continue;
             return false;
         }
-        const bool written = ::flock(handle, LOCK_EX | LOCK_NB) == 0 && WriteAll(handle, text) &&
-                             ::fdatasync(handle) == 0 && RenameWithoutReplacing(temporary, path) == 0;
-        if (!written) {
+        errno = 0;
+        int error = 0;
+        if (::flock(handle, LOCK_EX | LOCK_NB) != 0 || !WriteAll(handle, text) || ::fdatasync(handle) != 0)
+            error = errno ? errno : EIO;
+        else
+            error = RenameWithoutReplacing(temporary, path);
+        if (error != 0) {
             ::unlink(JournalBytes(temporary).constData());
             ::close(handle);
-            continue;
+            // Only a name taken meanwhile is tried again: a write or a sync the device refused fails the set.
+            errno = error;
+            if (error == EEXIST)
+                continue;
+            return false;
         }
         handle_ = handle;
         path_ = path;
@@ -328,8 +374,11 @@ bool TFileJournal::Begin() {
     if (handle_ < 0)
         return false;
     if (!SyncFolderOf(path_)) {
-        RemoveJournal(path_);
+        // Nothing was changed under it yet: should it come back, its play-back finds nothing to undo.
+        const int error = errno;
+        ::unlink(JournalBytes(path_).constData());
         Close();
+        errno = error;
         return false;
     }
     return true;
@@ -352,8 +401,16 @@ void TFileJournal::Finish() {
         return;
     const bool removes = std::any_of(notes_.begin(), notes_.end(),
                                      [](const TNote &note) { return note.What == Kind::RemovedWhenFinished; });
-    if (PlayBack(notes_, true, notes_.size()).isEmpty())
-        RemoveJournal(path_, removes);
+    // The set stands; what it leaves undone (a kept copy, a file to go: its caller tells that) the next start
+    // finishes. A removal whose sync fails is told here: no caller sees it.
+    if (Apply(notes_, true, notes_.size()).isEmpty()) {
+        int error = 0;
+        const QStringList unsynced = SyncTouched(notes_, true, error);
+        if (unsynced.isEmpty())
+            RemoveJournal(path_, removes);
+        else
+            ShowCannotOpen(unsynced.first(), error);
+    }
     Close();
 }
 
@@ -401,10 +458,12 @@ bool PlayBackFileJournals(const QString &folder) {
         std::vector<TNote> notes;
         bool committed = false;
         const bool read = file.open(handle, QIODevice::ReadOnly) && ReadJournal(file.readAll(), notes, committed);
-        if (read && PlayBack(notes, committed, notes.size()).isEmpty())
+        const QStringList failed = read ? PlayBack(notes, committed, notes.size()) : QStringList{path};
+        if (failed.isEmpty())
             RemoveJournal(path);
         else
             whole = false;
+        TellNotRestored(failed);
         file.close();
         ::close(handle);
     }

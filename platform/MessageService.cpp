@@ -1,6 +1,7 @@
 #include "platform/MessageService.h"
 
 #include "platform/FileErrorText.h"
+#include "platform/FileFailure.h"
 #include "platform/StringTable.h"
 
 #include <QApplication>
@@ -12,6 +13,18 @@
 #include <cstdio>
 
 namespace {
+
+// The file failures of the layers below are shown as every message: a warning box, or while batch control
+// runs a line of the batch log under the files' source (a failed file is no reason to end a batch run).
+[[maybe_unused]] const bool FileFailuresShown = [] {
+    SetFileFailureTeller([](const QString &text, const QString &fileName, int error) {
+        MessageRequest request{text + QLatin1Char(' ') + fileName, LoadStr(5), MsgIcon::Warning, MsgButtons::Ok};
+        request.batchLogSource = 1;
+        AddFileErrorCause(request, error);
+        ShowMessage(request);
+    });
+    return true;
+}();
 
 BatchMessageSink batchSink;
 MessageBoxHandler boxHandler;

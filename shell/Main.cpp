@@ -205,6 +205,9 @@ void TMainForm::FormCreate() {
         if (ToolBar_Error->widgetForAction(action) == TlB_Tech)
             action->setVisible(TechnologyMode);
     Memo1->setVisible(TechnologyMode);
+    // Batch control first: what the start tells (a journal it could not play back, a protocol left open that
+    // cannot be filed away) goes to its log, not into a box.
+    ParseBatchArguments();
     CreateFolders();
     QDir::setCurrent(ProgramDir());
     IniFileName = ProgramDir() + QStringLiteral("R9.ini");
@@ -247,8 +250,6 @@ void TMainForm::FormCreate() {
     ListKeyFlag = false;
     InitDeviceSettings();
     StopRequest = false;
-    // Batch control first: a protocol left open that cannot be filed away says so in its log, not in a box.
-    ParseBatchArguments();
     InitProtocolFiles();
     CloseProtocol(true);
     InitPowerStates();

@@ -288,6 +288,7 @@ struct TSyncRun {
     bool FolderSync = false; // the failed call was the fsync of a watched folder itself
     int ExitCode = -1;
     QString Printed;
+    QString Told; // what the child told the user (its error output)
 };
 
 // Runs the child with the sync call numbered `when` under the watched folders failed with EIO.
@@ -309,6 +310,7 @@ TSyncRun RunWithFailedSync(const QStringList &arguments, const QStringList &watc
     TSyncRun run;
     run.ExitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
     run.Printed = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
+    run.Told = QString::fromLocal8Bit(child.readAllStandardError());
     QFile file(log);
     file.open(QIODevice::ReadOnly);
     for (const QByteArray &line : file.readAll().split('\n')) {
@@ -348,6 +350,48 @@ TEST(FolderSyncFailure, EveryFailedSyncOfAReplacementFailsItAndLeavesTheOldFileO
         EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("settings.ini")});
     }
     EXPECT_TRUE(folderSyncFailed) << "no sync of the folder was seen";
+}
+
+// Two files replaced as one set whose commit removes a work file: a failed sync before the commit fails the
+// set with the device's error and leaves every file old; one after it (the journal's removal) leaves the set
+// done, and is told. No sync failure is passed over, a first write of the journal tried again included.
+TEST(FolderSyncFailure, EveryFailedSyncOfAFileSetFailsItOrIsTold) {
+    const QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("program"));
+    const QDir set(dir.filePath(QStringLiteral("set")));
+    QDir().mkpath(program);
+    QDir().mkpath(set.path());
+    const QByteArray savedProgram = qgetenv("R9_PROGRAM_DIR");
+    qputenv("R9_PROGRAM_DIR", QFile::encodeName(program));
+    bool toldAfterCommit = false;
+    for (int when = 1;; ++when) {
+        SCOPED_TRACE(when);
+        for (const char *name : {"list", "contents", "work"})
+            Write(set.filePath(QString::fromLatin1(name)), "old");
+        const TSyncRun run = RunWithFailedSync({QStringLiteral("set"), set.path()}, {set.path(), program}, when);
+        if (!run.Injected) {
+            EXPECT_EQ(run.ExitCode, 0);
+            EXPECT_EQ(Read(set.filePath(QStringLiteral("list"))), "new");
+            EXPECT_TRUE(run.Told.isEmpty()) << run.Told.toStdString();
+            break;
+        }
+        if (run.ExitCode == 0) {
+            toldAfterCommit = true;
+            EXPECT_TRUE(run.Told.contains(QStringLiteral("Не могу"))) << "a failed sync passed over";
+            EXPECT_EQ(Read(set.filePath(QStringLiteral("list"))), "new");
+            EXPECT_EQ(Read(set.filePath(QStringLiteral("contents"))), "new");
+        } else {
+            EXPECT_EQ(run.Printed, QStringLiteral("5"));
+            EXPECT_EQ(Read(set.filePath(QStringLiteral("list"))), "old");
+            EXPECT_EQ(Read(set.filePath(QStringLiteral("contents"))), "old");
+            EXPECT_EQ(Read(set.filePath(QStringLiteral("work"))), "old");
+        }
+    }
+    EXPECT_TRUE(toldAfterCommit) << "no sync after the commit was seen";
+    if (savedProgram.isNull())
+        qunsetenv("R9_PROGRAM_DIR");
+    else
+        qputenv("R9_PROGRAM_DIR", savedProgram);
 }
 
 // A move or a copy across file systems: the source is kept on every failure, and the copy is not left.

@@ -1,7 +1,11 @@
-// Replaces a file, moves or copies one, as the program's saves and filings do, for a test that fails its syncs one
-// by one; prints the error number the call reported (0: none).
+// Replaces a file, moves or copies one, or replaces two as one set whose commit removes a third, as the
+// program's saves and filings do, for a test that fails its syncs one by one; prints the error number the call
+// reported (0: none). What the program tells goes to the error output.
 #include "platform/AtomicFile.h"
 #include "platform/FileMove.h"
+#include "platform/FileSet.h"
+
+#include <QDir>
 
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +17,16 @@ int main(int argc, char **argv) {
         const bool written = WriteFileAtomically(QString::fromLocal8Bit(argv[2]), QByteArray("new"), &error);
         std::printf("%d\n", written ? 0 : error);
         return written ? 0 : 1;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "set") == 0) {
+        const QDir folder(QString::fromLocal8Bit(argv[2]));
+        TFileSet files;
+        const bool staged = files.Stage(folder.filePath(QStringLiteral("list")), QByteArray("new")) &&
+                            files.Stage(folder.filePath(QStringLiteral("contents")), QByteArray("new"));
+        files.RemoveWhenCommitted(folder.filePath(QStringLiteral("work")));
+        const bool done = staged && files.Commit();
+        std::printf("%d\n", done ? 0 : files.FailedError());
+        return done ? 0 : 1;
     }
     const bool move = argc == 4 && std::strcmp(argv[1], "move") == 0;
     if (move || (argc == 4 && std::strcmp(argv[1], "copy") == 0)) {

@@ -1,0 +1,43 @@
+#include "platform/FileFailure.h"
+
+#include "platform/FileErrorText.h"
+#include "platform/StringTable.h"
+
+#include <cstdio>
+
+namespace {
+
+TFileFailureTeller &Teller() {
+    static TFileFailureTeller teller;
+    return teller;
+}
+
+} // namespace
+
+void SetFileFailureTeller(TFileFailureTeller teller) {
+    Teller() = std::move(teller);
+}
+
+// Every file failure names its file, so that a batch log tells which file of which protocol failed, and
+// its cause where the system gave one.
+void ShowFileFailure(const QString &text, const QString &fileName, int error) {
+    if (Teller()) {
+        Teller()(text, fileName, error);
+        return;
+    }
+    const QString cause = FileErrorText(error);
+    std::fprintf(stderr, "%s %s%s%s\n", qUtf8Printable(text), qUtf8Printable(fileName), cause.isEmpty() ? "" : "\n",
+                 qUtf8Printable(cause));
+}
+
+void ShowCannotOpen(const QString &fileName, int error) {
+    ShowFileFailure(LoadStr(413), fileName, error);
+}
+
+void ShowCannotRestore(const QString &fileName, int error) {
+    ShowFileFailure(QStringLiteral("Не могу восстановить файл"), fileName, error);
+}
+
+void ShowCannotRemove(const QString &fileName, int error) {
+    ShowFileFailure(QStringLiteral("Не могу удалить файл"), fileName, error);
+}

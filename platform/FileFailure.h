@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// A file failure told to the user: the text followed by the file's name, with the cause of the error number
+// (a full disk, no rights, ...) on a line below it when one is given. The message service registers how it is
+// shown (a warning box; while batch control runs, a line of the batch log with result code 1, as every file
+// failure); a program without it writes the text to its error output.
+void ShowFileFailure(const QString &text, const QString &fileName, int error);
+
+// Shows "Не могу открыть файл <name>" as a file failure.
+void ShowCannotOpen(const QString &fileName, int error = 0);
+// "Не могу восстановить файл <name>": a file that a failed write of several files could not give back its
+// old self; shown and logged as ShowCannotOpen.
+void ShowCannotRestore(const QString &fileName, int error = 0);
+// "Не могу удалить файл <name>", shown and logged as ShowCannotOpen.
+void ShowCannotRemove(const QString &fileName, int error = 0);
+
+using TFileFailureTeller = std::function<void(const QString &text, const QString &fileName, int error)>;
+void SetFileFailureTeller(TFileFailureTeller teller);
