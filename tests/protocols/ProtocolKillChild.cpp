@@ -1,7 +1,9 @@
 // Writes protocol files of the program folder that R9_PROGRAM_DIR names as the program does, for the tests
 // that kill it at each of its file calls: "entries" writes the first two entries of a protocol, each with a
 // picture; "close" files the protocol left open in the work folder as a start does; "batch-close <folder>"
-// files the protocol that batch control left open in its result folder, as STOP_R9 does.
+// files the protocol that batch control left open in its result folder, as STOP_R9 does; "counted" writes
+// twenty entries with a picture each and files the protocol, making an empty file "step-<n>" in the program
+// folder before entry n and "step-20" before the filing, so that a test can tell each step's calls apart.
 #include "ProtocolEntryFixture.h"
 
 #include "platform/ProgramDir.h"
@@ -29,6 +31,22 @@ int main(int argc, char **argv) {
                 return 1;
         }
         return 0;
+    }
+    if (mode == QStringLiteral("counted")) {
+        const auto step = [](int n) {
+            QFile(QDir(ProgramDir()).filePath(QStringLiteral("step-%1").arg(n))).open(QIODevice::WriteOnly);
+        };
+        for (int n = 0; n < 20; ++n) {
+            step(n);
+            TProtocolSnapshot holder;
+            HolderWithPicture(March15(10, 22, n), holder);
+            AddProtocolEntry(0, holder, 0, {});
+            if (holder.HasData != 0)
+                return 1;
+        }
+        step(20);
+        CloseProtocol(true);
+        return ProtocolState == 0 ? 0 : 1;
     }
     if (mode == QStringLiteral("close")) {
         InitProtocolFiles();

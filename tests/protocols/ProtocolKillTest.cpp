@@ -124,6 +124,41 @@ TEST_F(ProtocolKillTest, AFilingKilledAtAnyCallFilesTheProtocolOnceAtTheStart) {
     EXPECT_GT(calls.Calls.filter(QRegularExpression("^rename")).size(), 2);
 }
 
+// What entries and their filing cost the disk, in syncs counted by the file-call shim: each entry's pages,
+// picture and journal reach it in at most five (the first, which makes the pages and records the folder for
+// the start, in at most seven), and the filing of twenty entries moves their pictures in at most ten.
+TEST_F(ProtocolKillTest, EntriesAndTheirFilingSyncAFewTimesWhateverTheirCount) {
+    const QString program = QStringLiteral(R9_PROTOCOL_KILL_CHILD);
+    const QTemporaryDir logs;
+    const QString log = logs.filePath(QStringLiteral("calls"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), PreloadFor(program, QStringLiteral(R9_FAULT_SHIM)));
+    environment.insert(QStringLiteral("R9_FAULT_DIRS"), dir.path().chopped(1));
+    environment.insert(QStringLiteral("R9_FAULT_LOG"), log);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(program, {QStringLiteral("counted")});
+    ASSERT_TRUE(child.waitForFinished(300000));
+    ASSERT_EQ(child.exitCode(), 0);
+    std::vector<int> syncs;
+    QFile calls(log);
+    ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
+    for (const QByteArray &line : calls.readAll().split('\n')) {
+        if (line.startsWith("open\t") && line.contains("/step-"))
+            syncs.push_back(0);
+        else if (line.startsWith("sync\t") && !syncs.empty())
+            ++syncs.back();
+    }
+    ASSERT_EQ(syncs.size(), 21u);
+    EXPECT_LE(syncs[0], 7) << "the first entry";
+    for (std::size_t entry = 1; entry < 20; ++entry)
+        EXPECT_LE(syncs[entry], 5) << "entry " << entry;
+    EXPECT_LE(syncs[20], 10) << "the filing";
+    EXPECT_GT(syncs[20], 0) << "the shim saw no sync";
+    EXPECT_EQ(Files(Unsaved()).filter(QStringLiteral(".jpg")).size(), 20);
+}
+
 // A batch protocol filed in place (STOP_R9), killed at each call of the filing: after the start's play-back
 // either every page holds the comment and the contents table is closed, or no page does and it is open.
 TEST_F(ProtocolKillTest, AFilingInPlaceKilledAtAnyCallLeavesNoPageFilledAndAnotherNot) {
