@@ -232,15 +232,15 @@ QStringList Apply(const std::vector<TNote> &notes, bool committed, std::size_t r
     return failed;
 }
 
-// Syncs what the play-back changed: the folders and files that could not be, and in `error` the system's
-// reason for the first of them.
-QStringList SyncTouched(const std::vector<TNote> &notes, bool committed, int &error) {
+// Syncs what the play-back changed: the folders and files that could not be, and in `error`, when asked
+// for, the system's reason for the first of them.
+QStringList SyncTouched(const std::vector<TNote> &notes, bool committed, int *error = nullptr) {
     QStringList failed;
     for (const QString &path : Touched(notes, committed)) {
         errno = 0;
         if (!SyncPath(path)) {
-            if (failed.isEmpty())
-                error = errno;
+            if (failed.isEmpty() && error)
+                *error = errno;
             failed << path;
         }
     }
@@ -249,9 +249,8 @@ QStringList SyncTouched(const std::vector<TNote> &notes, bool committed, int &er
 
 // Plays back a journal's notes: the names that could not be put back or synced (the journal then stays).
 QStringList PlayBack(const std::vector<TNote> &notes, bool committed, std::size_t reached) {
-    QStringList failed = Apply(notes, committed, reached);
-    int error = 0;
-    return failed.isEmpty() ? SyncTouched(notes, committed, error) : failed;
+    const QStringList failed = Apply(notes, committed, reached);
+    return failed.isEmpty() ? SyncTouched(notes, committed) : failed;
 }
 
 // The journal goes for good where playing it once more would undo later writes: a power cut must not bring
@@ -267,12 +266,6 @@ void RemoveJournal(const QString &path, bool forGood = true) {
     errno = 0;
     if (forGood && !SyncFolderOf(path))
         ShowCannotOpen(QFileInfo(path).absolutePath(), errno);
-}
-
-// Names that a play-back could not put right: the journal stays for the next start, and the user is told.
-void TellNotRestored(const QStringList &paths) {
-    for (const QString &path : paths)
-        ShowCannotRestore(path);
 }
 
 QString PointerPath(const QString &folder) {
@@ -405,7 +398,7 @@ void TFileJournal::Finish() {
     // finishes. A removal whose sync fails is told here: no caller sees it.
     if (Apply(notes_, true, notes_.size()).isEmpty()) {
         int error = 0;
-        const QStringList unsynced = SyncTouched(notes_, true, error);
+        const QStringList unsynced = SyncTouched(notes_, true, &error);
         if (unsynced.isEmpty())
             RemoveJournal(path_, removes);
         else
@@ -463,7 +456,9 @@ bool PlayBackFileJournals(const QString &folder) {
             RemoveJournal(path);
         else
             whole = false;
-        TellNotRestored(failed);
+        // The journal stays for the next start, and the user is told what it could not put right.
+        for (const QString &path : failed)
+            ShowCannotRestore(path);
         file.close();
         ::close(handle);
     }
