@@ -28,6 +28,7 @@ CONTROLLER_FILES = ("plan.lst", "R9_307.mng")
 # The program folder's records of the folders where journals may stand: the program's own, kept and
 # forgotten as it plays journals back.
 RECORDS = re.compile(r"(^|/)\.r9-journals~")
+JOURNAL = re.compile(r"(^|/)\.r9-journal~[0-9a-f]{8}$")
 
 
 def build_shim(folder):
@@ -334,12 +335,13 @@ def timeless(name):
 
 
 
-def files_faults(kind, slot, earlier, now, written, clean_files):
+def files_faults(kind, slot, earlier, now, written, clean_files, committed_journals_stay=False):
     """What a run left of the files, from the slot's state before it (`earlier`) to `now`: every file it does
     not write as it was; each it writes as it was or whole (the settings and configuration files parse with
     the sections and keys of the old or of the clean run's file, the pages a filing appends to still begin
-    with what they held); no marked file anywhere; every protocol folder's pages whole and linked; and what
-    the kind of run checks."""
+    with what they held); no marked file anywhere (with `committed_journals_stay`, but for the journal of a
+    set done whose last syncs failed, which the next start finishes); every protocol folder's pages whole and
+    linked; and what the kind of run checks."""
     findings = []
     for name, old in earlier["program"].items():
         data = now["program"].get(name)
@@ -359,7 +361,8 @@ def files_faults(kind, slot, earlier, now, written, clean_files):
         if data is None or not data.startswith(old):
             findings.append(f"earlier page {name} " + ("gone" if data is None else "changed"))
     for folder in now.values():
-        findings += [f"{name} left" for name in folder if MARKED.search(name)]
+        findings += [f"{name} left" for name, data in folder.items() if MARKED.search(name)
+                     and not (committed_journals_stay and JOURNAL.search(name) and data.endswith(b"\ncommit\n"))]
     filed = dict(kind.protocols(slot))
     for folder in protocol_folders(slot):
         findings += [f"{folder}: {fault}" for fault in protocol_faults(folder, filed.get(folder))]

@@ -20,7 +20,8 @@ is byte for byte as it was, and the pages a filing appends to still begin with w
 the run writes is as it was or whole (the settings and configuration files parse with the sections and
 keys of the old or of a clean run's file, every log line ends whole, every protocol page has its head and
 every link of every protocol folder resolves); a protocol left open stays whole in the work folder or is
-filed whole; no temporary is left; the failure is told by a log line a clean run does not have (a failed
+filed whole; no temporary is left (but the journal of a set done whose last syncs failed, which the next start
+finishes); the failure is told by a log line a clean run does not have (a failed
 log line by the debug file); and the log's last line is "Закрытие программы.".
 
 Not run by CI: the sanitizer build takes about 25 s a batch run and 5 s a filing run; the whole list of
@@ -87,7 +88,8 @@ def check(kind, slot, outcome, calls, written, clean_files, clean_log):
         findings.append("sanitizer report")
     findings += outcome.notes
     earlier, now = slot.earlier(), slot.files()
-    findings += files_faults(kind, slot, earlier, now, written, clean_files)
+    # A set done whose syncs after its commit failed (told) keeps its journal for the next start to finish.
+    findings += files_faults(kind, slot, earlier, now, written, clean_files, committed_journals_stay=True)
     log_bytes = now["program"].get("R9_307.msg", b"")
     if log_bytes and not log_bytes.endswith(b"\r\n"):
         findings.append("log ends in a piece of a line")
