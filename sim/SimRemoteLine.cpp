@@ -177,10 +177,14 @@ void SimRemoteLine::Run() {
         if (due == events_.end()) {
             auto next = std::min_element(events_.begin(), events_.end(),
                                          [](const Event &x, const Event &y) { return x.due < y.due; });
-            if (next == events_.end())
+            if (next == events_.end()) {
                 wake_.wait(lock);
-            else
-                wake_.wait_until(lock, next->due);
+                continue;
+            }
+            // The wait reads its time again when it wakes, and a message carried meanwhile may have moved
+            // the events: it waits on a copy.
+            const auto nextDue = next->due;
+            wake_.wait_until(lock, nextDue);
             continue;
         }
         Event event = std::move(*due);

@@ -69,7 +69,12 @@ public:
         process_.write(word + '\n');
         process_.waitForBytesWritten(5000);
     }
-    int ExitCode() const { return process_.exitCode(); }
+    // Ended by itself with status 0 and no sanitizer report: a peer that died midway proves nothing of what
+    // the other saw.
+    bool EndedCleanly() const {
+        return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0 &&
+               !errors_.contains("Sanitizer") && !errors_.contains("runtime error:");
+    }
     QString Transcript() const {
         return name_ + QStringLiteral(" said:\n  ") + lines_.join(QStringLiteral("\n  ")) + QStringLiteral("\n") +
                name_ + QStringLiteral(" wrote on stderr:\n") + QString::fromUtf8(errors_.right(4000));
@@ -125,8 +130,8 @@ protected:
     void FinishBoth() {
         ASSERT_TRUE(Until([&] { return BothSaid(QStringLiteral("end")); })) << qPrintable(Transcripts());
         ASSERT_TRUE(passive->Finish() && active->Finish()) << qPrintable(Transcripts());
-        EXPECT_EQ(passive->ExitCode(), 0) << qPrintable(Transcripts());
-        EXPECT_EQ(active->ExitCode(), 0) << qPrintable(Transcripts());
+        EXPECT_TRUE(passive->EndedCleanly()) << qPrintable(Transcripts());
+        EXPECT_TRUE(active->EndedCleanly()) << qPrintable(Transcripts());
     }
     QString Transcripts() const {
         QString all = QStringLiteral("The line carried %1 messages from its end a and %2 from its end b.\n")

@@ -12,7 +12,7 @@ import subprocess
 import tempfile
 import time
 
-from batch_program import (MARKED, NOT_READY, Run, line3_config, leave_protocol_open, protocol_faults, save_entry,
+from batch_program import (MARKED, NOT_READY, SANITIZER, Run, line3_config, leave_protocol_open, protocol_faults, save_entry,
                            write_scenario)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -20,7 +20,6 @@ COMMENT = "Кабель 3, пара 2"
 # The comment of the next run, after a restart.
 NEXT_COMMENT = "Кабель 4, пара 1"
 CLOSE_LINE = "Закрытие программы."
-SANITIZER = re.compile(r"ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer|SUMMARY: UndefinedBehavior")
 TEMPORARY = re.compile(r"\.~r9-write~[0-9a-f]{8}")
 PAGE_TIME = re.compile(r"\d{6} \d{6} _")
 # The schedule and the mailbox, which the controlling program writes.
@@ -172,15 +171,13 @@ def drive(slot, steps, env, wrapper=()):
             if command == "START_R9":
                 time.sleep(1.0)  # a few blocks
         try:
-            out, _ = run.process.communicate(timeout=120)
+            run.collect(120)
             outcome.status = run.process.returncode
         except subprocess.TimeoutExpired:
-            run.process.kill()
-            out, _ = run.process.communicate()
             outcome.notes.append("did not close itself")
-        outcome.output = out.decode(errors="replace")
     finally:
         run.kill()
+    outcome.output = run.output.decode(errors="replace")
     # A SAVE_PRT sent again because the results were not ready yet is no part of what the run did.
     log = run.log()
     outcome.log = [line for n, line in enumerate(log) if line != NOT_READY and log[n + 1:n + 2] != [NOT_READY]]

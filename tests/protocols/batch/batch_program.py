@@ -15,6 +15,16 @@ ACK = b"NONE\r\n\x00"
 # (.r9-journal~digits). The program folder's records of where journals may stand are no such file.
 MARKED = re.compile(r"\.~r9-[a-z]+~|(^|/)\.r9-journal~")
 STAMP = re.compile(r"^R9_307\.(mng|exe): [0-9.]+( [0-9:]+)? ")
+SANITIZER = re.compile(r"ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer|SUMMARY: UndefinedBehavior")
+
+
+def ended_badly(what, status, output):
+    """What a program's end says went wrong in it: a status other than 0, a sanitizer report in its output."""
+    faults = [f"{what} ended with status {status}"] if status != 0 else []
+    text = (output or b"").decode(errors="replace")
+    if SANITIZER.search(text):
+        faults.append(f"{what} reported a fault:\n{text[-3000:]}")
+    return faults
 
 
 class Run:
@@ -38,6 +48,7 @@ class Run:
             limit = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
         self.process = subprocess.Popen([*wrapper, Run.program, *arguments, "plan.lst"], env=environment, cwd=folder,
                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, preexec_fn=limit)
+        self.output, self.killed = None, False
 
     def path(self, name):
         return os.path.join(self.folder, name)
@@ -80,17 +91,30 @@ class Run:
         """Ends the program when a failed case left it running."""
         if self.process.poll() is None:
             self.process.kill()
-            self.process.communicate()
+            self.killed = True
+        self.collect()
+
+    def collect(self, seconds=None):
+        """Waits for the program's end and keeps what it printed."""
+        if self.output is None:
+            self.output, _ = self.process.communicate(timeout=seconds)
+        return self.output
+
+    def faults(self):
+        """What went wrong in a program that ended by itself; nothing for one that a failed case had killed."""
+        return [] if self.killed else ended_badly(f"the program in {self.folder}", self.process.returncode,
+                                                  self.collect())
 
     def finish(self, seconds=60):
         try:
-            out, _ = self.process.communicate(timeout=seconds)
+            self.collect(seconds)
         except subprocess.TimeoutExpired:
-            self.process.kill()
-            out, _ = self.process.communicate()
-            raise AssertionError(f"the program did not close itself; log: {self.log()}\n{out.decode(errors='replace')}")
-        if self.process.returncode != 0:
-            raise AssertionError(f"exit status {self.process.returncode}\n{out.decode(errors='replace')[-3000:]}")
+            self.kill()
+            raise AssertionError(f"the program did not close itself; log: {self.log()}\n"
+                                 f"{self.output.decode(errors='replace')}")
+        faults = self.faults()
+        if faults:
+            raise AssertionError("\n".join(faults))
         return self.log()
 
 

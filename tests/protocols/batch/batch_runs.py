@@ -20,7 +20,7 @@ import batch_faults
 import batch_program
 from batch_faults import (COMMENT, KINDS_OF_RUN, MARKED, NEXT_COMMENT, Slot, build_shim, drive, entry_steps, preload,
                           shim_calls)
-from batch_program import (Links, Run, check_protocol_folder, comment_faults, expect_equal, protocol_faults,
+from batch_program import (Links, Run, check_protocol_folder, comment_faults, ended_badly, expect_equal, protocol_faults,
                            protocol_names, write_scenario)
 
 PROGRAM = sys.argv[1]
@@ -203,7 +203,7 @@ class Line:
         os.makedirs(folder)
         self.socket = os.path.join(folder, "line")
         self.process = subprocess.Popen([LINE, self.socket, *["drop"] * drop], stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE)
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.runs = []
         if self.process.stdout.readline() != b"listening\n":
             self.close()
@@ -218,10 +218,16 @@ class Line:
         return run
 
     def close(self):
-        """Ends what a failed case left running and the line; the messages each end handed it, as "a=n"."""
+        """Ends what a failed case left running and the line; the messages each end handed it, as "a=n". A line
+        that died on the way, or a program on it that ended by itself with a fault, fails the case: the
+        messages it should have carried never came, so what the case saw proves nothing."""
         for run in self.runs:
             run.kill()
-        carried, _ = self.process.communicate(timeout=30)
+        carried, errors = self.process.communicate(timeout=30)
+        faults = [fault for run in self.runs for fault in run.faults()]
+        faults += ended_badly("the simulated line", self.process.returncode, errors)
+        if faults:
+            raise AssertionError("\n".join(faults))
         return [word.decode() for word in carried.split()[1:]]
 
 
@@ -961,6 +967,8 @@ with tempfile.TemporaryDirectory() as root:
             print(f"ok   {case.__name__} ({time.monotonic() - started:.1f} s)")
         except AssertionError as error:
             failed += 1
-            print(f"FAIL {case.__name__}: {error}")
+            # A fault found while ending the case's programs must not hide what the case found before it.
+            before = f"\n  after: {error.__context__}" if isinstance(error.__context__, AssertionError) else ""
+            print(f"FAIL {case.__name__}: {error}{before}")
 print(f"{len(CASES) - failed if not ONLY else len(ONLY) - failed} passed, {failed} failed")
 sys.exit(1 if failed else 0)
