@@ -387,36 +387,56 @@ TEST_F(ProtocolEntryTest, ABatchFilingFillsOnlyThisCopysPages) {
 // taken back after a power cut that kept its name but not its bytes) is not carried into the target and
 // goes from the work folder with the filing; a value window's file goes along as ever. Nothing is taken
 // through a link: a picture the page shows that is a link in the work folder stays out of the target, and
-// so does what it leads to, or what a reference out of the work folder names.
+// so does what it leads to, or what a reference out of the work folder names. So for every close that
+// files the work folder away: the save dialog's, the start's of a protocol left open, under remote control.
 TEST_F(ProtocolEntryTest, AFilingTakesOnlyThePicturesItsPagesShow) {
-    EntryWithPicture(March15(10, 22, 5));
-    const QStringList shown = QDir(Work()).entryList({QStringLiteral("*.jpg")}, QDir::Files);
-    ASSERT_EQ(shown.size(), 1);
-    dir.write(QStringLiteral("Report/Temp1/150313_102209_1_Кнс.jpg"), QByteArray());
-    dir.write(QStringLiteral("Report/Temp1/Уровень=дБ"), "10.03.2013 10:22:05\r\n=-3.5\r\n \r\n");
-    dir.write(QStringLiteral("outside.jpg"), "not the protocol's");
-    ASSERT_TRUE(QFile::link(dir.path(QStringLiteral("outside.jpg")), Work(QStringLiteral("150313_102210_1_Кнс.jpg"))));
-    QFile data(Work(QStringLiteral("150313 102205 _data_1.html")));
-    ASSERT_TRUE(data.open(QIODevice::Append));
-    data.write(ToCp1251(QStringLiteral("<P align=center><IMG SRC=\".\\150313_102210_1_Кнс.jpg\" BORDER=1></P>\n"
-                                       "<P align=center><IMG SRC=\".\\..\\..\\outside.jpg\" BORDER=1></P>\n")));
-    data.close();
-    const QString target = dir.path(QStringLiteral("folder/"));
-    FileInto(target, QString());
-    EXPECT_EQ(ProtocolState, 0);
-    QStringList filed = Files(target);
-    QStringList expected = {QStringLiteral("150313 102205 _data_1.html"), QStringLiteral("150313 102205 _sett_1.html"),
-                            shown[0],
-                            QStringLiteral("_Start_1.html"),
-                            QStringLiteral("cnt0_1.html"),
-                            QStringLiteral("cnt1_1.html"),
-                            QStringLiteral("Уровень=дБ")};
-    filed.sort();
-    expected.sort();
-    EXPECT_EQ(filed.join(u'|').toStdString(), expected.join(u'|').toStdString());
-    EXPECT_FALSE(QFileInfo(target + QStringLiteral("150313_102210_1_Кнс.jpg")).isSymLink());
-    EXPECT_FALSE(QFileInfo::exists(Work(QStringLiteral("150313_102209_1_Кнс.jpg"))));
-    EXPECT_EQ(dir.read(QStringLiteral("outside.jpg")), QByteArray("not the protocol's"));
+    enum class Close { Dialog, StartUp, Remote };
+    for (const Close close : {Close::Dialog, Close::StartUp, Close::Remote}) {
+        SCOPED_TRACE(int(close));
+        Settings.PeerConnectState = close == Close::Remote ? 2 : 0;
+        EntryWithPicture(March15(10, 22, 5));
+        const QStringList shown = QDir(Work()).entryList({QStringLiteral("*.jpg")}, QDir::Files);
+        ASSERT_EQ(shown.size(), 1);
+        dir.write(QStringLiteral("Report/Temp1/150313_102209_1_Кнс.jpg"), QByteArray());
+        dir.write(QStringLiteral("Report/Temp1/Уровень=дБ"), "10.03.2013 10:22:05\r\n=-3.5\r\n \r\n");
+        dir.write(QStringLiteral("outside.jpg"), "not the protocol's");
+        ASSERT_TRUE(
+            QFile::link(dir.path(QStringLiteral("outside.jpg")), Work(QStringLiteral("150313_102210_1_Кнс.jpg"))));
+        QFile data(Work(QStringLiteral("150313 102205 _data_1.html")));
+        ASSERT_TRUE(data.open(QIODevice::Append));
+        data.write(ToCp1251(QStringLiteral("<P align=center><IMG SRC=\".\\150313_102210_1_Кнс.jpg\" BORDER=1></P>\n"
+                                           "<P align=center><IMG SRC=\".\\..\\..\\outside.jpg\" BORDER=1></P>\n")));
+        data.close();
+        QString target;
+        if (close == Close::Dialog) {
+            target = dir.path(QStringLiteral("folder/"));
+            FileInto(target, QString());
+        } else if (close == Close::StartUp) {
+            target = dir.path(QStringLiteral("Report/UnsavedProtocol/"));
+            ResetProtocol();
+            InitProtocolFiles();
+            CloseProtocol(true);
+        } else {
+            target = dir.path(QStringLiteral("Report/Remote/"));
+            CloseProtocol(false);
+        }
+        EXPECT_EQ(ProtocolState, 0);
+        QStringList filed = Files(target);
+        QStringList expected = {QStringLiteral("150313 102205 _data_1.html"),
+                                QStringLiteral("150313 102205 _sett_1.html"),
+                                shown[0],
+                                QStringLiteral("_Start_1.html"),
+                                QStringLiteral("cnt0_1.html"),
+                                QStringLiteral("cnt1_1.html"),
+                                QStringLiteral("Уровень=дБ")};
+        filed.sort();
+        expected.sort();
+        EXPECT_EQ(filed.join(u'|').toStdString(), expected.join(u'|').toStdString());
+        EXPECT_FALSE(QFileInfo(target + QStringLiteral("150313_102210_1_Кнс.jpg")).isSymLink());
+        EXPECT_FALSE(QFileInfo::exists(Work(QStringLiteral("150313_102209_1_Кнс.jpg"))));
+        EXPECT_EQ(dir.read(QStringLiteral("outside.jpg")), QByteArray("not the protocol's"));
+        ResetProtocol();
+    }
 }
 
 // A close that arrives while the save dialog is open waits for it: the contents table is closed once,
