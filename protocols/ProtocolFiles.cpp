@@ -12,6 +12,7 @@
 #include "protocols/PackageWork.h"
 #include "protocols/ProtocolAnchors.h"
 #include "protocols/ProtocolEntry.h"
+#include "protocols/ProtocolPictures.h"
 #include "protocols/ProtocolState.h"
 #include "state/MainGlobals.h"
 
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <optional>
@@ -90,10 +92,10 @@ QString PageHead(int kind) {
     }
 }
 
-QStringList WorkPages(const QString &folder, const char *pattern) {
+QStringList WorkPages(const QString &folder, const QString &pattern) {
     const QDir dir(folder);
     QStringList paths;
-    for (const QString &name : dir.entryList({QLatin1String(pattern)}, QDir::Files))
+    for (const QString &name : dir.entryList({pattern}, QDir::Files))
         paths << dir.filePath(name);
     return paths;
 }
@@ -152,16 +154,30 @@ bool FillInPlace(const std::vector<TFiledPage> &pages, TFileSet &files) {
     return true;
 }
 
-// Stages the pictures (every file of the work folder that is not a page) into the target, each that the
-// target holds already under a free name; returns the names changed.
-std::optional<QHash<QByteArray, QByteArray>> WritePictures(const QString &work, const QString &target,
-                                                           TFileSet &files) {
+// Stages the files of the work folder that go with the pages into the target, each that the target holds
+// already under a free name; returns the names changed, as the data pages spell them. A picture goes only
+// when a data page shows it: one that no page names (an entry taken back after a power cut can leave its
+// picture, cut short) stays behind and is removed with the work folder's files at the commit. The value
+// windows' files go as ever. A link goes nowhere: nothing is taken from outside the work folder.
+std::optional<QHash<QByteArray, QByteArray>> WritePictures(const std::vector<TFiledPage> &pages, const QString &work,
+                                                           const QString &target, TFileSet &files) {
+    QSet<QByteArray> shown;
+    for (const TFiledPage &page : pages) {
+        if (page.Kind != DataPage)
+            continue;
+        const std::optional<QByteArray> bytes = PageBytes(page.Path);
+        if (!bytes) {
+            files.Refuse(page.Path);
+            return std::nullopt;
+        }
+        shown.unite(PagePictures(*bytes));
+    }
     const QDir from(work);
     const QDir to(target);
     QHash<QByteArray, QByteArray> renamed;
     QStringList staged;
-    for (const QString &name : from.entryList(QDir::Files)) {
-        if (IsPage(name))
+    for (const QString &name : from.entryList(QDir::Files | QDir::NoSymLinks)) {
+        if (IsPage(name) || (IsProtocolPictureName(name) && !shown.contains(PictureSpelling(name))))
             continue;
         // The pictures staged before this one hold their names already.
         const QString free = FreeName(to, name, staged);
@@ -171,7 +187,7 @@ std::optional<QHash<QByteArray, QByteArray>> WritePictures(const QString &work, 
         if (!files.StageMove(to.filePath(free), from.filePath(name)))
             return std::nullopt;
         if (free != name)
-            renamed.insert(ToCp1251(name), ToCp1251(free));
+            renamed.insert(PictureSpelling(name), PictureSpelling(free));
     }
     return renamed;
 }
@@ -224,10 +240,13 @@ bool MergeProtocolPage(const TFiledPage &page, const QString &target, const TAnc
 // come before them.
 std::vector<TFiledPage> FiledPages(const QString &work, bool batch) {
     std::vector<TFiledPage> pages;
-    for (const QString &page : WorkPages(work, "*_data_*.html"))
+    // This copy's data pages only: another copy writing into the same batch result folder keeps pages of
+    // its own there (an open scenario summary with its comment field among them), for its own filing.
+    // This copy's earlier protocols there had their fields filled when they were filed.
+    for (const QString &page : WorkPages(work, PageName("*_data_")))
         pages.push_back({page, DataPage});
     if (!batch) {
-        for (const QString &page : WorkPages(work, "*_sett_*.html"))
+        for (const QString &page : WorkPages(work, QStringLiteral("*_sett_*.html")))
             pages.push_back({page, SettingsPage});
         pages.push_back({ProtocolFilePaths[FramesetPage], FramesetPage});
     }
@@ -268,8 +287,8 @@ bool FileProtocol() {
     bool staged = false;
     if (batch) {
         staged = FillInPlace(pages, files);
-    } else if (const auto renamed = WritePictures(work, target, files)) {
-        const TAnchorRenames anchors = ClashingAnchorRenames(WorkPages(work, "*.html"), target);
+    } else if (const auto renamed = WritePictures(pages, work, target, files)) {
+        const TAnchorRenames anchors = ClashingAnchorRenames(WorkPages(work, QStringLiteral("*.html")), target);
         staged = std::all_of(pages.begin(), pages.end(), [&](const TFiledPage &page) {
             return MergeProtocolPage(page, target, anchors, *renamed, files);
         });

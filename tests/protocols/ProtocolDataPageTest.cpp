@@ -8,6 +8,7 @@
 
 #include "platform/MessageService.h"
 #include "protocols/ProtocolPagesFixture.h"
+#include "protocols/ProtocolPictures.h"
 #include "protocols/ProtocolState.h"
 #include "support/FileSizeLimit.h"
 
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cstring>
 #include <vector>
@@ -194,6 +196,46 @@ TEST_F(ProtocolDataPage, OwnSectionHoldsCurveTablesAndPicturesThatExist) {
     }
     EXPECT_NE(Jpeg(*holder.Pictures[4], 90), Jpeg(*holder.Pictures[4], 75));
     EXPECT_FALSE(html.contains("Спектр,дБм0.jpg"));
+}
+
+// The filing carries with a data page exactly the pictures it shows: each picture an entry saves (a later
+// entry of the same second, a caption the page escapes) is found in the page under its spelling there and
+// bears the name the protocol gives its pictures; a reference that leads out of the page's folder names
+// none.
+TEST_F(ProtocolDataPage, ThePicturesAPageShowsAreThoseItsEntriesSaved) {
+    std::vector<ParamDescriptor> rows = {Row("Качество,дБ\n"), Row("Отметка соответ.\n"), Row("A&B<C>,%\n", 4)};
+    TProtocolSnapshot holder;
+    holder.Curves = CurveBlock().Curve(4, {1}, {2}).Bytes;
+    holder.Pictures[4] = Picture(16, 8);
+    for (const char *suffix : {"", "-2"}) {
+        ProtocolAnchorSuffix = QString::fromLatin1(suffix);
+        WriteDataSection(holder, rows.data(), int(rows.size()), 0);
+    }
+    ProtocolAnchorSuffix.clear();
+    const QStringList saved = QDir(Folder.path()).entryList({QStringLiteral("*.jpg")}, QDir::Files);
+    ASSERT_EQ(saved.size(), 2);
+    QSet<QByteArray> spelt;
+    for (const QString &name : saved) {
+        EXPECT_TRUE(IsProtocolPictureName(name)) << name.toStdString();
+        spelt.insert(PictureSpelling(name));
+    }
+    EXPECT_EQ(PagePictures(PageBytes(DataPage)), spelt);
+    EXPECT_TRUE(spelt.contains(ToCp1251(QStringLiteral("150313_102205_1-2_A&amp;B&lt;C&gt;_%.jpg"))));
+
+    struct Case {
+        const char *page;
+        QSet<QByteArray> pictures;
+    };
+    const Case cases[] = {
+        {"<IMG SRC=\".\\a.jpg\" BORDER=1><IMG SRC=\".\\a.jpg\"><IMG SRC=\".\\b.jpg\">", {"a.jpg", "b.jpg"}},
+        {"<IMG SRC=\".\\..\\outside.jpg\"><IMG SRC=\".\\sub/a.jpg\"><IMG SRC=\".\\\">", {}},
+        {"<IMG SRC=\".\\cut.jpg", {}},
+        {"<A href=\".\\cnt1_1.html#x\">", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PagePictures(c.page), c.pictures) << c.page;
+    for (const char *other : {"cnt1_1.html", "Уровень,дБ", "notes.jpg", "150313_102205_1_Кнс.jpg.part"})
+        EXPECT_FALSE(IsProtocolPictureName(QString::fromUtf8(other))) << other;
 }
 
 // Every href and src of a page, as a browser reads them: "\\" as "/", the entities decoded.

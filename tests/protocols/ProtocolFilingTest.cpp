@@ -337,6 +337,108 @@ TEST_F(ProtocolEntryTest, ABatchProtocolLeftOpenIsFiledByTheNextStartUnderItsOwn
     ExpectLinksResolve({results});
 }
 
+// Two copies of the program write into one batch result folder. Instance 2's protocol stays open there,
+// the heading of its scenario summary holding a comment field, while instance 1 files its own: at Stop
+// with the last SAVE_PRT comment, or at the start after a kill with its own empty comment. Only instance
+// 1's fields are filled; every page of instance 2 keeps every byte, for its own filing.
+TEST_F(ProtocolEntryTest, ABatchFilingFillsOnlyThisCopysPages) {
+    const auto addSummaryHeading = [] {
+        QFile data(ProtocolFilePaths[DataPage]);
+        ASSERT_TRUE(data.open(QIODevice::Append));
+        data.write(ToCp1251(QStringLiteral("<H5 align=left><FONT COLOR=\"#0000FF\">Итог: ") +
+                            ScenarioPassPart(QStringLiteral("линия"), 1) + ProtocolCommentField() +
+                            QStringLiteral("</FONT></H5>\n")));
+    };
+    for (const bool atStart : {false, true}) {
+        SCOPED_TRACE(atStart);
+        const QString results = dir.path(atStart ? QStringLiteral("start/") : QStringLiteral("stop/"));
+        BatchControlForTest batch(dir.path(QStringLiteral("none.lst")), results);
+        InstanceNumber = 2;
+        Entry(March15(10, 0, 0));
+        addSummaryHeading();
+        const auto other = Contents(results);
+        ResetProtocol();
+        InstanceNumber = 1;
+        Entry(March15(10, 22, 5));
+        addSummaryHeading();
+        if (atStart) {
+            ResetProtocol(); // killed: the next start knows nothing of the protocol
+            ProtocolComment = QStringLiteral("SAVE_PRT");
+            CloseProtocolLeftIn(results);
+        } else {
+            ProtocolComment = QStringLiteral("SAVE_PRT");
+            CloseProtocol(false);
+        }
+        EXPECT_EQ(ProtocolState, 0);
+        const auto after = Contents(results);
+        for (const auto &[name, bytes] : other)
+            EXPECT_EQ(after.at(name), bytes) << name.toStdString();
+        const QString field = CommentFieldText(atStart ? QString() : QStringLiteral("SAVE_PRT"));
+        for (const char *name : {"cnt0_1.html", "cnt1_1.html", "150313 102205 _data_1.html"}) {
+            const QString page = Text(results + QLatin1String(name));
+            EXPECT_FALSE(page.contains(ProtocolCommentField())) << name;
+            EXPECT_TRUE(page.contains(field)) << name;
+        }
+        ResetProtocol();
+    }
+}
+
+// A filing takes the pictures its data page shows, and no other: a picture that no page names (an entry
+// taken back after a power cut that kept its name but not its bytes) is not carried into the target and
+// goes from the work folder with the filing; a value window's file goes along as ever. Nothing is taken
+// through a link: a picture the page shows that is a link in the work folder stays out of the target, and
+// so does what it leads to, or what a reference out of the work folder names. So for every close that
+// files the work folder away: the save dialog's, the start's of a protocol left open, under remote control.
+TEST_F(ProtocolEntryTest, AFilingTakesOnlyThePicturesItsPagesShow) {
+    enum class Close { Dialog, StartUp, Remote };
+    for (const Close close : {Close::Dialog, Close::StartUp, Close::Remote}) {
+        SCOPED_TRACE(int(close));
+        Settings.PeerConnectState = close == Close::Remote ? 2 : 0;
+        EntryWithPicture(March15(10, 22, 5));
+        const QStringList shown = QDir(Work()).entryList({QStringLiteral("*.jpg")}, QDir::Files);
+        ASSERT_EQ(shown.size(), 1);
+        dir.write(QStringLiteral("Report/Temp1/150313_102209_1_Кнс.jpg"), QByteArray());
+        dir.write(QStringLiteral("Report/Temp1/Уровень=дБ"), "10.03.2013 10:22:05\r\n=-3.5\r\n \r\n");
+        dir.write(QStringLiteral("outside.jpg"), "not the protocol's");
+        ASSERT_TRUE(
+            QFile::link(dir.path(QStringLiteral("outside.jpg")), Work(QStringLiteral("150313_102210_1_Кнс.jpg"))));
+        QFile data(Work(QStringLiteral("150313 102205 _data_1.html")));
+        ASSERT_TRUE(data.open(QIODevice::Append));
+        data.write(ToCp1251(QStringLiteral("<P align=center><IMG SRC=\".\\150313_102210_1_Кнс.jpg\" BORDER=1></P>\n"
+                                           "<P align=center><IMG SRC=\".\\..\\..\\outside.jpg\" BORDER=1></P>\n")));
+        data.close();
+        QString target;
+        if (close == Close::Dialog) {
+            target = dir.path(QStringLiteral("folder/"));
+            FileInto(target, QString());
+        } else if (close == Close::StartUp) {
+            target = dir.path(QStringLiteral("Report/UnsavedProtocol/"));
+            ResetProtocol();
+            InitProtocolFiles();
+            CloseProtocol(true);
+        } else {
+            target = dir.path(QStringLiteral("Report/Remote/"));
+            CloseProtocol(false);
+        }
+        EXPECT_EQ(ProtocolState, 0);
+        QStringList filed = Files(target);
+        QStringList expected = {QStringLiteral("150313 102205 _data_1.html"),
+                                QStringLiteral("150313 102205 _sett_1.html"),
+                                shown[0],
+                                QStringLiteral("_Start_1.html"),
+                                QStringLiteral("cnt0_1.html"),
+                                QStringLiteral("cnt1_1.html"),
+                                QStringLiteral("Уровень=дБ")};
+        filed.sort();
+        expected.sort();
+        EXPECT_EQ(filed.join(u'|').toStdString(), expected.join(u'|').toStdString());
+        EXPECT_FALSE(QFileInfo(target + QStringLiteral("150313_102210_1_Кнс.jpg")).isSymLink());
+        EXPECT_FALSE(QFileInfo::exists(Work(QStringLiteral("150313_102209_1_Кнс.jpg"))));
+        EXPECT_EQ(dir.read(QStringLiteral("outside.jpg")), QByteArray("not the protocol's"));
+        ResetProtocol();
+    }
+}
+
 // A close that arrives while the save dialog is open waits for it: the contents table is closed once,
 // and no entry grows the pages meanwhile.
 TEST_F(ProtocolEntryTest, ACloseDuringTheSaveDialogWaitsForIt) {
