@@ -16,20 +16,6 @@ int32_t NearestInt(double v) {
     return static_cast<int32_t>(r);
 }
 
-TTableSegment FindTableSegment(float x, int32_t count, const float *xs) {
-    if (x <= xs[0])
-        return {0, 0, 0};
-    if (x > xs[count - 1])
-        return {count - 1, count - 1, 0};
-    for (int32_t i = 1; i < count; ++i) {
-        if (xs[i] >= x) {
-            const float d = xs[i] - xs[i - 1];
-            return {i - 1, i, d > 0 ? (x - xs[i - 1]) / d : 0.5f};
-        }
-    }
-    return {0, 0, 0};
-}
-
 float SegmentValue(const TTableSegment &segment, const float *ys) {
     const float low = ys[segment.Lower];
     if (segment.Lower == segment.Upper)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 // trunc(v + 0.5), the rounding the analysis uses for bins and codes. A value that is not a number
 // gives 0 and one beyond the int32 range the nearest end of it, so damaged settings cannot make the
@@ -16,7 +18,22 @@ struct TTableSegment {
     int32_t Upper;
     float Position;
 };
-TTableSegment FindTableSegment(float x, int32_t count, const float *xs);
+// Inline, by halving without a branch to mispredict: the line analysis and the DSL rates look up
+// thousands of frequencies a block, the leakage collapse a ratio for every peak of the spectrum.
+inline TTableSegment FindTableSegment(float x, int32_t count, const float *xs) {
+    if (!(x > xs[0]))
+        return {0, 0, 0}; // also an x that is not a number
+    if (x > xs[count - 1])
+        return {count - 1, count - 1, 0};
+    // xs[0] < x <= xs[count - 1]: the last entry below x, by steps of falling powers of two; a step
+    // beyond the table tries its last entry, which never lies below x.
+    int32_t below = 0;
+    for (auto step = static_cast<int32_t>(std::bit_floor(static_cast<uint32_t>(count - 1))); step > 0; step /= 2)
+        below = xs[std::min(below + step, count - 1)] < x ? below + step : below;
+    const int32_t i = below + 1;
+    const float d = xs[i] - xs[i - 1];
+    return {i - 1, i, d > 0 ? (x - xs[i - 1]) / d : 0.5f};
+}
 
 // The value of a column ys at a segment; NoValue at either of its points spreads. count > 0.
 float SegmentValue(const TTableSegment &segment, const float *ys);
@@ -31,14 +48,28 @@ int16_t IsGreater(float a, float b);
 // Taken off before the window, it leaves the windowed block without a DC term; the plain mean would
 // leave the difference, which the window turns into a line at bin 1, wherever a signal does not fill
 // the block a whole number of times.
+// Codes of 16 bits under integer weights of at most 2^16 (the fixed window's) are summed in 64-bit
+// integers: exact, as the sum in doubles is for any block the program takes, but without its chain of
+// dependent additions, so that the loop vectorises.
 template <typename Sample, typename Weight> double WindowWeightedMean(const Sample *x, const Weight *w, int32_t n) {
-    double weighted = 0;
-    double weight = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        weighted += static_cast<double>(w[i]) * x[i];
-        weight += static_cast<double>(w[i]);
+    if constexpr (std::is_integral_v<Sample> && std::is_integral_v<Weight>) {
+        static_assert(sizeof(Sample) <= 2 && sizeof(Weight) <= 4, "a code times a weight must fit 32 bits");
+        int64_t weighted = 0;
+        int64_t weight = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            weighted += w[i] * x[i];
+            weight += w[i];
+        }
+        return weight != 0 ? static_cast<double>(weighted) / static_cast<double>(weight) : 0.0;
+    } else {
+        double weighted = 0;
+        double weight = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            weighted += static_cast<double>(w[i]) * x[i];
+            weight += static_cast<double>(w[i]);
+        }
+        return weight != 0 ? weighted / weight : 0.0;
     }
-    return weight != 0 ? weighted / weight : 0.0;
 }
 
 struct TComplex {

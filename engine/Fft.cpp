@@ -357,10 +357,6 @@ void RealFft(float *data, int32_t half, int32_t isign) {
     }
 }
 
-int32_t MulShift(int32_t a, int32_t b, int32_t s) {
-    return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> s);
-}
-
 namespace {
 
 // The product of FixedComplexMul, always inlined: the fixed transforms take one per butterfly, and a

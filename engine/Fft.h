@@ -21,8 +21,11 @@ inline constexpr int32_t FixedFftMaxPoints = 1024;
 void FixedComplexFft(int32_t *data, int32_t nn, int32_t isign);
 void FixedRealFft(int32_t *data, int32_t half, int32_t isign);
 
-// (a·b) in 64 bits, arithmetically shifted right by s, low 32 bits.
-int32_t MulShift(int32_t a, int32_t b, int32_t s);
+// (a·b) in 64 bits, arithmetically shifted right by s, low 32 bits. Inline: the fixed window takes one a
+// sample, and a call each costs more than the product.
+inline int32_t MulShift(int32_t a, int32_t b, int32_t s) {
+    return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> s);
+}
 
 struct TFixedComplex {
     int32_t re;

@@ -57,23 +57,6 @@ const TLeakageTables &LeakageTables() {
     return tables;
 }
 
-// The first k with xs[k] >= x in the strictly ascending Ratio table, as FindTableSegment finds it, by
-// halving instead of walking: a peak's ratio lies in (0, 1], so every peak of a noisy block searches.
-TTableSegment RatioSegment(float x, const std::array<float, Offsets> &xs) {
-    if (!(x > xs[0]))
-        return {0, 0, 0}; // also a ratio that is not a number
-    if (x > xs[Offsets - 1])
-        return {Offsets - 1, Offsets - 1, 0};
-    // xs[i - 1] < x <= xs[i] with 0 < i < Offsets: the largest i - 1 whose entry lies below x.
-    int32_t below = 0;
-    for (int32_t step = Offsets / 2; step > 0; step /= 2)
-        if (xs[below + step] < x)
-            below += step;
-    const int32_t i = below + 1;
-    const float d = xs[i] - xs[i - 1];
-    return {i - 1, i, d > 0 ? (x - xs[i - 1]) / d : 0.5f};
-}
-
 // Row `rows` interpolated at the segment for distances 0 .. count - 1, times the peak: the leakage
 // each neighbour holds. The tables hold no NoValue, so the plain interpolation is the table's value.
 void LeakAt(const TTableSegment &segment, const std::array<std::array<float, Distances>, Offsets> &rows,
@@ -180,7 +163,7 @@ int32_t CollapseLeakage(int32_t n) {
         const int32_t i = peaks[p];
         const bool leansRight = A[i + 1] > A[i - 1];
         const float ratio = (leansRight ? A[i + 1] : A[i - 1]) / A[i];
-        const TTableSegment segment = RatioSegment(ratio, tables.Ratio);
+        const TTableSegment segment = FindTableSegment(ratio, Offsets, tables.Ratio.data());
         const float peak = P[i];
         const int32_t right = std::min(Distances, h - 1 - i);
         const int32_t left = std::min(Distances, i);

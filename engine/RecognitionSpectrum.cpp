@@ -27,13 +27,15 @@ const std::array<int16_t, WindowTableLength> &WindowTable() {
     return table;
 }
 
-// The weights of the fixed window for n samples, 32768 for 1.0: the window applied to a constant.
+// The weights of the fixed window for n samples, 32768 for 1.0: the window applied to a constant, so
+// that a sample times its weight, shifted, is the windowed sample. Kept for the last n, so that a block
+// weighs its mean and windows its samples in one contiguous pass each, without walking the table.
 const int32_t *FixedWindowWeights(int32_t n) {
     static std::array<int32_t, RecognitionLength> weights;
     static int32_t weightsLength = 0;
     if (weightsLength != n) {
         weights.fill(int32_t(1) << FixedWindowShift);
-        FixedHannWindow(weights.data(), n, FixedWindowShift);
+        FixedHannWindow(weights.data(), n);
         weightsLength = n;
     }
     return weights.data();
@@ -45,7 +47,7 @@ int16_t FixedWindowTable(int32_t k) {
     return WindowTable().at(k);
 }
 
-int32_t FixedHannWindow(int32_t *data, int32_t n, int32_t shift) {
+int32_t FixedHannWindow(int32_t *data, int32_t n) {
     const auto &t = WindowTable();
     n = std::min(n, RecognitionLength);
     if (n < 4)
@@ -61,7 +63,7 @@ int32_t FixedHannWindow(int32_t *data, int32_t n, int32_t shift) {
         int32_t j = firstIndex;
         for (int32_t k = 0; k < q; ++k, --i, j += direction * stride) {
             const int32_t w = 32768 + sign * t[j];
-            data[i] = MulShift(data[i], w, shift);
+            data[i] = MulShift(data[i], w, FixedWindowShift);
         }
     };
     quarter(0, +1, +1);
@@ -76,12 +78,13 @@ void FixedRecognitionSpectrum(int32_t n) {
     n = std::min(n, RecognitionLength);
     if (n < 4)
         return;
-    const double mean = b.OverloadFlag == 1 ? 0.0 : WindowWeightedMean(b.AdcSampleBuffer, FixedWindowWeights(n), n);
+    const int32_t *w = FixedWindowWeights(n);
+    const double mean = b.OverloadFlag == 1 ? 0.0 : WindowWeightedMean(b.AdcSampleBuffer, w, n);
     const auto fixedMean = static_cast<int32_t>(std::lround(std::ldexp(mean, MeanFractionBits)));
     int32_t *work = b.RecognitionWork + 1;
     for (int32_t i = 0; i < n; ++i)
-        work[i] = -(b.AdcSampleBuffer[i] * (int32_t(1) << MeanFractionBits) - fixedMean);
-    FixedHannWindow(work, n, FixedWindowShift + MeanFractionBits);
+        work[i] = MulShift(-(b.AdcSampleBuffer[i] * (int32_t(1) << MeanFractionBits) - fixedMean), w[i],
+                           FixedWindowShift + MeanFractionBits);
     FixedRealFft(work, n / 2, 1);
     const float scale = b.SampleGain * RecognitionLength / n * 0.5f;
     for (int32_t i = 0; i < n; ++i)

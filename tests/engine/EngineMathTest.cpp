@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -42,6 +43,37 @@ TEST(InterpolateTable, EmptyTableHasNoValue) {
     EXPECT_EQ(InterpolateTable(0.5f, 0, xs, ys), NoValue);
     EXPECT_EQ(InterpolateTable(0.5f, -3, nullptr, nullptr), NoValue);
     EXPECT_FLOAT_EQ(InterpolateTable(9, 1, xs, ys), 5);
+}
+
+// Tables of every length up to past two powers of two, with runs of equal points: every x on a point,
+// between two, below and above the table finds the first point at or above it, as a walk from the
+// start does.
+TEST(FindTableSegment, FindsTheFirstPointAtOrAboveXInTablesOfAnyLength) {
+    for (int32_t count = 1; count <= 70; ++count) {
+        std::vector<float> xs;
+        for (int32_t k = 0; k < count; ++k)
+            xs.push_back(float(k - k / 5)); // every fifth point repeats the one before
+        std::vector<float> probes = {xs.front() - 1, xs.back() + 1};
+        for (const float x : xs)
+            probes.insert(probes.end(), {x, x + 0.25f});
+        for (const float x : probes) {
+            const TTableSegment s = FindTableSegment(x, count, xs.data());
+            int32_t first = 0;
+            while (first < count && xs[std::size_t(first)] < x)
+                ++first;
+            const std::string where = "count " + std::to_string(count) + ", x " + std::to_string(x);
+            if (first == 0 || first == count) {
+                const int32_t end = first == 0 ? 0 : count - 1;
+                EXPECT_EQ(s.Lower, end) << where;
+                EXPECT_EQ(s.Upper, end) << where;
+                continue;
+            }
+            EXPECT_EQ(s.Upper, first) << where;
+            EXPECT_EQ(s.Lower, first - 1) << where;
+            const float d = xs[std::size_t(first)] - xs[std::size_t(first - 1)];
+            EXPECT_FLOAT_EQ(s.Position, d > 0 ? (x - xs[std::size_t(first - 1)]) / d : 0.5f) << where;
+        }
+    }
 }
 
 TEST(NearestInt, RoundsHalfUpAndNeverOverflows) {
