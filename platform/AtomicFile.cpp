@@ -219,7 +219,7 @@ bool TAtomicFile::Rename() {
 // The lock is held through a descriptor of its own, so that the file can be closed for writing before
 // its rename while still marked as a write under way.
 bool TAtomicFile::LockTemporary() {
-    lock_ = ::open(QFile::encodeName(temp_.fileName()).constData(), O_RDONLY | O_CLOEXEC);
+    lock_ = ::open(QFile::encodeName(temp_.fileName()).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat locked {};
     struct stat written {};
     if (lock_ >= 0 && TakeLock(lock_) && ::fstat(lock_, &locked) == 0 && ::fstat(temp_.handle(), &written) == 0 &&

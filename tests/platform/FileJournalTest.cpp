@@ -112,6 +112,25 @@ TEST(FileJournalTest, AJournalCutAtAnyByteIsPlayedBackWholeOrNotAtAll) {
     }
 }
 
+// A journal played long after its change (its folder out of reach meanwhile) removes a file it noted as made
+// only while that file is of the size the change made it: a later file of the name, of another size, stays.
+TEST(FileJournalTest, AStaleJournalLeavesALaterFileOfTheNameAlone) {
+    const TempProgramDir dir;
+    const QString folder = dir.path("set");
+    Lay(folder, {});
+    for (const QByteArray &standing : {QByteArray("new c"), QByteArray("a later file, longer")}) {
+        {
+            TFileJournal changes(folder);
+            changes.NoteCreated(folder + "/c.html", 5);
+            ASSERT_TRUE(changes.Begin());
+        } // killed
+        Write(folder + "/c.html", standing);
+        TStartRecovery().Folder(folder);
+        const TFiles expected = standing.size() == 5 ? TFiles() : TFiles{{"c.html", standing}};
+        EXPECT_EQ(Files(folder), expected);
+    }
+}
+
 // Where a power cut on a file system whose rename across folders is no single step left a moved file under both
 // of its names, the play-back puts it back in one place: its old name keeps it.
 TEST(FileJournalTest, AMoveLeftUnderBothNamesIsPutBackInOnePlace) {
