@@ -19,7 +19,7 @@
 
 namespace {
 
-// More than any journal of a change holds (a filing of thousands of pictures), and a folder record's path.
+// More than any journal of a change holds (a filing of thousands of pictures).
 constexpr qint64 kLargestJournal = 16 * 1024 * 1024;
 
 QString PathIn(const QString &folder, const QString &name) {
