@@ -148,12 +148,16 @@ def case(root, planted_in):
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, "users.txt"), "w") as f:
             f.write("a user's file")
+    # The result folder is reached three ways when it was the last protocol folder too and is recorded: it is
+    # still told of once.
+    reused = results if planted_in == "results" else last_used
     with open(os.path.join(program, "R9.ini"), "wb") as f:
-        f.write(("[R9 ДЕМО-режим]\r\nDirReport=" + last_used + "/\r\n").encode("cp1251"))
+        f.write(("[R9 ДЕМО-режим]\r\nDirReport=" + reused + "/\r\n").encode("cp1251"))
     # An earlier filing into the unsaved protocols recorded that folder for the start.
-    record = ".r9-journals~" + hashlib.sha1(unsaved.encode()).hexdigest()[:16]
-    with open(os.path.join(program, record), "w") as f:
-        f.write(unsaved)
+    for recorded in (unsaved, results):
+        record = ".r9-journals~" + hashlib.sha1(recorded.encode()).hexdigest()[:16]
+        with open(os.path.join(program, record), "w") as f:
+            f.write(recorded)
     plant = Plant(folders[planted_in], home)
     plant.journals()
     plant.specials([".r9-journal~", "page.html.~r9-write~"])
@@ -184,6 +188,8 @@ def case(root, planted_in):
     text = "\n".join(log)
     untold = [name for name in plant.refused + told_and_gone if name not in text]
     expect_equal(untold, [], f"refused in {planted_in} but not told")
+    told_again = [name for name in plant.refused if text.count(os.path.join(folders[planted_in], name)) > 1]
+    expect_equal(told_again, [], f"refused in {planted_in} and told more than once")
     left = [name for name in plant.refused + plant.untouched if not os.path.lexists(os.path.join(folders[planted_in], name))]
     left += [name for name in told_and_gone if os.path.lexists(os.path.join(program, name))]
     expect_equal(left, [], f"refused in {planted_in} but not kept, or a record of no folder kept")
