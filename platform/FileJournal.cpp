@@ -203,7 +203,8 @@ bool TFileJournal::Begin() {
     opened = opened && (file_.FolderHandle = OpenFolder(file_.Folder)) >= 0;
     for (TJournalPart &part : parts_)
         opened = opened && (part.FolderHandle = OpenFolder(part.Folder)) >= 0;
-    int error = opened ? WriteJournal(file_, JournalText(parts_, folders)) : (errno ? errno : EIO);
+    const QByteArray text = JournalText(parts_, folders);
+    int error = !opened ? (errno ? errno : EIO) : text.size() > kLargestJournal ? EFBIG : WriteJournal(file_, text);
     errno = 0;
     if (error == 0 && ::fsync(file_.FolderHandle) != 0) {
         // Nothing was changed under it yet: should it come back, its play-back finds nothing to undo.

@@ -38,6 +38,10 @@ struct TJournalText {
     bool Committed = false;
 };
 
+// The largest journal a start reads: more than any change writes (a filing of thousands of pictures); a
+// change whose journal would be larger is refused before it begins.
+inline constexpr qint64 kLargestJournal = 16 * 1024 * 1024;
+
 // The journal's text as Begin writes it, ending in its check line (the count of its lines and a checksum):
 // with `folders`, the journal of a change of several folders.
 QByteArray JournalText(const std::vector<TJournalPart> &parts, bool folders);

@@ -19,9 +19,6 @@
 
 namespace {
 
-// More than any journal of a change holds (a filing of thousands of pictures).
-constexpr qint64 kLargestJournal = 16 * 1024 * 1024;
-
 QString PathIn(const QString &folder, const QString &name) {
     return folder + (folder.endsWith(u'/') ? QString() : QStringLiteral("/")) + name;
 }
