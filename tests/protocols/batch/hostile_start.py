@@ -120,6 +120,21 @@ class Plant:
             f.truncate(64 * 1024 * 1024)
         self.refused.append(huge)
 
+    def files(self):
+        """Random and huge files under a temporary's name (a killed write's leftovers by their name: they go)
+        and under a kept copy's (opened only through a journal that names it: it stays)."""
+        gone = []
+        for marker, kept in (("page.html.~r9-write~", False), ("page.html.~r9-kept~", True)):
+            for size in (4096, 64 * 1024 * 1024):
+                name = self.name(marker)
+                with open(os.path.join(self.folder, name), "wb") as f:
+                    if size == 4096:
+                        f.write(os.urandom(size))
+                    else:
+                        f.truncate(size)
+                (self.untouched if kept else gone).append(name)
+        return gone
+
     def specials(self, markers, told=True):
         """A pipe, a folder and a link to a user's file under each marked name: left alone, and told where the
         start would have opened it."""
@@ -163,12 +178,18 @@ def case(root, planted_in):
     plant.specials([".r9-journal~", "page.html.~r9-write~"])
     # A kept copy is opened only through a journal that names it.
     plant.specials(["page.html.~r9-kept~"], told=False)
+    gone = plant.files()
     told_and_gone = []
     if planted_in == "program":
         plant.specials([".r9-journals~0badf00d"])
         # A record of random bytes names no folder: it goes, told.
         told_and_gone.append(plant.name(".r9-journals~0badf00d"))
         plant.write(told_and_gone[-1], b"x" + os.urandom(64), refused=False)
+        # A record larger than any path is no record of the program's: left alone, told.
+        huge = plant.name(".r9-journals~0badf00d")
+        with open(os.path.join(program, huge), "wb") as f:
+            f.truncate(1024 * 1024)
+        plant.refused.append(huge)
     before = snapshot(root, skip=folders[planted_in])
     run = Run(program, ["CLOSE_PROGRAM = YES", "TIME_PERIOD_MS=100", "CONFIG_NAME = " + config,
                         "RESULT_PATH = " + results])
@@ -191,7 +212,7 @@ def case(root, planted_in):
     told_again = [name for name in plant.refused if text.count(os.path.join(folders[planted_in], name)) > 1]
     expect_equal(told_again, [], f"refused in {planted_in} and told more than once")
     left = [name for name in plant.refused + plant.untouched if not os.path.lexists(os.path.join(folders[planted_in], name))]
-    left += [name for name in told_and_gone if os.path.lexists(os.path.join(program, name))]
+    left += [name for name in told_and_gone + gone if os.path.lexists(os.path.join(folders[planted_in], name))]
     expect_equal(left, [], f"refused in {planted_in} but not kept, or a record of no folder kept")
 
 
