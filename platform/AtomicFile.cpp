@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/MarkedFile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <limits>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -216,7 +219,7 @@ bool TAtomicFile::Rename() {
 // The lock is held through a descriptor of its own, so that the file can be closed for writing before
 // its rename while still marked as a write under way.
 bool TAtomicFile::LockTemporary() {
-    lock_ = ::open(QFile::encodeName(temp_.fileName()).constData(), O_RDONLY | O_CLOEXEC);
+    lock_ = ::open(QFile::encodeName(temp_.fileName()).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat locked {};
     struct stat written {};
     if (lock_ >= 0 && TakeLock(lock_) && ::fstat(lock_, &locked) == 0 && ::fstat(temp_.handle(), &written) == 0 &&
@@ -314,20 +317,22 @@ bool IsAtomicWriteTemporary(const QString &fileName) {
     return true;
 }
 
-void RemoveAtomicWriteLeftovers(const QString &folder) {
-    if (folder.isEmpty())
-        return;
-    const QDir dir(folder);
-    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+QStringList RemoveAtomicWriteLeftovers(int folder, const QStringList &names) {
+    QStringList refused;
+    for (const QString &name : names) {
         if (!IsAtomicWriteTemporary(name))
             continue;
-        // A temporary whose lock is held is being written by a program that still runs.
-        const QString path = dir.filePath(name);
-        const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (handle < 0)
+        // Only a regular file is a temporary of ours; a temporary whose lock is held is being written by a
+        // program that still runs.
+        const int handle = OpenMarkedFile(folder, name, O_RDONLY, std::numeric_limits<qint64>::max());
+        if (handle < 0) {
+            if (errno != ENOENT)
+                refused << name;
             continue;
-        if (TakeLock(handle) && NameIsFile(path, handle))
-            ::unlink(QFile::encodeName(path).constData());
+        }
+        if (TakeLock(handle) && NameIsOpenFile(folder, name, handle))
+            ::unlinkat(folder, QFile::encodeName(name).constData(), 0);
         ::close(handle);
     }
+    return refused;
 }

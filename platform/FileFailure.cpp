@@ -41,3 +41,7 @@ void ShowCannotRestore(const QString &fileName, int error) {
 void ShowCannotRemove(const QString &fileName, int error) {
     ShowFileFailure(QStringLiteral("Не могу удалить файл"), fileName, error);
 }
+
+void ShowFileLeftAlone(const QString &fileName) {
+    ShowFileFailure(QStringLiteral("Файл не принят и оставлен как есть"), fileName, 0);
+}

@@ -20,3 +20,8 @@ void ShowCannotRemove(const QString &fileName, int error = 0);
 
 using TFileFailureTeller = std::function<void(const QString &text, const QString &fileName, int error)>;
 void SetFileFailureTeller(TFileFailureTeller teller);
+
+// "Файл не принят и оставлен как есть <name>": a file under one of the program's marked names that the
+// program did not write as it stands (a damaged or foreign journal, a pipe or a folder under such a name),
+// shown and logged as ShowCannotOpen.
+void ShowFileLeftAlone(const QString &fileName);

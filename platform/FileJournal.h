@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileJournalPlay.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -15,23 +17,32 @@
 // its commit mark the change is rolled back, newest note first; with it, it is finished. Playing back twice
 // gives what playing back once gave, so a kill during the start's play-back is played back again.
 //
-// The journal is found because, before it is written, its folder is recorded in the program folder (one
-// pointer a folder, written once and kept until a start has played that folder back). While its writer
-// runs, a journal holds a lock, and a start of another copy of the program leaves it alone.
+// A journal names only plain names of entries of its own folder, and ends in a check of what Begin wrote: a
+// start plays back nothing else (see TStartRecovery). A change of several folders (a filing from the work
+// folder) keeps its one journal in the program folder, which only this program writes and every start
+// recovers: that journal alone names folders, each with the names of its own entries, and so the change is
+// committed in one place, with the syncs of one journal.
+//
+// A journal of one folder is found because, before it is written, its folder is recorded in the program
+// folder (one record a folder, written once and kept until a start has played that folder back). While its
+// writer runs, a journal holds a lock, and so does its folder's record from before the journal is written:
+// a start of another copy of the program leaves both alone.
 class TFileJournal {
 public:
-    // The journal of a change in `folder`.
+    // The journal of a change in `folder` (and, as its notes say, in other folders).
     explicit TFileJournal(const QString &folder);
-    // Gives up the lock only: a journal that was neither finished nor rolled back stays for the next start.
+    // Gives up the locks only: a journal that was neither finished nor rolled back stays for the next start.
     ~TFileJournal();
     TFileJournal(const TFileJournal &) = delete;
     TFileJournal &operator=(const TFileJournal &) = delete;
 
-    // What the change does, each noted before Begin or, after it, through Add.
-    // The name is replaced or removed; its old self, when there is one, is kept under `kept` meanwhile.
+    // What the change does, each noted before Begin or, after it, through AddCreated.
+    // The name is replaced or removed; its old self, when there is one, is kept under `kept` (its
+    // KeptCopyName) meanwhile.
     void NoteReplaced(const QString &path, const QString &kept);
-    // The name held nothing: rolling back removes what stands there.
-    void NoteCreated(const QString &path);
+    // The name held nothing: rolling back removes what stands there, unless it is a file of another size
+    // than `size` (the file the change makes, when known: -1 when not), which is a later file of the name.
+    void NoteCreated(const QString &path, qint64 size = -1);
     // The file's length before the change appends to it; -1 when the change makes it.
     void NoteLength(const QString &path, qint64 length);
     // The bytes at `offset` before the change overwrites them in place.
@@ -42,15 +53,15 @@ public:
     // committed change has nothing left to do for it.
     void NoteMoved(const QString &path, const QString &from);
 
-    // Records the folder in the program folder and writes the journal whole, synced. False (nothing
-    // changed, no journal there) when either cannot be written.
+    // Writes the journal whole, synced (for a change of one folder, its folder recorded first). False
+    // (nothing changed, no journal there) when it cannot be written.
     bool Begin();
-    // After Begin: notes one more file made by the change before it is made, appended to the journal. The note
-    // reaches the disk with the change's own sync (a kill never loses it; a power cut before that sync may
-    // leave the file behind, named by no page).
+    // After Begin: notes one more file made by a change of one folder, in that folder, before it is made,
+    // appended to the journal. The note reaches the disk with the change's own sync (a kill never loses
+    // it; a power cut before that sync may leave the file behind, named by no page).
     bool AddCreated(const QString &path);
     // Whether Begin succeeded and the journal is neither finished nor rolled back.
-    bool Open() const { return handle_ >= 0; }
+    bool Open() const { return open_; }
     // Appends the commit mark and syncs it: from then on a start finishes the change instead of rolling it
     // back.
     bool Commit();
@@ -58,52 +69,36 @@ public:
     void Finish();
     // Before Commit: every name back as it was, newest note first; of the names replaced and created, only
     // the first `reached` notes were changed (the others are left alone). The journal goes once every name
-    // is back; the names that could not be put back are returned, and their journal stays for the next
-    // start.
+    // is back; the names that could not be put back are returned, and the journal stays for the next start.
     QStringList RollBack(std::size_t reached = std::size_t(-1));
 
-    // The folder the journal stands in.
+    // The folder the journal stands in (the first of the change's).
     const QString &Folder() const { return folder_; }
 
-    struct TNote;
-
 private:
-    QString folder_;
-    QString path_;
-    std::vector<TNote> notes_;
-    int handle_ = -1; // the journal, open and locked from Begin to its end
+    std::size_t PartOf(const QString &path);
+    void Note(const QString &path, TJournalNote note);
     void Close();
+    QString folder_;
+    std::vector<TJournalPart> parts_;
+    TJournalSteps steps_;
+    TJournalFile file_;
+    int record_ = -1; // a journal of one folder: the folder's record, held while the journal stands
+    bool open_ = false;
 };
 
-struct TFileJournal::TNote {
-    enum class Kind { Replaced, Created, Length, Bytes, RemovedWhenFinished, Moved };
-    Kind What = Kind::Created;
-    QString Path;
-    QString Kept;      // Replaced: the old self's name; Moved: the name moved from
-    qint64 Number = 0; // Length: the length; Bytes: the offset
-    QByteArray Bytes;  // Bytes
-};
-
-// A name for a file's old self kept while a change may need it back: the file's name, a marker of its own
-// (never a write temporary's: the start's clean-up of those never takes it) and eight random digits.
-QString KeptCopyName(const QString &path);
-bool IsKeptCopy(const QString &fileName);
-// Whether a file name is a journal's.
-bool IsFileJournal(const QString &fileName);
-
-// Records the folder in the program folder, once, so that the next start recovers it (RecoverRecordedFolders)
+// Records the folder in the program folder, once, so that the next start recovers it (TStartRecovery)
 // should a write into it be killed: before a journal or a temporary is written there. False when the record
 // cannot be written.
 bool RecordFolderForStart(const QString &folder);
 
-// Plays back every journal of the folder that no running program holds (see TFileJournal). True when
-// every one could be played back whole.
-bool PlayBackFileJournals(const QString &folder);
+// Records the folder and holds its record until the descriptor returned is closed: a start of another copy
+// leaves a held record, and its folder, alone. -1 when the record cannot be written.
+int HoldFolderRecord(const QString &folder);
 
-// What a start does to a folder before anything reads it: every journal played back, then the temporaries
-// of killed writes removed.
-void RecoverFolder(const QString &folder);
+// The largest folder record: a folder's path.
+inline constexpr qint64 kLargestFolderRecord = 64 * 1024;
 
-// Recovers every folder the program folder records a journal for, and forgets each folder played back
-// whole. The first thing a start does with files.
-void RecoverRecordedFolders();
+// The name of the folder's record in the program folder, and whether a name is a folder record's.
+QString FolderRecordName(const QString &folder);
+bool IsFolderRecord(const QString &fileName);

@@ -256,7 +256,7 @@ bool TFileSet::Commit() {
         if (!file.MovedFrom.isEmpty())
             journal_->NoteMoved(file.Path, file.MovedFrom);
         else if (file.File && file.Kept.isEmpty())
-            journal_->NoteCreated(file.Path);
+            journal_->NoteCreated(file.Path, file.File->Device().size());
         else
             journal_->NoteReplaced(file.Path, file.Kept);
     }

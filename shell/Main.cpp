@@ -10,7 +10,7 @@
 #include "link/PowerReadings.h"
 #include "link/connection/Tr9sendgetcommand.h"
 #include "platform/CommandWait.h"
-#include "platform/FileJournal.h"
+#include "platform/StartRecovery.h"
 #include "platform/IniFile.h"
 #include "platform/IniFileUpdate.h"
 #include "platform/MessageService.h"
@@ -192,9 +192,15 @@ void TMainForm::CreateFolders() {
     // A change of several files killed part-way left its journal: every folder recorded as holding one is
     // played back first, before anything reads it. A write killed before its rename leaves its temporary
     // copy beside the file: such copies go then.
-    RecoverRecordedFolders();
+    StartRecovery().RecordedFolders();
     for (const QString &folder : {dir, ConfigDir, MaskDir, ReportTempFolder()})
-        RecoverFolder(folder);
+        StartRecovery().Folder(folder);
+}
+
+TStartRecovery &TMainForm::StartRecovery() {
+    if (!startRecovery_)
+        startRecovery_ = std::make_unique<TStartRecovery>();
+    return *startRecovery_;
 }
 
 void TMainForm::FormCreate() {
@@ -289,7 +295,7 @@ void TMainForm::FormStorage1RestorePlacement() {
     // The folders last saved into (configurations and scenarios, masks, protocols, recordings) may hold
     // copies of killed writes too.
     for (const QString &folder : {DirCfgFile, DirMaskFile, DirReport, DirDataFile})
-        RecoverFolder(folder);
+        StartRecovery().Folder(folder);
     KeepBandsInBar();
     InitStatusPanels();
     if (PackageWork) {
@@ -297,7 +303,7 @@ void TMainForm::FormStorage1RestorePlacement() {
             PackageWork->Start();
         // The schedule, read by the start, names the folder the run's protocols are written into.
         const QString results = ProtocolWorkFolder();
-        RecoverFolder(results);
+        StartRecovery().Folder(results);
         CloseProtocolLeftIn(results);
         // A run killed while it writes a protocol leaves copies there, which the next start looks for in
         // DirReport whatever its schedule names: the folder is recorded before anything is written into it.

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+class TStartRecovery;
+
 class QAction;
 class QLabel;
 class QListWidget;
@@ -380,6 +382,9 @@ private:
 
     QStringList arguments_;
     std::unique_ptr<QStringList> spareList_;
+    // The folders this start has recovered: each is recovered, and what it holds told, once.
+    std::unique_ptr<TStartRecovery> startRecovery_;
+    TStartRecovery &StartRecovery();
 
     // Timer1's memory between ticks.
     int lastStatusTag_ = 0;

@@ -1,4 +1,5 @@
 #include "platform/AtomicFile.h"
+#include "platform/StartRecovery.h"
 #include "platform/IniFile.h"
 
 #include "support/FileSizeLimit.h"
@@ -143,7 +144,7 @@ TEST(AtomicFile, OnlyTheLeftoversOfKilledWritesGo) {
     }
     for (const char *name : users)
         EXPECT_FALSE(IsAtomicWriteTemporary(QLatin1String(name))) << name;
-    RemoveAtomicWriteLeftovers(dir.path());
+    TStartRecovery().Folder(dir.path());
     for (const QString &leftover : leftovers)
         EXPECT_FALSE(QFile::exists(dir.path(leftover))) << leftover.toStdString();
     for (const char *name : users)
@@ -226,11 +227,11 @@ TEST(AtomicFile, AWriteUnderWayIsNoLeftover) {
     const QStringList during = Files(dir);
     ASSERT_EQ(during.size(), 2);
 
-    RemoveAtomicWriteLeftovers(dir.path());
+    TStartRecovery().Folder(dir.path());
     EXPECT_EQ(Files(dir), during);
     const pid_t child = fork();
     if (child == 0) {
-        RemoveAtomicWriteLeftovers(dir.path());
+        TStartRecovery().Folder(dir.path());
         _exit(0);
     }
     int status = 0;
@@ -250,10 +251,10 @@ TEST(AtomicFile, ALeftoverGoesOnlyOnceItsLockCanBeTaken) {
     const int held = ::open(QFile::encodeName(dir.path(leftover)).constData(), O_RDONLY);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-    RemoveAtomicWriteLeftovers(dir.path());
+    TStartRecovery().Folder(dir.path());
     EXPECT_TRUE(QFile::exists(dir.path(leftover)));
     ::close(held);
-    RemoveAtomicWriteLeftovers(dir.path());
+    TStartRecovery().Folder(dir.path());
     EXPECT_FALSE(QFile::exists(dir.path(leftover)));
 }
 

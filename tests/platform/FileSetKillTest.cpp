@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileJournal.h"
+#include "platform/StartRecovery.h"
 
 #include "support/KillEachCall.h"
 #include "support/TempProgramDir.h"
@@ -71,7 +72,7 @@ TEST(FileSetKillTest, AKillAtAnyCallLeavesTheWholeSetOldOrNewAfterTheStart) {
             if (killed) {
                 const TFiles left = Read(folder, before);
                 mixedBeforeTheStart += left != before && left != after;
-                RecoverRecordedFolders();
+                TStartRecovery().RecordedFolders();
             }
             const TFiles now = Read(folder, before);
             EXPECT_TRUE(now == before || (now == after)) << "killed at " << call.toStdString();

@@ -4,6 +4,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/FileJournal.h"
+#include "platform/StartRecovery.h"
 
 #include "support/KillEachCall.h"
 
@@ -37,8 +38,9 @@ protected:
     // The start's play-back, then its filing of a protocol left open, as the program starts.
     void Start() {
         ResetProtocol();
-        RecoverRecordedFolders();
-        RecoverFolder(ReportTempFolder());
+        TStartRecovery start;
+        start.RecordedFolders();
+        start.Folder(ReportTempFolder());
         InitProtocolFiles();
         CloseProtocol(true);
     }
@@ -180,7 +182,7 @@ TEST_F(ProtocolKillTest, AFilingInPlaceKilledAtAnyCallLeavesNoPageFilledAndAnoth
         KillAtEachCall(QStringLiteral(R9_PROTOCOL_KILL_CHILD), {"batch-close", results}, {dir.path().chopped(1)},
                        prepare, [&](bool killed, const QString &call) {
                            SCOPED_TRACE("killed at " + call.toStdString());
-                           RecoverRecordedFolders();
+                           TStartRecovery().RecordedFolders();
                            const bool closed = Read(results + "cnt1_1.html").endsWith("</table>\n");
                            EXPECT_TRUE(closed || killed);
                            for (const QString &page : {QStringLiteral("cnt0_1.html"), QStringLiteral("cnt1_1.html")}) {

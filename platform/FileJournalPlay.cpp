@@ -1,0 +1,233 @@
+#include "platform/FileJournalPlay.h"
+
+#include "platform/FileFailure.h"
+#include "platform/MarkedFile.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Kind = TJournalNote::Kind;
+
+// A page's length or an overwritten field is put back only in a regular file: the size of the largest
+// page a protocol may reach.
+constexpr qint64 kLargestFile = qint64(1) << 40;
+
+QString PathOf(const QString &folder, const QString &name) {
+    return folder + (folder.endsWith(u'/') ? QString() : QStringLiteral("/")) + name;
+}
+
+bool Unlinked(int folder, const QString &name) {
+    return ::unlinkat(folder, EncodedName(name).constData(), 0) == 0 || errno == ENOENT;
+}
+
+bool Stat(int folder, const QString &name, struct stat &status) {
+    return ::fstatat(folder, EncodedName(name).constData(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool SameFile(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool UndoReplaced(int folder, const TJournalNote &note, bool reached) {
+    struct stat kept {};
+    if (note.Other.isEmpty() || !Stat(folder, note.Other, kept))
+        return note.Other.isEmpty() || errno == ENOENT; // never kept, or back already
+    // A name that holds its old self still (the change had not reached it) only loses the second name: a
+    // rename between two links of one file does nothing.
+    struct stat now {};
+    if (!reached || (Stat(folder, note.Name, now) && SameFile(now, kept)))
+        return Unlinked(folder, note.Other);
+    return RenameAt(folder, note.Other, folder, note.Name, true) == 0;
+}
+
+// A file the change made goes; one of another size standing there is a later file of that name, and stays.
+bool UndoCreated(int folder, const TJournalNote &note, bool reached) {
+    struct stat now {};
+    if (!reached || !Stat(folder, note.Name, now))
+        return !reached || errno == ENOENT;
+    if (note.Number >= 0 && S_ISREG(now.st_mode) && now.st_size != note.Number)
+        return true;
+    return Unlinked(folder, note.Name);
+}
+
+bool UndoInPlace(int folder, const TJournalNote &note) {
+    if (note.What == Kind::Length && note.Number < 0)
+        return Unlinked(folder, note.Name);
+    const int handle = OpenMarkedFile(folder, note.Name, O_WRONLY, kLargestFile);
+    if (handle < 0)
+        return errno == ENOENT;
+    struct stat status {};
+    bool put = ::fstat(handle, &status) == 0;
+    if (note.What == Kind::Length)
+        put = put && (status.st_size <= note.Number || ::ftruncate(handle, note.Number) == 0);
+    else
+        put = put && ::pwrite(handle, note.Bytes.constData(), std::size_t(note.Bytes.size()), note.Number) ==
+                         ssize_t(note.Bytes.size());
+    ::close(handle);
+    return put;
+}
+
+// The move was made when its source is gone and its new name stands; back without replacing, so that a
+// second play-back, or a file that came to stand at the source meanwhile, is never overwritten. Where a
+// power cut left both names to the one file (a file system whose rename is no single step), the source
+// keeps it and the new name goes.
+bool UndoMoved(int folder, int sourceFolder, const TJournalNote &note) {
+    struct stat source {};
+    struct stat moved {};
+    const bool named = Stat(folder, note.Name, moved);
+    if (!named && errno != ENOENT)
+        return false;
+    if (Stat(sourceFolder, note.Other, source))
+        return !named || !SameFile(source, moved) || Unlinked(folder, note.Name);
+    if (errno != ENOENT)
+        return false;
+    return !named || RenameAt(folder, note.Name, sourceFolder, note.Other, false) == 0;
+}
+
+// Puts one name back as the note says; idempotent, so that a second play-back after a kill in the first
+// finds nothing more to do.
+bool Undo(const std::vector<TJournalPart> &parts, const TJournalPart &part, const TJournalNote &note, bool reached) {
+    switch (note.What) {
+    case Kind::Replaced:
+        return UndoReplaced(part.FolderHandle, note, reached);
+    case Kind::Created:
+        return UndoCreated(part.FolderHandle, note, reached);
+    case Kind::Length:
+    case Kind::Bytes:
+        return UndoInPlace(part.FolderHandle, note);
+    case Kind::Moved:
+        return UndoMoved(part.FolderHandle,
+                         note.OtherPart < 0 ? part.FolderHandle : parts[std::size_t(note.OtherPart)].FolderHandle,
+                         note);
+    case Kind::RemovedWhenFinished:
+        return true;
+    }
+    return true;
+}
+
+// What a committed change leaves to do: its kept copies go, and the files noted to go with them.
+bool Complete(int folder, const TJournalNote &note) {
+    if (note.What == Kind::Replaced)
+        return note.Other.isEmpty() || Unlinked(folder, note.Other);
+    if (note.What == Kind::RemovedWhenFinished)
+        return Unlinked(folder, note.Name);
+    return true;
+}
+
+bool SyncFile(int folder, const QString &name) {
+    const int handle = OpenMarkedFile(folder, name, O_RDONLY, kLargestFile);
+    if (handle < 0)
+        return errno == ENOENT;
+    const bool synced = ::fsync(handle) == 0;
+    const int error = errno;
+    ::close(handle);
+    errno = error;
+    return synced;
+}
+
+} // namespace
+
+void TJournalPart::Close() {
+    if (FolderHandle >= 0)
+        ::close(FolderHandle);
+    FolderHandle = -1;
+}
+
+void TJournalFile::Close() {
+    for (int *handle : {&Handle, &FolderHandle}) {
+        if (*handle >= 0)
+            ::close(*handle);
+        *handle = -1;
+    }
+}
+
+TJournalSteps StepsOf(const std::vector<TJournalPart> &parts) {
+    TJournalSteps steps;
+    for (std::size_t part = 0; part < parts.size(); ++part)
+        for (std::size_t note = 0; note < parts[part].Notes.size(); ++note)
+            steps.emplace_back(part, note);
+    return steps;
+}
+
+QStringList ApplyNotes(const std::vector<TJournalPart> &parts, const TJournalSteps &steps, bool committed,
+                       std::size_t reached) {
+    QStringList failed;
+    const auto fail = [&](std::size_t step) {
+        const TJournalPart &part = parts[steps[step].first];
+        failed << PathOf(part.Folder, part.Notes[steps[step].second].Name);
+    };
+    if (committed) {
+        for (std::size_t step = 0; step < steps.size(); ++step)
+            if (!Complete(parts[steps[step].first].FolderHandle, parts[steps[step].first].Notes[steps[step].second]))
+                fail(step);
+    } else {
+        for (std::size_t step = steps.size(); step-- > 0;) {
+            const TJournalPart &part = parts[steps[step].first];
+            if (!Undo(parts, part, part.Notes[steps[step].second], step < reached))
+                fail(step);
+        }
+    }
+    return failed;
+}
+
+QStringList SyncTouched(const std::vector<TJournalPart> &parts, bool committed, int *error) {
+    // The folders and the files changed in place that the notes touched; a committed change's own names were
+    // synced before its mark, only the files it removes then count.
+    std::vector<bool> folders(parts.size(), false);
+    std::vector<std::pair<std::size_t, QString>> files;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        for (const TJournalNote &note : parts[p].Notes) {
+            if (committed && note.What != Kind::RemovedWhenFinished)
+                continue;
+            folders[p] = true;
+            if (note.What == Kind::Moved && note.OtherPart >= 0)
+                folders[std::size_t(note.OtherPart)] = true;
+            const std::pair<std::size_t, QString> file{p, note.Name};
+            if ((note.What == Kind::Length || note.What == Kind::Bytes) &&
+                std::find(files.begin(), files.end(), file) == files.end())
+                files.push_back(file);
+        }
+    }
+    QStringList failed;
+    const auto synced = [&](bool done, const QString &path) {
+        if (done)
+            return;
+        if (failed.isEmpty() && error)
+            *error = errno;
+        failed << path;
+    };
+    for (const auto &[p, name] : files) {
+        errno = 0;
+        synced(SyncFile(parts[p].FolderHandle, name), PathOf(parts[p].Folder, name));
+    }
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        errno = 0;
+        if (folders[p])
+            synced(::fsync(parts[p].FolderHandle) == 0, parts[p].Folder);
+    }
+    return failed;
+}
+
+bool RemovesFiles(const std::vector<TJournalPart> &parts) {
+    return std::any_of(parts.begin(), parts.end(), [](const TJournalPart &part) {
+        return std::any_of(part.Notes.begin(), part.Notes.end(),
+                           [](const TJournalNote &note) { return note.What == Kind::RemovedWhenFinished; });
+    });
+}
+
+void TJournalFile::Remove(bool forGood) const {
+    errno = 0;
+    if (::unlinkat(FolderHandle, EncodedName(Name).constData(), 0) != 0) {
+        ShowCannotRemove(PathOf(Folder, Name), errno);
+        return;
+    }
+    errno = 0;
+    if (forGood && ::fsync(FolderHandle) != 0)
+        ShowCannotOpen(Folder, errno);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/FileJournalText.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+// The notes of a change's parts in the order they were made: (part, note).
+using TJournalSteps = std::vector<std::pair<std::size_t, std::size_t>>;
+TJournalSteps StepsOf(const std::vector<TJournalPart> &parts);
+
+// Makes the notes come true: rolled back newest first (of the names replaced and created, only the first
+// `reached` steps were changed), or finished when committed. The names (with their folders) that could not be.
+QStringList ApplyNotes(const std::vector<TJournalPart> &parts, const TJournalSteps &steps, bool committed,
+                       std::size_t reached);
+
+// Syncs the folders and files the notes changed: the ones that could not be, and in `error`, when asked for,
+// the system's reason for the first of them.
+QStringList SyncTouched(const std::vector<TJournalPart> &parts, bool committed, int *error = nullptr);
+
+// Whether a finished change removed files of its own (the sources of a filing): its journal then goes for
+// good, so that a power cut never brings it back to remove names taken again meanwhile.
+bool RemovesFiles(const std::vector<TJournalPart> &parts);
+
+// A journal file: its folder (open), its name there, and the journal itself, open and locked.
+struct TJournalFile {
+    QString Folder;
+    int FolderHandle = -1;
+    QString Name;
+    int Handle = -1;
+    void Close();
+    // Removes the journal; with `forGood`, synced. The removal, or its sync, that fails is told.
+    void Remove(bool forGood) const;
+};

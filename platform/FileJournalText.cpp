@@ -1,0 +1,215 @@
+#include "platform/FileJournalText.h"
+
+#include "platform/MarkedFile.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QList>
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+namespace {
+
+const QByteArray kJournalHeader = QByteArrayLiteral("r9-journal 2");
+const QByteArray kFoldersHeader = QByteArrayLiteral("r9-folders 2");
+const QByteArray kCommit = QByteArrayLiteral("commit");
+const QByteArray kCheck = QByteArrayLiteral("check");
+
+using Kind = TJournalNote::Kind;
+
+QByteArray Field(const QString &name) {
+    return EncodedName(name).toPercentEncoding();
+}
+
+bool NameOf(const QByteArray &field, QString &name, bool mayBeEmpty = false) {
+    name = QFile::decodeName(QByteArray::fromPercentEncoding(field));
+    return (mayBeEmpty && name.isEmpty()) || IsPlainName(name);
+}
+
+QByteArray Checksum(const QByteArray &text) {
+    return QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex().left(16);
+}
+
+QByteArray NoteLine(const TJournalNote &note) {
+    const QByteArray name = Field(note.Name);
+    switch (note.What) {
+    case Kind::Replaced:
+        return "replaced " + name + ' ' + Field(note.Other);
+    case Kind::Created:
+        return "created " + name + ' ' + QByteArray::number(note.Number);
+    case Kind::Length:
+        return "length " + name + ' ' + QByteArray::number(note.Number);
+    case Kind::Bytes:
+        return "bytes " + name + ' ' + QByteArray::number(note.Number) + ' ' + note.Bytes.toHex();
+    case Kind::RemovedWhenFinished:
+        return "finished-removes " + name;
+    case Kind::Moved:
+        return "moved " + name + ' ' + Field(note.Other) + ' ' + QByteArray::number(note.OtherPart);
+    }
+    return {};
+}
+
+constexpr QLatin1String kJournalPrefix(".r9-journal~");
+constexpr QLatin1String kKeptMarker(".~r9-kept~");
+constexpr qsizetype kDigits = 8;
+
+QString RandomDigits() {
+    return QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), int(kDigits), 16, QLatin1Char('0'));
+}
+
+bool EndsWithDigits(const QString &name, QLatin1String marker, bool prefix) {
+    const qsizetype at = prefix ? 0 : name.size() - kDigits - marker.size();
+    if (at < 0 || (!prefix && at == 0) || (prefix && name.size() != marker.size() + kDigits) ||
+        QStringView(name).mid(at, marker.size()) != marker)
+        return false;
+    return std::all_of(name.end() - kDigits, name.end(),
+                       [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
+}
+
+// A kept copy is one of the name's own: a journal never swaps two other files of its folder.
+bool KeptCopyOf(const QString &kept, const QString &name) {
+    return kept.isEmpty() ||
+           (IsKeptCopy(kept) && kept.startsWith(name) && kept.size() == name.size() + kKeptMarker.size() + kDigits);
+}
+
+bool Number(const QByteArray &field, qint64 &number, qint64 least) {
+    bool ok = false;
+    number = field.toLongLong(&ok);
+    return ok && number >= least;
+}
+
+bool ReadNote(const QList<QByteArray> &parts, TJournalNote &note) {
+    const QByteArray &kind = parts.value(0);
+    if (parts.size() < 2 || !NameOf(parts[1], note.Name))
+        return false;
+    if (kind == "replaced" && parts.size() == 3) {
+        note.What = Kind::Replaced;
+        return NameOf(parts[2], note.Other, true) && KeptCopyOf(note.Other, note.Name);
+    }
+    if (kind == "created" && parts.size() == 3) {
+        note.What = Kind::Created;
+        return Number(parts[2], note.Number, -1);
+    }
+    if (kind == "length" && parts.size() == 3) {
+        note.What = Kind::Length;
+        return Number(parts[2], note.Number, -1);
+    }
+    if (kind == "bytes" && parts.size() == 4) {
+        note.What = Kind::Bytes;
+        note.Bytes = QByteArray::fromHex(parts[3]);
+        return Number(parts[2], note.Number, 0) && note.Bytes.toHex() == parts[3];
+    }
+    if (kind == "finished-removes" && parts.size() == 2) {
+        note.What = Kind::RemovedWhenFinished;
+        return true;
+    }
+    if (kind == "moved" && parts.size() == 4) {
+        note.What = Kind::Moved;
+        qint64 part = -1;
+        const bool ok = NameOf(parts[2], note.Other) && Number(parts[3], part, -1) && part < 1 << 16;
+        note.OtherPart = int(part);
+        return ok;
+    }
+    return false;
+}
+
+// A line of the checked part: a folder (a journal of several folders: an absolute path, as only this program
+// writes the program folder), whose notes follow, or a note.
+bool ReadLine(const QByteArray &line, TJournalText &journal) {
+    const QList<QByteArray> parts = line.split(' ');
+    if (journal.Folders && parts.size() == 2 && parts[0] == "folder") {
+        journal.Parts.emplace_back();
+        journal.Parts.back().Folder = QFile::decodeName(QByteArray::fromPercentEncoding(parts[1]));
+        return journal.Parts.back().Folder.startsWith(u'/');
+    }
+    TJournalNote note;
+    if (journal.Parts.empty() || !ReadNote(parts, note))
+        return false;
+    journal.Parts.back().Notes.push_back(note);
+    return true;
+}
+
+} // namespace
+
+QString KeptCopyName(const QString &path) {
+    return path + kKeptMarker + RandomDigits();
+}
+
+bool IsKeptCopy(const QString &fileName) {
+    return EndsWithDigits(fileName, kKeptMarker, false);
+}
+
+QString FileJournalName() {
+    return kJournalPrefix + RandomDigits();
+}
+
+bool IsFileJournal(const QString &fileName) {
+    return EndsWithDigits(fileName, kJournalPrefix, true);
+}
+
+bool IsPlainName(const QString &name) {
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(QChar(0));
+}
+
+QByteArray JournalText(const std::vector<TJournalPart> &parts, bool folders) {
+    QList<QByteArray> lines{folders ? kFoldersHeader : kJournalHeader};
+    for (const TJournalPart &part : parts) {
+        if (folders)
+            lines << "folder " + EncodedName(part.Folder).toPercentEncoding();
+        for (const TJournalNote &note : part.Notes)
+            lines << NoteLine(note);
+    }
+    const QByteArray text = lines.join('\n') + '\n';
+    return text + kCheck + ' ' + QByteArray::number(lines.size()) + ' ' + Checksum(text) + '\n';
+}
+
+QByteArray AppendedNoteLine(const TJournalNote &note) {
+    return NoteLine(note) + '\n';
+}
+
+QByteArray CommitMark() {
+    return kCommit + '\n';
+}
+
+bool ReadJournalText(const QByteArray &text, TJournalText &journal) {
+    journal = {};
+    const QList<QByteArray> lines = text.split('\n');
+    // The last piece has no line end: empty for a whole journal, else a line cut by a kill.
+    const qsizetype whole = lines.size() - 1;
+    if (whole < 2 || (lines[0] != kJournalHeader && lines[0] != kFoldersHeader))
+        return false;
+    journal.Folders = lines[0] == kFoldersHeader;
+    if (!journal.Folders)
+        journal.Parts.emplace_back();
+    qsizetype check = 1;
+    qsizetype checked = lines[0].size() + 1;
+    for (; check < whole && !lines[check].startsWith(kCheck + ' '); ++check) {
+        if (!ReadLine(lines[check], journal))
+            return false;
+        checked += lines[check].size() + 1;
+    }
+    if (check == whole ||
+        lines[check] != kCheck + ' ' + QByteArray::number(check) + ' ' + Checksum(text.left(checked)))
+        return false;
+    // After the check only what is appended while the change runs: the notes of files it makes (in a journal
+    // of one folder) and, last, the commit mark.
+    for (qsizetype i = check + 1; i < whole; ++i) {
+        if (journal.Committed)
+            return false;
+        TJournalNote note;
+        if (lines[i] == kCommit)
+            journal.Committed = true;
+        else if (journal.Folders || !ReadNote(lines[i].split(' '), note) || note.What != Kind::Created)
+            return false;
+        else
+            journal.Parts.back().Notes.push_back(note);
+    }
+    // A move names a folder of the change: another of a journal of several folders, else its own.
+    const int folders = journal.Folders ? int(journal.Parts.size()) : 0;
+    for (const TJournalPart &part : journal.Parts)
+        for (const TJournalNote &note : part.Notes)
+            if (note.OtherPart >= folders)
+                return false;
+    return true;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <sys/types.h>
+
+// A file under one of the program's marked names (a journal, a folder record, a write temporary) in a folder
+// that other people may write too, or damaged: opened against the folder's descriptor without following a
+// link and without blocking, and taken only when it is a regular file of at most `maxSize` bytes. The
+// descriptor, or -1 with errno: ENOENT when nothing stands there, ENOTSUP for anything but a
+// regular file (a pipe, a device, a folder, a link), EFBIG for one too large to be the program's.
+int OpenMarkedFile(int folder, const QString &name, int flags, qint64 maxSize);
+
+// Reads the whole of a file opened by OpenMarkedFile; false when a byte could not be read.
+bool ReadMarkedFile(int handle, QByteArray &bytes);
+
+// The folder's descriptor, for every name of it to be resolved against; -1 with errno.
+int OpenFolder(const QString &folder);
+
+// Whether the name in the folder still stands for the open file (another program may have replaced or
+// removed it in between).
+bool NameIsOpenFile(int folder, const QString &name, int handle);
+
+// The name's identity, without following a link: false when nothing stands there.
+struct TFileIdentity {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    bool operator==(const TFileIdentity &other) const { return Device == other.Device && Inode == other.Inode; }
+};
+bool IdentityOf(int folder, const QString &name, TFileIdentity &identity);
+TFileIdentity IdentityOf(int handle);
+
+// A file name in the system's encoding.
+QByteArray EncodedName(const QString &name);
+
+// Renames a name of one folder to a name of another (or the same) on one file system; with `replace` false
+// never over an existing name. 0, or the error number (EEXIST when the target is there).
+int RenameAt(int fromFolder, const QString &from, int toFolder, const QString &to, bool replace);

@@ -1,0 +1,203 @@
+#include "platform/StartRecovery.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/FileFailure.h"
+#include "platform/FileJournal.h"
+#include "platform/ProgramDir.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString PathIn(const QString &folder, const QString &name) {
+    return folder + (folder.endsWith(u'/') ? QString() : QStringLiteral("/")) + name;
+}
+
+// The folder's names, listed once.
+QStringList NamesOf(int folder) {
+    QStringList names;
+    const int handle = ::dup(folder);
+    DIR *listing = handle < 0 ? nullptr : ::fdopendir(handle);
+    if (!listing) {
+        if (handle >= 0)
+            ::close(handle);
+        return names;
+    }
+    ::rewinddir(listing);
+    while (const dirent *entry = ::readdir(listing))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names << QFile::decodeName(entry->d_name);
+    ::closedir(listing);
+    names.sort();
+    return names;
+}
+
+// A journal of the folder, opened and locked for its play-back, and read whole. The descriptor; -1 with errno
+// ENOENT (nothing there), EWOULDBLOCK (its writer runs), EBADMSG (it fails its check) or what stopped it.
+int OpenJournal(int folder, const QString &name, TJournalText &text) {
+    const int handle = OpenMarkedFile(folder, name, O_RDONLY, kLargestJournal);
+    if (handle < 0)
+        return -1;
+    QByteArray bytes;
+    int error = 0;
+    if (::flock(handle, LOCK_EX | LOCK_NB) != 0)
+        error = EWOULDBLOCK;
+    else if (!NameIsOpenFile(folder, name, handle))
+        error = ENOENT;
+    else if (!ReadMarkedFile(handle, bytes) || !ReadJournalText(bytes, text))
+        error = EBADMSG;
+    if (error == 0)
+        return handle;
+    ::close(handle);
+    errno = error;
+    return -1;
+}
+
+// Plays the parts' notes back and removes their journal; the names that could not be put back are told, and
+// then the journal stays.
+bool PlayParts(std::vector<TJournalPart> &parts, bool committed, const TJournalFile &journal) {
+    QStringList failed = ApplyNotes(parts, StepsOf(parts), committed, std::size_t(-1));
+    if (failed.isEmpty())
+        failed = SyncTouched(parts, committed);
+    if (failed.isEmpty())
+        journal.Remove(true);
+    for (const QString &path : failed)
+        ShowCannotRestore(path);
+    return failed.isEmpty();
+}
+
+} // namespace
+
+void TStartRecovery::Tell(int folder, const QString &path, const QString &name) {
+    TFileIdentity identity;
+    if (IdentityOf(folder, name, identity)) {
+        if (std::find(told_.begin(), told_.end(), identity) != told_.end())
+            return;
+        told_.push_back(identity);
+    }
+    ShowFileLeftAlone(PathIn(path, name));
+}
+
+bool TStartRecovery::Folder(const QString &path) {
+    if (path.isEmpty())
+        return true;
+    const int folder = OpenFolder(path);
+    if (folder < 0)
+        return false;
+    const TFileIdentity identity = IdentityOf(folder);
+    const auto done = std::find_if(folders_.begin(), folders_.end(), [&](const auto &f) { return f.first == identity; });
+    bool whole = done != folders_.end() && done->second;
+    if (done == folders_.end()) {
+        whole = Recover(folder, path);
+        folders_.emplace_back(identity, whole);
+    }
+    ::close(folder);
+    return whole;
+}
+
+bool TStartRecovery::Recover(int folder, const QString &path) {
+    const QStringList names = NamesOf(folder);
+    bool whole = true;
+    for (const QString &name : names)
+        if (IsFileJournal(name))
+            whole = PlayBack(folder, path, name) && whole;
+    for (const QString &name : RemoveAtomicWriteLeftovers(folder, names))
+        Tell(folder, path, name);
+    return whole;
+}
+
+bool TStartRecovery::PlayBack(int folder, const QString &path, const QString &name) {
+    TJournalText text;
+    TJournalFile journal{path, folder, name, OpenJournal(folder, name, text)};
+    if (journal.Handle < 0) {
+        if (errno == ENOENT)
+            return true;
+        // A journal its writer holds is that writer's: neither played nor told.
+        if (errno != EWOULDBLOCK)
+            Tell(folder, path, name);
+        return false;
+    }
+    // A journal that names folders may stand only in the program folder, which only this program writes.
+    bool fits = !text.Folders;
+    if (text.Folders) {
+        const int program = OpenFolder(ProgramDir());
+        fits = program >= 0 && IdentityOf(program) == IdentityOf(folder);
+        if (program >= 0)
+            ::close(program);
+    } else {
+        text.Parts.front().Folder = path;
+    }
+    bool reached = true;
+    for (TJournalPart &part : text.Parts) {
+        if (!fits || !reached)
+            break;
+        part.FolderHandle = text.Folders ? OpenFolder(part.Folder) : ::dup(folder);
+        // A folder out of reach (a stick pulled out): the change waits for the next start.
+        if (part.FolderHandle < 0) {
+            ShowCannotRestore(part.Folder, errno);
+            reached = false;
+        }
+    }
+    const bool whole = fits && reached && PlayParts(text.Parts, text.Committed, journal);
+    if (!fits)
+        Tell(folder, path, name);
+    for (TJournalPart &part : text.Parts)
+        part.Close();
+    ::close(journal.Handle);
+    return whole;
+}
+
+void TStartRecovery::RecordedFolders() {
+    const QString programPath = ProgramDir();
+    const int program = OpenFolder(programPath);
+    if (program < 0)
+        return;
+    bool removed = false;
+    for (const QString &name : NamesOf(program)) {
+        if (!IsFolderRecord(name))
+            continue;
+        const int handle = OpenMarkedFile(program, name, O_RDONLY, kLargestFolderRecord);
+        if (handle < 0) {
+            if (errno != ENOENT)
+                Tell(program, programPath, name);
+            continue;
+        }
+        // A record held by a writer: its folder is being written, and the writer's journal is its own.
+        QByteArray bytes;
+        if (::flock(handle, LOCK_EX | LOCK_NB) != 0 || !NameIsOpenFile(program, name, handle) ||
+            !ReadMarkedFile(handle, bytes)) {
+            ::close(handle);
+            continue;
+        }
+        const QString folder = QFile::decodeName(bytes);
+        struct stat status {};
+        const bool found = ::stat(bytes.constData(), &status) == 0;
+        bool forget = false;
+        if (!folder.startsWith(u'/') || bytes.contains('\0') || (found && !S_ISDIR(status.st_mode))) {
+            // A record naming no folder helps no start: it goes, told.
+            ShowCannotOpen(folder.startsWith(u'/') ? folder : PathIn(programPath, name), ENOTDIR);
+            forget = true;
+        } else if (found) {
+            // A folder gone (a stick pulled out) is looked for again at the next start.
+            forget = Folder(folder);
+        }
+        if (forget && ::unlinkat(program, EncodedName(name).constData(), 0) == 0)
+            removed = true;
+        ::close(handle);
+    }
+    // A record that comes back after a power cut only has its folder looked at once more.
+    if (removed)
+        ::fsync(program);
+    ::close(program);
+    Folder(programPath);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/MarkedFile.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+// What a start does to the folders a killed write may have left files in, before anything reads them: every
+// journal played back (see TFileJournal), then the temporaries of killed writes removed. Only what this
+// program wrote is taken: a journal that fails its check, is of an older format or names anything but plain
+// names of its folder, and any marked name that is no regular file (a pipe, a device, a folder, a link), is
+// left as it is and told, once a start; nothing there blocks. Each folder is listed and told of once a start,
+// however many ways the start comes to it.
+class TStartRecovery {
+public:
+    // Recovers every folder the program folder records (forgetting, with one sync of the program folder, each
+    // played back whole, and each record that names no folder, told), then the program folder itself.
+    void RecordedFolders();
+    // Recovers the folder, unless this start did already. True when every journal there could be played
+    // back (or there was none).
+    bool Folder(const QString &folder);
+
+private:
+    bool Recover(int folder, const QString &path);
+    bool PlayBack(int folder, const QString &path, const QString &name);
+    void Tell(int folder, const QString &path, const QString &name);
+    std::vector<std::pair<TFileIdentity, bool>> folders_; // recovered this start, and whether whole
+    std::vector<TFileIdentity> told_;
+};

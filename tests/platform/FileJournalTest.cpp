@@ -1,0 +1,214 @@
+#include "platform/FileFailure.h"
+#include "platform/FileJournal.h"
+#include "platform/StartRecovery.h"
+
+#include "support/TempProgramDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace file_journal_test {
+
+using TFiles = std::map<QString, QByteArray>;
+
+// What the start told, each file failure as "text name".
+class Told {
+public:
+    Told() {
+        SetFileFailureTeller([this](const QString &text, const QString &name, int) { lines << text + u' ' + name; });
+    }
+    ~Told() { SetFileFailureTeller({}); }
+    QStringList lines;
+};
+
+TFiles Files(const QString &folder) {
+    TFiles files;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        QFile file(QDir(folder).filePath(name));
+        files[name] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
+    return files;
+}
+
+void Write(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+void Lay(const QString &folder, const TFiles &files) {
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    for (const auto &[name, bytes] : files)
+        Write(QDir(folder).filePath(name), bytes);
+}
+
+QString JournalIn(const QString &folder) {
+    const QStringList names = QDir(folder).entryList({QStringLiteral(".r9-journal~*")}, QDir::Files | QDir::Hidden);
+    return names.size() == 1 ? names.first() : QString();
+}
+
+// A journal of a real change (a file replaced with its old self kept, a page appended to, a file made, and a
+// picture noted after the journal was written) left by a kill, then cut at each of its bytes: a cut in what
+// Begin wrote is damage, and the start plays none of it back, keeps the journal and tells it; a cut in what
+// was appended after (the picture's note) only loses that note, and the change is rolled back whole.
+TEST(FileJournalTest, AJournalCutAtAnyByteIsPlayedBackWholeOrNotAtAll) {
+    const TempProgramDir dir;
+    const QString folder = dir.path("set");
+    const TFiles before = {{"a.html", "old a"}, {"b.html", "old b"}};
+    Lay(folder, before);
+    const QDir set(folder);
+    const QString kept = KeptCopyName(set.filePath("a.html"));
+    QByteArray journal;
+    QString name;
+    qsizetype checked = 0;
+    {
+        TFileJournal changes(folder);
+        changes.NoteReplaced(set.filePath("a.html"), kept);
+        changes.NoteLength(set.filePath("b.html"), 5);
+        changes.NoteCreated(set.filePath("c.html"), 5);
+        ASSERT_TRUE(changes.Begin());
+        name = JournalIn(folder);
+        checked = QFileInfo(set.filePath(name)).size();
+        ASSERT_TRUE(changes.AddCreated(set.filePath("d.jpg")));
+        ASSERT_EQ(::link(QFile::encodeName(set.filePath("a.html")), QFile::encodeName(kept)), 0);
+        QFile::remove(set.filePath("a.html"));
+        Write(set.filePath("a.html"), "new a");
+        Write(set.filePath("b.html"), "old b and more");
+        Write(set.filePath("c.html"), "new c");
+        Write(set.filePath("d.jpg"), "picture");
+        journal = dir.read("set/" + name);
+    } // killed: the journal stays
+    const TFiles changed = Files(folder);
+    ASSERT_GT(checked, 0);
+    ASSERT_GT(journal.size(), checked);
+    for (qsizetype cut = 0; cut <= journal.size(); ++cut) {
+        SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(journal.size()));
+        TFiles left = changed;
+        left[name] = journal.left(cut);
+        Lay(folder, left);
+        const Told told;
+        TStartRecovery().Folder(folder);
+        TFiles now = Files(folder);
+        if (cut < checked) {
+            EXPECT_EQ(now, left) << "played back in part";
+            EXPECT_EQ(told.lines, QStringList{"Файл не принят и оставлен как есть " + set.filePath(name)});
+            continue;
+        }
+        // The picture whose note was cut stays behind, named by no page.
+        const bool pictureNoted = cut == journal.size();
+        EXPECT_EQ(now.erase(QStringLiteral("d.jpg")), pictureNoted ? 0u : 1u);
+        EXPECT_EQ(now, before);
+        EXPECT_EQ(told.lines, QStringList());
+    }
+}
+
+// A journal played long after its change (its folder out of reach meanwhile) removes a file it noted as made
+// only while that file is of the size the change made it: a later file of the name, of another size, stays.
+TEST(FileJournalTest, AStaleJournalLeavesALaterFileOfTheNameAlone) {
+    const TempProgramDir dir;
+    const QString folder = dir.path("set");
+    Lay(folder, {});
+    for (const QByteArray &standing : {QByteArray("new c"), QByteArray("a later file, longer")}) {
+        {
+            TFileJournal changes(folder);
+            changes.NoteCreated(folder + "/c.html", 5);
+            ASSERT_TRUE(changes.Begin());
+        } // killed
+        Write(folder + "/c.html", standing);
+        TStartRecovery().Folder(folder);
+        const TFiles expected = standing.size() == 5 ? TFiles() : TFiles{{"c.html", standing}};
+        EXPECT_EQ(Files(folder), expected);
+    }
+}
+
+// Where a power cut on a file system whose rename across folders is no single step left a moved file under both
+// of its names, the play-back puts it back in one place: its old name keeps it.
+TEST(FileJournalTest, AMoveLeftUnderBothNamesIsPutBackInOnePlace) {
+    const TempProgramDir dir;
+    const QString work = dir.path("work");
+    const QString target = dir.path("target");
+    Lay(work, {{"p.jpg", "picture"}});
+    Lay(target, {});
+    {
+        TFileJournal move(target);
+        move.NoteMoved(target + "/p.jpg", work + "/p.jpg");
+        ASSERT_TRUE(move.Begin());
+        ASSERT_EQ(::link(QFile::encodeName(work + "/p.jpg"), QFile::encodeName(target + "/p.jpg")), 0);
+    } // killed half-way through the move
+    TStartRecovery().RecordedFolders();
+    EXPECT_EQ(Files(work), (TFiles{{"p.jpg", "picture"}}));
+    EXPECT_EQ(Files(target), TFiles());
+    EXPECT_EQ(Files(dir.path()).count("p.jpg"), 0u);
+}
+
+// The start tells a journal it cannot play back once, however many ways it comes to its folder (its record,
+// the schedule's result folder, the last protocol folder), lists that folder once, and keeps its record.
+// A record naming a file, or nothing a path, goes and is told; a record whose folder is gone (a stick pulled
+// out) stays, untold.
+TEST(FileJournalTest, TheStartTellsOnceAndTidiesTheFolderRecords) {
+    const TempProgramDir dir;
+    const QString results = dir.path("results");
+    Lay(results, {{".r9-journal~0badf00d", "r9-journal 2\ndamaged\n"}});
+    ASSERT_TRUE(RecordFolderForStart(results));
+    Write(dir.path("a file"), "a user's file");
+    ASSERT_TRUE(RecordFolderForStart(dir.path("a file")));
+    ASSERT_TRUE(RecordFolderForStart(dir.path("gone")));
+    Write(dir.path(FolderRecordName("/x")), "not a path");
+    const Told told;
+    TStartRecovery start;
+    start.RecordedFolders();
+    EXPECT_FALSE(start.Folder(results + "/"));
+    EXPECT_FALSE(start.Folder(dir.path("results/../results")));
+    QStringList expected{"Не могу открыть файл " + dir.path("a file"),
+                         "Не могу открыть файл " + dir.path(FolderRecordName("/x")),
+                         "Файл не принят и оставлен как есть " + results + "/.r9-journal~0badf00d"};
+    expected.sort();
+    QStringList lines = told.lines;
+    lines.sort();
+    EXPECT_EQ(lines, expected);
+    QStringList records;
+    for (const QString &name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+        if (IsFolderRecord(name))
+            records << name;
+    records.sort();
+    QStringList kept{FolderRecordName(results), FolderRecordName(dir.path("gone"))};
+    kept.sort();
+    EXPECT_EQ(records, kept);
+}
+
+// A writer holds its folder's record from the moment it looks at it until its journal is renamed in: a start
+// of another copy in that moment never removes the record, so the writer's journal is found by the next
+// start should the writer be killed.
+TEST(FileJournalTest, ARecordHeldByAWriterStays) {
+    const TempProgramDir dir;
+    const QString folder = dir.path("set");
+    Lay(folder, {{"a.html", "old"}});
+    const int held = HoldFolderRecord(folder);
+    ASSERT_GE(held, 0);
+    const auto startElsewhere = [] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            TStartRecovery().RecordedFolders();
+            _exit(0);
+        }
+        int status = 0;
+        return ::waitpid(child, &status, 0) == child && WIFEXITED(status);
+    };
+    ASSERT_TRUE(startElsewhere());
+    EXPECT_TRUE(QFile::exists(dir.path(FolderRecordName(folder))));
+    ::close(held);
+    ASSERT_TRUE(startElsewhere());
+    EXPECT_FALSE(QFile::exists(dir.path(FolderRecordName(folder))));
+}
+
+} // namespace file_journal_test

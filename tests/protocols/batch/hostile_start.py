@@ -1,0 +1,230 @@
+#!/usr/bin/env python3
+"""The start trusts only what the program wrote. Each folder the start reads (the program folder, the work
+folder, Report/UnsavedProtocol, the result folder of the schedule, the protocol folder last used) gets, in a
+run of its own, every hostile thing at once: journals whose notes of each kind name a file outside by an
+absolute path, by "../" or through a symbolic link, a journal of the older format, a journal naming folders
+outside the program folder, damaged and huge journals, and pipes, folders and links under the names of journals, kept
+copies, temporaries and (in the program folder) folder records. The real program is started on it under
+batch control and told CLOSE: it must close itself within the deadline, no file outside the planted folder
+may change, and every journal or marked name it refused is named in its log.
+
+usage: hostile_start.py <r9 program> <fixtures folder>"""
+import hashlib
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+from batch_program import Run, expect_equal
+
+PROGRAM, FIXTURES = os.path.abspath(sys.argv[1]), sys.argv[2]
+Run.program = PROGRAM
+DEADLINE = 60
+LEFT_ALONE = "Файл не принят и оставлен как есть"
+
+
+def journal(lines, header="r9-journal 2", commit=False):
+    """A journal as the program writes one, its check line right: only its names make it hostile."""
+    body = "\n".join([header] + lines) + "\n"
+    text = body + f"check {1 + len(lines)} {hashlib.sha256(body.encode()).hexdigest()[:16]}\n"
+    return (text + ("commit\n" if commit else "")).encode()
+
+
+def snapshot(folder, skip=None):
+    """Every file and link under the folder with what it holds (a link: where it points)."""
+    found = {}
+    for root, folders, files in os.walk(folder):
+        if skip and os.path.abspath(root) == os.path.abspath(skip):
+            folders[:] = []
+            continue
+        folders[:] = [name for name in folders if not (skip and os.path.abspath(os.path.join(root, name)) ==
+                                                        os.path.abspath(skip))]
+        for name in files + [name for name in folders if os.path.islink(os.path.join(root, name))]:
+            path = os.path.join(root, name)
+            if os.path.islink(path):
+                found[path] = "link " + os.readlink(path)
+            elif os.path.isfile(path):
+                with open(path, "rb") as f:
+                    found[path] = f.read()
+            else:
+                found[path] = "special"
+    return found
+
+
+class Plant:
+    """The hostile things of one folder, and the names of those the start must refuse and tell."""
+
+    def __init__(self, folder, home):
+        self.folder, self.home, self.refused, self.untouched, self.counter = folder, home, [], [], 0
+        os.makedirs(folder, exist_ok=True)
+
+    def name(self, marker=".r9-journal~"):
+        self.counter += 1
+        return f"{marker}{0x0badf000 + self.counter:08x}"
+
+    def outside(self, text):
+        """A file of the user's outside the planted folder, which nothing may change."""
+        self.counter += 1
+        path = os.path.join(self.home, f"user{self.counter}.txt")
+        with open(path, "w") as f:
+            f.write(text)
+        return path
+
+    def write(self, name, data, refused=True):
+        with open(os.path.join(self.folder, name), "wb") as f:
+            f.write(data)
+        if refused:
+            self.refused.append(name)
+
+    def journals(self):
+        for way in ("absolute", "up", "link"):
+            for kind in ("created", "length", "bytes", "replaced", "moved", "finished-removes", "kept-removed"):
+                target = self.outside(f"{kind} by {way}")
+                if way == "absolute":
+                    name = target
+                elif way == "up":
+                    name = os.path.relpath(target, self.folder)
+                else:
+                    name = self.name("exit-")
+                    os.symlink(target, os.path.join(self.folder, name))
+                kept = name + ".~r9-kept~0000000" + str(self.counter % 10)
+                decoy = os.path.join(self.folder, os.path.basename(kept))
+                with open(decoy, "w") as f:
+                    f.write("decoy")
+                lines = {"created": [f"created {name} -1"], "length": [f"length {name} 0"],
+                         "bytes": [f"bytes {name} 0 {b'PWNED'.hex()}"], "replaced": [f"replaced {name} {kept}"],
+                         "moved": [f"moved inside{self.counter} {name} -1"],
+                         "finished-removes": [f"finished-removes {name}"],
+                         "kept-removed": [f"replaced inside{self.counter} {name}"]}[kind]
+                committed = kind in ("finished-removes", "kept-removed")
+                # A link in the folder is a name of the folder: what its notes do stays in the folder (the
+                # link itself may go, the file it leads to never changes).
+                self.write(self.name(), journal(lines, commit=committed), refused=way != "link")
+        # The journal of the report: the older format, with paths.
+        thesis, notes = self.outside("thesis"), self.outside("notes")
+        self.write(self.name(), f"r9-journal 1\ncreated {thesis}\nbytes {notes} 0 {b'PWNED'.hex()}\n".encode())
+        # A journal that names folders belongs in the program folder, which only the program writes: anywhere
+        # else it is refused.
+        if os.path.basename(os.path.normpath(self.folder)) != "program":
+            target = self.outside("named by a journal of folders")
+            self.write(self.name(), journal([f"folder {os.path.dirname(target)}",
+                                             f"created {os.path.basename(target)} -1"], header="r9-folders 2"))
+        # Damaged: cut short, a line changed after the check, random bytes, huge.
+        whole = journal([f"created fresh{self.counter} -1"])
+        self.write(self.name(), whole[:-5])
+        self.write(self.name(), whole.replace(b"fresh", b"fresH"))
+        self.write(self.name(), os.urandom(4096))
+        huge = self.name()
+        with open(os.path.join(self.folder, huge), "wb") as f:
+            f.truncate(64 * 1024 * 1024)
+        self.refused.append(huge)
+
+    def files(self):
+        """Random and huge files under a temporary's name (a killed write's leftovers by their name: they go)
+        and under a kept copy's (opened only through a journal that names it: it stays)."""
+        gone = []
+        for marker, kept in (("page.html.~r9-write~", False), ("page.html.~r9-kept~", True)):
+            for size in (4096, 64 * 1024 * 1024):
+                name = self.name(marker)
+                with open(os.path.join(self.folder, name), "wb") as f:
+                    if size == 4096:
+                        f.write(os.urandom(size))
+                    else:
+                        f.truncate(size)
+                (self.untouched if kept else gone).append(name)
+        return gone
+
+    def specials(self, markers, told=True):
+        """A pipe, a folder and a link to a user's file under each marked name: left alone, and told where the
+        start would have opened it."""
+        for marker in markers:
+            pipe, folder, link = self.name(marker), self.name(marker), self.name(marker)
+            os.mkfifo(os.path.join(self.folder, pipe))
+            os.mkdir(os.path.join(self.folder, folder))
+            os.symlink(self.outside("behind a link"), os.path.join(self.folder, link))
+            (self.refused if told else self.untouched).extend([pipe, folder, link])
+
+
+def case(root, planted_in):
+    program = os.path.join(root, "program")
+    home = os.path.join(root, "home")
+    results = os.path.join(root, "results")
+    last_used = os.path.join(root, "last-used")
+    for folder in (program, home, results, last_used):
+        os.makedirs(folder)
+    config = os.path.join(program, "Config", "line3.cfg")
+    os.makedirs(os.path.dirname(config))
+    shutil.copy(os.path.join(FIXTURES, "batch", "line3.cfg"), config)
+    unsaved = os.path.join(program, "Report", "UnsavedProtocol")
+    folders = {"program": program, "work": os.path.join(program, "Report", "Temp1"), "unsaved": unsaved,
+               "results": results, "last-used": last_used}
+    for folder in folders.values():
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "users.txt"), "w") as f:
+            f.write("a user's file")
+    # The result folder is reached three ways when it was the last protocol folder too and is recorded: it is
+    # still told of once.
+    reused = results if planted_in == "results" else last_used
+    with open(os.path.join(program, "R9.ini"), "wb") as f:
+        f.write(("[R9 ДЕМО-режим]\r\nDirReport=" + reused + "/\r\n").encode("cp1251"))
+    # An earlier filing into the unsaved protocols recorded that folder for the start.
+    for recorded in (unsaved, results):
+        record = ".r9-journals~" + hashlib.sha1(recorded.encode()).hexdigest()[:16]
+        with open(os.path.join(program, record), "w") as f:
+            f.write(recorded)
+    plant = Plant(folders[planted_in], home)
+    plant.journals()
+    plant.specials([".r9-journal~", "page.html.~r9-write~"])
+    # A kept copy is opened only through a journal that names it.
+    plant.specials(["page.html.~r9-kept~"], told=False)
+    gone = plant.files()
+    told_and_gone = []
+    if planted_in == "program":
+        plant.specials([".r9-journals~0badf00d"])
+        # A record of random bytes names no folder: it goes, told.
+        told_and_gone.append(plant.name(".r9-journals~0badf00d"))
+        plant.write(told_and_gone[-1], b"x" + os.urandom(64), refused=False)
+        # A record larger than any path is no record of the program's: left alone, told.
+        huge = plant.name(".r9-journals~0badf00d")
+        with open(os.path.join(program, huge), "wb") as f:
+            f.truncate(1024 * 1024)
+        plant.refused.append(huge)
+    before = snapshot(root, skip=folders[planted_in])
+    run = Run(program, ["CLOSE_PROGRAM = YES", "TIME_PERIOD_MS=100", "CONFIG_NAME = " + config,
+                        "RESULT_PATH = " + results])
+    try:
+        run.wait_for(lambda: "Загружена конфигурация " + config in run.log(), "the configuration's log line",
+                     seconds=DEADLINE)
+        run.command("CLOSE")
+        log = run.finish(DEADLINE)
+    finally:
+        run.kill()
+    expect_equal(log[-1:], ["Закрытие программы."], "the log's last line")
+    after = snapshot(root, skip=folders[planted_in])
+    # The program folder is the run's own (its log, settings, records): only the user's files there count.
+    counts = lambda path: not path.startswith(program + "/") or os.path.basename(path) == "users.txt"
+    changed = sorted(path for path in set(before) | set(after) if counts(path) and before.get(path) != after.get(path))
+    expect_equal(changed, [], f"files outside {planted_in} changed")
+    text = "\n".join(log)
+    untold = [name for name in plant.refused + told_and_gone if name not in text]
+    expect_equal(untold, [], f"refused in {planted_in} but not told")
+    told_again = [name for name in plant.refused if text.count(os.path.join(folders[planted_in], name)) > 1]
+    expect_equal(told_again, [], f"refused in {planted_in} and told more than once")
+    left = [name for name in plant.refused + plant.untouched if not os.path.lexists(os.path.join(folders[planted_in], name))]
+    left += [name for name in told_and_gone + gone if os.path.lexists(os.path.join(folders[planted_in], name))]
+    expect_equal(left, [], f"refused in {planted_in} but not kept, or a record of no folder kept")
+
+
+failed = 0
+with tempfile.TemporaryDirectory() as root:
+    for planted_in in ("program", "work", "unsaved", "results", "last-used"):
+        started = time.monotonic()
+        try:
+            case(os.path.join(root, planted_in), planted_in)
+            print(f"ok   {planted_in} ({time.monotonic() - started:.1f} s)")
+        except AssertionError as error:
+            failed += 1
+            print(f"FAIL {planted_in}: {error}")
+print(f"{5 - failed} passed, {failed} failed")
+sys.exit(1 if failed else 0)
