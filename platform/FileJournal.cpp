@@ -330,6 +330,7 @@ void TFileJournal::NoteMoved(const QString &path, const QString &from) {
 }
 
 bool TFileJournal::Begin() {
+    failed_ = PointerPath(AbsoluteFolder(folder_));
     if (!RecordFolderForStart(folder_))
         return false;
     QByteArray text = kHeader;
@@ -339,6 +340,7 @@ bool TFileJournal::Begin() {
     // rename, so that no start of another program ever sees it unlocked while this one runs.
     for (int attempt = 0; attempt < 16 && handle_ < 0; ++attempt) {
         const QString path = folder_ + u'/' + kJournalPrefix + RandomDigits();
+        failed_ = path;
         const QString temporary = AtomicWriteTemporaryName(path);
         const int handle = ::open(JournalBytes(temporary).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (handle < 0) {
@@ -386,6 +388,7 @@ bool TFileJournal::AddCreated(const QString &path) {
 }
 
 bool TFileJournal::Commit() {
+    failed_ = path_;
     return handle_ >= 0 && WriteAll(handle_, kCommitMark) && ::fdatasync(handle_) == 0;
 }
 

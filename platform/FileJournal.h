@@ -64,12 +64,15 @@ public:
 
     // The folder the journal stands in.
     const QString &Folder() const { return folder_; }
+    // After Begin or Commit failed: the file whose write failed, the folder's record or the journal.
+    const QString &FailedFile() const { return failed_; }
 
     struct TNote;
 
 private:
     QString folder_;
     QString path_;
+    QString failed_;
     std::vector<TNote> notes_;
     int handle_ = -1; // the journal, open and locked from Begin to its end
     void Close();
