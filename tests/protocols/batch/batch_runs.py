@@ -773,9 +773,9 @@ def work_folder_as_result_folder(folder):
 def unfiled_protocol_without_result_path(folder):
     """A protocol left open in the work folder that the start cannot file away into Report/UnsavedProtocol,
     under a schedule that names no result folder: the close never files it into the program folder beside
-    R9.ini. On a disk still full (a file-size limit) it stays open and whole in the work folder; once there
-    is room (a file that stood at Report/UnsavedProtocol gone), it goes to Report/UnsavedProtocol. Either way
-    the log says where it is."""
+    R9.ini. On a disk still full (a file-size limit) it stays open and whole in the work folder, and the
+    close's try that fails for the same cause tells nothing more; once there is room (a file that stood at
+    Report/UnsavedProtocol gone), it goes to Report/UnsavedProtocol. Either way the log says where it is."""
     cases = [("blocked", "room again at the close"), ("full", "still full at the close")]
     for name, what in cases:
         program = os.path.join(folder, name)
@@ -813,7 +813,7 @@ def unfiled_protocol_without_result_path(folder):
                      f"{what}: the start's lines on the protocol")
         close_lines = [line for line in log[closing:] if "ротокол" in line]
         if name == "full":
-            expect_equal(close_lines, [refused, left], f"{what}: the close's lines on the protocol")
+            expect_equal(close_lines, [], f"{what}: the close's lines on the protocol (told at the start)")
             expect_equal({n: open(os.path.join(work, n), "rb").read() for n in os.listdir(work)}, protocol,
                          f"{what}: the work folder")
         else:
