@@ -165,17 +165,16 @@ void TForm_Scenario::InitGrid() {
     SG->installEventFilter(this);
     SG->viewport()->installEventFilter(this);
     connect(SG->verticalScrollBar(), &QScrollBar::valueChanged, this, &TForm_Scenario::PlaceGridControls);
-    connect(SG, &QTableWidget::currentCellChanged, this,
-            [this](int row, int column, int, int previousColumn) {
-                // Only the result cells become current; a press elsewhere selects its row. The summary row
-                // is taken too: Continue on it ends a paused run there, or sends a series paused between
-                // its runs back to its wait.
-                if (row < 0 || IsResultColumn(column))
-                    return;
-                const int targetColumn = IsResultColumn(previousColumn) ? previousColumn : ColResult;
-                const QSignalBlocker blocker(SG);
-                SG->setCurrentCell(row, targetColumn);
-            });
+    connect(SG, &QTableWidget::currentCellChanged, this, [this](int row, int column, int, int previousColumn) {
+        // Only the result cells become current; a press elsewhere selects its row. The summary row
+        // is taken too: Continue on it ends a paused run there, or sends a series paused between
+        // its runs back to its wait.
+        if (row < 0 || IsResultColumn(column))
+            return;
+        const int targetColumn = IsResultColumn(previousColumn) ? previousColumn : ColResult;
+        const QSignalBlocker blocker(SG);
+        SG->setCurrentCell(row, targetColumn);
+    });
 }
 
 bool TForm_Scenario::eventFilter(QObject *watched, QEvent *event) {

@@ -343,8 +343,8 @@ QString KeptComment() {
 QString toldFailure;
 
 void TellFilingFailure(const TFilingFailure &failure, const QString &target, const QString &pages, bool asked) {
-    const QString cause = QFileInfo(failure.Path).absolutePath() + u'|' + QString::number(failure.Error) + u'|' +
-                          target;
+    const QString cause =
+        QFileInfo(failure.Path).absolutePath() + u'|' + QString::number(failure.Error) + u'|' + target;
     if (!asked && failure.NotRestored.isEmpty() && cause == toldFailure)
         return;
     toldFailure = cause;

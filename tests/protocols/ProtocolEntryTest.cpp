@@ -157,8 +157,8 @@ TEST_F(ProtocolEntryTest, ScenarioAndRemoteControlTitlesAndHeaders) {
     };
     const Case cases[] = {
         {"scenario, own", 0, 3, 0, false, "", "<NOBR>Линия &lt;A&gt;</NOBR>", "<NOBR>Проверка №0007</NOBR>  "},
-        {"scenario, remote", 1, 3, 0, false, "",
-         "<NOBR>Линия &lt;A&gt; <FONT COLOR=\"#008000\">(уд.R-9)</FONT></NOBR>", "<NOBR>Проверка №0007</NOBR>  "},
+        {"scenario, remote", 1, 3, 0, false, "", "<NOBR>Линия &lt;A&gt; <FONT COLOR=\"#008000\">(уд.R-9)</FONT></NOBR>",
+         "<NOBR>Проверка №0007</NOBR>  "},
         {"under control", 0, 0, 2, true, "", "<NOBR>SIN/2_Г_И_симм/1024 кГц</NOBR>", ""},
         {"under control, remote scenario", 0, 0, 2, true, "Дальний", "<NOBR>конф&amp;1</NOBR>",
          "<NOBR>Дальний №0012</NOBR>  "},

@@ -847,8 +847,8 @@ protected:
         for (const auto &[header, title] : entries) {
             const bool user = title.contains(QStringLiteral("своя"));
             own += user ? 1 : 0;
-            EXPECT_EQ(header.contains(QStringLiteral("run №")), !user) << title.toStdString() << " under "
-                                                                       << header.toStdString();
+            EXPECT_EQ(header.contains(QStringLiteral("run №")), !user)
+                << title.toStdString() << " under " << header.toStdString();
         }
         EXPECT_EQ(own, 1);
         ASSERT_FALSE(entries.empty());
