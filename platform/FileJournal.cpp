@@ -44,6 +44,7 @@ QString AbsoluteFolder(const QString &folder) {
 int WriteJournal(TJournalFile &part, const QByteArray &text) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString name = FileJournalName();
+        part.Name = name;
         const QString temporary = AtomicWriteTemporaryName(name);
         const QByteArray encoded = EncodedName(temporary);
         const int handle =
@@ -60,7 +61,6 @@ int WriteJournal(TJournalFile &part, const QByteArray &text) {
         else
             error = RenameAt(part.FolderHandle, temporary, part.FolderHandle, name, false);
         if (error == 0) {
-            part.Name = name;
             part.Handle = handle;
             return 0;
         }
@@ -199,12 +199,20 @@ bool TFileJournal::Begin() {
     // A journal of one folder stands in it, that folder's record held meanwhile; one of several folders in
     // the program folder, which every start recovers.
     file_.Folder = folders ? AbsoluteFolder(ProgramDir()) : parts_.front().Folder;
+    // A failure names what could not be written or opened: the folder's record, a folder, the journal.
+    failed_ = ProgramDir() + FolderRecordName(file_.Folder);
     bool opened = folders || (record_ = HoldFolderRecord(file_.Folder)) >= 0;
-    opened = opened && (file_.FolderHandle = OpenFolder(file_.Folder)) >= 0;
+    const auto openFolder = [&](const QString &folder, int &handle) {
+        failed_ = folder;
+        return (handle = OpenFolder(folder)) >= 0;
+    };
+    opened = opened && openFolder(file_.Folder, file_.FolderHandle);
     for (TJournalPart &part : parts_)
-        opened = opened && (part.FolderHandle = OpenFolder(part.Folder)) >= 0;
+        opened = opened && openFolder(part.Folder, part.FolderHandle);
     const QByteArray text = JournalText(parts_, folders);
     int error = !opened ? (errno ? errno : EIO) : text.size() > kLargestJournal ? EFBIG : WriteJournal(file_, text);
+    if (opened)
+        failed_ = file_.Folder + u'/' + file_.Name;
     errno = 0;
     if (error == 0 && ::fsync(file_.FolderHandle) != 0) {
         // Nothing was changed under it yet: should it come back, its play-back finds nothing to undo.
@@ -231,6 +239,7 @@ bool TFileJournal::AddCreated(const QString &path) {
 }
 
 bool TFileJournal::Commit() {
+    failed_ = file_.Folder + u'/' + file_.Name;
     return open_ && WriteAll(file_.Handle, CommitMark()) && ::fdatasync(file_.Handle) == 0;
 }
 

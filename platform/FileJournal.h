@@ -74,12 +74,15 @@ public:
 
     // The folder the journal stands in (the first of the change's).
     const QString &Folder() const { return folder_; }
+    // After Begin or Commit failed: the file whose write failed, the folder's record or the journal.
+    const QString &FailedFile() const { return failed_; }
 
 private:
     std::size_t PartOf(const QString &path);
     void Note(const QString &path, TJournalNote note);
     void Close();
     QString folder_;
+    QString failed_;
     std::vector<TJournalPart> parts_;
     TJournalSteps steps_;
     TJournalFile file_;

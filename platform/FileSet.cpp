@@ -272,7 +272,7 @@ bool TFileSet::Commit() {
             journal_->NoteRemovedWhenFinished(path);
     errno = 0;
     if (!journal_->Begin())
-        return Refuse(journal_->Folder(), errno);
+        return Refuse(journal_->FailedFile(), errno);
     for (TStaged &file : staged_) {
         errno = 0;
         if (!Keep(file))
@@ -298,7 +298,7 @@ bool TFileSet::Commit() {
         return false;
     errno = 0;
     if (!journal_->Commit())
-        return Refuse(journal_->Folder(), errno);
+        return Refuse(journal_->FailedFile(), errno);
     committed_ = true;
     journal_->Finish();
     return true;

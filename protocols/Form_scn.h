@@ -240,6 +240,10 @@ private:
     void FinishRow();
     void ScheduleRepeat();
     void TakeResults(bool remote);
+    // The run's entries and summary go under its own run's header: a protocol that an entry of the user's
+    // own opened while the run was held (the main window's Protocol in a pause) is closed in the build
+    // folder beside the run's pages, to be filed with them when the series ends.
+    void SetOwnProtocolAside();
     void ShowRunWindow();
     void Beeps();
     // Ends a run or the series it belongs to: nothing runs or waits any more, the protocol the series kept
@@ -252,10 +256,26 @@ private:
     bool LeaveRun();
     // The window closed while a step ran below its close: it goes once that step has returned.
     void ReleaseAfterStep();
+    // Held while the window asks the user something (a file dialog, a question): a series' next run that
+    // comes due meanwhile waits until the answer has been acted on, so that the answer (a scenario to open,
+    // a series to end) meets the wait it was asked in.
+    class TAsking {
+    public:
+        explicit TAsking(TForm_Scenario &form) : form_(form) { ++form_.asking_; }
+        ~TAsking() { --form_.asking_; }
+        TAsking(const TAsking &) = delete;
+        TAsking &operator=(const TAsking &) = delete;
+
+    private:
+        TForm_Scenario &form_;
+    };
+    int asking_ = 0;
     bool releasePending_ = false;
     int shownSecondsLeft_ = -1;
     uint32_t requestTick_ = 0;
     bool peerRefused_ = false;
+    // The header of the protocol the run's entries went into last.
+    QString runHeader_;
 
     void InitGrid();
     void SizeFirstColumn();

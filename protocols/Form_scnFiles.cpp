@@ -41,6 +41,7 @@ const QString ConfigFilter = QStringLiteral("*.cfg|*.cfg");
 QString TForm_Scenario::AskOpenName(const TSaveDialogRequest &request) {
     if (BatchMessagesDiverted())
         return {};
+    const TAsking asking(*this);
     const auto &ask = ScenarioWindowHost().AskOpenFile;
     if (ask)
         return ask(this, request);
@@ -53,6 +54,7 @@ QString TForm_Scenario::AskOpenName(const TSaveDialogRequest &request) {
 QString TForm_Scenario::AskSaveName(TSaveDialogRequest request, const QString &extension) {
     if (BatchMessagesDiverted())
         return {};
+    const TAsking asking(*this);
     for (;;) {
         const auto &ask = ScenarioWindowHost().AskSaveFile;
         const QString chosen = ask ? ask(window(), request)
@@ -85,6 +87,7 @@ bool TForm_Scenario::WriteScenario(const QString &fileName) {
 }
 
 int TForm_Scenario::AskSaveScenario() {
+    const TAsking asking(*this);
     const int answer = ShowMessage({QStringLiteral("Сохранить текущий сценарий ?"), QStringLiteral("Внимание!"),
                                     MsgIcon::Warning, MsgButtons::YesNoCancel});
     if (answer == IdYes)

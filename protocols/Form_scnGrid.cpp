@@ -165,16 +165,16 @@ void TForm_Scenario::InitGrid() {
     SG->installEventFilter(this);
     SG->viewport()->installEventFilter(this);
     connect(SG->verticalScrollBar(), &QScrollBar::valueChanged, this, &TForm_Scenario::PlaceGridControls);
-    connect(SG, &QTableWidget::currentCellChanged, this,
-            [this](int row, int column, int previousRow, int previousColumn) {
-                // Only the result cells of data rows become current; a press elsewhere selects its row.
-                if (row < 0 || (IsResultColumn(column) && row + 1 < SG->rowCount()))
-                    return;
-                const int targetRow = row + 1 < SG->rowCount() ? row : std::max(previousRow, 0);
-                const int targetColumn = IsResultColumn(previousColumn) ? previousColumn : ColResult;
-                const QSignalBlocker blocker(SG);
-                SG->setCurrentCell(targetRow, targetColumn);
-            });
+    connect(SG, &QTableWidget::currentCellChanged, this, [this](int row, int column, int, int previousColumn) {
+        // Only the result cells become current; a press elsewhere selects its row. The summary row
+        // is taken too: Continue on it ends a paused run there, or sends a series paused between
+        // its runs back to its wait.
+        if (row < 0 || IsResultColumn(column))
+            return;
+        const int targetColumn = IsResultColumn(previousColumn) ? previousColumn : ColResult;
+        const QSignalBlocker blocker(SG);
+        SG->setCurrentCell(row, targetColumn);
+    });
 }
 
 bool TForm_Scenario::eventFilter(QObject *watched, QEvent *event) {

@@ -510,6 +510,13 @@ void TForm_Scenario::StepWaitLink() {
     }
 }
 
+void TForm_Scenario::SetOwnProtocolAside() {
+    if (ProtocolState != 1 || ProtocolHeaderText == runHeader_)
+        return;
+    ProtocolState = 0;
+    ScenarioRunState().RunProtocolsUnfiled = true;
+}
+
 // Takes one side's results of the current row into the row and the protocol.
 void TForm_Scenario::TakeResults(bool remote) {
     TScenarClass &s = *CurrentScenario;
@@ -517,7 +524,10 @@ void TForm_Scenario::TakeResults(bool remote) {
     TProtocolSnapshot &holder = remote ? RemoteProtocolSnapshot : LocalProtocolSnapshot;
     (remote ? row.RemoteQuality : row.Quality) = SnapshotEntry(holder, 0).Value;
     (remote ? row.RemoteNormOk : row.NormOk) = SnapshotEntry(holder, 1).Verdict;
+    SetOwnProtocolAside();
     AddProtocolEntry(remote ? 1 : 0, holder, 1, QString());
+    if (ProtocolState == 1)
+        runHeader_ = ProtocolHeaderText;
     QString &first = remote ? FirstRemoteRef : FirstLocalRef;
     if (first.isEmpty())
         first = PageReference(ListPage);
@@ -644,6 +654,7 @@ void TForm_Scenario::FinishRow() {
 }
 
 void TForm_Scenario::EndRun(ScenarioPhase next) {
+    SetOwnProtocolAside();
     WriteScenarioSummary(*this);
     TScenarioRunState &run = ScenarioRunState();
     if (next == ScenarioPhase::Finished) {
@@ -673,6 +684,8 @@ void TForm_Scenario::ScheduleRepeat() {
 }
 
 void TForm_Scenario::Timer1Timer() {
+    if (asking_ > 0)
+        return;
     TScenarClass &s = *CurrentScenario;
     // Taken from the due tick, not as a negated difference, which overflows at the half range.
     const int32_t left = int32_t(uint32_t(s.RunStartTick) - GetTickCount());

@@ -191,7 +191,7 @@ void WriteContentsRow(const std::vector<ParamDescriptor> &rows) {
     AppendToProtocolPage(ContentsPage, lines);
 }
 
-void AddProtocolEntry(int remote, TProtocolSnapshot &holder, int scenarioRow, const QString &comment) {
+void AddProtocolEntry(int remote, TProtocolSnapshot &holder, int scenarioRow, const QString &comment, bool peerLink) {
     if (Stopping || holder.HasData == 0)
         return;
     if (ProtocolClosing() || ProtocolHoldsTornEntry) {
@@ -209,7 +209,8 @@ void AddProtocolEntry(int remote, TProtocolSnapshot &holder, int scenarioRow, co
         return;
     }
     ProtocolHeader = header;
-    UnderRemoteControl = DeviceSettings->PeerConnectState > 0 ? 1 : 0;
+    if (peerLink)
+        UnderRemoteControl = DeviceSettings->PeerConnectState > 0 ? 1 : 0;
     // The peer's block carries the peer's clock; the entry is stamped with this analyser's newest data.
     const double time = remote ? LastDataTime : header.Time;
     ProtocolConnName = ConnectionTypeNames.value(header.ConnectionType);

@@ -29,7 +29,11 @@ TProtocolScenario &ProtocolScenario();
 // and written when that has ended, see KeepPeerEntry); a block that does not decode (a kind outside 1..7, or too short for
 // its rows) goes to the debug log and the holder is cleared. The holder stays ready when the protocol
 // cannot be opened, and is cleared (ready and master-finished flags) once the entry is written.
-void AddProtocolEntry(int remote, TProtocolSnapshot &holder, int scenarioRow, const QString &comment);
+// An entry the remote link makes (peerLink) marks the protocol as written under the peer's control while
+// the peer controls this analyser (UnderRemoteControl); an entry of this analyser's own leaves the mark as
+// it is, so that a protocol of its own made while paired keeps its own comment.
+void AddProtocolEntry(int remote, TProtocolSnapshot &holder, int scenarioRow, const QString &comment,
+                      bool peerLink = false);
 
 // Opens a new protocol for the current entry: its folder, header, page names and the first lines of its
 // pages. False when a page cannot be opened or created.

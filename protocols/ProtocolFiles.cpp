@@ -266,9 +266,16 @@ void MarkFiledInWorkFolder(const QString &work) {
         AppendToProtocolPage(ContentsPage, {QStringLiteral("</table>\n")});
 }
 
-// Files the protocol whole or not at all: false, after a message naming the file that failed, with the
-// target folder as it was and the protocol open and whole in the work folder.
-bool FileProtocol() {
+// A filing that failed: the file that failed and its cause, and the files that could not be put back.
+struct TFilingFailure {
+    QString Path;
+    int Error = 0;
+    QStringList NotRestored;
+};
+
+// Files the protocol whole or not at all: false, with `failure` filled, the target folder as it was and
+// the protocol open and whole in the work folder.
+bool FileProtocol(TFilingFailure &failure) {
     const QString work = QFileInfo(ProtocolFilePaths[ListPage]).absolutePath() + '/';
     const QString target = ProtocolDirReport();
     const auto same = [](const QString &a, const QString &b) {
@@ -298,9 +305,7 @@ bool FileProtocol() {
             files.RemoveWhenCommitted(QDir(work).filePath(name));
     }
     if (!staged || !files.Commit()) {
-        ShowCannotOpen(files.FailedPath(), files.FailedError());
-        for (const QString &path : files.TakeBack())
-            ShowCannotRestore(path);
+        failure = {files.FailedPath(), files.FailedError(), files.TakeBack()};
         return false;
     }
     if (!batch && !QDir(work).entryList(QDir::Files).isEmpty())
@@ -325,6 +330,53 @@ void TellProtocolFolder(const QString &text) {
     ShowMessage(request);
 }
 
+// The comment a filing that failed was to give the open protocol, kept with the contents page it belongs
+// to beside this copy's work folder (Report/Temp<n>.comment: nothing that empties or files the work folder
+// takes it), so that the filing that finally succeeds, after a restart too, gives it.
+QString KeptCommentPath() {
+    return ReportTempFolder().chopped(1) + QStringLiteral(".comment");
+}
+
+void KeepComment() {
+    const QByteArray kept = ProtocolFilePaths[ContentsPage].toUtf8() + '\n' + ProtocolComment.toUtf8();
+    if (PageBytes(KeptCommentPath()) != kept && QDir().mkpath(QFileInfo(KeptCommentPath()).absolutePath()))
+        WriteFileAtomically(KeptCommentPath(), kept);
+}
+
+void ForgetKeptComment() {
+    QFile::remove(KeptCommentPath());
+}
+
+// The comment kept for the open protocol; empty when none was kept for it.
+QString KeptComment() {
+    const QByteArray kept = PageBytes(KeptCommentPath()).value_or(QByteArray());
+    const qsizetype end = kept.indexOf('\n');
+    if (end < 0 || QString::fromUtf8(kept.left(end)) != ProtocolFilePaths[ContentsPage])
+        return {};
+    return QString::fromUtf8(kept.mid(end + 1));
+}
+
+// A failure the user did not ask for (the retries of a protocol left open: at the next run, while the
+// program closes) is told once for one cause: the folder of the file that failed, its error and the target
+// folder. A failure of a filing the user chose the folder for is told each time.
+QString toldFailure;
+
+void TellFilingFailure(const TFilingFailure &failure, const QString &target, const QString &pages, bool asked) {
+    const QString cause =
+        QFileInfo(failure.Path).absolutePath() + u'|' + QString::number(failure.Error) + u'|' + target;
+    if (!asked && failure.NotRestored.isEmpty() && cause == toldFailure)
+        return;
+    toldFailure = cause;
+    ShowCannotOpen(failure.Path, failure.Error);
+    for (const QString &path : failure.NotRestored)
+        ShowCannotRestore(path);
+    ShowProtocolFileFailure(QStringLiteral("Сохранение протокола в каталог ") + target +
+                            QStringLiteral(" не произведено!"));
+    // Nobody sees the work folder unless the log names it.
+    if (BatchMessagesDiverted() && IsProtocolWorkFolder(pages))
+        TellProtocolFolder(QStringLiteral("Протокол оставлен в каталоге ") + pages);
+}
+
 void CloseNow(bool unattended) {
     if (ProtocolState != 1 || ProtocolFilePaths[ContentsPage].isEmpty() || ContentsTableClosed()) {
         ProtocolState = 0;
@@ -334,6 +386,7 @@ void CloseNow(bool unattended) {
     const QString pages = QFileInfo(ProtocolFilePaths[ListPage]).absolutePath() + '/';
     const bool inWorkFolder = IsProtocolWorkFolder(pages);
     bool filed = true;
+    bool asked = false;
     // A protocol the start could not file away, under a schedule that names no result folder: it goes where
     // the start files it, not into the program folder beside R9.ini, and the log says where it went.
     const bool filedAway =
@@ -342,7 +395,7 @@ void CloseNow(bool unattended) {
         dirReport = ProgramDir() + (unattended || filedAway ? QStringLiteral("Report/UnsavedProtocol/")
                                                             : QStringLiteral("Report/Remote/"));
         QDir().mkpath(dirReport);
-        ProtocolComment = unattended || filedAway ? QString() : LoadStr(452);
+        ProtocolComment = unattended || filedAway ? KeptComment() : LoadStr(452);
     } else if (PackageWork) {
         dirReport = ProtocolWorkFolder();
         QDir().mkpath(dirReport);
@@ -354,23 +407,25 @@ void CloseNow(bool unattended) {
             return;
         dirReport = pages;
     } else {
+        asked = true;
         filed = AskProtocolDialog(1);
     }
     UnderRemoteControl = 0;
     if (filed) {
-        if (!FileProtocol()) {
-            ShowProtocolFileFailure(QStringLiteral("Сохранение протокола в каталог ") + dirReport +
-                                    QStringLiteral(" не произведено!"));
-            // Nobody sees the work folder unless the log names it.
-            if (BatchMessagesDiverted() && inWorkFolder)
-                TellProtocolFolder(QStringLiteral("Протокол оставлен в каталоге ") + pages);
-        } else if (filedAway) {
-            TellProtocolFolder(QStringLiteral("Протокол сохранен в каталоге ") + dirReport);
+        TFilingFailure failure;
+        if (!FileProtocol(failure)) {
+            KeepComment();
+            TellFilingFailure(failure, dirReport, pages, asked);
+            return;
         }
+        if (filedAway)
+            TellProtocolFolder(QStringLiteral("Протокол сохранен в каталоге ") + dirReport);
     } else {
         ClearOrMoveFiles(ReportTempFolder(), QString(), false);
         ProtocolState = -1;
     }
+    ForgetKeptComment();
+    toldFailure.clear();
 }
 
 // Kept entries wait while a protocol holding a piece of a failed entry is open: they go into the next one.
@@ -420,7 +475,7 @@ void CloseProtocolLeftIn(const QString &folder) {
     for (int page : {FramesetPage, ListPage, ContentsPage})
         ProtocolFilePaths[std::size_t(page)] = folder + ProtocolFileNames[std::size_t(page)];
     ProtocolState = 1;
-    const QString comment = std::exchange(ProtocolComment, QString());
+    const QString comment = std::exchange(ProtocolComment, KeptComment());
     CloseProtocol(false);
     ProtocolComment = comment;
 }

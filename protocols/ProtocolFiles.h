@@ -29,8 +29,8 @@ QString &ProtocolDirReport();
 // empty.
 void InitProtocolFiles();
 // At start under batch control, once the result folder is known and before anything writes into it: a
-// protocol that a killed run left open there is filed where it stands with its own empty comment, so that
-// the next run's comment never fills its fields.
+// protocol that a killed run left open there is filed where it stands with its own comment (the one a failed
+// filing kept for it, else an empty one), so that the next run's comment never fills its fields.
 void CloseProtocolLeftIn(const QString &folder);
 
 // Files the open protocol. unattended (at start, and when the remote link takes this analyser over):
@@ -42,7 +42,9 @@ void CloseProtocolLeftIn(const QString &folder);
 // while another close runs or while an entry is written, waits and runs when that has ended. A filing is whole or nothing: one that cannot write every page and picture (a full disk,
 // a folder the user may not write) or give the protocol's anchors free names in every page leaves the
 // target folder as it was, says so, and leaves the protocol open in the work folder (under batch control
-// the log names that folder).
+// the log names that folder). Such a failure is told once for one cause unless the user chose the folder, and
+// the comment the filing was to give is kept in the work folder for the filing that succeeds, after a
+// restart too.
 void CloseProtocol(bool unattended);
 // True from the start of a close (or of the protocol button's comment dialog, or of an entry) until it has
 // ended: the protocol's pages must not grow meanwhile.

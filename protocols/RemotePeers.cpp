@@ -17,6 +17,8 @@ ScenarioEvent EventOf(TRemoteLinkPeers::PeerEvent event) {
         return ScenarioEvent::PeerAsksResults;
     case TRemoteLinkPeers::PeerEvent::Results:
         return ScenarioEvent::PeerResults;
+    case TRemoteLinkPeers::PeerEvent::RefusedUnpaired:
+        return ScenarioEvent::RefusedUnpaired;
     case TRemoteLinkPeers::PeerEvent::RefusesMode:
         break;
     }
@@ -30,7 +32,7 @@ void RegisterProtocolPeers() {
     peers.ProtocolOpen = [] { return ProtocolState == 1; };
     peers.ProtocolIsRemote = [] { return UnderRemoteControl == 1; };
     peers.AddProtocolEntry = [](int remote) {
-        AddProtocolEntry(remote, remote ? RemoteProtocolSnapshot : LocalProtocolSnapshot, 0, QString());
+        AddProtocolEntry(remote, remote ? RemoteProtocolSnapshot : LocalProtocolSnapshot, 0, QString(), true);
     };
     peers.CloseProtocol = [](int flag) { CloseProtocol(flag != 0); };
 }

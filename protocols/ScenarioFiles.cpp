@@ -98,9 +98,12 @@ void StoreConfigPath(TScenarClass &scenario, ScenarioRow &row, QString path) {
 // The scenario is not taken at all: a part of it run or saved back would lose the rest.
 void ReportDamaged(const QString &fileName, const QString &detail) {
     DebugLog(QStringLiteral("Damaged scenario file ") + fileName + QStringLiteral(": ") + detail);
-    const QString text = QStringLiteral("Файл сценария поврежден:\n") + fileName;
-    ShowMessage({detail.isEmpty() ? text : text + u'\n' + detail, LoadStr(5), MsgIcon::Warning, MsgButtons::Ok,
-                 BatchCloseCode, 1});
+    MessageRequest request{QStringLiteral("Файл сценария поврежден:\n") + fileName, LoadStr(5), MsgIcon::Warning,
+                           MsgButtons::Ok, BatchCloseCode, 1};
+    // What the file lacks goes below the name, in the batch log on a line of its own.
+    if (!detail.isEmpty())
+        request.lines << detail;
+    ShowMessage(request);
 }
 
 // The stored scenario name of a results file; when that file is gone, its name in the results file's

@@ -43,6 +43,8 @@ constexpr std::array<std::array<TScenarioMove, ScenarioPhaseCount>, ScenarioEven
     /* PeerAsks */     {{{A::Allow, L},          Keep(R),               Keep(W),                Keep(M),                 Keep(U),                 Keep(S),                 {A::Allow, F}}},
     /* PeerResults */  {{{A::Allow, L},          Keep(R),               {A::ToRow, W},          Keep(M),                 Keep(U),                 Keep(S),                 {A::Allow, F}}},
     /* PeerRefuses */  {{Ign(L),                 {A::ToRow, R},         {A::ToRow, W},          Ign(M),                  Ign(U),                  Ign(S),                  Ign(F)}},
+    // No row asked anything of the peer: the row under way measures on, only the peer's request fails.
+    /* Unpaired */     {{Ign(L),                 Ign(R),                Ign(W),                 Ign(M),                  Ign(U),                  Ign(S),                  Ign(F)}},
 }};
 // clang-format on
 

@@ -41,8 +41,9 @@ enum class ScenarioEvent : uint8_t {
     PeerAsksResults, // the peer asks for this analyser's results, which it adds to its own protocol
     PeerResults,     // the peer's results arrive
     PeerRefusesMode, // the peer refuses the mode asked of it
+    RefusedUnpaired, // this analyser refuses a request the peer sent while not paired with it
 };
-inline constexpr int ScenarioEventCount = 22;
+inline constexpr int ScenarioEventCount = 23;
 
 // What an event does.
 enum class ScenarioAction : uint8_t {

@@ -57,8 +57,9 @@ struct TRemoteLinkPeers {
     // answer is true when the link's own work on this analyser's protocol goes on (an entry added, a
     // protocol filed, a message shown), false when a run or series held here keeps its protocol to itself
     // (it is filed once, whole, when the series ends) or the row under way takes the event (the peer's
-    // results for it, the peer's refusal of its mode).
-    enum class PeerEvent { Pairing, AsksResults, Results, RefusesMode };
+    // results for it, the peer's refusal of its mode). RefusedUnpaired is this analyser's own refusal of a
+    // request the peer sent while not paired with it: no refusal by the peer.
+    enum class PeerEvent { Pairing, AsksResults, Results, RefusesMode, RefusedUnpaired };
     std::function<bool(PeerEvent event)> ScenarioPeerEvent;
     // The configuration last loaded or saved (the main window's ConfigFileName).
     std::function<QString()> ConfigFileName;

@@ -66,13 +66,17 @@ void EndRemoteLink() {
 void ShowModeNotSupported(const TUnsupportedModes &unsupported) {
     MarkPeerBlocked();
     BlockGenerator();
+    // Entries 1, 4 and 5 come from the peer, which refuses the mode asked of it; entry 15 alone is this
+    // analyser's own refusal of a request that came unpaired, which no row of its own asked for.
+    const bool peerRefuses = unsupported[1] || unsupported[4] || unsupported[5];
     QString text;
-    if (unsupported[1] || unsupported[4] || unsupported[5])
+    if (peerRefuses)
         text = LoadStr(456);
     else if (unsupported[UnpairedAccess])
         text = LoadStr(457);
     CallPeer(RemoteLinkPeers().ShowStatusText, text);
-    PeerEventGoesOn(TRemoteLinkPeers::PeerEvent::RefusesMode);
+    PeerEventGoesOn(peerRefuses ? TRemoteLinkPeers::PeerEvent::RefusesMode
+                                : TRemoteLinkPeers::PeerEvent::RefusedUnpaired);
 }
 
 void RunProgramStep(uint8_t code, const TUnsupportedModes &unsupported) {

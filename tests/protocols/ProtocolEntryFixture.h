@@ -197,17 +197,18 @@ protected:
         return ReadyHolder(time, kind, quality, verdict);
     }
 
-    void Entry(TDateTime time, const QString &comment = {}, int remote = 0) {
+    // peerLink: made by the remote link, as the peer's request for this analyser's results makes it.
+    void Entry(TDateTime time, const QString &comment = {}, int remote = 0, bool peerLink = false) {
         TProtocolSnapshot holder = Ready(time);
-        AddProtocolEntry(remote, holder, 0, comment);
+        AddProtocolEntry(remote, holder, 0, comment, peerLink);
     }
 
     // An own SIN entry whose one protocolled curve (the table's first graph row, with no points) comes
     // with a picture of its graph window; the table's flags are put back at the end of the test.
-    void EntryWithPicture(TDateTime time, const QString &comment = {}) {
+    void EntryWithPicture(TDateTime time, const QString &comment = {}, bool peerLink = false) {
         TProtocolSnapshot holder;
         ReadyWithPicture(time, holder);
-        AddProtocolEntry(0, holder, 0, comment);
+        AddProtocolEntry(0, holder, 0, comment, peerLink);
     }
     // The holder of such an entry.
     void ReadyWithPicture(TDateTime time, TProtocolSnapshot &holder) {

@@ -150,19 +150,23 @@ TEST_F(ProtocolEntryTest, ScenarioAndRemoteControlTitlesAndHeaders) {
     struct Case {
         const char *name;
         int remote, scenarioRow, peerState;
+        bool peerLink; // made by the remote link (the peer's request), not by this analyser
         const char *remoteScenario;
         const char *title;  // after "<NOBR>15.03.13 10:22:05 </NOBR> "
         const char *header; // after the stamp
     };
     const Case cases[] = {
-        {"scenario, own", 0, 3, 0, "", "<NOBR>Линия &lt;A&gt;</NOBR>", "<NOBR>Проверка №0007</NOBR>  "},
-        {"scenario, remote", 1, 3, 0, "", "<NOBR>Линия &lt;A&gt; <FONT COLOR=\"#008000\">(уд.R-9)</FONT></NOBR>",
+        {"scenario, own", 0, 3, 0, false, "", "<NOBR>Линия &lt;A&gt;</NOBR>", "<NOBR>Проверка №0007</NOBR>  "},
+        {"scenario, remote", 1, 3, 0, false, "", "<NOBR>Линия &lt;A&gt; <FONT COLOR=\"#008000\">(уд.R-9)</FONT></NOBR>",
          "<NOBR>Проверка №0007</NOBR>  "},
-        {"under control", 0, 0, 2, "", "<NOBR>SIN/2_Г_И_симм/1024 кГц</NOBR>", ""},
-        {"under control, remote scenario", 0, 0, 2, "Дальний", "<NOBR>конф&amp;1</NOBR>",
+        {"under control", 0, 0, 2, true, "", "<NOBR>SIN/2_Г_И_симм/1024 кГц</NOBR>", ""},
+        {"under control, remote scenario", 0, 0, 2, true, "Дальний", "<NOBR>конф&amp;1</NOBR>",
          "<NOBR>Дальний №0012</NOBR>  "},
-        {"scenario under control, remote scenario wins", 0, 3, 2, "Дальний", "<NOBR>Линия &lt;A&gt;</NOBR>",
+        {"scenario under control, remote scenario wins", 0, 3, 2, true, "Дальний", "<NOBR>Линия &lt;A&gt;</NOBR>",
          "<NOBR>Дальний №0012</NOBR>  "},
+        // The user's own entry while the peer controls this analyser is no entry of the peer's control.
+        {"own entry while paired", 0, 0, 2, false, "Дальний",
+         "<NOBR>SIN/2_Г_И_симм/1024 кГц<FONT COLOR=\"#008000\">&nbsp(комментарий)</FONT></NOBR>", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,8 +178,8 @@ TEST_F(ProtocolEntryTest, ScenarioAndRemoteControlTitlesAndHeaders) {
         PeerScenario.Number = 12;
         TProtocolSnapshot holder = Ready(March15(10, 22, 5));
         LastDataTime = March15(10, 22, 5);
-        AddProtocolEntry(c.remote, holder, c.scenarioRow, QStringLiteral("комментарий"));
-        EXPECT_EQ(UnderRemoteControl, c.peerState > 0 ? 1 : 0);
+        AddProtocolEntry(c.remote, holder, c.scenarioRow, QStringLiteral("комментарий"), c.peerLink);
+        EXPECT_EQ(UnderRemoteControl, c.peerLink && c.peerState > 0 ? 1 : 0);
         EXPECT_EQ(ProtocolEntryTitle, QStringLiteral("<NOBR>15.03.13 10:22:05 </NOBR> ") + QString::fromUtf8(c.title));
         EXPECT_EQ(ProtocolHeaderText,
                   QStringLiteral("15.03.13 10:22:05 ") + QString::fromUtf8(c.header) + ProtocolCommentField());

@@ -18,7 +18,9 @@ protected:
     // The protocol's first entry at 10:22:05, and the holder of an own entry at 10:22:09 that is to fail:
     // both with a picture (the second one's cannot be saved, as a folder stands at its name), or both
     // without (the second one's data section does not fit on the disk after its contents row did).
-    void Prepare(bool picture, TProtocolSnapshot &failing) {
+    // peerLink: the entries are the peer's control's (its requests for this analyser's results).
+    void Prepare(bool picture, TProtocolSnapshot &failing, bool peerLink = false) {
+        peerLink_ = peerLink;
         picture_ = picture;
         TProtocolSnapshot first;
         if (picture) {
@@ -28,7 +30,7 @@ protected:
             first = Ready(March15(10, 22, 5));
             failing = Ready(March15(10, 22, 9));
         }
-        AddProtocolEntry(0, first, 0, {});
+        AddProtocolEntry(0, first, 0, {}, peerLink);
         ASSERT_EQ(ProtocolState, 1);
     }
 
@@ -56,7 +58,7 @@ protected:
             }
             return IdOk;
         });
-        AddProtocolEntry(0, holder, 0, {});
+        AddProtocolEntry(0, holder, 0, {}, peerLink_);
         limit.reset();
         CollectMessages();
         EXPECT_TRUE(ran) << "the entry must fail for this test to mean anything";
@@ -70,6 +72,7 @@ protected:
     }
 
     bool picture_ = false;
+    bool peerLink_ = false;
 };
 
 // A close that the box lets in (the peer's sync files the protocol unattended; under remote control the
@@ -93,7 +96,7 @@ TEST_F(FailedEntryTest, ACloseDuringTheErrorBoxFilesNothingOfTheFailedEntry) {
         Fresh();
         Settings.PeerConnectState = c.remoteControl ? 1 : 0;
         TProtocolSnapshot holder;
-        Prepare(c.picture, holder);
+        Prepare(c.picture, holder, c.remoteControl);
         WriteFailing(holder, [&c] { CloseProtocol(!c.remoteControl); });
         EXPECT_EQ(ProtocolState, 0) << "the filed protocol stays filed";
         EXPECT_EQ(holder.HasData, 1) << "the results wait for another try";

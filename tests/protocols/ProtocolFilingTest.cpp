@@ -229,7 +229,7 @@ TEST_F(ProtocolEntryTest, CancelDeletesTheWorkFilesAndTheNextEntryOpensANewProto
 
 TEST_F(ProtocolEntryTest, UnderRemoteControlTheProtocolGoesToReportRemote) {
     Settings.PeerConnectState = 2;
-    Entry(March15(10, 22, 5));
+    Entry(March15(10, 22, 5), {}, 0, true);
     EXPECT_EQ(UnderRemoteControl, 1);
     CloseProtocol(false);
     EXPECT_EQ(UnderRemoteControl, 0);

@@ -183,7 +183,7 @@ TEST_F(ProtocolFilingTest, AFilingThatCannotWriteEveryFileFilesNothing) {
 // filed whole into another folder afterwards.
 TEST_F(ProtocolEntryTest, AFolderThatCannotBeMadeTakesNothingAndTheProtocolStaysOpen) {
     Settings.PeerConnectState = 2; // Report/Remote/ is the target under remote control
-    EntryWithPicture(March15(10, 22, 5));
+    EntryWithPicture(March15(10, 22, 5), {}, true);
     Settings.PeerConnectState = 0;
     dir.write(QStringLiteral("Report/Remote"), "not a folder");
     const auto work = Contents(Work());

@@ -21,7 +21,7 @@ import batch_program
 from batch_faults import (COMMENT, KINDS_OF_RUN, MARKED, NEXT_COMMENT, Slot, build_shim, drive, entry_steps, preload,
                           shim_calls)
 from batch_program import (Links, Run, check_protocol_folder, comment_faults, ended_badly, expect_equal, protocol_faults,
-                           protocol_names, write_scenario)
+                           protocol_names, save_entry, write_scenario)
 
 PROGRAM = sys.argv[1]
 Run.program = PROGRAM
@@ -354,6 +354,88 @@ def pairing_in_a_series_wait(folder):
             raise AssertionError(f"the series' pages went to {left}: {os.listdir(left)}")
     if "(уд.R-9)" not in page_texts(master_out):
         raise AssertionError("the master's protocol lacks the series instance's results")
+
+
+def pairing_during_an_own_row(folder):
+    """Two instances on the simulated line. One runs a scenario row of its own that asks nothing of the peer
+    (averaging over 20 s); the other's row pairs with it and asks for its results at the end. The pairing
+    makes the own row load its configuration and measure anew, which gives the link up, so the peer's
+    request arrives unpaired and is refused: that refusal is this instance's, not the peer's refusal of the
+    own row's mode, and the own row ends "Выполнена" with its entry; at most the peer's request fails."""
+    line = Line(folder)
+    own_folder, master_folder = os.path.join(folder, "own"), os.path.join(folder, "master")
+    own_out = os.path.join(own_folder, "out")
+    try:
+        scenario = write_scenario(own_folder, [("own", 0, line3_config(20, 0))])
+        own = line.run(own_folder, ["CLOSE_PROGRAM = YES", "TIME_PERIOD_MS=100", "SCENARIO_NAME = " + scenario,
+                                    "RESULT_PATH = " + own_out])
+        own.wait_for(lambda: own.log()[:1] == ["Загружен сценарий " + scenario], "the scenario's log line")
+        own.command("START_SCN", lambda: "own=Исполнение" in own.log())
+        averaging = 5
+        master_scenario = write_scenario(master_folder, [("linked", 1, line3_config(averaging, 1))])
+        master = line.run(master_folder, ["CLOSE_PROGRAM = YES", "TIME_PERIOD_MS=100",
+                                          "SCENARIO_NAME = " + master_scenario,
+                                          "RESULT_PATH = " + os.path.join(master_folder, "out")])
+        master.wait_for(lambda: master.log()[:1] == ["Загружен сценарий " + master_scenario], "the scenario's log line")
+        master.command("START_SCN")
+        master_log = master.finish(120 + averaging + 45)
+        log = own.finish(180)
+    finally:
+        line.close()
+    if "linked=Передача результатов" not in master_log:
+        raise AssertionError(f"the peer's row did not ask for the results: {master_log}")
+    rows = [entry for entry in log if entry.startswith("own=")]
+    if rows[-1:] != ["own=Выполнена"] or "own=Режим не поддерживается" in rows:
+        raise AssertionError(f"the own row did not end with its results: {log}")
+    expect_equal(log[-3:], ["Итог Выполнен", "Завершен сценарий " + scenario, "Закрытие программы."], "log's end")
+    entries = re.findall(r"<NOBR>[\d.]+ [\d:]+ </NOBR> <NOBR>(\w+)</NOBR>", page_text(own_out, "cnt1_1.html"))
+    expect_equal(entries, ["own", "Итог"], "the own row's entry and the summary")
+
+
+def own_entry_while_paired_in_a_pause(folder):
+    """Two instances on the simulated line. One pauses its scenario run with BREAK_SCN once its first row's
+    entry is written; while the other's scenario row pairs with it, its controlling program adds an entry of
+    its own with SAVE_PRT. The paused run's protocol, its row's entry and the own one, is filed when CLOSE
+    ends the run, with the controlling program's comment: nothing of it is marked as made under the peer's
+    control, and nothing goes to Report/Remote."""
+    line = Line(folder)
+    held_folder, master_folder = os.path.join(folder, "held"), os.path.join(folder, "master")
+    held_out = os.path.join(held_folder, "out")
+    try:
+        scenario = write_scenario(held_folder, [("first", 0, line3_config(5, 0)), ("second", 0, line3_config(5, 0))])
+        held = line.run(held_folder, ["TIME_PERIOD_MS=100", "SCENARIO_NAME = " + scenario, "RESULT_PATH = " + held_out])
+        held.wait_for(lambda: held.log()[:1] == ["Загружен сценарий " + scenario], "the scenario's log line")
+        held.command("START_SCN", lambda: "first=Выполнена" in held.log())
+        held.command("BREAK_SCN", lambda: "Прерван пользователем." in held.log())
+
+        averaging = 5
+        master_scenario = write_scenario(master_folder, [("linked", 1, line3_config(averaging, 1))])
+        master = line.run(master_folder, ["CLOSE_PROGRAM = YES", "TIME_PERIOD_MS=100",
+                                          "SCENARIO_NAME = " + master_scenario,
+                                          "RESULT_PATH = " + os.path.join(master_folder, "out")])
+        master.wait_for(lambda: master.log()[:1] == ["Загружен сценарий " + master_scenario], "the scenario's log line")
+        master.command("START_SCN", lambda: "linked=Исполнение" in master.log())
+        save_entry(held, COMMENT, os.path.join(held_out, "cnt1_1.html"))
+        if "linked=Передача результатов" in master.log():
+            raise AssertionError(f"the entry came after the peer's row: {master.log()}")
+        master.finish(120 + averaging + 45)
+        held.command("CLOSE")
+        log = held.finish()
+    finally:
+        line.close()
+    expect_equal(log[-1], "Закрытие программы.", "the held instance's last log line")
+    pages = page_texts(held_out)
+    if REMOTE_COMMENT in pages:
+        raise AssertionError("the held run's protocol was filed as made under the peer's control")
+    fields = batch_program.comment_fields(held_out)
+    expect_equal({protocol: {field.strip() for _, field in entries} for protocol, entries in fields.items()},
+                 {protocol: {COMMENT} for protocol in fields}, "the comment of the held run's protocol")
+    entries = re.findall(r"<NOBR>[\d.]+ [\d:]+ </NOBR> <NOBR>([^<]+)", page_text(held_out, "cnt1_1.html"))
+    if len(entries) != 2 or entries[0] != "first":
+        raise AssertionError(f"the held run's entries, its row's and the own one: {entries}")
+    remote_folder = held.path(os.path.join("Report", "Remote"))
+    if os.path.isdir(remote_folder) and os.listdir(remote_folder):
+        raise AssertionError(f"pages went to {remote_folder}: {os.listdir(remote_folder)}")
 
 
 def lost_pairing(folder):
@@ -691,9 +773,9 @@ def work_folder_as_result_folder(folder):
 def unfiled_protocol_without_result_path(folder):
     """A protocol left open in the work folder that the start cannot file away into Report/UnsavedProtocol,
     under a schedule that names no result folder: the close never files it into the program folder beside
-    R9.ini. On a disk still full (a file-size limit) it stays open and whole in the work folder; once there
-    is room (a file that stood at Report/UnsavedProtocol gone), it goes to Report/UnsavedProtocol. Either way
-    the log says where it is."""
+    R9.ini. On a disk still full (a file-size limit) it stays open and whole in the work folder, and the
+    close's try that fails for the same cause tells nothing more; once there is room (a file that stood at
+    Report/UnsavedProtocol gone), it goes to Report/UnsavedProtocol. Either way the log says where it is."""
     cases = [("blocked", "room again at the close"), ("full", "still full at the close")]
     for name, what in cases:
         program = os.path.join(folder, name)
@@ -731,7 +813,7 @@ def unfiled_protocol_without_result_path(folder):
                      f"{what}: the start's lines on the protocol")
         close_lines = [line for line in log[closing:] if "ротокол" in line]
         if name == "full":
-            expect_equal(close_lines, [refused, left], f"{what}: the close's lines on the protocol")
+            expect_equal(close_lines, [], f"{what}: the close's lines on the protocol (told at the start)")
             expect_equal({n: open(os.path.join(work, n), "rb").read() for n in os.listdir(work)}, protocol,
                          f"{what}: the work folder")
         else:
@@ -846,7 +928,8 @@ def repeated_loads(folder):
 
 def damaged_scenario(folder):
     """A scenario whose rows do not match its count is a loading error, whether named by the schedule or by
-    NEW_SCN: its line is logged, the run ends with code -5, and the file stays as it was."""
+    NEW_SCN: its line names the file, what the file lacks follows on a line of its own, the run ends with
+    code -5, and the file stays as it was."""
     os.makedirs(folder)
     short = counted_scenario(folder, "short.scn", 3, 2)
     negative = counted_scenario(folder, "negative.scn", -7, 2)
@@ -856,14 +939,14 @@ def damaged_scenario(folder):
             files[name] = f.read()
     damaged = "Файл сценария поврежден:"
     run = Run(os.path.join(folder, "0"), ["TIME_PERIOD_MS=100", "SCENARIO_NAME = " + short])
-    expect_equal(run.finish(), [damaged + short + "Не задано имя конфигурации №3", "Закрытие программы."],
+    expect_equal(run.finish(), [damaged + short, "Не задано имя конфигурации №3", "Закрытие программы."],
                  "log of the schedule's scenario")
     config = os.path.join(folder, "Config", "line.cfg")
     run = Run(os.path.join(folder, "1"), ["TIME_PERIOD_MS=100", "CONFIG_NAME = " + config])
     run.wait_for(lambda: len(run.log()) == 1, "the configuration's log line")
     run.command("NEW_SCN=" + negative)
     expect_equal(run.finish(), ["Загружена конфигурация " + config, "Получена команда NEW_SCN",
-                                damaged + negative + "Количество конфигураций=-7", "Закрытие программы."],
+                                damaged + negative, "Количество конфигураций=-7", "Закрытие программы."],
                  "log of NEW_SCN")
     for name, data in files.items():
         with open(name, "rb") as f:
@@ -913,6 +996,82 @@ def start_without_rows(folder):
             raise AssertionError("the scenario file was written")
 
 
+def fill_up(folder):
+    """Fills the file system of `folder` to its last byte with a file of its own, which is returned."""
+    filler = os.path.join(folder, "filler")
+    with open(filler, "wb", buffering=0) as f:
+        try:
+            while True:
+                f.write(b"\0" * 512)
+        except OSError as error:
+            if error.errno != errno.ENOSPC:
+                raise
+    return filler
+
+
+def full_disk_at_a_series_end(folder):
+    """The result folder, a small file system of its own, fills up during the last run of a series whose
+    protocol follows an entry of the controlling program's comment: the series' filing fails, and that is
+    told once, naming the file that failed (the journal) with its cause, although the program tries again
+    while it closes; the comment stays with the protocol left open, and the next start, the disk freed,
+    files every protocol of the folder under it."""
+    if os.geteuid() != 0:
+        print("skip full_disk_at_a_series_end: mounting a small file system needs root")
+        return
+    out = os.path.join(folder, "out")
+    os.makedirs(out)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m", "tmpfs", out], check=True)
+    try:
+        full_disk_at_a_series_end_run(folder, out)
+    finally:
+        subprocess.run(["umount", out], check=False)
+
+
+def full_disk_at_a_series_end_run(folder, out):
+    scenario = write_scenario(folder, [("own", 0, line3_config(5, 0))], repeat=(3, 2, 2))
+    contents = os.path.join(out, "cnt1_1.html")
+    run = Run(folder, ["CLOSE_PROGRAM = YES", "TIME_PERIOD_MS=100", "SCENARIO_NAME = " + scenario,
+                       "RESULT_PATH = " + out])
+    try:
+        run.wait_for(lambda: run.log()[:1] == ["Загружен сценарий " + scenario], "the scenario's log line")
+        run.command("START_R9", lambda: os.path.exists(run.path("Report")))
+        save_entry(run, COMMENT, contents)
+        run.command("START_SCN", lambda: "Итог Выполнен" in run.log())
+        filler = fill_up(out)
+        log = run.finish(120)
+    finally:
+        run.kill()
+    refused = f"Сохранение протокола в каталог {out}/ не произведено!"
+    expect_equal(log.count(refused), 1, f"the series' filing failure told once: {log}")
+    told = log.index(refused)
+    failed = [(line, log[at + 1]) for at, line in enumerate(log[:told]) if line.startswith("Не могу открыть файл ")]
+    journal = failed[-1][0][len("Не могу открыть файл "):]
+    if os.path.dirname(journal) != out or not batch_faults.JOURNAL.search(journal):
+        raise AssertionError(f"the failure names {journal!r}, not the journal in {out}: {log}")
+    expect_equal(failed[-1][1], "Нет места на диске", "the cause after the journal's failure")
+    expect_equal(log[-2:], ["Завершен сценарий " + scenario, "Закрытие программы."], "log's end")
+    left_open = [protocol for protocol, fields in batch_program.comment_fields(out).items()
+                 if any(field == batch_program.OPEN_FIELD for _, field in fields)]
+    if not left_open:
+        raise AssertionError("the series' protocol was filed on a full disk")
+
+    os.remove(filler)
+    config = os.path.join(folder, "Config", "own.cfg")
+    again = Run(folder, ["TIME_PERIOD_MS=100", "CONFIG_NAME = " + config, "RESULT_PATH = " + out])
+    try:
+        again.wait_for(lambda: "Загружена конфигурация " + config in again.log(), "the configuration's log line")
+        again.command("CLOSE")
+        expect_equal(again.finish()[-1], "Закрытие программы.", "the restart's last log line")
+    finally:
+        again.kill()
+    fields = batch_program.comment_fields(out)
+    if not set(left_open) < set(fields):
+        raise AssertionError(f"the protocols of the folder: {fields}, those left open {left_open}")
+    expect_equal({protocol: {field.strip() for _, field in entries} for protocol, entries in fields.items()},
+                 {protocol: {COMMENT} for protocol in fields}, "each protocol's comment")
+    expect_equal(protocol_faults(out), [], "the filed protocols")
+
+
 def killed_entry_and_filing(folder):
     """The program killed (as a power cut stops it) before its last write of an entry's data section, and
     before its last change of the contents page in STOP_R9's filing in place, each time into a result folder
@@ -948,13 +1107,13 @@ def killed_entry_and_filing(folder):
         expect_equal(faults, [], f"what a kill before {hit[0]} left after the restart")
 
 
-CASES = [remote_pair, pairing_in_a_series_wait, lost_pairing, config_run, scenario_break, scenario_on_the_simulated_instrument, scenario_run, schedule_faults, mailbox_names, missing_instrument, modal_watch,
+CASES = [remote_pair, pairing_in_a_series_wait, pairing_during_an_own_row, own_entry_while_paired_in_a_pause, lost_pairing, config_run, scenario_break, scenario_on_the_simulated_instrument, scenario_run, schedule_faults, mailbox_names, missing_instrument, modal_watch,
          default_configuration_rows, commands_during_a_run, break_between_runs, series_of_three, commands_in_the_wait,
          fault_in_a_series_wait,
          work_folder_as_result_folder, unfiled_protocol_without_result_path,
          same_second_entries, huge_row_count, repeated_loads,
          damaged_scenario, start_without_rows, file_size_limit, folder_sync_failure, damaged_configuration,
-         killed_entry_and_filing]
+         killed_entry_and_filing, full_disk_at_a_series_end]
 
 failed = 0
 with tempfile.TemporaryDirectory() as root:

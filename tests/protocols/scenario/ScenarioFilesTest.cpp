@@ -504,26 +504,29 @@ TEST_F(ScenarioFiles, UnderBatchControlAScenarioThatCannotBeReadEndsTheRun) {
     program.write(QStringLiteral("unnamed.scn"),
                   ToCp1251(QStringLiteral("[Сценарий]\r\nКоличество конфигураций=2\r\nКонфигурация №1 Имя=a.cfg\r\n"
                                           "Конфигурация №2 Имя= \r\n")));
-    const auto damaged = [this](const char *file, const QString &detail) {
-        return QStringLiteral("Файл сценария поврежден:\n") + program.path(QLatin1String(file)) + detail;
+    const auto damaged = [this](const char *file) {
+        return QStringLiteral("Файл сценария поврежден:\n") + program.path(QLatin1String(file));
     };
     // The list holds this many more texts: the comment takes one, the rows the rest (the first case comes
     // before any other pooled a comment).
     const int room = std::min(INT16_MAX, FileNameListCapacity - int(FileNameList.size()) - 1);
+    // What a damaged file lacks follows its name on a line of its own.
     struct Case {
         const char *file;
         QString text;
+        QStringList lines;
     };
     const Case cases[] = {
-        {"huge.scn", QStringLiteral("Сценарий не может содержать 100000 конфигураций: не более ") +
-                         QString::number(room) + u'.'},
-        {"damaged.scn", damaged("damaged.scn", QString())},
-        {"empty.scn", damaged("empty.scn", QString())},
-        {"none.scn", QStringLiteral("Не могу открыть файл ") + program.path(QStringLiteral("none.scn"))},
-        {"short.scn", damaged("short.scn", QStringLiteral("\nНе задано имя конфигурации №3"))},
-        {"unnamed.scn", damaged("unnamed.scn", QStringLiteral("\nНе задано имя конфигурации №2"))},
-        {"negative.scn", damaged("negative.scn", QStringLiteral("\nКоличество конфигураций=-7"))},
-        {"word.scn", damaged("word.scn", QStringLiteral("\nКоличество конфигураций=abc"))},
+        {"huge.scn",
+         QStringLiteral("Сценарий не может содержать 100000 конфигураций: не более ") + QString::number(room) + u'.',
+         {}},
+        {"damaged.scn", damaged("damaged.scn"), {}},
+        {"empty.scn", damaged("empty.scn"), {}},
+        {"none.scn", QStringLiteral("Не могу открыть файл ") + program.path(QStringLiteral("none.scn")), {}},
+        {"short.scn", damaged("short.scn"), {QStringLiteral("Не задано имя конфигурации №3")}},
+        {"unnamed.scn", damaged("unnamed.scn"), {QStringLiteral("Не задано имя конфигурации №2")}},
+        {"negative.scn", damaged("negative.scn"), {QStringLiteral("Количество конфигураций=-7")}},
+        {"word.scn", damaged("word.scn"), {QStringLiteral("Количество конфигураций=abc")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -541,6 +544,7 @@ TEST_F(ScenarioFiles, UnderBatchControlAScenarioThatCannotBeReadEndsTheRun) {
         EXPECT_TRUE(messages.isEmpty()) << "no box";
         ASSERT_EQ(logged.size(), 1u);
         EXPECT_EQ(logged[0].text, c.text);
+        EXPECT_EQ(logged[0].lines, c.lines);
         EXPECT_EQ(logged[0].batchCode, -5);
         EXPECT_EQ(logged[0].batchLogSource, 1);
     }

@@ -1,11 +1,14 @@
 #include "ScenarioRunFixture.h"
 #include "protocols/BatchLog.h"
 #include "protocols/BatchTargets.h"
+#include "protocols/ProtocolEntry.h"
 #include "protocols/RemotePeers.h"
 #include "protocols/ScenarioRunState.h"
+#include "settings/remote/RemoteExchange.h"
 #include "settings/remote/RemoteMessageCodec.h"
 #include "settings/remote/RemoteParamRecords.h"
 #include "settings/remote/RemoteProgram.h"
+#include "state/RemoteMessage.h"
 #include "support/Screenshot.h"
 #include "support/WaitUntil.h"
 
@@ -86,8 +89,14 @@ enum class Event {
     PeerAsksResults, // this analyser answers the peer's results request of its last row
     PeerResults,     // the peer's results arrive
     PeerRefusesMode, // the peer refuses the mode asked of it
+    // This analyser refuses a request of the peer that came while they were not paired: no refusal of the
+    // peer's, and no row asked for it.
+    RefusedUnpaired,
+    // The main window's Protocol: an entry of the user's own, where the button is enabled (the main
+    // window's commands' lock).
+    OwnEntry,
 };
-constexpr int EventCount = 31;
+constexpr int EventCount = 33;
 const char *const EventNames[EventCount] = {"Start",
                                             "StartScn",
                                             "RepeatDue",
@@ -118,7 +127,9 @@ const char *const EventNames[EventCount] = {"Start",
                                             "PeerPairing",
                                             "PeerAsksResults",
                                             "PeerResults",
-                                            "PeerRefusesMode"};
+                                            "PeerRefusesMode",
+                                            "RefusedUnpaired",
+                                            "OwnEntry"};
 
 // The state each event reaches, per starting state in the order of From. The window is gone after Close,
 // and the run's state is Loaded then.
@@ -158,6 +169,8 @@ constexpr std::array<std::array<P, FromCount>, EventCount> Reached = {{
     {{  L,     R,     W,   M,      U,   U,       S,   R,        R,     F }}, // PeerAsksResults
     {{  L,     R,     W,   M,      U,   U,       S,   R,        R,     F }}, // PeerResults
     {{  L,     R,     W,   M,      U,   U,       S,   R,        R,     F }}, // PeerRefusesMode: the row under way ends at its next step
+    {{  L,     R,     W,   M,      U,   U,       S,   R,        R,     F }}, // RefusedUnpaired: the row under way measures on
+    {{  L,     R,     W,   M,      U,   U,       S,   R,        R,     F }}, // OwnEntry: enabled in a pause, its entry kept apart
 }};
 // clang-format on
 
@@ -173,7 +186,7 @@ bool UnderWay(From from) {
 
 bool FromThePeer(Event event) {
     return event == Event::PeerPairing || event == Event::PeerAsksResults || event == Event::PeerResults ||
-           event == Event::PeerRefusesMode;
+           event == Event::PeerRefusesMode || event == Event::RefusedUnpaired;
 }
 
 bool UnderBatch(Event event) {
@@ -532,7 +545,25 @@ protected:
             ShowModeNotSupported(modes);
             break;
         }
+        case Event::RefusedUnpaired:
+            // The peer's request for this analyser's results, not paired: the refusal goes out, and this
+            // analyser runs its own program once it has gone.
+            DeviceSettings->PeerConnectState = 0;
+            FromPeer({GetResults_R});
+            ASSERT_EQ(RemoteMessage.UnsupportedModes[UnpairedAccess], 1) << "the refusal is on its way";
+            RunOwnProgram();
+            ClearRemoteMessage(RemoteMessage);
+            break;
+        case Event::OwnEntry:
+            if (!mainLocked)
+                OwnEntry();
+            break;
         }
+    }
+    // An entry of the user's own, as the main window's Protocol adds it.
+    static void OwnEntry() {
+        LocalReady(1.5f, 1);
+        AddProtocolEntry(0, LocalProtocolSnapshot, 0, QStringLiteral("своя"));
     }
     // A message of the peer made of these records, as it arrives.
     static void FromPeer(std::initializer_list<uint8_t> records) {
@@ -616,7 +647,8 @@ TEST_P(ScenarioRunTable, EveryEventInEveryStateKeepsTheRules) {
             EXPECT_EQ(CurrentScenario->CurrentRow, rowBefore);
             // The peer's pairing blocked the generator and changed the settings the row measures with: the
             // row loads its configuration again (which gives the peer's link up) and measures anew, its
-            // pause not shown again. The peer's refusal of its mode ends it at its next step.
+            // pause not shown again. The peer's refusal of its mode ends it at its next step; this analyser's
+            // refusal of a request that came unpaired is no refusal of the row's.
             const int16_t state = event == Event::PeerPairing       ? 13
                                   : event == Event::PeerRefusesMode ? -14
                                                                     : rowStateBefore;
@@ -772,6 +804,131 @@ INSTANTIATE_TEST_SUITE_P(AllCells, ScenarioRunTable,
                              return std::string(FromNames[std::get<0>(info.param)]) + "_" +
                                     EventNames[std::get<1>(info.param)];
                          });
+
+// The entries of the contents page under the header they stand under.
+std::vector<std::pair<QString, QString>> EntriesUnderHeaders(const QString &contents) {
+    static const QRegularExpression parts(
+        QStringLiteral("<H5 align=left><NOBR>(.*?)</NOBR></H5>|<STRONG><SMALL>(.*?)</SMALL></STRONG></A></td>"));
+    std::vector<std::pair<QString, QString>> entries;
+    QString header;
+    for (const QRegularExpressionMatch &part : parts.globalMatch(contents)) {
+        if (part.hasCaptured(1))
+            header = part.captured(1);
+        else
+            entries.emplace_back(header, part.captured(2));
+    }
+    return entries;
+}
+
+// The main window's Protocol is enabled in a pause between the runs of a series, as SAVE_PRT is carried out
+// there: the user's entry opens a protocol of its own, and what the series measures afterwards, the row
+// continued or the next run, goes under its own run's header with the scenario's name and pass, never into
+// the user's protocol. The series files them all together at its end.
+class OwnEntryInAPause : public ScenarioRunCells {
+protected:
+    void ThenTheSeriesGoesOn(bool nextRun) {
+        ScenarioWindowHost().MeasurementRunning = [this] { return measuring; };
+        Reach(From::UserPauseInWait);
+        ASSERT_EQ(ScenarioRunState().Phase, P::UserPause);
+        ASSERT_FALSE(mainLocked) << "the protocol button is enabled in the pause";
+        OwnEntry();
+        ASSERT_EQ(ProtocolState, 1);
+        if (nextRun) {
+            Fire(Event::ContinueSummary);
+            Fire(Event::RepeatDue);
+            ASSERT_EQ(CurrentScenario->RepeatNumber, 2);
+        } else {
+            Fire(Event::ContinueRow);
+        }
+        RunRows(3);
+        ASSERT_EQ(ScenarioRunState().Phase, P::SeriesWait);
+        const auto entries = EntriesUnderHeaders(Page(ContentsPage));
+        int own = 0;
+        for (const auto &[header, title] : entries) {
+            const bool user = title.contains(QStringLiteral("своя"));
+            own += user ? 1 : 0;
+            EXPECT_EQ(header.contains(QStringLiteral("run №")), !user)
+                << title.toStdString() << " under " << header.toStdString();
+        }
+        EXPECT_EQ(own, 1);
+        ASSERT_FALSE(entries.empty());
+        const QString pass = QStringLiteral("run №000") + QString::number(nextRun ? 2 : 1);
+        EXPECT_TRUE(entries.back().first.contains(pass)) << entries.back().first.toStdString();
+        // The series' end files them all, once.
+        Fire(Event::MainStop);
+        EXPECT_EQ(filings, 1);
+        EXPECT_NE(ProtocolState, 1);
+    }
+};
+
+TEST_F(OwnEntryInAPause, ARowContinuedAfterwardsGoesUnderItsRunsHeader) {
+    ThenTheSeriesGoesOn(false);
+}
+
+TEST_F(OwnEntryInAPause, TheNextRunGoesUnderItsOwnHeader) {
+    ThenTheSeriesGoesOn(true);
+}
+
+// A series paused between its runs goes back to its wait through the window's own controls: a click on the
+// summary row makes it current, and Continue then sends the series back to its wait, its next run at the
+// time it had, nothing measured again and nothing filed.
+TEST_F(ScenarioRunCells, ClickingTheSummaryRowThenContinueSendsAPausedSeriesBackToItsWait) {
+    ScenarioWindowHost().MeasurementRunning = [this] { return measuring; };
+    Reach(From::UserPauseInWait);
+    ASSERT_EQ(ScenarioRunState().Phase, P::UserPause);
+    const int32_t due = CurrentScenario->RunStartTick;
+    const QString data = Page(DataPage);
+    filings = 0;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    const int summary = CurrentScenario->RowCount();
+    form->SG->scrollToItem(form->SG->item(summary, ColConfig));
+    QTest::mouseClick(form->SG->viewport(), Qt::LeftButton, {},
+                      form->SG->visualRect(form->SG->model()->index(summary, ColConfig)).center());
+    EXPECT_EQ(form->SelectedGridRow(), summary + 1) << "the summary row is current";
+    QWidget *cont = form->ToolBar2->widgetForAction(form->Tlb_Continue);
+    ASSERT_TRUE(cont && cont->isEnabled());
+    SaveScreenshot(*form, QStringLiteral("scenario-summary-row-current"));
+    QTest::mouseClick(cont, Qt::LeftButton);
+    EXPECT_EQ(ScenarioRunState().Phase, P::SeriesWait);
+    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_EQ(CurrentScenario->RunStartTick, due);
+    EXPECT_EQ(CurrentScenario->RepeatNumber, 1);
+    EXPECT_EQ(Page(DataPage), data) << "nothing measured again, no second summary";
+    EXPECT_EQ(filings, 0);
+    // A data row clicked afterwards is current again, and Continue there measures it.
+    QTest::mouseClick(form->SG->viewport(), Qt::LeftButton, {},
+                      form->SG->visualRect(form->SG->model()->index(0, ColConfig)).center());
+    EXPECT_EQ(form->SelectedGridRow(), 1);
+}
+
+// "Открыть" in a series' wait: the next run comes due while the file dialog is up. It waits for the answer,
+// and the scenario chosen ends the series (filed once) and is opened: nothing is dropped unsaid.
+TEST_F(ScenarioRunCells, OpeningAScenarioInASeriesWaitHoldsTheNextRunUntilTheAnswer) {
+    ScenarioWindowHost().MeasurementRunning = [this] { return measuring; };
+    Reach(From::SeriesWait);
+    ASSERT_EQ(ScenarioRunState().Phase, P::SeriesWait);
+    form->Modified = false;
+    filings = 0;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    int ticks = 0;
+    QObject::connect(form->Timer1, &QTimer::timeout, form.data(), [&ticks] { ++ticks; });
+    bool asked = false;
+    ScenarioWindowHost().AskOpenFile = [&](QWidget *, const TSaveDialogRequest &) {
+        asked = true;
+        // The run comes due under the dialog, and the repeat timer ticks twice there.
+        clock->Advance(uint32_t(CurrentScenario->RunStartTick - int32_t(GetTickCount())) + 1000);
+        const int before = ticks;
+        EXPECT_TRUE(WaitUntil([&] { return ticks >= before + 2; }));
+        EXPECT_EQ(CurrentScenario->RepeatNumber, 1) << "no run starts under the dialog";
+        return other;
+    };
+    QTest::mouseClick(form->ToolBar1->widgetForAction(form->Tlb_Open), Qt::LeftButton);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(CurrentScenario->Name, other);
+    EXPECT_EQ(ScenarioRunState().Phase, P::Loaded);
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_EQ(filings, 1) << "the series is filed once, before the other scenario is opened";
+}
 
 // A row continued in the wait of a series measures to its end although the next run comes due meanwhile;
 // then the series waits again for that run, which starts at the time it had.

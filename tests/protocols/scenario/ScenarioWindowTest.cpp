@@ -588,7 +588,7 @@ TEST_F(ScenarioWindow, ClosingAModifiedScenarioAsksToSaveAndCancelKeepsTheWindow
     EXPECT_NE(CurrentScenario, nullptr);
 }
 
-TEST_F(ScenarioWindow, OnlyResultCellsOfDataRowsBecomeCurrent) {
+TEST_F(ScenarioWindow, OnlyResultCellsBecomeCurrent) {
     AddTwoRows();
     form->SG->setCurrentCell(0, ColRemoteResult);
     EXPECT_EQ(form->SG->currentColumn(), int(ColRemoteResult));
@@ -598,10 +598,11 @@ TEST_F(ScenarioWindow, OnlyResultCellsOfDataRowsBecomeCurrent) {
     EXPECT_EQ(form->SG->currentColumn(), int(ColRemoteResult));
     form->SG->setCurrentCell(0, ColState);
     EXPECT_EQ(form->SG->currentColumn(), int(ColRemoteResult));
-    // The summary row is never current.
-    form->SG->setCurrentCell(2, ColResult);
-    EXPECT_EQ(form->SG->currentRow(), 0);
-    EXPECT_EQ(form->SelectedGridRow(), 1);
+    // The summary row is taken as well (Continue acts on it), in its result cells too.
+    form->SG->setCurrentCell(2, ColConfig);
+    EXPECT_EQ(form->SG->currentRow(), 2);
+    EXPECT_EQ(form->SG->currentColumn(), int(ColRemoteResult));
+    EXPECT_EQ(form->SelectedGridRow(), 3);
 }
 
 TEST_F(ScenarioWindow, WithoutAScenarioNameNoProtocolOpens) {
