@@ -394,7 +394,7 @@ TEST_F(ProtocolEntryTest, AFilingTakesOnlyThePicturesItsPagesShow) {
     for (const Close close : {Close::Dialog, Close::StartUp, Close::Remote}) {
         SCOPED_TRACE(int(close));
         Settings.PeerConnectState = close == Close::Remote ? 2 : 0;
-        EntryWithPicture(March15(10, 22, 5));
+        EntryWithPicture(March15(10, 22, 5), {}, close == Close::Remote);
         const QStringList shown = QDir(Work()).entryList({QStringLiteral("*.jpg")}, QDir::Files);
         ASSERT_EQ(shown.size(), 1);
         dir.write(QStringLiteral("Report/Temp1/150313_102209_1_Кнс.jpg"), QByteArray());
