@@ -64,6 +64,8 @@ public:
 
     // The folder the journal stands in.
     const QString &Folder() const { return folder_; }
+    // The journal's own file, once Begin wrote it: a change that syncs its files itself syncs the notes added.
+    const QString &Path() const { return path_; }
 
     struct TNote;
 
