@@ -16,7 +16,7 @@ int OpenForSync(const QString &path, bool folder) {
 }
 
 // Hands the file's dirty pages to the device without waiting for them. A file system that cannot start a
-// write-back early (EINVAL, ESPIPE, ENOSYS) only loses the overlap: the wait writes the file all the same.
+// write-back early (EINVAL, ESPIPE, ENOSYS, EOPNOTSUPP) only loses the overlap: the wait writes the file all the same.
 int StartWriteBack(int handle) {
     if (::sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE) == 0)
         return 0;
@@ -69,7 +69,8 @@ bool TDiskSync::Run() {
                 if (const int error = StartWriteBack(item.Handle))
                     return Fail(item, error);
     }
-    // The files first: their names in the folders are written with their data's allocation.
+    // Files first, folders after: on a journalling file system the files' waits commit the pending names as
+    // well, so that the folders' waits find little left to do.
     for (const bool folders : {false, true}) {
         for (const TItem &item : items_) {
             errno = 0;
