@@ -1,11 +1,14 @@
 // What the save dialog's filing costs, with the user waiting at Stop: a protocol of 1, 20 and 200 entries,
 // each with a picture, filed into a folder that holds none yet, on the work folder's file system and on
 // another one (/dev/shm), and one entry written. Prints the time (median of three), the syncs (counted by
-// the file-call shim when it is preloaded: fsync, fdatasync and syncfs) and the bytes written
-// (/proc/self/io's wchar). Built against an older checkout of the program, the same file gives that code's
-// figures for a side-by-side run:
+// the file-call shim when it is preloaded: fsync, fdatasync, syncfs and sync) and the write-backs started
+// ahead of them (sync_file_range), and the bytes written (/proc/self/io's wchar). Built against an older
+// checkout of the program, the same file gives that code's figures for a side-by-side run:
 //   LD_PRELOAD=<libr9_fault_shim.so> R9_FAULT_DIRS=/tmp:/dev/shm R9_FAULT_LOG=<log> r9_protocol_filing_bench
-// An argument runs only the cases whose name holds it (a profile of one case: "200 entries same").
+// With R9_BENCH_WRITER_MBPS set, another process writes that many MB/s to the work folder's file system
+// throughout (bench/OtherWriter.h). An argument runs only the cases whose name holds it (a profile of one
+// case: "200 entries same").
+#include "bench/OtherWriter.h"
 #include "tests/protocols/ProtocolEntryFixture.h"
 
 #include <QApplication>
@@ -26,21 +29,41 @@ qint64 BytesWritten() {
     return 0;
 }
 
-qint64 Syncs() {
-    QFile log(qEnvironmentVariable("R9_FAULT_LOG"));
-    if (!log.open(QIODevice::ReadOnly))
-        return -1;
-    qint64 count = 0;
-    for (const QByteArray &line : log.readAll().split('\n'))
-        count += line.startsWith("sync\t");
+// The syncs and the write-backs started so far, as the shim logged them.
+struct TSyncs {
+    qint64 Waits = 0;
+    qint64 Starts = 0;
+};
+
+TSyncs Syncs() {
+    const QString name = qEnvironmentVariable("R9_FAULT_LOG");
+    QFile log(name);
+    if (name.isEmpty() || !log.open(QIODevice::ReadOnly))
+        return {-1, -1};
+    TSyncs count;
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        if (!line.startsWith("sync\t"))
+            continue;
+        if (line.split('\t').value(2) == "sync_file_range")
+            ++count.Starts;
+        else
+            ++count.Waits;
+    }
     return count;
 }
 
 struct TFigures {
     double Ms = 0;
     qint64 Syncs = 0;
+    qint64 Starts = 0;
     qint64 Bytes = 0;
 };
+
+TFigures Since(const QElapsedTimer &timer, const TSyncs &syncs, qint64 bytes) {
+    const TSyncs now = Syncs();
+    return {double(timer.nsecsElapsed()) / 1e6, now.Waits - syncs.Waits, now.Starts - syncs.Starts,
+            BytesWritten() - bytes};
+}
 
 // The fixture's program folder, entries and save dialog, driven from main.
 class Filing : public ProtocolEntryTest {
@@ -57,7 +80,7 @@ public:
 
     TFigures File(const QString &target) {
         QDir().mkpath(target);
-        const qint64 syncs = Syncs();
+        const TSyncs syncs = Syncs();
         const qint64 bytes = BytesWritten();
         QElapsedTimer timer;
         timer.start();
@@ -68,16 +91,16 @@ public:
         };
         CloseProtocol(false);
         CommentDialogAnswer = {};
-        return {double(timer.nsecsElapsed()) / 1e6, Syncs() - syncs, BytesWritten() - bytes};
+        return Since(timer, syncs, bytes);
     }
 
     TFigures Entry() {
-        const qint64 syncs = Syncs();
+        const TSyncs syncs = Syncs();
         const qint64 bytes = BytesWritten();
         QElapsedTimer timer;
         timer.start();
         EntryWithPicture(March15(11, 0, 0));
-        return {double(timer.nsecsElapsed()) / 1e6, Syncs() - syncs, BytesWritten() - bytes};
+        return Since(timer, syncs, bytes);
     }
 };
 
@@ -92,7 +115,12 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    std::printf("%-28s %10s %8s %12s\n", "case", "ms", "syncs", "bytes");
+    const auto writer = TOtherWriter::FromEnvironment(QDir::tempPath());
+    std::printf("%-28s %10s %8s %8s %12s\n", "case", "ms", "syncs", "starts", "bytes");
+    const auto print = [](const QString &name, const TFigures &figures) {
+        std::printf("%-28s %10.1f %8lld %8lld %12lld\n", qPrintable(name), figures.Ms, qlonglong(figures.Syncs),
+                    qlonglong(figures.Starts), qlonglong(figures.Bytes));
+    };
     for (const bool other : {false, true}) {
         for (const int entries : {1, 20, 200}) {
             const QString name = QStringLiteral("filing %1 entries %2").arg(entries).arg(other ? "/dev/shm" : "same disk");
@@ -109,9 +137,7 @@ int main(int argc, char **argv) {
                 runs.push_back(filing.File(target));
                 filing.End();
             }
-            const TFigures median = Median(runs);
-            std::printf("filing %3d entries %-9s %10.1f %8lld %12lld\n", entries, other ? "/dev/shm" : "same disk",
-                        median.Ms, qlonglong(median.Syncs), qlonglong(median.Bytes));
+            print(name, Median(runs));
         }
     }
     if (!QStringLiteral("entry with a picture").contains(only))
@@ -124,8 +150,6 @@ int main(int argc, char **argv) {
         runs.push_back(filing.Entry());
         filing.End();
     }
-    const TFigures entry = Median(runs);
-    std::printf("%-28s %10.1f %8lld %12lld\n", "entry with a picture", entry.Ms, qlonglong(entry.Syncs),
-                qlonglong(entry.Bytes));
+    print(QStringLiteral("entry with a picture"), Median(runs));
     return 0;
 }

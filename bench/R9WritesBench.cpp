@@ -2,8 +2,12 @@
 // with the oscillogram's and the spectrum's pictures, written on the main thread by the protocol button;
 // and how often R9.ini is rewritten whole (each a read, a parse, a write, its sync and a rename) when a
 // running measurement with four graph windows and a time diagram is stopped, and when the program is
-// closed. Writes are counted by the kernel's notifications on the program folder. Built against an older
-// checkout of the program, the same file gives that code's figures for a side-by-side run.
+// closed; and "save recording as" of a recording of 200 blocks, its dialog answered with a new name. Writes
+// are counted by the kernel's notifications on the program folder. Built against an older checkout of the
+// program, the same file gives that code's figures for a side-by-side run. With R9_BENCH_WRITER_MBPS set,
+// another process writes that many MB/s to the program folder's file system throughout (bench/OtherWriter.h).
+#include "bench/OtherWriter.h"
+#include "chart/ChartlibChart.h"
 #include "engine/EngineBuffers.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "platform/Clock.h"
@@ -16,6 +20,7 @@
 #include "state/ProgramSettings.h"
 #include "storage/StateCfgChoice.h"
 #include "storage/Statecfg.h"
+#include "storage/recording/SaveRecordingAs.h"
 #include "link/Emulator.h"
 #include "link/Library.h"
 #include "protocols/ProtocolEntry.h"
@@ -28,6 +33,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -73,6 +80,7 @@ public:
 
     TMainForm &Form() { return *form_; }
     QString IniFile() const { return dir_.path(QStringLiteral("R9.ini")); }
+    QString Path(const QString &name) const { return dir_.path(name); }
 
     void OpenGraph(int kind) {
         form_->CurrentIndex = kind;
@@ -127,10 +135,41 @@ void BM_ProtocolEntryWithTwoPictures(benchmark::State &state) {
     program.Form().StopMeasurement(QString(), false);
 }
 
-// The writes of R9.ini at a Stop and at the close, four graph windows and a time diagram open.
+// "Save recording as" where Stop calls it: a recording of 200 blocks made with the record button, its eight
+// files copied under a new name in the Data folder. Only the save is timed.
+void BM_SaveRecordingAs200Blocks(benchmark::State &state) {
+    DemoProgram program;
+    program.Start();
+    int saves = 0;
+    SetChartDialogs({[&](QWidget *, const TSaveDialogRequest &) {
+                         return program.Path(QStringLiteral("Data/saved%1.idx").arg(saves));
+                     },
+                     {},
+                     {}});
+    for (auto _ : state) {
+        state.PauseTiming();
+        program.Form().Button_SaveData->click();
+        program.RunBlocks(200);
+        state.ResumeTiming();
+        SaveRecordingAs();
+        state.PauseTiming();
+        ++saves;
+        state.ResumeTiming();
+    }
+    double bytes = 0;
+    for (const QString &file : RecordingTargets(program.Path(QStringLiteral("Data/saved0.idx"))))
+        bytes += double(QFileInfo(file).size());
+    state.counters["MB saved"] = bytes / 1e6;
+    SetChartDialogs({});
+    program.Form().StopMeasurement(QString(), false);
+}
+
+// The writes of R9.ini at a Stop and at the close, four graph windows and a time diagram open; the time of
+// each apart as counters.
 void BM_R9IniWritesAtStopAndClose(benchmark::State &state) {
-    double stops = 0, closes = 0;
+    double stops = 0, closes = 0, stopMs = 0, closeMs = 0;
     int runs = 0;
+    QElapsedTimer timer;
     for (auto _ : state) {
         state.PauseTiming();
         auto program = std::make_unique<DemoProgram>();
@@ -141,13 +180,17 @@ void BM_R9IniWritesAtStopAndClose(benchmark::State &state) {
         program->Form().ShowTimeDiagramWindow();
         FileWriteCounter stop(program->IniFile());
         state.ResumeTiming();
+        timer.start();
         program->Form().StopMeasurement(QString(), false);
+        stopMs += double(timer.nsecsElapsed()) / 1e6;
         state.PauseTiming();
         stops += stop.Count();
         program->Start();
         FileWriteCounter close(program->IniFile());
         state.ResumeTiming();
+        timer.start();
         program->Form().close();
+        closeMs += double(timer.nsecsElapsed()) / 1e6;
         state.PauseTiming();
         closes += close.Count();
         program.reset();
@@ -156,16 +199,20 @@ void BM_R9IniWritesAtStopAndClose(benchmark::State &state) {
     }
     state.counters["R9.ini writes at Stop"] = stops / runs;
     state.counters["R9.ini writes at close"] = closes / runs;
+    state.counters["ms at Stop"] = stopMs / runs;
+    state.counters["ms at close"] = closeMs / runs;
 }
 
 BENCHMARK(BM_ProtocolEntryWithTwoPictures)->Unit(benchmark::kMillisecond)->Iterations(40)->Repetitions(3);
 BENCHMARK(BM_R9IniWritesAtStopAndClose)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SaveRecordingAs200Blocks)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const auto writer = TOtherWriter::FromEnvironment(QDir::tempPath());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

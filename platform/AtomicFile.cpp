@@ -266,28 +266,6 @@ bool WriteFileAtomically(const QString &path, const QByteArray &bytes, int *erro
         path, [&](QIODevice &file) { return file.write(bytes) == bytes.size(); }, error);
 }
 
-bool SyncFolderOf(const QString &path) {
-    const int folder =
-        ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
-        return false;
-    const bool synced = ::fsync(folder) == 0;
-    // The sync's error number outlives the close.
-    const int error = errno;
-    ::close(folder);
-    errno = error;
-    return synced;
-}
-
-bool SyncFileSystemOf(const QString &path) {
-    const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (handle < 0)
-        return false;
-    const bool synced = ::syncfs(handle) == 0;
-    ::close(handle);
-    return synced;
-}
-
 int RenameWithoutReplacing(const QString &from, const QString &to) {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);

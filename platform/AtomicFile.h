@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DiskSync.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -68,14 +70,6 @@ private:
 // bytes do not fit on the disk; `error` then receives the error number (0 when the system gave none).
 bool WriteFileAtomically(const QString &path, const QByteArray &bytes, int *error = nullptr);
 bool WriteFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &write, int *error = nullptr);
-
-// Syncs the folder that holds the file, so that the names made or changed in it survive a power cut. False,
-// with the error number in errno, when the folder could not be opened or synced.
-bool SyncFolderOf(const QString &path);
-
-// Syncs the whole file system that holds the file or folder: the data and names of many files written
-// since, in one call. False when any of them did not reach the disk.
-bool SyncFileSystemOf(const QString &path);
 
 // Renames a file or folder within one file system, never over an existing name: 0, or the error number
 // (EEXIST when the target is there, EXDEV across file systems).

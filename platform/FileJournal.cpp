@@ -212,7 +212,7 @@ bool TFileJournal::Begin() {
     const QByteArray text = JournalText(parts_, folders);
     int error = !opened ? (errno ? errno : EIO) : text.size() > kLargestJournal ? EFBIG : WriteJournal(file_, text);
     if (opened)
-        failed_ = file_.Folder + u'/' + file_.Name;
+        failed_ = file_.Name.isEmpty() ? file_.Folder : Path();
     errno = 0;
     if (error == 0 && ::fsync(file_.FolderHandle) != 0) {
         // Nothing was changed under it yet: should it come back, its play-back finds nothing to undo.
@@ -238,8 +238,12 @@ bool TFileJournal::AddCreated(const QString &path) {
     return true;
 }
 
+QString TFileJournal::Path() const {
+    return file_.Name.isEmpty() ? QString() : file_.Folder + u'/' + file_.Name;
+}
+
 bool TFileJournal::Commit() {
-    failed_ = file_.Folder + u'/' + file_.Name;
+    failed_ = Path();
     return open_ && WriteAll(file_.Handle, CommitMark()) && ::fdatasync(file_.Handle) == 0;
 }
 

@@ -76,6 +76,8 @@ public:
     const QString &Folder() const { return folder_; }
     // After Begin or Commit failed: the file whose write failed, the folder's record or the journal.
     const QString &FailedFile() const { return failed_; }
+    // The journal's own file, once Begin wrote it: a change that syncs its files itself syncs the notes added.
+    QString Path() const;
 
 private:
     std::size_t PartOf(const QString &path);

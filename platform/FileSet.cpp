@@ -1,5 +1,6 @@
 #include "platform/FileSet.h"
 
+#include "platform/DiskSync.h"
 #include "platform/FileMove.h"
 
 #include <QFile>
@@ -7,7 +8,6 @@
 
 #include <QSet>
 
-#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -179,13 +179,10 @@ bool TFileSet::WriteInPlace() {
         if (!written.contains(change.Path))
             written << change.Path;
     }
-    for (const QString &path : written) {
-        QFile file(path);
-        errno = 0;
-        if (!file.open(QIODevice::ReadOnly) || ::fdatasync(file.handle()) != 0)
-            return Refuse(path, errno);
-    }
-    return true;
+    TDiskSync sync;
+    for (const QString &path : written)
+        sync.AddFile(path);
+    return sync.Run() || Refuse(sync.FailedPath(), sync.FailedError());
 }
 
 void TFileSet::RemoveWhenCommitted(const QString &path) {
@@ -201,25 +198,16 @@ bool TFileSet::Keep(TStaged &file) {
     return errno != ENOENT && CopyFileSafely(file.Path, file.Kept);
 }
 
-// Each file system of the set once: the staged files' bytes and the kept names reach the disk together.
-bool TFileSet::SyncFileSystems() {
-    QStringList folders;
-    for (const TStaged &file : staged_)
-        if (const QString folder = QFileInfo(file.Path).absolutePath(); !folders.contains(folder))
-            folders << folder;
-    std::vector<dev_t> synced;
-    for (const QString &folder : folders) {
-        struct stat status {};
-        if (::stat(Encoded(folder).constData(), &status) != 0)
-            return Refuse(folder, errno);
-        if (std::find(synced.begin(), synced.end(), status.st_dev) != synced.end())
-            continue;
-        synced.push_back(status.st_dev);
-        errno = 0;
-        if (!SyncFileSystemOf(folder))
-            return Refuse(folder, errno);
+// The staged files' bytes, and the folders that got a kept name, reach the disk together.
+bool TFileSet::SyncStaged() {
+    TDiskSync sync;
+    for (const TStaged &file : staged_) {
+        if (file.File)
+            sync.AddFile(file.File->Device().handle(), file.Path);
+        if (!file.Kept.isEmpty())
+            sync.AddFolderOf(file.Kept);
     }
-    return true;
+    return sync.Run() || Refuse(sync.FailedPath(), sync.FailedError());
 }
 
 // Each folder of the set once, the folders moved from among them, so that what was done in it survives a
@@ -279,7 +267,7 @@ bool TFileSet::Commit() {
             return Refuse(file.Path, errno);
     }
     // The new bytes and the kept names stand on disk before the first name changes.
-    if (!SyncFileSystems())
+    if (!SyncStaged())
         return false;
     for (TStaged &file : staged_) {
         bool done = false;

@@ -74,7 +74,7 @@ private:
     bool WriteInPlace();
     bool Keep(TStaged &file);
     bool SyncFolders();
-    bool SyncFileSystems();
+    bool SyncStaged();
     QStringList recorded_;
     std::map<QString, TFolder> folders_;
     std::vector<TStaged> staged_;

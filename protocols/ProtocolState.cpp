@@ -6,6 +6,7 @@
 #include "engine/catalogue/ValueQuantizer.h"
 #include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
+#include "platform/DiskSync.h"
 #include "platform/FileJournal.h"
 #include "platform/MessageService.h"
 #include "platform/StringTable.h"
@@ -129,6 +130,7 @@ struct EntryWrite {
     // one piece per entry, and a filing's removal of a work page of hundreds of pieces takes many times as
     // long (each piece given back to the device on its own).
     std::map<QString, std::unique_ptr<QFile>> pages;
+    QStringList pictures; // the pictures written, synced with the pages
 };
 std::unique_ptr<EntryWrite> CurrentEntry;
 
@@ -215,6 +217,8 @@ bool SaveProtocolPicture(const QImage &image, const QString &path, int quality) 
         saved = saved && noted && file.Open() && file.Device().write(bytes) == bytes.size() && file.Rename();
         if (!saved)
             error = file.Error() ? file.Error() : errno;
+        else
+            CurrentEntry->pictures << file.TargetPath();
         CurrentEntry->failed = !saved;
     } else {
         saved = saved && WriteFileAtomically(path, bytes, &error);
@@ -236,12 +240,24 @@ TProtocolEntryWrite::~TProtocolEntryWrite() {
     const std::unique_ptr<EntryWrite> entry = std::move(CurrentEntry);
     if (!entry->journal)
         return;
-    // The entry's pages and pictures reach the disk in one sync of their file system; a sync that fails
-    // fails the entry.
-    errno = 0;
-    if (!entry->failed && !SyncFileSystemOf(entry->journal->Folder())) {
-        entry->failed = true;
-        ShowCannotOpen(entry->journal->Folder(), errno);
+    // The entry's pages, pictures, their names and the journal's notes of the pictures reach the disk
+    // together; a sync that fails fails the entry.
+    if (!entry->failed) {
+        TDiskSync sync;
+        for (const auto &[path, page] : entry->pages) {
+            if (page)
+                sync.AddFile(page->handle(), path);
+            sync.AddFolderOf(path);
+        }
+        for (const QString &picture : entry->pictures) {
+            sync.AddFile(picture);
+            sync.AddFolderOf(picture);
+        }
+        sync.AddFile(entry->journal->Path());
+        if (!sync.Run()) {
+            entry->failed = true;
+            ShowCannotOpen(sync.FailedPath(), sync.FailedError());
+        }
     }
     entry->pages.clear();
     if (!entry->failed) {

@@ -1,15 +1,17 @@
 // Writes protocol files of the program folder that R9_PROGRAM_DIR names as the program does, for the tests
 // that kill it at each of its file calls: "entries" writes the first two entries of a protocol, each with a
 // picture; "close" files the protocol left open in the work folder as a start does; "batch-close <folder>"
-// files the protocol that batch control left open in its result folder, as STOP_R9 does; "counted" writes
-// twenty entries with a picture each and files the protocol, making an empty file "step-<n>" in the program
-// folder before entry n and "step-20" before the filing, so that a test can tell each step's calls apart.
+// files the protocol that batch control left open in its result folder, as STOP_R9 does; "counted <n>"
+// writes n entries with a picture each and files the protocol, making an empty file "step-<i>" in the program
+// folder before entry i and "step-<n>" before the filing, so that a test can tell each step's calls apart.
 #include "ProtocolEntryFixture.h"
 
 #include "platform/ProgramDir.h"
 #include "protocols/PackageWork.h"
 
 #include <QApplication>
+
+#include <cstdlib>
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -32,11 +34,12 @@ int main(int argc, char **argv) {
         }
         return 0;
     }
-    if (mode == QStringLiteral("counted")) {
+    if (mode == QStringLiteral("counted") && argc == 3) {
         const auto step = [](int n) {
             QFile(QDir(ProgramDir()).filePath(QStringLiteral("step-%1").arg(n))).open(QIODevice::WriteOnly);
         };
-        for (int n = 0; n < 20; ++n) {
+        const int entries = std::atoi(argv[2]);
+        for (int n = 0; n < entries; ++n) {
             step(n);
             TProtocolSnapshot holder;
             HolderWithPicture(March15(10, 22, n), holder);
@@ -44,7 +47,7 @@ int main(int argc, char **argv) {
             if (holder.HasData != 0)
                 return 1;
         }
-        step(20);
+        step(entries);
         CloseProtocol(true);
         return ProtocolState == 0 ? 0 : 1;
     }

@@ -7,6 +7,7 @@
 #include "platform/StartRecovery.h"
 
 #include "support/KillEachCall.h"
+#include "support/ShimCalls.h"
 
 #include "protocols/PackageWork.h"
 
@@ -126,39 +127,60 @@ TEST_F(ProtocolKillTest, AFilingKilledAtAnyCallFilesTheProtocolOnceAtTheStart) {
     EXPECT_GT(calls.Calls.filter(QRegularExpression("^rename")).size(), 2);
 }
 
-// What entries and their filing cost the disk, in syncs counted by the file-call shim: each entry's pages,
-// picture and journal reach it in at most five (the first, which makes the pages and records the folder for
-// the start, in at most seven), and the filing of twenty entries moves their pictures in at most ten.
-TEST_F(ProtocolKillTest, EntriesAndTheirFilingSyncAFewTimesWhateverTheirCount) {
-    const QString program = QStringLiteral(R9_PROTOCOL_KILL_CHILD);
-    const QTemporaryDir logs;
-    const QString log = logs.filePath(QStringLiteral("calls"));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LD_PRELOAD"), PreloadFor(program, QStringLiteral(R9_FAULT_SHIM)));
-    environment.insert(QStringLiteral("R9_FAULT_DIRS"), dir.path().chopped(1));
-    environment.insert(QStringLiteral("R9_FAULT_LOG"), log);
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(program, {QStringLiteral("counted")});
-    ASSERT_TRUE(child.waitForFinished(300000));
-    ASSERT_EQ(child.exitCode(), 0);
-    std::vector<int> syncs;
-    QFile calls(log);
-    ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
-    for (const QByteArray &line : calls.readAll().split('\n')) {
-        if (line.startsWith("open\t") && line.contains("/step-"))
-            syncs.push_back(0);
-        else if (line.startsWith("sync\t") && !syncs.empty())
-            ++syncs.back();
+// The syncs of `entries` entries and their filing under the file-call shim, step by step: each entry's, then
+// the filing's, told apart by the empty file the child makes before each step.
+std::vector<std::vector<TShimCall>> SyncsByStep(const QString &folder, int entries) {
+    const TShimRun run = RunUnderShim(QStringLiteral(R9_PROTOCOL_KILL_CHILD),
+                                      {QStringLiteral("counted"), QString::number(entries)}, {folder});
+    EXPECT_EQ(run.ExitCode, 0);
+    std::vector<std::vector<TShimCall>> steps;
+    for (const TShimCall &call : run.Calls) {
+        if (call.Kind == "open" && call.Path.contains(QStringLiteral("/step-")))
+            steps.emplace_back();
+        else if (!steps.empty())
+            steps.back().push_back(call);
     }
-    ASSERT_EQ(syncs.size(), 21u);
-    EXPECT_LE(syncs[0], 7) << "the first entry";
-    for (std::size_t entry = 1; entry < 20; ++entry)
-        EXPECT_LE(syncs[entry], 5) << "entry " << entry;
-    EXPECT_LE(syncs[20], 10) << "the filing";
-    EXPECT_GT(syncs[20], 0) << "the shim saw no sync";
-    EXPECT_EQ(Files(Unsaved()).filter(QStringLiteral(".jpg")).size(), 20);
+    return steps;
+}
+
+int Waits(const std::vector<TShimCall> &step) {
+    return int(std::count_if(step.begin(), step.end(), [](const TShimCall &call) {
+        return call.Kind == "sync" && call.Function != "sync_file_range";
+    }));
+}
+
+// What entries and their filing cost the disk, in the calls the file-call shim sees: each entry syncs what it
+// wrote (its pages, its picture, their folder, its journal), the filing too, each several files' write-backs
+// started before the first wait, and none syncs the whole file system. Every entry after the first syncs as
+// often as the one before, and the filing of twenty entries as often as that of two.
+TEST_F(ProtocolKillTest, EntriesAndTheirFilingSyncOnlyTheirOwnFilesWhateverTheirCount) {
+    std::vector<int> filings;
+    for (const int entries : {2, 20}) {
+        SCOPED_TRACE(entries);
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        const auto steps = SyncsByStep(dir.path().chopped(1), entries);
+        ASSERT_EQ(steps.size(), std::size_t(entries) + 1);
+        for (std::size_t step = 0; step < steps.size(); ++step) {
+            SCOPED_TRACE(step);
+            const TSyncFaults faults = SyncFaults(steps[step]);
+            EXPECT_EQ(faults.Whole.join(u'\n').toStdString(), "");
+            EXPECT_EQ(faults.NotWritten.join(u'\n').toStdString(), "");
+            EXPECT_EQ(faults.StartedLate.join(u'\n').toStdString(), "");
+            EXPECT_GT(Waits(steps[step]), 0) << "the shim saw no sync";
+            if (step > 1 && step < std::size_t(entries)) {
+                EXPECT_EQ(Waits(steps[step]), Waits(steps[step - 1]));
+            }
+        }
+        // The entry's picture is among the files it synced.
+        const auto &entry = steps[1];
+        EXPECT_TRUE(std::any_of(entry.begin(), entry.end(), [](const TShimCall &call) {
+            return call.Function == "fdatasync" && call.Path.endsWith(QStringLiteral(".jpg"));
+        }));
+        filings.push_back(Waits(steps.back()));
+        EXPECT_EQ(Files(Unsaved()).filter(QStringLiteral(".jpg")).size(), entries);
+    }
+    EXPECT_EQ(filings[0], filings[1]) << "the filing's syncs grow with its entries";
 }
 
 // A batch protocol filed in place (STOP_R9), killed at each call of the filing: after the start's play-back

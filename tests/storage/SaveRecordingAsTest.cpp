@@ -3,6 +3,7 @@
 #include "support/FullFileSystem.h"
 #include "support/PermissionsEnforced.h"
 #include "support/SaveDialogAnswers.h"
+#include "support/ShimCalls.h"
 
 #include "storage/recording/SaveRecordingAs.h"
 
@@ -10,7 +11,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <map>
 
 #include <sys/stat.h>
@@ -199,6 +202,55 @@ TEST_F(SaveRecordingAsTest, BatchWorkClosesTheRecordingWithoutADialog) {
     EXPECT_TRUE(requests.empty());
     EXPECT_FALSE(RecordFilesOpen());
     EXPECT_EQ(File(".idx").size(), 72);
+}
+
+// "Save recording as" over an older recording, run in a child under the file-call shim: it syncs the eight
+// copies it wrote (their write-backs all started before the first wait), the journal and the folders it
+// changed, nothing else (never the recording it copied from) and never the whole file system.
+TEST(SaveRecordingAsSyncs, SyncsTheEightCopiesItWroteAndNeverTheWholeFileSystem) {
+    const QTemporaryDir root;
+    const QDir saved(root.filePath(QStringLiteral("saved")));
+    ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("tmp"))));
+    ASSERT_TRUE(QDir().mkpath(saved.path()));
+    QFile old(saved.filePath(QStringLiteral("line.rnd")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+    old.close();
+    // The child's program folder lies under the watched folder too.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), root.filePath(QStringLiteral("tmp")));
+    const TShimRun run =
+        RunUnderShim(QStringLiteral(R9_SAVE_RECORDING_CHILD), {saved.path()}, {root.path()}, environment);
+    ASSERT_EQ(run.ExitCode, 0);
+    const auto marker = std::find_if(run.Calls.begin(), run.Calls.end(), [](const TShimCall &call) {
+        return call.Kind == "open" && call.Path.endsWith(QStringLiteral("/step-save"));
+    });
+    ASSERT_NE(marker, run.Calls.end());
+    const std::vector<TShimCall> save(marker + 1, run.Calls.end());
+    const TSyncFaults faults = SyncFaults(save);
+    EXPECT_EQ(faults.Whole.join(u'\n').toStdString(), "");
+    EXPECT_EQ(faults.NotWritten.join(u'\n').toStdString(), "");
+    EXPECT_EQ(faults.StartedLate.join(u'\n').toStdString(), "");
+    QStringList synced;
+    bool folderSynced = false;
+    for (const TShimCall &call : save) {
+        if (call.Function == "fdatasync" || call.Function == "sync_file_range") {
+            const QFileInfo file(call.Path);
+            // Besides the copies and the journal beside them, only the program folder's record of the folder.
+            EXPECT_TRUE(file.path() == saved.path() || file.fileName().startsWith(QStringLiteral(".r9-journals~")))
+                << call.Function.constData() << ' ' << call.Path.toStdString();
+            if (call.Function == "fdatasync")
+                synced << file.fileName();
+        }
+        folderSynced |= call.Function == "fsync" && call.Path == saved.path();
+    }
+    for (const char *extension : {".idx", ".adc", ".rnd", ".set", ".rem", ".sst", ".ast", ".snc"}) {
+        const QString copy = QStringLiteral("line") + QLatin1String(extension) + QStringLiteral(".~r9-write~");
+        EXPECT_EQ(
+            std::count_if(synced.begin(), synced.end(), [&](const QString &name) { return name.startsWith(copy); }), 1)
+            << extension;
+    }
+    EXPECT_TRUE(folderSynced);
+    EXPECT_NE(old.open(QIODevice::ReadOnly) ? old.readAll() : QByteArray("old"), QByteArray("old"));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Loaded with LD_PRELOAD into the program (by tests/protocols/batch/fault_injection.py, and by the tests that
-// kill a write part-way): it sees each call that opens for writing,
-// writes, syncs, renames, removes, makes or cuts a file under the folders named in R9_FAULT_DIRS (separated
+// kill a write part-way): it sees each call that opens for writing, writes, syncs (or starts a file's
+// write-back), renames, removes, makes or cuts a file under the folders named in R9_FAULT_DIRS (separated
 // by ':'), numbers these calls per kind, appends a line for each to R9_FAULT_LOG ("kind<TAB>number<TAB>
 // function<TAB>result<TAB>path[<TAB>second path]", result 0 or the error number), and fails the call
 // numbered R9_FAULT_WHEN of kind R9_FAULT_KIND with error R9_FAULT_ERRNO, marking its line "INJECTED". With
@@ -299,8 +299,40 @@ int fsync(int fd) {
 int fdatasync(int fd) {
     FD_CALL(SYNC, "fdatasync", fd, REAL(fdatasync)(fd));
 }
+int sync_file_range(int fd, off64_t offset, off64_t size, unsigned int flags) {
+    FD_CALL(SYNC, "sync_file_range", fd, REAL(sync_file_range)(fd, offset, size, flags));
+}
+
+// A sync of a whole file system, or of all of them, writes the watched folders back too, whatever the
+// descriptor it is given: it is logged under the first watched folder when its own path is not watched.
+static void whole(struct Call *call) {
+    const char *dirs = getenv("R9_FAULT_DIRS");
+    if (dirs && !watched(call->path))
+        snprintf(call->path, sizeof call->path, "%.*s", (int)strcspn(dirs, ":"), dirs);
+}
+
 int syncfs(int fd) {
-    FD_CALL(SYNC, "syncfs", fd, REAL(syncfs)(fd));
+    struct Call call = {0};
+    fd_path(fd, call.path, sizeof call.path);
+    whole(&call);
+    begin(&call, SYNC, "syncfs");
+    if (call.inject)
+        return injected(&call);
+    const int result = REAL(syncfs)(fd);
+    end(&call, result < 0);
+    return result;
+}
+
+void sync(void) {
+    struct Call call = {0};
+    whole(&call);
+    begin(&call, SYNC, "sync");
+    if (call.inject) {
+        injected(&call); // sync cannot fail: a call picked for failure is only logged
+        return;
+    }
+    REAL(sync)();
+    end(&call, 0);
 }
 
 int rename(const char *from, const char *to) {

@@ -46,7 +46,8 @@ ERRORS = {"open": errno.EACCES, "write": errno.ENOSPC, "sync": errno.EIO, "renam
 # strace's lines of the calls the shim counts, with the descriptor's or the first path named.
 STRACE_CALL = re.compile(r"^\d+ +(\w+)\((?:AT_FDCWD<[^>]*>, |\d+<)?\"?([^\"<>]*)")
 STRACE_KINDS = {"openat": "open", "open": "open", "creat": "open", "write": "write", "pwrite64": "write",
-                "writev": "write", "fsync": "sync", "fdatasync": "sync", "syncfs": "sync", "rename": "rename",
+                "writev": "write", "fsync": "sync", "fdatasync": "sync", "syncfs": "sync",
+                "sync_file_range": "sync", "rename": "rename",
                 "renameat": "rename", "renameat2": "rename", "unlink": "unlink", "unlinkat": "unlink", "rmdir": "unlink",
                 "mkdir": "mkdir", "mkdirat": "mkdir", "ftruncate": "truncate", "truncate": "truncate"}
 
