@@ -356,6 +356,16 @@ def pairing_in_a_series_wait(folder):
         raise AssertionError("the master's protocol lacks the series instance's results")
 
 
+def linked_master(line, folder, averaging):
+    """An instance on the simulated line whose scenario, loaded, has one row that pairs with the peer and,
+    after `averaging` seconds, asks for its results."""
+    scenario = write_scenario(folder, [("linked", 1, line3_config(averaging, 1))])
+    master = line.run(folder, ["CLOSE_PROGRAM = YES", "TIME_PERIOD_MS=100", "SCENARIO_NAME = " + scenario,
+                               "RESULT_PATH = " + os.path.join(folder, "out")])
+    master.wait_for(lambda: master.log()[:1] == ["Загружен сценарий " + scenario], "the scenario's log line")
+    return master
+
+
 def pairing_during_an_own_row(folder):
     """Two instances on the simulated line. One runs a scenario row of its own that asks nothing of the peer
     (averaging over 20 s); the other's row pairs with it and asks for its results at the end. The pairing
@@ -372,11 +382,7 @@ def pairing_during_an_own_row(folder):
         own.wait_for(lambda: own.log()[:1] == ["Загружен сценарий " + scenario], "the scenario's log line")
         own.command("START_SCN", lambda: "own=Исполнение" in own.log())
         averaging = 5
-        master_scenario = write_scenario(master_folder, [("linked", 1, line3_config(averaging, 1))])
-        master = line.run(master_folder, ["CLOSE_PROGRAM = YES", "TIME_PERIOD_MS=100",
-                                          "SCENARIO_NAME = " + master_scenario,
-                                          "RESULT_PATH = " + os.path.join(master_folder, "out")])
-        master.wait_for(lambda: master.log()[:1] == ["Загружен сценарий " + master_scenario], "the scenario's log line")
+        master = linked_master(line, master_folder, averaging)
         master.command("START_SCN")
         master_log = master.finish(120 + averaging + 45)
         log = own.finish(180)
@@ -409,11 +415,7 @@ def own_entry_while_paired_in_a_pause(folder):
         held.command("BREAK_SCN", lambda: "Прерван пользователем." in held.log())
 
         averaging = 5
-        master_scenario = write_scenario(master_folder, [("linked", 1, line3_config(averaging, 1))])
-        master = line.run(master_folder, ["CLOSE_PROGRAM = YES", "TIME_PERIOD_MS=100",
-                                          "SCENARIO_NAME = " + master_scenario,
-                                          "RESULT_PATH = " + os.path.join(master_folder, "out")])
-        master.wait_for(lambda: master.log()[:1] == ["Загружен сценарий " + master_scenario], "the scenario's log line")
+        master = linked_master(line, master_folder, averaging)
         master.command("START_SCN", lambda: "linked=Исполнение" in master.log())
         save_entry(held, COMMENT, os.path.join(held_out, "cnt1_1.html"))
         if "linked=Передача результатов" in master.log():
