@@ -1010,34 +1010,49 @@ def fill_up(folder):
 
 
 def full_disk_at_a_series_end(folder):
-    """The result folder, a small file system of its own, fills up during the last run of a series whose
-    protocol follows an entry of the controlling program's comment: the series' filing fails, and that is
-    told once, naming the file that failed (the journal) with its cause, although the program tries again
-    while it closes; the comment stays with the protocol left open, and the next start, the disk freed,
-    files every protocol of the folder under it."""
-    if os.geteuid() != 0:
-        print("skip full_disk_at_a_series_end: mounting a small file system needs root")
-        return
+    """The result folder fills up after the last run of a series whose protocol follows an entry of the
+    controlling program's comment: the series' filing fails, and that is told once, naming the file that
+    failed (the journal) with its cause, although the program tries again while it closes; the comment stays
+    with the protocol left open, and the next start, the disk freed, files every protocol of the folder under
+    it. The folder is a small file system of its own, filled to its last byte, where the case may mount one;
+    elsewhere the fault shim fails every write into it from that moment on, until the disk is freed."""
     out = os.path.join(folder, "out")
     os.makedirs(out)
-    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m", "tmpfs", out], check=True)
     try:
-        full_disk_at_a_series_end_run(folder, out)
-    finally:
-        subprocess.run(["umount", out], check=False)
+        mount = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m", "tmpfs", out], capture_output=True, text=True)
+        refused = None if mount.returncode == 0 else (mount.stderr.strip() or f"status {mount.returncode}").splitlines()[0]
+    except OSError as error:
+        refused = str(error)
+    if refused is None:
+        try:
+            full_disk_at_a_series_end_run(folder, out, {}, lambda: fill_up(out))
+        finally:
+            subprocess.run(["umount", out], check=False)
+        return
+    print(f"full_disk_at_a_series_end: the fault shim fills the result folder (no tmpfs: {refused})")
+    full = os.path.join(folder, "disk-full")
+
+    def fill():
+        open(full, "w").close()
+        return full
+
+    env = {"LD_PRELOAD": preload(PROGRAM, build_shim(folder)), "R9_FAULT_DIRS": out, "R9_FAULT_FULL": full}
+    full_disk_at_a_series_end_run(folder, out, env, fill)
 
 
-def full_disk_at_a_series_end_run(folder, out):
+def full_disk_at_a_series_end_run(folder, out, env, fill):
+    """The case on the result folder `out`, each program run with `env`: `fill` makes the disk full and
+    returns the file whose removal frees it."""
     scenario = write_scenario(folder, [("own", 0, line3_config(5, 0))], repeat=(3, 2, 2))
     contents = os.path.join(out, "cnt1_1.html")
     run = Run(folder, ["CLOSE_PROGRAM = YES", "TIME_PERIOD_MS=100", "SCENARIO_NAME = " + scenario,
-                       "RESULT_PATH = " + out])
+                       "RESULT_PATH = " + out], env=env)
     try:
         run.wait_for(lambda: run.log()[:1] == ["Загружен сценарий " + scenario], "the scenario's log line")
         run.command("START_R9", lambda: os.path.exists(run.path("Report")))
         save_entry(run, COMMENT, contents)
         run.command("START_SCN", lambda: "Итог Выполнен" in run.log())
-        filler = fill_up(out)
+        filler = fill()
         log = run.finish(120)
     finally:
         run.kill()
@@ -1057,7 +1072,7 @@ def full_disk_at_a_series_end_run(folder, out):
 
     os.remove(filler)
     config = os.path.join(folder, "Config", "own.cfg")
-    again = Run(folder, ["TIME_PERIOD_MS=100", "CONFIG_NAME = " + config, "RESULT_PATH = " + out])
+    again = Run(folder, ["TIME_PERIOD_MS=100", "CONFIG_NAME = " + config, "RESULT_PATH = " + out], env=env)
     try:
         again.wait_for(lambda: "Загружена конфигурация " + config in again.log(), "the configuration's log line")
         again.command("CLOSE")
