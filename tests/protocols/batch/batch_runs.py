@@ -1010,7 +1010,7 @@ def fill_up(folder):
 
 
 def full_disk_at_a_series_end(folder):
-    """The result folder fills up after the last run of a series whose protocol follows an entry of the
+    """The result folder fills up during the last run of a series whose protocol follows an entry of the
     controlling program's comment: the series' filing fails, and that is told once, naming the file that
     failed (the journal) with its cause, although the program tries again while it closes; the comment stays
     with the protocol left open, and the next start, the disk freed, files every protocol of the folder under
@@ -1051,7 +1051,8 @@ def full_disk_at_a_series_end_run(folder, out, env, fill):
         run.wait_for(lambda: run.log()[:1] == ["Загружен сценарий " + scenario], "the scenario's log line")
         run.command("START_R9", lambda: os.path.exists(run.path("Report")))
         save_entry(run, COMMENT, contents)
-        run.command("START_SCN", lambda: "Итог Выполнен" in run.log())
+        # The disk fills while the last run measures: not while the first one's summary is written.
+        run.command("START_SCN", lambda: run.log().count("own=Исполнение") == 2)
         filler = fill()
         log = run.finish(120)
     finally:
