@@ -250,8 +250,9 @@ TProtocolEntryWrite::~TProtocolEntryWrite() {
             entry->journal->Finish();
             return;
         }
-        // The entry is whole on disk, but its journal cannot say so: it is taken back, and told.
-        ShowCannotOpen(entry->journal->Folder(), errno);
+        // The entry is whole on disk, but its journal cannot say so: it is taken back, and told by the journal's
+        // name, the file that failed.
+        ShowCannotOpen(entry->journal->FailedFile(), errno);
     }
     entry->failed = true;
     const QStringList kept = entry->journal->RollBack(); // files that still hold a piece of the entry
