@@ -166,7 +166,7 @@ bool AppendToProtocolPage(int page, const QStringList &lines) {
         CurrentEntry->failed = true;
     errno = 0;
     if (!EntryJournalled()) {
-        ShowCannotOpen(path, errno);
+        ShowCannotOpen(CurrentEntry->journal->FailedFile(), errno);
         return false;
     }
     bool written = false;

@@ -1123,10 +1123,11 @@ def killed_entry_and_filing(folder):
         expect_equal(faults, [], f"what a kill before {hit[0]} left after the restart")
 
 
-def failed_entry_commit(folder):
-    """The commit mark of the journal of SAVE_PRT's entry cannot be written (no space; the fault shim fails
-    that one write): the entry is taken back, and the failure names the journal, the file that failed, not
-    its folder, with its cause on the next line; the program goes on and closes itself as told."""
+def failed_entry_journal(folder):
+    """The journal of SAVE_PRT's entry cannot be written (no space; the fault shim fails that one write): its
+    first write, before any page is touched, and its commit mark, after the pages are whole. Either way the
+    entry is taken back, and the failure names the journal, the file that failed, not its folder or a page
+    it was about to write, with its cause on the next line; the program goes on and closes itself as told."""
     kind = KINDS_OF_RUN["config"]
     slot = Slot(folder)
     slot.setup(kind, FIXTURES)
@@ -1137,18 +1138,22 @@ def failed_entry_commit(folder):
     calls = shim_calls(listing)
     entry = min(n for n, (call, _, _, _, paths, _) in enumerate(calls) if call == "write" and
                 paths[0].endswith("_data_1.html"))
-    commit = next(number for call, number, _, _, paths, _ in calls[entry:] if call == "write" and
-                  batch_faults.JOURNAL.search(paths[0]))
-    slot.restore()
-    log = os.path.join(folder, "calls.txt")
-    outcome = kind.run(slot, dict(env, R9_FAULT_LOG=log, R9_FAULT_KIND="write", R9_FAULT_WHEN=str(commit),
-                                  R9_FAULT_ERRNO=str(errno.ENOSPC)))
-    hit = [paths for _, _, _, _, paths, injected in shim_calls(log) if injected]
-    if len(hit) != 1 or not batch_faults.JOURNAL.search(hit[0][0]):
-        raise AssertionError(f"the failed write: {hit}, not the journal's")
-    told = [(line, outcome.log[n + 1:n + 2]) for n, line in enumerate(outcome.log) if line.startswith("Не могу открыть")]
-    expect_equal(told, [("Не могу открыть файл " + hit[0][0], ["Нет места на диске"])], "the failure told")
-    expect_equal((outcome.status, outcome.log[-1:]), (0, ["Закрытие программы."]), f"the end: {outcome.notes}")
+    journal_writes = [(n, number, paths[0]) for n, (call, number, _, _, paths, _) in enumerate(calls)
+                      if call == "write" and ".r9-journal~" in paths[0]]
+    writes = {"its first": max(number for n, number, _ in journal_writes if n < entry),
+              "its commit mark": min(number for n, number, path in journal_writes
+                                     if n > entry and batch_faults.JOURNAL.search(path))}
+    for which, number in writes.items():
+        slot.restore()
+        log = os.path.join(folder, f"calls{number}.txt")
+        outcome = kind.run(slot, dict(env, R9_FAULT_LOG=log, R9_FAULT_KIND="write", R9_FAULT_WHEN=str(number),
+                                      R9_FAULT_ERRNO=str(errno.ENOSPC)))
+        hit = [batch_faults.TEMPORARY.sub("", paths[0]) for _, _, _, _, paths, injected in shim_calls(log) if injected]
+        if len(hit) != 1 or not batch_faults.JOURNAL.search(hit[0]):
+            raise AssertionError(f"{which}: the failed write: {hit}, not the journal's")
+        told = [(line, outcome.log[n + 1:n + 2]) for n, line in enumerate(outcome.log) if line.startswith("Не могу открыть")]
+        expect_equal(told, [("Не могу открыть файл " + hit[0], ["Нет места на диске"])], f"{which}: the failure told")
+        expect_equal((outcome.status, outcome.log[-1:]), (0, ["Закрытие программы."]), f"{which}: {outcome.notes}")
 
 
 CASES = [remote_pair, pairing_in_a_series_wait, pairing_during_an_own_row, own_entry_while_paired_in_a_pause, lost_pairing, config_run, scenario_break, scenario_on_the_simulated_instrument, scenario_run, schedule_faults, mailbox_names, missing_instrument, modal_watch,
@@ -1157,7 +1162,7 @@ CASES = [remote_pair, pairing_in_a_series_wait, pairing_during_an_own_row, own_e
          work_folder_as_result_folder, unfiled_protocol_without_result_path,
          same_second_entries, huge_row_count, repeated_loads,
          damaged_scenario, start_without_rows, file_size_limit, folder_sync_failure, damaged_configuration,
-         killed_entry_and_filing, failed_entry_commit, full_disk_at_a_series_end]
+         killed_entry_and_filing, failed_entry_journal, full_disk_at_a_series_end]
 
 failed = 0
 with tempfile.TemporaryDirectory() as root:
