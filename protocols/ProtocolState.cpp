@@ -168,7 +168,7 @@ bool AppendToProtocolPage(int page, const QStringList &lines) {
         CurrentEntry->failed = true;
     errno = 0;
     if (!EntryJournalled()) {
-        ShowCannotOpen(path, errno);
+        ShowCannotOpen(CurrentEntry->journal->FailedFile(), errno);
         return false;
     }
     bool written = false;
@@ -266,8 +266,9 @@ TProtocolEntryWrite::~TProtocolEntryWrite() {
             entry->journal->Finish();
             return;
         }
-        // The entry is whole on disk, but its journal cannot say so: it is taken back, and told.
-        ShowCannotOpen(entry->journal->Folder(), errno);
+        // The entry is whole on disk, but its journal cannot say so: it is taken back, and told by the journal's
+        // name, the file that failed.
+        ShowCannotOpen(entry->journal->FailedFile(), errno);
     }
     entry->failed = true;
     const QStringList kept = entry->journal->RollBack(); // files that still hold a piece of the entry

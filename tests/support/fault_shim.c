@@ -7,7 +7,9 @@
 // R9_FAULT_ACTION=kill that call is not failed: the process is killed (SIGKILL) before it is made, as a
 // power cut or a flat battery stops the program, so that what it leaves on disk can be played back. With
 // R9_FAULT_KIND=any the calls of every kind are numbered in one count as well, and R9_FAULT_WHEN picks
-// from that count.
+// from that count. While the file named R9_FAULT_FULL stands, every write there fails with no space, as on
+// a full disk, whatever its number: the test fills the disk and frees it by making and removing that file,
+// at the moments it chooses.
 // A path filter is what strace's own injection lacks: it counts every write, the event loop's included,
 // and its -P filter takes exact names only, while the program writes temporaries of random names and pages
 // named by the time.
@@ -109,6 +111,7 @@ static void append_log(const char *line, size_t length) {
 struct Call {
     int watched;
     int inject;
+    int full; // failed as on a full disk
     unsigned long number;
     enum Kind kind;
     const char *function;
@@ -127,6 +130,11 @@ static void begin(struct Call *call, enum Kind kind, const char *function) {
     call->number = ++counts[kind];
     const unsigned long overall = ++every;
     pthread_mutex_unlock(&lock);
+    const char *full = getenv("R9_FAULT_FULL");
+    if (kind == WRITE && full && access(full, F_OK) == 0) {
+        call->inject = call->full = 1;
+        return;
+    }
     const char *which = getenv("R9_FAULT_KIND");
     const char *when = getenv("R9_FAULT_WHEN");
     if (!which || !when)
@@ -150,16 +158,17 @@ static void end(const struct Call *call, int failed) {
     errno = error;
 }
 
-// Fails the call that is the one, untouched; or, to be killed there, logs it and dies before making it.
+// Fails the call that is the one, or a write on the full disk, untouched; or, to be killed at the one, logs it
+// and dies before making it.
 static int injected(const struct Call *call) {
     const char *action = getenv("R9_FAULT_ACTION");
-    if (action && strcmp(action, "kill") == 0) {
+    if (!call->full && action && strcmp(action, "kill") == 0) {
         errno = 0;
         end(call, 0);
         syscall(SYS_kill, syscall(SYS_getpid), SIGKILL);
     }
     const char *error = getenv("R9_FAULT_ERRNO");
-    errno = error ? atoi(error) : EIO;
+    errno = call->full ? ENOSPC : error ? atoi(error) : EIO;
     end(call, 1);
     return -1;
 }

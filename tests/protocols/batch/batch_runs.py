@@ -1012,34 +1012,50 @@ def fill_up(folder):
 
 
 def full_disk_at_a_series_end(folder):
-    """The result folder, a small file system of its own, fills up during the last run of a series whose
-    protocol follows an entry of the controlling program's comment: the series' filing fails, and that is
-    told once, naming the file that failed (the journal) with its cause, although the program tries again
-    while it closes; the comment stays with the protocol left open, and the next start, the disk freed,
-    files every protocol of the folder under it."""
-    if os.geteuid() != 0:
-        print("skip full_disk_at_a_series_end: mounting a small file system needs root")
-        return
+    """The result folder fills up during the last run of a series whose protocol follows an entry of the
+    controlling program's comment: the series' filing fails, and that is told once, naming the file that
+    failed (the journal) with its cause, although the program tries again while it closes; the comment stays
+    with the protocol left open, and the next start, the disk freed, files every protocol of the folder under
+    it. The folder is a small file system of its own, filled to its last byte, where the case may mount one;
+    elsewhere the fault shim fails every write into it from that moment on, until the disk is freed."""
     out = os.path.join(folder, "out")
     os.makedirs(out)
-    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m", "tmpfs", out], check=True)
     try:
-        full_disk_at_a_series_end_run(folder, out)
-    finally:
-        subprocess.run(["umount", out], check=False)
+        mount = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m", "tmpfs", out], capture_output=True, text=True)
+        refused = None if mount.returncode == 0 else (mount.stderr.strip() or f"status {mount.returncode}").splitlines()[0]
+    except OSError as error:
+        refused = str(error)
+    if refused is None:
+        try:
+            full_disk_at_a_series_end_run(folder, out, {}, lambda: fill_up(out))
+        finally:
+            subprocess.run(["umount", out], check=False)
+        return
+    print(f"full_disk_at_a_series_end: the fault shim fills the result folder (no tmpfs: {refused})")
+    full = os.path.join(folder, "disk-full")
+
+    def fill():
+        open(full, "w").close()
+        return full
+
+    env = {"LD_PRELOAD": preload(PROGRAM, build_shim(folder)), "R9_FAULT_DIRS": out, "R9_FAULT_FULL": full}
+    full_disk_at_a_series_end_run(folder, out, env, fill)
 
 
-def full_disk_at_a_series_end_run(folder, out):
+def full_disk_at_a_series_end_run(folder, out, env, fill):
+    """The case on the result folder `out`, each program run with `env`: `fill` makes the disk full and
+    returns the file whose removal frees it."""
     scenario = write_scenario(folder, [("own", 0, line3_config(5, 0))], repeat=(3, 2, 2))
     contents = os.path.join(out, "cnt1_1.html")
     run = Run(folder, ["CLOSE_PROGRAM = YES", "TIME_PERIOD_MS=100", "SCENARIO_NAME = " + scenario,
-                       "RESULT_PATH = " + out])
+                       "RESULT_PATH = " + out], env=env)
     try:
         run.wait_for(lambda: run.log()[:1] == ["Загружен сценарий " + scenario], "the scenario's log line")
         run.command("START_R9", lambda: os.path.exists(run.path("Report")))
         save_entry(run, COMMENT, contents)
-        run.command("START_SCN", lambda: "Итог Выполнен" in run.log())
-        filler = fill_up(out)
+        # The disk fills while the last run measures: not while the first one's summary is written.
+        run.command("START_SCN", lambda: run.log().count("own=Исполнение") == 2)
+        filler = fill()
         log = run.finish(120)
     finally:
         run.kill()
@@ -1059,7 +1075,7 @@ def full_disk_at_a_series_end_run(folder, out):
 
     os.remove(filler)
     config = os.path.join(folder, "Config", "own.cfg")
-    again = Run(folder, ["TIME_PERIOD_MS=100", "CONFIG_NAME = " + config, "RESULT_PATH = " + out])
+    again = Run(folder, ["TIME_PERIOD_MS=100", "CONFIG_NAME = " + config, "RESULT_PATH = " + out], env=env)
     try:
         again.wait_for(lambda: "Загружена конфигурация " + config in again.log(), "the configuration's log line")
         again.command("CLOSE")
@@ -1109,13 +1125,46 @@ def killed_entry_and_filing(folder):
         expect_equal(faults, [], f"what a kill before {hit[0]} left after the restart")
 
 
+def failed_entry_journal(folder):
+    """The journal of SAVE_PRT's entry cannot be written (no space; the fault shim fails that one write): its
+    first write, before any page is touched, and its commit mark, after the pages are whole. Either way the
+    entry is taken back, and the failure names the journal, the file that failed, not its folder or a page
+    it was about to write, with its cause on the next line; the program goes on and closes itself as told."""
+    kind = KINDS_OF_RUN["config"]
+    slot = Slot(folder)
+    slot.setup(kind, FIXTURES)
+    env = {"LD_PRELOAD": preload(PROGRAM, build_shim(folder)), "R9_FAULT_DIRS": slot.results}
+    listing = os.path.join(folder, "listing.txt")
+    slot.restore()
+    kind.run(slot, dict(env, R9_FAULT_LOG=listing))
+    calls = shim_calls(listing)
+    entry = min(n for n, (call, _, _, _, paths, _) in enumerate(calls) if call == "write" and
+                paths[0].endswith("_data_1.html"))
+    journal_writes = [(n, number, paths[0]) for n, (call, number, _, _, paths, _) in enumerate(calls)
+                      if call == "write" and ".r9-journal~" in paths[0]]
+    writes = {"its first": max(number for n, number, _ in journal_writes if n < entry),
+              "its commit mark": min(number for n, number, path in journal_writes
+                                     if n > entry and batch_faults.JOURNAL.search(path))}
+    for which, number in writes.items():
+        slot.restore()
+        log = os.path.join(folder, f"calls{number}.txt")
+        outcome = kind.run(slot, dict(env, R9_FAULT_LOG=log, R9_FAULT_KIND="write", R9_FAULT_WHEN=str(number),
+                                      R9_FAULT_ERRNO=str(errno.ENOSPC)))
+        hit = [batch_faults.TEMPORARY.sub("", paths[0]) for _, _, _, _, paths, injected in shim_calls(log) if injected]
+        if len(hit) != 1 or not batch_faults.JOURNAL.search(hit[0]):
+            raise AssertionError(f"{which}: the failed write: {hit}, not the journal's")
+        told = [(line, outcome.log[n + 1:n + 2]) for n, line in enumerate(outcome.log) if line.startswith("Не могу открыть")]
+        expect_equal(told, [("Не могу открыть файл " + hit[0], ["Нет места на диске"])], f"{which}: the failure told")
+        expect_equal((outcome.status, outcome.log[-1:]), (0, ["Закрытие программы."]), f"{which}: {outcome.notes}")
+
+
 CASES = [remote_pair, pairing_in_a_series_wait, pairing_during_an_own_row, own_entry_while_paired_in_a_pause, lost_pairing, config_run, scenario_break, scenario_on_the_simulated_instrument, scenario_run, schedule_faults, mailbox_names, missing_instrument, modal_watch,
          default_configuration_rows, commands_during_a_run, break_between_runs, series_of_three, commands_in_the_wait,
          fault_in_a_series_wait,
          work_folder_as_result_folder, unfiled_protocol_without_result_path,
          same_second_entries, huge_row_count, repeated_loads,
          damaged_scenario, start_without_rows, file_size_limit, folder_sync_failure, damaged_configuration,
-         killed_entry_and_filing, full_disk_at_a_series_end]
+         killed_entry_and_filing, failed_entry_journal, full_disk_at_a_series_end]
 
 failed = 0
 with tempfile.TemporaryDirectory() as root:
