@@ -3,6 +3,7 @@ windows-1251 and CRLF, commands written into the mailbox R9_307.mng one at a tim
 one was acknowledged, and the log R9_307.msg read back; and the check of a protocol folder it filed."""
 import collections
 import html.parser
+import errno
 import os
 import re
 import resource
@@ -376,3 +377,16 @@ def leave_protocol_open(folder, scratch, comment, wrapper=()):
         else:
             os.replace(os.path.join(scratch, name), os.path.join(work, name))
     return work
+
+
+def fill_up(folder):
+    """Fills the file system of `folder` to its last byte with a file of its own, which is returned."""
+    filler = os.path.join(folder, "filler")
+    with open(filler, "wb", buffering=0) as f:
+        try:
+            while True:
+                f.write(b"\0" * 512)
+        except OSError as error:
+            if error.errno != errno.ENOSPC:
+                raise
+    return filler

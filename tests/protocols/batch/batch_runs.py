@@ -20,8 +20,8 @@ import batch_faults
 import batch_program
 from batch_faults import (COMMENT, KINDS_OF_RUN, MARKED, NEXT_COMMENT, Slot, build_shim, drive, entry_steps, preload,
                           shim_calls)
-from batch_program import (Links, Run, check_protocol_folder, comment_faults, ended_badly, expect_equal, protocol_faults,
-                           protocol_names, save_entry, write_scenario)
+from batch_program import (Links, Run, check_protocol_folder, comment_faults, ended_badly, expect_equal, fill_up,
+                           protocol_faults, protocol_names, save_entry, write_scenario)
 
 PROGRAM = sys.argv[1]
 Run.program = PROGRAM
@@ -998,19 +998,6 @@ def start_without_rows(folder):
             raise AssertionError("the scenario file was written")
 
 
-def fill_up(folder):
-    """Fills the file system of `folder` to its last byte with a file of its own, which is returned."""
-    filler = os.path.join(folder, "filler")
-    with open(filler, "wb", buffering=0) as f:
-        try:
-            while True:
-                f.write(b"\0" * 512)
-        except OSError as error:
-            if error.errno != errno.ENOSPC:
-                raise
-    return filler
-
-
 def full_disk_at_a_series_end(folder):
     """The result folder fills up during the last run of a series whose protocol follows an entry of the
     controlling program's comment: the series' filing fails, and that is told once, naming the file that
@@ -1090,6 +1077,20 @@ def full_disk_at_a_series_end_run(folder, out, env, fill):
     expect_equal(protocol_faults(out), [], "the filed protocols")
 
 
+def config_run_listed(folder):
+    """The configuration run once under the fault shim: its kind, its slot, the shim's environment and the
+    calls the run made in the result folder. Only the result folder's calls are counted: the log's and the
+    mailbox's vary with the machine's speed."""
+    kind = KINDS_OF_RUN["config"]
+    slot = Slot(folder)
+    slot.setup(kind, FIXTURES)
+    env = {"LD_PRELOAD": preload(PROGRAM, build_shim(folder)), "R9_FAULT_DIRS": slot.results}
+    listing = os.path.join(folder, "listing.txt")
+    slot.restore()
+    kind.run(slot, dict(env, R9_FAULT_LOG=listing))
+    return kind, slot, env, shim_calls(listing)
+
+
 def killed_entry_and_filing(folder):
     """The program killed (as a power cut stops it) before its last write of an entry's data section, and
     before its last change of the contents page in STOP_R9's filing in place, each time into a result folder
@@ -1097,15 +1098,8 @@ def killed_entry_and_filing(folder):
     there: every page has its head and every link its anchor, every protocol stands once in the list and
     contents pages, filed whole under the killed run's comment or none (never the next run's), the next run's
     protocol under its own, and no marked file is left."""
-    kind = KINDS_OF_RUN["config"]
-    slot = Slot(folder)
-    slot.setup(kind, FIXTURES)
-    # Only the result folder's calls are counted: the log's and the mailbox's vary with the machine's speed.
-    env = {"LD_PRELOAD": preload(PROGRAM, build_shim(folder)), "R9_FAULT_DIRS": slot.results}
-    listing = os.path.join(folder, "listing.txt")
-    slot.restore()
-    kind.run(slot, dict(env, R9_FAULT_LOG=listing))
-    calls = list(enumerate(shim_calls(listing), 1))
+    kind, slot, env, listed = config_run_listed(folder)
+    calls = list(enumerate(listed, 1))
     contents = os.path.join(slot.results, "cnt1_1.html")
     entry = max(n for n, (call, _, _, _, paths, _) in calls if call == "write" and paths[0].endswith("_data_1.html"))
     filing = max(n for n, (call, _, _, _, paths, _) in calls if call in ("write", "rename") and paths[-1] == contents)
@@ -1130,14 +1124,7 @@ def failed_entry_journal(folder):
     first write, before any page is touched, and its commit mark, after the pages are whole. Either way the
     entry is taken back, and the failure names the journal, the file that failed, not its folder or a page
     it was about to write, with its cause on the next line; the program goes on and closes itself as told."""
-    kind = KINDS_OF_RUN["config"]
-    slot = Slot(folder)
-    slot.setup(kind, FIXTURES)
-    env = {"LD_PRELOAD": preload(PROGRAM, build_shim(folder)), "R9_FAULT_DIRS": slot.results}
-    listing = os.path.join(folder, "listing.txt")
-    slot.restore()
-    kind.run(slot, dict(env, R9_FAULT_LOG=listing))
-    calls = shim_calls(listing)
+    kind, slot, env, calls = config_run_listed(folder)
     entry = min(n for n, (call, _, _, _, paths, _) in enumerate(calls) if call == "write" and
                 paths[0].endswith("_data_1.html"))
     journal_writes = [(n, number, paths[0]) for n, (call, number, _, _, paths, _) in enumerate(calls)

@@ -17,7 +17,6 @@ Needs root (it mounts tmpfs and runs the program as nobody); not run by CI; abou
 sanitizer build.
 
 usage: refused_filings.py <r9 program> <fixtures folder>"""
-import errno
 import os
 import pwd
 import shutil
@@ -25,7 +24,7 @@ import subprocess
 import sys
 import tempfile
 
-from batch_program import Run, check_protocol_folder, entry_run, expect_equal, leave_protocol_open
+from batch_program import Run, check_protocol_folder, entry_run, expect_equal, fill_up, leave_protocol_open
 
 COMMENT = "Кабель 3, пара 2"
 CLOSE_LINE = "Закрытие программы."
@@ -41,13 +40,7 @@ def mount_full(folder, earlier=None):
     if earlier:
         for name in os.listdir(earlier):
             shutil.copy(os.path.join(earlier, name), folder)
-    with open(os.path.join(folder, "filler"), "wb", buffering=0) as f:
-        try:
-            while True:
-                f.write(b"\0" * 512)
-        except OSError as error:
-            if error.errno != errno.ENOSPC:
-                raise
+    fill_up(folder)
 
 
 def unmount(folder):
