@@ -224,13 +224,13 @@ void AddProtocolEntry(int remote, TProtocolSnapshot &holder, int scenarioRow, co
     ProtocolRateName = RateName(DeviceSettings->MaxFrequency);
     ProtocolEntryTitle = BuildEntryTitle(remote, scenarioRow, comment);
     const TProtocolEntryHold hold;
-    const TProtocolEntryWrite entry;
+    TProtocolEntryWrite entry;
     if (ProtocolState < 1 && !StartProtocol(scenarioRow))
         return;
     WriteContentsRow(rows);
     WriteDataSection(holder, rows.data(), int(rows.size()), remote);
     WriteSettingsSection(remote);
-    if (entry.Failed())
+    if (!entry.Write())
         return; // taken back whole: the results stay ready for another try
     holder.HasData = 0;
     holder.MasterDone = 0;

@@ -12,6 +12,7 @@
 #include "platform/StringTable.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
@@ -19,8 +20,11 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <map>
 #include <memory>
+#include <system_error>
+#include <vector>
 
 int32_t ProtocolState = 0;
 QString ProtocolComment;
@@ -125,23 +129,22 @@ struct EntryWrite {
     std::unique_ptr<TFileJournal> journal;
     int32_t state = 0;
     bool failed = false;
-    // The pages appended to, open until the entry's sync: the file system keeps the room it reserved after
-    // a page's end only while the page is open, so a page closed before its bytes reach the disk ends up in
-    // one piece per entry, and a filing's removal of a work page of hundreds of pieces takes many times as
-    // long (each piece given back to the device on its own).
-    std::map<QString, std::unique_ptr<QFile>> pages;
-    QStringList pictures; // the pictures written, synced with the pages
+    // What the entry writes, held until its end: no file is changed before the journal that can take it back
+    // is on disk, and the journal's sync runs on a worker meanwhile, while the entry draws and encodes its
+    // pictures.
+    std::map<QString, QByteArray> pages;                  // the lines for each page
+    std::vector<std::pair<QString, QByteArray>> pictures; // each picture's path and JPEG
+    // The journal's Begin on the worker: 0, or why it failed. Declared after the journal, so that an entry
+    // left in any way waits for the worker before its journal goes.
+    std::future<int> begun;
 };
 std::unique_ptr<EntryWrite> CurrentEntry;
 
-// Before the entry's first write: the journal, written and synced, with the length of every page of the
-// protocol (pages that do not exist yet go again). False when it cannot be written: the entry then writes
-// nothing.
-bool EntryJournalled() {
-    if (!CurrentEntry)
-        return true;
+// At the entry's first write: the journal, with the length of every page of the protocol (pages that do
+// not exist yet go again), is written and synced on a worker.
+void StartEntryJournal() {
     if (CurrentEntry->journal)
-        return CurrentEntry->journal->Open();
+        return;
     auto journal = std::make_unique<TFileJournal>(QFileInfo(ProtocolFilePaths[ContentsPage]).absolutePath());
     for (const QString &path : ProtocolFilePaths) {
         if (path.isEmpty())
@@ -149,9 +152,55 @@ bool EntryJournalled() {
         const QFileInfo info(path);
         journal->NoteLength(path, info.exists() ? info.size() : -1);
     }
-    const bool begun = journal->Begin();
+    const auto begin = [begun = journal.get()] {
+        errno = 0;
+        return begun->Begin() ? 0 : errno ? errno : EIO;
+    };
     CurrentEntry->journal = std::move(journal);
-    return begun;
+    try {
+        CurrentEntry->begun = std::async(std::launch::async, begin);
+    } catch (const std::system_error &) {
+        CurrentEntry->begun = std::async(std::launch::deferred, begin); // no thread to be had: begun at the end
+    }
+}
+
+// A failed write of the entry: failed before its message, which lets events in, so that an entry begun
+// meanwhile joins this failed one and nothing run meanwhile takes the pages for whole.
+bool FailEntryWrite(const QString &path, int error) {
+    CurrentEntry->failed = true;
+    ShowCannotOpen(path, error);
+    return false;
+}
+
+// The held pictures, each noted in the journal before it is made; their names go into `made`. False, told,
+// when one cannot be written.
+bool WriteEntryPictures(QStringList &made) {
+    for (const auto &[path, jpeg] : CurrentEntry->pictures) {
+        const bool noted = QFileInfo::exists(path) || CurrentEntry->journal->AddCreated(path);
+        TAtomicFile file(path);
+        errno = 0;
+        if (!noted || !file.Open() || file.Device().write(jpeg) != jpeg.size() || !file.Rename())
+            return FailEntryWrite(path, file.Error() ? file.Error() : errno);
+        made << file.TargetPath();
+    }
+    return true;
+}
+
+// The held lines, appended to their pages. The pages stay open in `opened` until the entry's sync: the
+// file system keeps the room it reserved after a page's end only while the page is open, so a page closed
+// before its bytes reach the disk ends up in one piece per entry, and a filing's removal of a work page of
+// hundreds of pieces takes many times as long (each piece given back to the device on its own). False,
+// told, when a page cannot be written.
+bool WriteEntryPages(std::vector<std::unique_ptr<QFile>> &opened) {
+    for (const auto &[path, bytes] : CurrentEntry->pages) {
+        auto file = std::make_unique<QFile>(path);
+        errno = 0;
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Append) || file->write(bytes) != bytes.size() ||
+            !file->flush())
+            return FailEntryWrite(path, errno ? errno : EIO);
+        opened.push_back(std::move(file));
+    }
+    return true;
 }
 
 } // namespace
@@ -159,41 +208,17 @@ bool EntryJournalled() {
 bool AppendToProtocolPage(int page, const QStringList &lines) {
     if (page < 0 || page >= ProtocolPageCount || ProtocolFilePaths[std::size_t(page)].isEmpty())
         return false;
-    if (CurrentEntry && CurrentEntry->failed)
-        return false;
     const QString &path = ProtocolFilePaths[std::size_t(page)];
-    // The message of a failed write lets events in: by then the entry must count as failed, so that
-    // nothing run meanwhile takes its pages for whole.
-    if (CurrentEntry)
-        CurrentEntry->failed = true;
-    errno = 0;
-    if (!EntryJournalled()) {
-        ShowCannotOpen(CurrentEntry->journal->FailedFile(), errno);
-        return false;
-    }
-    bool written = false;
     if (CurrentEntry) {
-        // No sync of its own: the entry's end syncs every page and picture at once, and its journal takes a
-        // piece of a failed append back.
-        std::unique_ptr<QFile> &file = CurrentEntry->pages[path];
-        const QByteArray bytes = ToCp1251(lines.join(QString()));
-        errno = 0;
-        if (!file) {
-            file = std::make_unique<QFile>(path);
-            if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
-                file.reset();
-        }
-        written = file && file->write(bytes) == bytes.size() && file->flush();
-        if (!written)
-            ShowCannotOpen(path, errno ? errno : EIO);
-    } else {
-        std::unique_ptr<QFile> file;
-        const FileOpenMode mode = QFileInfo::exists(path) ? FileOpenMode::OpenWrite : FileOpenMode::Create;
-        written = OpenFileStream(file, path, mode, SeekOrigin::End) && WriteTextToFile(*file, lines.join(QString()));
+        if (CurrentEntry->failed)
+            return false;
+        StartEntryJournal();
+        CurrentEntry->pages[path] += ToCp1251(lines.join(QString()));
+        return true;
     }
-    if (CurrentEntry)
-        CurrentEntry->failed = !written;
-    return written;
+    std::unique_ptr<QFile> file;
+    const FileOpenMode mode = QFileInfo::exists(path) ? FileOpenMode::OpenWrite : FileOpenMode::Create;
+    return OpenFileStream(file, path, mode, SeekOrigin::End) && WriteTextToFile(*file, lines.join(QString()));
 }
 
 void ShowProtocolFileFailure(const QString &text) {
@@ -207,22 +232,16 @@ bool SaveProtocolPicture(const QImage &image, const QString &path, int quality) 
         return false;
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    int error = 0;
-    bool saved = buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "JPG", quality);
+    const bool encoded = buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "JPG", quality);
     if (CurrentEntry) {
-        // Noted before it is made; the entry's end syncs the picture, its name and the note at once.
-        const bool noted = EntryJournalled() && (QFileInfo::exists(path) || CurrentEntry->journal->AddCreated(path));
-        TAtomicFile file(path);
-        errno = 0;
-        saved = saved && noted && file.Open() && file.Device().write(bytes) == bytes.size() && file.Rename();
-        if (!saved)
-            error = file.Error() ? file.Error() : errno;
-        else
-            CurrentEntry->pictures << file.TargetPath();
-        CurrentEntry->failed = !saved;
-    } else {
-        saved = saved && WriteFileAtomically(path, bytes, &error);
+        if (!encoded)
+            return FailEntryWrite(path, 0);
+        StartEntryJournal();
+        CurrentEntry->pictures.emplace_back(path, bytes);
+        return true;
     }
+    int error = 0;
+    const bool saved = encoded && WriteFileAtomically(path, bytes, &error);
     if (!saved)
         ShowCannotOpen(path, error);
     return saved;
@@ -230,26 +249,46 @@ bool SaveProtocolPicture(const QImage &image, const QString &path, int quality) 
 
 // An entry begun while another one is written (a message box of the first one lets events in) joins it.
 TProtocolEntryWrite::TProtocolEntryWrite() : owner_(CurrentEntry == nullptr) {
-    if (owner_)
-        CurrentEntry = std::make_unique<EntryWrite>(EntryWrite{nullptr, ProtocolState, false, {}});
+    if (owner_) {
+        CurrentEntry = std::make_unique<EntryWrite>();
+        CurrentEntry->state = ProtocolState;
+    }
 }
 
 TProtocolEntryWrite::~TProtocolEntryWrite() {
+    Write();
+}
+
+bool TProtocolEntryWrite::Write() {
     if (!owner_)
-        return;
+        return !CurrentEntry->failed;
+    if (!ended_) {
+        ended_ = true;
+        stands_ = EndEntry();
+    }
+    return stands_;
+}
+
+bool TProtocolEntryWrite::EndEntry() {
+    if (!CurrentEntry->journal)
+        return !CurrentEntry->failed;
+    if (const int error = CurrentEntry->begun.get(); error != 0 && !CurrentEntry->failed)
+        FailEntryWrite(CurrentEntry->journal->FailedFile(), error);
+    // Written while the entry is still the current one, for a failure's message.
+    QStringList pictures;
+    std::vector<std::unique_ptr<QFile>> pages;
+    if (!CurrentEntry->failed && WriteEntryPictures(pictures))
+        WriteEntryPages(pages);
     const std::unique_ptr<EntryWrite> entry = std::move(CurrentEntry);
-    if (!entry->journal)
-        return;
     // The entry's pages, pictures, their names and the journal's notes of the pictures reach the disk
     // together; a sync that fails fails the entry.
     if (!entry->failed) {
         TDiskSync sync;
-        for (const auto &[path, page] : entry->pages) {
-            if (page)
-                sync.AddFile(page->handle(), path);
-            sync.AddFolderOf(path);
+        for (const std::unique_ptr<QFile> &page : pages) {
+            sync.AddFile(page->handle(), page->fileName());
+            sync.AddFolderOf(page->fileName());
         }
-        for (const QString &picture : entry->pictures) {
+        for (const QString &picture : pictures) {
             sync.AddFile(picture);
             sync.AddFolderOf(picture);
         }
@@ -259,12 +298,12 @@ TProtocolEntryWrite::~TProtocolEntryWrite() {
             ShowCannotOpen(sync.FailedPath(), sync.FailedError());
         }
     }
-    entry->pages.clear();
+    pages.clear();
     if (!entry->failed) {
         errno = 0;
         if (entry->journal->Commit()) {
             entry->journal->Finish();
-            return;
+            return true;
         }
         // The entry is whole on disk, but its journal cannot say so: it is taken back, and told by the journal's
         // name, the file that failed.
@@ -274,15 +313,12 @@ TProtocolEntryWrite::~TProtocolEntryWrite() {
     const QStringList kept = entry->journal->RollBack(); // files that still hold a piece of the entry
     if (kept.isEmpty()) {
         ProtocolState = entry->state;
-        return;
+        return false;
     }
     // The pages are not as they were: the protocol stays as the entry left it, and takes no later entry.
     ProtocolHoldsTornEntry = true;
     for (const QString &path : kept)
         ShowProtocolFileFailure(QStringLiteral("Не могу восстановить файл ") + path +
                                 QStringLiteral("\nПротокол не пополняется до его закрытия."));
-}
-
-bool TProtocolEntryWrite::Failed() const {
-    return CurrentEntry->failed;
+    return false;
 }

@@ -134,8 +134,9 @@ std::vector<ParamDescriptor> ProtocolEntryRows(int32_t kind, const std::vector<P
 
 // Appends lines to one page of the open protocol in one piece, as windows-1251, creating the page when it
 // is missing. False, after the file stream's message, when the page cannot be opened or the lines do not
-// fit on the disk (the page then stays as it was); false at once, with no second message, once a write of
-// the entry under way has failed.
+// fit on the disk (the page then stays as it was). Within an entry the lines are held and written at its
+// end, where a failure fails the entry; false at once, with no second message, once a write of the entry
+// under way has failed.
 bool AppendToProtocolPage(int page, const QStringList &lines);
 
 // Shows a failure of the protocol's files as the file library shows its own: a warning, or while batch
@@ -143,7 +144,8 @@ bool AppendToProtocolPage(int page, const QStringList &lines);
 void ShowProtocolFileFailure(const QString &text);
 
 // Saves a picture of an entry as JPEG, whole or not at all. False, after a message, when it cannot be
-// written; false at once, with no second message, once a write of the entry under way has failed.
+// encoded or written. Within an entry the picture is held and made at its end, where a failure fails the
+// entry; false at once, with no second message, once a write of the entry under way has failed.
 bool SaveProtocolPicture(const QImage &image, const QString &path, int quality);
 
 // One protocol entry, written whole to every page or to none: while it lives, the pages it appends to are
@@ -158,8 +160,15 @@ public:
     TProtocolEntryWrite(const TProtocolEntryWrite &) = delete;
     TProtocolEntryWrite &operator=(const TProtocolEntryWrite &) = delete;
 
-    bool Failed() const;
+    // Ends the entry: its pages written, synced and committed, or the entry taken back whole. True when it
+    // stands; an entry that joined another one answers for what it wrote so far. Without a call, the end
+    // comes when it goes.
+    bool Write();
 
 private:
+    bool EndEntry();
+
     bool owner_;
+    bool ended_ = false;
+    bool stands_ = false;
 };

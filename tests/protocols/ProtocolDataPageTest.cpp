@@ -308,10 +308,10 @@ TEST_F(ProtocolDataPage, APictureThatDoesNotFitTakesItsEntryBackWhole) {
     const qint64 jpeg = Jpeg(*holder.Pictures[4], 90).size();
     ASSERT_GT(jpeg / 2, 4 * page.size()) << "the section must fit for this test to mean anything";
     {
-        const TProtocolEntryWrite entry;
+        TProtocolEntryWrite entry;
         const FileSizeLimit limit(jpeg / 2);
         WriteDataSection(holder, rows.data(), int(rows.size()), 0);
-        EXPECT_TRUE(entry.Failed());
+        EXPECT_FALSE(entry.Write());
     }
     SetMessageBoxHandler({});
     EXPECT_EQ(PageBytes(DataPage), page);

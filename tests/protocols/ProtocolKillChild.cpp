@@ -3,7 +3,9 @@
 // picture; "close" files the protocol left open in the work folder as a start does; "batch-close <folder>"
 // files the protocol that batch control left open in its result folder, as STOP_R9 does; "counted <n>"
 // writes n entries with a picture each and files the protocol, making an empty file "step-<i>" in the program
-// folder before entry i and "step-<n>" before the filing, so that a test can tell each step's calls apart.
+// folder before entry i and "step-<n>" before the filing, so that a test can tell each step's calls apart;
+// "entry" writes one entry with a picture and ends with 0 when it stands, 1 when it was taken back with its
+// results left ready for another try, 3 when it was taken back with its results gone.
 #include "ProtocolEntryFixture.h"
 
 #include "platform/ProgramDir.h"
@@ -33,6 +35,14 @@ int main(int argc, char **argv) {
                 return 1;
         }
         return 0;
+    }
+    if (mode == QStringLiteral("entry")) {
+        TProtocolSnapshot holder;
+        HolderWithPicture(March15(10, 22, 5), holder);
+        AddProtocolEntry(0, holder, 0, {});
+        if (ProtocolState == 1)
+            return holder.HasData == 0 ? 0 : 3;
+        return holder.HasData == 1 ? 1 : 3;
     }
     if (mode == QStringLiteral("counted") && argc == 3) {
         const auto step = [](int n) {

@@ -183,6 +183,81 @@ TEST_F(ProtocolKillTest, EntriesAndTheirFilingSyncOnlyTheirOwnFilesWhateverTheir
     EXPECT_EQ(filings[0], filings[1]) << "the filing's syncs grow with its entries";
 }
 
+// The calls of an entry made before its journal was on disk: the journal stands under its name and its
+// folder is synced before any other file of the entry is opened for writing, written, renamed, cut or
+// removed (the journal's own temporary and the folder records aside).
+QStringList ChangedBeforeTheJournal(const std::vector<TShimCall> &entry) {
+    QStringList changed;
+    QString folder; // the journal's, once the journal stands under its name
+    for (const TShimCall &call : entry) {
+        if (call.Kind == "rename" && IsFileJournal(QFileInfo(call.Second).fileName()))
+            folder = QFileInfo(call.Second).path();
+        else if (call.Function == "fsync" && !folder.isEmpty() && call.Path == folder)
+            return changed;
+        else if (call.Kind != "sync" && call.Kind != "mkdir" && !call.Path.contains(QStringLiteral("/.r9-journal")))
+            changed << call.Kind + ' ' + call.Path;
+    }
+    changed << QStringLiteral("no journal synced into its folder");
+    return changed;
+}
+
+// The entry's journal is written and synced while the entry draws and encodes its pictures, but no file of
+// the entry changes before the journal is on disk: the first entry (which makes the protocol's pages) and
+// the later ones alike.
+TEST_F(ProtocolKillTest, NoFileOfAnEntryChangesBeforeItsJournalIsOnDisk) {
+    const auto steps = SyncsByStep(dir.path().chopped(1), 3);
+    ASSERT_EQ(steps.size(), 4u);
+    for (std::size_t entry = 0; entry < 3; ++entry)
+        EXPECT_EQ(ChangedBeforeTheJournal(steps[entry]).join(u'\n').toStdString(), "") << "entry " << entry;
+}
+
+// An entry whose journal cannot be synced at its start, whose files cannot be synced at its end, or whose
+// journal cannot take its commit mark (the fault shim fails that one call with EIO) is taken back whole, and
+// its results stay ready for another try.
+TEST_F(ProtocolKillTest, AnEntryWhoseSyncFailsIsTakenBackWithItsResultsLeftReady) {
+    const QString child = QStringLiteral(R9_PROTOCOL_KILL_CHILD);
+    const TShimRun clean = RunUnderShim(child, {QStringLiteral("entry")}, {dir.path().chopped(1)});
+    ASSERT_EQ(clean.ExitCode, 0) << "the entry stands when nothing fails";
+    const QString work = QFileInfo(Work("cnt1_1.html")).path();
+    const auto named = [](const TShimCall &call) { return QFileInfo(call.Path).fileName(); };
+    struct Case {
+        const char *name;
+        std::function<bool(const TShimCall &)> is; // the last sync of the clean run that this holds for fails
+    };
+    const Case cases[] = {
+        {"the journal's at its start",
+         [&](const TShimCall &call) {
+             return call.Function == "fdatasync" && IsAtomicWriteTemporary(named(call)) &&
+                    named(call).startsWith(QStringLiteral(".r9-journal~"));
+         }},
+        {"the picture's", [&](const TShimCall &call) { return named(call).endsWith(QStringLiteral(".jpg")); }},
+        {"the data page's",
+         [&](const TShimCall &call) { return named(call).endsWith(QStringLiteral("_data_1.html")); }},
+        {"the folder's", [&](const TShimCall &call) { return call.Function == "fsync" && call.Path == work; }},
+        {"the commit mark's",
+         [&](const TShimCall &call) { return call.Function == "fdatasync" && IsFileJournal(named(call)); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int number = 0; // the syncs are numbered apart from the other calls
+        int chosen = 0;
+        for (const TShimCall &call : clean.Calls)
+            if (call.Kind == "sync" && ++number && call.Function != "sync_file_range" && c.is(call))
+                chosen = number;
+        ASSERT_GT(chosen, 0);
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("R9_FAULT_KIND"), QStringLiteral("sync"));
+        environment.insert(QStringLiteral("R9_FAULT_WHEN"), QString::number(chosen));
+        environment.insert(QStringLiteral("R9_FAULT_ERRNO"), QString::number(EIO));
+        const TShimRun failed = RunUnderShim(child, {QStringLiteral("entry")}, {dir.path().chopped(1)}, environment);
+        EXPECT_EQ(failed.ExitCode, 1) << "1: taken back, the results ready; 3: the results gone";
+        EXPECT_EQ(Files(Work()), QStringList()) << "the first entry's pages go with it";
+        EXPECT_EQ(MarkedNames(Work()), "");
+    }
+}
+
 // A batch protocol filed in place (STOP_R9), killed at each call of the filing: after the start's play-back
 // either every page holds the comment and the contents table is closed, or no page does and it is open.
 TEST_F(ProtocolKillTest, AFilingInPlaceKilledAtAnyCallLeavesNoPageFilledAndAnotherNot) {
