@@ -134,6 +134,13 @@ void VirtualClock::WaitForEvents(uint32_t ms) {
 VirtualClock::VirtualClock(uint32_t start, uint32_t pumpStep)
     : ticks_(start), pumpStep_(pumpStep), previous_(currentSource.exchange(this)) {}
 
+VirtualClock::VirtualClock(uint32_t start, uint32_t pumpStep, Later)
+    : ticks_(start), pumpStep_(pumpStep), previous_(nullptr) {}
+
+void VirtualClock::PutInForce() {
+    previous_ = currentSource.exchange(this);
+}
+
 VirtualClock::~VirtualClock() {
     Retire();
 }

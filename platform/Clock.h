@@ -57,6 +57,11 @@ public:
     void WaitForEvents(uint32_t ms) override;
 
 protected:
+    // For a derived clock: built out of force, and put in force by PutInForce at the end of its own
+    // constructor, so that no other thread calls into a clock still being built.
+    enum class Later { InForce };
+    VirtualClock(uint32_t start, uint32_t pumpStep, Later);
+    void PutInForce();
     // Puts the previous source back in force and waits until no other thread is still inside this clock
     // (the main thread's own waits for events aside). The destructor does it; a derived clock whose calls
     // use its own members does it first in its destructor, before those members go.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -135,6 +136,7 @@ int HoldFolderRecord(const QString &folder) {
 TFileJournal::TFileJournal(const QString &folder) : folder_(AbsoluteFolder(folder)) {}
 
 TFileJournal::~TFileJournal() {
+    Begun();
     Close();
 }
 
@@ -226,6 +228,24 @@ bool TFileJournal::Begin() {
     }
     open_ = true;
     return true;
+}
+
+void TFileJournal::BeginOnWorker() {
+    const auto begin = [this] {
+        errno = 0;
+        return Begin() ? 0 : errno ? errno : EIO;
+    };
+    try {
+        begun_ = std::async(std::launch::async, begin);
+    } catch (const std::system_error &) {
+        begun_ = std::async(std::launch::deferred, begin); // no thread to be had: begun when waited for
+    }
+}
+
+bool TFileJournal::Begun() {
+    if (begun_.valid())
+        errno = begun_.get();
+    return open_;
 }
 
 bool TFileJournal::AddCreated(const QString &path) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <future>
 #include <vector>
 
 // A rollback journal for a change of several files that must stand whole or not at all across a kill or a
@@ -32,6 +33,7 @@ public:
     // The journal of a change in `folder` (and, as its notes say, in other folders).
     explicit TFileJournal(const QString &folder);
     // Gives up the locks only: a journal that was neither finished nor rolled back stays for the next start.
+    // A Begin on a worker is waited for first.
     ~TFileJournal();
     TFileJournal(const TFileJournal &) = delete;
     TFileJournal &operator=(const TFileJournal &) = delete;
@@ -56,6 +58,12 @@ public:
     // Writes the journal whole, synced (for a change of one folder, its folder recorded first). False
     // (nothing changed, no journal there) when it cannot be written.
     bool Begin();
+    // Begin on a worker thread, for a caller with work of its own to do meanwhile (drawing what it is about
+    // to write): nothing else of the journal may be called until Begun() has returned.
+    void BeginOnWorker();
+    // Waits for the worker's Begin, if any, and tells whether the journal is open; errno is Begin's error
+    // when it failed.
+    bool Begun();
     // After Begin: notes one more file made by a change of one folder, in that folder, before it is made,
     // appended to the journal. The note reaches the disk with the change's own sync (a kill never loses
     // it; a power cut before that sync may leave the file behind, named by no page).
@@ -90,6 +98,7 @@ private:
     TJournalFile file_;
     int record_ = -1; // a journal of one folder: the folder's record, held while the journal stands
     bool open_ = false;
+    std::future<int> begun_; // BeginOnWorker's Begin: 0, or its error
 };
 
 // Records the folder in the program folder, once, so that the next start recovers it (TStartRecovery)

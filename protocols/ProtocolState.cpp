@@ -20,10 +20,8 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
-#include <future>
 #include <map>
 #include <memory>
-#include <system_error>
 #include <vector>
 
 int32_t ProtocolState = 0;
@@ -134,9 +132,6 @@ struct EntryWrite {
     // pictures.
     std::map<QString, QByteArray> pages;                  // the lines for each page
     std::vector<std::pair<QString, QByteArray>> pictures; // each picture's path and JPEG
-    // The journal's Begin on the worker: 0, or why it failed. Declared after the journal, so that an entry
-    // left in any way waits for the worker before its journal goes.
-    std::future<int> begun;
 };
 std::unique_ptr<EntryWrite> CurrentEntry;
 
@@ -152,16 +147,8 @@ void StartEntryJournal() {
         const QFileInfo info(path);
         journal->NoteLength(path, info.exists() ? info.size() : -1);
     }
-    const auto begin = [begun = journal.get()] {
-        errno = 0;
-        return begun->Begin() ? 0 : errno ? errno : EIO;
-    };
+    journal->BeginOnWorker();
     CurrentEntry->journal = std::move(journal);
-    try {
-        CurrentEntry->begun = std::async(std::launch::async, begin);
-    } catch (const std::system_error &) {
-        CurrentEntry->begun = std::async(std::launch::deferred, begin); // no thread to be had: begun at the end
-    }
 }
 
 // A failed write of the entry: failed before its message, which lets events in, so that an entry begun
@@ -272,8 +259,9 @@ bool TProtocolEntryWrite::Write() {
 bool TProtocolEntryWrite::EndEntry() {
     if (!CurrentEntry->journal)
         return !CurrentEntry->failed;
-    if (const int error = CurrentEntry->begun.get(); error != 0 && !CurrentEntry->failed)
-        FailEntryWrite(CurrentEntry->journal->FailedFile(), error);
+    errno = 0;
+    if (!CurrentEntry->journal->Begun() && !CurrentEntry->failed)
+        FailEntryWrite(CurrentEntry->journal->FailedFile(), errno ? errno : EIO);
     // Written while the entry is still the current one, for a failure's message.
     QStringList pictures;
     std::vector<std::unique_ptr<QFile>> pages;

@@ -15,7 +15,7 @@
 // poll and sleep as often as they like without moving it.
 class StillClock final : public VirtualClock {
 public:
-    explicit StillClock(std::uint32_t start = 1000) : VirtualClock(start, 0) {}
+    explicit StillClock(std::uint32_t start = 1000) : VirtualClock(start, 0, Later::InForce) { PutInForce(); }
     ~StillClock() override { Retire(); }
 
     void Sleep(std::uint32_t ms) override;

@@ -46,13 +46,15 @@ public:
     SimFileServer server;
 };
 
-// The program's clock for the file service's bounded waits: it stands at the real clock's reading and moves only by the main
-// thread's pauses, so a bound on a wait for the server counts pauses and not the real time a busy
-// machine takes; every thread still really sleeps. A standing clock moves only once a generous real time
-// has passed, for a wait that must end by the server's answer and not by its bound.
+// The program's clock for the file service's bounded waits: it stands at the real clock's reading and moves only by the
+// main thread's pauses, so a bound on a wait for the server counts pauses and not the real time a busy machine takes;
+// every thread still really sleeps. A standing clock moves only once a generous real time has passed, for a wait that
+// must end by the server's answer and not by its bound.
 class PauseClock final : public VirtualClock {
 public:
-    explicit PauseClock(bool standing = false) : VirtualClock(GetTickCount(), 0), standing_(standing) {}
+    explicit PauseClock(bool standing = false) : VirtualClock(GetTickCount(), 0, Later::InForce), standing_(standing) {
+        PutInForce();
+    }
     ~PauseClock() override { Retire(); }
     void Sleep(uint32_t ms) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));

@@ -79,6 +79,7 @@ TEST(Clock, AClockEndsOnlyOnceNoOtherThreadIsInsideIt) {
     // Its sleep holds the thread inside until released, and then uses the clock's own member.
     class HoldingClock final : public VirtualClock {
     public:
+        HoldingClock() : VirtualClock(0, 1, Later::InForce) { PutInForce(); }
         ~HoldingClock() override { Retire(); }
         void Sleep(uint32_t ms) override {
             inside = true;
@@ -115,6 +116,32 @@ TEST(Clock, AClockEndsOnlyOnceNoOtherThreadIsInsideIt) {
     ender.join();
     EXPECT_TRUE(ended);
     EXPECT_EQ(seenMeanwhile, 500u);
+}
+
+// A derived clock goes in force only once it is whole: a thread sleeping through the clock in force
+// meanwhile never calls into one still being built (it would reach the base clock's Sleep, which moves
+// the clock, where the derived one's does not). Under the thread sanitizer the half-built clock is a race.
+TEST(Clock, AThreadNeverCallsIntoADerivedClockStillBeingBuilt) {
+    class StandingClock final : public VirtualClock {
+    public:
+        StandingClock() : VirtualClock(1000, 0, Later::InForce) { PutInForce(); }
+        ~StandingClock() override { Retire(); }
+        void Sleep(uint32_t) override {}
+    };
+    VirtualClock outer(0, 0);
+    std::atomic<bool> stop{false};
+    std::thread sleeper([&stop] {
+        while (!stop)
+            Sleep(1);
+    });
+    int moved = 0;
+    for (int built = 0; built < 500; ++built) {
+        const StandingClock clock;
+        moved += GetTickCount() != 1000u;
+    }
+    stop = true;
+    sleeper.join();
+    EXPECT_EQ(moved, 0);
 }
 
 // Read against the standard library's steady clock around it, so that however long the machine takes the

@@ -108,8 +108,8 @@ TEST_F(RemoteLinkTest, Receipts) {
     struct Case {
         int code;
         int kind; // the peer's generator marked as running, 0: nothing changes
-    } cases[] = {{10, GenKindSin}, {11, GenKindSin2}, {12, GenKindMtts}, {13, GenKindRnd}, {14, GenKindBlock},
-                 {17, GenKindNoise}, {21, 0}, {255, GenKindBlock}, {0, GenKindBlock}, {99, GenKindBlock}};
+    } cases[] = {{10, GenKindSin},   {11, GenKindSin2}, {12, GenKindMtts},   {13, GenKindRnd},  {14, GenKindBlock},
+                 {17, GenKindNoise}, {21, 0},           {255, GenKindBlock}, {0, GenKindBlock}, {99, GenKindBlock}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
         for (int kind : {GenKindSin, GenKindSin2, GenKindMtts, GenKindRnd, GenKindBlock, GenKindNoise})
@@ -185,7 +185,7 @@ TEST_F(RemoteLinkTest, AWaitingMessageSurvivesIncomingMessagesAndInputErrors) {
 TEST_F(RemoteLinkTest, TheBreakWaitDoesNotSpin) {
     class CountingClock final : public VirtualClock {
     public:
-        using VirtualClock::VirtualClock;
+        CountingClock() : VirtualClock(0, 1, Later::InForce) { PutInForce(); }
         void AfterPump() override {
             ++passes;
             VirtualClock::AfterPump();
@@ -195,7 +195,7 @@ TEST_F(RemoteLinkTest, TheBreakWaitDoesNotSpin) {
             VirtualClock::WaitForEvents(ms);
         }
         int passes = 0;
-    } clock(0, 1);
+    } clock;
     settings.PeerConnectState = 1;
     SetMessageBoxHandler([](const MessageRequest &) { return int(IdYes); });
     EXPECT_TRUE(ConfirmBreakConnection());
@@ -271,7 +271,8 @@ TEST_F(RemoteLinkTest, EndOfTransmission) {
         EXPECT_EQ(ValueOf(settings.Sin.State), 1) << "the program ran";
         EXPECT_EQ(ValueOf(settings.Block.State), 0) << "the local generator was blocked, then the SIN started";
         ASSERT_FALSE(status.empty());
-        EXPECT_EQ(status.front(), success ? QStringLiteral("Команда выполнена") : QStringLiteral("Команда не выполнена"));
+        EXPECT_EQ(status.front(),
+                  success ? QStringLiteral("Команда выполнена") : QStringLiteral("Команда не выполнена"));
         EXPECT_EQ(OnLine()[0], 11) << "the waiting message went out";
         DropRemoteMessages();
     }

@@ -39,7 +39,7 @@ namespace {
 // the clock alone, so a wait bounded to 45000 ms runs in a moment whatever they do.
 class MainThreadClock final : public VirtualClock {
 public:
-    MainThreadClock() : VirtualClock(100000, 1) {}
+    MainThreadClock() : VirtualClock(100000, 1, Later::InForce) { PutInForce(); }
     void Sleep(uint32_t ms) override {
         if (std::this_thread::get_id() == owner_)
             Advance(ms);

@@ -77,7 +77,7 @@ constexpr int RepeatSeconds = 10;
 // and which the test can hold still: held, the pumps and sleeps take real time and leave it standing.
 class HoldableClock final : public VirtualClock {
 public:
-    HoldableClock() : VirtualClock(100000, PumpStepMs) {}
+    HoldableClock() : VirtualClock(100000, PumpStepMs, Later::InForce) { PutInForce(); }
     ~HoldableClock() override { Retire(); }
     void Hold(bool held) { held_ = held; }
 

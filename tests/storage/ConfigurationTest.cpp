@@ -217,6 +217,7 @@ TEST_F(ConfigurationTest, AMissingFileIsReportedAndLeavesTheLoadStateAlone) {
 // A clock whose every pump runs a handler, as the message queue of a load's wait would.
 class PumpHandlerClock final : public VirtualClock {
 public:
+    PumpHandlerClock() : VirtualClock(0, 1, Later::InForce) { PutInForce(); }
     std::function<void()> Handler;
     void AfterPump() override {
         VirtualClock::AfterPump();
@@ -334,7 +335,8 @@ TEST_F(ConfigurationTest, ASaveStoresOneSwitchedOnStatePerSide) {
 // window closed since nor a key the save no longer writes, nor the bytes of a legacy file.
 TEST_F(ConfigurationTest, ASaveReplacesTheOldFileWhole) {
     const QString file = WriteFile(
-        ConfigName(), ToCp1251(QStringLiteral("[Общие R9]\r\nТип подключения=1\r\nСтарый ключ=7\r\n[Окно]\r\nVisible=1\r\n")));
+        ConfigName(),
+        ToCp1251(QStringLiteral("[Общие R9]\r\nТип подключения=1\r\nСтарый ключ=7\r\n[Окно]\r\nVisible=1\r\n")));
     ASSERT_TRUE(SaveConfiguration(file, false));
     TMemIniFile ini(file);
     EXPECT_FALSE(ini.SectionExists("Окно"));

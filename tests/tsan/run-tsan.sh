@@ -14,4 +14,5 @@ export QT_QPA_PLATFORM=offscreen
 # the thread sanitizer, so races it reports inside Qt's own structures are suppressed (tsan.supp).
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/tsan.supp"
 "$build/r9_tsan_tests"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/tsan-files.supp" "$build/r9_tsan_journal_tests"
 exec "$build/r9_tsan_navigator_tests"

@@ -1,0 +1,116 @@
+// A journal begun on a worker thread while its caller goes on: the caller sees what a Begin of its own would
+// have given, a change of the caller's own in the same folder meanwhile stands as well, and a journal left
+// while its worker still writes it waits for the worker. Also built under the thread sanitizer.
+#include "platform/AtomicFile.h"
+#include "platform/FileJournal.h"
+
+#include "support/TempProgramDir.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include <sys/file.h>
+
+namespace file_journal_worker_test {
+
+QStringList Marked(const QString &folder) {
+    QStringList marked;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        if (IsFileJournal(name) || IsAtomicWriteTemporary(name))
+            marked << name;
+    return marked;
+}
+
+QByteArray Read(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool Append(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+class FileJournalWorker : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(Append(page, "head"));
+    }
+    TempProgramDir program;
+    const QString folder = program.path(QStringLiteral("work"));
+    const QString page = folder + QStringLiteral("/page.html");
+};
+
+// While the worker writes and syncs the journal, this thread makes a change of its own in the same folder
+// (its own journal, begun, committed and finished, under the same folder record). Then the worker's journal
+// takes a note, the change is made and committed: both stand and no journal is left.
+TEST_F(FileJournalWorker, AChangeOfTheCallersOwnMeanwhileStandsAsWell) {
+    TFileJournal journal(folder);
+    journal.NoteLength(page, 4);
+    journal.BeginOnWorker();
+    {
+        TFileJournal other(folder);
+        const QString made = folder + QStringLiteral("/other.txt");
+        other.NoteCreated(made);
+        ASSERT_TRUE(other.Begin());
+        ASSERT_TRUE(Append(made, "other"));
+        ASSERT_TRUE(other.Commit());
+        other.Finish();
+    }
+    ASSERT_TRUE(journal.Begun());
+    const QString picture = folder + QStringLiteral("/picture.jpg");
+    ASSERT_TRUE(journal.AddCreated(picture));
+    ASSERT_TRUE(Append(picture, "jpeg"));
+    ASSERT_TRUE(Append(page, " entry"));
+    ASSERT_TRUE(journal.Commit());
+    journal.Finish();
+    EXPECT_EQ(Read(page), "head entry");
+    EXPECT_EQ(Read(picture), "jpeg");
+    EXPECT_EQ(Read(folder + QStringLiteral("/other.txt")), "other");
+    EXPECT_EQ(Marked(folder), QStringList());
+}
+
+// A Begin that fails on the worker (its folder is gone) is told as a Begin of the caller's own is: false,
+// the same error and the same file named.
+TEST_F(FileJournalWorker, AFailedBeginIsToldAsTheCallersOwn) {
+    const QString gone = folder + QStringLiteral("/gone");
+    TFileJournal own(gone);
+    own.NoteLength(gone + QStringLiteral("/page.html"), -1);
+    errno = 0;
+    ASSERT_FALSE(own.Begin());
+    const int error = errno;
+    ASSERT_NE(error, 0);
+
+    TFileJournal journal(gone);
+    journal.NoteLength(gone + QStringLiteral("/page.html"), -1);
+    journal.BeginOnWorker();
+    errno = 0;
+    EXPECT_FALSE(journal.Begun());
+    EXPECT_EQ(errno, error);
+    EXPECT_EQ(journal.FailedFile(), own.FailedFile());
+    EXPECT_FALSE(journal.Open());
+}
+
+// A journal left at once, its worker still writing it: the worker ends first, and the journal stays whole
+// under its name for the next start, its lock given up, as one begun here and left would.
+TEST_F(FileJournalWorker, AJournalLeftWhileItsWorkerWritesItWaitsForIt) {
+    {
+        TFileJournal journal(folder);
+        journal.NoteLength(page, 4);
+        journal.BeginOnWorker();
+    }
+    const QStringList marked = Marked(folder);
+    ASSERT_EQ(marked.size(), 1);
+    EXPECT_TRUE(IsFileJournal(marked.first()));
+    EXPECT_TRUE(Read(folder + u'/' + marked.first()).contains("\ncheck "));
+    QFile left(folder + u'/' + marked.first());
+    ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+    EXPECT_EQ(::flock(left.handle(), LOCK_EX | LOCK_NB), 0) << "the journal's lock is still held";
+}
+
+} // namespace file_journal_worker_test
