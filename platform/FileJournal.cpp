@@ -136,7 +136,8 @@ int HoldFolderRecord(const QString &folder) {
 TFileJournal::TFileJournal(const QString &folder) : folder_(AbsoluteFolder(folder)) {}
 
 TFileJournal::~TFileJournal() {
-    Begun();
+    if (begun_.valid())
+        begun_.wait();
     Close();
 }
 
