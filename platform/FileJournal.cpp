@@ -74,6 +74,12 @@ int WriteJournal(TJournalFile &part, const QByteArray &text) {
     return EEXIST;
 }
 
+// What the play-back of a change found under its kept copies' names and left alone, told once each.
+void TellLeftAlone(const std::vector<TJournalPart> &parts, const std::vector<TLeftAlone> &leftAlone) {
+    for (const TLeftAlone &left : leftAlone)
+        ShowFileLeftAlone(QDir(parts[left.Part].Folder).filePath(left.Name));
+}
+
 } // namespace
 
 QString FolderRecordName(const QString &folder) {
@@ -273,7 +279,10 @@ void TFileJournal::Finish() {
         return;
     // The set stands; what it leaves undone (a kept copy, a file to go: its caller tells that) the next start
     // finishes. A removal whose sync fails is told here: no caller sees it.
-    if (ApplyNotes(parts_, steps_, true, steps_.size()).isEmpty()) {
+    std::vector<TLeftAlone> leftAlone;
+    const bool finished = ApplyNotes(parts_, steps_, true, steps_.size(), leftAlone).isEmpty();
+    TellLeftAlone(parts_, leftAlone);
+    if (finished) {
         int error = 0;
         const QStringList unsynced = SyncTouched(parts_, true, &error);
         if (unsynced.isEmpty())
@@ -287,7 +296,9 @@ void TFileJournal::Finish() {
 QStringList TFileJournal::RollBack(std::size_t reached) {
     if (!open_)
         return {};
-    QStringList failed = ApplyNotes(parts_, steps_, false, std::min(reached, steps_.size()));
+    std::vector<TLeftAlone> leftAlone;
+    QStringList failed = ApplyNotes(parts_, steps_, false, std::min(reached, steps_.size()), leftAlone);
+    TellLeftAlone(parts_, leftAlone);
     if (failed.isEmpty())
         failed = SyncTouched(parts_, false);
     if (failed.isEmpty())

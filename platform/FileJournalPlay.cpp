@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,10 +35,33 @@ bool SameFile(const struct stat &a, const struct stat &b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-bool UndoReplaced(int folder, const TJournalNote &note, bool reached) {
+// What stands under a note's kept-copy name. Only a regular file of the program's user, looked at through its
+// opened descriptor, is the copy the change kept: anything else there (another user's file in a shared folder,
+// a link, a pipe) was put there by someone else, once the copy had gone back or before it was made.
+enum class TKept { Ours, Gone, NotOurs, Unknown };
+
+TKept KeptCopy(int folder, const QString &name, struct stat &kept) {
+    const int handle = OpenMarkedFile(folder, name, O_PATH, std::numeric_limits<qint64>::max());
+    if (handle < 0)
+        return errno == ENOENT ? TKept::Gone : errno == ENOTSUP ? TKept::NotOurs : TKept::Unknown;
+    const bool ours = IsOwnFile(handle) && ::fstat(handle, &kept) == 0;
+    ::close(handle);
+    return ours ? TKept::Ours : TKept::NotOurs;
+}
+
+// The note's kept copy, when it is ours; a name that holds none of ours is told and counts as gone.
+bool OurKeptCopy(int folder, const TJournalNote &note, struct stat &kept, bool &leftAlone, bool &done) {
+    const TKept found = note.Other.isEmpty() ? TKept::Gone : KeptCopy(folder, note.Other, kept);
+    leftAlone = found == TKept::NotOurs;
+    done = found != TKept::Unknown;
+    return found == TKept::Ours;
+}
+
+bool UndoReplaced(int folder, const TJournalNote &note, bool reached, bool &leftAlone) {
     struct stat kept {};
-    if (note.Other.isEmpty() || !Stat(folder, note.Other, kept))
-        return note.Other.isEmpty() || errno == ENOENT; // never kept, or back already
+    bool done = true;
+    if (!OurKeptCopy(folder, note, kept, leftAlone, done))
+        return done; // never kept, back already, or what stands there is not ours to put back
     // A name that holds its old self still (the change had not reached it) only loses the second name: a
     // rename between two links of one file does nothing.
     struct stat now {};
@@ -92,10 +116,11 @@ bool UndoMoved(int folder, int sourceFolder, const TJournalNote &note) {
 
 // Puts one name back as the note says; idempotent, so that a second play-back after a kill in the first
 // finds nothing more to do.
-bool Undo(const std::vector<TJournalPart> &parts, const TJournalPart &part, const TJournalNote &note, bool reached) {
+bool Undo(const std::vector<TJournalPart> &parts, const TJournalPart &part, const TJournalNote &note, bool reached,
+          bool &leftAlone) {
     switch (note.What) {
     case Kind::Replaced:
-        return UndoReplaced(part.FolderHandle, note, reached);
+        return UndoReplaced(part.FolderHandle, note, reached, leftAlone);
     case Kind::Created:
         return UndoCreated(part.FolderHandle, note, reached);
     case Kind::Length:
@@ -112,9 +137,11 @@ bool Undo(const std::vector<TJournalPart> &parts, const TJournalPart &part, cons
 }
 
 // What a committed change leaves to do: its kept copies go, and the files noted to go with them.
-bool Complete(int folder, const TJournalNote &note) {
+bool Complete(int folder, const TJournalNote &note, bool &leftAlone) {
+    struct stat kept {};
+    bool done = true;
     if (note.What == Kind::Replaced)
-        return note.Other.isEmpty() || Unlinked(folder, note.Other);
+        return OurKeptCopy(folder, note, kept, leftAlone, done) ? Unlinked(folder, note.Other) : done;
     if (note.What == Kind::RemovedWhenFinished)
         return Unlinked(folder, note.Name);
     return true;
@@ -156,34 +183,42 @@ TJournalSteps StepsOf(const std::vector<TJournalPart> &parts) {
 }
 
 QStringList ApplyNotes(const std::vector<TJournalPart> &parts, const TJournalSteps &steps, bool committed,
-                       std::size_t reached) {
+                       std::size_t reached, std::vector<TLeftAlone> &leftAlone) {
     QStringList failed;
-    const auto fail = [&](std::size_t step) {
-        const TJournalPart &part = parts[steps[step].first];
-        failed << PathOf(part.Folder, part.Notes[steps[step].second].Name);
+    const auto apply = [&](std::size_t step) {
+        const auto [p, n] = steps[step];
+        const TJournalPart &part = parts[p];
+        const TJournalNote &note = part.Notes[n];
+        bool left = false;
+        if (!(committed ? Complete(part.FolderHandle, note, left) : Undo(parts, part, note, step < reached, left)))
+            failed << PathOf(part.Folder, note.Name);
+        if (left)
+            leftAlone.push_back({p, note.Other});
     };
     if (committed) {
         for (std::size_t step = 0; step < steps.size(); ++step)
-            if (!Complete(parts[steps[step].first].FolderHandle, parts[steps[step].first].Notes[steps[step].second]))
-                fail(step);
+            apply(step);
     } else {
-        for (std::size_t step = steps.size(); step-- > 0;) {
-            const TJournalPart &part = parts[steps[step].first];
-            if (!Undo(parts, part, part.Notes[steps[step].second], step < reached))
-                fail(step);
-        }
+        for (std::size_t step = steps.size(); step-- > 0;)
+            apply(step);
     }
     return failed;
 }
 
 QStringList SyncTouched(const std::vector<TJournalPart> &parts, bool committed, int *error) {
-    // The folders and the files changed in place that the notes touched; a committed change's own names were
-    // synced before its mark, only the files it removes then count.
+    // The folders and the files changed in place that the notes touched. A committed change's own names were
+    // synced before its mark: what finishing it changed counts then, the files it removes and its kept copies'
+    // removals, lest a power cut leave a kept copy that no journal names. A journal of one folder stands beside
+    // its kept copies, and its removal reaches the disk no sooner than theirs; a journal of several folders
+    // stands in the program folder, and each folder it kept copies in is synced before it goes.
+    const bool elsewhere = parts.size() > 1;
     std::vector<bool> folders(parts.size(), false);
     std::vector<std::pair<std::size_t, QString>> files;
     for (std::size_t p = 0; p < parts.size(); ++p) {
         for (const TJournalNote &note : parts[p].Notes) {
-            if (committed && note.What != Kind::RemovedWhenFinished)
+            const bool finished = note.What == Kind::RemovedWhenFinished ||
+                                  (elsewhere && note.What == Kind::Replaced && !note.Other.isEmpty());
+            if (committed && !finished)
                 continue;
             folders[p] = true;
             if (note.What == Kind::Moved && note.OtherPart >= 0)

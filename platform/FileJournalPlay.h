@@ -13,13 +13,22 @@
 using TJournalSteps = std::vector<std::pair<std::size_t, std::size_t>>;
 TJournalSteps StepsOf(const std::vector<TJournalPart> &parts);
 
-// Makes the notes come true: rolled back newest first (of the names replaced and created, only the first
-// `reached` steps were changed), or finished when committed. The names (with their folders) that could not be.
-QStringList ApplyNotes(const std::vector<TJournalPart> &parts, const TJournalSteps &steps, bool committed,
-                       std::size_t reached);
+// A name a play-back left alone as none of the program's: a kept copy's name holding another user's file (a
+// shared folder), a link, a pipe or a folder. The part it stands in, and the name.
+struct TLeftAlone {
+    std::size_t Part = 0;
+    QString Name;
+};
 
-// Syncs the folders and files the notes changed: the ones that could not be, and in `error`, when asked for,
-// the system's reason for the first of them.
+// Makes the notes come true: rolled back newest first (of the names replaced and created, only the first
+// `reached` steps were changed), or finished when committed. The names (with their folders) that could not be;
+// the names left alone, for the caller to tell, in `leftAlone`.
+QStringList ApplyNotes(const std::vector<TJournalPart> &parts, const TJournalSteps &steps, bool committed,
+                       std::size_t reached, std::vector<TLeftAlone> &leftAlone);
+
+// Syncs the folders and files the notes changed (a committed change: the folders of its kept copies and of the
+// files it removes), before its journal goes: the ones that could not be, and in `error`, when asked for, the
+// system's reason for the first of them.
 QStringList SyncTouched(const std::vector<TJournalPart> &parts, bool committed, int *error = nullptr);
 
 // Whether a finished change removed files of its own (the sources of a filing): its journal then goes for

@@ -105,3 +105,8 @@ int RenameAt(int fromFolder, const QString &from, int toFolder, const QString &t
         return EEXIST;
     return ::renameat(fromFolder, source.constData(), toFolder, target.constData()) == 0 ? 0 : errno;
 }
+
+bool IsOwnFile(int handle) {
+    struct stat status {};
+    return ::fstat(handle, &status) == 0 && status.st_uid == ::geteuid();
+}

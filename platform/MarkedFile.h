@@ -37,3 +37,8 @@ QByteArray EncodedName(const QString &name);
 // Renames a name of one folder to a name of another (or the same) on one file system; with `replace` false
 // never over an existing name. 0, or the error number (EEXIST when the target is there).
 int RenameAt(int fromFolder, const QString &from, int toFolder, const QString &to, bool replace);
+
+// Whether the open file belongs to the user the program runs as. In a folder others may write too (a shared
+// result folder, sticky as drop folders are), a marked name of another user's is no file of this program's to
+// play back or remove: that user may have written it to make this one change its own files.
+bool IsOwnFile(int handle);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -43,14 +44,19 @@ QStringList NamesOf(int folder) {
 }
 
 // A journal of the folder, opened and locked for its play-back, and read whole. The descriptor; -1 with errno
-// ENOENT (nothing there), EWOULDBLOCK (its writer runs), EBADMSG (it fails its check) or what stopped it.
+// ENOENT (nothing there), EPERM (another user's), EWOULDBLOCK (its writer runs), EBADMSG (it fails its check) or
+// what stopped it.
 int OpenJournal(int folder, const QString &name, TJournalText &text) {
     const int handle = OpenMarkedFile(folder, name, O_RDONLY, kLargestJournal);
     if (handle < 0)
         return -1;
     QByteArray bytes;
     int error = 0;
-    if (::flock(handle, LOCK_EX | LOCK_NB) != 0)
+    // Another user's journal is neither locked nor read: its notes would change this user's files, which that
+    // user may not touch.
+    if (!IsOwnFile(handle))
+        error = EPERM;
+    else if (::flock(handle, LOCK_EX | LOCK_NB) != 0)
         error = EWOULDBLOCK;
     else if (!NameIsOpenFile(folder, name, handle))
         error = ENOENT;
@@ -64,9 +70,10 @@ int OpenJournal(int folder, const QString &name, TJournalText &text) {
 }
 
 // Plays the parts' notes back and removes their journal; the names that could not be put back are told, and
-// then the journal stays.
-bool PlayParts(std::vector<TJournalPart> &parts, bool committed, const TJournalFile &journal) {
-    QStringList failed = ApplyNotes(parts, StepsOf(parts), committed, std::size_t(-1));
+// then the journal stays. The names left alone are the caller's to tell.
+bool PlayParts(std::vector<TJournalPart> &parts, bool committed, const TJournalFile &journal,
+               std::vector<TLeftAlone> &leftAlone) {
+    QStringList failed = ApplyNotes(parts, StepsOf(parts), committed, std::size_t(-1), leftAlone);
     if (failed.isEmpty())
         failed = SyncTouched(parts, committed);
     if (failed.isEmpty())
@@ -76,16 +83,37 @@ bool PlayParts(std::vector<TJournalPart> &parts, bool committed, const TJournalF
     return failed.isEmpty();
 }
 
+// Whether a marked name holds a regular file of another user's: such a file stays, whatever it is.
+bool OtherUsersFile(int folder, const QString &name) {
+    const int handle = OpenMarkedFile(folder, name, O_PATH, std::numeric_limits<qint64>::max());
+    if (handle < 0)
+        return false;
+    const bool others = !IsOwnFile(handle);
+    ::close(handle);
+    return others;
+}
+
+// Another user's file under a marked name stays for good, as this user may not remove it from a shared folder:
+// the user is told what it is and what may be done.
+void ShowOtherUsersFileLeftAlone(const QString &fileName) {
+    ShowFileFailure(QStringLiteral("Файл другого пользователя не принят и оставлен как есть; "
+                                   "когда папка проверена, этот файл можно удалить:"),
+                    fileName, 0);
+}
+
 } // namespace
 
-void TStartRecovery::Tell(int folder, const QString &path, const QString &name) {
+void TStartRecovery::Tell(int folder, const QString &path, const QString &name, bool othersFile) {
     TFileIdentity identity;
     if (IdentityOf(folder, name, identity)) {
         if (std::find(told_.begin(), told_.end(), identity) != told_.end())
             return;
         told_.push_back(identity);
     }
-    ShowFileLeftAlone(PathIn(path, name));
+    if (othersFile)
+        ShowOtherUsersFileLeftAlone(PathIn(path, name));
+    else
+        ShowFileLeftAlone(PathIn(path, name));
 }
 
 bool TStartRecovery::Folder(const QString &path) {
@@ -106,11 +134,18 @@ bool TStartRecovery::Folder(const QString &path) {
 }
 
 bool TStartRecovery::Recover(int folder, const QString &path) {
-    const QStringList names = NamesOf(folder);
+    QStringList names = NamesOf(folder);
     bool whole = true;
     for (const QString &name : names)
         if (IsFileJournal(name))
             whole = PlayBack(folder, path, name) && whole;
+    // Another user's temporaries are that user's to remove.
+    names.removeIf([&](const QString &name) {
+        const bool others = IsAtomicWriteTemporary(name) && OtherUsersFile(folder, name);
+        if (others)
+            Tell(folder, path, name, true);
+        return others;
+    });
     for (const QString &name : RemoveAtomicWriteLeftovers(folder, names))
         Tell(folder, path, name);
     return whole;
@@ -124,7 +159,7 @@ bool TStartRecovery::PlayBack(int folder, const QString &path, const QString &na
             return true;
         // A journal its writer holds is that writer's: neither played nor told.
         if (errno != EWOULDBLOCK)
-            Tell(folder, path, name);
+            Tell(folder, path, name, errno == EPERM);
         return false;
     }
     // A journal that names folders may stand only in the program folder, which only this program writes.
@@ -148,7 +183,10 @@ bool TStartRecovery::PlayBack(int folder, const QString &path, const QString &na
             reached = false;
         }
     }
-    const bool whole = fits && reached && PlayParts(text.Parts, text.Committed, journal);
+    std::vector<TLeftAlone> leftAlone;
+    const bool whole = fits && reached && PlayParts(text.Parts, text.Committed, journal, leftAlone);
+    for (const TLeftAlone &left : leftAlone)
+        Tell(text.Parts[left.Part].FolderHandle, text.Parts[left.Part].Folder, left.Name);
     if (!fits)
         Tell(folder, path, name);
     for (TJournalPart &part : text.Parts)

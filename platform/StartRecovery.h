@@ -11,8 +11,9 @@
 // What a start does to the folders a killed write may have left files in, before anything reads them: every
 // journal played back (see TFileJournal), then the temporaries of killed writes removed. Only what this
 // program wrote is taken: a journal that fails its check, is of an older format or names anything but plain
-// names of its folder, and any marked name that is no regular file (a pipe, a device, a folder, a link), is
-// left as it is and told, once a start; nothing there blocks. Each folder is listed and told of once a start,
+// names of its folder, any marked name that is no regular file (a pipe, a device, a folder, a link), and a
+// journal, kept copy or temporary of another user's (a shared folder), is left as it is and told, once a start;
+// nothing there blocks. Each folder is listed and told of once a start,
 // however many ways the start comes to it.
 class TStartRecovery {
 public:
@@ -26,7 +27,7 @@ public:
 private:
     bool Recover(int folder, const QString &path);
     bool PlayBack(int folder, const QString &path, const QString &name);
-    void Tell(int folder, const QString &path, const QString &name);
+    void Tell(int folder, const QString &path, const QString &name, bool othersFile = false);
     std::vector<std::pair<TFileIdentity, bool>> folders_; // recovered this start, and whether whole
     std::vector<TFileIdentity> told_;
 };
