@@ -1,12 +1,16 @@
+#include "platform/AtomicFile.h"
 #include "platform/FileFailure.h"
 #include "platform/FileJournal.h"
 #include "platform/StartRecovery.h"
 
+#include "support/QStringPrinting.h"
 #include "support/TempProgramDir.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -209,6 +213,80 @@ TEST(FileJournalTest, ARecordHeldByAWriterStays) {
     ::close(held);
     ASSERT_TRUE(startElsewhere());
     EXPECT_FALSE(QFile::exists(dir.path(FolderRecordName(folder))));
+}
+
+// A shared drop folder (sticky, as drop folders are) where another user left a journal of the program's current
+// format with a correct check line, naming this user's pages: the start of this user's program, run as that
+// user, plays back none of it, and tells it once, with what may be done. So for that user's temporary, and for
+// that user's file under the name of a kept copy that this user's own journal names (this journal is played
+// back: the kept copy is taken for gone). This user's own journal and temporary are played back and removed.
+TEST(FileJournalTest, AnotherUsersJournalKeptCopyAndTemporaryInASharedFolderAreLeftAloneAndTold) {
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (::geteuid() != 0 || setpriv.isEmpty())
+        GTEST_SKIP() << "running the start as two other users needs root and setpriv";
+    constexpr uid_t user = 65534;  // the program's user
+    constexpr uid_t other = 65533; // another account writing into the same folder
+    const TempProgramDir dir;
+    const QString shared = dir.path("shared");
+    const QString program = dir.path("program");
+    const auto own = [](const QString &path, uid_t owner, mode_t mode) {
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner, owner), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    };
+    own(dir.path(), 0, 0755);
+    QDir().mkpath(program);
+    own(program, user, 0755);
+    Lay(shared, {});
+    own(shared, 0, 01777);
+    const QDir folder(shared);
+    const QString keptOfE = KeptCopyName(folder.filePath("e.html"));
+    const QString othersTemporary = AtomicWriteTemporaryName(folder.filePath("f.html"));
+    const QString ownTemporary = AtomicWriteTemporaryName(folder.filePath("g.html"));
+    const auto journal = [](std::vector<TJournalNote> notes) {
+        std::vector<TJournalPart> parts(1);
+        parts.front().Notes = std::move(notes);
+        return JournalText(parts, false);
+    };
+    using Kind = TJournalNote::Kind;
+    const TFiles users = {{"a.html", "a page"}, {"b.html", "b page"}, {"c.html", "c page"}, {"e.html", "e page"},
+                          {QFileInfo(ownTemporary).fileName(), "left by a kill"},
+                          {".r9-journal~0000000a", journal({{Kind::Replaced, "e.html", QFileInfo(keptOfE).fileName()}})}};
+    const TFiles others = {
+        {".r9-journal~0000000b",
+         journal({{Kind::Bytes, "a.html", {}, -1, 0, "<script>"}, {Kind::Length, "b.html", {}, -1, 0, {}},
+                  {Kind::Created, "c.html", {}, -1, -1, {}}})},
+        {QFileInfo(keptOfE).fileName(), "<script>"},
+        {QFileInfo(othersTemporary).fileName(), "another user's write"}};
+    for (const auto &[files, owner] : {std::pair{users, user}, std::pair{others, other}}) {
+        for (const auto &[name, bytes] : files) {
+            Write(folder.filePath(name), bytes);
+            own(folder.filePath(name), owner, 0644);
+        }
+    }
+    QProcess start;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("R9_PROGRAM_DIR"), program);
+    start.setProcessEnvironment(environment);
+    start.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The folder given twice, once by another spelling: told once all the same.
+    start.start(setpriv, {QStringLiteral("--reuid=%1").arg(user), QStringLiteral("--regid=%1").arg(user),
+                          QStringLiteral("--clear-groups"), QStringLiteral(R9_START_RECOVERY_CHILD), shared,
+                          shared + QStringLiteral("/.")});
+    ASSERT_TRUE(start.waitForFinished(120000));
+    ASSERT_EQ(start.exitCode(), 0);
+    QStringList told = QString::fromUtf8(start.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    told.sort();
+    const QString othersText = QStringLiteral("Файл другого пользователя не принят и оставлен как есть; "
+                                              "когда папка проверена, этот файл можно удалить: ");
+    QStringList expected{othersText + folder.filePath(".r9-journal~0000000b"), othersText + othersTemporary,
+                         "Файл не принят и оставлен как есть " + keptOfE};
+    expected.sort();
+    EXPECT_EQ(told, expected);
+    TFiles after = users;
+    after.erase(QFileInfo(ownTemporary).fileName());
+    after.erase(".r9-journal~0000000a");
+    after.insert(others.begin(), others.end());
+    EXPECT_EQ(Files(shared), after);
 }
 
 } // namespace file_journal_test

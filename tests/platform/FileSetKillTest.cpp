@@ -4,6 +4,7 @@
 
 #include "support/KillEachCall.h"
 #include "support/ShimCalls.h"
+#include "support/QStringPrinting.h"
 #include "support/TempProgramDir.h"
 
 #include <QDir>
