@@ -100,7 +100,9 @@ bool UndoInPlace(int folder, const TJournalNote &note) {
 // The move was made when its source is gone and its new name stands; back without replacing, so that a
 // second play-back, or a file that came to stand at the source meanwhile, is never overwritten. Where a
 // power cut left both names to the one file (a file system whose rename is no single step), the source
-// keeps it and the new name goes.
+// keeps it and the new name goes. A FAT-like file system gives each of the two names an inode number of its
+// own, both sharing the file's clusters: removing either would free the clusters of both, so both stay until
+// the drive's check parts them (README).
 bool UndoMoved(int folder, int sourceFolder, const TJournalNote &note) {
     struct stat source {};
     struct stat moved {};
