@@ -280,7 +280,7 @@ void TFileJournal::Finish() {
     // The set stands; what it leaves undone (a kept copy, a file to go: its caller tells that) the next start
     // finishes. A removal whose sync fails is told here: no caller sees it.
     std::vector<TLeftAlone> leftAlone;
-    const bool finished = ApplyNotes(parts_, steps_, true, steps_.size(), leftAlone).isEmpty();
+    const bool finished = ApplyNotes(parts_, steps_, true, steps_.size(), true, leftAlone).isEmpty();
     TellLeftAlone(parts_, leftAlone);
     if (finished) {
         int error = 0;
@@ -297,7 +297,7 @@ QStringList TFileJournal::RollBack(std::size_t reached) {
     if (!open_)
         return {};
     std::vector<TLeftAlone> leftAlone;
-    QStringList failed = ApplyNotes(parts_, steps_, false, std::min(reached, steps_.size()), leftAlone);
+    QStringList failed = ApplyNotes(parts_, steps_, false, std::min(reached, steps_.size()), true, leftAlone);
     TellLeftAlone(parts_, leftAlone);
     if (failed.isEmpty())
         failed = SyncTouched(parts_, false);

@@ -35,32 +35,34 @@ bool SameFile(const struct stat &a, const struct stat &b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// What stands under a note's kept-copy name. Only a regular file of the program's user, looked at through its
-// opened descriptor, is the copy the change kept: anything else there (another user's file in a shared folder,
-// a link, a pipe) was put there by someone else, once the copy had gone back or before it was made.
+// What stands under a note's kept-copy name. Only a regular file is the copy the change kept, and, found by a
+// start, only one of the program's user, looked at through its opened descriptor: anything else there (another
+// user's file in a shared folder, a link, a pipe) was put there by someone else, once the copy had gone back or
+// before it was made. A change that kept its copies itself may have kept a hard link to another user's page.
 enum class TKept { Ours, Gone, NotOurs, Unknown };
 
-TKept KeptCopy(int folder, const QString &name, struct stat &kept) {
+TKept KeptCopy(int folder, const QString &name, bool keptHere, struct stat &kept) {
     const int handle = OpenMarkedFile(folder, name, O_PATH, std::numeric_limits<qint64>::max());
     if (handle < 0)
         return errno == ENOENT ? TKept::Gone : errno == ENOTSUP ? TKept::NotOurs : TKept::Unknown;
-    const bool ours = IsOwnFile(handle) && ::fstat(handle, &kept) == 0;
+    const bool ours = (keptHere || IsOwnFile(handle)) && ::fstat(handle, &kept) == 0;
     ::close(handle);
     return ours ? TKept::Ours : TKept::NotOurs;
 }
 
 // The note's kept copy, when it is ours; a name that holds none of ours is told and counts as gone.
-bool OurKeptCopy(int folder, const TJournalNote &note, struct stat &kept, bool &leftAlone, bool &done) {
-    const TKept found = note.Other.isEmpty() ? TKept::Gone : KeptCopy(folder, note.Other, kept);
+bool OurKeptCopy(int folder, const TJournalNote &note, bool keptHere, struct stat &kept, bool &leftAlone,
+                 bool &done) {
+    const TKept found = note.Other.isEmpty() ? TKept::Gone : KeptCopy(folder, note.Other, keptHere, kept);
     leftAlone = found == TKept::NotOurs;
     done = found != TKept::Unknown;
     return found == TKept::Ours;
 }
 
-bool UndoReplaced(int folder, const TJournalNote &note, bool reached, bool &leftAlone) {
+bool UndoReplaced(int folder, const TJournalNote &note, bool reached, bool keptHere, bool &leftAlone) {
     struct stat kept {};
     bool done = true;
-    if (!OurKeptCopy(folder, note, kept, leftAlone, done))
+    if (!OurKeptCopy(folder, note, keptHere, kept, leftAlone, done))
         return done; // never kept, back already, or what stands there is not ours to put back
     // A name that holds its old self still (the change had not reached it) only loses the second name: a
     // rename between two links of one file does nothing.
@@ -119,10 +121,10 @@ bool UndoMoved(int folder, int sourceFolder, const TJournalNote &note) {
 // Puts one name back as the note says; idempotent, so that a second play-back after a kill in the first
 // finds nothing more to do.
 bool Undo(const std::vector<TJournalPart> &parts, const TJournalPart &part, const TJournalNote &note, bool reached,
-          bool &leftAlone) {
+          bool keptHere, bool &leftAlone) {
     switch (note.What) {
     case Kind::Replaced:
-        return UndoReplaced(part.FolderHandle, note, reached, leftAlone);
+        return UndoReplaced(part.FolderHandle, note, reached, keptHere, leftAlone);
     case Kind::Created:
         return UndoCreated(part.FolderHandle, note, reached);
     case Kind::Length:
@@ -139,11 +141,11 @@ bool Undo(const std::vector<TJournalPart> &parts, const TJournalPart &part, cons
 }
 
 // What a committed change leaves to do: its kept copies go, and the files noted to go with them.
-bool Complete(int folder, const TJournalNote &note, bool &leftAlone) {
+bool Complete(int folder, const TJournalNote &note, bool keptHere, bool &leftAlone) {
     struct stat kept {};
     bool done = true;
     if (note.What == Kind::Replaced)
-        return OurKeptCopy(folder, note, kept, leftAlone, done) ? Unlinked(folder, note.Other) : done;
+        return OurKeptCopy(folder, note, keptHere, kept, leftAlone, done) ? Unlinked(folder, note.Other) : done;
     if (note.What == Kind::RemovedWhenFinished)
         return Unlinked(folder, note.Name);
     return true;
@@ -185,14 +187,15 @@ TJournalSteps StepsOf(const std::vector<TJournalPart> &parts) {
 }
 
 QStringList ApplyNotes(const std::vector<TJournalPart> &parts, const TJournalSteps &steps, bool committed,
-                       std::size_t reached, std::vector<TLeftAlone> &leftAlone) {
+                       std::size_t reached, bool keptHere, std::vector<TLeftAlone> &leftAlone) {
     QStringList failed;
     const auto apply = [&](std::size_t step) {
         const auto [p, n] = steps[step];
         const TJournalPart &part = parts[p];
         const TJournalNote &note = part.Notes[n];
         bool left = false;
-        if (!(committed ? Complete(part.FolderHandle, note, left) : Undo(parts, part, note, step < reached, left)))
+        if (!(committed ? Complete(part.FolderHandle, note, keptHere, left)
+                        : Undo(parts, part, note, step < reached, keptHere, left)))
             failed << PathOf(part.Folder, note.Name);
         if (left)
             leftAlone.push_back({p, note.Other});

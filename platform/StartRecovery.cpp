@@ -73,7 +73,7 @@ int OpenJournal(int folder, const QString &name, TJournalText &text) {
 // then the journal stays. The names left alone are the caller's to tell.
 bool PlayParts(std::vector<TJournalPart> &parts, bool committed, const TJournalFile &journal,
                std::vector<TLeftAlone> &leftAlone) {
-    QStringList failed = ApplyNotes(parts, StepsOf(parts), committed, std::size_t(-1), leftAlone);
+    QStringList failed = ApplyNotes(parts, StepsOf(parts), committed, std::size_t(-1), false, leftAlone);
     if (failed.isEmpty())
         failed = SyncTouched(parts, committed);
     if (failed.isEmpty())
