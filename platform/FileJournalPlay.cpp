@@ -214,8 +214,9 @@ QStringList SyncTouched(const std::vector<TJournalPart> &parts, bool committed, 
     // The folders and the files changed in place that the notes touched. A committed change's own names were
     // synced before its mark: what finishing it changed counts then, the files it removes and its kept copies'
     // removals, lest a power cut leave a kept copy that no journal names. A journal of one folder stands beside
-    // its kept copies, and its removal reaches the disk no sooner than theirs; a journal of several folders
-    // stands in the program folder, and each folder it kept copies in is synced before it goes.
+    // its kept copies: a journalling file system writes the changes of one folder in their order, so its
+    // removal reaches the disk no sooner than theirs. A journal of several folders stands in the program
+    // folder, and each folder it kept copies in is synced before it goes.
     const bool elsewhere = parts.size() > 1;
     std::vector<bool> folders(parts.size(), false);
     std::vector<std::pair<std::size_t, QString>> files;

@@ -4,9 +4,11 @@ folder, Report/UnsavedProtocol, the result folder of the schedule, the protocol 
 run of its own, every hostile thing at once: journals whose notes of each kind name a file outside by an
 absolute path, by "../" or through a symbolic link, a journal of the older format, a journal naming folders
 outside the program folder, damaged and huge journals, and pipes, folders and links under the names of journals, kept
-copies, temporaries and (in the program folder) folder records. The real program is started on it under
+copies, temporaries and (in the program folder) folder records, and (run as root) another user's journal and
+temporary, and that user's file under a kept copy's name that a journal of this user's names. The real program is started on it under
 batch control and told CLOSE: it must close itself within the deadline, no file outside the planted folder
-may change, and every journal or marked name it refused is named in its log.
+may change, this user's pages in it stay as they were, and every journal or marked name it refused is named in
+its log.
 
 usage: hostile_start.py <r9 program> <fixtures folder>"""
 import hashlib
@@ -22,6 +24,7 @@ PROGRAM, FIXTURES = os.path.abspath(sys.argv[1]), sys.argv[2]
 Run.program = PROGRAM
 DEADLINE = 60
 LEFT_ALONE = "Файл не принят и оставлен как есть"
+OTHER_USER = 65533
 
 
 def journal(lines, header="r9-journal 2", commit=False):
@@ -57,6 +60,7 @@ class Plant:
 
     def __init__(self, folder, home):
         self.folder, self.home, self.refused, self.untouched, self.counter = folder, home, [], [], 0
+        self.kept_as_is = {}
         os.makedirs(folder, exist_ok=True)
 
     def name(self, marker=".r9-journal~"):
@@ -135,6 +139,26 @@ class Plant:
                 (self.untouched if kept else gone).append(name)
         return gone
 
+    def others(self):
+        """In a shared folder, another user's journal (its check line right) naming a page of this user's, that
+        user's temporary, and that user's file under the kept copy's name a journal of this user's names: the
+        start plays back and removes none of them, tells each, and this user's page stays as it was; this
+        user's journal is played back and goes. Only root can give files to another user. The names that go."""
+        if os.geteuid() != 0:
+            return []
+        page = self.name("page-")
+        self.write(page, b"this user's page", refused=False)
+        self.kept_as_is[page] = b"this user's page"
+        others = [self.name(), self.name(page + ".~r9-write~"), self.name(page + ".~r9-kept~")]
+        self.write(others[0], journal([f"bytes {page} 0 {b'<script>'.hex()}", f"length {page} 3"]))
+        self.write(others[1], b"another user's write")
+        self.write(others[2], b"<script>")
+        for name in others:
+            os.chown(os.path.join(self.folder, name), OTHER_USER, OTHER_USER)
+        own = self.name()
+        self.write(own, journal([f"replaced {page} {others[2]}"]), refused=False)
+        return [own]
+
     def specials(self, markers, told=True):
         """A pipe, a folder and a link to a user's file under each marked name: left alone, and told where the
         start would have opened it."""
@@ -178,7 +202,7 @@ def case(root, planted_in):
     plant.specials([".r9-journal~", "page.html.~r9-write~"])
     # A kept copy is opened only through a journal that names it.
     plant.specials(["page.html.~r9-kept~"], told=False)
-    gone = plant.files()
+    gone = plant.files() + plant.others()
     told_and_gone = []
     if planted_in == "program":
         plant.specials([".r9-journals~0badf00d"])
@@ -214,6 +238,8 @@ def case(root, planted_in):
     left = [name for name in plant.refused + plant.untouched if not os.path.lexists(os.path.join(folders[planted_in], name))]
     left += [name for name in told_and_gone + gone if os.path.lexists(os.path.join(folders[planted_in], name))]
     expect_equal(left, [], f"refused in {planted_in} but not kept, or a record of no folder kept")
+    changed = [name for name, data in plant.kept_as_is.items() if open(os.path.join(folders[planted_in], name), "rb").read() != data]
+    expect_equal(changed, [], f"this user's pages in {planted_in} changed")
 
 
 failed = 0
