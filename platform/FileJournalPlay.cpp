@@ -51,8 +51,7 @@ TKept KeptCopy(int folder, const QString &name, bool keptHere, struct stat &kept
 }
 
 // The note's kept copy, when it is ours; a name that holds none of ours is told and counts as gone.
-bool OurKeptCopy(int folder, const TJournalNote &note, bool keptHere, struct stat &kept, bool &leftAlone,
-                 bool &done) {
+bool OurKeptCopy(int folder, const TJournalNote &note, bool keptHere, struct stat &kept, bool &leftAlone, bool &done) {
     const TKept found = note.Other.isEmpty() ? TKept::Gone : KeptCopy(folder, note.Other, keptHere, kept);
     leftAlone = found == TKept::NotOurs;
     done = found != TKept::Unknown;

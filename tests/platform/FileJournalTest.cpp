@@ -1,6 +1,6 @@
+#include "platform/FileJournal.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileFailure.h"
-#include "platform/FileJournal.h"
 #include "platform/StartRecovery.h"
 
 #include "support/QStringPrinting.h"
@@ -248,15 +248,18 @@ TEST(FileJournalTest, AnotherUsersJournalKeptCopyAndTemporaryInASharedFolderAreL
         return JournalText(parts, false);
     };
     using Kind = TJournalNote::Kind;
-    const TFiles users = {{"a.html", "a page"}, {"b.html", "b page"}, {"c.html", "c page"}, {"e.html", "e page"},
-                          {QFileInfo(ownTemporary).fileName(), "left by a kill"},
-                          {".r9-journal~0000000a", journal({{Kind::Replaced, "e.html", QFileInfo(keptOfE).fileName()}})}};
-    const TFiles others = {
-        {".r9-journal~0000000b",
-         journal({{Kind::Bytes, "a.html", {}, -1, 0, "<script>"}, {Kind::Length, "b.html", {}, -1, 0, {}},
-                  {Kind::Created, "c.html", {}, -1, -1, {}}})},
-        {QFileInfo(keptOfE).fileName(), "<script>"},
-        {QFileInfo(othersTemporary).fileName(), "another user's write"}};
+    const TFiles users = {
+        {"a.html", "a page"},
+        {"b.html", "b page"},
+        {"c.html", "c page"},
+        {"e.html", "e page"},
+        {QFileInfo(ownTemporary).fileName(), "left by a kill"},
+        {".r9-journal~0000000a", journal({{Kind::Replaced, "e.html", QFileInfo(keptOfE).fileName()}})}};
+    const TFiles others = {{".r9-journal~0000000b", journal({{Kind::Bytes, "a.html", {}, -1, 0, "<script>"},
+                                                             {Kind::Length, "b.html", {}, -1, 0, {}},
+                                                             {Kind::Created, "c.html", {}, -1, -1, {}}})},
+                           {QFileInfo(keptOfE).fileName(), "<script>"},
+                           {QFileInfo(othersTemporary).fileName(), "another user's write"}};
     for (const auto &[files, owner] : {std::pair{users, user}, std::pair{others, other}}) {
         for (const auto &[name, bytes] : files) {
             Write(folder.filePath(name), bytes);

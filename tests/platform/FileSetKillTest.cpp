@@ -3,8 +3,8 @@
 #include "platform/StartRecovery.h"
 
 #include "support/KillEachCall.h"
-#include "support/ShimCalls.h"
 #include "support/QStringPrinting.h"
+#include "support/ShimCalls.h"
 #include "support/TempProgramDir.h"
 
 #include <QDir>
@@ -134,7 +134,7 @@ TRemovals RemovalsBeforeTheJournalGoes(const std::vector<TShimCall> &calls, cons
 TEST(FileSetKillTest, ACommittedSetSyncsEveryFolderItsFinishChangedBeforeItsJournalGoes) {
     const TempProgramDir dir;
     const QString program = dir.path().chopped(1);
-    const TFiles files = {{"replaced", "old replaced"}, {"copied", "old copied"}, {"removed", "old removed"},
+    const TFiles files = {{"replaced", "old replaced"}, {"copied", "old copied"},    {"removed", "old removed"},
                           {"source", "source"},         {"work/picture", "picture"}, {"work/page", "page"}};
     const QString folder = dir.path("set");
     Lay(dir, files);
