@@ -52,10 +52,10 @@ int OpenJournal(int folder, const QString &name, TJournalText &text) {
         return -1;
     QByteArray bytes;
     int error = 0;
-    // Another user's journal is neither locked nor read: its notes would change this user's files, which that
-    // user may not touch.
+    // Another user's journal is never read: its notes would change this user's files, which that user may not
+    // touch. Only a shared lock tells whether its writer still runs (then it is that writer's, and not told).
     if (!IsOwnFile(handle))
-        error = EPERM;
+        error = ::flock(handle, LOCK_SH | LOCK_NB) != 0 ? EWOULDBLOCK : EPERM;
     else if (::flock(handle, LOCK_EX | LOCK_NB) != 0)
         error = EWOULDBLOCK;
     else if (!NameIsOpenFile(folder, name, handle))

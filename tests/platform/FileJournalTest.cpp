@@ -16,6 +16,8 @@
 
 #include <map>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -266,6 +268,13 @@ TEST(FileJournalTest, AnotherUsersJournalKeptCopyAndTemporaryInASharedFolderAreL
             own(folder.filePath(name), owner, 0644);
         }
     }
+    // A journal of that user's whose writer runs (it holds its lock) is not told either.
+    const QString running = folder.filePath(".r9-journal~0000000c");
+    Write(running, journal({{Kind::Length, "b.html", {}, -1, 0, {}}}));
+    own(running, other, 0644);
+    const int writer = ::open(QFile::encodeName(running).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
     QProcess start;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("R9_PROGRAM_DIR"), program);
@@ -275,7 +284,9 @@ TEST(FileJournalTest, AnotherUsersJournalKeptCopyAndTemporaryInASharedFolderAreL
     start.start(setpriv, {QStringLiteral("--reuid=%1").arg(user), QStringLiteral("--regid=%1").arg(user),
                           QStringLiteral("--clear-groups"), QStringLiteral(R9_START_RECOVERY_CHILD), shared,
                           shared + QStringLiteral("/.")});
-    ASSERT_TRUE(start.waitForFinished(120000));
+    const bool ended = start.waitForFinished(120000);
+    ::close(writer);
+    ASSERT_TRUE(ended);
     ASSERT_EQ(start.exitCode(), 0);
     QStringList told = QString::fromUtf8(start.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     told.sort();
@@ -289,6 +300,7 @@ TEST(FileJournalTest, AnotherUsersJournalKeptCopyAndTemporaryInASharedFolderAreL
     after.erase(QFileInfo(ownTemporary).fileName());
     after.erase(".r9-journal~0000000a");
     after.insert(others.begin(), others.end());
+    after[".r9-journal~0000000c"] = journal({{Kind::Length, "b.html", {}, -1, 0, {}}});
     EXPECT_EQ(Files(shared), after);
 }
 
