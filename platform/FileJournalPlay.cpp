@@ -71,19 +71,29 @@ bool UndoReplaced(int folder, const TJournalNote &note, bool reached, bool keptH
     return RenameAt(folder, note.Other, folder, note.Name, true) == 0;
 }
 
+// Whether a name holds another user's file (a shared folder): whatever it is, it is a later file of the name than
+// the one the change made or moved there, which was this user's, and it stays as it stands.
+bool OtherUsers(const struct stat &status) {
+    return status.st_uid != ::geteuid();
+}
+
 // A file the change made goes; one of another size standing there is a later file of that name, and stays.
 bool UndoCreated(int folder, const TJournalNote &note, bool reached) {
     struct stat now {};
     if (!reached || !Stat(folder, note.Name, now))
         return !reached || errno == ENOENT;
-    if (note.Number >= 0 && S_ISREG(now.st_mode) && now.st_size != note.Number)
+    if (OtherUsers(now) || (note.Number >= 0 && S_ISREG(now.st_mode) && now.st_size != note.Number))
         return true;
     return Unlinked(folder, note.Name);
 }
 
 bool UndoInPlace(int folder, const TJournalNote &note) {
-    if (note.What == Kind::Length && note.Number < 0)
-        return Unlinked(folder, note.Name);
+    if (note.What == Kind::Length && note.Number < 0) {
+        struct stat now {};
+        if (!Stat(folder, note.Name, now))
+            return errno == ENOENT;
+        return OtherUsers(now) || Unlinked(folder, note.Name);
+    }
     const int handle = OpenMarkedFile(folder, note.Name, O_WRONLY, kLargestFile);
     if (handle < 0)
         return errno == ENOENT;
@@ -110,6 +120,8 @@ bool UndoMoved(int folder, int sourceFolder, const TJournalNote &note) {
     const bool named = Stat(folder, note.Name, moved);
     if (!named && errno != ENOENT)
         return false;
+    if (named && OtherUsers(moved))
+        return true;
     if (Stat(sourceFolder, note.Other, source))
         return !named || !SameFile(source, moved) || Unlinked(folder, note.Name);
     if (errno != ENOENT)

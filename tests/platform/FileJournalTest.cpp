@@ -221,7 +221,9 @@ TEST(FileJournalTest, ARecordHeldByAWriterStays) {
 // format with a correct check line, naming this user's pages: the start of this user's program, run as that
 // user, plays back none of it, and tells it once, with what may be done. So for that user's temporary, and for
 // that user's file under the name of a kept copy that this user's own journal names (this journal is played
-// back: the kept copy is taken for gone). This user's own journal and temporary are played back and removed.
+// back: the kept copy is taken for gone), and for that user's files under names this user's journal made or
+// moved a file to (later files of those names). This user's own journal and temporary are played back and
+// removed.
 TEST(FileJournalTest, AnotherUsersJournalKeptCopyAndTemporaryInASharedFolderAreLeftAloneAndTold) {
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
     if (::geteuid() != 0 || setpriv.isEmpty())
@@ -250,18 +252,24 @@ TEST(FileJournalTest, AnotherUsersJournalKeptCopyAndTemporaryInASharedFolderAreL
         return JournalText(parts, false);
     };
     using Kind = TJournalNote::Kind;
-    const TFiles users = {
-        {"a.html", "a page"},
-        {"b.html", "b page"},
-        {"c.html", "c page"},
-        {"e.html", "e page"},
-        {QFileInfo(ownTemporary).fileName(), "left by a kill"},
-        {".r9-journal~0000000a", journal({{Kind::Replaced, "e.html", QFileInfo(keptOfE).fileName()}})}};
+    const TFiles users = {{"a.html", "a page"},
+                          {"b.html", "b page"},
+                          {"c.html", "c page"},
+                          {"e.html", "e page"},
+                          {QFileInfo(ownTemporary).fileName(), "left by a kill"},
+                          {".r9-journal~0000000a", journal({{Kind::Replaced, "e.html", QFileInfo(keptOfE).fileName()},
+                                                            {Kind::Created, "h.html", {}, -1, -1, {}},
+                                                            {Kind::Length, "i.html", {}, -1, -1, {}},
+                                                            {Kind::Moved, "j.jpg", "gone.jpg", -1, -1, {}}})}};
     const TFiles others = {{".r9-journal~0000000b", journal({{Kind::Bytes, "a.html", {}, -1, 0, "<script>"},
                                                              {Kind::Length, "b.html", {}, -1, 0, {}},
                                                              {Kind::Created, "c.html", {}, -1, -1, {}}})},
                            {QFileInfo(keptOfE).fileName(), "<script>"},
-                           {QFileInfo(othersTemporary).fileName(), "another user's write"}};
+                           {QFileInfo(othersTemporary).fileName(), "another user's write"},
+                           // Later files of names this user's journal made or moved to: that user's, and they stay.
+                           {"h.html", "made later"},
+                           {"i.html", "made later"},
+                           {"j.jpg", "made later"}};
     for (const auto &[files, owner] : {std::pair{users, user}, std::pair{others, other}}) {
         for (const auto &[name, bytes] : files) {
             Write(folder.filePath(name), bytes);

@@ -141,9 +141,10 @@ class Plant:
 
     def others(self):
         """In a shared folder, another user's journal (its check line right) naming a page of this user's, that
-        user's temporary, and that user's file under the kept copy's name a journal of this user's names: the
-        start plays back and removes none of them, tells each, and this user's page stays as it was; this
-        user's journal is played back and goes. Only root can give files to another user. The names that go."""
+        user's temporary, and that user's files under the kept copy's name and a name made that a journal of
+        this user's names: the start plays back and removes none of them, tells the first three, and this
+        user's page stays as it was; this user's journal is played back and goes. Only root can give files to
+        another user. The names that go."""
         if os.geteuid() != 0:
             return []
         page = self.name("page-")
@@ -155,8 +156,13 @@ class Plant:
         self.write(others[2], b"<script>")
         for name in others:
             os.chown(os.path.join(self.folder, name), OTHER_USER, OTHER_USER)
+        # A later file of a name this user's journal made: that user's, and it stays.
+        later = self.name("later-")
+        self.write(later, b"another user's later file", refused=False)
+        os.chown(os.path.join(self.folder, later), OTHER_USER, OTHER_USER)
+        self.kept_as_is[later] = b"another user's later file"
         own = self.name()
-        self.write(own, journal([f"replaced {page} {others[2]}"]), refused=False)
+        self.write(own, journal([f"created {later} -1", f"replaced {page} {others[2]}"]), refused=False)
         return [own]
 
     def specials(self, markers, told=True):
