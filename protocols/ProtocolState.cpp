@@ -201,17 +201,20 @@ bool OpenPageForAppend(const QString &path, QFile &file) {
     return false;
 }
 
+// A page opened for the entry, by its path (a file opened through its descriptor keeps no name).
+using TOpenPages = std::vector<std::pair<QString, std::unique_ptr<QFile>>>;
+
 // Every page the entry appends to, opened before anything is written, so that a name that holds no page of
 // the program's refuses the entry while every file is as it was. False, told, when one cannot be opened.
-bool OpenEntryPages(std::vector<std::unique_ptr<QFile>> &opened) {
+bool OpenEntryPages(TOpenPages &opened) {
     for (const auto &[path, bytes] : CurrentEntry->pages) {
-        auto file = std::make_unique<QFile>(path);
+        auto file = std::make_unique<QFile>();
         errno = 0;
         if (const auto refused = CurrentEntry->refused.find(path); refused != CurrentEntry->refused.end())
             return FailEntryWrite(path, refused->second);
         if (!OpenPageForAppend(path, *file))
             return FailEntryWrite(path, errno ? errno : EIO);
-        opened.push_back(std::move(file));
+        opened.emplace_back(path, std::move(file));
     }
     return true;
 }
@@ -221,11 +224,11 @@ bool OpenEntryPages(std::vector<std::unique_ptr<QFile>> &opened) {
 // the page is open, so a page closed before its bytes reach the disk ends up in one piece per entry, and a
 // filing's removal of a work page of hundreds of pieces takes many times as long (each piece given back to the
 // device on its own). False, told, when a page cannot be written.
-bool WriteEntryPages(const std::vector<std::unique_ptr<QFile>> &opened) {
+bool WriteEntryPages(const TOpenPages &opened) {
     auto file = opened.begin();
     for (const auto &[path, bytes] : CurrentEntry->pages) {
         errno = 0;
-        if ((*file)->write(bytes) != bytes.size() || !(*file)->flush())
+        if (file->second->write(bytes) != bytes.size() || !file->second->flush())
             return FailEntryWrite(path, errno ? errno : EIO);
         ++file;
     }
@@ -245,13 +248,13 @@ bool AppendToProtocolPage(int page, const QStringList &lines) {
         CurrentEntry->pages[path] += ToCp1251(lines.join(QString()));
         return true;
     }
-    QFile file(path);
+    QFile file;
+    const QByteArray bytes = ToCp1251(lines.join(QString()));
     errno = 0;
-    if (!OpenPageForAppend(path, file)) {
-        ShowCannotOpen(path, errno ? errno : EIO);
-        return false;
-    }
-    return WriteTextToFile(file, lines.join(QString()));
+    if (OpenPageForAppend(path, file) && file.write(bytes) == bytes.size() && file.flush())
+        return true;
+    ShowCannotOpen(path, errno ? errno : EIO);
+    return false;
 }
 
 void ShowProtocolFileFailure(const QString &text) {
@@ -310,7 +313,7 @@ bool TProtocolEntryWrite::EndEntry() {
         FailEntryWrite(CurrentEntry->journal->FailedFile(), errno ? errno : EIO);
     // Written while the entry is still the current one, for a failure's message.
     QStringList pictures;
-    std::vector<std::unique_ptr<QFile>> pages;
+    TOpenPages pages;
     if (!CurrentEntry->failed && OpenEntryPages(pages) && WriteEntryPictures(pictures))
         WriteEntryPages(pages);
     const std::unique_ptr<EntryWrite> entry = std::move(CurrentEntry);
@@ -318,9 +321,9 @@ bool TProtocolEntryWrite::EndEntry() {
     // together; a sync that fails fails the entry.
     if (!entry->failed) {
         TDiskSync sync;
-        for (const std::unique_ptr<QFile> &page : pages) {
-            sync.AddFile(page->handle(), page->fileName());
-            sync.AddFolderOf(page->fileName());
+        for (const auto &[path, page] : pages) {
+            sync.AddFile(page->handle(), path);
+            sync.AddFolderOf(path);
         }
         for (const QString &picture : pictures) {
             sync.AddFile(picture);

@@ -118,13 +118,20 @@ protected:
         dir.write(QStringLiteral("thesis.doc"), "a user's thesis");
     }
 
-    // The messages that name the file, as a refusal of it names it.
-    int TimesTold(const QString &path) const {
-        int told = 0;
+    // What was told: the message boxes' texts and, under batch control, the batch log's lines.
+    QStringList Told() const {
+        QStringList told;
         for (const MessageRequest &message : messages)
-            told += message.text.startsWith(CannotOpen + path) ? 1 : 0;
-        return told;
+            told << message.text;
+        return told + FromCp1251(dir.read(QStringLiteral("R9_307.msg"))).split(QStringLiteral("\r\n"));
     }
+    void ForgetTold() {
+        messages.clear();
+        QFile::remove(dir.path(QStringLiteral("R9_307.msg")));
+    }
+    // The failures told that name the file, as a refusal of it names it, and all failures told.
+    int TimesTold(const QString &path) const { return int(Told().filter(CannotOpen + path).size()); }
+    int FailuresTold() const { return int(Told().filter(QStringLiteral("Не могу")).size()); }
 
     // The name an entry of the time gives its picture, learned from such an entry in a folder of its own.
     QString PictureName(TDateTime time) {
@@ -159,14 +166,14 @@ TEST_F(ProtocolHostileNamesTest, AnEntryRefusesEveryHostileThingUnderEachOfItsNa
         for (const QString &name : EntryNames(picture)) {
             SCOPED_TRACE(std::string(NameOf(thing)) + " under " + name.toStdString());
             BatchControlForTest batch(dir.path(QStringLiteral("none.lst")), results);
-            messages.clear();
+            ForgetTold();
             Planted planted(thing, results + name, userFile);
             TProtocolSnapshot holder;
             ReadyWithPicture(March15(10, 22, 5), holder);
             AddProtocolEntry(0, holder, 0, {});
             EXPECT_EQ(holder.HasData, 1) << "the results wait for another try";
             EXPECT_EQ(ProtocolState, 0);
-            EXPECT_EQ(messages.size(), 1u);
+            EXPECT_EQ(FailuresTold(), 1);
             EXPECT_EQ(TimesTold(results + name), 1);
             EXPECT_EQ(Files(results), ListedAsFile(thing, name)) << "nothing of the entry is left";
             planted.ExpectUntouchedAndRemove();
@@ -183,13 +190,12 @@ TEST_F(ProtocolHostileNamesTest, AnEntryRefusesEveryHostileThingUnderEachOfItsNa
         }
 }
 
-// A later entry of an open protocol, its page swapped for the thing after the first entry: refused, the
-// protocol left as the first entry made it.
+// A later entry of an open protocol, a page it appends to swapped for the thing after the first entry:
+// refused, the protocol left as the first entry made it.
 TEST_F(ProtocolHostileNamesTest, ALaterEntryRefusesAPageSwappedForAHostileThing) {
     const QString results = dir.path(QStringLiteral("results/"));
     for (const Thing thing : Things)
-        for (const char *page : {"cnt0_1.html", "cnt1_1.html", "150313 102205 _data_1.html",
-                                 "150313 102205 _sett_1.html"}) {
+        for (const char *page : {"cnt1_1.html", "150313 102205 _data_1.html", "150313 102205 _sett_1.html"}) {
             const QString name = QString::fromLatin1(page);
             SCOPED_TRACE(std::string(NameOf(thing)) + " under " + page);
             BatchControlForTest batch(dir.path(QStringLiteral("none.lst")), results);
@@ -199,12 +205,12 @@ TEST_F(ProtocolHostileNamesTest, ALaterEntryRefusesAPageSwappedForAHostileThing)
             ASSERT_EQ(::rename(QFile::encodeName(results + name).constData(), QFile::encodeName(aside).constData()),
                       0);
             const auto before = Contents(results);
-            messages.clear();
+            ForgetTold();
             Planted planted(thing, results + name, userFile);
             TProtocolSnapshot holder = Ready(March15(10, 22, 9));
             AddProtocolEntry(0, holder, 0, {});
             EXPECT_EQ(holder.HasData, 1);
-            EXPECT_EQ(messages.size(), 1u);
+            EXPECT_EQ(FailuresTold(), 1);
             EXPECT_EQ(TimesTold(results + name), 1);
             planted.ExpectUntouchedAndRemove();
             ASSERT_EQ(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(results + name).constData()),
@@ -239,7 +245,7 @@ TEST_F(ProtocolHostileNamesTest, TheBatchFilingAndTheStartRefuseAHostileThingUnd
             const QString aside = dir.path(QStringLiteral("aside.html"));
             ASSERT_EQ(::rename(QFile::encodeName(results + name).constData(), QFile::encodeName(aside).constData()),
                       0);
-            messages.clear();
+            ForgetTold();
             Planted planted(thing, results + name, userFile);
             ProtocolComment = QStringLiteral("SAVE_PRT");
             CloseProtocol(false);
@@ -249,10 +255,10 @@ TEST_F(ProtocolHostileNamesTest, TheBatchFilingAndTheStartRefuseAHostileThingUnd
             if (name == QStringLiteral("cnt1_1.html")) {
                 // A start finds the thing where a protocol left open would have its contents page.
                 const int32_t state = std::exchange(ProtocolState, 0);
-                messages.clear();
+                ForgetTold();
                 CloseProtocolLeftIn(results);
                 EXPECT_EQ(ProtocolState, 0);
-                EXPECT_TRUE(messages.empty());
+                EXPECT_EQ(FailuresTold(), 0);
                 ProtocolState = state;
             }
             planted.ExpectUntouchedAndRemove();
@@ -279,12 +285,12 @@ TEST_F(ProtocolHostileNamesTest, TheDialogsFilingRefusesAHostileThingUnderAPageO
             QDir().mkpath(target);
             EntryWithPicture(March15(10, 22, 5));
             const auto work = Contents(Work());
-            messages.clear();
+            ForgetTold();
             Planted planted(thing, target + name, userFile);
             FileInto(target, QStringLiteral("отчёт"));
             if (name == picture) {
                 EXPECT_EQ(ProtocolState, 0) << "the picture is filed under a free name";
-                EXPECT_TRUE(messages.empty());
+                EXPECT_EQ(FailuresTold(), 0);
             } else {
                 EXPECT_EQ(ProtocolState, 1) << "the protocol stays open";
                 EXPECT_EQ(Contents(Work()), work);

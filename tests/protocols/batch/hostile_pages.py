@@ -158,13 +158,12 @@ class Case:
 
     def page_of_protocol(self):
         """The name the case's page has in the open protocol (the data and settings pages carry its stamp); None
-        for a name a later entry does not write (the frameset, the first entry's picture)."""
+        for the frameset and the picture, which only the first entry writes."""
         if self.name in ("cnt0_1.html", "cnt1_1.html"):
             return self.name
         if self.name in ("_Start_1.html", "picture"):
             return None
-        found = [n for n in os.listdir(self.results) if n.endswith(" " + self.name)]
-        return found[0]
+        return [n for n in os.listdir(self.results) if n.endswith(" " + self.name)][0]
 
     def go(self):
         before = snapshot(os.path.dirname(self.results), {self.results, self.program})
@@ -181,14 +180,14 @@ class Case:
             self.entry(1)
             page = self.page_of_protocol()
             entries = 1
-            if page:
-                # Swapped in before a later SAVE_PRT.
+            if page and page != "cnt0_1.html":
+                # Swapped in before a later SAVE_PRT, which appends to every page but the list.
                 self.swap(page)
                 self.refused("SAVE_PRT=" + COMMENT)
                 self.swap_back(page)
                 entries += 1
                 self.entry(entries)
-            if page in ("cnt0_1.html", "cnt1_1.html") or (page and page.endswith("_data_1.html")):
+            if page and not page.endswith("_sett_1.html"):
                 # Swapped in before STOP_R9's filing: the protocol stays open, and CLOSE files it.
                 self.swap(page)
                 self.refused("STOP_R9")
