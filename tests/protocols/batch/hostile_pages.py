@@ -116,7 +116,7 @@ class Case:
         for _ in range(30):
             start = len(self.run.log())
             self.run.command(command)
-            self.run.wait_for(lambda: len(self.told_lines()) > before or self.run.log()[start:] == [NOT_READY],
+            self.run.wait_for(lambda: len(self.told_lines()) > before or NOT_READY in self.run.log()[start:],
                               f"the refusal of {command}", seconds=DEADLINE)
             if len(self.told_lines()) > before:
                 break
@@ -137,11 +137,11 @@ class Case:
         for _ in range(30):
             start = len(self.run.log())
             self.run.command("SAVE_PRT=" + COMMENT)
-            self.run.wait_for(lambda: count() == entries or len(self.run.log()) > start,
-                              "the entry of SAVE_PRT", seconds=DEADLINE)
+            failed = lambda: [line for line in self.run.log()[start:] if line == NOT_READY or line.startswith("Не могу")]
+            self.run.wait_for(lambda: count() == entries or failed(), "the entry of SAVE_PRT", seconds=DEADLINE)
             if count() == entries:
                 return
-            if self.run.log()[start:] != [NOT_READY]:
+            if failed() != [NOT_READY]:
                 raise AssertionError(f"SAVE_PRT not made: {self.run.log()[start:]}")
             time.sleep(1.0)
         raise AssertionError("the results were never ready")
