@@ -178,7 +178,8 @@ namespace {
 
 bool WriteAllAt(int handle, const QByteArray &bytes, qint64 offset) {
     for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t count = ::pwrite(handle, bytes.constData() + done, std::size_t(bytes.size() - done), offset + done);
+        const ssize_t count =
+            ::pwrite(handle, bytes.constData() + done, std::size_t(bytes.size() - done), offset + done);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)

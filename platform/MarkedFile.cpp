@@ -34,8 +34,8 @@ int OpenMarkedFile(int folder, const QString &name, int flags, qint64 maxSize) {
             return -1;
         // Made only where nothing stands: a link or a pipe put there meanwhile makes the creation fail, and
         // is then looked at as any name that stood there.
-        const int made = ::openat(folder, encoded.constData(), flags | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                                  0666);
+        const int made =
+            ::openat(folder, encoded.constData(), flags | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
         if (made >= 0 || errno != EEXIST)
             return made;
         return OpenMarkedFile(folder, name, flags & ~O_CREAT, maxSize);
@@ -44,8 +44,7 @@ int OpenMarkedFile(int folder, const QString &name, int flags, qint64 maxSize) {
         errno = refused;
         return -1;
     }
-    const int handle =
-        ::openat(folder, encoded.constData(), (flags & ~O_CREAT) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int handle = ::openat(folder, encoded.constData(), (flags & ~O_CREAT) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (handle < 0)
         return errno == ELOOP ? (errno = ENOTSUP, -1) : -1;
     // What was opened may have been put there after the look: it is looked at again.

@@ -1,9 +1,9 @@
 // The program's own names in a folder others may write: what stands under such a name is taken only when it is
 // a regular file of a protocol's size, through every piece that opens, reads, replaces or changes it in place.
+#include "platform/OwnFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSet.h"
 #include "platform/MarkedFile.h"
-#include "platform/OwnFile.h"
 
 #include "support/TempProgramDir.h"
 
@@ -126,9 +126,9 @@ TEST_F(OwnFileTest, EveryHostileThingUnderAnOwnNameIsRefusedByEveryPiece) {
         EXPECT_EQ(dir.read("shared/other.html"), "other") << "the set changed nothing";
         EXPECT_EQ(KindOf(name), kind);
         ExpectUserUntouched();
-        EXPECT_EQ(QDir(Shared(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                     QDir::NoDotAndDotDot),
-                  (QStringList{"other.html", "page.html"}))
+        EXPECT_EQ(
+            QDir(Shared(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            (QStringList{"other.html", "page.html"}))
             << "no temporary or journal is left";
         QFile::remove(Shared("other.html"));
         if (kind == S_IFDIR)

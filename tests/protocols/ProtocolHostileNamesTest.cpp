@@ -152,8 +152,12 @@ protected:
 // The names an entry writes in the batch result folder: the protocol's three pages, the coming entry's data and
 // settings pages and its picture.
 std::vector<QString> EntryNames(const QString &picture) {
-    return {QStringLiteral("_Start_1.html"), QStringLiteral("cnt0_1.html"), QStringLiteral("cnt1_1.html"),
-            QStringLiteral("150313 102205 _data_1.html"), QStringLiteral("150313 102205 _sett_1.html"), picture};
+    return {QStringLiteral("_Start_1.html"),
+            QStringLiteral("cnt0_1.html"),
+            QStringLiteral("cnt1_1.html"),
+            QStringLiteral("150313 102205 _data_1.html"),
+            QStringLiteral("150313 102205 _sett_1.html"),
+            picture};
 }
 
 // Before SAVE_PRT: the entry that opens the protocol is refused whole, its results kept.
@@ -202,8 +206,7 @@ TEST_F(ProtocolHostileNamesTest, ALaterEntryRefusesAPageSwappedForAHostileThing)
             Entry(March15(10, 22, 5));
             ASSERT_EQ(ProtocolState, 1);
             const QString aside = dir.path(QStringLiteral("aside.html"));
-            ASSERT_EQ(::rename(QFile::encodeName(results + name).constData(), QFile::encodeName(aside).constData()),
-                      0);
+            ASSERT_EQ(::rename(QFile::encodeName(results + name).constData(), QFile::encodeName(aside).constData()), 0);
             const auto before = Contents(results);
             ForgetTold();
             Planted planted(thing, results + name, userFile);
@@ -213,8 +216,7 @@ TEST_F(ProtocolHostileNamesTest, ALaterEntryRefusesAPageSwappedForAHostileThing)
             EXPECT_EQ(FailuresTold(), 1);
             EXPECT_EQ(TimesTold(results + name), 1);
             planted.ExpectUntouchedAndRemove();
-            ASSERT_EQ(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(results + name).constData()),
-                      0);
+            ASSERT_EQ(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(results + name).constData()), 0);
             auto after = Contents(results);
             EXPECT_EQ(after.erase(name), 1u);
             auto expected = before;
@@ -243,8 +245,7 @@ TEST_F(ProtocolHostileNamesTest, TheBatchFilingAndTheStartRefuseAHostileThingUnd
             BatchControlForTest batch(dir.path(QStringLiteral("none.lst")), results);
             Entry(March15(10, 22, 5));
             const QString aside = dir.path(QStringLiteral("aside.html"));
-            ASSERT_EQ(::rename(QFile::encodeName(results + name).constData(), QFile::encodeName(aside).constData()),
-                      0);
+            ASSERT_EQ(::rename(QFile::encodeName(results + name).constData(), QFile::encodeName(aside).constData()), 0);
             ForgetTold();
             Planted planted(thing, results + name, userFile);
             ProtocolComment = QStringLiteral("SAVE_PRT");
@@ -262,8 +263,7 @@ TEST_F(ProtocolHostileNamesTest, TheBatchFilingAndTheStartRefuseAHostileThingUnd
                 ProtocolState = state;
             }
             planted.ExpectUntouchedAndRemove();
-            ASSERT_EQ(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(results + name).constData()),
-                      0);
+            ASSERT_EQ(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(results + name).constData()), 0);
             CloseProtocol(false);
             EXPECT_EQ(ProtocolState, 0);
             EXPECT_TRUE(Text(results + QStringLiteral("cnt0_1.html")).contains(QStringLiteral("SAVE_PRT")));
