@@ -11,9 +11,9 @@
 // link of the user's.
 
 // No protocol the program writes comes near it: a page grows by some hundred bytes (the list and contents
-// pages) to some ten kilobytes (the data page) an entry, so a page of this size holds tens of thousands of
-// entries, more than a browser shows; the filing reads a page and its namesake whole, so the bound also keeps
-// what it holds in memory to a size every machine the program runs on has.
+// pages) to a few kilobytes (the data and settings pages) an entry, so a page of this size holds tens of
+// thousands of entries, more than a browser shows; the filing reads a page and its namesake whole, so the bound
+// also keeps what it holds in memory to a size every machine the program runs on has.
 inline constexpr qint64 kLargestOwnFile = qint64(256) * 1024 * 1024;
 
 // Opens the file with the open(2) `flags`; with O_CREAT a name where nothing stands gets a new file. The

@@ -219,18 +219,17 @@ bool OpenEntryPages(TOpenPages &opened) {
     return true;
 }
 
-// The held lines, appended to their pages (opened by OpenEntryPages, in the same order). The pages stay open
+// The held lines, appended to their pages (opened by OpenEntryPages). The pages stay open
 // in `opened` until the entry's sync: the file system keeps the room it reserved after a page's end only while
 // the page is open, so a page closed before its bytes reach the disk ends up in one piece per entry, and a
 // filing's removal of a work page of hundreds of pieces takes many times as long (each piece given back to the
 // device on its own). False, told, when a page cannot be written.
 bool WriteEntryPages(const TOpenPages &opened) {
-    auto file = opened.begin();
-    for (const auto &[path, bytes] : CurrentEntry->pages) {
+    for (const auto &[path, file] : opened) {
+        const QByteArray &bytes = CurrentEntry->pages.at(path);
         errno = 0;
-        if (file->second->write(bytes) != bytes.size() || !file->second->flush())
+        if (file->write(bytes) != bytes.size() || !file->flush())
             return FailEntryWrite(path, errno ? errno : EIO);
-        ++file;
     }
     return true;
 }
