@@ -56,6 +56,14 @@ bool Exists(const QString &path) {
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
 }
 
+// Whether the name holds a regular file or nothing: a link there is not followed.
+bool IsRegularOrNothing(const QString &path) {
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return errno == ENOENT;
+    return S_ISREG(status.st_mode);
+}
+
 // Whether the file there may be replaced: 0, or the error number. A file that its permission bits keep
 // from whoever runs the program is the user's write-protected file and stays as it is; root, who may
 // write anything, is held to the bits too, so a file no one may write stays so for root as well.
@@ -89,7 +97,7 @@ bool NameIsFile(const QString &name, int handle) {
 
 // A new file is made under the name given, even where a link of that name points nowhere.
 TAtomicFile::TAtomicFile(const QString &path, Target mode)
-    : target_(mode == Target::New ? path : ResolvedTarget(path)), mode_(mode) {}
+    : target_(mode == Target::Replace ? ResolvedTarget(path) : path), mode_(mode) {}
 
 TAtomicFile::~TAtomicFile() {
     Discard();
@@ -111,7 +119,9 @@ bool TAtomicFile::Open() {
         return Fail(ELOOP);
     if (mode_ == Target::New && Exists(target_))
         return Fail(EEXIST);
-    if (const int refused = mode_ == Target::Replace ? MayReplace(target_) : 0)
+    if (mode_ == Target::Own && !IsRegularOrNothing(target_))
+        return Fail(ENOTSUP);
+    if (const int refused = mode_ != Target::New ? MayReplace(target_) : 0)
         return Fail(refused);
     for (int attempt = 0; attempt < 16; ++attempt) {
         temp_.setFileName(AtomicWriteTemporaryName(target_));
@@ -126,7 +136,7 @@ bool TAtomicFile::Open() {
                 continue;
             }
             const QFileInfo old(target_);
-            if (mode_ == Target::Replace && old.isFile())
+            if (mode_ != Target::New && old.isFile())
                 temp_.setPermissions(old.permissions());
             return true;
         }

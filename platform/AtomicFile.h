@@ -20,8 +20,11 @@
 class TAtomicFile {
 public:
     // Replace: Commit() renames over the file there. New: the target must not exist, and Commit() fails
-    // rather than replace a file that appeared meanwhile.
-    enum class Target { Replace, New };
+    // rather than replace a file that appeared meanwhile. Own: the program's own name in a folder others may
+    // write (a protocol's page or picture): the regular file under the name itself is replaced, or made where
+    // nothing stands; a link is never followed, and Open() refuses anything but a regular file there (a link,
+    // a pipe, a device, a folder) with ENOTSUP.
+    enum class Target { Replace, New, Own };
 
     explicit TAtomicFile(const QString &path, Target mode = Target::Replace);
     ~TAtomicFile();

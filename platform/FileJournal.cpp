@@ -255,8 +255,8 @@ bool TFileJournal::Begun() {
     return open_;
 }
 
-bool TFileJournal::AddCreated(const QString &path) {
-    const TJournalNote note{Kind::Created, QFileInfo(path).fileName(), {}, -1, -1, {}};
+bool TFileJournal::AddCreated(const QString &path, qint64 size) {
+    const TJournalNote note{Kind::Created, QFileInfo(path).fileName(), {}, -1, size, {}};
     if (!open_ || parts_.size() != 1 || parts_.front().Folder != AbsoluteFolder(QFileInfo(path).absolutePath()) ||
         !WriteAll(file_.Handle, AppendedNoteLine(note)))
         return false;

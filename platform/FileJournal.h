@@ -64,10 +64,10 @@ public:
     // Waits for the worker's Begin, if any, and tells whether the journal is open; errno is Begin's error
     // when it failed.
     bool Begun();
-    // After Begin: notes one more file made by a change of one folder, in that folder, before it is made,
-    // appended to the journal. The note reaches the disk with the change's own sync (a kill never loses
+    // After Begin: notes one more file made by a change of one folder, in that folder, before it is made, with
+    // the size it will have (as NoteCreated), appended to the journal. The note reaches the disk with the change's own sync (a kill never loses
     // it; a power cut before that sync may leave the file behind, named by no page).
-    bool AddCreated(const QString &path);
+    bool AddCreated(const QString &path, qint64 size);
     // Whether Begin succeeded and the journal is neither finished nor rolled back.
     bool Open() const { return open_; }
     // Appends the commit mark and syncs it: from then on a start finishes the change instead of rolling it

@@ -47,10 +47,6 @@ TFileSet::~TFileSet() {
     TakeBack();
 }
 
-bool TFileSet::Refuse(const QString &path) {
-    return Refuse(path, 0);
-}
-
 bool TFileSet::Refuse(const QString &path, int error) {
     failed_ = path;
     failedError_ = error;
@@ -164,24 +160,55 @@ void TFileSet::AppendInPlace(const QString &path, const QByteArray &bytes) {
     inPlace_.push_back({path, -1, QByteArray(), bytes});
 }
 
+// Each file changed in place, opened once before the journal notes its length: what stands under its name is
+// no file the set may change unless it is a regular file of the program's size.
+bool TFileSet::OpenInPlace() {
+    for (const TInPlace &change : inPlace_) {
+        if (inPlaceFiles_.count(change.Path))
+            continue;
+        TOwnHandle file(OpenOwnFile(change.Path, O_RDWR));
+        if (file.Get() < 0)
+            return Refuse(change.Path, errno);
+        inPlaceFiles_.emplace(change.Path, std::move(file));
+    }
+    return true;
+}
+
+namespace {
+
+bool WriteAllAt(int handle, const QByteArray &bytes, qint64 offset) {
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t count =
+            ::pwrite(handle, bytes.constData() + done, std::size_t(bytes.size() - done), offset + done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        done += count;
+    }
+    return true;
+}
+
+qint64 SizeOf(int handle) {
+    struct stat status {};
+    return ::fstat(handle, &status) == 0 ? qint64(status.st_size) : -1;
+}
+
+} // namespace
+
 // The changes in place, each file synced once they are all written.
 bool TFileSet::WriteInPlace() {
-    QStringList written;
     for (const TInPlace &change : inPlace_) {
-        QFile file(change.Path);
+        const int handle = inPlaceFiles_.at(change.Path).Get();
         errno = 0;
-        const bool done = file.open(QIODevice::ReadWrite) &&
-                          file.seek(change.Offset < 0 ? file.size() : change.Offset) &&
-                          file.write(change.Bytes) == change.Bytes.size() && file.flush();
-        if (!done)
+        const qint64 offset = change.Offset < 0 ? SizeOf(handle) : change.Offset;
+        if (offset < 0 || !WriteAllAt(handle, change.Bytes, offset))
             return Refuse(change.Path, errno);
         ++reached_;
-        if (!written.contains(change.Path))
-            written << change.Path;
     }
     TDiskSync sync;
-    for (const QString &path : written)
-        sync.AddFile(path);
+    for (const auto &[path, file] : inPlaceFiles_)
+        sync.AddFile(file.Get(), path);
     return sync.Run() || Refuse(sync.FailedPath(), sync.FailedError());
 }
 
@@ -233,6 +260,8 @@ bool TFileSet::Commit() {
         committed_ = true;
         return true;
     }
+    if (!OpenInPlace())
+        return false;
     journal_ = std::make_unique<TFileJournal>(
         QFileInfo(staged_.empty() ? inPlace_.front().Path : staged_.front().Path).absolutePath());
     QSet<QString> moved;
@@ -252,7 +281,7 @@ bool TFileSet::Commit() {
         if (change.Offset >= 0)
             journal_->NoteBytes(change.Path, change.Offset, change.Old);
         else
-            journal_->NoteLength(change.Path, QFileInfo(change.Path).size());
+            journal_->NoteLength(change.Path, SizeOf(inPlaceFiles_.at(change.Path).Get()));
     }
     // A file moved into the set is gone from its old name with the move.
     for (const QString &path : removedWhenCommitted_)
@@ -288,6 +317,7 @@ bool TFileSet::Commit() {
     if (!journal_->Commit())
         return Refuse(journal_->FailedFile(), errno);
     committed_ = true;
+    inPlaceFiles_.clear();
     journal_->Finish();
     return true;
 }
@@ -300,6 +330,7 @@ QStringList TFileSet::TakeBack() {
     journal_.reset();
     staged_.clear();
     inPlace_.clear();
+    inPlaceFiles_.clear();
     reached_ = 0;
     return failed;
 }

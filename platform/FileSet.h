@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/FileJournal.h"
+#include "platform/OwnFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -43,14 +44,18 @@ public:
     void StageRemoval(const QString &path);
     // At Commit, bytes written in place over as many of the file's own at the offset (`old`, which the
     // journal keeps to put back), so that the file keeps its length and the change needs no room on the disk.
+    // A file changed in place is a page of the program's own in a folder others may write: it is opened as
+    // OpenOwnFile opens it, and the set refuses a link, a pipe, a folder or a huge file under its name before
+    // anything changes.
     void OverwriteInPlace(const QString &path, qint64 offset, const QByteArray &old, const QByteArray &bytes);
     // At Commit, bytes appended to the file; the journal keeps its length before.
     void AppendInPlace(const QString &path, const QByteArray &bytes);
     // The file goes once the set is committed (the sources of a filing): a start after a kill that followed
     // the commit removes it still.
     void RemoveWhenCommitted(const QString &path);
-    // A file the set cannot be made of: the set fails, naming it. Always false.
-    bool Refuse(const QString &path);
+    // A file the set cannot be made of: the set fails, naming it and the system's error number for it (0: not
+    // known). Always false.
+    bool Refuse(const QString &path, int error = 0);
     // Puts every staged file in place, in the order staged; false when one cannot be, and then TakeBack (or
     // the set's end) gives every name its old self back.
     bool Commit();
@@ -69,8 +74,8 @@ private:
     bool Recorded(const QString &folder);
     const TFolder *Folder(const QString &folder);
     struct TStaged;
-    bool Refuse(const QString &path, int error);
     struct TInPlace;
+    bool OpenInPlace();
     bool WriteInPlace();
     bool Keep(TStaged &file);
     bool SyncFolders();
@@ -80,6 +85,7 @@ private:
     std::vector<TStaged> staged_;
     QStringList removedWhenCommitted_;
     std::vector<TInPlace> inPlace_;
+    std::map<QString, TOwnHandle> inPlaceFiles_; // each file changed in place, open from before the journal
     std::unique_ptr<TFileJournal> journal_;
     std::size_t reached_ = 0; // the staged files changed so far
     QString failed_;

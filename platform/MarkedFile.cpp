@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <new>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -28,13 +29,22 @@ int OpenMarkedFile(int folder, const QString &name, int flags, qint64 maxSize) {
     const QByteArray encoded = EncodedName(name);
     // Looked at before it is opened, so that a device is never opened at all.
     struct stat named {};
-    if (::fstatat(folder, encoded.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0)
-        return -1;
+    if (::fstatat(folder, encoded.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT || !(flags & O_CREAT))
+            return -1;
+        // Made only where nothing stands: a link or a pipe put there meanwhile makes the creation fail, and
+        // is then looked at as any name that stood there.
+        const int made =
+            ::openat(folder, encoded.constData(), flags | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (made >= 0 || errno != EEXIST)
+            return made;
+        return OpenMarkedFile(folder, name, flags & ~O_CREAT, maxSize);
+    }
     if (const int refused = Refusal(named, maxSize)) {
         errno = refused;
         return -1;
     }
-    const int handle = ::openat(folder, encoded.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int handle = ::openat(folder, encoded.constData(), (flags & ~O_CREAT) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (handle < 0)
         return errno == ELOOP ? (errno = ENOTSUP, -1) : -1;
     // What was opened may have been put there after the look: it is looked at again.
@@ -50,18 +60,29 @@ int OpenMarkedFile(int folder, const QString &name, int flags, qint64 maxSize) {
     return handle;
 }
 
-bool ReadMarkedFile(int handle, QByteArray &bytes) {
+bool ReadMarkedFile(int handle, QByteArray &bytes, qint64 maxSize) {
     bytes.clear();
     char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(handle, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return false;
-        if (count == 0)
-            return true;
-        bytes.append(buffer, count);
+    try {
+        for (;;) {
+            const ssize_t count = ::read(handle, buffer, sizeof buffer);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0)
+                return false;
+            if (count == 0)
+                return true;
+            if (count > maxSize - bytes.size()) {
+                bytes.clear();
+                errno = EFBIG;
+                return false;
+            }
+            bytes.append(buffer, count);
+        }
+    } catch (const std::bad_alloc &) {
+        bytes = QByteArray();
+        errno = ENOMEM;
+        return false;
     }
 }
 

@@ -5,15 +5,20 @@
 
 #include <sys/types.h>
 
+#include <limits>
+
 // A file under one of the program's marked names (a journal, a folder record, a write temporary) in a folder
 // that other people may write too, or damaged: opened against the folder's descriptor without following a
 // link and without blocking, and taken only when it is a regular file of at most `maxSize` bytes. The
 // descriptor, or -1 with errno: ENOENT when nothing stands there, ENOTSUP for anything but a
-// regular file (a pipe, a device, a folder, a link), EFBIG for one too large to be the program's.
+// regular file (a pipe, a device, a folder, a link), EFBIG for one too large to be the program's. With O_CREAT in
+// `flags`, a name where nothing stands gets a new, empty file (never one made through a link).
 int OpenMarkedFile(int folder, const QString &name, int flags, qint64 maxSize);
 
-// Reads the whole of a file opened by OpenMarkedFile; false when a byte could not be read.
-bool ReadMarkedFile(int handle, QByteArray &bytes);
+// Reads the whole of a file opened by OpenMarkedFile, and never more than `maxSize` bytes: false, with errno,
+// when a byte could not be read (EFBIG when the file grew beyond the bound meanwhile, ENOMEM when its bytes
+// find no room).
+bool ReadMarkedFile(int handle, QByteArray &bytes, qint64 maxSize = std::numeric_limits<qint64>::max());
 
 // The folder's descriptor, for every name of it to be resolved against; -1 with errno.
 int OpenFolder(const QString &folder);

@@ -1,6 +1,7 @@
 #include "protocols/ProtocolAnchors.h"
 
 #include "platform/Cp1251.h"
+#include "platform/OwnFile.h"
 #include "protocols/ProtocolState.h"
 
 #include <QDir>
@@ -15,9 +16,11 @@ namespace {
 
 const QByteArray NameOpen = QByteArrayLiteral("NAME=\"");
 
+// A page, read as the program's own file: a page that is missing, or cannot be taken (a link, a pipe, a huge
+// file, which the write that follows refuses and tells), holds no anchor.
 QByteArray ReadPage(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QByteArray bytes;
+    return ReadOwnFile(path, bytes) == 0 ? bytes : QByteArray();
 }
 
 // The page's anchors in the order they stand.
@@ -60,9 +63,8 @@ TAnchorRenames ClashingAnchorRenames(const QStringList &workPages, const QString
     QSet<QByteArray> held;
     for (const QString &path : workPages) {
         const QString there = QDir(target).filePath(QFileInfo(path).fileName());
-        if (QFileInfo::exists(there))
-            for (const QByteArray &anchor : AnchorsOf(ReadPage(there)))
-                held.insert(anchor);
+        for (const QByteArray &anchor : AnchorsOf(ReadPage(there)))
+            held.insert(anchor);
     }
     // A target that holds no protocol yet (most filings) takes every anchor as it is.
     if (held.isEmpty())

@@ -6,6 +6,7 @@
 #include "engine/catalogue/ParameterTable.h"
 #include "platform/Cp1251.h"
 #include "platform/DateTime.h"
+#include "platform/OwnFile.h"
 #include "platform/StringTable.h"
 #include "protocols/PackageWork.h"
 #include "protocols/ProtocolAnchors.h"
@@ -20,7 +21,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 TProtocolScenario &ProtocolScenario() {
     static TProtocolScenario scenario;
@@ -61,17 +66,23 @@ QString PageName(const QString &stem, const char *kind) {
 }
 
 // Creates a page with its first lines unless it holds them. A page left empty or with a piece of them only
-// (the program killed between creating and writing it) is written anew; anything else in it is kept.
+// (the program killed between creating and writing it) is written anew; anything else in it is kept. A name
+// that holds no page of the program's (a link, a pipe, a huge file) is left to the entry's write, which
+// refuses it and tells.
 bool CreatePageOnce(int page, const QStringList &lines) {
     const QString &path = ProtocolFilePaths[std::size_t(page)];
     const QByteArray head = ToCp1251(lines.join(QString()));
-    QFile file(path);
-    if (!file.exists())
-        return AppendToProtocolPage(page, lines);
-    if (!file.open(QIODevice::ReadOnly))
-        return true; // a page that cannot be read is left as it is
-    const QByteArray start = file.read(head.size());
-    file.close();
+    const TOwnHandle file(OpenOwnFile(path, O_RDONLY));
+    if (file.Get() < 0) {
+        // A page that cannot be read is left as it is.
+        const bool appended = errno == ENOENT || errno == ENOTSUP || errno == EFBIG;
+        return !appended || AppendToProtocolPage(page, lines);
+    }
+    QByteArray start(head.size(), Qt::Uninitialized);
+    const ssize_t count = ::pread(file.Get(), start.data(), std::size_t(start.size()), 0);
+    if (count < 0)
+        return true;
+    start.truncate(count);
     if (start.size() == head.size() || !head.startsWith(start))
         return true;
     return QFile::remove(path) && AppendToProtocolPage(page, lines);

@@ -6,6 +6,7 @@
 #include "platform/FileLock.h"
 #include "platform/FileSet.h"
 #include "platform/MessageService.h"
+#include "platform/OwnFile.h"
 #include "platform/ProgramDir.h"
 #include "platform/StringTable.h"
 #include "protocols/Form_cmt.h"
@@ -20,13 +21,17 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +53,14 @@ namespace {
 int onHold = 0;
 bool deferredClose = false;
 bool deferredUnattended = false;
+
+// A hold on the protocol, released on every way out of its scope.
+struct THold {
+    THold() { ++onHold; }
+    ~THold() { --onHold; }
+    THold(const THold &) = delete;
+    THold &operator=(const THold &) = delete;
+};
 
 // The peer's results kept while the comment dialog is open, in the order they arrived.
 struct TKeptEntry {
@@ -92,10 +105,12 @@ QString PageHead(int kind) {
     }
 }
 
+// Every name of the folder that the pattern matches, whatever stands there: a pipe or a folder under a page's
+// name is refused by the filing that reads it, never passed over.
 QStringList WorkPages(const QString &folder, const QString &pattern) {
     const QDir dir(folder);
     QStringList paths;
-    for (const QString &name : dir.entryList({pattern}, QDir::Files))
+    for (const QString &name : dir.entryList({pattern}, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
         paths << dir.filePath(name);
     return paths;
 }
@@ -108,17 +123,18 @@ bool IsPage(const QString &name) {
            entryPage.match(name).hasMatch();
 }
 
-// A page's bytes, or nothing when it cannot be read. A page that is not there reads as empty: the filing
-// writes it all the same, as the appends that built it would have.
+// A page's bytes, or nothing (errno telling why) when it cannot be read: a page is the program's own file, and
+// a link, a pipe, a folder or a file larger than any protocol under its name is refused. A page that is not
+// there reads as empty: the filing writes it all the same, as the appends that built it would have.
 std::optional<QByteArray> PageBytes(const QString &path) {
-    QFile file(path);
-    if (!file.exists())
+    QByteArray bytes;
+    const int error = ReadOwnFile(path, bytes);
+    if (error == ENOENT)
         return QByteArray();
-    if (!file.open(QIODevice::ReadOnly))
+    if (error != 0) {
+        errno = error;
         return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
+    }
     return bytes;
 }
 
@@ -133,7 +149,7 @@ struct TFiledPage {
 bool FillCommentField(const QString &path, TFileSet &files) {
     const std::optional<QByteArray> page = PageBytes(path);
     if (!page)
-        return files.Refuse(path);
+        return files.Refuse(path, errno);
     const QByteArray field = ToCp1251(CommentFieldText(ProtocolComment));
     for (const qsizetype at : CommentFieldOffsets(*page)) {
         const qsizetype length = std::min<qsizetype>(field.size(), page->size() - at);
@@ -167,7 +183,7 @@ std::optional<QHash<QByteArray, QByteArray>> WritePictures(const std::vector<TFi
             continue;
         const std::optional<QByteArray> bytes = PageBytes(page.Path);
         if (!bytes) {
-            files.Refuse(page.Path);
+            files.Refuse(page.Path, errno);
             return std::nullopt;
         }
         shown.unite(PagePictures(*bytes));
@@ -218,13 +234,19 @@ QByteArray WithPictureNames(const QByteArray &page, const QHash<QByteArray, QByt
 bool MergeProtocolPage(const TFiledPage &page, const QString &target, const TAnchorRenames &anchors,
                        const QHash<QByteArray, QByteArray> &renamed, TFileSet &files) {
     const QString there = QDir(target).filePath(QFileInfo(page.Path).fileName());
-    const bool exists = QFileInfo::exists(there);
+    // The namesake in the target is the program's own page too: a link there is never written through.
+    const int found = LookAtOwnFile(there);
+    if (found != 0 && found != ENOENT)
+        return files.Refuse(there, found);
+    const bool exists = found == 0;
     if (page.Kind == FramesetPage && exists)
         return true;
     std::optional<QByteArray> bytes = PageBytes(page.Path);
+    if (!bytes)
+        return files.Refuse(page.Path, errno);
     const std::optional<QByteArray> old = exists ? PageBytes(there) : QByteArray();
-    if (!bytes || !old)
-        return files.Refuse(bytes ? there : page.Path);
+    if (!old)
+        return files.Refuse(there, errno);
     *bytes = WithAnchorRenames(*bytes, anchors);
     if (page.Kind == ContentsPage)
         *bytes += "</table>\n";
@@ -233,7 +255,7 @@ bool MergeProtocolPage(const TFiledPage &page, const QString &target, const TAnc
     if (page.Kind != SettingsPage && page.Kind != FramesetPage)
         *bytes = WithCommentFields(*bytes);
     const QByteArray start = exists || page.Kind == FramesetPage ? *old : ToCp1251(PageHead(page.Kind));
-    return files.Stage(there, start + *bytes, exists ? TAtomicFile::Target::Replace : TAtomicFile::Target::New);
+    return files.Stage(there, start + *bytes, exists ? TAtomicFile::Target::Own : TAtomicFile::Target::New);
 }
 
 // The pages of the open protocol in the order they are filed: the pages the list and contents link to
@@ -314,13 +336,28 @@ bool FileProtocol(TFilingFailure &failure) {
     return true;
 }
 
+// FileProtocol, where the memory a filing takes (its pages read whole, each at most kLargestOwnFile) may run
+// out: a filing that cannot be held in memory fails as one that cannot be written does.
+bool FileProtocolOrFail(TFilingFailure &failure) {
+    try {
+        return FileProtocol(failure);
+    } catch (const std::bad_alloc &) {
+        failure = {ProtocolFilePaths[ContentsPage], ENOMEM, {}};
+        return false;
+    }
+}
+
 // The contents page ends with its closing tag: the protocol was filed where it was built (the batch
 // result folder), and a close that finds it again (a Start, the start-up) has nothing left to do.
 bool ContentsTableClosed() {
-    QFile file(ProtocolFilePaths[ContentsPage]);
+    const TOwnHandle file(OpenOwnFile(ProtocolFilePaths[ContentsPage], O_RDONLY));
     const QByteArray end = QByteArrayLiteral("</table>\n");
-    return file.open(QIODevice::ReadOnly) && file.size() >= end.size() && file.seek(file.size() - end.size()) &&
-           file.read(end.size()) == end;
+    struct stat status {};
+    if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0 || status.st_size < end.size())
+        return false;
+    QByteArray last(end.size(), Qt::Uninitialized);
+    return ::pread(file.Get(), last.data(), std::size_t(last.size()), status.st_size - end.size()) == end.size() &&
+           last == end;
 }
 
 // Where a protocol of a batch run went or stayed, as a line of the batch log.
@@ -413,7 +450,7 @@ void CloseNow(bool unattended) {
     UnderRemoteControl = 0;
     if (filed) {
         TFilingFailure failure;
-        if (!FileProtocol(failure)) {
+        if (!FileProtocolOrFail(failure)) {
             KeepComment();
             TellFilingFailure(failure, dirReport, pages, asked);
             return;
@@ -469,7 +506,9 @@ void InitProtocolFiles() {
 }
 
 void CloseProtocolLeftIn(const QString &folder) {
-    if (ProtocolState == 1 || folder.isEmpty() || !QFileInfo::exists(folder + PageName("cnt1_")))
+    // Only a contents page of the program's is a protocol left open: a link, a pipe or a huge file under its
+    // name is none, and the first entry that would write there refuses it and tells.
+    if (ProtocolState == 1 || folder.isEmpty() || LookAtOwnFile(folder + PageName("cnt1_")) != 0)
         return;
     ProtocolFileNames = {PageName("_Start_"), PageName("cnt0_"), PageName("cnt1_"), QString(), QString()};
     for (int page : {FramesetPage, ListPage, ContentsPage})
@@ -490,11 +529,12 @@ void CloseProtocol(bool unattended) {
         deferredUnattended = deferredUnattended || unattended;
         return;
     }
-    ++onHold;
-    CloseNow(unattended);
-    if (ProtocolState != 1)
-        ProtocolHoldsTornEntry = false;
-    --onHold;
+    {
+        const THold hold;
+        CloseNow(unattended);
+        if (ProtocolState != 1)
+            ProtocolHoldsTornEntry = false;
+    }
     AddKeptEntries();
     RunDeferredClose();
 }
@@ -512,12 +552,16 @@ void KeepPeerEntry(int remote, TProtocolSnapshot &holder, int scenarioRow) {
 }
 
 bool AskProtocolDialog(int mode) {
-    ++onHold;
-    const bool comment = mode == 0 && !std::exchange(commentDialogOpen, true);
-    const bool ok = RunCommentDialog(mode);
-    if (comment)
-        commentDialogOpen = false;
-    --onHold;
+    bool ok = false;
+    {
+        const THold hold;
+        const bool comment = mode == 0 && !std::exchange(commentDialogOpen, true);
+        const auto closed = qScopeGuard([comment] {
+            if (comment)
+                commentDialogOpen = false;
+        });
+        ok = RunCommentDialog(mode);
+    }
     // What arrived while the dialog was open belongs to the protocol that was open then, before any close
     // asked for meanwhile.
     AddKeptEntries();

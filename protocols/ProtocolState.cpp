@@ -9,6 +9,7 @@
 #include "platform/DiskSync.h"
 #include "platform/FileJournal.h"
 #include "platform/MessageService.h"
+#include "platform/OwnFile.h"
 #include "platform/StringTable.h"
 
 #include <QBuffer>
@@ -23,6 +24,9 @@
 #include <map>
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 int32_t ProtocolState = 0;
 QString ProtocolComment;
@@ -132,11 +136,14 @@ struct EntryWrite {
     // pictures.
     std::map<QString, QByteArray> pages;                  // the lines for each page
     std::vector<std::pair<QString, QByteArray>> pictures; // each picture's path and JPEG
+    std::map<QString, int> refused; // the pages whose name holds no page of the program's, and why
 };
 std::unique_ptr<EntryWrite> CurrentEntry;
 
 // At the entry's first write: the journal, with the length of every page of the protocol (pages that do
-// not exist yet go again), is written and synced on a worker.
+// not exist yet go again), is written and synced on a worker. A name that holds no page of the program's (a
+// link, a pipe, a folder, a huge file) gets no note: the entry's write refuses it before it changes anything,
+// and a roll-back leaves it as it stands.
 void StartEntryJournal() {
     if (CurrentEntry->journal)
         return;
@@ -144,8 +151,12 @@ void StartEntryJournal() {
     for (const QString &path : ProtocolFilePaths) {
         if (path.isEmpty())
             continue;
-        const QFileInfo info(path);
-        journal->NoteLength(path, info.exists() ? info.size() : -1);
+        qint64 size = -1;
+        const int found = LookAtOwnFile(path, &size);
+        if (found == 0 || found == ENOENT)
+            journal->NoteLength(path, found == 0 ? size : -1);
+        else
+            CurrentEntry->refused[path] = found;
     }
     journal->BeginOnWorker();
     CurrentEntry->journal = std::move(journal);
@@ -159,13 +170,17 @@ bool FailEntryWrite(const QString &path, int error) {
     return false;
 }
 
-// The held pictures, each noted in the journal before it is made; their names go into `made`. False, told,
-// when one cannot be written.
+// The held pictures, each noted in the journal, with its size, before it is made; their names go into `made`.
+// A picture's name holds nothing but a regular file of the program's: a link there is never written through.
+// False, told, when one cannot be written.
 bool WriteEntryPictures(QStringList &made) {
     for (const auto &[path, jpeg] : CurrentEntry->pictures) {
-        const bool noted = QFileInfo::exists(path) || CurrentEntry->journal->AddCreated(path);
-        TAtomicFile file(path);
+        const int found = LookAtOwnFile(path);
+        TAtomicFile file(path, TAtomicFile::Target::Own);
         errno = 0;
+        if (found != 0 && found != ENOENT)
+            return FailEntryWrite(path, found);
+        const bool noted = found == 0 || CurrentEntry->journal->AddCreated(path, jpeg.size());
         if (!noted || !file.Open() || file.Device().write(jpeg) != jpeg.size() || !file.Rename())
             return FailEntryWrite(path, file.Error() ? file.Error() : errno);
         made << file.TargetPath();
@@ -173,19 +188,48 @@ bool WriteEntryPictures(QStringList &made) {
     return true;
 }
 
-// The held lines, appended to their pages. The pages stay open in `opened` until the entry's sync: the
-// file system keeps the room it reserved after a page's end only while the page is open, so a page closed
-// before its bytes reach the disk ends up in one piece per entry, and a filing's removal of a work page of
-// hundreds of pieces takes many times as long (each piece given back to the device on its own). False,
-// told, when a page cannot be written.
-bool WriteEntryPages(std::vector<std::unique_ptr<QFile>> &opened) {
+// Opens a page of the protocol to append to, made where it is missing, as the program's own file: false with
+// errno when the name holds anything else.
+bool OpenPageForAppend(const QString &path, QFile &file) {
+    const int handle = OpenOwnFile(path, O_WRONLY | O_APPEND | O_CREAT);
+    if (handle < 0)
+        return false;
+    if (file.open(handle, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(handle);
+    errno = EIO;
+    return false;
+}
+
+// A page opened for the entry, by its path (a file opened through its descriptor keeps no name).
+using TOpenPages = std::vector<std::pair<QString, std::unique_ptr<QFile>>>;
+
+// Every page the entry appends to, opened before anything is written, so that a name that holds no page of
+// the program's refuses the entry while every file is as it was. False, told, when one cannot be opened.
+bool OpenEntryPages(TOpenPages &opened) {
     for (const auto &[path, bytes] : CurrentEntry->pages) {
-        auto file = std::make_unique<QFile>(path);
+        auto file = std::make_unique<QFile>();
         errno = 0;
-        if (!file->open(QIODevice::WriteOnly | QIODevice::Append) || file->write(bytes) != bytes.size() ||
-            !file->flush())
+        if (const auto refused = CurrentEntry->refused.find(path); refused != CurrentEntry->refused.end())
+            return FailEntryWrite(path, refused->second);
+        if (!OpenPageForAppend(path, *file))
             return FailEntryWrite(path, errno ? errno : EIO);
-        opened.push_back(std::move(file));
+        opened.emplace_back(path, std::move(file));
+    }
+    return true;
+}
+
+// The held lines, appended to their pages (opened by OpenEntryPages). The pages stay open
+// in `opened` until the entry's sync: the file system keeps the room it reserved after a page's end only while
+// the page is open, so a page closed before its bytes reach the disk ends up in one piece per entry, and a
+// filing's removal of a work page of hundreds of pieces takes many times as long (each piece given back to the
+// device on its own). False, told, when a page cannot be written.
+bool WriteEntryPages(const TOpenPages &opened) {
+    for (const auto &[path, file] : opened) {
+        const QByteArray &bytes = CurrentEntry->pages.at(path);
+        errno = 0;
+        if (file->write(bytes) != bytes.size() || !file->flush())
+            return FailEntryWrite(path, errno ? errno : EIO);
     }
     return true;
 }
@@ -203,9 +247,13 @@ bool AppendToProtocolPage(int page, const QStringList &lines) {
         CurrentEntry->pages[path] += ToCp1251(lines.join(QString()));
         return true;
     }
-    std::unique_ptr<QFile> file;
-    const FileOpenMode mode = QFileInfo::exists(path) ? FileOpenMode::OpenWrite : FileOpenMode::Create;
-    return OpenFileStream(file, path, mode, SeekOrigin::End) && WriteTextToFile(*file, lines.join(QString()));
+    QFile file;
+    const QByteArray bytes = ToCp1251(lines.join(QString()));
+    errno = 0;
+    if (OpenPageForAppend(path, file) && file.write(bytes) == bytes.size() && file.flush())
+        return true;
+    ShowCannotOpen(path, errno ? errno : EIO);
+    return false;
 }
 
 void ShowProtocolFileFailure(const QString &text) {
@@ -264,17 +312,17 @@ bool TProtocolEntryWrite::EndEntry() {
         FailEntryWrite(CurrentEntry->journal->FailedFile(), errno ? errno : EIO);
     // Written while the entry is still the current one, for a failure's message.
     QStringList pictures;
-    std::vector<std::unique_ptr<QFile>> pages;
-    if (!CurrentEntry->failed && WriteEntryPictures(pictures))
+    TOpenPages pages;
+    if (!CurrentEntry->failed && OpenEntryPages(pages) && WriteEntryPictures(pictures))
         WriteEntryPages(pages);
     const std::unique_ptr<EntryWrite> entry = std::move(CurrentEntry);
     // The entry's pages, pictures, their names and the journal's notes of the pictures reach the disk
     // together; a sync that fails fails the entry.
     if (!entry->failed) {
         TDiskSync sync;
-        for (const std::unique_ptr<QFile> &page : pages) {
-            sync.AddFile(page->handle(), page->fileName());
-            sync.AddFolderOf(page->fileName());
+        for (const auto &[path, page] : pages) {
+            sync.AddFile(page->handle(), path);
+            sync.AddFolderOf(path);
         }
         for (const QString &picture : pictures) {
             sync.AddFile(picture);

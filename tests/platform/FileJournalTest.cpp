@@ -85,7 +85,7 @@ TEST(FileJournalTest, AJournalCutAtAnyByteIsPlayedBackWholeOrNotAtAll) {
         ASSERT_TRUE(changes.Begin());
         name = JournalIn(folder);
         checked = QFileInfo(set.filePath(name)).size();
-        ASSERT_TRUE(changes.AddCreated(set.filePath("d.jpg")));
+        ASSERT_TRUE(changes.AddCreated(set.filePath("d.jpg"), 7));
         ASSERT_EQ(::link(QFile::encodeName(set.filePath("a.html")), QFile::encodeName(kept)), 0);
         QFile::remove(set.filePath("a.html"));
         Write(set.filePath("a.html"), "new a");

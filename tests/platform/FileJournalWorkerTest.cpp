@@ -64,7 +64,7 @@ TEST_F(FileJournalWorker, AChangeOfTheCallersOwnMeanwhileStandsAsWell) {
     }
     ASSERT_TRUE(journal.Begun());
     const QString picture = folder + QStringLiteral("/picture.jpg");
-    ASSERT_TRUE(journal.AddCreated(picture));
+    ASSERT_TRUE(journal.AddCreated(picture, 4));
     ASSERT_TRUE(Append(picture, "jpeg"));
     ASSERT_TRUE(Append(page, " entry"));
     ASSERT_TRUE(journal.Commit());

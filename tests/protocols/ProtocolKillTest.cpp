@@ -96,6 +96,40 @@ TEST_F(ProtocolKillTest, AnEntryKilledAtAnyCallIsTakenBackWholeAtTheStart) {
     EXPECT_GT(torn, 0) << "no kill fell between an entry's contents row and its data section";
 }
 
+// A picture's journal note carries the size the picture will have: after a kill, a file of another size under
+// the picture's name (a later file of that name, not the entry's) is left by the start's roll-back.
+TEST_F(ProtocolKillTest, TheStartLeavesAFileOfAnotherSizeUnderAKilledEntrysPictureName) {
+    static const QRegularExpression note(QStringLiteral("^created (\\S+\\.jpg) "), QRegularExpression::MultilineOption);
+    const QByteArray later = "a later file of that name";
+    int planted = 0;
+    const auto prepare = [&] {
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+    };
+    const TKilledCalls calls =
+        KillAtEachCall(QStringLiteral(R9_PROTOCOL_KILL_CHILD), {"entry"}, {dir.path().chopped(1)}, prepare,
+                       [&](bool killed, const QString &call) {
+                           QString picture;
+                           for (const QString &name : QDir(Work()).entryList(QDir::Files | QDir::Hidden))
+                               if (const auto found = note.match(QString::fromLatin1(Read(Work(name))));
+                                   killed && IsFileJournal(name) && found.hasMatch())
+                                   picture =
+                                       QFile::decodeName(QByteArray::fromPercentEncoding(found.captured(1).toLatin1()));
+                           if (picture.isEmpty())
+                               return;
+                           ++planted;
+                           QFile::remove(Work(picture));
+                           dir.write(QStringLiteral("Report/Temp1/") + picture, later);
+                           ResetProtocol();
+                           TStartRecovery start;
+                           start.RecordedFolders();
+                           start.Folder(ReportTempFolder());
+                           EXPECT_EQ(Read(Work(picture)), later) << "killed at " << call.toStdString();
+                       });
+    EXPECT_TRUE(calls.Completed);
+    EXPECT_GT(planted, 0) << "no kill fell after a picture's note";
+}
+
 // A protocol filed into a folder that holds an earlier one, killed at each call of the filing: the start
 // rolls the filing back and files the protocol then, so that each entry stands once, and nothing marked
 // stays in either folder.

@@ -1,0 +1,57 @@
+#include "platform/OwnFile.h"
+
+#include "platform/MarkedFile.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+TOwnHandle::~TOwnHandle() {
+    if (handle_ >= 0)
+        ::close(handle_);
+}
+
+TOwnHandle &TOwnHandle::operator=(TOwnHandle &&other) noexcept {
+    if (this != &other) {
+        if (handle_ >= 0)
+            ::close(handle_);
+        handle_ = other.Release();
+    }
+    return *this;
+}
+
+int TOwnHandle::Release() {
+    const int handle = handle_;
+    handle_ = -1;
+    return handle;
+}
+
+int OpenOwnFile(const QString &path, int flags) {
+    const QFileInfo info(path);
+    const TOwnHandle folder(OpenFolder(info.path()));
+    if (folder.Get() < 0)
+        return -1;
+    return OpenMarkedFile(folder.Get(), info.fileName(), flags, kLargestOwnFile);
+}
+
+int LookAtOwnFile(const QString &path, qint64 *size) {
+    const TOwnHandle file(OpenOwnFile(path, O_RDONLY));
+    struct stat status {};
+    if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0)
+        return errno ? errno : EIO;
+    if (size)
+        *size = status.st_size;
+    return 0;
+}
+
+int ReadOwnFile(const QString &path, QByteArray &bytes) {
+    bytes.clear();
+    const TOwnHandle file(OpenOwnFile(path, O_RDONLY));
+    if (file.Get() < 0 || !ReadMarkedFile(file.Get(), bytes, kLargestOwnFile))
+        return errno ? errno : EIO;
+    return 0;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// A file the program writes under its own name in a folder that other people may write too (a shared result
+// folder, a folder the user files into): a protocol's page or picture. It is reached through its folder's
+// descriptor, without following a link at the name and without blocking, and only a regular file of at most
+// kLargestOwnFile bytes is taken; a link, a pipe, a device or a folder under the name is refused (ENOTSUP), a
+// larger file too (EFBIG). The folder itself is reached as its path says: a folder the user chose may be a
+// link of the user's.
+
+// No protocol the program writes comes near it: a page grows by some hundred bytes (the list and contents
+// pages) to a few kilobytes (the data and settings pages) an entry, so a page of this size holds tens of
+// thousands of entries, more than a browser shows; the filing reads a page and its namesake whole, so the bound
+// also keeps what it holds in memory to a size every machine the program runs on has.
+inline constexpr qint64 kLargestOwnFile = qint64(256) * 1024 * 1024;
+
+// Opens the file with the open(2) `flags`; with O_CREAT a name where nothing stands gets a new file. The
+// descriptor, or -1 with errno (ENOENT when nothing stands there and O_CREAT was not given).
+int OpenOwnFile(const QString &path, int flags);
+
+// What stands under the name: 0 for a file that may be taken (its size in `size`), else the error number
+// (ENOENT when nothing stands there).
+int LookAtOwnFile(const QString &path, qint64 *size = nullptr);
+
+// The whole file: 0 and its bytes, or the error number (ENOENT when nothing stands there).
+int ReadOwnFile(const QString &path, QByteArray &bytes);
+
+// A descriptor closed with the object.
+class TOwnHandle {
+public:
+    explicit TOwnHandle(int handle = -1) : handle_(handle) {}
+    ~TOwnHandle();
+    TOwnHandle(TOwnHandle &&other) noexcept : handle_(other.Release()) {}
+    TOwnHandle &operator=(TOwnHandle &&other) noexcept;
+    TOwnHandle(const TOwnHandle &) = delete;
+    TOwnHandle &operator=(const TOwnHandle &) = delete;
+    int Get() const { return handle_; }
+    int Release();
+
+private:
+    int handle_;
+};

@@ -1,0 +1,312 @@
+// The protocol's pages and pictures are the program's own names in folders other people may write (a shared
+// batch result folder, a folder the user files into). Each hostile thing planted under each such name, at each
+// moment the program opens it: a link to a user's file is never written through, a pipe never waited on, a
+// folder or a huge file never read; the entry or the filing is refused whole, told once naming the file, and
+// made once the thing is gone.
+#include "ProtocolEntryFixture.h"
+
+#include "ProtocolLinks.h"
+#include "protocols/PackageWork.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+#include <map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+enum class Thing { Link, Pipe, Folder, Huge };
+
+const char *NameOf(Thing thing) {
+    switch (thing) {
+    case Thing::Link:
+        return "link";
+    case Thing::Pipe:
+        return "pipe";
+    case Thing::Folder:
+        return "folder";
+    case Thing::Huge:
+        return "huge";
+    }
+    return "";
+}
+
+constexpr Thing Things[] = {Thing::Link, Thing::Pipe, Thing::Folder, Thing::Huge};
+constexpr qint64 HugeSize = qint64(64) * 1024 * 1024 * 1024; // sparse: it takes no room
+
+// One hostile thing under a name, with the user's file a link leads to; checks that neither changed.
+class Planted {
+public:
+    Planted(Thing thing, const QString &path, const QString &userFile) : thing_(thing), path_(path), user_(userFile) {
+        const QByteArray name = QFile::encodeName(path);
+        switch (thing) {
+        case Thing::Link:
+            EXPECT_EQ(::symlink(QFile::encodeName(userFile).constData(), name.constData()), 0);
+            break;
+        case Thing::Pipe:
+            EXPECT_EQ(::mkfifo(name.constData(), 0600), 0);
+            break;
+        case Thing::Folder:
+            EXPECT_EQ(::mkdir(name.constData(), 0700), 0);
+            break;
+        case Thing::Huge: {
+            const int handle = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            EXPECT_GE(handle, 0);
+            EXPECT_EQ(::ftruncate(handle, HugeSize), 0);
+            ::close(handle);
+            break;
+        }
+        }
+        userBytes_ = ReadUser();
+    }
+
+    // The thing is as it was planted, the user's file too; then the thing goes.
+    void ExpectUntouchedAndRemove() {
+        const QByteArray name = QFile::encodeName(path_);
+        struct stat status {};
+        ASSERT_EQ(::lstat(name.constData(), &status), 0) << "the planted thing is gone";
+        switch (thing_) {
+        case Thing::Link:
+            EXPECT_TRUE(S_ISLNK(status.st_mode));
+            break;
+        case Thing::Pipe:
+            EXPECT_TRUE(S_ISFIFO(status.st_mode));
+            break;
+        case Thing::Folder:
+            EXPECT_TRUE(S_ISDIR(status.st_mode));
+            EXPECT_TRUE(QDir(path_).isEmpty());
+            break;
+        case Thing::Huge:
+            EXPECT_TRUE(S_ISREG(status.st_mode));
+            EXPECT_EQ(status.st_size, HugeSize);
+            break;
+        }
+        EXPECT_EQ(ReadUser(), userBytes_) << "the user's file changed";
+        if (thing_ == Thing::Folder)
+            EXPECT_EQ(::rmdir(name.constData()), 0);
+        else
+            EXPECT_EQ(::unlink(name.constData()), 0);
+    }
+
+private:
+    QByteArray ReadUser() const {
+        QFile file(user_);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+    }
+    Thing thing_;
+    QString path_;
+    QString user_;
+    QByteArray userBytes_;
+};
+
+// What a folder's list of files shows of the planted thing alone.
+QStringList ListedAsFile(Thing thing, const QString &name) {
+    return thing == Thing::Huge || thing == Thing::Link ? QStringList{name} : QStringList{};
+}
+
+const QString CannotOpen = QStringLiteral("Не могу открыть файл ");
+
+class ProtocolHostileNamesTest : public ProtocolEntryTest {
+protected:
+    void SetUp() override {
+        ProtocolEntryTest::SetUp();
+        userFile = dir.path(QStringLiteral("thesis.doc"));
+        dir.write(QStringLiteral("thesis.doc"), "a user's thesis");
+    }
+
+    // What was told: the message boxes' texts and, under batch control, the batch log's lines.
+    QStringList Told() const {
+        QStringList told;
+        for (const MessageRequest &message : messages)
+            told << message.text;
+        return told + FromCp1251(dir.read(QStringLiteral("R9_307.msg"))).split(QStringLiteral("\r\n"));
+    }
+    void ForgetTold() {
+        messages.clear();
+        QFile::remove(dir.path(QStringLiteral("R9_307.msg")));
+    }
+    // The failures told that name the file, as a refusal of it names it, and all failures told.
+    int TimesTold(const QString &path) const { return int(Told().filter(CannotOpen + path).size()); }
+    int FailuresTold() const { return int(Told().filter(QStringLiteral("Не могу")).size()); }
+
+    // The name an entry of the time gives its picture, learned from such an entry in a folder of its own.
+    QString PictureName(TDateTime time) {
+        const QString scratch = dir.path(QStringLiteral("scratch/"));
+        {
+            BatchControlForTest batch(dir.path(QStringLiteral("none.lst")), scratch);
+            EntryWithPicture(time);
+        }
+        const QStringList pictures = QDir(scratch).entryList({QStringLiteral("*.jpg")}, QDir::Files);
+        ResetProtocol();
+        QDir(scratch).removeRecursively();
+        return pictures.value(0);
+    }
+
+    QString userFile;
+};
+
+// The names an entry writes in the batch result folder: the protocol's three pages, the coming entry's data and
+// settings pages and its picture.
+std::vector<QString> EntryNames(const QString &picture) {
+    return {QStringLiteral("_Start_1.html"),
+            QStringLiteral("cnt0_1.html"),
+            QStringLiteral("cnt1_1.html"),
+            QStringLiteral("150313 102205 _data_1.html"),
+            QStringLiteral("150313 102205 _sett_1.html"),
+            picture};
+}
+
+// Before SAVE_PRT: the entry that opens the protocol is refused whole, its results kept.
+TEST_F(ProtocolHostileNamesTest, AnEntryRefusesEveryHostileThingUnderEachOfItsNames) {
+    const QString picture = PictureName(March15(10, 22, 5));
+    ASSERT_FALSE(picture.isEmpty());
+    const QString results = dir.path(QStringLiteral("results/"));
+    QDir().mkpath(results);
+    for (const Thing thing : Things)
+        for (const QString &name : EntryNames(picture)) {
+            SCOPED_TRACE(std::string(NameOf(thing)) + " under " + name.toStdString());
+            BatchControlForTest batch(dir.path(QStringLiteral("none.lst")), results);
+            ForgetTold();
+            Planted planted(thing, results + name, userFile);
+            TProtocolSnapshot holder;
+            ReadyWithPicture(March15(10, 22, 5), holder);
+            AddProtocolEntry(0, holder, 0, {});
+            EXPECT_EQ(holder.HasData, 1) << "the results wait for another try";
+            EXPECT_EQ(ProtocolState, 0);
+            EXPECT_EQ(FailuresTold(), 1);
+            EXPECT_EQ(TimesTold(results + name), 1);
+            EXPECT_EQ(Files(results), ListedAsFile(thing, name)) << "nothing of the entry is left";
+            planted.ExpectUntouchedAndRemove();
+
+            AddProtocolEntry(0, holder, 0, {});
+            EXPECT_EQ(holder.HasData, 0) << "made once the thing is gone";
+            ProtocolComment = QStringLiteral("SAVE_PRT");
+            CloseProtocol(false);
+            EXPECT_EQ(ProtocolState, 0);
+            ExpectLinksResolve({results});
+            QDir(results).removeRecursively();
+            QDir().mkpath(results);
+            ResetProtocol();
+        }
+}
+
+// A later entry of an open protocol, a page it appends to swapped for the thing after the first entry:
+// refused, the protocol left as the first entry made it.
+TEST_F(ProtocolHostileNamesTest, ALaterEntryRefusesAPageSwappedForAHostileThing) {
+    const QString results = dir.path(QStringLiteral("results/"));
+    for (const Thing thing : Things)
+        for (const char *page : {"cnt1_1.html", "150313 102205 _data_1.html", "150313 102205 _sett_1.html"}) {
+            const QString name = QString::fromLatin1(page);
+            SCOPED_TRACE(std::string(NameOf(thing)) + " under " + page);
+            BatchControlForTest batch(dir.path(QStringLiteral("none.lst")), results);
+            Entry(March15(10, 22, 5));
+            ASSERT_EQ(ProtocolState, 1);
+            const QString aside = dir.path(QStringLiteral("aside.html"));
+            ASSERT_EQ(::rename(QFile::encodeName(results + name).constData(), QFile::encodeName(aside).constData()), 0);
+            const auto before = Contents(results);
+            ForgetTold();
+            Planted planted(thing, results + name, userFile);
+            TProtocolSnapshot holder = Ready(March15(10, 22, 9));
+            AddProtocolEntry(0, holder, 0, {});
+            EXPECT_EQ(holder.HasData, 1);
+            EXPECT_EQ(FailuresTold(), 1);
+            EXPECT_EQ(TimesTold(results + name), 1);
+            planted.ExpectUntouchedAndRemove();
+            ASSERT_EQ(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(results + name).constData()), 0);
+            auto after = Contents(results);
+            EXPECT_EQ(after.erase(name), 1u);
+            auto expected = before;
+            expected.erase(name);
+            EXPECT_EQ(after, expected) << "the other pages are as the first entry left them";
+
+            AddProtocolEntry(0, holder, 0, {});
+            EXPECT_EQ(holder.HasData, 0);
+            ProtocolComment = QStringLiteral("SAVE_PRT");
+            CloseProtocol(false);
+            ExpectLinksResolve({results});
+            QDir(results).removeRecursively();
+            ResetProtocol();
+        }
+}
+
+// Before STOP_R9's filing in place: a page the filing fills swapped for the thing. The filing is refused, told
+// once, the protocol stays open; it is filed once the page is back. Before the start: no protocol is taken for
+// left open behind such a contents page.
+TEST_F(ProtocolHostileNamesTest, TheBatchFilingAndTheStartRefuseAHostileThingUnderAPage) {
+    const QString results = dir.path(QStringLiteral("results/"));
+    for (const Thing thing : Things)
+        for (const char *page : {"cnt0_1.html", "cnt1_1.html", "150313 102205 _data_1.html"}) {
+            const QString name = QString::fromLatin1(page);
+            SCOPED_TRACE(std::string(NameOf(thing)) + " under " + page);
+            BatchControlForTest batch(dir.path(QStringLiteral("none.lst")), results);
+            Entry(March15(10, 22, 5));
+            const QString aside = dir.path(QStringLiteral("aside.html"));
+            ASSERT_EQ(::rename(QFile::encodeName(results + name).constData(), QFile::encodeName(aside).constData()), 0);
+            ForgetTold();
+            Planted planted(thing, results + name, userFile);
+            ProtocolComment = QStringLiteral("SAVE_PRT");
+            CloseProtocol(false);
+            EXPECT_EQ(ProtocolState, 1) << "the protocol stays open";
+            EXPECT_EQ(TimesTold(results + name), 1);
+            EXPECT_FALSE(ProtocolClosing()) << "the filing's hold is released";
+            if (name == QStringLiteral("cnt1_1.html")) {
+                // A start finds the thing where a protocol left open would have its contents page.
+                const int32_t state = std::exchange(ProtocolState, 0);
+                ForgetTold();
+                CloseProtocolLeftIn(results);
+                EXPECT_EQ(ProtocolState, 0);
+                EXPECT_EQ(FailuresTold(), 0);
+                ProtocolState = state;
+            }
+            planted.ExpectUntouchedAndRemove();
+            ASSERT_EQ(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(results + name).constData()), 0);
+            CloseProtocol(false);
+            EXPECT_EQ(ProtocolState, 0);
+            EXPECT_TRUE(Text(results + QStringLiteral("cnt0_1.html")).contains(QStringLiteral("SAVE_PRT")));
+            ExpectLinksResolve({results});
+            QDir(results).removeRecursively();
+            ResetProtocol();
+        }
+}
+
+// The save dialog's target folder: a page's namesake there is refused and the filing changes nothing; a
+// picture's name there is taken, and the picture goes under a free name.
+TEST_F(ProtocolHostileNamesTest, TheDialogsFilingRefusesAHostileThingUnderAPageOfTheTarget) {
+    const QString picture = PictureName(March15(10, 22, 5));
+    ASSERT_FALSE(picture.isEmpty());
+    const QString target = dir.path(QStringLiteral("chosen/"));
+    for (const Thing thing : Things)
+        for (const QString &name : EntryNames(picture)) {
+            SCOPED_TRACE(std::string(NameOf(thing)) + " under " + name.toStdString());
+            QDir().mkpath(target);
+            EntryWithPicture(March15(10, 22, 5));
+            const auto work = Contents(Work());
+            ForgetTold();
+            Planted planted(thing, target + name, userFile);
+            FileInto(target, QStringLiteral("отчёт"));
+            if (name == picture) {
+                EXPECT_EQ(ProtocolState, 0) << "the picture is filed under a free name";
+                EXPECT_EQ(FailuresTold(), 0);
+            } else {
+                EXPECT_EQ(ProtocolState, 1) << "the protocol stays open";
+                EXPECT_EQ(Contents(Work()), work);
+                EXPECT_EQ(TimesTold(target + name), 1);
+                EXPECT_EQ(Files(target), ListedAsFile(thing, name));
+            }
+            planted.ExpectUntouchedAndRemove();
+            if (ProtocolState == 1)
+                FileInto(target, QStringLiteral("отчёт"));
+            EXPECT_EQ(ProtocolState, 0);
+            EXPECT_TRUE(Text(target + QStringLiteral("cnt0_1.html")).contains(QStringLiteral("отчёт")));
+            if (name != picture)
+                ExpectLinksResolve({target});
+            QDir(target).removeRecursively();
+            ResetProtocol();
+        }
+}
+
+} // namespace
