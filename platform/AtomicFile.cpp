@@ -310,15 +310,15 @@ QStringList RemoveAtomicWriteLeftovers(int folder, const QStringList &names) {
     for (const QString &name : names) {
         if (!IsAtomicWriteTemporary(name))
             continue;
-        // Only a regular file is a temporary of ours; a temporary whose lock is held is being written by a
-        // program that still runs.
+        // Only a regular file of the program's own user is a temporary of ours; a temporary whose lock is held
+        // is being written by a program that still runs.
         const int handle = OpenMarkedFile(folder, name, O_RDONLY, std::numeric_limits<qint64>::max());
         if (handle < 0) {
             if (errno != ENOENT)
                 refused << name;
             continue;
         }
-        if (TakeLock(handle) && NameIsOpenFile(folder, name, handle))
+        if (IsOwnFile(handle) && TakeLock(handle) && NameIsOpenFile(folder, name, handle))
             ::unlinkat(folder, QFile::encodeName(name).constData(), 0);
         ::close(handle);
     }

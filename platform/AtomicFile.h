@@ -85,8 +85,8 @@ QString AtomicWriteTemporaryName(const QString &target);
 // Whether a file name is one of TAtomicFile's temporary names.
 bool IsAtomicWriteTemporary(const QString &fileName);
 
-// A write killed before its rename leaves its temporary file behind: removes every such file among the
-// names of the folder (its descriptor), and nothing else; a temporary whose writer still runs (another
-// program in the same folder) holds its lock and stays. Returns the names marked as temporaries that are no
-// regular file (a pipe, a folder, a link), left alone.
+// A write killed before its rename leaves its temporary file behind: removes every such file of the
+// program's own user among the names of the folder (its descriptor), and nothing else; a temporary whose
+// writer still runs (another program in the same folder) holds its lock and stays. Returns the names marked
+// as temporaries that are no regular file (a pipe, a folder, a link), left alone.
 QStringList RemoveAtomicWriteLeftovers(int folder, const QStringList &names);

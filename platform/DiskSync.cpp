@@ -11,8 +11,10 @@
 
 namespace {
 
+// Without blocking: a pipe put under a written file's name in a shared folder must fail the sync (it cannot
+// be synced), not hold the program until some writer opens it.
 int OpenForSync(const QString &path, bool folder) {
-    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (folder ? O_DIRECTORY : 0));
 }
 
 // Hands the file's dirty pages to the device without waiting for them. A file system that cannot start a
