@@ -71,7 +71,15 @@ bool commentDialogOpen = false;
 int entriesWritten = 0;
 std::vector<TKeptEntry> keptEntries;
 
+// The anchors of the entries (and scenario summaries) this run wrote since its last filing, in
+// windows-1251: every protocol a filing files (a series' runs too) opened with one of them. Another program
+// folder filing into the same batch result folder writes pages of the same names; a field after an anchor
+// of its own is its protocol's. Empty for a protocol an earlier run left open, which is all the filing
+// then knows of the folder.
+QSet<QByteArray> ownAnchors;
+
 const QByteArray CommentMarker = QByteArrayLiteral("<NOBR/NOBR>");
+const QByteArray AnchorStart = QByteArrayLiteral("<A NAME=\"");
 
 QString PageName(const char *stem) {
     return QString::fromLatin1(stem) + QString::number(InstanceNumber) + QStringLiteral(".html");
@@ -144,14 +152,32 @@ struct TFiledPage {
     int Kind = DataPage;
 };
 
-// Fills every comment field of one page in place (the field keeps its length, so the page needs no room on
-// the disk), each field's old bytes kept by the set's journal to put back.
+// The comment fields of the protocols this run files: each field belongs to the entry whose anchor stands
+// last before it (a list item, a contents heading, a summary heading on a data page), and only this run's
+// entries are its own. Every field where this run wrote none (a protocol an earlier run left open).
+std::vector<qsizetype> OwnCommentFieldOffsets(const QByteArray &page) {
+    std::vector<qsizetype> offsets = CommentFieldOffsets(page);
+    if (ownAnchors.isEmpty())
+        return offsets;
+    std::erase_if(offsets, [&page](qsizetype at) {
+        const qsizetype anchor = page.lastIndexOf(AnchorStart, at);
+        if (anchor < 0)
+            return true;
+        const qsizetype start = anchor + AnchorStart.size();
+        const qsizetype end = page.indexOf('"', start);
+        return end < 0 || end > at || !ownAnchors.contains(page.mid(start, end - start));
+    });
+    return offsets;
+}
+
+// Fills the comment fields of this run's protocols in one page in place (the field keeps its length, so the
+// page needs no room on the disk), each field's old bytes kept by the set's journal to put back.
 bool FillCommentField(const QString &path, TFileSet &files) {
     const std::optional<QByteArray> page = PageBytes(path);
     if (!page)
         return files.Refuse(path, errno);
     const QByteArray field = ToCp1251(CommentFieldText(ProtocolComment));
-    for (const qsizetype at : CommentFieldOffsets(*page)) {
+    for (const qsizetype at : OwnCommentFieldOffsets(*page)) {
         const qsizetype length = std::min<qsizetype>(field.size(), page->size() - at);
         files.OverwriteInPlace(path, at, page->mid(at, length), field.left(length));
     }
@@ -264,7 +290,8 @@ std::vector<TFiledPage> FiledPages(const QString &work, bool batch) {
     std::vector<TFiledPage> pages;
     // This copy's data pages only: another copy writing into the same batch result folder keeps pages of
     // its own there (an open scenario summary with its comment field among them), for its own filing.
-    // This copy's earlier protocols there had their fields filled when they were filed.
+    // This copy's earlier protocols there had their fields filled when they were filed. A copy of the same
+    // number in another program folder writes pages of these names: the filing fills only its own fields.
     for (const QString &page : WorkPages(work, PageName("*_data_")))
         pages.push_back({page, DataPage});
     if (!batch) {
@@ -333,6 +360,7 @@ bool FileProtocol(TFilingFailure &failure) {
     if (!batch && !QDir(work).entryList(QDir::Files).isEmpty())
         MarkFiledInWorkFolder(work);
     ProtocolState = 0;
+    ownAnchors.clear();
     return true;
 }
 
@@ -415,7 +443,11 @@ void TellFilingFailure(const TFilingFailure &failure, const QString &target, con
 }
 
 void CloseNow(bool unattended) {
-    if (ProtocolState != 1 || ProtocolFilePaths[ContentsPage].isEmpty() || ContentsTableClosed()) {
+    // A protocol with entries of this run is still open (its filing clears them); the contents table's end
+    // tells only of one an earlier run left, since another program folder filing into the same batch result
+    // folder closes the shared contents page too.
+    if (ProtocolState != 1 || ProtocolFilePaths[ContentsPage].isEmpty() ||
+        (ownAnchors.isEmpty() && ContentsTableClosed())) {
         ProtocolState = 0;
         return;
     }
@@ -460,6 +492,7 @@ void CloseNow(bool unattended) {
     } else {
         ClearOrMoveFiles(ReportTempFolder(), QString(), false);
         ProtocolState = -1;
+        ownAnchors.clear();
     }
     ForgetKeptComment();
     toldFailure.clear();
@@ -503,6 +536,7 @@ void InitProtocolFiles() {
     ProtocolState = all ? 1 : 0;
     if (!all)
         ProtocolFilePaths = {};
+    ownAnchors.clear();
 }
 
 void CloseProtocolLeftIn(const QString &folder) {
@@ -514,6 +548,7 @@ void CloseProtocolLeftIn(const QString &folder) {
     for (int page : {FramesetPage, ListPage, ContentsPage})
         ProtocolFilePaths[std::size_t(page)] = folder + ProtocolFileNames[std::size_t(page)];
     ProtocolState = 1;
+    ownAnchors.clear();
     const QString comment = std::exchange(ProtocolComment, KeptComment());
     CloseProtocol(false);
     ProtocolComment = comment;
@@ -570,6 +605,7 @@ bool AskProtocolDialog(int mode) {
 }
 
 TProtocolEntryHold::TProtocolEntryHold() {
+    ownAnchors.insert(ToCp1251(ProtocolPageStamp));
     ++onHold;
     ++entriesWritten;
 }

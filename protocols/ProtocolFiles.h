@@ -37,7 +37,9 @@ void CloseProtocolLeftIn(const QString &folder);
 // into Report/UnsavedProtocol/ with blank comment fields; under remote control into Report/Remote/; while
 // batch control runs the pages stay in the batch result folder (a protocol the start could not file away
 // goes there, or, when the schedule names no result folder, to Report/UnsavedProtocol/ with blank comment
-// fields, and the log says where it went); otherwise the save dialog asks for the folder and the comment,
+// fields, and the log says where it went), and only the comment fields of the protocols this run wrote
+// there are filled: another program folder may write pages of the same names there, and its fields are
+// left to its own filing; otherwise the save dialog asks for the folder and the comment,
 // and Cancel deletes the work files (ProtocolState -1). A close asked for while the save dialog is open,
 // while another close runs or while an entry is written, waits and runs when that has ended. A filing is whole or nothing: one that cannot write every page and picture (a full disk,
 // a folder the user may not write) or give the protocol's anchors free names in every page leaves the
@@ -59,7 +61,8 @@ void KeepPeerEntry(int remote, TProtocolSnapshot &holder, int scenarioRow);
 // Held while an entry (or a scenario's summary) is written, around its TProtocolEntryWrite: the message of
 // a failed write lets events in, and a close run meanwhile would file a piece of the entry, a new entry
 // would join it and be taken back with it. Closes and the peer's results wait, and run once the entry has
-// ended (and has been taken back).
+// ended (and has been taken back). The entry's anchor (ProtocolPageStamp, set before the hold) is this run's
+// own: a filing in place fills only the comment fields of this run's protocols.
 class TProtocolEntryHold {
 public:
     TProtocolEntryHold();

@@ -9,7 +9,11 @@ build compiles (its compile_commands.json) and that includes a header declaring 
 build's dependency log tells; a file the log does not know is checked), first over
 PackedBindingPlants.cpp, of which exactly the lines marked "binds" must be reported.
 
-Usage: check-packed-bindings.py <source folder> <build folder> [jobs]
+The pass over every file is as long as a build: scripts/test makes it before ctest (--pass: it reports what
+it finds but fails only when it cannot run), and the test r9_packed_bindings then reads again only the files
+that changed since, or bind.
+
+Usage: check-packed-bindings.py [--pass] <source folder> <build folder> [jobs]
 """
 
 import concurrent.futures
@@ -114,15 +118,41 @@ def cache_key(source, arguments, folders):
     return digest.hexdigest()
 
 
-def check(source, arguments, clean, folders):
-    """bindings() of one file, skipped where the same text was found clean before; a clean result is
-    remembered."""
+def stat_key(entry, headers):
+    """A key of one compiled file's check by what the build folder knows without reading a file: its compile
+    command, the matchers, and the time and size of the file, of every header its object included when last
+    compiled and of its forced includes, as ninja judges a build; None where the build keeps no such log. A
+    file whose key is unchanged reads as it did."""
+    if headers is None:
+        return None
+    words = shlex.split(entry["command"])
+    forced = [words[i + 1] for i, word in enumerate(words[:-1]) if word == "-include"]
+    digest = hashlib.sha256(QUERY.read_bytes())
+    digest.update(entry["command"].encode())
+    for path in [entry["file"], *forced, *sorted(headers)]:
+        try:
+            status = pathlib.Path(entry["directory"], path).stat()
+        except OSError:
+            return None
+        digest.update(f"\0{path}\0{status.st_mtime_ns}\0{status.st_size}".encode())
+    return digest.hexdigest()
+
+
+def check(source, arguments, clean, folders, stamp, stamps):
+    """bindings() of one file, skipped where the same text was found clean before (known by its stat key
+    `stamp` in `stamps`, else by its preprocessed text in `clean`); a clean result is remembered in both."""
+    if stamp and (stamps / stamp).exists():
+        return set(), None, True
     key = cache_key(source, arguments, folders)
     if key and (clean / key).exists():
+        if stamp:
+            (stamps / stamp).touch()
         return set(), None, True
     hits, unread = bindings(source, arguments)
     if key and not hits and not unread:
         (clean / key).touch()
+        if stamp:
+            (stamps / stamp).touch()
     return hits, unread, False
 
 
@@ -143,9 +173,12 @@ def check_plants(source_folder):
 
 
 def main():
-    source_folder = pathlib.Path(sys.argv[1]).resolve()
-    build = pathlib.Path(sys.argv[2])
-    jobs = int(sys.argv[3]) if len(sys.argv) > 3 else 2
+    arguments = sys.argv[1:]
+    only_pass = arguments[:1] == ["--pass"]
+    arguments = arguments[1:] if only_pass else arguments
+    source_folder = pathlib.Path(arguments[0]).resolve()
+    build = pathlib.Path(arguments[1])
+    jobs = int(arguments[2] if len(arguments) > 2 else os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") or os.cpu_count())
     entries = json.loads((build / "compile_commands.json").read_text())
     # Qt's generated code and the precompiled headers hold no field of ours; the benchmarks are no test.
     entries = [e for e in entries if "_autogen/" not in e["file"] and "c++-header" not in e["command"]
@@ -164,7 +197,8 @@ def main():
             copied[header] = str(copy)
         return copied[header]
 
-    check_plants(source_folder)
+    if not only_pass:
+        check_plants(source_folder)
 
     # A file found clean is remembered by its preprocessed text, beside the compiler cache, so that a clone
     # or a later run reads again only what changed.
@@ -172,11 +206,15 @@ def main():
     clean.mkdir(parents=True, exist_ok=True)
     # The build folder first: it lies inside the source folder.
     folders = {"<build>": build.resolve(), "<source>": source_folder}
+    # The stat keys name this build folder's files: they are kept in it.
+    stamps = build / "tests" / "clang" / "packed-bindings-clean"
+    stamps.mkdir(parents=True, exist_ok=True)
     found = set()
     failed = False
     remembered = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        runs = [(e["file"], pool.submit(check, e["file"], clang_arguments(e["command"], header_copy), clean, folders))
+        runs = [(e["file"], pool.submit(check, e["file"], clang_arguments(e["command"], header_copy), clean, folders,
+                                        stat_key(e, objects.get(object_of(e["command"]))), stamps))
                 for e in entries]
         for source, run in runs:
             hits, unread, known = run.result()
@@ -193,7 +231,7 @@ def main():
             shown = shown.relative_to(source_folder)
         print(f"{shown}:{line}:{column}: packed field bound to a reference (copy it; tests: ValueOf): {text}")
     print(f"{len(entries)} files checked ({remembered} of them found clean before), {len(found)} bindings")
-    return 1 if found or failed else 0
+    return 0 if only_pass else 1 if found or failed else 0
 
 
 if __name__ == "__main__":

@@ -1,15 +1,36 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets and the suites that touch the packed records with clang under its address and
-# undefined-behaviour sanitizers, in a folder of their own, and runs them: run-clang-sanitizers.sh <source
-# folder> <build folder> <suites, separated by "|">. Clang's sanitizer reports a reference bound to a
-# misaligned field of a packed record, which g++'s lets pass (g++ binds such a reference to a copy).
+# The fuzz targets and the suites that touch the packed records, built with clang under its address and
+# undefined-behaviour sanitizers in a folder of their own, and run there. Clang's sanitizer reports a
+# reference bound to a misaligned field of a packed record, which g++'s lets pass (g++ binds such a
+# reference to a copy).
+#   run-clang-sanitizers.sh build <source folder> <build folder> [jobs]   configures and builds the tree
+#   run-clang-sanitizers.sh test <build folder> <suites, separated by "|">  runs what was built
+# The build is a step of its own (scripts/test, before ctest), the test only runs: a whole build inside a
+# test's time limit times out on a busy machine.
 set -euo pipefail
-source=$1
-build=$2
-suites=$3
-cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DR9_SANITIZE=ON \
-    -DR9_BUILD_TESTS=ON -DR9_BUILD_BENCH=OFF -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
-cmake --build "$build" --parallel 3 --target r9_fuzz_windowless_targets r9_packed_record_suites r9_packed_binding_canary
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/side-build.sh"
+targets=(r9_fuzz_windowless_targets r9_packed_record_suites r9_packed_binding_canary)
+mode=$1
+case "$mode" in
+build)
+    source=$2
+    build=$3
+    jobs=${4:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}
+    cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DR9_SANITIZE=ON \
+        -DR9_BUILD_TESTS=ON -DR9_BUILD_BENCH=OFF -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
+    exec cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
+    ;;
+test)
+    build=$2
+    suites=$3
+    ;;
+*)
+    echo "usage: $0 build <source folder> <build folder> [jobs] | test <build folder> <suites>" >&2
+    exit 2
+    ;;
+esac
+require_built "$build" "${targets[@]}"
 # The guard itself: a reference bound to a misaligned field must stop the program, or a binding in the
 # suites would pass unseen.
 if canary=$("$build/tests/clang/r9_packed_binding_canary" 2>&1); then

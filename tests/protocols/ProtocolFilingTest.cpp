@@ -4,6 +4,7 @@
 #include "protocols/PackageWork.h"
 
 #include "support/FileSizeLimit.h"
+#include "support/QStringPrinting.h"
 #include "support/Screenshot.h"
 #include "support/TypedKeys.h"
 
@@ -381,6 +382,93 @@ TEST_F(ProtocolEntryTest, ABatchFilingFillsOnlyThisCopysPages) {
         }
         ResetProtocol();
     }
+}
+
+// Two program folders (each instance 1) write into one batch result folder: their pages have the same names,
+// and protocols begun in the same second share a data page. The other folder's protocol opened first (its
+// list item, contents heading and a scenario summary's heading in the shared data page, each with its comment
+// field) and is still open, or was filed by its own run meanwhile (its comment in its fields, the shared
+// contents table closed). This run's protocols are filed at Stop, at the close after the controller went, or
+// at a series' end (two protocols): each takes this run's comment, and the other's fields keep theirs.
+TEST_F(ProtocolEntryTest, TwoProgramFoldersInOneResultFolderKeepTheirOwnComments) {
+    const QString otherAnchor = QStringLiteral("15.03.13_10:22:05__1");
+    const QString summaryAnchor = QStringLiteral("15.03.13_10:22:09_ITOG_1");
+    const QString summaryPart = ScenarioPassPart(QStringLiteral("линия"), 1);
+    const QString dataPage = QStringLiteral("150313 102205 _data_1.html");
+    // The field after the anchor's section begins with `lead` (the header's stamp, a summary's pass).
+    const auto fieldAfter = [](const QString &page, const QString &anchor, const QString &lead) {
+        const qsizetype at = page.indexOf(QStringLiteral("<A NAME=\"") + anchor + '"');
+        const qsizetype start = at < 0 ? -1 : page.indexOf(lead, at);
+        return start < 0 ? QString() : page.mid(start + lead.size(), ProtocolCommentFieldSize);
+    };
+    enum class Close { Stop, ControllerGone, SeriesEnd };
+    for (const Close close : {Close::Stop, Close::ControllerGone, Close::SeriesEnd})
+        for (const bool otherFiled : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "close " << int(close) << ", other filed " << otherFiled);
+            const QString name = QStringLiteral("%1-%2/").arg(int(close)).arg(otherFiled);
+            const QString results = dir.path(QStringLiteral("results") + name);
+            {
+                // What the other folder's run wrote when it opened its protocol, taken from a run of its own.
+                const QString otherPages = dir.path(QStringLiteral("other") + name);
+                const BatchControlForTest other(dir.path(QStringLiteral("none.lst")), otherPages);
+                Entry(March15(10, 22, 5));
+                QFile data(ProtocolFilePaths[DataPage]);
+                ASSERT_TRUE(data.open(QIODevice::Append));
+                data.write(ToCp1251(QStringLiteral("<A NAME=\"") + summaryAnchor + QStringLiteral("\"></A>\n") +
+                                    QStringLiteral("<H5 align=left><FONT COLOR=\"#0000FF\">Итог: ") + summaryPart +
+                                    ProtocolCommentField() + QStringLiteral("</FONT></H5>\n")));
+                data.close();
+                QDir().mkpath(results);
+                for (const QString &file : Files(otherPages))
+                    ASSERT_TRUE(QFile::copy(otherPages + file, results + file));
+                CloseProtocol(false);
+                ASSERT_EQ(ProtocolState, 0);
+            }
+            std::optional<BatchControlForTest> batch(std::in_place, dir.path(QStringLiteral("none.lst")), results);
+            Entry(March15(10, 22, 5));
+            if (close == Close::SeriesEnd) {
+                ProtocolState = 0; // set aside for the series' end, as a run of a series ends
+                Entry(March15(10, 30, 0));
+            }
+            if (otherFiled) {
+                // The other run's filing in place: its own three fields, and the contents table closed.
+                for (const QString &page : {QStringLiteral("cnt0_1.html"), QStringLiteral("cnt1_1.html"), dataPage}) {
+                    QByteArray bytes = Read(results + page);
+                    const qsizetype field = bytes.indexOf(ToCp1251(ProtocolCommentField()));
+                    ASSERT_GE(field, 0);
+                    bytes.replace(field, ProtocolCommentFieldSize, ToCp1251(CommentFieldText(QStringLiteral("alpha"))));
+                    dir.write(QStringLiteral("results") + name + page, bytes);
+                }
+                QFile contents(results + QStringLiteral("cnt1_1.html"));
+                ASSERT_TRUE(contents.open(QIODevice::Append));
+                contents.write("</table>\n");
+            }
+            ProtocolComment = QStringLiteral("beta");
+            if (close == Close::ControllerGone) {
+                batch.reset();
+                SetBatchMessageSink(LogBatchMessage);
+            }
+            CloseProtocol(false);
+            SetBatchMessageSink({});
+            batch.reset();
+            EXPECT_EQ(ProtocolState, 0);
+            const QString other = otherFiled ? CommentFieldText(QStringLiteral("alpha")) : ProtocolCommentField();
+            const QString own = CommentFieldText(QStringLiteral("beta"));
+            std::vector<std::pair<QString, QString>> ownHeaders = {
+                {QStringLiteral("15.03.13_10:22:05__1-2"), QStringLiteral("10:22:05 ")}};
+            if (close == Close::SeriesEnd)
+                ownHeaders.emplace_back(QStringLiteral("15.03.13_10:30:00__1"), QStringLiteral("10:30:00 "));
+            for (const char *page : {"cnt0_1.html", "cnt1_1.html"}) {
+                SCOPED_TRACE(page);
+                const QString text = Text(results + QLatin1String(page));
+                EXPECT_EQ(fieldAfter(text, otherAnchor, QStringLiteral("10:22:05 ")), other);
+                for (const auto &[anchor, stamp] : ownHeaders)
+                    EXPECT_EQ(fieldAfter(text, anchor, stamp), own) << anchor.toStdString();
+            }
+            EXPECT_EQ(fieldAfter(Text(results + dataPage), summaryAnchor, summaryPart), other);
+            ExpectLinksResolve({results});
+            ResetProtocol();
+        }
 }
 
 // A filing takes the pictures its data page shows, and no other: a picture that no page names (an entry

@@ -20,8 +20,9 @@ import batch_faults
 import batch_program
 from batch_faults import (COMMENT, KINDS_OF_RUN, MARKED, NEXT_COMMENT, Slot, build_shim, drive, entry_steps, preload,
                           shim_calls)
-from batch_program import (Links, Run, check_protocol_folder, comment_faults, ended_badly, expect_equal, fill_up,
-                           protocol_faults, protocol_names, save_entry, write_scenario)
+from batch_program import (CONTENTS_PAGE, HEADER, LIST_PAGE, Links, Run, check_protocol_folder, comment_faults,
+                           ended_badly, expect_equal, fill_up, protocol_faults, protocol_names, save_entry,
+                           write_scenario)
 
 PROGRAM = sys.argv[1]
 Run.program = PROGRAM
@@ -1145,13 +1146,80 @@ def failed_entry_journal(folder):
         expect_equal((outcome.status, outcome.log[-1:]), (0, ["Закрытие программы."]), f"{which}: {outcome.notes}")
 
 
+LIST_ITEM = re.compile(r'<LI><A NAME="([^"]*)"')
+ANCHOR_NAME = re.compile(r'<A NAME="([^"]*)"')
+
+
+def listed_protocols(results):
+    """The anchors of the protocols the list page of a result folder names."""
+    path = os.path.join(results, LIST_PAGE)
+    return set(LIST_ITEM.findall(page_text(results, LIST_PAGE))) if os.path.exists(path) else set()
+
+
+def fields_by_anchor(results):
+    """The comment fields of the list and contents pages, by the anchor of the protocol whose item or heading
+    holds them (the anchor last before the field): {anchor: [(page, field without its blanks)]}."""
+    fields = {}
+    for page in (LIST_PAGE, CONTENTS_PAGE):
+        text = page_text(results, page)
+        for header in HEADER.finditer(text):
+            anchors = ANCHOR_NAME.findall(text, 0, header.start())
+            fields.setdefault(anchors[-1] if anchors else None, []).append((page, header.group(1).rstrip(" ")))
+    return fields
+
+
+def two_program_folders(folder):
+    """Two analysers started from two program folders (each instance 1 in its own) under batch control with
+    one RESULT_PATH, as two PCs filing into one network folder: A SAVE_PRT=alpha, B SAVE_PRT=beta and
+    STOP_R9 (B files first), then A STOP_R9. Each protocol is listed and headed under its own comment, every
+    link and anchor of the shared folder resolves, and no marked file is left."""
+    results = os.path.join(folder, "out")
+    contents = os.path.join(results, CONTENTS_PAGE)
+    runs = {}
+    try:
+        # Both start before either writes: a start files what it finds open in the result folder.
+        for name in ("a", "b"):
+            program = os.path.join(folder, name)
+            config = os.path.join(program, "Config", "line3.cfg")
+            os.makedirs(os.path.dirname(config))
+            shutil.copy(os.path.join(FIXTURES, "batch", "line3.cfg"), config)
+            runs[name] = run = Run(program, ["TIME_PERIOD_MS=100", "CONFIG_NAME = " + config,
+                                             "RESULT_PATH = " + results])
+            run.wait_for(lambda: run.log()[:1] == ["Загружена конфигурация " + config],
+                         "the configuration's log line")
+        for run in runs.values():
+            run.command("START_R9")
+        save_entry(runs["a"], "alpha", contents)
+        alpha = listed_protocols(results)
+        save_entry(runs["b"], "beta", contents)
+        beta = listed_protocols(results) - alpha
+        expect_equal((len(alpha), len(beta)), (1, 1), f"the protocols listed: {alpha}, then {beta}")
+        filed = lambda anchors, comment: lambda: all(
+            (page, comment) in fields_by_anchor(results).get(anchor, []) for anchor in anchors
+            for page in (LIST_PAGE, CONTENTS_PAGE))
+        runs["b"].command("STOP_R9", filed(beta, "beta"))
+        runs["a"].command("STOP_R9", filed(alpha, "alpha"))
+        for run in runs.values():
+            run.command("CLOSE")
+        for run in runs.values():
+            expect_equal(run.finish()[-1:], ["Закрытие программы."], "the log's last line")
+    finally:
+        for run in runs.values():
+            run.kill()
+    expected = {anchor: [(LIST_PAGE, comment), (CONTENTS_PAGE, comment)]
+                for anchors, comment in ((alpha, "alpha"), (beta, "beta")) for anchor in anchors}
+    expect_equal(fields_by_anchor(results), expected, "each protocol's comment fields")
+    faults = protocol_faults(results) + [name for name in os.listdir(results) if MARKED.search(name)]
+    expect_equal(faults, [], "the shared result folder")
+
+
 CASES = [remote_pair, pairing_in_a_series_wait, pairing_during_an_own_row, own_entry_while_paired_in_a_pause, lost_pairing, config_run, scenario_break, scenario_on_the_simulated_instrument, scenario_run, schedule_faults, mailbox_names, missing_instrument, modal_watch,
          default_configuration_rows, commands_during_a_run, break_between_runs, series_of_three, commands_in_the_wait,
          fault_in_a_series_wait,
          work_folder_as_result_folder, unfiled_protocol_without_result_path,
          same_second_entries, huge_row_count, repeated_loads,
          damaged_scenario, start_without_rows, file_size_limit, folder_sync_failure, damaged_configuration,
-         killed_entry_and_filing, failed_entry_journal, full_disk_at_a_series_end]
+         killed_entry_and_filing, failed_entry_journal, full_disk_at_a_series_end, two_program_folders]
 
 failed = 0
 with tempfile.TemporaryDirectory() as root:
