@@ -401,15 +401,6 @@ protected:
         program.write(QStringLiteral("R9_307.mng"), command.toLatin1() + "\r\n");
         batch->PollCommandFile();
     }
-    // The log's texts without their source and time stamp.
-    QStringList LogLines() const {
-        static const QRegularExpression stamp(QStringLiteral("^R9_307\\.(mng|exe): [0-9.]+( [0-9:]+)? "));
-        QStringList texts;
-        for (QString line :
-             FromCp1251(program.read(QStringLiteral("R9_307.msg"))).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-            texts << line.remove(stamp).trimmed();
-        return texts;
-    }
 
     void Fire(Event event) {
         switch (event) {
