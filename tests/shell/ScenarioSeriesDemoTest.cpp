@@ -442,9 +442,8 @@ TEST_P(ScenarioSeriesQuestionTest, NoRunStartsUnderAQuestionAndItsAnswerMeetsThe
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(messages.size(), c.asking == Asking::About ? 0u : 1u);
     const std::size_t filed = c.protocols.size();
-    ASSERT_TRUE(PumpUntil([&] {
-        return std::size_t(filings.size()) >= filed && !ScenarioRunHeld(Phase());
-    })) << "the series ends";
+    ASSERT_TRUE(PumpUntil([&] { return std::size_t(filings.size()) >= filed && !ScenarioRunHeld(Phase()); }))
+        << "the series ends";
     EXPECT_EQ(loads.join(u' ').toStdString(), c.loads);
     EXPECT_EQ(Filed(), c.protocols);
     EXPECT_TRUE(Unsaved().isEmpty()) << Unsaved().join(u' ').toStdString();
@@ -463,6 +462,8 @@ const QuestionCase QuestionCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(CalledAway, ScenarioSeriesQuestionTest, ::testing::ValuesIn(QuestionCases),
-                         [](const ::testing::TestParamInfo<QuestionCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<QuestionCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -646,7 +646,8 @@ TEST_P(ScenarioRunTable, EveryEventInEveryStateKeepsTheRules) {
                         ((event == Event::RepeatDue || event == Event::RepeatDueUnderABox) && from == From::SeriesWait);
     if (form && CurrentScenario) {
         if (starts) {
-            EXPECT_EQ(CurrentScenario->RepeatNumber, event == Event::Start || event == Event::StartScn ? 1 : runBefore + 1);
+            EXPECT_EQ(CurrentScenario->RepeatNumber,
+                      event == Event::Start || event == Event::StartScn ? 1 : runBefore + 1);
             EXPECT_EQ(CurrentScenario->CurrentRow, 0);
         } else {
             EXPECT_TRUE(CurrentScenario->RepeatNumber == runBefore || CurrentScenario->RepeatNumber == 0)

@@ -278,7 +278,8 @@ TEST_P(ScenarioRowEnd, EachStateIsLoggedOnceAndARowWithoutItsEntryHasNoResults) 
             logged << line;
     EXPECT_EQ(logged.join(u'|').toStdString(), c.logged.join(u'|').toStdString());
     const bool done = c.logged.constLast() == QStringLiteral("Итог Выполнен");
-    EXPECT_EQ(form->Cell(ColState, form->GridRowCount() - 1), done ? QStringLiteral("Выполнен") : QStringLiteral("Ошибка!"));
+    EXPECT_EQ(form->Cell(ColState, form->GridRowCount() - 1),
+              done ? QStringLiteral("Выполнен") : QStringLiteral("Ошибка!"));
     EXPECT_EQ(told.size(), c.diskFull ? 1 : 0) << told.join(u'|').toStdString();
     if (!c.diskFull)
         return;
@@ -305,14 +306,18 @@ const RowEndCase RowEndCases[] = {
     {"own_results", false, RowEnd::OwnResults, false, {Loading, Measuring, Done, RunDone}},
     {"own_entry_not_written", false, RowEnd::OwnResults, true, {Loading, Measuring, NoResults, RunFailed}},
     {"peer_results", true, RowEnd::PeerResults, false, {Loading, Measuring, Transfer, LinkDown, Done, RunDone}},
-    {"peer_entry_not_written", true, RowEnd::PeerResults, true,
+    {"peer_entry_not_written",
+     true,
+     RowEnd::PeerResults,
+     true,
      {Loading, Measuring, Transfer, LinkDown, NoResults, RunFailed}},
-    {"no_peer_results", true, RowEnd::NoPeerResults, false,
+    {"no_peer_results",
+     true,
+     RowEnd::NoPeerResults,
+     false,
      {Loading, Measuring, Transfer, LinkDown, NoResults, RunFailed}},
-    {"silent_peer", true, RowEnd::SilentPeer, false,
-     {Loading, Measuring, Transfer, LinkDown, NoConnection, RunFailed}},
-    {"link_lost", true, RowEnd::LinkLost, false,
-     {Loading, Measuring, Transfer, LinkDown, NoConnection, RunFailed}},
+    {"silent_peer", true, RowEnd::SilentPeer, false, {Loading, Measuring, Transfer, LinkDown, NoConnection, RunFailed}},
+    {"link_lost", true, RowEnd::LinkLost, false, {Loading, Measuring, Transfer, LinkDown, NoConnection, RunFailed}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Ends, ScenarioRowEnd, testing::ValuesIn(RowEndCases),
@@ -379,9 +384,9 @@ TEST_P(ScenarioContinueAgain, TheSummaryTakesTheRowsAsTheyStandNow) {
     EXPECT_EQ(Summary(ColResult), QStringLiteral("0.50 дБ,Ненорма"));
     EXPECT_EQ(Summary(ColRemoteResult), QStringLiteral("0.40 дБ,Ненорма"));
     EXPECT_EQ(filings, where == "end" ? 1 : 0);
-    ASSERT_EQ(ScenarioRunState().Phase, where == "pause" ? ScenarioPhase::UserPause
-                                        : where == "wait"  ? ScenarioPhase::SeriesWait
-                                                           : ScenarioPhase::Finished);
+    ASSERT_EQ(ScenarioRunState().Phase, where == "pause"  ? ScenarioPhase::UserPause
+                                        : where == "wait" ? ScenarioPhase::SeriesWait
+                                                          : ScenarioPhase::Finished);
 
     // The line is put right, and the failing row continued.
     form->SelectGridRow(1);
