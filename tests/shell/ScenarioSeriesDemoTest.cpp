@@ -446,6 +446,8 @@ TEST_P(ScenarioSeriesQuestionTest, NoRunStartsUnderAQuestionAndItsAnswerMeetsThe
         << "the series ends";
     EXPECT_EQ(loads.join(u' ').toStdString(), c.loads);
     EXPECT_EQ(Filed(), c.protocols);
+    ExpectLinksResolve(filings);
+    EXPECT_EQ(ProtocolState, 0) << "no pages are left open";
     EXPECT_TRUE(Unsaved().isEmpty()) << Unsaved().join(u' ').toStdString();
     EXPECT_EQ(form.isVisible(), c.asking != Asking::Close || c.answer != IdYes);
 }
