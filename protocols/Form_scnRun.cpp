@@ -557,9 +557,12 @@ void TForm_Scenario::StepExecution() {
         }
         return;
     }
-    // Results that could not go into the protocol leave the row as one without them.
+    // Results that could not go into the protocol leave the row as one without them. A row that protocols
+    // nothing of its own is done with its measuring time.
     if (row.Prt)
         row.State = LocalProtocolSnapshot.HasData && TakeResults(false) ? 3 : -1;
+    else
+        row.State = 3;
     TDeviceSettings &d = *DeviceSettings;
     if (row.RemotePrt && row.State != -1) {
         ResetProtocolSnapshot(RemoteProtocolSnapshot, 0);

@@ -207,6 +207,7 @@ enum class RowEnd { OwnResults, PeerResults, SilentPeer, LinkLost, NoPeerResults
 
 struct RowEndCase {
     const char *name;
+    bool own;    // the row protocols its own results
     bool remote; // the row asks the peer for its results
     RowEnd end;
     bool diskFull; // the entry of the row's last results (the peer's for a remote row) cannot be written
@@ -222,6 +223,7 @@ class ScenarioRowEnd : public ScenarioRun, public testing::WithParamInterface<Ro
 TEST_P(ScenarioRowEnd, EachStateIsLoggedOnceAndARowWithoutItsEntryHasNoResults) {
     const RowEndCase &c = GetParam();
     CurrentScenario->Name = program.path(QStringLiteral("run.scn"));
+    CurrentScenario->Rows[1].Prt = c.own ? 1 : 0;
     CurrentScenario->Rows[1].RemotePrt = c.remote ? 1 : 0;
     std::optional<FileSizeLimit> limit;
     QStringList told;
@@ -302,23 +304,20 @@ const QString NoConnection = QStringLiteral("mtts=Нет соединения");
 const QString RunDone = QStringLiteral("Итог Выполнен");
 const QString RunFailed = QStringLiteral("Итог Ошибка!");
 
+// clang-format off
 const RowEndCase RowEndCases[] = {
-    {"own_results", false, RowEnd::OwnResults, false, {Loading, Measuring, Done, RunDone}},
-    {"own_entry_not_written", false, RowEnd::OwnResults, true, {Loading, Measuring, NoResults, RunFailed}},
-    {"peer_results", true, RowEnd::PeerResults, false, {Loading, Measuring, Transfer, LinkDown, Done, RunDone}},
-    {"peer_entry_not_written",
-     true,
-     RowEnd::PeerResults,
-     true,
-     {Loading, Measuring, Transfer, LinkDown, NoResults, RunFailed}},
-    {"no_peer_results",
-     true,
-     RowEnd::NoPeerResults,
-     false,
-     {Loading, Measuring, Transfer, LinkDown, NoResults, RunFailed}},
-    {"silent_peer", true, RowEnd::SilentPeer, false, {Loading, Measuring, Transfer, LinkDown, NoConnection, RunFailed}},
-    {"link_lost", true, RowEnd::LinkLost, false, {Loading, Measuring, Transfer, LinkDown, NoConnection, RunFailed}},
+    //  name                     own    remote RowEnd                  full   logged
+    {"nothing_protocolled",    false, false, RowEnd::OwnResults,    false, {Loading, Measuring, Done, RunDone}},
+    {"own_results",            true,  false, RowEnd::OwnResults,    false, {Loading, Measuring, Done, RunDone}},
+    {"own_entry_not_written",  true,  false, RowEnd::OwnResults,    true,  {Loading, Measuring, NoResults, RunFailed}},
+    {"peer_results",           true,  true,  RowEnd::PeerResults,   false, {Loading, Measuring, Transfer, LinkDown, Done, RunDone}},
+    {"peer_results_only",      false, true,  RowEnd::PeerResults,   false, {Loading, Measuring, Transfer, LinkDown, Done, RunDone}},
+    {"peer_entry_not_written", true,  true,  RowEnd::PeerResults,   true,  {Loading, Measuring, Transfer, LinkDown, NoResults, RunFailed}},
+    {"no_peer_results",        true,  true,  RowEnd::NoPeerResults, false, {Loading, Measuring, Transfer, LinkDown, NoResults, RunFailed}},
+    {"silent_peer",            true,  true,  RowEnd::SilentPeer,    false, {Loading, Measuring, Transfer, LinkDown, NoConnection, RunFailed}},
+    {"link_lost",              true,  true,  RowEnd::LinkLost,      false, {Loading, Measuring, Transfer, LinkDown, NoConnection, RunFailed}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Ends, ScenarioRowEnd, testing::ValuesIn(RowEndCases),
                          [](const testing::TestParamInfo<RowEndCase> &info) { return std::string(info.param.name); });
