@@ -2,6 +2,7 @@
 
 #include "platform/FileErrorText.h"
 #include "platform/FileFailure.h"
+#include "platform/ModalQuestion.h"
 #include "platform/StringTable.h"
 
 #include <QApplication>
@@ -135,6 +136,8 @@ int ShowMessage(const MessageRequest &request) {
     }
     if (batchSink)
         return batchSink(request);
+    // Whoever answers, the user is asked until the answer is given.
+    const TModalQuestion asking;
     if (boxHandler) {
         // The handler stands for the box: it sees what the box would show.
         MessageRequest shown = request;

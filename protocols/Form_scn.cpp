@@ -273,7 +273,6 @@ void TForm_Scenario::FormStorage1SavePlacement() {
 
 void TForm_Scenario::closeEvent(QCloseEvent *event) {
     if (ScenarioRunHeld(ScenarioRunState().Phase)) {
-        const TAsking asking(*this);
         if (!BatchMessagesDiverted() && ShowMessage({QStringLiteral("Прервать сценарий?"), QStringLiteral("Внимание!"),
                                                      MsgIcon::Question, MsgButtons::YesNo}) != IdYes) {
             event->ignore();

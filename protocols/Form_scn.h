@@ -173,7 +173,7 @@ public:
     // under way takes the event.
     bool PeerEvent(ScenarioEvent event);
 
-    // The combined verdicts of the summary (3 none), and whether any row contributed one.
+    // The combined verdicts of the summary as last shown (3 none), and whether any row contributed one.
     uint8_t LocalVerdict = 3;
     uint8_t RemoteVerdict = 3;
     bool LocalContributed = false;
@@ -239,7 +239,7 @@ private:
     void StepUnsupported();
     void FinishRow();
     void ScheduleRepeat();
-    void TakeResults(bool remote);
+    bool TakeResults(bool remote);
     // The run's entries and summary go under its own run's header: a protocol that an entry of the user's
     // own opened while the run was held (the main window's Protocol in a pause) is closed in the build
     // folder beside the run's pages, to be filed with them when the series ends.
@@ -256,20 +256,6 @@ private:
     bool LeaveRun();
     // The window closed while a step ran below its close: it goes once that step has returned.
     void ReleaseAfterStep();
-    // Held while the window asks the user something (a file dialog, a question): a series' next run that
-    // comes due meanwhile waits until the answer has been acted on, so that the answer (a scenario to open,
-    // a series to end) meets the wait it was asked in.
-    class TAsking {
-    public:
-        explicit TAsking(TForm_Scenario &form) : form_(form) { ++form_.asking_; }
-        ~TAsking() { --form_.asking_; }
-        TAsking(const TAsking &) = delete;
-        TAsking &operator=(const TAsking &) = delete;
-
-    private:
-        TForm_Scenario &form_;
-    };
-    int asking_ = 0;
     bool releasePending_ = false;
     int shownSecondsLeft_ = -1;
     uint32_t requestTick_ = 0;

@@ -4,6 +4,7 @@
 #include "chartlib/Chartlib.h"
 #include "controls/FileDialogs.h"
 #include "platform/MessageService.h"
+#include "platform/ModalQuestion.h"
 #include "platform/StringTable.h"
 #include "protocols/ProtocolFiles.h"
 #include "protocols/ScenarClass.h"
@@ -41,7 +42,8 @@ const QString ConfigFilter = QStringLiteral("*.cfg|*.cfg");
 QString TForm_Scenario::AskOpenName(const TSaveDialogRequest &request) {
     if (BatchMessagesDiverted())
         return {};
-    const TAsking asking(*this);
+    // A stand-in for the dialog (a test's answer) is no modal window that the series' wait sees.
+    const TModalQuestion asking;
     const auto &ask = ScenarioWindowHost().AskOpenFile;
     if (ask)
         return ask(this, request);
@@ -54,7 +56,7 @@ QString TForm_Scenario::AskOpenName(const TSaveDialogRequest &request) {
 QString TForm_Scenario::AskSaveName(TSaveDialogRequest request, const QString &extension) {
     if (BatchMessagesDiverted())
         return {};
-    const TAsking asking(*this);
+    const TModalQuestion asking;
     for (;;) {
         const auto &ask = ScenarioWindowHost().AskSaveFile;
         const QString chosen = ask ? ask(window(), request)
@@ -87,7 +89,6 @@ bool TForm_Scenario::WriteScenario(const QString &fileName) {
 }
 
 int TForm_Scenario::AskSaveScenario() {
-    const TAsking asking(*this);
     const int answer = ShowMessage({QStringLiteral("Сохранить текущий сценарий ?"), QStringLiteral("Внимание!"),
                                     MsgIcon::Warning, MsgButtons::YesNoCancel});
     if (answer == IdYes)

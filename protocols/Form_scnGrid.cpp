@@ -526,6 +526,10 @@ void TForm_Scenario::ShowSummary() {
     const TScenarClass &s = *CurrentScenario;
     const int gridRow = GridRowCount() - 1;
     float localMin = NoValue, remoteMin = NoValue;
+    // Combined from the rows as they stand now: a row measured again (a Continue) gives its new verdict in
+    // place of its old one.
+    uint8_t local = 3, remote = 3;
+    bool localContributed = false, remoteContributed = false;
     bool allDone = true;
     for (const ScenarioRow &row : s.Rows) {
         if (row.State != 3) {
@@ -541,9 +545,13 @@ void TForm_Scenario::ShowSummary() {
             if (quality != NoValue && (minimum == NoValue || quality < minimum))
                 minimum = quality;
         };
-        take(row.Prt != 0, row.NormOk, row.Quality, LocalVerdict, LocalContributed, localMin);
-        take(row.RemotePrt != 0, row.RemoteNormOk, row.RemoteQuality, RemoteVerdict, RemoteContributed, remoteMin);
+        take(row.Prt != 0, row.NormOk, row.Quality, local, localContributed, localMin);
+        take(row.RemotePrt != 0, row.RemoteNormOk, row.RemoteQuality, remote, remoteContributed, remoteMin);
     }
+    LocalVerdict = local;
+    RemoteVerdict = remote;
+    LocalContributed = localContributed;
+    RemoteContributed = remoteContributed;
     QString state;
     if (allDone)
         state = QStringLiteral("Выполнен");
@@ -582,7 +590,8 @@ void TForm_Scenario::ClearSummaryRow() {
         SetCell(column, gridRow, QString());
         Item(column, gridRow)->setToolTip(QString());
     }
-    PaintRow(gridRow);
+    // An emptied summary shows no verdict, nor its colour.
+    ResetSummary();
 }
 
 void TForm_Scenario::ResetRowResults(int index) {
@@ -611,7 +620,6 @@ void TForm_Scenario::ClearGrid() {
     SG->setRowCount(2);
     SelectGridRow(1);
     ClearSummaryRow();
-    ResetSummary();
     PaintRow(1);
     CurrentScenario->Name.clear();
 }

@@ -7,6 +7,7 @@
 #include "link/connection/Tr9sendgetcommand.h"
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
+#include "platform/ModalQuestion.h"
 #include "protocols/BatchLog.h"
 #include "protocols/Form_scncontinue.h"
 #include "protocols/PackageWork.h"
@@ -35,6 +36,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -517,22 +519,29 @@ void TForm_Scenario::SetOwnProtocolAside() {
     ScenarioRunState().RunProtocolsUnfiled = true;
 }
 
-// Takes one side's results of the current row into the row and the protocol.
-void TForm_Scenario::TakeResults(bool remote) {
+// Takes one side's results of the current row into the row and the protocol. False when the entry could
+// not be written (its results stay ready): the row then has no results of that side, and no links to pages
+// that were never written.
+bool TForm_Scenario::TakeResults(bool remote) {
     TScenarClass &s = *CurrentScenario;
     ScenarioRow &row = s.Rows[std::size_t(s.CurrentRow)];
     TProtocolSnapshot &holder = remote ? RemoteProtocolSnapshot : LocalProtocolSnapshot;
-    (remote ? row.RemoteQuality : row.Quality) = SnapshotEntry(holder, 0).Value;
-    (remote ? row.RemoteNormOk : row.NormOk) = SnapshotEntry(holder, 1).Verdict;
+    const ParamResult quality = SnapshotEntry(holder, 0);
+    const ParamResult compliance = SnapshotEntry(holder, 1);
     SetOwnProtocolAside();
-    AddProtocolEntry(remote ? 1 : 0, holder, 1, QString());
+    const bool stands = AddProtocolEntry(remote ? 1 : 0, holder, 1, QString());
     if (ProtocolState == 1)
         runHeader_ = ProtocolHeaderText;
+    if (!stands)
+        return false;
+    (remote ? row.RemoteQuality : row.Quality) = quality.Value;
+    (remote ? row.RemoteNormOk : row.NormOk) = compliance.Verdict;
     QString &first = remote ? FirstRemoteRef : FirstLocalRef;
     if (first.isEmpty())
         first = PageReference(ListPage);
     SetFixedText(remote ? row.R_Cnt0 : row.M_Cnt0, first);
     SetFixedText(remote ? row.R_Data : row.M_Data, PageReference(DataPage));
+    return true;
 }
 
 void TForm_Scenario::StepExecution() {
@@ -548,14 +557,12 @@ void TForm_Scenario::StepExecution() {
         }
         return;
     }
-    if (row.Prt) {
-        if (LocalProtocolSnapshot.HasData) {
-            TakeResults(false);
-            row.State = 3;
-        } else {
-            row.State = -1;
-        }
-    }
+    // Results that could not go into the protocol leave the row as one without them. A row that protocols
+    // nothing of its own is done with its measuring time.
+    if (row.Prt)
+        row.State = LocalProtocolSnapshot.HasData && TakeResults(false) ? 3 : -1;
+    else
+        row.State = 3;
     TDeviceSettings &d = *DeviceSettings;
     if (row.RemotePrt && row.State != -1) {
         ResetProtocolSnapshot(RemoteProtocolSnapshot, 0);
@@ -586,28 +593,20 @@ void TForm_Scenario::StepTransfer() {
     TScenarClass &s = *CurrentScenario;
     ScenarioRow &row = s.Rows[std::size_t(s.CurrentRow)];
     TDeviceSettings &d = *DeviceSettings;
+    // Each state the row passes is shown once: the link goes down ("Разрыв соединения"), then the row's end
+    // ("Нет соединения", "Нет результатов") is shown when it is down.
     if (d.ConnectState <= 0 || TicksSince(requestTick_) > RemoteWaitMs) {
         d.ConnectState = -1;
-        row.State = -2;
-        ShowRowState(s.CurrentRow);
         row.State = -12;
+        ShowRowState(s.CurrentRow);
         BreakLink();
         return;
     }
     if (d.ConnectState != 2 || !row.RemotePrt || !s.RemoteResultsArrived)
         return;
-    if (RemoteProtocolSnapshot.HasData) {
-        TakeResults(true);
-        row.State = 6;
-        ShowRowState(s.CurrentRow);
-        BreakLink();
-    } else {
-        row.State = -1;
-        ShowRowState(s.CurrentRow);
-        ShowSummary();
-        row.State = -6;
-        BreakLink();
-    }
+    row.State = RemoteProtocolSnapshot.HasData && TakeResults(true) ? 6 : -6;
+    ShowRowState(s.CurrentRow);
+    BreakLink();
 }
 
 void TForm_Scenario::StepDisconnect() {
@@ -684,12 +683,12 @@ void TForm_Scenario::ScheduleRepeat() {
 }
 
 void TForm_Scenario::Timer1Timer() {
-    if (asking_ > 0)
-        return;
     TScenarClass &s = *CurrentScenario;
     // Taken from the due tick, not as a negated difference, which overflows at the half range.
-    const int32_t left = int32_t(uint32_t(s.RunStartTick) - GetTickCount());
-    if (left <= 0) {
+    const int32_t left = std::max(int32_t(uint32_t(s.RunStartTick) - GetTickCount()), 0);
+    // While the program asks the user anything (the main window's Stop, a file dialog, the about box) the
+    // next run waits: the answer meets the wait it was asked in, and the run starts once it is given.
+    if (left == 0 && !ModalQuestionOpen()) {
         Apply(ScenarioEvent::RepeatDue);
         return;
     }

@@ -202,12 +202,12 @@ void WriteContentsRow(const std::vector<ParamDescriptor> &rows) {
     AppendToProtocolPage(ContentsPage, lines);
 }
 
-void AddProtocolEntry(int remote, TProtocolSnapshot &holder, int scenarioRow, const QString &comment, bool peerLink) {
+bool AddProtocolEntry(int remote, TProtocolSnapshot &holder, int scenarioRow, const QString &comment, bool peerLink) {
     if (Stopping || holder.HasData == 0)
-        return;
+        return false;
     if (ProtocolClosing() || ProtocolHoldsTornEntry) {
         KeepPeerEntry(remote, holder, scenarioRow);
-        return;
+        return false;
     }
     std::vector<ParamResult> results;
     TProtocolHeader header;
@@ -217,7 +217,7 @@ void AddProtocolEntry(int remote, TProtocolSnapshot &holder, int scenarioRow, co
         holder.HasData = 0;
         holder.MasterDone = 0;
         holder.Results.clear();
-        return;
+        return false;
     }
     ProtocolHeader = header;
     if (peerLink)
@@ -237,12 +237,13 @@ void AddProtocolEntry(int remote, TProtocolSnapshot &holder, int scenarioRow, co
     const TProtocolEntryHold hold;
     TProtocolEntryWrite entry;
     if (ProtocolState < 1 && !StartProtocol(scenarioRow))
-        return;
+        return false;
     WriteContentsRow(rows);
     WriteDataSection(holder, rows.data(), int(rows.size()), remote);
     WriteSettingsSection(remote);
     if (!entry.Write())
-        return; // taken back whole: the results stay ready for another try
+        return false; // taken back whole: the results stay ready for another try
     holder.HasData = 0;
     holder.MasterDone = 0;
+    return true;
 }

@@ -31,8 +31,9 @@ TProtocolScenario &ProtocolScenario();
 // cannot be opened, and is cleared (ready and master-finished flags) once the entry is written.
 // An entry the remote link makes (peerLink) marks the protocol as written under the peer's control while
 // the peer controls this analyser (UnderRemoteControl); an entry of this analyser's own leaves the mark as
-// it is, so that a protocol of its own made while paired keeps its own comment.
-void AddProtocolEntry(int remote, TProtocolSnapshot &holder, int scenarioRow, const QString &comment,
+// it is, so that a protocol of its own made while paired keeps its own comment. True when the entry stands
+// in the open protocol; false when nothing was written now (kept for later, not decoded, not written).
+bool AddProtocolEntry(int remote, TProtocolSnapshot &holder, int scenarioRow, const QString &comment,
                       bool peerLink = false);
 
 // Opens a new protocol for the current entry: its folder, header, page names and the first lines of its

@@ -2,6 +2,7 @@
 
 #include "controls/FileDialogs.h"
 #include "engine/masks/MaskKindTable.h"
+#include "platform/ModalQuestion.h"
 #include "storage/recording/RecordingFormat.h"
 
 #include <QDir>
@@ -20,8 +21,11 @@ void SetFileChoiceHandler(FileChoiceHandler handler) {
 }
 
 QString ChooseFile(QWidget *owner, const TFileChoice &choice) {
-    if (Handler())
+    // A handler answering in place of the dialog asks as long as the dialog would.
+    if (Handler()) {
+        const TModalQuestion asking;
         return Handler()(choice);
+    }
     const QString start = QDir(choice.Folder).filePath(choice.FileName);
     if (choice.Save)
         return ChooseSaveFile(owner, choice.Title, start, choice.Filter, choice.DefaultExt, false);

@@ -20,6 +20,7 @@
 #include "state/MainGlobals.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -128,7 +129,8 @@ QString FiledEntries(const QString &folder) {
     return entries.join(u' ');
 }
 
-class ScenarioSeriesDemoTest : public ScenarioDemoTest, public ::testing::WithParamInterface<WaitCase> {
+// A series in demonstration mode through the main window, every filing counted into a folder of its own.
+class SeriesDemoTest : public ScenarioDemoTest {
 protected:
     void SetUp() override {
         ScenarioDemoTest::SetUp();
@@ -173,6 +175,38 @@ protected:
             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     }
 
+    // Run 1 of a series of `runs` of the SIN and MTTS rows, each run starting RepeatSeconds after the end of
+    // the one before, measured to its end: the series waits for run 2. Null when that did not come about.
+    TForm_Scenario *RunFirstOfSeries(TMainForm &form, int runs) {
+        form.DirReport = dir.path(QStringLiteral("Protocols/"));
+        TForm_Scenario *window = OpenScenarioWithRows(form, SaveSinAndMttsConfigurations());
+        if (!window || CurrentScenario->RowCount() != 2) {
+            ADD_FAILURE() << "the scenario window with its two rows";
+            return nullptr;
+        }
+        NoteLoads();
+        window->N3->trigger();
+        window->MaskEdit1->setText(QStringLiteral("00:00:%1").arg(RepeatSeconds, 2, 10, QLatin1Char('0')));
+        window->MaskEdit1Change();
+        window->CSEdit_AutoRepeat->setValue(runs);
+        EXPECT_EQ(CurrentScenario->RepeatKind, 3);
+        EXPECT_EQ(CurrentScenario->RepeatInterval, RepeatSeconds);
+        EXPECT_EQ(CurrentScenario->RepeatCount, runs);
+        window->Tlb_Start->trigger();
+        if (!PumpUntil([] { return Phase() == ScenarioPhase::SeriesWait; })) {
+            ADD_FAILURE() << "run 1 ends";
+            return nullptr;
+        }
+        return window;
+    }
+    // The filings' entries, each filing's apart.
+    std::vector<std::string> Filed() const {
+        std::vector<std::string> filed;
+        for (const QString &folder : filings)
+            filed.push_back(FiledEntries(folder).toStdString());
+        return filed;
+    }
+
     QStringList filings; // the folders the save dialog filed into, in turn
     int entryDialogs = 0;
     int fileDialogs = 0;
@@ -182,30 +216,17 @@ private:
     std::function<bool(const QString &)> load_;
 };
 
+class ScenarioSeriesDemoTest : public SeriesDemoTest, public ::testing::WithParamInterface<WaitCase> {};
+
 TEST_P(ScenarioSeriesDemoTest, EverySeriesIsFiledOnceWholeAndNoRunStartsByItself) {
     const WaitCase &c = GetParam();
     const bool stops = c.action == WaitAction::StopButton || c.action == WaitAction::StopMenu;
     HoldableClock clock;
     TMainForm &form = StartSinDemo();
-    form.DirReport = dir.path(QStringLiteral("Protocols/"));
-    TForm_Scenario *window = OpenScenarioWithRows(form, SaveSinAndMttsConfigurations());
-    ASSERT_NE(window, nullptr);
-    ASSERT_EQ(CurrentScenario->RowCount(), 2);
-    NoteLoads();
     QAction *loadItem = form.findChild<QAction *>(QStringLiteral("N_LoadConfig"));
     ASSERT_NE(loadItem, nullptr);
-
-    // Three runs, each starting RepeatSeconds after the end of the one before.
-    window->N3->trigger();
-    window->MaskEdit1->setText(QStringLiteral("00:00:%1").arg(RepeatSeconds, 2, 10, QLatin1Char('0')));
-    window->MaskEdit1Change();
-    window->CSEdit_AutoRepeat->setValue(3);
-    ASSERT_EQ(CurrentScenario->RepeatKind, 3);
-    ASSERT_EQ(CurrentScenario->RepeatInterval, RepeatSeconds);
-    ASSERT_EQ(CurrentScenario->RepeatCount, 3);
-
-    window->Tlb_Start->trigger();
-    ASSERT_TRUE(PumpUntil([] { return Phase() == ScenarioPhase::SeriesWait; })) << "run 1 ends";
+    TForm_Scenario *window = RunFirstOfSeries(form, 3);
+    ASSERT_NE(window, nullptr);
     // The clock stands while the test looks at the wait: the next run cannot come due meanwhile.
     clock.Hold(true);
     ASSERT_EQ(CurrentScenario->RepeatNumber, 1);
@@ -352,5 +373,99 @@ const WaitCase WaitCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(InTheWait, ScenarioSeriesDemoTest, ::testing::ValuesIn(WaitCases),
                          [](const ::testing::TestParamInfo<WaitCase> &info) { return std::string(info.param.name); });
+
+// In the wait the user meets a question or a modal box of the main window and leaves it open past the
+// time the next run was due (called away): no run starts under it, and its answer meets the wait it was
+// asked in. "Да" to the Stop or to the close ends the series with run 1 and files it once; "Нет", or the
+// about box closed, lets the series go on, its next run starting once the box is gone.
+enum class Asking { Stop, Close, About };
+
+struct QuestionCase {
+    const char *name;
+    Asking asking;
+    int answer;
+    std::string loads;
+    std::vector<std::string> protocols;
+};
+
+void PrintTo(const QuestionCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class ScenarioSeriesQuestionTest : public SeriesDemoTest, public ::testing::WithParamInterface<QuestionCase> {};
+
+TEST_P(ScenarioSeriesQuestionTest, NoRunStartsUnderAQuestionAndItsAnswerMeetsTheWait) {
+    const QuestionCase &c = GetParam();
+    HoldableClock clock;
+    TMainForm &form = StartSinDemo();
+    TForm_Scenario *window = RunFirstOfSeries(form, 2);
+    ASSERT_NE(window, nullptr);
+    // The repeat timer's ticks once the next run is due, counted after the window has taken each.
+    int ticksPastDue = 0;
+    QObject::connect(window->Timer1, &QTimer::timeout, window, [&ticksPastDue] {
+        if (CurrentScenario && int32_t(GetTickCount() - uint32_t(CurrentScenario->RunStartTick)) >= 0)
+            ++ticksPastDue;
+    });
+    int asked = 0;
+    const auto calledAway = [&] {
+        ++asked;
+        EXPECT_TRUE(PumpUntil([&] { return ticksPastDue >= 2; })) << "the next run comes due under the question";
+        EXPECT_EQ(CurrentScenario->RepeatNumber, 1) << "a run started under the question";
+        EXPECT_EQ(Phase(), ScenarioPhase::SeriesWait);
+        EXPECT_TRUE(filings.isEmpty());
+    };
+    SetMessageBoxHandler([&](const MessageRequest &request) {
+        messages.push_back(request);
+        calledAway();
+        return c.answer;
+    });
+    switch (c.asking) {
+    case Asking::Stop:
+        form.Button_Break->click();
+        break;
+    case Asking::Close:
+        QTest::keyClick(&form, Qt::Key_F10);
+        break;
+    case Asking::About:
+        QTimer::singleShot(0, &form, [&] {
+            QWidget *box = QApplication::activeModalWidget();
+            if (!box) {
+                ADD_FAILURE() << "the about box is modal";
+                return;
+            }
+            calledAway();
+            box->close();
+        });
+        form.findChild<QAction *>(QStringLiteral("N_About"))->trigger();
+        break;
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(messages.size(), c.asking == Asking::About ? 0u : 1u);
+    const std::size_t filed = c.protocols.size();
+    ASSERT_TRUE(PumpUntil([&] { return std::size_t(filings.size()) >= filed && !ScenarioRunHeld(Phase()); }))
+        << "the series ends";
+    EXPECT_EQ(loads.join(u' ').toStdString(), c.loads);
+    EXPECT_EQ(Filed(), c.protocols);
+    ExpectLinksResolve(filings);
+    EXPECT_EQ(ProtocolState, 0) << "no pages are left open";
+    EXPECT_TRUE(Unsaved().isEmpty()) << Unsaved().join(u' ').toStdString();
+    EXPECT_EQ(form.isVisible(), c.asking != Asking::Close || c.answer != IdYes);
+}
+
+const std::string TwoRuns = "sin mtts Итог1 sin mtts Итог2";
+const std::string TwoRunsLoads = "1:sin 1:mtts 2:sin 2:mtts";
+
+const QuestionCase QuestionCases[] = {
+    {"stop_yes", Asking::Stop, IdYes, FirstRunLoads, {FirstRun}},
+    {"stop_no", Asking::Stop, IdNo, TwoRunsLoads, {TwoRuns}},
+    {"close_yes", Asking::Close, IdYes, FirstRunLoads, {FirstRun}},
+    {"close_no", Asking::Close, IdNo, TwoRunsLoads, {TwoRuns}},
+    {"about", Asking::About, IdOk, TwoRunsLoads, {TwoRuns}},
+};
+
+INSTANTIATE_TEST_SUITE_P(CalledAway, ScenarioSeriesQuestionTest, ::testing::ValuesIn(QuestionCases),
+                         [](const ::testing::TestParamInfo<QuestionCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -391,6 +391,13 @@ def pairing_during_an_own_row(folder):
         line.close()
     if "linked=Передача результатов" not in master_log:
         raise AssertionError(f"the peer's row did not ask for the results: {master_log}")
+    # The controlling program reads each state of the peer's row once: a refused request ends it with one
+    # "Нет соединения", after the link's break.
+    linked = [entry for entry in master_log if entry.startswith("linked=")]
+    if len(linked) != len(set(linked)):
+        raise AssertionError(f"the peer's row logged a state twice: {linked}")
+    expect_equal(linked.count("linked=Нет соединения"), 0 if "linked=Выполнена" in linked else 1,
+                 f"the peer's row's \"Нет соединения\" lines: {linked}")
     rows = [entry for entry in log if entry.startswith("own=")]
     if rows[-1:] != ["own=Выполнена"] or "own=Режим не поддерживается" in rows:
         raise AssertionError(f"the own row did not end with its results: {log}")
@@ -1055,6 +1062,16 @@ def full_disk_at_a_series_end_run(folder, out, env, fill):
     if os.path.dirname(journal) != out or not batch_faults.JOURNAL.search(journal):
         raise AssertionError(f"the failure names {journal!r}, not the journal in {out}: {log}")
     expect_equal(failed[-1][1], "Нет места на диске", "the cause after the journal's failure")
+    # The last run's row could not write its entry: it ends without results, and its run in error.
+    second = [at for at, line in enumerate(log) if line == "own=Исполнение"][1]
+    after = log[second + 1:]
+    entry_failure = next((at for at, line in enumerate(after) if line.startswith("Не могу открыть файл ")), None)
+    if entry_failure is None:
+        raise AssertionError(f"the last run's entry did not fail: {log}")
+    expect_equal([line for line in after if line.startswith(("own=", "Итог "))], ["own=Нет результатов", "Итог Ошибка!"],
+                 f"the last run's row and run: {log}")
+    if after.index("own=Нет результатов") < entry_failure:
+        raise AssertionError(f"the row's end came before its entry's failure: {log}")
     expect_equal(log[-2:], ["Завершен сценарий " + scenario, "Закрытие программы."], "log's end")
     left_open = [protocol for protocol, fields in batch_program.comment_fields(out).items()
                  if any(field == batch_program.OPEN_FIELD for _, field in fields)]

@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -144,6 +145,15 @@ protected:
         RunOut();
     }
     QString StateCell(int row) const { return form->Cell(ColState, row + 1); }
+    // The batch log's texts without their source and time stamp.
+    QStringList LogLines() const {
+        static const QRegularExpression stamp(QStringLiteral("^R9_307\\.(mng|exe): [0-9.]+( [0-9:]+)? "));
+        QStringList texts;
+        for (QString line :
+             FromCp1251(program.read(QStringLiteral("R9_307.msg"))).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            texts << line.remove(stamp).trimmed();
+        return texts;
+    }
     QString Page(int page) const {
         QFile file(ProtocolFilePaths[std::size_t(page)]);
         return file.open(QIODevice::ReadOnly) ? FromCp1251(file.readAll()) : QString();

@@ -12,6 +12,7 @@
 #include "support/Screenshot.h"
 #include "support/WaitUntil.h"
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -95,8 +96,11 @@ enum class Event {
     // The main window's Protocol: an entry of the user's own, where the button is enabled (the main
     // window's commands' lock).
     OwnEntry,
+    // The repeat timer comes due while a modal box of the program is open, and ticks again once the box
+    // is gone.
+    RepeatDueUnderABox,
 };
-constexpr int EventCount = 33;
+constexpr int EventCount = 34;
 const char *const EventNames[EventCount] = {"Start",
                                             "StartScn",
                                             "RepeatDue",
@@ -129,7 +133,8 @@ const char *const EventNames[EventCount] = {"Start",
                                             "PeerResults",
                                             "PeerRefusesMode",
                                             "RefusedUnpaired",
-                                            "OwnEntry"};
+                                            "OwnEntry",
+                                            "RepeatDueUnderABox"};
 
 // The state each event reaches, per starting state in the order of From. The window is gone after Close,
 // and the run's state is Loaded then.
@@ -171,6 +176,7 @@ constexpr std::array<std::array<P, FromCount>, EventCount> Reached = {{
     {{  L,     R,     W,   M,      U,   U,       S,   R,        R,     F }}, // PeerRefusesMode: the row under way ends at its next step
     {{  L,     R,     W,   M,      U,   U,       S,   R,        R,     F }}, // RefusedUnpaired: the row under way measures on
     {{  L,     R,     W,   M,      U,   U,       S,   R,        R,     F }}, // OwnEntry: enabled in a pause, its entry kept apart
+    {{  L,     R,     W,   M,      U,   U,       R,   R,        R,     F }}, // RepeatDueUnderABox: the run starts once the box is gone
 }};
 // clang-format on
 
@@ -401,15 +407,6 @@ protected:
         program.write(QStringLiteral("R9_307.mng"), command.toLatin1() + "\r\n");
         batch->PollCommandFile();
     }
-    // The log's texts without their source and time stamp.
-    QStringList LogLines() const {
-        static const QRegularExpression stamp(QStringLiteral("^R9_307\\.(mng|exe): [0-9.]+( [0-9:]+)? "));
-        QStringList texts;
-        for (QString line :
-             FromCp1251(program.read(QStringLiteral("R9_307.msg"))).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-            texts << line.remove(stamp).trimmed();
-        return texts;
-    }
 
     void Fire(Event event) {
         switch (event) {
@@ -558,6 +555,21 @@ protected:
             if (!mainLocked)
                 OwnEntry();
             break;
+        case Event::RepeatDueUnderABox: {
+            // The answer to the box meets the wait it was asked in: nothing starts under it.
+            const int runBefore = CurrentScenario->RepeatNumber;
+            QDialog box(form);
+            QTimer::singleShot(0, &box, [&] {
+                Fire(Event::RepeatDue);
+                EXPECT_EQ(CurrentScenario->RepeatNumber, runBefore) << "a run started under the box";
+                EXPECT_EQ(form->Timer1->isActive(), ScenarioRunState().Phase == P::SeriesWait);
+                box.reject();
+            });
+            box.exec();
+            if (form->Timer1->isActive())
+                form->Timer1Timer();
+            break;
+        }
         }
     }
     // An entry of the user's own, as the main window's Protocol adds it.
@@ -631,10 +643,11 @@ TEST_P(ScenarioRunTable, EveryEventInEveryStateKeepsTheRules) {
 
     // Nothing starts a run but Start, START_SCN or the repeat timer of a waiting series.
     const bool starts = ((event == Event::Start || event == Event::StartScn) && expected == R && !UnderWay(from)) ||
-                        (event == Event::RepeatDue && from == From::SeriesWait);
+                        ((event == Event::RepeatDue || event == Event::RepeatDueUnderABox) && from == From::SeriesWait);
     if (form && CurrentScenario) {
         if (starts) {
-            EXPECT_EQ(CurrentScenario->RepeatNumber, event == Event::RepeatDue ? runBefore + 1 : 1);
+            EXPECT_EQ(CurrentScenario->RepeatNumber,
+                      event == Event::Start || event == Event::StartScn ? 1 : runBefore + 1);
             EXPECT_EQ(CurrentScenario->CurrentRow, 0);
         } else {
             EXPECT_TRUE(CurrentScenario->RepeatNumber == runBefore || CurrentScenario->RepeatNumber == 0)

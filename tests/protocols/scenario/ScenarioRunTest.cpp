@@ -1,11 +1,17 @@
 #include "../ProtocolLinks.h"
 #include "ScenarioRunFixture.h"
+#include "protocols/Form_cmt.h"
 #include "protocols/ScenarioRunState.h"
 #include "support/Screenshot.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 #include <QToolButton>
 #include <QUrl>
+
+#include <optional>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -137,11 +143,12 @@ TEST_F(ScenarioRun, ASilentPeerGivesNoConnectionAndTheNextRowStarts) {
     EXPECT_EQ(CurrentScenario->Rows[0].State, 5) << "45 s are not yet over";
     clock->Advance(10);
     Step();
-    EXPECT_EQ(StateCell(0), QStringLiteral("Нет соединения"));
+    EXPECT_EQ(StateCell(0), QStringLiteral("Разрыв соединения"));
     EXPECT_EQ(CurrentScenario->Rows[0].State, -12) << "the link is broken first";
     EXPECT_EQ(breaks, 1);
     Step();
     EXPECT_EQ(CurrentScenario->Rows[0].State, -2);
+    EXPECT_EQ(StateCell(0), QStringLiteral("Нет соединения"));
     EXPECT_EQ(CurrentScenario->CurrentRow, 1);
     EXPECT_EQ(ScenarioRunning, 1);
     Step();
@@ -192,6 +199,229 @@ TEST_F(ScenarioRun, APeerThatRefusesTheModeEndsTheRowWithItsText) {
     Step();
     EXPECT_EQ(CurrentScenario->Rows[1].State, 13);
 }
+
+// How a row's end is reached, and what it logs: the states it passes, each once, its end shown once the link
+// is down, the summary once. A row whose entry could not be written (a full disk) ends as one without
+// results: its results stay ready for another try, it links to no page, and the run ends in error.
+enum class RowEnd { OwnResults, PeerResults, SilentPeer, LinkLost, NoPeerResults };
+
+struct RowEndCase {
+    const char *name;
+    bool own;    // the row protocols its own results
+    bool remote; // the row asks the peer for its results
+    RowEnd end;
+    bool diskFull; // the entry of the row's last results (the peer's for a remote row) cannot be written
+    QStringList logged;
+};
+
+void PrintTo(const RowEndCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class ScenarioRowEnd : public ScenarioRun, public testing::WithParamInterface<RowEndCase> {};
+
+TEST_P(ScenarioRowEnd, EachStateIsLoggedOnceAndARowWithoutItsEntryHasNoResults) {
+    const RowEndCase &c = GetParam();
+    CurrentScenario->Name = program.path(QStringLiteral("run.scn"));
+    CurrentScenario->Rows[1].Prt = c.own ? 1 : 0;
+    CurrentScenario->Rows[1].RemotePrt = c.remote ? 1 : 0;
+    std::optional<FileSizeLimit> limit;
+    QStringList told;
+    // The failure is told once; the disk has room again after it.
+    SetBatchMessageSink([&](const MessageRequest &request) {
+        told << request.text;
+        limit.reset();
+        return int(IdOk);
+    });
+    form->Tlb_StartClick();
+    Step(3);
+    LocalReady(2.5f, 1);
+    RunOut();
+    ASSERT_EQ(ProtocolState, 1) << "the first row's entry opened the protocol";
+    ASSERT_EQ(CurrentScenario->CurrentRow, 1);
+    const ScenarioRow &row = CurrentScenario->Rows[1];
+    Step(2);
+    DeviceSettings->ConnectState = c.remote ? 2 : 0; // the configuration's link is up
+    Step(2);
+    ASSERT_EQ(row.State, 2);
+    const auto fill = [&] { limit.emplace(rlim_t(QFileInfo(ProtocolFilePaths[DataPage]).size() + 100)); };
+    LocalReady(1.25f, 1);
+    if (c.diskFull && !c.remote)
+        fill();
+    RunOut();
+    if (c.remote) {
+        ASSERT_EQ(row.State, 5);
+        switch (c.end) {
+        case RowEnd::SilentPeer:
+            clock->Advance(RemoteWaitMs + 10);
+            break;
+        case RowEnd::LinkLost:
+            DeviceSettings->ConnectState = 0;
+            break;
+        default:
+            DeviceSettings->ConnectState = 2;
+            RemoteProtocolSnapshot.Results =
+                ResultsBlock(EncodeDate(2013, 3, 15), 1, ParamTableRowCounts[1], 0.5f, 1).Bytes;
+            RemoteProtocolSnapshot.HasData = c.end == RowEnd::PeerResults ? 1 : 0;
+            CurrentScenario->RemoteResultsArrived = 1;
+            break;
+        }
+        if (c.diskFull)
+            fill();
+        Step(2);
+    }
+    limit.reset();
+    SetBatchMessageSink({});
+
+    EXPECT_EQ(ScenarioRunning, 0) << "the run has ended";
+    QStringList logged;
+    for (const QString &line : LogLines())
+        if (line.startsWith(QStringLiteral("mtts=")) || line.startsWith(QStringLiteral("Итог ")))
+            logged << line;
+    EXPECT_EQ(logged.join(u'|').toStdString(), c.logged.join(u'|').toStdString());
+    const bool done = c.logged.constLast() == QStringLiteral("Итог Выполнен");
+    EXPECT_EQ(form->Cell(ColState, form->GridRowCount() - 1),
+              done ? QStringLiteral("Выполнен") : QStringLiteral("Ошибка!"));
+    EXPECT_EQ(told.size(), c.diskFull ? 1 : 0) << told.join(u'|').toStdString();
+    if (!c.diskFull)
+        return;
+    // The results that could not be written stay ready, and the row neither shows nor links them.
+    TProtocolSnapshot &kept = c.remote ? RemoteProtocolSnapshot : LocalProtocolSnapshot;
+    EXPECT_EQ(kept.HasData, 1);
+    EXPECT_TRUE(FixedText(c.remote ? row.R_Data : row.M_Data).isEmpty());
+    EXPECT_TRUE(FixedText(c.remote ? row.R_Cnt0 : row.M_Cnt0).isEmpty());
+    EXPECT_TRUE(form->Cell(c.remote ? ColRemoteResult : ColResult, 2).isEmpty());
+    EXPECT_EQ(c.remote ? row.RemoteNormOk : row.NormOk, 3);
+}
+
+const QString Loading = QStringLiteral("mtts=Загрузка");
+const QString Measuring = QStringLiteral("mtts=Исполнение");
+const QString Transfer = QStringLiteral("mtts=Передача результатов");
+const QString LinkDown = QStringLiteral("mtts=Разрыв соединения");
+const QString Done = QStringLiteral("mtts=Выполнена");
+const QString NoResults = QStringLiteral("mtts=Нет результатов");
+const QString NoConnection = QStringLiteral("mtts=Нет соединения");
+const QString RunDone = QStringLiteral("Итог Выполнен");
+const QString RunFailed = QStringLiteral("Итог Ошибка!");
+
+// clang-format off
+const RowEndCase RowEndCases[] = {
+    //  name                     own    remote RowEnd                  full   logged
+    {"nothing_protocolled",    false, false, RowEnd::OwnResults,    false, {Loading, Measuring, Done, RunDone}},
+    {"own_results",            true,  false, RowEnd::OwnResults,    false, {Loading, Measuring, Done, RunDone}},
+    {"own_entry_not_written",  true,  false, RowEnd::OwnResults,    true,  {Loading, Measuring, NoResults, RunFailed}},
+    {"peer_results",           true,  true,  RowEnd::PeerResults,   false, {Loading, Measuring, Transfer, LinkDown, Done, RunDone}},
+    {"peer_results_only",      false, true,  RowEnd::PeerResults,   false, {Loading, Measuring, Transfer, LinkDown, Done, RunDone}},
+    {"peer_entry_not_written", true,  true,  RowEnd::PeerResults,   true,  {Loading, Measuring, Transfer, LinkDown, NoResults, RunFailed}},
+    {"no_peer_results",        true,  true,  RowEnd::NoPeerResults, false, {Loading, Measuring, Transfer, LinkDown, NoResults, RunFailed}},
+    {"silent_peer",            true,  true,  RowEnd::SilentPeer,    false, {Loading, Measuring, Transfer, LinkDown, NoConnection, RunFailed}},
+    {"link_lost",              true,  true,  RowEnd::LinkLost,      false, {Loading, Measuring, Transfer, LinkDown, NoConnection, RunFailed}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Ends, ScenarioRowEnd, testing::ValuesIn(RowEndCases),
+                         [](const testing::TestParamInfo<RowEndCase> &info) { return std::string(info.param.name); });
+
+// A row measured again gives the summary its new verdict in place of its old one, on both sides: a
+// failing first row, put right and continued after the run's end, in a pause or in a series' wait, leaves
+// the summary "Норма" on the screen and in the filed protocol.
+class ScenarioContinueAgain : public ScenarioRun, public testing::WithParamInterface<const char *> {
+protected:
+    // Every protocol is filed through the save dialog, which is counted.
+    void SetUp() override {
+        ScenarioRun::SetUp();
+        CommentDialogAnswer = [this](TForm_Cmt &dialog) {
+            ++filings;
+            dialog.BitBtn1->click();
+        };
+    }
+    void TearDown() override {
+        CommentDialogAnswer = {};
+        ScenarioRun::TearDown();
+    }
+    // The current row measures to its end, with these verdicts of its own and of the peer's.
+    void MeasureRow(float quality, uint8_t verdict, float remoteQuality, uint8_t remoteVerdict) {
+        const ScenarioRow &row = CurrentScenario->Rows[std::size_t(CurrentScenario->CurrentRow)];
+        for (int steps = 0; steps < 6 && row.State != 2; ++steps) {
+            DeviceSettings->ConnectState = row.State == 7 || row.State == 4 ? 2 : DeviceSettings->ConnectState;
+            Step();
+        }
+        ASSERT_EQ(row.State, 2);
+        LocalReady(quality, verdict);
+        RunOut();
+        ASSERT_EQ(row.State, 5);
+        DeviceSettings->ConnectState = 2;
+        RemoteProtocolSnapshot.Results =
+            ResultsBlock(EncodeDate(2013, 3, 15), 1, ParamTableRowCounts[1], remoteQuality, remoteVerdict).Bytes;
+        RemoteProtocolSnapshot.HasData = 1;
+        CurrentScenario->RemoteResultsArrived = 1;
+        Step(2);
+        ASSERT_EQ(row.State, 3);
+    }
+    QString Summary(int column) const { return form->Cell(column, form->GridRowCount() - 1); }
+
+    int filings = 0;
+};
+
+TEST_P(ScenarioContinueAgain, TheSummaryTakesTheRowsAsTheyStandNow) {
+    const std::string where = GetParam();
+    for (ScenarioRow &row : CurrentScenario->Rows)
+        row.RemotePrt = 1;
+    if (where == "wait") {
+        form->N3Click();
+        CurrentScenario->RepeatCount = 2;
+        CurrentScenario->RepeatInterval = 600;
+    }
+    form->Tlb_StartClick();
+    MeasureRow(0.5f, 0, 0.4f, 0);
+    if (where == "pause") {
+        Step(3);
+        ASSERT_TRUE(form->Tlb_PauseClick());
+    } else {
+        MeasureRow(2.5f, 1, 1.5f, 1);
+    }
+    EXPECT_EQ(Summary(ColResult), QStringLiteral("0.50 дБ,Ненорма"));
+    EXPECT_EQ(Summary(ColRemoteResult), QStringLiteral("0.40 дБ,Ненорма"));
+    EXPECT_EQ(filings, where == "end" ? 1 : 0);
+    ASSERT_EQ(ScenarioRunState().Phase, where == "pause"  ? ScenarioPhase::UserPause
+                                        : where == "wait" ? ScenarioPhase::SeriesWait
+                                                          : ScenarioPhase::Finished);
+
+    // The line is put right, and the failing row continued.
+    form->SelectGridRow(1);
+    form->Tlb_ContinueClick();
+    ASSERT_EQ(ScenarioRunning, 1);
+    MeasureRow(1.0f, 1, 0.8f, 1);
+    MeasureRow(2.5f, 1, 1.5f, 1);
+    EXPECT_EQ(ScenarioRunning, 0);
+    EXPECT_EQ(form->Cell(ColResult, 1), QStringLiteral("1.00 дБ,Норма"));
+    EXPECT_EQ(Summary(ColState), QStringLiteral("Выполнен"));
+    EXPECT_EQ(Summary(ColResult), QStringLiteral("1.00 дБ,Норма"));
+    EXPECT_EQ(Summary(ColRemoteResult), QStringLiteral("0.80 дБ,Норма"));
+    EXPECT_EQ(form->LocalVerdict, 1);
+    EXPECT_EQ(form->RemoteVerdict, 1);
+
+    // The filed protocol ends with that summary.
+    if (where == "wait") {
+        ASSERT_EQ(ScenarioRunState().Phase, ScenarioPhase::SeriesWait);
+        form->MeasurementStopped();
+    }
+    EXPECT_EQ(filings, where == "end" ? 2 : 1);
+    ASSERT_EQ(ProtocolState, 0) << "the protocol is filed";
+    QFile filed(ProtocolDirReport() + ProtocolFileNames[DataPage]);
+    ASSERT_TRUE(filed.open(QIODevice::ReadOnly)) << filed.fileName().toStdString();
+    const QString data = FromCp1251(filed.readAll());
+    const QString summaryRow = QStringLiteral("<tr align=center><td align=left>Итог</td>\n");
+    ASSERT_TRUE(data.contains(summaryRow));
+    EXPECT_EQ(data.mid(data.lastIndexOf(summaryRow)).toStdString(),
+              QStringLiteral("<tr align=center><td align=left>Итог</td>\n<td bgcolor=\"gainsboro\">&nbsp</td>\n"
+                             "<td>Выполнен</td>\n<td><NOBR>1.00 дБ,Норма</NOBR></td>\n"
+                             "<td><NOBR>0.80 дБ,Норма</NOBR></td>\n</tr>\n</table>\n")
+                  .toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Where, ScenarioContinueAgain, testing::Values("end", "pause", "wait"),
+                         [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
 // A row with a pause stops the run before it and shows the pause window; Continue from that row loads its
 // configuration without the pause again.
