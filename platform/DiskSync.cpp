@@ -1,5 +1,6 @@
 #include "platform/DiskSync.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -48,7 +49,8 @@ void TDiskSync::AddFile(const QString &path) {
 }
 
 void TDiskSync::AddFolderOf(const QString &path) {
-    Add({QFileInfo(path).absolutePath(), -1, true, true});
+    // Cleaned, so that one folder named two ways is synced once.
+    Add({QDir::cleanPath(QFileInfo(path).absolutePath()), -1, true, true});
 }
 
 bool TDiskSync::Fail(const TItem &item, int error) {

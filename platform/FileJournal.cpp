@@ -202,6 +202,10 @@ void TFileJournal::NoteMoved(const QString &path, const QString &from) {
 }
 
 bool TFileJournal::Begin() {
+    return Start(true);
+}
+
+bool TFileJournal::Start(bool syncName) {
     if (parts_.empty())
         PartOf(folder_ + QStringLiteral("/."));
     const bool folders = parts_.size() > 1;
@@ -223,7 +227,7 @@ bool TFileJournal::Begin() {
     if (opened)
         failed_ = file_.Name.isEmpty() ? file_.Folder : Path();
     errno = 0;
-    if (error == 0 && ::fsync(file_.FolderHandle) != 0) {
+    if (error == 0 && syncName && ::fsync(file_.FolderHandle) != 0) {
         // Nothing was changed under it yet: should it come back, its play-back finds nothing to undo.
         error = errno ? errno : EIO;
         ::unlinkat(file_.FolderHandle, EncodedName(file_.Name).constData(), 0);
@@ -240,7 +244,7 @@ bool TFileJournal::Begin() {
 void TFileJournal::BeginOnWorker() {
     const auto begin = [this] {
         errno = 0;
-        return Begin() ? 0 : errno ? errno : EIO;
+        return Start(false) ? 0 : errno ? errno : EIO;
     };
     try {
         begun_ = std::async(std::launch::async, begin);

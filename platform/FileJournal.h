@@ -59,14 +59,18 @@ public:
     // (nothing changed, no journal there) when it cannot be written.
     bool Begin();
     // Begin on a worker thread, for a caller with work of its own to do meanwhile (drawing what it is about
-    // to write): nothing else of the journal may be called until Begun() has returned.
+    // to write): nothing else of the journal may be called until Begun() has returned. The journal's bytes
+    // are synced, its name is not: the caller syncs the journal's folder (Folder) before it changes a file
+    // the journal takes back, and so brings the names it makes meanwhile (files noted through AddCreated) to
+    // the disk with the journal's in one wait.
     void BeginOnWorker();
     // Waits for the worker's Begin, if any, and tells whether the journal is open; errno is Begin's error
     // when it failed.
     bool Begun();
     // After Begin: notes one more file made by a change of one folder, in that folder, before it is made, with
-    // the size it will have (as NoteCreated), appended to the journal. The note reaches the disk with the change's own sync (a kill never loses
-    // it; a power cut before that sync may leave the file behind, named by no page).
+    // the size it will have (as NoteCreated), appended to the journal. The note reaches the disk with the
+    // commit mark (a kill never loses it; a power cut before the mark may leave the file behind, named by no
+    // page, as the change is rolled back).
     bool AddCreated(const QString &path, qint64 size);
     // Whether Begin succeeded and the journal is neither finished nor rolled back.
     bool Open() const { return open_; }
@@ -84,10 +88,11 @@ public:
     const QString &Folder() const { return folder_; }
     // After Begin or Commit failed: the file whose write failed, the folder's record or the journal.
     const QString &FailedFile() const { return failed_; }
-    // The journal's own file, once Begin wrote it: a change that syncs its files itself syncs the notes added.
+    // The journal's own file, once Begin wrote it.
     QString Path() const;
 
 private:
+    bool Start(bool syncName);
     std::size_t PartOf(const QString &path);
     void Note(const QString &path, TJournalNote note);
     void Close();

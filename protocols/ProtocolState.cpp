@@ -131,19 +131,21 @@ struct EntryWrite {
     std::unique_ptr<TFileJournal> journal;
     int32_t state = 0;
     bool failed = false;
-    // What the entry writes, held until its end: no file is changed before the journal that can take it back
+    // What the entry writes, held until its end: no page is changed before the journal that can take it back
     // is on disk, and the journal's sync runs on a worker meanwhile, while the entry draws and encodes its
-    // pictures.
+    // pictures. The pictures, new names noted in the journal before they are made, come first: their names
+    // reach the disk with the journal's.
     std::map<QString, QByteArray> pages;                  // the lines for each page
     std::vector<std::pair<QString, QByteArray>> pictures; // each picture's path and JPEG
     std::map<QString, int> refused; // the pages whose name holds no page of the program's, and why
+    std::vector<QString> missing;   // the pages that did not exist when the journal was begun
 };
 std::unique_ptr<EntryWrite> CurrentEntry;
 
 // At the entry's first write: the journal, with the length of every page of the protocol (pages that do
-// not exist yet go again), is written and synced on a worker. A name that holds no page of the program's (a
-// link, a pipe, a folder, a huge file) gets no note: the entry's write refuses it before it changes anything,
-// and a roll-back leaves it as it stands.
+// not exist yet go again), is written and its bytes synced on a worker; its name is synced at the entry's
+// end. A name that holds no page of the program's (a link, a pipe, a folder, a huge file) gets no note: the
+// entry's write refuses it before it changes anything, and a roll-back leaves it as it stands.
 void StartEntryJournal() {
     if (CurrentEntry->journal)
         return;
@@ -155,7 +157,9 @@ void StartEntryJournal() {
         const int found = LookAtOwnFile(path, &size);
         if (found == 0 || found == ENOENT)
             journal->NoteLength(path, found == 0 ? size : -1);
-        else
+        if (found == ENOENT)
+            CurrentEntry->missing.push_back(path);
+        else if (found != 0)
             CurrentEntry->refused[path] = found;
     }
     journal->BeginOnWorker();
@@ -204,14 +208,35 @@ bool OpenPageForAppend(const QString &path, QFile &file) {
 // A page opened for the entry, by its path (a file opened through its descriptor keeps no name).
 using TOpenPages = std::vector<std::pair<QString, std::unique_ptr<QFile>>>;
 
-// Every page the entry appends to, opened before anything is written, so that a name that holds no page of
-// the program's refuses the entry while every file is as it was. False, told, when one cannot be opened.
+// A page of the entry whose name held no page of the program's when the journal was begun refuses the entry
+// before anything is written, while every file is as it was. False, told, then.
+bool EntryPagesAllowed() {
+    for (const auto &[path, bytes] : CurrentEntry->pages)
+        if (const auto refused = CurrentEntry->refused.find(path); refused != CurrentEntry->refused.end())
+            return FailEntryWrite(path, refused->second);
+    return true;
+}
+
+// The pictures' data and the names of their folder, the journal's among them, brought to the disk in one
+// sync: the journal's name, left to this sync by its Begin on a worker, stands on disk before any page is
+// touched, and the pictures, new names the journal notes before they are made, need no sync of their own
+// names. False, told, when it fails.
+bool SyncEntryPictures(const QStringList &made) {
+    TDiskSync sync;
+    for (const QString &picture : made) {
+        sync.AddFile(picture);
+        sync.AddFolderOf(picture);
+    }
+    sync.AddFolderOf(CurrentEntry->journal->Path());
+    return sync.Run() || FailEntryWrite(sync.FailedPath(), sync.FailedError());
+}
+
+// Every page the entry appends to, opened (a missing one made) before any is written. False, told, when one
+// cannot be opened.
 bool OpenEntryPages(TOpenPages &opened) {
     for (const auto &[path, bytes] : CurrentEntry->pages) {
         auto file = std::make_unique<QFile>();
         errno = 0;
-        if (const auto refused = CurrentEntry->refused.find(path); refused != CurrentEntry->refused.end())
-            return FailEntryWrite(path, refused->second);
         if (!OpenPageForAppend(path, *file))
             return FailEntryWrite(path, errno ? errno : EIO);
         opened.emplace_back(path, std::move(file));
@@ -310,25 +335,24 @@ bool TProtocolEntryWrite::EndEntry() {
     errno = 0;
     if (!CurrentEntry->journal->Begun() && !CurrentEntry->failed)
         FailEntryWrite(CurrentEntry->journal->FailedFile(), errno ? errno : EIO);
-    // Written while the entry is still the current one, for a failure's message.
+    // Written while the entry is still the current one, for a failure's message. The waits are the fewest the
+    // journal's order allows: the journal's bytes (on the worker), the pictures' bytes with the folder's names
+    // (the journal's and the pictures'), the pages' bytes, the commit mark.
     QStringList pictures;
     TOpenPages pages;
-    if (!CurrentEntry->failed && OpenEntryPages(pages) && WriteEntryPictures(pictures))
+    if (!CurrentEntry->failed && EntryPagesAllowed() && WriteEntryPictures(pictures) && SyncEntryPictures(pictures) &&
+        OpenEntryPages(pages))
         WriteEntryPages(pages);
     const std::unique_ptr<EntryWrite> entry = std::move(CurrentEntry);
-    // The entry's pages, pictures, their names and the journal's notes of the pictures reach the disk
-    // together; a sync that fails fails the entry.
+    // The pages' bytes reach the disk before the commit mark, and the names of the pages a first entry made
+    // with them; the journal's notes of the pictures go with the mark. A sync that fails fails the entry.
     if (!entry->failed) {
         TDiskSync sync;
         for (const auto &[path, page] : pages) {
             sync.AddFile(page->handle(), path);
-            sync.AddFolderOf(path);
+            if (std::find(entry->missing.begin(), entry->missing.end(), path) != entry->missing.end())
+                sync.AddFolderOf(path);
         }
-        for (const QString &picture : pictures) {
-            sync.AddFile(picture);
-            sync.AddFolderOf(picture);
-        }
-        sync.AddFile(entry->journal->Path());
         if (!sync.Run()) {
             entry->failed = true;
             ShowCannotOpen(sync.FailedPath(), sync.FailedError());

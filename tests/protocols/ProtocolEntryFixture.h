@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -84,32 +85,40 @@ inline TProtocolSnapshot ReadyHolder(TDateTime time, int kind = 1, float quality
     return holder;
 }
 
-// The holder of an own SIN entry whose one protocolled curve (the table's first graph row, with no points)
-// comes with a picture of its graph window. Returns the table's flags as they were, for the caller to put
-// back; empty when the table has no graph row.
-inline std::vector<std::pair<ParamDescriptor *, ParamSettings>> HolderWithPicture(TDateTime time,
-                                                                                  TProtocolSnapshot &holder) {
+// The holder of an own SIN entry whose protocolled curves (the table's first `pictures` graph rows of distinct
+// graph windows, with no points) come each with a picture of its graph window. Returns the table's flags as
+// they were, for the caller to put back; empty when the table has too few graph rows.
+inline std::vector<std::pair<ParamDescriptor *, ParamSettings>>
+HolderWithPicture(TDateTime time, TProtocolSnapshot &holder, int pictures = 1) {
     std::vector<std::pair<ParamDescriptor *, ParamSettings>> saved;
     const ParameterTable sin = ParameterTableOf(1);
-    ParamDescriptor *curve = nullptr;
+    std::vector<int16_t> kinds;
     for (ParamDescriptor *row = sin.Rows; row != sin.Rows + sin.RowCount; ++row)
         if (row->GraphKind >= 0) {
             saved.push_back({row, row->Settings});
-            row->Settings.Analyse = curve ? row->Settings.Analyse : 1;
-            row->Settings.Protocol = curve ? 0 : 1;
-            curve = curve ? curve : row;
+            const bool curve =
+                int(kinds.size()) < pictures && std::find(kinds.begin(), kinds.end(), row->GraphKind) == kinds.end();
+            row->Settings.Analyse = curve ? 1 : row->Settings.Analyse;
+            row->Settings.Protocol = curve ? 1 : 0;
+            if (curve)
+                kinds.push_back(row->GraphKind);
         }
-    if (!curve)
+    if (int(kinds.size()) < pictures) {
+        for (const auto &[row, settings] : saved)
+            row->Settings = settings;
         return {};
+    }
     holder = ReadyHolder(time);
-    const int16_t kind = curve->GraphKind;
-    holder.Curves = {uint8_t(kind & 0xFF), uint8_t(kind >> 8), 0, 0, 0, 0};
-    auto picture = std::make_unique<TSnapshotPicture>();
-    picture->Width = 4;
-    picture->Height = 2;
-    picture->Palette[1] = 0xFF0000FF;
-    picture->Bits = {0x01, 0x10, 0x10, 0x01};
-    holder.Pictures[std::size_t(kind)] = std::move(picture);
+    holder.Curves.clear();
+    for (const int16_t kind : kinds) {
+        holder.Curves.insert(holder.Curves.end(), {uint8_t(kind & 0xFF), uint8_t(kind >> 8), 0, 0, 0, 0});
+        auto picture = std::make_unique<TSnapshotPicture>();
+        picture->Width = 4;
+        picture->Height = 2;
+        picture->Palette[1] = 0xFF0000FF;
+        picture->Bits = {0x01, 0x10, 0x10, 0x01};
+        holder.Pictures[std::size_t(kind)] = std::move(picture);
+    }
     return saved;
 }
 

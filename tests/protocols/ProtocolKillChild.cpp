@@ -1,9 +1,10 @@
 // Writes protocol files of the program folder that R9_PROGRAM_DIR names as the program does, for the tests
 // that kill it at each of its file calls: "entries" writes the first two entries of a protocol, each with a
 // picture; "close" files the protocol left open in the work folder as a start does; "batch-close <folder>"
-// files the protocol that batch control left open in its result folder, as STOP_R9 does; "counted <n>"
-// writes n entries with a picture each and files the protocol, making an empty file "step-<i>" in the program
-// folder before entry i and "step-<n>" before the filing, so that a test can tell each step's calls apart;
+// files the protocol that batch control left open in its result folder, as STOP_R9 does; "counted <n> [p]"
+// writes n entries with p pictures each (1 unless given) and files the protocol, making an empty file
+// "step-<i>" in the program folder before entry i and "step-<n>" before the filing, so that a test can tell
+// each step's calls apart;
 // "entry" writes one entry with a picture and ends with 0 when it stands, 1 when it was taken back with its
 // results left ready for another try, 3 when it was taken back with its results gone.
 #include "ProtocolEntryFixture.h"
@@ -44,15 +45,17 @@ int main(int argc, char **argv) {
             return holder.HasData == 0 ? 0 : 3;
         return holder.HasData == 1 ? 1 : 3;
     }
-    if (mode == QStringLiteral("counted") && argc == 3) {
+    if (mode == QStringLiteral("counted") && (argc == 3 || argc == 4)) {
         const auto step = [](int n) {
             QFile(QDir(ProgramDir()).filePath(QStringLiteral("step-%1").arg(n))).open(QIODevice::WriteOnly);
         };
         const int entries = std::atoi(argv[2]);
+        const int pictures = argc == 4 ? std::atoi(argv[3]) : 1;
         for (int n = 0; n < entries; ++n) {
             step(n);
             TProtocolSnapshot holder;
-            HolderWithPicture(March15(10, 22, n), holder);
+            if (HolderWithPicture(March15(10, 22, n), holder, pictures).empty())
+                return 2;
             AddProtocolEntry(0, holder, 0, {});
             if (holder.HasData != 0)
                 return 1;

@@ -161,11 +161,12 @@ TEST_F(ProtocolKillTest, AFilingKilledAtAnyCallFilesTheProtocolOnceAtTheStart) {
     EXPECT_GT(calls.Calls.filter(QRegularExpression("^rename")).size(), 2);
 }
 
-// The syncs of `entries` entries and their filing under the file-call shim, step by step: each entry's, then
-// the filing's, told apart by the empty file the child makes before each step.
-std::vector<std::vector<TShimCall>> SyncsByStep(const QString &folder, int entries) {
-    const TShimRun run = RunUnderShim(QStringLiteral(R9_PROTOCOL_KILL_CHILD),
-                                      {QStringLiteral("counted"), QString::number(entries)}, {folder});
+// The syncs of `entries` entries (`pictures` pictures each) and their filing under the file-call shim, step by
+// step: each entry's, then the filing's, told apart by the empty file the child makes before each step.
+std::vector<std::vector<TShimCall>> SyncsByStep(const QString &folder, int entries, int pictures = 1) {
+    const TShimRun run =
+        RunUnderShim(QStringLiteral(R9_PROTOCOL_KILL_CHILD),
+                     {QStringLiteral("counted"), QString::number(entries), QString::number(pictures)}, {folder});
     EXPECT_EQ(run.ExitCode, 0);
     std::vector<std::vector<TShimCall>> steps;
     for (const TShimCall &call : run.Calls) {
@@ -217,25 +218,35 @@ TEST_F(ProtocolKillTest, EntriesAndTheirFilingSyncOnlyTheirOwnFilesWhateverTheir
     EXPECT_EQ(filings[0], filings[1]) << "the filing's syncs grow with its entries";
 }
 
+bool IsPicture(const QString &path) {
+    return QFileInfo(path).fileName().contains(QStringLiteral(".jpg"));
+}
+
 // The calls of an entry made before its journal was on disk: the journal stands under its name and its
 // folder is synced before any other file of the entry is opened for writing, written, renamed, cut or
-// removed (the journal's own temporary and the folder records aside).
+// removed (the journal's own temporary and the folder records aside). A picture, a new name the journal
+// notes before it is made (a kill finds it noted), is made before that sync, which brings its name to the
+// disk with the journal's; a power cut before it leaves at most the picture, named by no page.
 QStringList ChangedBeforeTheJournal(const std::vector<TShimCall> &entry) {
     QStringList changed;
     QString folder; // the journal's, once the journal stands under its name
+    bool noted = false;
     for (const TShimCall &call : entry) {
         if (call.Kind == "rename" && IsFileJournal(QFileInfo(call.Second).fileName()))
             folder = QFileInfo(call.Second).path();
         else if (call.Function == "fsync" && !folder.isEmpty() && call.Path == folder)
             return changed;
-        else if (call.Kind != "sync" && call.Kind != "mkdir" && !call.Path.contains(QStringLiteral("/.r9-journal")))
+        else if (call.Kind == "write" && IsFileJournal(QFileInfo(call.Path).fileName()))
+            noted = true; // a picture's note, appended before the picture is made
+        else if (call.Kind != "sync" && call.Kind != "mkdir" && !call.Path.contains(QStringLiteral("/.r9-journal")) &&
+                 !(noted && IsPicture(call.Path)))
             changed << call.Kind + ' ' + call.Path;
     }
     changed << QStringLiteral("no journal synced into its folder");
     return changed;
 }
 
-// The entry's journal is written and synced while the entry draws and encodes its pictures, but no file of
+// The entry's journal is written and synced while the entry draws and encodes its pictures, but no page of
 // the entry changes before the journal is on disk: the first entry (which makes the protocol's pages) and
 // the later ones alike.
 TEST_F(ProtocolKillTest, NoFileOfAnEntryChangesBeforeItsJournalIsOnDisk) {
@@ -243,6 +254,108 @@ TEST_F(ProtocolKillTest, NoFileOfAnEntryChangesBeforeItsJournalIsOnDisk) {
     ASSERT_EQ(steps.size(), 4u);
     for (std::size_t entry = 0; entry < 3; ++entry)
         EXPECT_EQ(ChangedBeforeTheJournal(steps[entry]).join(u'\n').toStdString(), "") << "entry " << entry;
+}
+
+// What breaks the order a power cut needs in an entry's calls: a file's data waited on before its journal's
+// (the journal's temporary), a file of the entry written and not synced before the commit mark (the last
+// wait on the journal under its name), a name made (a rename, or an open of a name no earlier step made)
+// with no sync of its folder between it and the mark, a wait after the mark. `known`: the names earlier
+// steps made; the entry's are added.
+QStringList OrderFaults(const std::vector<TShimCall> &entry, QStringList &known) {
+    QStringList faults;
+    QStringList unsynced;      // files written since their last wait
+    QStringList unsyncedNames; // folders with a name made since their last sync
+    bool journalSynced = false;
+    bool committed = false;
+    const auto journal = [](const QString &path) {
+        return QFileInfo(path).fileName().startsWith(QStringLiteral(".r9-journal~"));
+    };
+    std::size_t mark = entry.size(); // the commit mark's wait: the last on the journal under its name
+    for (std::size_t i = 0; i < entry.size(); ++i)
+        if (entry[i].Function == "fdatasync" && IsFileJournal(QFileInfo(entry[i].Path).fileName()))
+            mark = i;
+    for (std::size_t i = 0; i < entry.size(); ++i) {
+        const TShimCall &call = entry[i];
+        const QString name = QFileInfo(call.Path).fileName();
+        if (name.startsWith(QStringLiteral(".r9-journals~")))
+            continue; // the folder's record, written whole once for every later journal of the folder
+        if (call.Kind == "sync" && call.Function != "sync_file_range" && committed)
+            faults << "a wait after the commit mark: " + call.Function + ' ' + call.Path;
+        if (call.Kind == "open" || call.Kind == "write") {
+            if (!journal(call.Path) && !unsynced.contains(call.Path))
+                unsynced << call.Path;
+            if (call.Kind == "open" && !known.contains(call.Path)) {
+                known << call.Path;
+                unsyncedNames << QFileInfo(call.Path).path();
+            }
+        } else if (call.Kind == "rename") {
+            unsynced.removeAll(call.Path);
+            if (!journal(call.Second))
+                unsynced << call.Second;
+            known << call.Second;
+            unsyncedNames << QFileInfo(call.Second).path();
+        } else if (call.Function == "fdatasync" && journal(call.Path) && IsAtomicWriteTemporary(name)) {
+            journalSynced = true;
+        } else if (i == mark) {
+            for (const QString &file : unsynced)
+                faults << "not synced before the commit mark: " + file;
+            for (const QString &folder : unsyncedNames)
+                faults << "a name made and not synced before the commit mark in " + folder;
+            committed = true;
+        } else if (call.Function == "fdatasync") {
+            if (!journalSynced)
+                faults << "synced before the journal: " + call.Path;
+            unsynced.removeAll(call.Path);
+        } else if (call.Function == "fsync") {
+            unsyncedNames.removeAll(call.Path);
+        }
+    }
+    if (!committed)
+        faults << QStringLiteral("no commit mark");
+    return faults;
+}
+
+// An entry with two pictures waits on the disk no more often than the journal's order needs: the journal's
+// bytes, its name with the pictures' (their folder), each picture's and each page's bytes, the commit mark;
+// the first entry, which makes the protocol's pages, once more for their names. The order a power cut needs
+// holds in every entry.
+TEST_F(ProtocolKillTest, AnEntryWithTwoPicturesWaitsOnlyAsOftenAsItsJournalsOrderNeeds) {
+    const auto steps = SyncsByStep(dir.path().chopped(1), 3, 2);
+    ASSERT_EQ(steps.size(), 4u);
+    QStringList known;
+    for (std::size_t entry = 0; entry < 3; ++entry) {
+        SCOPED_TRACE(entry);
+        const auto &calls = steps[entry];
+        EXPECT_EQ(OrderFaults(calls, known).join(u'\n').toStdString(), "");
+        EXPECT_EQ(ChangedBeforeTheJournal(calls).join(u'\n').toStdString(), "");
+        const auto pictures = std::count_if(calls.begin(), calls.end(), [](const TShimCall &call) {
+            return call.Function == "fdatasync" && call.Path.endsWith(QStringLiteral(".jpg"));
+        });
+        EXPECT_EQ(pictures, 2) << "each picture's data is waited on once";
+        // The folder's record with the sync of its name, written once for every later journal of the folder,
+        // is not the entry's.
+        std::vector<TShimCall> own;
+        bool record = false;
+        for (const TShimCall &call : calls) {
+            const bool recorded = QFileInfo(call.Path).fileName().startsWith(QStringLiteral(".r9-journals~"));
+            if (!recorded && !(record && call.Function == "fsync"))
+                own.push_back(call);
+            record = recorded;
+        }
+        QStringList files; // the pictures and pages written
+        for (const TShimCall &call : own) {
+            const QString file = call.Kind == "rename" ? call.Second : call.Path;
+            if ((call.Kind == "rename" ||
+                 (call.Kind == "open" && !IsAtomicWriteTemporary(QFileInfo(file).fileName()))) &&
+                !IsFileJournal(QFileInfo(file).fileName()) && !files.contains(file))
+                files << file;
+        }
+        // The journal's bytes, the folder's names with the journal's, each file's bytes, the commit mark; the
+        // first entry once more for the names of the pages it made.
+        EXPECT_LE(Waits(own), 3 + files.size() + (entry == 0 ? 1 : 0)) << files.join(u' ').toStdString();
+        if (entry > 0)
+            EXPECT_LE(Waits(calls), 8);
+    }
 }
 
 // An entry whose journal cannot be synced at its start, whose files cannot be synced at its end, or whose
