@@ -2,9 +2,11 @@
 
 // Another program writing to the same disk while a case runs, as a copy or a download does: a child process
 // that writes a steady number of megabytes a second to a file of its own and never syncs, so that the disk
-// holds what it has left unwritten. It writes from the start for `warmUp` before the constructor returns;
-// its file is cut back to nothing every 2 GB, so that it never fills the disk. Set R9_BENCH_WRITER_MBPS
-// (e.g. 100) to run a bench beside it; the same binary then gives both conditions.
+// holds what it has left unwritten; or, `syncs`, one that syncs each write as it goes, as a database or
+// another program's journal does, so that the device's queue is shared with its waits. It writes from the
+// start for `warmUp` before the constructor returns; its file is cut back to nothing every 2 GB, so that it
+// never fills the disk. Set R9_BENCH_WRITER_MBPS (e.g. 100), and R9_BENCH_WRITER_SYNC=1 for the syncing one,
+// to run a bench beside it; the same binary then gives every condition.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -25,7 +27,7 @@
 
 class TOtherWriter {
 public:
-    TOtherWriter(const QString &folder, int megabytesPerSecond, std::chrono::milliseconds warmUp)
+    TOtherWriter(const QString &folder, int megabytesPerSecond, std::chrono::milliseconds warmUp, bool syncs = false)
         : path_(QDir(folder).filePath(QStringLiteral("r9-bench-other-writer-%1").arg(::getpid()))) {
         constexpr long kTickNs = 10'000'000; // a write every 10 ms
         const std::size_t chunk = std::size_t(megabytesPerSecond) * 1'000'000 / 100;
@@ -52,6 +54,8 @@ public:
                     ::_exit(1);
                 done += std::size_t(put);
             }
+            if (syncs && ::fdatasync(file) != 0)
+                ::_exit(1);
             if ((length += off_t(chunk)) >= kCutAt) {
                 ::ftruncate(file, 0);
                 ::lseek(file, 0, SEEK_SET);
@@ -81,12 +85,14 @@ public:
     TOtherWriter(const TOtherWriter &) = delete;
     TOtherWriter &operator=(const TOtherWriter &) = delete;
 
-    // The writer the environment asks for (R9_BENCH_WRITER_MBPS), writing into `folder`; none when unset.
+    // The writer the environment asks for (R9_BENCH_WRITER_MBPS, R9_BENCH_WRITER_SYNC), writing into `folder`;
+    // none when unset.
     static std::unique_ptr<TOtherWriter> FromEnvironment(const QString &folder) {
         const int rate = qEnvironmentVariableIntValue("R9_BENCH_WRITER_MBPS");
         if (rate <= 0)
             return nullptr;
-        return std::make_unique<TOtherWriter>(folder, rate, std::chrono::seconds(5));
+        return std::make_unique<TOtherWriter>(folder, rate, std::chrono::seconds(5),
+                                              qEnvironmentVariableIntValue("R9_BENCH_WRITER_SYNC") == 1);
     }
 
 private:

@@ -9,6 +9,7 @@
 // throughout (bench/OtherWriter.h). An argument runs only the cases whose name holds it (a profile of one
 // case: "200 entries same").
 #include "bench/OtherWriter.h"
+#include "bench/ShimSyncs.h"
 #include "tests/protocols/ProtocolEntryFixture.h"
 
 #include <QApplication>
@@ -29,29 +30,6 @@ qint64 BytesWritten() {
     return 0;
 }
 
-// The syncs and the write-backs started so far, as the shim logged them.
-struct TSyncs {
-    qint64 Waits = 0;
-    qint64 Starts = 0;
-};
-
-TSyncs Syncs() {
-    const QString name = qEnvironmentVariable("R9_FAULT_LOG");
-    QFile log(name);
-    if (name.isEmpty() || !log.open(QIODevice::ReadOnly))
-        return {-1, -1};
-    TSyncs count;
-    for (const QByteArray &line : log.readAll().split('\n')) {
-        if (!line.startsWith("sync\t"))
-            continue;
-        if (line.split('\t').value(2) == "sync_file_range")
-            ++count.Starts;
-        else
-            ++count.Waits;
-    }
-    return count;
-}
-
 struct TFigures {
     double Ms = 0;
     qint64 Syncs = 0;
@@ -59,8 +37,8 @@ struct TFigures {
     qint64 Bytes = 0;
 };
 
-TFigures Since(const QElapsedTimer &timer, const TSyncs &syncs, qint64 bytes) {
-    const TSyncs now = Syncs();
+TFigures Since(const QElapsedTimer &timer, const TShimSyncs &syncs, qint64 bytes) {
+    const TShimSyncs now = ShimSyncs();
     return {double(timer.nsecsElapsed()) / 1e6, now.Waits - syncs.Waits, now.Starts - syncs.Starts,
             BytesWritten() - bytes};
 }
@@ -80,7 +58,7 @@ public:
 
     TFigures File(const QString &target) {
         QDir().mkpath(target);
-        const TSyncs syncs = Syncs();
+        const TShimSyncs syncs = ShimSyncs();
         const qint64 bytes = BytesWritten();
         QElapsedTimer timer;
         timer.start();
@@ -95,7 +73,7 @@ public:
     }
 
     TFigures Entry() {
-        const TSyncs syncs = Syncs();
+        const TShimSyncs syncs = ShimSyncs();
         const qint64 bytes = BytesWritten();
         QElapsedTimer timer;
         timer.start();
@@ -123,7 +101,8 @@ int main(int argc, char **argv) {
     };
     for (const bool other : {false, true}) {
         for (const int entries : {1, 20, 200}) {
-            const QString name = QStringLiteral("filing %1 entries %2").arg(entries).arg(other ? "/dev/shm" : "same disk");
+            const QString name =
+                QStringLiteral("filing %1 entries %2").arg(entries).arg(other ? "/dev/shm" : "same disk");
             if (!name.contains(only))
                 continue;
             std::vector<TFigures> runs;

@@ -5,14 +5,22 @@
 // closed; and "save recording as" of a recording of 200 blocks, its dialog answered with a new name. Writes
 // are counted by the kernel's notifications on the program folder. Built against an older checkout of the
 // program, the same file gives that code's figures for a side-by-side run. With R9_BENCH_WRITER_MBPS set,
-// another process writes that many MB/s to the program folder's file system throughout (bench/OtherWriter.h).
+// another process writes that many MB/s to the program folder's file system throughout (bench/OtherWriter.h),
+// and with R9_BENCH_WRITER_SYNC=1 it syncs each write as it goes. Run under the file-call shim
+// (bench/ShimSyncs.h, R9_FAULT_DIRS naming the temporary folder), the entry's case gives its disk waits
+// (fsync, fdatasync) and started write-backs per entry: the first entry of a protocol, which makes its pages
+// and the folder's record, apart from the later ones.
 #include "bench/OtherWriter.h"
+#include "bench/ShimSyncs.h"
 #include "chart/ChartlibChart.h"
 #include "engine/EngineBuffers.h"
 #include "engine/catalogue/ParamCatalogue.h"
+#include "link/Emulator.h"
+#include "link/Library.h"
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
 #include "protocols/Form_cmt.h"
+#include "protocols/ProtocolEntry.h"
 #include "shell/Main.h"
 #include "shell/WindowRegistries.h"
 #include "state/DeviceSettings.h"
@@ -21,9 +29,6 @@
 #include "storage/StateCfgChoice.h"
 #include "storage/Statecfg.h"
 #include "storage/recording/SaveRecordingAs.h"
-#include "link/Emulator.h"
-#include "link/Library.h"
-#include "protocols/ProtocolEntry.h"
 
 #include "tests/support/FileWrites.h"
 #include "tests/support/TempProgramDir.h"
@@ -123,15 +128,29 @@ void BM_ProtocolEntryWithTwoPictures(benchmark::State &state) {
     for (int kind : {0, 1})
         program.OpenGraph(kind);
     int entries = 0;
+    TShimSyncs first;
+    TShimSyncs later;
     for (auto _ : state) {
         state.PauseTiming();
         program.RunBlocks(3);
+        const TShimSyncs before = ShimSyncs(program.Path({}));
         state.ResumeTiming();
         program.Form().Button_Protocol->click();
+        state.PauseTiming();
+        const TShimSyncs after = ShimSyncs(program.Path({}));
+        TShimSyncs &sum = entries == 0 ? first : later;
+        sum.Waits += after.Waits - before.Waits;
+        sum.Starts += after.Starts - before.Starts;
         ++entries;
+        state.ResumeTiming();
     }
     const double pictures = QDir(ProtocolWorkFolder()).entryList({QStringLiteral("*.jpg")}, QDir::Files).size();
     state.counters["pictures per entry"] = pictures / entries;
+    if (ShimSyncs().Waits >= 0 && entries > 1) {
+        state.counters["waits first entry"] = double(first.Waits);
+        state.counters["waits per entry"] = double(later.Waits) / (entries - 1);
+        state.counters["write-backs per entry"] = double(later.Starts) / (entries - 1);
+    }
     program.Form().StopMeasurement(QString(), false);
 }
 
