@@ -60,7 +60,7 @@ public:
     bool Begin();
     // Begin on a worker thread, for a caller with work of its own to do meanwhile (drawing what it is about
     // to write): nothing else of the journal may be called until Begun() has returned. The journal's bytes
-    // are synced, its name is not: the caller syncs the journal's folder (Folder) before it changes a file
+    // are synced, its name is not: the caller syncs the folder that holds it (Path) before it changes a file
     // the journal takes back, and so brings the names it makes meanwhile (files noted through AddCreated) to
     // the disk with the journal's in one wait.
     void BeginOnWorker();
