@@ -285,6 +285,27 @@ def protocol_whole(folder, comment):
         return False
 
 
+def folder_snapshot(folder, skip=()):
+    """Every file, link and special file under the folder with what it holds (a link: where it points), the
+    folders named in `skip` left out: what a run may not change beside the folder it was given."""
+    skip = {os.path.abspath(path) for path in skip}
+    found = {}
+    if os.path.abspath(folder) in skip:
+        return found
+    for root, folders, files in os.walk(folder):
+        folders[:] = [name for name in folders if os.path.abspath(os.path.join(root, name)) not in skip]
+        for name in files + [name for name in folders if os.path.islink(os.path.join(root, name))]:
+            path = os.path.join(root, name)
+            if os.path.islink(path):
+                found[path] = "link " + os.readlink(path)
+            elif os.path.isfile(path):
+                with open(path, "rb") as f:
+                    found[path] = f.read()
+            else:
+                found[path] = "special"
+    return found
+
+
 def expect_equal(actual, expected, what):
     if actual != expected:
         raise AssertionError(f"{what}:\n  got      {actual}\n  expected {expected}")

@@ -24,7 +24,7 @@ import sys
 import tempfile
 import time
 
-from batch_program import NOT_READY, Run, expect_equal, protocol_faults
+from batch_program import NOT_READY, Run, expect_equal, folder_snapshot, protocol_faults
 
 PROGRAM, FIXTURES = os.path.abspath(sys.argv[1]), sys.argv[2]
 Run.program = PROGRAM
@@ -58,20 +58,6 @@ def unplant(path):
         os.rmdir(path)
     else:
         os.unlink(path)
-
-
-def snapshot(folder, skip):
-    found = {}
-    for root, folders, files in os.walk(folder):
-        folders[:] = [f for f in folders if os.path.join(root, f) not in skip]
-        for name in files:
-            path = os.path.join(root, name)
-            if os.path.islink(path):
-                found[path] = "link " + os.readlink(path)
-            elif os.path.isfile(path):
-                with open(path, "rb") as f:
-                    found[path] = f.read()
-    return found
 
 
 class Case:
@@ -166,7 +152,7 @@ class Case:
         return [n for n in os.listdir(self.results) if n.endswith(" " + self.name)][0]
 
     def go(self):
-        before = snapshot(os.path.dirname(self.results), {self.results, self.program})
+        before = folder_snapshot(os.path.dirname(self.results), {self.results, self.program})
         self.plant_all(self.names(datetime.datetime.now()))
         self.run = Run(self.program, ["TIME_PERIOD_MS=100", "CONFIG_NAME = " + self.config,
                                       "RESULT_PATH = " + self.results, "CLOSE_PROGRAM = YES"])
@@ -199,7 +185,7 @@ class Case:
         finally:
             self.run.kill()
         expect_equal(log[-1:], ["Закрытие программы."], "the log's last line")
-        after = snapshot(os.path.dirname(self.results), {self.results, self.program})
+        after = folder_snapshot(os.path.dirname(self.results), {self.results, self.program})
         expect_equal(sorted(p for p in set(before) | set(after) if before.get(p) != after.get(p)), [],
                      "files outside the result folder changed")
         faults = protocol_faults(self.results, COMMENT)

@@ -18,7 +18,7 @@ import sys
 import tempfile
 import time
 
-from batch_program import Run, expect_equal
+from batch_program import Run, expect_equal, folder_snapshot
 
 PROGRAM, FIXTURES = os.path.abspath(sys.argv[1]), sys.argv[2]
 Run.program = PROGRAM
@@ -32,27 +32,6 @@ def journal(lines, header="r9-journal 2", commit=False):
     body = "\n".join([header] + lines) + "\n"
     text = body + f"check {1 + len(lines)} {hashlib.sha256(body.encode()).hexdigest()[:16]}\n"
     return (text + ("commit\n" if commit else "")).encode()
-
-
-def snapshot(folder, skip=None):
-    """Every file and link under the folder with what it holds (a link: where it points)."""
-    found = {}
-    for root, folders, files in os.walk(folder):
-        if skip and os.path.abspath(root) == os.path.abspath(skip):
-            folders[:] = []
-            continue
-        folders[:] = [name for name in folders if not (skip and os.path.abspath(os.path.join(root, name)) ==
-                                                        os.path.abspath(skip))]
-        for name in files + [name for name in folders if os.path.islink(os.path.join(root, name))]:
-            path = os.path.join(root, name)
-            if os.path.islink(path):
-                found[path] = "link " + os.readlink(path)
-            elif os.path.isfile(path):
-                with open(path, "rb") as f:
-                    found[path] = f.read()
-            else:
-                found[path] = "special"
-    return found
 
 
 class Plant:
@@ -220,7 +199,7 @@ def case(root, planted_in):
         with open(os.path.join(program, huge), "wb") as f:
             f.truncate(1024 * 1024)
         plant.refused.append(huge)
-    before = snapshot(root, skip=folders[planted_in])
+    before = folder_snapshot(root, [folders[planted_in]])
     run = Run(program, ["CLOSE_PROGRAM = YES", "TIME_PERIOD_MS=100", "CONFIG_NAME = " + config,
                         "RESULT_PATH = " + results])
     try:
@@ -231,7 +210,7 @@ def case(root, planted_in):
     finally:
         run.kill()
     expect_equal(log[-1:], ["Закрытие программы."], "the log's last line")
-    after = snapshot(root, skip=folders[planted_in])
+    after = folder_snapshot(root, [folders[planted_in]])
     # The program folder is the run's own (its log, settings, records): only the user's files there count.
     counts = lambda path: not path.startswith(program + "/") or os.path.basename(path) == "users.txt"
     changed = sorted(path for path in set(before) | set(after) if counts(path) and before.get(path) != after.get(path))
