@@ -17,7 +17,32 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
+
+// A local file opened for reading, only when it is a regular file (a link followed to its end): a pipe would
+// wait in open() for a writer that may never come, a device or a socket never ends. Anything else is a file
+// that cannot be read: false.
+bool OpenRegularFile(const QString &local, QFile &file) {
+    const QByteArray name = QFile::encodeName(local);
+    struct stat named {};
+    if (local.isEmpty() || ::stat(name.constData(), &named) != 0 || !S_ISREG(named.st_mode))
+        return false;
+    const int handle = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0)
+        return false;
+    // What was opened may have been put there after the look.
+    struct stat opened {};
+    if (::fstat(handle, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        !file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(handle);
+        return false;
+    }
+    return true;
+}
 
 QString TrashText(const QString &current) {
     return "Работа с корзиной для диска " + DriveOfPath(current) + " не предусмотрена.";
@@ -250,9 +275,24 @@ bool TWin_FS::RenameEntry(const QString &from, const QString &to) {
     return !source.isEmpty() && !target.isEmpty() && MoveFileSafely(source, target);
 }
 
+// The copy takes the source's permissions, as a copy by the file manager does.
 bool TWin_FS::CopyToLocal(const QString &path, const QString &local) {
-    const QString source = LocalPathOf(path);
-    return !source.isEmpty() && QFile::copy(source, local);
+    QFile source;
+    if (!OpenRegularFile(LocalPathOf(path), source))
+        return false;
+    QFile target(local);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    bool copied = true;
+    char buffer[65536];
+    for (qint64 count; copied && (count = source.read(buffer, sizeof buffer)) != 0;)
+        copied = count > 0 && target.write(buffer, count) == count;
+    struct stat status {};
+    copied = copied && target.flush() && ::fstat(source.handle(), &status) == 0 &&
+             ::fchmod(target.handle(), status.st_mode & 07777) == 0;
+    if (!copied)
+        target.remove();
+    return copied;
 }
 
 // The copy is written beside the destination and renamed over it: a copy that fails leaves the file
@@ -269,8 +309,8 @@ bool TWin_FS::CopyFromLocal(const QString &local, const QString &path) {
 }
 
 bool TWin_FS::ReadBytes(const QString &path, QByteArray &bytes) {
-    QFile file(LocalPathOf(path));
-    if (LocalPathOf(path).isEmpty() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFile(LocalPathOf(path), file))
         return false;
     bytes = file.readAll();
     return file.error() == QFileDevice::NoError;

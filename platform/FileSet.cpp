@@ -114,8 +114,8 @@ bool TFileSet::Stage(const QString &path, const QByteArray &bytes, TAtomicFile::
     return true;
 }
 
-bool TFileSet::StageCopy(const QString &path, const QString &source) {
-    auto file = std::make_unique<TAtomicFile>(path);
+bool TFileSet::StageCopy(const QString &path, const QString &source, TAtomicFile::Target mode) {
+    auto file = std::make_unique<TAtomicFile>(path, mode);
     errno = 0;
     if (!Recorded(QFileInfo(file->TargetPath()).absolutePath()))
         return Refuse(path, errno);

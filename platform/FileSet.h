@@ -34,8 +34,8 @@ public:
     // The bytes that Commit puts under the name: replacing the file there (a link chain followed to its
     // end) or, with Target::New, under a name that must be free then.
     bool Stage(const QString &path, const QByteArray &bytes, TAtomicFile::Target mode = TAtomicFile::Target::Replace);
-    // A copy of the source that Commit puts under the name, replacing the file there.
-    bool StageCopy(const QString &path, const QString &source);
+    // A copy of the source that Commit puts under the name, replacing the file there (as `mode` says).
+    bool StageCopy(const QString &path, const QString &source, TAtomicFile::Target mode = TAtomicFile::Target::Replace);
     // The source under a new name that must still be free at Commit: renamed there where both lie on one file
     // system and its folder may be written (the source written and synced already; a roll-back renames it
     // back), else copied, the source then staying where it is.

@@ -14,7 +14,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TPackageWork *PackageWork = nullptr;
 
@@ -138,15 +143,58 @@ QByteArray MailboxAcknowledgement() {
     return QByteArray("NONE\r\n", 6) + '\0';
 }
 
-bool AcknowledgeCommand() {
+int AcknowledgeCommand() {
     const QByteArray acknowledgement = MailboxAcknowledgement();
     int error = 0;
     if (WriteFileAtomically(MailboxPath(), acknowledgement, &error))
-        return true;
-    ShowCannotOpen(MailboxPath(), error);
+        return 0;
+    if (error == 0)
+        error = EIO;
     QFile mailbox(MailboxPath());
-    return mailbox.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           mailbox.write(acknowledgement) == acknowledgement.size() && mailbox.flush();
+    if (!mailbox.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return error;
+    // Emptied, the mailbox holds the command no more: it is taken, with as much of the acknowledgement as fits.
+    mailbox.write(acknowledgement);
+    mailbox.flush();
+    ShowCannotOpen(MailboxPath(), error);
+    return 0;
+}
+
+bool MailboxWriting::operator==(const MailboxWriting &other) const {
+    const auto same = [](const timespec &a, const timespec &b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    return Bytes == other.Bytes && Device == other.Device && Inode == other.Inode && Size == other.Size &&
+           same(Modified, other.Modified) && same(Changed, other.Changed);
+}
+
+std::optional<MailboxWriting> ReadMailbox() {
+    const int handle = ::open(QFile::encodeName(MailboxPath()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0)
+        return std::nullopt;
+    std::optional<MailboxWriting> writing;
+    struct stat status {};
+    if (::fstat(handle, &status) == 0 && S_ISREG(status.st_mode)) {
+        writing.emplace();
+        writing->Device = status.st_dev;
+        writing->Inode = status.st_ino;
+        writing->Size = status.st_size;
+        writing->Modified = status.st_mtim;
+        writing->Changed = status.st_ctim;
+        char buffer[MailboxLineLimit];
+        qsizetype got = 0;
+        while (got < MailboxLineLimit) {
+            const ssize_t count = ::read(handle, buffer + got, std::size_t(MailboxLineLimit - got));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                break;
+            got += count;
+        }
+        writing->Bytes = QByteArray(buffer, got);
+    }
+    ::close(handle);
+    return writing;
 }
 
 std::optional<MailboxLine> ReadMailboxLine(const QByteArray &bytes) {
@@ -401,12 +449,12 @@ void TPackageWork::PollCommandFile() {
         return;
     }
     commandUnderWay_ = true;
-    QFile mailbox(MailboxPath());
+    const std::optional<MailboxWriting> writing = ReadMailbox();
     std::optional<MailboxLine> line;
-    if (mailbox.open(QIODevice::ReadOnly)) {
-        line = ReadMailboxLine(mailbox.read(MailboxLineLimit));
-        mailbox.close();
-    }
+    // A command that could not be acknowledged was told once: it is taken again only when the controlling
+    // program has written the mailbox anew, the same text too.
+    if (writing && writing != unacknowledged_)
+        line = ReadMailboxLine(writing->Bytes);
     // The controlling program may still be writing a line that has no line end yet: it is taken once it
     // has stayed the same for one poll period.
     if (line && !line->Complete && unfinished_ != line->Text) {
@@ -415,7 +463,7 @@ void TPackageWork::PollCommandFile() {
     }
     if (line) {
         unfinished_.reset();
-        CarryOut(line->Command.toUpper(), line->Argument);
+        CarryOut(line->Command.toUpper(), line->Argument, *writing);
     }
     commandUnderWay_ = false;
     if (std::exchange(closeAfterCommand_, false) && OnCloseRequest)
@@ -423,7 +471,7 @@ void TPackageWork::PollCommandFile() {
     ResumePolling();
 }
 
-void TPackageWork::CarryOut(const QString &command, const QString &argument) {
+void TPackageWork::CarryOut(const QString &command, const QString &argument, const MailboxWriting &writing) {
     // A command whose control a window locks for the scenario's run (or its auto-repeat series) is refused
     // while that lock lasts: it would change the configuration, the measurement or the protocol under the
     // run, or start it again. Each lock is the one of the command's control.
@@ -494,8 +542,18 @@ void TPackageWork::CarryOut(const QString &command, const QString &argument) {
         if (command == QLatin1String(action.command)) {
             // Taken: the controlling program sees "NONE" before the command's work begins.
             Log(QStringLiteral("Получена команда ") + command);
-            if (!AcknowledgeCommand())
-                Log(LoadStr(413) + u' ' + MailboxPath());
+            // A command the controlling program cannot see taken is not carried out: it would read the
+            // command left in the mailbox as not taken, and may well write it again.
+            if (const int error = AcknowledgeCommand()) {
+                ShowCannotOpen(MailboxPath(), error);
+                Log(QStringLiteral("Команда ") + command +
+                    QStringLiteral(" не выполнена: программа не может записать в файл команд отметку о приеме "
+                                   "(NONE). Управляющая программа должна разрешить программе запись в этот файл "
+                                   "и записать команду заново"));
+                unacknowledged_ = writing;
+                return;
+            }
+            unacknowledged_.reset();
             QCoreApplication::processEvents();
             const BatchTargets &targets = BatchControlTargets();
             const auto &locked = action.lock == Lock::Run           ? targets.ScenarioRunning

@@ -6,6 +6,23 @@
 #include <functional>
 #include <optional>
 
+#include <sys/types.h>
+#include <time.h>
+
+// One writing of the mailbox by the controlling program: its first bytes, and what tells it from a later
+// writing of the same text (the file, its size and its times to the nanosecond).
+struct MailboxWriting {
+    QByteArray Bytes;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    timespec Modified{};
+    timespec Changed{};
+    bool operator==(const MailboxWriting &other) const;
+};
+// The mailbox as it stands: nothing when there is none, or it is no regular file (a pipe is never waited on).
+std::optional<MailboxWriting> ReadMailbox();
+
 // The batch controller: another program runs this one unattended through a schedule file, a command
 // mailbox and the batch log. While it exists, every message box becomes a line of the batch log.
 class TPackageWork {
@@ -58,7 +75,7 @@ private:
     // False when a schedule line ends the parsing.
     bool ParseScheduleLine(const QString &line);
     void CheckScheduleNames();
-    void CarryOut(const QString &command, const QString &argument);
+    void CarryOut(const QString &command, const QString &argument, const MailboxWriting &writing);
     void StartPolling();
     void StopPolling();
 
@@ -66,6 +83,8 @@ private:
     bool commandUnderWay_ = false;      // a poll is reading or carrying out a command
     bool closeAfterCommand_ = false;    // the command under way asked for the close
     std::optional<QString> unfinished_; // a command line without its line end, seen at the last poll
+    // The mailbox as it stood when its command could not be acknowledged: that writing is not taken again.
+    std::optional<MailboxWriting> unacknowledged_;
 };
 
 extern TPackageWork *PackageWork;
@@ -90,10 +109,10 @@ std::optional<MailboxLine> ReadMailboxLine(const QByteArray &bytes);
 // What the mailbox holds once a command has been taken: "NONE", the line end and a NUL.
 QByteArray MailboxAcknowledgement();
 
-// Writes the acknowledgement into the mailbox. The controlling program waits for it, and a command left in
-// the mailbox would be carried out again at the next poll: when no second copy of the mailbox fits on the
-// disk, it is overwritten in place (its few bytes take the blocks the command freed), and the failure is
-// told. False when neither reached the disk.
-bool AcknowledgeCommand();
+// Writes the acknowledgement into the mailbox: 0 once the command is gone from it, else the error number of
+// the failure (the command then still stands there). The controlling program waits for the acknowledgement:
+// when no second copy of the mailbox can be made (no room on the disk), the mailbox is overwritten in place
+// (its few bytes take the blocks the command freed), and the failure is told.
+int AcknowledgeCommand();
 
 QString MailboxPath();

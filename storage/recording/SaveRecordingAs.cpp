@@ -10,14 +10,45 @@
 #include "storage/recording/RecordingFormat.h"
 #include "storage/recording/RecordingServices.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+
+#include <sys/stat.h>
 
 namespace {
 
-// The first of the targets that exists, empty when none does.
+// What stands under one of the recording's names in the chosen folder, the name itself looked at, never what
+// a link there points to.
+struct TStanding {
+    bool Exists = false;
+    int Refused = 0; // why no recording may be written there: the error number, 0 where it may
+};
+
+TStanding StandingAt(const QString &path) {
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return {false, errno == ENOENT ? 0 : errno};
+    if (S_ISREG(status.st_mode))
+        return {true, 0};
+    return {true, S_ISDIR(status.st_mode) ? EISDIR : ENOTSUP};
+}
+
+// The eight names are the recording's own in the folder chosen: a link there (one that points nowhere too)
+// would take the file out of that folder, a pipe or a folder cannot hold it. The first such name, empty when
+// there is none.
+QString RefusedTarget(const std::array<QString, 8> &targets, int &error) {
+    for (const QString &target : targets)
+        if ((error = StandingAt(target).Refused) != 0)
+            return target;
+    return {};
+}
+
+// The first of the targets where a file stands, empty when none does.
 QString ExistingTarget(const std::array<QString, 8> &targets) {
     for (const QString &target : targets)
-        if (QFileInfo::exists(target))
+        if (StandingAt(target).Exists)
             return target;
     return {};
 }
@@ -31,7 +62,7 @@ void ReplaceRecording(const std::array<QString, 8> &sources, const std::array<QS
     bool staged = true;
     for (std::size_t i = 0; staged && i < targets.size(); ++i) {
         if (QFileInfo::exists(sources[i]))
-            staged = files.StageCopy(targets[i], sources[i]);
+            staged = files.StageCopy(targets[i], sources[i], TAtomicFile::Target::Own);
         else
             files.StageRemoval(targets[i]);
     }
@@ -76,13 +107,19 @@ void SaveRecordingAs() {
         targets = RecordingTargets(chosen);
         if (const auto &remember = RecordingServices().RememberDataFolder)
             remember(QFileInfo(chosen).absolutePath() + QLatin1Char('/'));
-        // The chosen index file was asked about by the dialog; the other seven are asked about here.
-        const QString existing = QFileInfo::exists(chosen) ? QString() : ExistingTarget(targets);
-        if (existing.isEmpty())
-            break;
-        const QString text = LoadStr(174) + QStringLiteral(" '") + existing + QStringLiteral("' ") + LoadStr(175);
-        if (ShowMessage({text, LoadStr(7), MsgIcon::Warning, MsgButtons::YesNo}) == IdYes)
-            break;
+        int error = 0;
+        const QString refused = RefusedTarget(targets, error);
+        if (!refused.isEmpty()) {
+            ShowCannotOpen(refused, error);
+        } else {
+            // The chosen index file was asked about by the dialog; the other seven are asked about here.
+            const QString existing = StandingAt(chosen).Exists ? QString() : ExistingTarget(targets);
+            if (existing.isEmpty())
+                break;
+            const QString text = LoadStr(174) + QStringLiteral(" '") + existing + QStringLiteral("' ") + LoadStr(175);
+            if (ShowMessage({text, LoadStr(7), MsgIcon::Warning, MsgButtons::YesNo}) == IdYes)
+                break;
+        }
         request.fileName = QFileInfo(chosen).fileName();
         request.folder = QFileInfo(chosen).absolutePath();
     }

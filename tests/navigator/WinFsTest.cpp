@@ -5,12 +5,19 @@
 #include "support/OtherFileSystem.h"
 #include "support/PermissionsEnforced.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,6 +175,51 @@ TEST(WinFs, AnUnreadableFileDoesNotEndATreeCopy) {
     EXPECT_FALSE(QFileInfo::exists(rig.Path("copy/bad")));
     EXPECT_EQ(rig.messages, QStringList{"Не могу прочитать файл X:\\src\\bad"});
     EXPECT_FALSE(v.leftFs.TransferComplete()) << "a move must not delete the tree";
+}
+
+// Runs `body` on a thread of its own, serving the main thread's events meanwhile (the navigator's messages
+// are handed to it): true when it ended within a generous deadline. One that waits on the pipe past it is let
+// go by writers that come and go without waiting themselves, so that a hang fails the test and never keeps it.
+bool EndsWithoutWaitingOnThePipe(const std::function<void()> &body, const QString &pipe) {
+    std::future<void> done = std::async(std::launch::async, body);
+    const QDeadlineTimer deadline(20000);
+    const auto serveFor = [&done](std::chrono::milliseconds time) {
+        QCoreApplication::processEvents();
+        return done.wait_for(time) == std::future_status::ready;
+    };
+    while (!deadline.hasExpired())
+        if (serveFor(std::chrono::milliseconds(10)))
+            return true;
+    while (!serveFor(std::chrono::milliseconds(10))) {
+        const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    return false;
+}
+
+// A named pipe is a file that cannot be read, as an unreadable file is: the tree copy names it and copies the
+// rest, the text view names it, and neither waits for a writer to come.
+TEST(WinFs, APipeIsAFileThatCannotBeRead) {
+    LocalRig rig;
+    rig.Write("src/a.txt", "A");
+    rig.Write("src/z.txt", "Z");
+    const QString pipe = rig.Path("src/pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    Views v;
+    v.leftFs.BeginTransfer();
+    EXPECT_TRUE(EndsWithoutWaitingOnThePipe([&] { v.leftFs.CopyTo("X:\\src", "X:\\copy", &v.right, 1); }, pipe));
+    EXPECT_EQ(rig.Read("copy/a.txt"), "A");
+    EXPECT_EQ(rig.Read("copy/z.txt"), "Z") << "the files after the pipe are copied";
+    EXPECT_FALSE(QFileInfo::exists(rig.Path("copy/pipe")));
+    EXPECT_EQ(rig.messages, QStringList{"Не могу прочитать файл X:\\src\\pipe"});
+    EXPECT_FALSE(v.leftFs.TransferComplete()) << "a move must not delete the tree";
+
+    rig.messages.clear();
+    QStringList lines{"before"};
+    EXPECT_TRUE(EndsWithoutWaitingOnThePipe([&] { v.leftFs.LoadText("X:\\src\\pipe", lines); }, pipe));
+    EXPECT_EQ(rig.messages, QStringList{"Не открыт X:\\src\\pipe"});
+    EXPECT_EQ(lines, QStringList{"before"});
 }
 
 TEST(WinFs, SearchRenameTrashAndSpace) {

@@ -96,22 +96,22 @@ TEST_F(SaveRecordingAsTest, AnExistingTargetIsReplacedOnlyAfterYes) {
     EXPECT_EQ(dir.read(QStringLiteral("saved/old.rnd")), File(".rnd"));
 }
 
-// A recording replaced where one of the eight cannot be written (here a folder stands under its name)
-// keeps the older recording whole, every file of it, and says which file could not be written; nothing
-// else is left in the folder.
+// A recording replaced where one of the eight cannot be written (here a write-protected file stands under
+// its name) keeps the older recording whole, every file of it, and says which file could not be written;
+// nothing else is left in the folder.
 TEST_F(SaveRecordingAsTest, ARecordingThatCannotBeWrittenWholeLeavesTheOldOneWhole) {
     RecordTwoSteps();
     std::map<QString, QByteArray> old;
-    for (const char *extension : {".idx", ".adc", ".rnd", ".set", ".rem", ".ast", ".snc"}) {
+    for (const char *extension : {".idx", ".adc", ".rnd", ".set", ".rem", ".sst", ".ast", ".snc"}) {
         old[QLatin1String(extension)] = QByteArray("old ") + extension;
         dir.write(QStringLiteral("saved/old") + QLatin1String(extension), old[QLatin1String(extension)]);
     }
-    ASSERT_TRUE(QDir().mkdir(dir.path(QStringLiteral("saved/old.sst"))));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path(QStringLiteral("saved/old.sst"))).constData(), 0444), 0);
     chosen = {dir.path(QStringLiteral("saved/old.idx"))};
     SaveRecordingAs();
     ASSERT_FALSE(messages.empty()); // after the question about the files there, answered Yes
     EXPECT_EQ(messages.back(),
-              "Не могу открыть файл " + dir.path(QStringLiteral("saved/old.sst")) + u'\n' + FileErrorText(EISDIR));
+              "Не могу открыть файл " + dir.path(QStringLiteral("saved/old.sst")) + u'\n' + FileErrorText(EACCES));
     for (const auto &[extension, bytes] : old)
         EXPECT_EQ(dir.read(QStringLiteral("saved/old") + extension), bytes) << extension.toStdString();
     EXPECT_EQ(QDir(dir.path(QStringLiteral("saved")))
@@ -119,6 +119,90 @@ TEST_F(SaveRecordingAsTest, ARecordingThatCannotBeWrittenWholeLeavesTheOldOneWho
                   .size(),
               8);
     EXPECT_EQ(File(".idx").size(), 72) << "the recording stays in the Data folder";
+}
+
+// The eight names are the recording's own in the folder chosen, the one typed in the dialog as well as the
+// seven beside it: a link there (pointing nowhere or to a file elsewhere), a pipe or a folder is refused and
+// named before anything is written, the dialog comes again, and nothing is made or changed outside the folder.
+TEST_F(SaveRecordingAsTest, ANameThatIsNoFileInTheChosenFolderIsRefused) {
+    enum class Kind { DanglingLink, LinkToAFile, Pipe, Folder };
+    const std::pair<Kind, const char *> kinds[] = {{Kind::DanglingLink, "a link that points nowhere"},
+                                                   {Kind::LinkToAFile, "a link to a file elsewhere"},
+                                                   {Kind::Pipe, "a pipe"},
+                                                   {Kind::Folder, "a folder"}};
+    const char *extensions[] = {".idx", ".adc", ".rnd", ".set", ".rem", ".sst", ".ast", ".snc"};
+    int round = 0;
+    for (const auto &[kind, what] : kinds) {
+        for (const char *extension : extensions) {
+            SCOPED_TRACE(std::string(what) + " under " + extension);
+            const QString saved = dir.path(QStringLiteral("saved%1").arg(++round));
+            const QString outside = dir.path(QStringLiteral("outside%1").arg(round));
+            ASSERT_TRUE(QDir().mkpath(saved) && QDir().mkpath(outside));
+            dir.write(QStringLiteral("outside%1/file").arg(round), "theirs");
+            const QString planted = saved + QStringLiteral("/rec") + QLatin1String(extension);
+            const QByteArray name = QFile::encodeName(planted);
+            switch (kind) {
+            case Kind::DanglingLink:
+                ASSERT_TRUE(QFile::link(outside + QStringLiteral("/nothing"), planted));
+                break;
+            case Kind::LinkToAFile:
+                ASSERT_TRUE(QFile::link(outside + QStringLiteral("/file"), planted));
+                break;
+            case Kind::Pipe:
+                ASSERT_EQ(::mkfifo(name.constData(), 0644), 0);
+                break;
+            case Kind::Folder:
+                ASSERT_TRUE(QDir().mkdir(planted));
+                break;
+            }
+            RecordTwoSteps();
+            messages.clear();
+            requests.clear();
+            chosen = {saved + QStringLiteral("/rec.idx"), saved + QStringLiteral("/good.idx")};
+            SaveRecordingAs();
+
+            // The typed name, where something stands, was asked about by the dialog; the seven never are.
+            std::vector<QString> told;
+            if (QLatin1String(extension) == QLatin1String(".idx") && kind != Kind::DanglingLink)
+                told.push_back("Имя '" + planted + "' уже существует! Перезаписать?");
+            told.push_back("Не могу открыть файл " + planted + u'\n' +
+                           FileErrorText(kind == Kind::Folder ? EISDIR : ENOTSUP));
+            EXPECT_EQ(QStringList(messages.begin(), messages.end()).join(u'|').toStdString(),
+                      QStringList(told.begin(), told.end()).join(u'|').toStdString());
+            EXPECT_EQ(requests.size(), 2u) << "the dialog comes again";
+            EXPECT_EQ(requests.size() > 1 ? requests[1].fileName : QString(), QStringLiteral("rec.idx"));
+            EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                      QStringList{"file"});
+            EXPECT_EQ(dir.read(QStringLiteral("outside%1/file").arg(round)), QByteArray("theirs"));
+            struct stat status {};
+            ASSERT_EQ(::lstat(name.constData(), &status), 0);
+            const QFileInfo standing(planted);
+            switch (kind) {
+            case Kind::DanglingLink:
+                EXPECT_EQ(standing.symLinkTarget(), outside + QStringLiteral("/nothing"));
+                break;
+            case Kind::LinkToAFile:
+                EXPECT_EQ(standing.symLinkTarget(), outside + QStringLiteral("/file"));
+                break;
+            case Kind::Pipe:
+                EXPECT_TRUE(S_ISFIFO(status.st_mode));
+                break;
+            case Kind::Folder:
+                EXPECT_TRUE(S_ISDIR(status.st_mode) && QDir(planted).isEmpty());
+                break;
+            }
+            // The name chosen next holds the recording, and the folder nothing else of it.
+            QStringList expected{QStringLiteral("rec") + QLatin1String(extension)};
+            for (const char *each : extensions) {
+                expected << QStringLiteral("good") + QLatin1String(each);
+                EXPECT_EQ(dir.read(QStringLiteral("saved%1/good").arg(round) + QLatin1String(each)), File(each))
+                    << each;
+            }
+            expected.sort();
+            EXPECT_EQ(QDir(saved).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                      expected);
+        }
+    }
 }
 
 // On a full disk (a file-size limit as a service manager sets one, a full file system) the save names the

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <set>
 
@@ -417,6 +419,88 @@ TEST_F(PackageWorkTest, AnAcknowledgementThatCannotReplaceTheMailboxIsTold) {
     EXPECT_EQ(actions.filter(QStringLiteral("stop")).size(), 1);
     EXPECT_TRUE(LogTexts().contains(QStringLiteral("Не могу открыть файл ") + MailboxPath()))
         << LogTexts().join(u'|').toStdString();
+}
+
+// A command is carried out at most once for one writing of the mailbox. One whose acknowledgement cannot be
+// written (a mailbox the program may read but not write) is refused and told once: polled again, the same
+// writing is left alone; a later writing, of the same text too, is a command of its own, and the run goes on
+// with the next command the controlling program writes with rights the program has.
+TEST_F(PackageWorkTest, ACommandIsTakenAtMostOnceForEachWritingOfTheMailbox) {
+    const QByteArray mailbox = QFile::encodeName(dir.path(QStringLiteral("R9_307.mng")));
+    // The controlling program writes the mailbox in place, as a file the program may rewrite or not. A writing
+    // is told from the one before by the file's times: the write is made again until they show it.
+    const auto mailAnew = [&](const QByteArray &bytes, bool writable) {
+        struct stat before {};
+        const bool existed = ::stat(mailbox.constData(), &before) == 0;
+        const QDeadlineTimer deadline(10000);
+        for (;;) {
+            ::chmod(mailbox.constData(), 0644);
+            Mail(bytes);
+            ASSERT_EQ(::chmod(mailbox.constData(), writable ? 0644 : 0444), 0);
+            struct stat after {};
+            ASSERT_EQ(::stat(mailbox.constData(), &after), 0);
+            if (!existed || after.st_ino != before.st_ino || after.st_ctim.tv_sec != before.st_ctim.tv_sec ||
+                after.st_ctim.tv_nsec != before.st_ctim.tv_nsec)
+                return;
+            ASSERT_FALSE(deadline.hasExpired()) << "the file's times never changed";
+            QThread::msleep(1);
+        }
+    };
+    const QString refusal = QStringLiteral(" не выполнена: программа не может записать в файл команд отметку о приеме "
+                                           "(NONE). Управляющая программа должна разрешить программе запись в этот "
+                                           "файл и записать команду заново");
+    enum class Then { SameWritingPolledAgain, SameTextWrittenAnew, NewCommand };
+    struct Case {
+        bool writable;
+        Then then;
+        QStringList actions;
+        QStringList refused; // the commands told as refused, in turn
+    };
+    const Case cases[] = {
+        {true, Then::SameWritingPolledAgain, {"save:once"}, {}},
+        {true, Then::SameTextWrittenAnew, {"save:once", "save:once"}, {}},
+        {true, Then::NewCommand, {"save:once", "stop"}, {}},
+        {false, Then::SameWritingPolledAgain, {}, {"SAVE_PRT"}},
+        {false, Then::SameTextWrittenAnew, {}, {"SAVE_PRT", "SAVE_PRT"}},
+        {false, Then::NewCommand, {}, {"SAVE_PRT", "STOP_R9"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.writable ? "writable" : "not writable") + ", then " + std::to_string(int(c.then)));
+        auto work = Controller({"CONFIG_NAME=" + dir.path(QStringLiteral("b.cfg"))});
+        work->Start();
+        QFile::remove(dir.path(QStringLiteral("R9_307.msg")));
+        actions.clear();
+        const auto poll = [&] {
+            const PermissionsEnforced enforced;
+            for (int times = 0; times < 3; ++times)
+                work->PollCommandFile();
+        };
+        mailAnew("SAVE_PRT=once\r\n", c.writable);
+        poll();
+        if (c.then == Then::SameTextWrittenAnew)
+            mailAnew("SAVE_PRT=once\r\n", c.writable);
+        else if (c.then == Then::NewCommand)
+            mailAnew("STOP_R9\r\n", c.writable);
+        poll();
+        EXPECT_EQ(actions, c.actions);
+        QStringList told;
+        for (const QString &command : c.refused)
+            told << "Получена команда " + command << "Не могу открыть файл " + MailboxPath()
+                 << QStringLiteral("Нет прав на запись") << "Команда " + command + refusal;
+        if (c.writable) {
+            EXPECT_EQ(dir.read(QStringLiteral("R9_307.mng")), MailboxAcknowledgement());
+            EXPECT_EQ(LogTexts().filter(QStringLiteral("Не могу")), QStringList());
+        } else {
+            EXPECT_EQ(LogTexts(), told);
+            EXPECT_NE(dir.read(QStringLiteral("R9_307.mng")), MailboxAcknowledgement());
+            // The next command written with rights the program has is taken.
+            mailAnew("START_R9\r\n", true);
+            poll();
+            EXPECT_EQ(actions, QStringList{"start"});
+            EXPECT_EQ(dir.read(QStringLiteral("R9_307.mng")), MailboxAcknowledgement());
+        }
+        QFile::remove(dir.path(QStringLiteral("R9_307.mng")));
+    }
 }
 
 // The previous run's log goes as soon as batch control is taken on, not when the schedule is read: what the

@@ -9,6 +9,7 @@ import errno
 import functools
 import locale
 import os
+import pwd
 import re
 import shutil
 import subprocess
@@ -516,6 +517,68 @@ def mailbox_names(folder):
         "Получена команда NEW_CFG", "Загружена конфигурация " + config,
         "Получена команда CLOSE", "Закрытие программы.",
     ], "log")
+
+
+REFUSED_UNACKNOWLEDGED = ("Команда SAVE_PRT не выполнена: программа не может записать в файл команд отметку о приеме "
+                          "(NONE). Управляющая программа должна разрешить программе запись в этот файл и записать "
+                          "команду заново")
+
+
+def unwritable_mailbox(folder):
+    """The controlling program writes SAVE_PRT into the mailbox as its own file, which the program (run as
+    another user) may read but not write: the command is refused, told once with its cause and what to do,
+    and not taken again at the next polls of that writing; no entry is made. The next command, written with
+    rights the program has, is taken. Needs root and setpriv; skipped without them."""
+    nobody = pwd.getpwnam("nobody") if os.geteuid() == 0 and shutil.which("setpriv") else None
+    if nobody is None:
+        print("skip unwritable_mailbox: running the program as another user needs root and setpriv")
+        return
+
+    class RunAsNobody(Run):
+        """The controlling program writes a file of the run as the program's user's, or as its own."""
+
+        def write(self, name, data, writable=True):
+            temporary = self.path(name + ".part")
+            with open(temporary, "wb") as f:
+                f.write(data)
+            if writable:
+                os.chown(temporary, nobody.pw_uid, nobody.pw_gid)
+            os.replace(temporary, self.path(name))
+
+    # The other user reaches the case's folders through the suite's own.
+    os.chmod(os.path.dirname(folder), 0o711)
+    program, results = os.path.join(folder, "program"), os.path.join(folder, "out")
+    config = os.path.join(program, "Config", "line3.cfg")
+    os.makedirs(os.path.dirname(config))
+    os.makedirs(results)
+    shutil.copy(os.path.join(FIXTURES, "batch", "line3.cfg"), config)
+    for top, folders, names in os.walk(folder):
+        for name in [top, *(os.path.join(top, n) for n in folders + names)]:
+            os.chown(name, nobody.pw_uid, nobody.pw_gid)
+    contents = os.path.join(results, CONTENTS_PAGE)
+    entries = lambda: len(re.findall(r'<A NAME="', page_text(results, CONTENTS_PAGE))) if os.path.exists(contents) else 0
+    run = RunAsNobody(program, ["TIME_PERIOD_MS=100", "CONFIG_NAME = " + config, "RESULT_PATH = " + results],
+                      wrapper=["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}", "--clear-groups"])
+    try:
+        run.wait_for(lambda: run.log()[:1] == ["Загружена конфигурация " + config], "the configuration's log line")
+        run.command("START_R9")
+        time.sleep(1.0)  # a few blocks
+        run.write("R9_307.mng", b"SAVE_PRT=once\r\n", writable=False)
+        run.wait_for(lambda: "Нет прав на запись" in run.log(), "the failure told")
+        time.sleep(1.0)  # ten more polls of the same writing
+        log = run.log()
+        taken = log.index("Получена команда SAVE_PRT")
+        expect_equal(log[taken:], ["Получена команда SAVE_PRT", "Не могу открыть файл " + run.path("R9_307.mng"),
+                                   "Нет прав на запись", REFUSED_UNACKNOWLEDGED], "the refusal told once")
+        expect_equal((run.read("R9_307.mng"), entries()), (b"SAVE_PRT=once\r\n", 0), "the mailbox and the entries")
+        save_entry(run, "later", contents)
+        expect_equal(entries(), 1, "the entries after the next SAVE_PRT")
+        run.command("STOP_R9")
+        run.command("CLOSE")
+        expect_equal(run.finish()[-1:], ["Закрытие программы."], "the log's last line")
+    finally:
+        run.kill()
+    check_protocol_folder(results, "later")
 
 
 def missing_instrument(folder):
@@ -1232,7 +1295,7 @@ def two_program_folders(folder):
 
 CASES = [remote_pair, pairing_in_a_series_wait, pairing_during_an_own_row, own_entry_while_paired_in_a_pause, lost_pairing, config_run, scenario_break, scenario_on_the_simulated_instrument, scenario_run, schedule_faults, mailbox_names, missing_instrument, modal_watch,
          default_configuration_rows, commands_during_a_run, break_between_runs, series_of_three, commands_in_the_wait,
-         fault_in_a_series_wait,
+         fault_in_a_series_wait, unwritable_mailbox,
          work_folder_as_result_folder, unfiled_protocol_without_result_path,
          same_second_entries, huge_row_count, repeated_loads,
          damaged_scenario, start_without_rows, file_size_limit, folder_sync_failure, damaged_configuration,
