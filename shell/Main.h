@@ -371,6 +371,9 @@ private:
     void CreateFolders();
     QWidget *ShowRegistryWindow(QPointer<QWidget> &slot, const WindowFactory &factory, int index, int tag);
     void BringUp(QWidget *window);
+    // Runs `work`, which opens or closes several child windows, with each keeping its own state: none
+    // becomes maximised for having become active after a maximised one.
+    void KeepingChildStates(const std::function<void()> &work);
     void PlaceBands();
     // Widens a band of the control bar to its contents; the bands right of it in its row move along.
     void FitBand(QToolBar *band);
