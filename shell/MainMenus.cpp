@@ -696,7 +696,6 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
                 ChooseLater(LB1->currentRow());
                 return true;
             }
-            ListKeyFlag = true;
             return false;
         }
         if (event->type() == QEvent::MouseButtonRelease &&
