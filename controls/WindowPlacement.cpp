@@ -198,7 +198,10 @@ void BringFormToFront(QWidget *form, bool activate) {
     if (widget->isMinimized())
         widget->showNormal();
     widget->show();
-    form->show();
+    // A form shown for the first time may come back minimised from its placement store: its frame is an
+    // icon then, and the form inside stays hidden until the user opens the icon.
+    if (!widget->isMinimized())
+        form->show();
     KeepFormReachable(form);
     auto *sub = qobject_cast<QMdiSubWindow *>(widget);
     QWidget *top = widget->window();

@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -108,14 +107,14 @@ TForm_Txt::TForm_Txt(const QString &iniFileName, QWidget *parent)
     }
     connect(Btn_Send, &QPushButton::clicked, this, &TForm_Txt::Btn_SendClick);
 
+    // The placement is restored when the window is first shown, by then in its frame in the main window,
+    // so that its frame takes the stored rectangle and state.
     FormStorage1 = new TFormStorage(this);
     FormStorage1->setObjectName(QStringLiteral("FormStorage1"));
-    FormStorage1->SetActive(false);
     FormStorage1->SetIniFileName(iniFileName);
     FormStorage1->SetIniSection(windowTitle());
     FormStorage1->SetStoredProps({QStringLiteral("RE_Get.Height")});
     FormStorage1->OnRestorePlacement = [this] { FormStorage1RestorePlacement(); };
-    FormStorage1->RestoreFormPlacement();
     FormStorage1RestorePlacement();
     FitOnMaximize(this);
 }
@@ -193,9 +192,4 @@ void TForm_Txt::N2Click() {
 
 void TForm_Txt::N3Click() {
     RE_Send->paste();
-}
-
-void TForm_Txt::closeEvent(QCloseEvent *event) {
-    FormStorage1->SaveOnClose();
-    QWidget::closeEvent(event);
 }

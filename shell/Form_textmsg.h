@@ -43,9 +43,6 @@ public slots:
     void N2Click();
     void N3Click();
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     void FormStorage1RestorePlacement();
     // A header line " hh:mm " + who in bold, then the text in plain type, both in the colour.

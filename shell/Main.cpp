@@ -253,7 +253,6 @@ void TMainForm::FormCreate() {
         QStringLiteral("Menu_MTTS.Tag"),
         QStringLiteral("Menu_TimeDiag.Tag"),
     });
-    ListKeyFlag = false;
     InitDeviceSettings();
     StopRequest = false;
     InitProtocolFiles();

@@ -168,7 +168,6 @@ public:
     TPowerWatchState PowerWatch;
     int PowerReadPhase = 0;
     int ActiveListPanel = -1;
-    bool ListKeyFlag = false;
     int ListCloseCountdown = 0;
 
     // Start-up and shutdown.
@@ -371,9 +370,16 @@ private:
     void CreateFolders();
     QWidget *ShowRegistryWindow(QPointer<QWidget> &slot, const WindowFactory &factory, int index, int tag);
     void BringUp(QWidget *window);
+    // Runs `work`, which opens or closes several child windows, with each keeping its own state: none
+    // becomes maximised for having become active after a maximised one.
+    void KeepingChildStates(const std::function<void()> &work);
     void PlaceBands();
+    void WatchBandContents();
+    // The width of the pages: the widest page band, or the tabs when they are wider.
+    int PagesWidth() const;
     // Widens a band of the control bar to its contents; the bands right of it in its row move along.
     void FitBand(QToolBar *band);
+    void ResizeBand(QWidget *band, int width);
     void KeepBandsInBar();
     QAction *ItemByName(const QString &name) const;
     // The controls that a message on the line and a scenario run both lock, each enabled while neither

@@ -106,39 +106,43 @@ void TMainForm::RestoreLayout() {
     StatusBar2->SetPanelText(
         0, ini.ReadString(section, QStringLiteral("USB-port"), LoadStr(460) + QStringLiteral(" Нет")));
 
-    for (int i = 0; i < BaseParWindowCount; ++i)
-        if (ini.ReadInteger(section, IndexedKey("Form_BaseParam", i), 0)) {
-            CurrentIndex = i;
-            ShowBaseParWindow();
-        }
-    for (int i = 0; i < MeasParWindowCount; ++i)
-        if (ini.ReadInteger(section, IndexedKey("Form_MeasParam", i), 0)) {
-            CurrentIndex = i;
-            ShowMeasParWindow();
-        }
-    for (int i = 0; i < GraphWindowCount; ++i)
-        if (ini.ReadInteger(section, IndexedKey("Form_Graph", i), 0)) {
-            CurrentIndex = i;
-            ShowGraphWindow();
-        }
-    if (ini.ReadInteger(section, QStringLiteral("Form_MaskEdit"), 0))
-        N_MasksClick(this);
-    if (ini.ReadInteger(section, QStringLiteral("Form_SetDev"), 0))
-        ShowRegistryWindow(Form_SetDev, WindowFactories.SetDev, 0, SetDevTag);
-    if (ini.ReadInteger(section, QStringLiteral("Form_Txt"), 0))
-        ShowTextMessageWindow();
-    if (ini.ReadInteger(section, QStringLiteral("Form_Settings"), 0))
-        ShowRegistryWindow(Form_Settings, WindowFactories.Settings, 0, SettingsTag);
-    if (ini.ReadInteger(section, QStringLiteral("Form_Scenario"), 0))
-        N_ScenarClick();
-    if (ini.ReadInteger(section, QStringLiteral("Form_Power"), 0))
-        Button_PowerClick();
+    // The windows open again each in the state it was left in, however many of them there are.
+    KeepingChildStates([&] {
+        for (int i = 0; i < BaseParWindowCount; ++i)
+            if (ini.ReadInteger(section, IndexedKey("Form_BaseParam", i), 0)) {
+                CurrentIndex = i;
+                ShowBaseParWindow();
+            }
+        for (int i = 0; i < MeasParWindowCount; ++i)
+            if (ini.ReadInteger(section, IndexedKey("Form_MeasParam", i), 0)) {
+                CurrentIndex = i;
+                ShowMeasParWindow();
+            }
+        for (int i = 0; i < GraphWindowCount; ++i)
+            if (ini.ReadInteger(section, IndexedKey("Form_Graph", i), 0)) {
+                CurrentIndex = i;
+                ShowGraphWindow();
+            }
+        if (ini.ReadInteger(section, QStringLiteral("Form_MaskEdit"), 0))
+            N_MasksClick(this);
+        if (ini.ReadInteger(section, QStringLiteral("Form_SetDev"), 0))
+            ShowRegistryWindow(Form_SetDev, WindowFactories.SetDev, 0, SetDevTag);
+        if (ini.ReadInteger(section, QStringLiteral("Form_Txt"), 0))
+            ShowTextMessageWindow();
+        if (ini.ReadInteger(section, QStringLiteral("Form_Settings"), 0))
+            ShowRegistryWindow(Form_Settings, WindowFactories.Settings, 0, SettingsTag);
+        if (ini.ReadInteger(section, QStringLiteral("Form_Scenario"), 0))
+            N_ScenarClick();
+        if (ini.ReadInteger(section, QStringLiteral("Form_Power"), 0))
+            Button_PowerClick();
 
-    const int activeTag = ini.ReadInteger(section, QStringLiteral("ActiveMDIChild_Tag"), 0);
-    if (activeTag != 0)
-        for (QWidget *child : MdiChildren())
-            if (WindowTag(child) == activeTag)
-                BringUp(child);
+        // The window that was active becomes so again in the state it was left in: an icon stays an icon.
+        const int activeTag = ini.ReadInteger(section, QStringLiteral("ActiveMDIChild_Tag"), 0);
+        if (activeTag != 0)
+            for (QWidget *child : MdiChildren())
+                if (WindowTag(child) == activeTag)
+                    MdiArea->setActiveSubWindow(SubWindowOf(child));
+    });
 
     const std::pair<const char *, QToolBar *> bands[] = {{"ToolBar_Error", ToolBar_Error},
                                                          {"ToolBar_SelfMeter", ToolBar_SelfMeter},

@@ -372,6 +372,13 @@ void TMainForm::BringUp(QWidget *window) {
     BringFormToFront(window);
 }
 
+void TMainForm::KeepingChildStates(const std::function<void()> &work) {
+    const bool kept = MdiArea->testOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    MdiArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
+    work();
+    MdiArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, kept);
+}
+
 QWidget *TMainForm::ShowRegistryWindow(QPointer<QWidget> &slot, const WindowFactory &factory, int index, int tag) {
     if (slot) {
         BringUp(slot);
@@ -638,10 +645,14 @@ void TMainForm::NRollUpClick() {
         sub->showNormal();
 }
 
+// Each window keeps the state it had for its placement store: the one that becomes active as another
+// closes does not take over a maximised state.
 void TMainForm::NCloseClick() {
     const QList<QMdiSubWindow *> subs = MdiArea->subWindowList(QMdiArea::CreationOrder);
-    for (auto it = subs.rbegin(); it != subs.rend(); ++it)
-        (*it)->close();
+    KeepingChildStates([&subs] {
+        for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+            (*it)->close();
+    });
 }
 
 bool TMainForm::FormShortCut(int key, Qt::KeyboardModifiers modifiers) {
@@ -685,7 +696,6 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
                 ChooseLater(LB1->currentRow());
                 return true;
             }
-            ListKeyFlag = true;
             return false;
         }
         if (event->type() == QEvent::MouseButtonRelease &&

@@ -28,9 +28,9 @@ void TMainForm::InstallRecordingServices() {
     DataCommandServices().CreatePlayForm = [this](const QString &caption, const QString &base) -> QWidget * {
         auto *bar = new TPlayForm(caption, base, this);
         // Its bottom on the window's own status bar; asking the main window for Qt's status bar would
-        // add an empty one below it.
-        bar->PlaceAbove(geometry().adjusted(0, 0, 0, -StatusBar2->height()));
+        // add an empty one below it. Placed once shown, when the window system's frame around it is known.
         bar->show();
+        bar->PlaceAbove(geometry().adjusted(0, 0, 0, -StatusBar2->height()));
         return bar;
     };
 

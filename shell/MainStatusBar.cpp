@@ -349,8 +349,7 @@ void TMainForm::LB1Choose(int index) {
         if (!WarnRemoteParamChange())
             return;
         StatusBar2->SetPanelText(1, chosen);
-        if (!ListKeyFlag)
-            StatusBar2->FitPanel(1);
+        StatusBar2->FitPanel(1);
         const double F = TextToDouble(QString(chosen).remove(LoadStr(415)).trimmed(), s.MaxFrequency);
         if (float(F) != s.MaxFrequency && ApplySampleRate(true)) {
             s.Mode |= 0x101;
@@ -360,8 +359,7 @@ void TMainForm::LB1Choose(int index) {
         }
     } else {
         StatusBar2->SetPanelText(panel, chosen);
-        if (!ListKeyFlag)
-            StatusBar2->FitPanel(panel);
+        StatusBar2->FitPanel(panel);
         if (panel == 2 && index != s.ConnectionType) {
             GenCalibrationMode = 1;
             PreviousConnectionType = s.ConnectionType;

@@ -6,6 +6,7 @@
 #include "shell/MainImages.h"
 #include "shell/StatusBar2.h"
 
+#include <QEvent>
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QSplitter>
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 
 namespace {
@@ -28,6 +30,24 @@ QToolBar *NewBand(QWidget *parent, const char *name) {
     bar->setFloatable(false);
     return bar;
 }
+
+// Calls `fit` whenever the layout of the band asks for another size: a caption, an icon or a counter's
+// digits that changed, a button shown or hidden.
+class BandContentsWatch : public QObject {
+public:
+    BandContentsWatch(QWidget *band, std::function<void()> fit) : QObject(band), fit_(std::move(fit)) {
+        band->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::LayoutRequest)
+            fit_();
+        return false;
+    }
+
+private:
+    std::function<void()> fit_;
+};
 
 QTimer *NewTimer(QObject *parent, const char *name, int interval) {
     auto *timer = new QTimer(parent);
@@ -76,6 +96,7 @@ void TMainForm::BuildControls() {
     BuildViewMenus();
     BuildTimers();
     PlaceBands();
+    WatchBandContents();
     resize(1024, 700);
 }
 
@@ -168,11 +189,8 @@ void TMainForm::BuildPages() {
 void TMainForm::PlaceBands() {
     for (QToolBar *band : {ToolBar_Menu, ToolBar_SelfGen, ToolBar_SelfMeter, ToolBar_Error})
         band->resize(band->sizeHint());
-    int pageWidth = PageControl1->tabBar()->sizeHint().width() + 8;
-    for (QToolBar *page : {ToolBar_Start, ToolBar_FormView, ToolBar_Scale, ToolBar_Cursor})
-        pageWidth = std::max(pageWidth, page->sizeHint().width() + 8);
     ToolBar_Menu->move(0, 0);
-    PageControl1->setGeometry(ToolBar_Menu->width() + 8, 0, pageWidth, PageControl1->sizeHint().height());
+    PageControl1->setGeometry(ToolBar_Menu->width() + 8, 0, PagesWidth(), PageControl1->sizeHint().height());
     const int row = std::max(ToolBar_Menu->height(), PageControl1->height()) + 2;
     ToolBar_SelfGen->move(0, row);
     ToolBar_SelfMeter->move(ToolBar_SelfGen->width() + 4, row);
@@ -180,11 +198,34 @@ void TMainForm::PlaceBands() {
     ControlBar1->setFixedHeight(row + ToolBar_SelfGen->height() + 2);
 }
 
+int TMainForm::PagesWidth() const {
+    int width = PageControl1->tabBar()->sizeHint().width() + 8;
+    for (QToolBar *page : {ToolBar_Start, ToolBar_FormView, ToolBar_Scale, ToolBar_Cursor})
+        width = std::max(width, page->sizeHint().width() + 8);
+    return width;
+}
+
+// Each band is refitted when what it shows changes: the bands of the bar to their contents, the bands of
+// the pages to their buttons and the pages to the widest of them.
+void TMainForm::WatchBandContents() {
+    for (QToolBar *band : {ToolBar_Menu, ToolBar_SelfGen, ToolBar_SelfMeter, ToolBar_Error})
+        new BandContentsWatch(band, [this, band] { ResizeBand(band, band->sizeHint().width()); });
+    for (QToolBar *page : {ToolBar_Start, ToolBar_FormView, ToolBar_Scale, ToolBar_Cursor})
+        new BandContentsWatch(page, [this, page] {
+            FitToolBarWidth(page);
+            ResizeBand(PageControl1, PagesWidth());
+        });
+}
+
 void TMainForm::FitBand(QToolBar *band) {
-    const int oldRight = band->x() + band->width();
     // A band that was never shown keeps the size hint of its first captions until its layout is told.
     band->layout()->invalidate();
-    band->resize(band->sizeHint().width(), band->height());
+    ResizeBand(band, band->sizeHint().width());
+}
+
+void TMainForm::ResizeBand(QWidget *band, int width) {
+    const int oldRight = band->x() + band->width();
+    band->resize(width, band->height());
     const int shift = band->x() + band->width() - oldRight;
     if (shift == 0)
         return;

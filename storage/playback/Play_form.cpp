@@ -1,6 +1,7 @@
 #include "storage/playback/Play_form.h"
 
 #include "controls/Radiogroup_border.h"
+#include "controls/WindowPlacement.h"
 #include "engine/EngineBuffers.h"
 #include "engine/TimeSeries.h"
 #include "link/connection/ConnectionServices.h"
@@ -107,7 +108,9 @@ TPlayForm::TPlayForm(const QString &caption, const QString &baseName, QWidget *o
 }
 
 void TPlayForm::PlaceAbove(const QRect &area) {
-    move(area.x() + area.width() - 20 - width(), area.y() + area.height() - height());
+    const QRect frame = frameGeometry();
+    move(area.x() + area.width() - 20 - frame.width(), area.y() + area.height() - frame.height());
+    KeepFormReachable(this);
 }
 
 // A bar destroyed with its owner ends the playback without the closing work, which needs the owner.
@@ -222,7 +225,12 @@ void TPlayForm::Button1Click() {
     const bool expand = Button1->text() == QStringLiteral(">>");
     RG1->setVisible(expand);
     Button1->setText(expand ? QStringLiteral("<<") : QStringLiteral(">>"));
+    // The bar keeps its bottom edge, so that the options open upwards from the status bar and close
+    // back onto it, and stays whole on the screen either way.
+    const int grown = sizeHint().height() - height();
     setFixedHeight(sizeHint().height());
+    move(pos() - QPoint(0, grown));
+    KeepFormReachable(this);
 }
 
 void TPlayForm::RG1Click() {

@@ -26,7 +26,8 @@ public:
     // Creates the playback of BaseName: 0 started, 1 a file failed to open (reported).
     int StartPlayback();
     void ShowOptions();
-    // Puts the bar at the bottom right of `area` (screen coordinates), 20 pixels from its right edge.
+    // Puts the bar at the bottom right of `area` (screen coordinates), 20 pixels from its right edge, within
+    // the screen.
     void PlaceAbove(const QRect &area);
 
     void Button_StartClick();

@@ -4,6 +4,7 @@
 #include "engine/evaluation/PointVerdicts.h"
 #include "shell/StatusBar2.h"
 #include "support/PackedValue.h"
+#include "support/WaitUntil.h"
 
 #include <QEventLoop>
 #include <QImage>
@@ -308,3 +309,38 @@ TEST_F(MainWindowTest, APowerFaultOfABatchRunIsAMessageThatEndsTheRun) {
     EXPECT_EQ(logged[0].batchCode, -5);
     EXPECT_EQ(logged[0].batchLogSource, 0);
 }
+
+namespace {
+
+// A choice made with the keys (the arrows move the selection, Enter takes it) fits its panel to the chosen
+// text as a click does: the frequency and the connection type, the widest item of each, and again after
+// an earlier choice by keys.
+TEST_F(MainWindowTest, AChoiceMadeWithTheKeysFitsItsPanel) {
+    TMainForm &form = Start();
+    form.show();
+    for (const int panel : {2, 1, 2}) {
+        SCOPED_TRACE(panel);
+        form.OpenStatusList(panel);
+        ASSERT_NE(form.LB1, nullptr);
+        int widest = 0;
+        for (int row = 0; row < form.LB1->count(); ++row)
+            if (form.StatusBar2->FittedWidth(form.LB1->item(row)->text()) >
+                form.StatusBar2->FittedWidth(form.LB1->item(widest)->text()))
+                widest = row;
+        const QString chosen = form.LB1->item(widest)->text();
+        ASSERT_NE(form.StatusBar2->PanelText(panel), chosen);
+        while (form.LB1->currentRow() != widest)
+            QTest::keyClick(form.LB1, form.LB1->currentRow() < widest ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(form.LB1, Qt::Key_Return);
+        ASSERT_TRUE(WaitUntil([&] { return form.StatusBar2->PanelText(panel) == chosen; }));
+        EXPECT_EQ(form.StatusBar2->PanelWidth(panel), form.StatusBar2->FittedWidth(chosen));
+        form.CloseStatusList();
+        // The next round of the connection types starts from a narrow panel.
+        if (panel == 2) {
+            form.StatusBar2->SetPanelText(2, QStringLiteral("x"));
+            form.StatusBar2->FitPanel(2);
+        }
+    }
+}
+
+} // namespace

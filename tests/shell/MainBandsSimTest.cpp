@@ -1,0 +1,76 @@
+#include "MainFixture.h"
+#include "SimulatedInstrument.h"
+#include "support/QStringPrinting.h"
+#include "support/Screenshot.h"
+
+#include "link/InstrumentIdent.h"
+#include "shell/StatusBar2.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+// What of a band or panel is cut: each shown control of the control bar's bands narrower than its
+// contents or pushed out of its band, and each status panel narrower than its text.
+QStringList CutContents(TMainForm &form) {
+    QStringList cut;
+    for (QToolBar *band : form.ControlBar1->findChildren<QToolBar *>()) {
+        if (!band->isVisibleTo(form.ControlBar1))
+            continue;
+        for (QAction *action : band->actions()) {
+            QWidget *control = band->widgetForAction(action);
+            if (!control || !action->isVisible())
+                continue;
+            const QString name = band->objectName() + '.' + control->objectName();
+            if (!control->isVisible() || !band->rect().contains(control->geometry()))
+                cut << name + QStringLiteral(" outside its band");
+            else if (control->width() < control->sizeHint().width())
+                cut << name + QStringLiteral(" %1 < %2").arg(control->width()).arg(control->sizeHint().width());
+        }
+    }
+    TStatusBar2 &bar = *form.StatusBar2;
+    for (int panel : {0, 1, 2})
+        if (bar.PanelRect(panel).width() < bar.FittedWidth(bar.PanelText(panel)))
+            cut << QStringLiteral("status panel %1").arg(panel);
+    return cut;
+}
+
+class BandsSimTest : public MainWindowTest {};
+
+// The first power reading of a measurement gives "Питание" its plug or battery; its band and every other
+// band grow with what they show, so that the measurement time beside it and the counters stay whole, and
+// the bands of the row move aside for it.
+TEST_F(BandsSimTest, NoBandIsCutOnceThePowerIsRead) {
+    Instrument();
+    dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
+    TMainForm &form = Start();
+    form.resize(1024, 700);
+    form.show();
+    QApplication::processEvents();
+    ASSERT_EQ(CutContents(form), QStringList());
+    ASSERT_TRUE(form.Button_Power->icon().isNull());
+    form.StatusBar2->SetPanelText(0, QStringLiteral("R-9"));
+    form.Button_Start->click();
+    ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return !form.Button_Power->icon().isNull(); }));
+    ASSERT_TRUE(WaitUntil([&] { return form.Panel_Time->text() != QStringLiteral("00:00:00"); }));
+    QApplication::processEvents();
+    SaveScreenshot(form, QStringLiteral("bands_after_power_reading"));
+    EXPECT_EQ(CutContents(form), QStringList());
+    const QRect power = form.StatusBar2->PanelRect(4);
+    EXPECT_GE(power.width(), form.ImageLists.ImageList_Power.Image(form.PowerWatch.BatteryIcon).width() + 2);
+    // The bands of the row stand apart.
+    const QList<QToolBar *> bands = form.ControlBar1->findChildren<QToolBar *>(Qt::FindDirectChildrenOnly);
+    for (QToolBar *a : bands)
+        for (QToolBar *b : bands)
+            if (a != b && a->isVisible() && b->isVisible())
+                EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                    << a->objectName().toStdString() << " on " << b->objectName().toStdString();
+    EXPECT_TRUE(form.StopMeasurement(QString(), false));
+}
+
+} // namespace
