@@ -227,6 +227,9 @@ private:
     void ContinueFrom(int row, ScenarioPhase was);
     // The run has ended (after its last row, or where it stood): its summary, then `next`.
     void EndRun(ScenarioPhase next);
+    // Rows a run left behind it (ended, or continued elsewhere) take the state they ended in: no row shows
+    // a countdown or another step of a run that no longer measures it.
+    void SettleRowsLeft();
     bool SeriesGoesOn() const;
     bool BeginRun();
     void BeginRow();

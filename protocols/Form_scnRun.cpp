@@ -73,6 +73,27 @@ ParamResult SnapshotEntry(const TProtocolSnapshot &holder, int index) {
     return entry;
 }
 
+// The state a row ends in when the run leaves it where it stands: one that had all its results and only
+// waited for the link to go down is done, one whose link failed has no connection, and one under way
+// (loading, counting down, waiting for the peer) has no results. Final states and rows not begun stay.
+int16_t EndedRowState(int16_t state) {
+    switch (state) {
+    case 6:
+        return 3;
+    case -12:
+        return -2;
+    case 1:
+    case 7:
+    case 4:
+    case 2:
+    case 5:
+    case -6:
+        return -1;
+    default:
+        return state;
+    }
+}
+
 QString PageReference(int page) {
     return ProtocolFileNames[std::size_t(page)] + u'#' + ProtocolPageStamp;
 }
@@ -121,6 +142,7 @@ bool TForm_Scenario::Apply(ScenarioEvent event, int row) {
         ContinueFrom(row, was);
         return true;
     case ScenarioAction::EndRun:
+        SettleRowsLeft();
         if (event == ScenarioEvent::ContinueSummary)
             ShowSummary();
         EndRun(move.Next);
@@ -194,6 +216,7 @@ void TForm_Scenario::EndSeries(ScenarioPhase next) {
     // A peer still asked for its results would answer into no row: the link goes down with the run.
     if (ScenarioRunState().Phase == ScenarioPhase::WaitingPeer)
         BreakLink();
+    SettleRowsLeft();
     EnterPhase(next);
     // The pages the run or its series wrote are filed now, together.
     FileSeries();
@@ -333,9 +356,26 @@ void TForm_Scenario::ContinueFrom(int row, ScenarioPhase was) {
         SendCommand();
     }
     const bool pausedBefore = s.Rows[std::size_t(row)].State == 13;
-    ResetRowResults(row);
+    // The rows from this one on are measured again, as in a first pass: until each has, it counts in no
+    // verdict and the summary stays that of a run under way. A row before it that the run left unfinished
+    // ends where it stood.
+    for (int later = row; later < s.RowCount(); ++later)
+        ResetRowResults(later);
+    SettleRowsLeft();
     if (pausedBefore)
         s.Rows[std::size_t(row)].State = 13;
+}
+
+void TForm_Scenario::SettleRowsLeft() {
+    TScenarClass &s = *CurrentScenario;
+    for (int index = 0; index < s.RowCount(); ++index) {
+        int16_t &state = s.Rows[std::size_t(index)].State;
+        const int16_t ended = EndedRowState(state);
+        if (ended == state)
+            continue;
+        state = ended;
+        ShowRowState(index);
+    }
 }
 
 void TForm_Scenario::UpdateRunLocks() {
