@@ -151,6 +151,10 @@ bool TForm_Scenario::Apply(ScenarioEvent event, int row) {
         EnterPhase(move.Next);
         return true;
     case ScenarioAction::EndSeries:
+        // A run stopped where it stands leaves its grid: the rows it left end there. A window that closes or
+        // takes another scenario shows them no more.
+        if (move.Next == ScenarioPhase::Finished)
+            SettleRowsLeft();
         EndSeries(move.Next);
         // Under batch control a run or series that the measurement's stop ended (STOP_R9 or a fault of the
         // instrument) says so in the log, and the program closes as at the scenario's end.
@@ -216,7 +220,6 @@ void TForm_Scenario::EndSeries(ScenarioPhase next) {
     // A peer still asked for its results would answer into no row: the link goes down with the run.
     if (ScenarioRunState().Phase == ScenarioPhase::WaitingPeer)
         BreakLink();
-    SettleRowsLeft();
     EnterPhase(next);
     // The pages the run or its series wrote are filed now, together.
     FileSeries();
