@@ -142,7 +142,8 @@ public:
     void FillRow(int row);
     void ClearGrid();
     void DeleteCurrentRow();
-    void ShowRowState(int row);
+    // Under batch control each state shown is also a line of the log, unless `logged` is false.
+    void ShowRowState(int row, bool logged = true);
     void ShowSummary();
     void ResetSummary();
     void ClearSummaryRow();

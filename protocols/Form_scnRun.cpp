@@ -377,7 +377,9 @@ void TForm_Scenario::SettleRowsLeft() {
         if (ended == state)
             continue;
         state = ended;
-        ShowRowState(index);
+        // The batch log has told the row's steps as they came and tells how the run ended; the controlling
+        // programs read no row's end after it.
+        ShowRowState(index, false);
     }
 }
 
