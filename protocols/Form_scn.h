@@ -142,7 +142,8 @@ public:
     void FillRow(int row);
     void ClearGrid();
     void DeleteCurrentRow();
-    void ShowRowState(int row);
+    // Under batch control each state shown is also a line of the log, unless `logged` is false.
+    void ShowRowState(int row, bool logged = true);
     void ShowSummary();
     void ResetSummary();
     void ClearSummaryRow();
@@ -227,6 +228,9 @@ private:
     void ContinueFrom(int row, ScenarioPhase was);
     // The run has ended (after its last row, or where it stood): its summary, then `next`.
     void EndRun(ScenarioPhase next);
+    // Rows a run left behind it (ended, or continued elsewhere) take the state they ended in: no row shows
+    // a countdown or another step of a run that no longer measures it.
+    void SettleRowsLeft();
     bool SeriesGoesOn() const;
     bool BeginRun();
     void BeginRow();

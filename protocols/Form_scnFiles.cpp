@@ -297,7 +297,6 @@ void TForm_Scenario::FillGrid(bool withResults) {
     default:
         break;
     }
-    // The last row is read in full, so that the live tables end as its configuration leaves them.
     TConfigRowReads reads;
     for (int i = 0; i < s.RowCount(); ++i) {
         QString path = FileNameList.value(s.Rows[std::size_t(i)].ConfigIndex);
@@ -305,7 +304,7 @@ void TForm_Scenario::FillGrid(bool withResults) {
             SG->show();
             return;
         }
-        if (!ReadConfigIntoRow(path, false, i, i + 1 < s.RowCount() ? &reads : nullptr)) {
+        if (!ReadConfigIntoRow(path, false, i, &reads)) {
             SetCell(ColConfig, i + 1, QStringLiteral("Ошибка!"));
             continue;
         }

@@ -505,7 +505,7 @@ bool TForm_Scenario::ApplyFlagChange(int column, int gridRow) {
     return true;
 }
 
-void TForm_Scenario::ShowRowState(int index) {
+void TForm_Scenario::ShowRowState(int index, bool logged) {
     const int gridRow = index + 1;
     const ScenarioRow &row = CurrentScenario->Rows[std::size_t(index)];
     const QString state = StateTextOf(row.State);
@@ -518,7 +518,7 @@ void TForm_Scenario::ShowRowState(int index) {
         ShowRowControls(gridRow);
     }
     PaintRow(gridRow);
-    if (BatchMessagesDiverted())
+    if (logged && BatchMessagesDiverted())
         AppendBatchLog(0, FileNameWithoutExt(FileNameList.value(row.ConfigIndex)) + u'=' + state);
 }
 

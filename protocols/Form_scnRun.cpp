@@ -73,6 +73,27 @@ ParamResult SnapshotEntry(const TProtocolSnapshot &holder, int index) {
     return entry;
 }
 
+// The state a row ends in when the run leaves it where it stands: one that had all its results and only
+// waited for the link to go down is done, one whose link failed has no connection, and one under way
+// (loading, counting down, waiting for the peer) has no results. Final states and rows not begun stay.
+int16_t EndedRowState(int16_t state) {
+    switch (state) {
+    case 6:
+        return 3;
+    case -12:
+        return -2;
+    case 1:
+    case 7:
+    case 4:
+    case 2:
+    case 5:
+    case -6:
+        return -1;
+    default:
+        return state;
+    }
+}
+
 QString PageReference(int page) {
     return ProtocolFileNames[std::size_t(page)] + u'#' + ProtocolPageStamp;
 }
@@ -121,6 +142,7 @@ bool TForm_Scenario::Apply(ScenarioEvent event, int row) {
         ContinueFrom(row, was);
         return true;
     case ScenarioAction::EndRun:
+        SettleRowsLeft();
         if (event == ScenarioEvent::ContinueSummary)
             ShowSummary();
         EndRun(move.Next);
@@ -129,6 +151,10 @@ bool TForm_Scenario::Apply(ScenarioEvent event, int row) {
         EnterPhase(move.Next);
         return true;
     case ScenarioAction::EndSeries:
+        // A run stopped where it stands leaves its grid: the rows it left end there. A window that closes or
+        // takes another scenario shows them no more.
+        if (move.Next == ScenarioPhase::Finished)
+            SettleRowsLeft();
         EndSeries(move.Next);
         // Under batch control a run or series that the measurement's stop ended (STOP_R9 or a fault of the
         // instrument) says so in the log, and the program closes as at the scenario's end.
@@ -333,9 +359,28 @@ void TForm_Scenario::ContinueFrom(int row, ScenarioPhase was) {
         SendCommand();
     }
     const bool pausedBefore = s.Rows[std::size_t(row)].State == 13;
-    ResetRowResults(row);
+    // The rows from this one on are measured again, as in a first pass: until each has, it counts in no
+    // verdict and the summary stays that of a run under way. A row before it that the run left unfinished
+    // ends where it stood.
+    for (int later = row; later < s.RowCount(); ++later)
+        ResetRowResults(later);
+    SettleRowsLeft();
     if (pausedBefore)
         s.Rows[std::size_t(row)].State = 13;
+}
+
+void TForm_Scenario::SettleRowsLeft() {
+    TScenarClass &s = *CurrentScenario;
+    for (int index = 0; index < s.RowCount(); ++index) {
+        int16_t &state = s.Rows[std::size_t(index)].State;
+        const int16_t ended = EndedRowState(state);
+        if (ended == state)
+            continue;
+        state = ended;
+        // The batch log has told the row's steps as they came and tells how the run ended; the controlling
+        // programs read no row's end after it.
+        ShowRowState(index, false);
+    }
 }
 
 void TForm_Scenario::UpdateRunLocks() {

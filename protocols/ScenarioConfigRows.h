@@ -13,7 +13,8 @@
 // keeps its pool entry, which takes the file name (the file may be a replacement the user chose). An INI
 // configuration goes through the INI loader's scenario mode; a binary one through the version check and
 // the settings snapshot's scenario mode. False, after a message and with the scenario as it was, when a
-// binary configuration is refused or damaged or the file cannot be read.
+// binary configuration is refused or damaged or the file cannot be read. Nothing the user set changes:
+// the live settings, parameter tables and weighting stay as they were.
 // With `reads`, an INI configuration already read there for an earlier row is not read again (see
 // TConfigRowReads), and one read now is remembered there.
 class TConfigRowReads;
@@ -22,9 +23,7 @@ bool ReadConfigIntoRow(const QString &fileName, bool add, int index, TConfigRowR
 // The INI configurations read while the grid is filled. A scenario names a few configurations in many rows
 // and reading one takes a thousand keys, so within one fill each file is read once and its later rows take
 // what that read gave: the file is taken as unchanged for the moment the fill lasts, and the live settings
-// record the read started from must be unchanged too. A row that takes a remembered read reads nothing
-// into the live parameter tables; the caller reads the last row without this memo, so that the tables end
-// as that row's configuration leaves them.
+// record the read started from must be unchanged too.
 class TConfigRowReads {
 public:
     const ScenarioRowConfig *Find(const QString &fileName) const;

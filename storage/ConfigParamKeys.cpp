@@ -126,12 +126,18 @@ void WriteNorm(const ParamDescriptor &row, TCustomIniFile &ini, const QString &s
     ini.WriteInteger(section, NormKey(prefix, u" Количество шаблонов ", side), count);
 }
 
+// The value of a norm judged by a number; the row's own value where the file has none.
+float ReadNormValue(const ParamDescriptor &row, TCustomIniFile &ini, const QString &section, const QString &prefix,
+                    const NormSide &side) {
+    return ReadFinite(ini, section, NormKey(prefix, u" Значение нормы ", side),
+                      RoundFrequency(row.Settings.*side.Value));
+}
+
 void ReadNorm(ParamDescriptor &row, TCustomIniFile &ini, const QString &tableName, const QString &prefix,
               const NormSide &side, const ConfigFileNames &names) {
     const QString section = SectionOf(tableName);
     if (!JudgedByMaskFiles(row)) {
-        float &value = row.Settings.*side.Value;
-        value = ReadFinite(ini, section, NormKey(prefix, u" Значение нормы ", side), RoundFrequency(value));
+        row.Settings.*side.Value = ReadNormValue(row, ini, section, prefix, side);
         return;
     }
     // A count beyond the keys of the section cannot name that many templates: it is damaged.
@@ -253,4 +259,16 @@ void ReadParamTables(TCustomIniFile &ini, const ConfigFileNames &names) {
         for (int32_t i = 0; i < rows.RowCount; ++i)
             ReadParamRow(rows.Rows[i], ini, QString::fromUtf16(table.Name), names);
     }
+}
+
+float ReadParamLowerNorm(TCustomIniFile &ini, int32_t signalKind, int32_t row) {
+    const ParameterTable rows = ParameterTableOf(signalKind);
+    if (row < 0 || row >= rows.RowCount)
+        return 0;
+    const ParamDescriptor &descriptor = rows.Rows[row];
+    for (const ConfigParamTable &table : ConfigParamTables)
+        if (table.SignalKind == signalKind && !JudgedByMaskFiles(descriptor))
+            return ReadNormValue(descriptor, ini, SectionOf(QString::fromUtf16(table.Name)), PrefixOf(descriptor),
+                                 LowerNorm);
+    return descriptor.Settings.LowerNorm;
 }

@@ -41,6 +41,11 @@ QString LoadMaskTemplates(const ParamDescriptor &row, TCustomIniFile &ini, QStri
 void WriteParamTables(TCustomIniFile &ini, const ConfigFileNames &names);
 void ReadParamTables(TCustomIniFile &ini, const ConfigFileNames &names);
 
+// The lower norm the file gives one row of a table (by signal kind), read as ReadParamTables reads it but
+// without changing the row: the row's own norm where the file has none, or where the row is judged by
+// mask files; 0 for a row the table does not have.
+float ReadParamLowerNorm(TCustomIniFile &ini, int32_t signalKind, int32_t row);
+
 // The key the writer always writes last in a table's section: the colour of its last row; empty for a
 // section of no table.
 QString ParamTableSectionEnd(const QString &section);

@@ -17,7 +17,6 @@
 
 #include "chartlib/Chartlib.h"
 #include "engine/TimeSeries.h"
-#include "engine/catalogue/ParameterTable.h"
 #include "link/Dspio9.h"
 #include "link/Library.h"
 #include "link/connection/ConnectionServices.h"
@@ -44,6 +43,11 @@ constexpr uint32_t IdleSettingsWaitMs = 5000;
 constexpr int VersionTextLength = 19;
 
 const QString IniMarkerSection = QStringLiteral("Общие R9");
+
+// The timer rows ("Таймер,с") of the tables whose norms time a counting row of a scenario.
+constexpr int32_t SinSignalKind = 1, SinTimerRow = 17;
+constexpr int32_t MttsSignalKind = 3, MttsTimerRow = 10;
+constexpr int32_t NoiseSignalKind = 5, NoiseTimerRow = 4;
 
 // Set while a configuration is loaded. SettingsLoadState cannot guard the load: other handlers (a
 // scenario step among them) set it back to idle while the load waits with the message queue running.
@@ -253,11 +257,17 @@ void LoadConfigIni(TCustomIniFile &ini, QStringList *outOfRange) {
 }
 
 ScenarioRowConfig ReadScenarioRowConfig(TCustomIniFile &ini) {
+    // The user's settings stay in force while a row is added: the file's weighting path goes into a copy of
+    // the file-name list, its characteristic is not loaded, and the timer norms are read beside the live
+    // tables, whose norms stand where the file has none.
+    QStringList fileNames = FileNameList;
+    ConfigFileNames names = FileNames();
+    names.FileNameList = &fileNames;
     ScenarioRowConfig read{*DeviceSettings};
-    ReadConfigSettings(ini, read.Settings);
-    read.NoiseTimerNorm = ParamTableNoise[4].Settings.LowerNorm;
-    read.MttsTimerNorm = ParamTableMtts[10].Settings.LowerNorm;
-    read.SinTimerNorm = ParamTableSin[17].Settings.LowerNorm;
+    ReadDeviceSettingsKeys(ini, read.Settings, names);
+    read.NoiseTimerNorm = ReadParamLowerNorm(ini, NoiseSignalKind, NoiseTimerRow);
+    read.MttsTimerNorm = ReadParamLowerNorm(ini, MttsSignalKind, MttsTimerRow);
+    read.SinTimerNorm = ReadParamLowerNorm(ini, SinSignalKind, SinTimerRow);
     return read;
 }
 

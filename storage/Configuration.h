@@ -28,15 +28,15 @@ bool SaveConfiguration(const QString &fileName, bool askState);
 void LoadConfigIni(TCustomIniFile &ini, QStringList *outOfRange = nullptr);
 
 // What the scenario editor takes from a configuration: the settings record read over the live one, and the
-// lower norms of the timer rows of the NOISE, MTTS and SIN tables as the read left them.
+// lower norms of the timer rows of the NOISE, MTTS and SIN tables that the file gives.
 struct ScenarioRowConfig {
     TDeviceSettings Settings;
     float NoiseTimerNorm = 0;
     float MttsTimerNorm = 0;
     float SinTimerNorm = 0;
 };
-// The scenario mode of the INI loader: reads as LoadConfigIni does (the live parameter tables included)
-// and applies nothing.
+// The scenario mode of the INI loader: reads the settings and the timer norms as LoadConfigIni would, and
+// changes nothing live: the parameter tables, the weighting characteristic and its name stay the user's.
 ScenarioRowConfig ReadScenarioRowConfig(TCustomIniFile &ini);
 
 // The instrument keys into `copy` (which starts as the live record), the weighting characteristic

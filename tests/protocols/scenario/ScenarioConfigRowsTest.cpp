@@ -102,7 +102,7 @@ TEST_F(ScenarioConfigRows, RowsOfOneFillTakeAConfigurationsFirstReadWhileTheLive
     ASSERT_TRUE(ReadConfigIntoRow(counting, true, 4, &reads));
     EXPECT_EQ(CurrentScenario->Rows[4].ModeClass, 1);
     EXPECT_EQ(CurrentScenario->Rows[4].SinTimerNorm, 12.0f);
-    EXPECT_EQ(ParamTableSin[17].Settings.LowerNorm, 12.0f);
+    EXPECT_EQ(ParamTableSin[17].Settings.LowerNorm, 5.0f) << "the live table is the user's";
 }
 
 TEST_F(ScenarioConfigRows, ARefreshedRowKeepsItsPoolEntryWithTheReplacementsName) {

@@ -343,6 +343,7 @@ protected:
             ToMeasuring();
             EndRow();
             ToMeasuring();
+            Step(); // row 2 counts down
             if (from == From::WaitingPeer) {
                 DeviceSettings->ConnectState = 2;
                 Step(2);
@@ -793,6 +794,21 @@ TEST_P(ScenarioRunTable, EveryEventInEveryStateKeepsTheRules) {
         EXPECT_EQ(batch->ResultCode, Held(from) ? -5 : 0);
         EXPECT_EQ(!log.isEmpty() && log.last() == interrupted, Held(from)) << log.join(u'|').toStdString();
         EXPECT_EQ(log.count(interrupted), Held(from) ? 1 : 0);
+    }
+
+    // The rows and the summary tell where the run stands. While a run goes through its rows its summary
+    // counts no row still to be measured (a run continued in a series' wait measures the rows after the
+    // continued one again); once the run has ended, no row shows the countdown of a row it left.
+    if (form && CurrentScenario) {
+        const bool withinRun =
+            expected == R || expected == W || expected == M || (expected == U && !ScenarioRunState().BetweenRuns);
+        if (withinRun) {
+            EXPECT_NE(form->Cell(ColState, form->GridRowCount() - 1), QStringLiteral("Выполнен"));
+        } else {
+            static const QRegularExpression time(QStringLiteral("\\d\\d:\\d\\d:\\d\\d"));
+            for (int row = 0; row < CurrentScenario->RowCount(); ++row)
+                EXPECT_FALSE(StateCell(row).contains(time)) << "row " << row << ": " << StateCell(row).toStdString();
+        }
     }
 
     // A series that waits has its next run ahead: a tick now starts nothing. Continued on its summary row

@@ -423,6 +423,108 @@ TEST_P(ScenarioContinueAgain, TheSummaryTakesTheRowsAsTheyStandNow) {
 INSTANTIATE_TEST_SUITE_P(Where, ScenarioContinueAgain, testing::Values("end", "pause", "wait"),
                          [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
+// A Continue measures the rows from the continued one on again, as a first pass does: until the run has
+// ended its summary is that of a run under way, with no verdict of a row still to be measured again, through
+// a Pause or a Stop too. A run ended where it stands (Continue on the summary row after a Pause, or Stop)
+// leaves the row it was counting down with a state word, on the screen and in the filed summary.
+class ScenarioContinueFromARow : public ScenarioRun, public testing::WithParamInterface<const char *> {
+protected:
+    void SetUp() override {
+        ScenarioRun::SetUp();
+        CommentDialogAnswer = [this](TForm_Cmt &dialog) {
+            ++filings;
+            dialog.BitBtn1->click();
+        };
+    }
+    void TearDown() override {
+        CommentDialogAnswer = {};
+        ScenarioRun::TearDown();
+    }
+    // The current row from its load to its end, with these results.
+    void MeasureRow(float quality, uint8_t verdict) {
+        Step(3);
+        ASSERT_EQ(CurrentScenario->Rows[std::size_t(CurrentScenario->CurrentRow)].State, 2);
+        LocalReady(quality, verdict);
+        RunOut();
+    }
+    QString Summary(int column) const { return form->Cell(column, form->GridRowCount() - 1); }
+    // The filed data page's line of a grid row in the last summary.
+    QString FiledLine(const QString &firstCell) const {
+        QFile filed(ProtocolDirReport() + ProtocolFileNames[DataPage]);
+        if (!filed.open(QIODevice::ReadOnly))
+            return QStringLiteral("no filed page ") + filed.fileName();
+        const QString data = FromCp1251(filed.readAll());
+        const QString start = QStringLiteral("<tr align=center><td align=left>") + firstCell + QStringLiteral("</td>");
+        const qsizetype at = data.lastIndexOf(start);
+        return at < 0 ? QString() : data.mid(at, data.indexOf(QStringLiteral("</tr>"), at) - at);
+    }
+
+    int filings = 0;
+};
+
+TEST_P(ScenarioContinueFromARow, TheSummaryShowsNoVerdictOfTheRowsStillToBeMeasuredAgain) {
+    const std::string how = GetParam();
+    form->Tlb_StartClick();
+    MeasureRow(2.5f, 1);
+    MeasureRow(0.5f, 0);
+    ASSERT_EQ(ScenarioRunState().Phase, ScenarioPhase::Finished);
+    EXPECT_EQ(Summary(ColState), QStringLiteral("Выполнен"));
+    EXPECT_EQ(Summary(ColResult), QStringLiteral("0.50 дБ,Ненорма"));
+    EXPECT_EQ(filings, 1);
+
+    form->SelectGridRow(1);
+    form->Tlb_ContinueClick();
+    ASSERT_EQ(ScenarioRunState().Phase, ScenarioPhase::RowRunning);
+    MeasureRow(2.0f, 1);
+    // The first row is measured again, the second not yet: its old failure counts nowhere.
+    ASSERT_EQ(CurrentScenario->CurrentRow, 1);
+    EXPECT_EQ(Summary(ColState), QString());
+    EXPECT_EQ(Summary(ColResult), QStringLiteral("2.00 дБ,Норма"));
+    EXPECT_EQ(form->LocalVerdict, 1);
+    EXPECT_EQ(StateCell(1), QString());
+    EXPECT_EQ(form->Cell(ColResult, 2), QString());
+
+    // The second row counts down.
+    Step(3);
+    clock->Advance(6000);
+    Step();
+    ASSERT_EQ(StateCell(1).trimmed(), QStringLiteral("00:00:04"));
+    SaveScreenshot(*form, QStringLiteral("scenario_continued_rows_measured_again"));
+    if (how == "stop") {
+        form->MeasurementStopped();
+        ASSERT_EQ(ScenarioRunState().Phase, ScenarioPhase::Finished);
+        EXPECT_EQ(Summary(ColState), QString());
+        EXPECT_EQ(Summary(ColResult), QStringLiteral("2.00 дБ,Норма"));
+        EXPECT_EQ(StateCell(1), QStringLiteral("Нет результатов"));
+        EXPECT_EQ(filings, 2);
+        return;
+    }
+    ASSERT_TRUE(form->Tlb_PauseClick());
+    EXPECT_EQ(Summary(ColState), QString());
+    EXPECT_EQ(Summary(ColResult), QStringLiteral("2.00 дБ,Норма"));
+
+    // Continue on the summary row ends the run there.
+    form->SelectGridRow(form->GridRowCount() - 1);
+    form->Tlb_ContinueClick();
+    ASSERT_EQ(ScenarioRunState().Phase, ScenarioPhase::Finished);
+    SaveScreenshot(*form, QStringLiteral("scenario_ended_from_a_pause"));
+    EXPECT_EQ(StateCell(0), QStringLiteral("Выполнена"));
+    EXPECT_EQ(StateCell(1), QStringLiteral("Нет результатов"));
+    EXPECT_EQ(Summary(ColState), QStringLiteral("Ошибка!"));
+    EXPECT_EQ(Summary(ColResult), QStringLiteral("2.00 дБ,Норма"));
+    EXPECT_EQ(filings, 2);
+    EXPECT_EQ(
+        FiledLine(QStringLiteral("mtts")).toStdString(),
+        (QStringLiteral("<tr align=center><td align=left>mtts</td>\n<td>") + form->Cell(ColDuration, 2) +
+         QStringLiteral("</td>\n<td>Нет результатов</td>\n<td>&nbsp</td>\n<td bgcolor=\"gainsboro\">&nbsp</td>\n"))
+            .toStdString());
+    EXPECT_TRUE(FiledLine(QStringLiteral("Итог")).contains(QStringLiteral("<td>Ошибка!</td>")))
+        << FiledLine(QStringLiteral("Итог")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Then, ScenarioContinueFromARow, testing::Values("pause", "stop"),
+                         [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
+
 // A row with a pause stops the run before it and shows the pause window; Continue from that row loads its
 // configuration without the pause again.
 TEST_F(ScenarioRun, APauseBeforeARowStopsTheRunAndContinueLoadsTheRowWithoutPausingAgain) {

@@ -4,6 +4,8 @@
 #include "ScenarioConfigFixture.h"
 #include "chart/ChartlibChart.h"
 #include "chartlib/Chartlib.h"
+#include "controls/Zeltcspinedit.h"
+#include "engine/EngineBuffers.h"
 #include "platform/Cp1251.h"
 #include "platform/IniFile.h"
 #include "protocols/Form_scnmessage.h"
@@ -12,6 +14,9 @@
 #include "protocols/ScenarioProtocolView.h"
 #include "support/Screenshot.h"
 #include "support/WaitUntil.h"
+#include "views/Form_parammeter.h"
+#include "views/ParamGridCells.h"
+#include "views/Scalelabel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -178,8 +183,119 @@ TEST_F(ScenarioWindow, AddedConfigurationsShowTheirNamesDurationsAndFlags) {
     EXPECT_EQ(form->FlagBox(ColPrt, 3), nullptr);
 }
 
+// Adding, inserting and refreshing a row read its configuration into the row alone. The settings the user
+// made in the parameter window ("Текст. окно" and a lower norm of 30 on "Сигнал,дБм0"), the weighting in
+// force and its name stay as they were: in the tables, in the window and in the configuration saved next,
+// while each row takes the timer norms of its own file.
+TEST_F(ScenarioWindow, ARowsConfigurationLeavesTheUsersSettingsAlone) {
+    constexpr int LevelRow = 4; // "Сигнал,дБм0" in the SIN window's grid
+    ParamDescriptor &level = ParamTableSin[LevelRow - 1];
+    QDir().mkpath(program.path(QStringLiteral("Masks")));
+    program.write(QStringLiteral("Masks/users.9wf"), "1.0  0.5\r\n2.0  1.5\r\n");
+    program.write(QStringLiteral("Masks/files.9wf"), "0.3  -1\r\n1.0  0\r\n3.4  2\r\n");
+
+    // The configuration the rows take: no value window and no lower norm on the level, other view flags,
+    // its own weighting.
+    TDeviceSettings file = CountingSettings();
+    FileNameList << program.path(QStringLiteral("Masks/files.9wf"));
+    file.WeightingIndex = int16_t(FileNameList.size() - 1);
+    level.Settings.Analyse = 0;
+    level.Settings.TextWindow = 0;
+    level.Settings.TimeDiagram = 1;
+    level.Settings.ApplyLower = 0;
+    level.Settings.LowerNorm = -10;
+    const QString config = WriteIniConfig(file, QStringLiteral("other.cfg"));
+
+    // The user's own settings.
+    FileNameList << program.path(QStringLiteral("Masks/users.9wf"));
+    DeviceSettings->WeightingIndex = int16_t(FileNameList.size() - 1);
+    const float x[] = {1.0f, 2.0f}, y[] = {0.5f, 1.5f};
+    ASSERT_TRUE(SetWeightingCurve(2, x, y));
+    ParamTableSin[17].Settings.LowerNorm = 5;
+    level.Settings.Analyse = 1;
+    level.Settings.TimeDiagram = 0;
+    auto *params = new TForm_MeasPar(0);
+    MeasParWindows[0] = params;
+    const auto closeWindows = qScopeGuard([] {
+        delete MeasParWindows[0].data();
+        for (QPointer<QWidget> &window : ScaleLabelWindows)
+            delete window.data();
+    });
+    params->resize(900, 500);
+    params->show();
+    params->CBoxClick(ColTextWindow, LevelRow);
+    params->CBoxClick(ColApplyLower, LevelRow);
+    ASSERT_TRUE(params->SGSelectCell(ColLowerNorm, LevelRow));
+    ASSERT_NE(params->SpinEdit(), nullptr);
+    params->SpinEdit()->SetValue(30);
+    params->SpEdtExit();
+    ASSERT_EQ(level.Settings.TextWindow, 1);
+    ASSERT_EQ(level.Settings.ApplyLower, 1);
+    ASSERT_EQ(level.Settings.LowerNorm, 30.0f);
+    const QString shownNorm = params->SG->item(LevelRow, ColLowerNorm)->text();
+
+    const TDeviceSettings live = *DeviceSettings;
+    const QStringList fileNames = FileNameList;
+    std::vector<ParamSettings> tables;
+    for (int kind = FirstTableKind; kind <= LastTableKind; ++kind) {
+        const ParameterTable t = ParameterTableOf(kind);
+        for (int r = 0; r < t.RowCount; ++r)
+            tables.push_back(t.Rows[r].Settings);
+    }
+    const auto expectTheUsersSettings = [&](const char *after) {
+        SCOPED_TRACE(after);
+        std::size_t at = 0;
+        for (int kind = FirstTableKind; kind <= LastTableKind; ++kind) {
+            const ParameterTable t = ParameterTableOf(kind);
+            for (int r = 0; r < t.RowCount; ++r, ++at)
+                EXPECT_EQ(std::memcmp(&t.Rows[r].Settings, &tables[at], sizeof(ParamSettings)), 0)
+                    << "table " << kind << " row " << r;
+        }
+        EXPECT_EQ(std::memcmp(DeviceSettings, &live, sizeof live), 0);
+        EXPECT_EQ(FileNameList.value(DeviceSettings->WeightingIndex), program.path(QStringLiteral("Masks/users.9wf")));
+        ASSERT_EQ(WeightingCurve.Count, 2);
+        EXPECT_EQ(WeightingCurve.Attenuations[1], 1.5f);
+        EXPECT_TRUE(params->BoxChecked(ColTextWindow, LevelRow));
+        EXPECT_TRUE(params->BoxChecked(ColApplyLower, LevelRow));
+        EXPECT_EQ(params->SG->item(LevelRow, ColLowerNorm)->text(), shownNorm);
+        for (const ScenarioRow &row : CurrentScenario->Rows) {
+            EXPECT_EQ(row.SinTimerNorm, 60.9f) << "the row takes its own file's timer norm";
+            EXPECT_EQ(row.Duration, 66);
+        }
+    };
+
+    openAnswers = {config};
+    form->Tlb_AddCfgClick();
+    ASSERT_EQ(CurrentScenario->RowCount(), 1);
+    expectTheUsersSettings("add");
+    openAnswers = {config};
+    form->SelectGridRow(1);
+    form->Tlb_InsCfgClick();
+    ASSERT_EQ(CurrentScenario->RowCount(), 2);
+    expectTheUsersSettings("insert");
+    saveAnswers = {program.path(QStringLiteral("rows"))};
+    form->Tlb_SaveAsClick();
+    const QString scenario = CurrentScenario->Name;
+    form->OpenScenarioFile(scenario);
+    ASSERT_EQ(CurrentScenario->RowCount(), 2);
+    expectTheUsersSettings("refresh");
+    EXPECT_EQ(FileNameList.mid(0, fileNames.size()), fileNames);
+
+    // The configuration saved next holds the user's settings.
+    const QString next = program.path(QStringLiteral("next.cfg"));
+    ASSERT_TRUE(SaveConfiguration(next, false));
+    TMemIniFile saved(next);
+    const QString section = QStringLiteral("Настройка параметров SIN");
+    EXPECT_EQ(saved.ReadInteger(section, QStringLiteral("Сигнал,дБм0 Текстовое окно"), -1), 1);
+    EXPECT_EQ(saved.ReadInteger(section, QStringLiteral("Сигнал,дБм0 Временная диаграмма"), -1), 0);
+    EXPECT_EQ(saved.ReadInteger(section, QStringLiteral("Сигнал,дБм0 Норма снизу"), -1), 1);
+    EXPECT_EQ(saved.ReadFloat(section, QStringLiteral("Сигнал,дБм0 Значение нормы снизу"), 0), 30.0);
+    EXPECT_TRUE(saved.ReadString(QStringLiteral("Измеритель"), QStringLiteral("Взвешивающая характеристика"), QString())
+                    .endsWith(QStringLiteral("users.9wf")));
+}
+
 // Opening reads each configuration once for all its rows; every row still shows its own configuration,
-// and the live tables end as the last row's configuration leaves them.
+// and the live tables stay as the user left them.
 TEST_F(ScenarioWindow, AnOpenedScenarioShowsEachRowWithItsOwnConfiguration) {
     const QString counting = WriteIniConfig(CountingSettings(), QStringLiteral("counting.cfg"));
     ParamTableSin[17].Settings.LowerNorm = 12;
@@ -201,7 +317,7 @@ TEST_F(ScenarioWindow, AnOpenedScenarioShowsEachRowWithItsOwnConfiguration) {
         EXPECT_EQ(form->Cell(ColDuration, gridRow), isCounting ? QStringLiteral("00:01:06") : QStringLiteral("00:00:35"));
         EXPECT_EQ(CurrentScenario->Rows[std::size_t(gridRow - 1)].SinTimerNorm, isCounting ? 60.9f : 12.0f);
     }
-    EXPECT_EQ(ParamTableSin[17].Settings.LowerNorm, 60.9f);
+    EXPECT_EQ(ParamTableSin[17].Settings.LowerNorm, 0.0f);
 
     // Each grid control stands at the right edge of its cell, centred in its height.
     for (int column : {ColPrt, ColResult}) {
