@@ -2,6 +2,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/MessageService.h"
+#include "support/FileDialogUser.h"
 #include "support/Screenshot.h"
 #include "support/TempProgramDir.h"
 #include "support/TypedKeys.h"
@@ -242,6 +243,18 @@ TEST_F(MaskEditor, RowsAreAddedBelowAndDeleted) {
     EXPECT_EQ(editor->StringGrid1->rowCount(), 1);
     EXPECT_EQ(Cell(0, 0), QString());
     EXPECT_EQ(editor->GridModified, 1);
+}
+
+// Qt's real "Сохранить как" dialog offers the kind's type, which gives a bare name its extension.
+TEST_F(MaskEditor, TheRealSaveDialogNamesTheFileByTheKind) {
+    ChooseKind(AfcKind);
+    Fill({{"0", "-1"}, {"5000", "3"}});
+    editor->AskSaveFileName = {};
+    FileDialogUser user({QStringLiteral("afc")});
+    ASSERT_TRUE(editor->SaveMaskFileAs());
+    EXPECT_EQ(user.offered, 1);
+    EXPECT_EQ(user.typeBox, QStringList{QStringLiteral("АЧХ,дБ (*.9af)")});
+    EXPECT_EQ(dir.read(QStringLiteral("afc.9af")), "0   -1\r\n5000   3\r\n");
 }
 
 // A user at the program's real message boxes while this object lives: each box that opens is answered
