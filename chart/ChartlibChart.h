@@ -196,14 +196,19 @@ enum class TableFileKind : int {
     Text = 2,       // text only, in the report folder
 };
 
-// Save dialog for a table. On acceptance the folder of the chosen file (with a trailing separator) is
-// stored back: for TextOrHtml into reportFolder, for the other kinds into maskFolder. False with an
-// empty file name when cancelled.
-bool AskTableFileName(QWidget *window, QString &fileName, QString &maskFolder, QString &reportFolder,
+// Save dialog for a table, starting in reportFolder for TextOrHtml and Text, in maskFolder for Filtered.
+// False with an empty file name when cancelled.
+bool AskTableFileName(QWidget *window, QString &fileName, const QString &maskFolder, const QString &reportFolder,
                       const QString &filter, TableFileKind kind);
 
+// Once a table is written, the folder of its file (with a trailing separator) is stored back: for
+// TextOrHtml into reportFolder, for the other kinds into maskFolder. A folder where nothing could be
+// written is not offered again.
+void KeepTableFolder(const QString &fileName, TableFileKind kind, QString &maskFolder, QString &reportFolder);
+
 // Asks a file name (TextOrHtml kind, in reportFolder) and writes the grid as text when the extension is
-// ".txt" in any case, else as HTML. Nothing is written when the dialog is cancelled.
+// ".txt" in any case, else as HTML. Nothing is written when the dialog is cancelled; the folder is kept
+// once the file is written.
 void SaveGridToFile(QWidget *window, const QTableWidget *grid, QString &maskFolder, QString &reportFolder);
 
 // The window caption with line feeds as '_', then one line per grid row with the cells separated by ';',

@@ -7,7 +7,7 @@
 #include "platform/StringTable.h"
 
 #include <QColorDialog>
-#include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -18,17 +18,11 @@ namespace {
 TChartDialogs Dialogs;
 std::function<void(bool)> PauseHandler;
 
+// Overwriting is asked by the program's own question, with its own texts.
 QString QtSaveFileName(QWidget *owner, const TSaveDialogRequest &request) {
-    QFileDialog dialog(owner, request.title, request.folder);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters(request.filters);
-    dialog.setDefaultSuffix(request.defaultSuffix);
-    dialog.selectFile(request.fileName);
-    // Overwriting is asked by the program's own question, with its own texts.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (ExecFileDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
+    const QString start = request.folder.isEmpty() ? request.fileName : QDir(request.folder).filePath(request.fileName);
+    return ChooseSaveFile(owner, request.title, start, request.filters.join(QStringLiteral(";;")),
+                          request.defaultSuffix, false);
 }
 
 bool QtPrinter(QWidget *owner, QPrinter &printer) {

@@ -62,7 +62,7 @@ QString GridCell(const QTableWidget *grid, int column, int row) {
     return item ? item->text() : QString();
 }
 
-bool AskTableFileName(QWidget *window, QString &fileName, QString &maskFolder, QString &reportFolder,
+bool AskTableFileName(QWidget *window, QString &fileName, const QString &maskFolder, const QString &reportFolder,
                       const QString &filter, TableFileKind kind) {
     static const QString textFilter = QStringLiteral("Текстовый файл (*.txt)|*.txt");
     TSaveDialogRequest request;
@@ -85,21 +85,21 @@ bool AskTableFileName(QWidget *window, QString &fileName, QString &maskFolder, Q
         break;
     }
     fileName = AskSaveFileName(window, request);
-    if (fileName.isEmpty())
-        return false;
-    const QString folder = QFileInfo(fileName).absolutePath() + QLatin1Char('/');
-    (kind == TableFileKind::TextOrHtml ? reportFolder : maskFolder) = folder;
-    return true;
+    return !fileName.isEmpty();
+}
+
+void KeepTableFolder(const QString &fileName, TableFileKind kind, QString &maskFolder, QString &reportFolder) {
+    (kind == TableFileKind::TextOrHtml ? reportFolder : maskFolder) =
+        QFileInfo(fileName).absolutePath() + QLatin1Char('/');
 }
 
 void SaveGridToFile(QWidget *window, const QTableWidget *grid, QString &maskFolder, QString &reportFolder) {
     QString fileName;
     if (!AskTableFileName(window, fileName, maskFolder, reportFolder, {}, TableFileKind::TextOrHtml))
         return;
-    if (QFileInfo(fileName).suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0)
-        WriteGridText(window, grid, fileName);
-    else
-        WriteGridHtml(window, grid, fileName);
+    const bool text = QFileInfo(fileName).suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0;
+    if (text ? WriteGridText(window, grid, fileName) : WriteGridHtml(window, grid, fileName))
+        KeepTableFolder(fileName, TableFileKind::TextOrHtml, maskFolder, reportFolder);
 }
 
 bool WriteGridText(const QWidget *window, const QTableWidget *grid, const QString &fileName) {

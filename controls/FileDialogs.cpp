@@ -1,7 +1,11 @@
 #include "controls/FileDialogs.h"
 
+#include "platform/ProgramDir.h"
+
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
@@ -103,7 +107,54 @@ QString CleanFilter(const QString &filter) {
     return name + QStringLiteral(" (") + patterns + QLatin1Char(')');
 }
 
+bool UnderKernelRoot(const QString &absolute) {
+    for (const QLatin1String root : {QLatin1String("/proc"), QLatin1String("/sys"), QLatin1String("/dev")})
+        if (absolute.startsWith(root) && (absolute.size() == root.size() || absolute.at(root.size()) == u'/'))
+            return true;
+    return false;
+}
+
+// The extension of a bare name follows the type the user has chosen; a type without one leaves the
+// caller's default.
+void FollowChosenType(QFileDialog &dialog) {
+    const QString fallback = dialog.defaultSuffix();
+    const auto follow = [&dialog, fallback](const QString &filter) {
+        const QString suffix = FilterSuffix(filter);
+        dialog.setDefaultSuffix(suffix.isEmpty() ? fallback : suffix);
+    };
+    follow(dialog.selectedNameFilter());
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
+}
+
 } // namespace
+
+QString FilterSuffix(const QString &nameFilter) {
+    static const QRegularExpression trailing(QStringLiteral("\\(([^()]*)\\)\\s*$"));
+    static const QRegularExpression separators(QStringLiteral("[\\s;]+"));
+    const QRegularExpressionMatch match = trailing.match(nameFilter);
+    const QStringList patterns =
+        (match.hasMatch() ? match.captured(1) : nameFilter).split(separators, Qt::SkipEmptyParts);
+    return patterns.isEmpty() ? QString() : DefaultSuffix(patterns.constFirst());
+}
+
+bool InKernelFolder(const QString &path) {
+    if (path.trimmed().isEmpty())
+        return false;
+    QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (UnderKernelRoot(absolute))
+        return true;
+    // A link on the way may lead there: the deepest part that exists is followed as the dialog follows it.
+    while (!QFileInfo::exists(absolute) && absolute != QLatin1String("/"))
+        absolute = QFileInfo(absolute).path();
+    return UnderKernelRoot(QFileInfo(absolute).canonicalFilePath());
+}
+
+QString DialogStart(const QString &start) {
+    if (!InKernelFolder(start))
+        return start;
+    const QFileInfo info(start);
+    return ProgramDir() + (start.endsWith(u'/') || info.isDir() ? QString() : info.fileName());
+}
 
 void SetProgramFileTypes(QHash<QString, QString> names) {
     QHash<QString, QString> &own = ProgramFileTypes();
@@ -138,6 +189,8 @@ int ExecFileDialog(QFileDialog &dialog) {
     const QStringList filters = dialog.nameFilters();
     if (dialog.fileMode() != QFileDialog::Directory)
         dialog.setNameFilters(CleanFileFilters(filters));
+    if (dialog.acceptMode() == QFileDialog::AcceptSave)
+        FollowChosenType(dialog);
     dialog.setProxyModel(new RussianFileTexts(&dialog));
     if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView")))
         for (const int column : {SizeColumn, TypeColumn, DateColumn})
@@ -154,7 +207,7 @@ namespace {
 
 QStringList ChooseExisting(QWidget *parent, const QString &title, const QString &start, const QString &filters,
                            const QString &defaultExtension, QFileDialog::FileMode mode) {
-    QFileDialog dialog(parent, title, start, filters);
+    QFileDialog dialog(parent, title, DialogStart(start), filters);
     dialog.setFileMode(mode);
     dialog.setDefaultSuffix(DefaultSuffix(defaultExtension));
     dialog.setOption(QFileDialog::ShowDirsOnly, mode == QFileDialog::Directory);
@@ -179,7 +232,7 @@ QStringList ChooseOpenFiles(QWidget *parent, const QString &title, const QString
 
 QString ChooseSaveFile(QWidget *parent, const QString &title, const QString &start, const QString &filters,
                        const QString &defaultExtension, bool confirmOverwrite) {
-    QFileDialog dialog(parent, title, start, filters);
+    QFileDialog dialog(parent, title, DialogStart(start), filters);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(DefaultSuffix(defaultExtension));
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);

@@ -15,8 +15,22 @@ class QWidget;
 // (*.cfg)", "*.9wf (*.9wf)") loses the copy; a filter without a name ("(*.jpg)", "*.cfg") is named "Файлы".
 QStringList CleanFileFilters(const QStringList &filters);
 
-// Runs a dialog made by the caller as described above; the dialog's result code.
+// Runs a dialog made by the caller as described above; the dialog's result code. In a save dialog a name
+// typed without an extension takes the extension of the file type chosen at that moment (the first
+// pattern of its filter), or the dialog's default one where that type names none ("*", "*.*").
 int ExecFileDialog(QFileDialog &dialog);
+
+// The extension the first pattern of a filter "Name (*.a *.b)" gives a bare name, as DefaultSuffix reads it.
+QString FilterSuffix(const QString &nameFilter);
+
+// True for a path in the kernel's folders /proc, /sys and /dev, also through a link: Qt's dialog reads
+// the files of the folder it shows to name their types, and some files there block a reader for good.
+bool InKernelFolder(const QString &path);
+
+// Where a dialog asked to start at `start` (a folder, or a folder and a file name) starts: there, or in the
+// program folder with the same file name when `start` lies in the kernel's folders. (A folder kept from
+// an earlier run is checked when it is read, and gives way to the program's own folder for its kind.)
+QString DialogStart(const QString &start);
 
 // The program's own file types by extension (without the dot; any case), named in the file list's type
 // column in place of the desktop's names, which for these extensions belong to other programs' formats.
@@ -28,7 +42,8 @@ QString DefaultSuffix(const QString &defaultExtension);
 
 // As QFileDialog's static functions; `filters` are separated by ";;". Empty when cancelled. A name typed
 // without an extension gets `defaultExtension` ("*.cfg" and the like; none when empty): the dialog looks
-// for that file, offers Open for it and returns it.
+// for that file, offers Open for it and returns it. A save dialog gives it the chosen type's extension
+// instead (ExecFileDialog). A start in the kernel's folders starts in the program folder (DialogStart).
 QString ChooseOpenFile(QWidget *parent, const QString &title, const QString &start, const QString &filters,
                        const QString &defaultExtension = QString());
 QStringList ChooseOpenFiles(QWidget *parent, const QString &title, const QString &start, const QString &filters,

@@ -248,16 +248,13 @@ void TMainForm::N_SaveConfigClick() {
     choice.DefaultExt = QStringLiteral("*.cfg");
     choice.Folder = DirCfgFile;
     choice.FileName = ConfigFileName.isEmpty() ? QStringLiteral("noname") : QFileInfo(ConfigFileName).fileName();
-    QString target;
+    QString chosen, target;
     for (;;) {
-        const QString chosen = ChooseFile(this, choice);
+        chosen = ChooseFile(this, choice);
         if (chosen.isEmpty())
             return;
-        // The folder is remembered for the next dialog; the process's working folder stays as it is.
-        DirCfgFile = FolderOf(chosen);
-        ConfigFileName = chosen;
         target = ConfigTarget(chosen);
-        choice.Folder = DirCfgFile;
+        choice.Folder = FolderOf(chosen);
         choice.FileName = QFileInfo(chosen).fileName();
         if (!QFileInfo::exists(target))
             break;
@@ -268,7 +265,12 @@ void TMainForm::N_SaveConfigClick() {
         if (answer == IdYes)
             break;
     }
-    SaveConfiguration(target, 1);
+    // The folder and name are remembered for the next dialog once the configuration is there: a folder
+    // where it could not be written is not offered again. The process's working folder stays as it is.
+    if (!SaveConfiguration(target, 1))
+        return;
+    DirCfgFile = choice.Folder;
+    ConfigFileName = chosen;
 }
 
 void TMainForm::N_LoadConfigClick() {

@@ -1,6 +1,7 @@
 #include "shell/Main.h"
 
 #include "chartlib/Chartlib.h"
+#include "controls/FileDialogs.h"
 #include "controls/WindowPlacement.h"
 #include "platform/IniFile.h"
 #include "platform/IniFileUpdate.h"
@@ -32,7 +33,9 @@ QString ReadFolder(TCustomIniFile &ini, const QString &section, const QString &k
     folder.replace('\\', '/');
     if (!folder.isEmpty() && !folder.endsWith('/'))
         folder += '/';
-    return folder;
+    // A dialog shown on a kernel folder may never come back (it reads the files there), so such a folder
+    // kept from an earlier run gives way to the program's own folder for that kind.
+    return InKernelFolder(folder) ? def : folder;
 }
 
 struct SingleWindowKey {

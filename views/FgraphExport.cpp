@@ -67,5 +67,6 @@ void TForm_Graphic::N_TableSaveClick() {
         const QStringList names = GraphHost.MaskNames ? GraphHost.MaskNames() : QStringList();
         WriteMaskTablesHtml(lines, *row, names, n, kind_, columns, x, second, y, verdicts.data());
     }
-    ReplaceTextFile(fileName, lines.join(QString()));
+    if (ReplaceTextFile(fileName, lines.join(QString())))
+        KeepTableFolder(fileName, TableFileKind::TextOrHtml, maskFolder, reportFolder);
 }

@@ -102,22 +102,25 @@ bool TForm_Graphic::SaveGraphAsMask(QString &path, bool ask) {
     if (!RowHasSlot(param_))
         return false;
     const QString ext = RowFileMask(*param_);
+    QString *hostMaskFolder = GraphHost.DirMaskFile ? GraphHost.DirMaskFile() : nullptr;
+    QString *hostReportFolder = GraphHost.DirReport ? GraphHost.DirReport() : nullptr;
+    QString &maskFolder = hostMaskFolder ? *hostMaskFolder : ownMaskFolder_;
+    QString &reportFolder = hostReportFolder ? *hostReportFolder : ownReportFolder_;
     if (ask) {
         const QString filter = QStringLiteral("Маска ") + CaptionWithoutBlanks(kind_) + QStringLiteral(" (") + ext +
                                QStringLiteral(")|") + ext + QStringLiteral("|Текстовый файл (*.txt)|*.txt");
-        QString *hostMaskFolder = GraphHost.DirMaskFile ? GraphHost.DirMaskFile() : nullptr;
-        QString *hostReportFolder = GraphHost.DirReport ? GraphHost.DirReport() : nullptr;
-        if (!AskTableFileName(this, path, hostMaskFolder ? *hostMaskFolder : ownMaskFolder_,
-                              hostReportFolder ? *hostReportFolder : ownReportFolder_, filter,
-                              TableFileKind::Filtered) &&
-            path.isEmpty())
+        if (!AskTableFileName(this, path, maskFolder, reportFolder, filter, TableFileKind::Filtered) && path.isEmpty())
             return true;
     }
     const auto curve = GraphCurve(kind_, true);
     if (!curve || curve->Count <= 0 || !curve->X || !curve->Y)
         return false;
     const bool reflectogram = kind_ == 3 || kind_ == 4;
-    return SaveGraphTableText(path, curve->Count, kind_, curve->X, curve->Y, 0, reflectogram ? 2 : 1);
+    if (!SaveGraphTableText(path, curve->Count, kind_, curve->X, curve->Y, 0, reflectogram ? 2 : 1))
+        return false;
+    if (ask)
+        KeepTableFolder(path, TableFileKind::Filtered, maskFolder, reportFolder);
+    return true;
 }
 
 void TForm_Graphic::SetMaskFromFile(int side, const QString &path) {

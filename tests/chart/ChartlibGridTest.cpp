@@ -136,6 +136,10 @@ TEST_F(ChartlibGrid, TableDialogOffersTheKindsFilterAndFolder) {
         EXPECT_EQ(requests[0].fileName, QStringLiteral("Спектр_ 1_2_3_4"));
         EXPECT_EQ(requests[0].filters, c.filters);
         EXPECT_EQ(requests[0].folder, c.folder);
+        // The folder is kept once the table is written.
+        EXPECT_EQ(maskFolder, QStringLiteral("/masks/"));
+        EXPECT_EQ(reportFolder, QStringLiteral("/report/"));
+        KeepTableFolder(fileName, c.kind, maskFolder, reportFolder);
         EXPECT_EQ(*c.storedInto, QDir(dir.path("sub")).absolutePath() + QLatin1Char('/'));
     }
 }
@@ -172,6 +176,17 @@ TEST_F(ChartlibGrid, SaveGridChoosesTextOrHtmlByExtensionAndCancelWritesNothing)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(reportFolder, QDir(dir.path()).absolutePath() + QLatin1Char('/'));
+}
+
+// A folder where the table could not be written is not offered again.
+TEST_F(ChartlibGrid, AFailedSaveKeepsTheFolderOfTheLastOne) {
+    const QTableWidget *grid = MakeGrid(&window, {{QStringLiteral("x")}});
+    chosen = {dir.path("missing/t.txt"), dir.path("missing/t.html")};
+    for (int i = 0; i < 2; ++i)
+        SaveGridToFile(&window, grid, maskFolder, reportFolder);
+    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_EQ(reportFolder, QStringLiteral("/report/"));
+    EXPECT_EQ(maskFolder, QStringLiteral("/masks/"));
 }
 
 TEST_F(ChartlibGrid, UnwritableTableFileIsReported) {

@@ -1,5 +1,6 @@
 #include "controls/FileDialogs.h"
 #include "support/FileDialogUser.h"
+#include "support/QStringPrinting.h"
 #include "support/Screenshot.h"
 #include "support/TempProgramDir.h"
 
@@ -12,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QLocale>
 #include <QTimer>
 #include <QTreeView>
@@ -178,6 +180,115 @@ TEST(FileDialogs, TheProgramsOwnFileTypesCarryItsOwnNames) {
     EXPECT_EQ(types.value(QStringLiteral("plan.scn")), QStringLiteral("Сценарий"));
     EXPECT_EQ(types.value(QStringLiteral("LINE.SCN")), QStringLiteral("Сценарий"));
     EXPECT_EQ(types.value(QStringLiteral("a.txt")), QStringLiteral("Текстовый документ"));
+}
+
+TEST(FileDialogs, AFiltersFirstPatternGivesTheExtension) {
+    const struct {
+        const char *filter, *suffix;
+    } cases[] = {{"Маска Сел.уровни (*.9sf)", "9sf"},
+                 {"Файлы (*.jpg)", "jpg"},
+                 {"Рисунки (*.jpg *.bmp)", "jpg"},
+                 {"Маски (*.9sf;*.txt)", "9sf"},
+                 {"*.cfg", "cfg"},
+                 {"Все файлы (*)", ""},
+                 {"Все (*.*)", ""},
+                 {"", ""}};
+    for (const auto &c : cases)
+        EXPECT_EQ(FilterSuffix(QString::fromUtf8(c.filter)), QString::fromUtf8(c.suffix)) << c.filter;
+}
+
+// In a save dialog the type the user chooses gives a bare name its extension, whatever the caller's
+// default; a type without an extension of its own leaves the default, and a name with an extension keeps
+// it.
+TEST(FileDialogs, TheChosenTypeGivesABareNameItsExtension) {
+    TempProgramDir dir;
+    const QString folder = QFileInfo(dir.path(QStringLiteral("x"))).absolutePath() + u'/';
+    const QString tables = QStringLiteral("Текстовый файл (*.txt);;Файл( *.html) (*.html);;Все файлы (*)");
+    const struct {
+        const char *type, *typed, *chosen;
+        const char *defaultExtension;
+    } cases[] = {
+        {"", "tbl", "tbl.txt", "txt"},           {"*.txt", "tbl", "tbl.txt", "txt"},
+        {"*.html", "tbl", "tbl.html", "txt"},    {"*.html", "tbl", "tbl.html", ""},
+        {"(*)", "tbl", "tbl.txt", "txt"},        {"(*)", "tbl", "tbl", ""},
+        {"*.html", "tbl.txt", "tbl.txt", "txt"},
+    };
+    for (const auto &c : cases) {
+        const QString name = QString::fromUtf8(c.type) + QStringLiteral(" ") + QString::fromLatin1(c.typed);
+        FileDialogUser user({QString::fromLatin1(c.typed)}, {}, {QString::fromUtf8(c.type)});
+        EXPECT_EQ(ChooseSaveFile(nullptr, {}, folder, tables, QString::fromLatin1(c.defaultExtension), false),
+                  folder + QString::fromLatin1(c.chosen))
+            << name.toStdString() << " default " << c.defaultExtension;
+        EXPECT_EQ(user.offered, 1) << name.toStdString();
+    }
+}
+
+TEST(FileDialogs, KernelFoldersAreKnownAlsoThroughALink) {
+    TempProgramDir dir;
+    QFile::link(QStringLiteral("/proc/self"), dir.path(QStringLiteral("self")));
+    QDir().mkpath(dir.path(QStringLiteral("dev")));
+    const struct {
+        QString path;
+        bool kernel;
+    } cases[] = {
+        {QStringLiteral("/proc"), true},
+        {QStringLiteral("/proc/"), true},
+        {QStringLiteral("/proc/kmsg"), true},
+        {QStringLiteral("/sys/class/"), true},
+        {QStringLiteral("/dev"), true},
+        {QStringLiteral("/dev/shm/missing/x.cfg"), true},
+        {QStringLiteral("/tmp/../proc/x.cfg"), true},
+        {dir.path(QStringLiteral("self/fd/")), true},
+        {dir.path(QStringLiteral("self/missing/name.cfg")), true},
+        {QStringLiteral("/process/x"), false},
+        {QStringLiteral("/devices"), false},
+        {dir.path(QStringLiteral("dev/x.cfg")), false},
+        {dir.path(QStringLiteral("missing/x.cfg")), false},
+        {QString(), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(InKernelFolder(c.path), c.kernel) << c.path.toStdString();
+}
+
+// A dialog asked to start in /proc, /sys or /dev (Qt's dialog reads the files of the folder it shows,
+// and /proc/kmsg blocks its reader for good) starts in the program folder, with the proposed name kept.
+TEST(FileDialogs, ADialogAskedToStartInAKernelFolderStartsElsewhere) {
+    TempProgramDir dir;
+    const QString program = QFileInfo(dir.path(QStringLiteral("x"))).absolutePath();
+    QDir().mkpath(dir.path(QStringLiteral("Config")));
+    const struct {
+        const char *start, *chosen;
+    } starts[] = {{"/proc/noname.cfg", "/noname.cfg"}, {"/sys/", "/"}, {"/dev", "/"}, {"/proc/self/fd/", "/"}};
+    for (const auto &c : starts)
+        EXPECT_EQ(DialogStart(QString::fromLatin1(c.start)), program + QString::fromLatin1(c.chosen)) << c.start;
+    EXPECT_EQ(DialogStart(dir.path(QStringLiteral("Config/a.cfg"))), dir.path(QStringLiteral("Config/a.cfg")));
+
+    const QString configs = QStringLiteral("Файл конфигурации (*.cfg)");
+    const struct {
+        const char *name;
+        std::function<QString()> choose;
+        const char *proposed, *typed, *chosen;
+    } cases[] = {
+        {"save in /proc", [&] { return ChooseSaveFile(nullptr, {}, QStringLiteral("/proc/"), configs, "cfg"); }, "",
+         "plan", "plan.cfg"},
+        {"save in /proc with a name",
+         [&] { return ChooseSaveFile(nullptr, {}, QStringLiteral("/proc/noname"), configs, "cfg"); }, "noname", "plan",
+         "plan.cfg"},
+        {"open in /sys", [&] { return ChooseOpenFile(nullptr, {}, QStringLiteral("/sys/kernel"), configs); }, "",
+         "sin.cfg", "sin.cfg"},
+        {"folder in /dev", [&] { return ChooseFolder(nullptr, {}, QStringLiteral("/dev/")); }, "", "Config", "Config"},
+    };
+    dir.write(QStringLiteral("sin.cfg"), "x");
+    for (const auto &c : cases) {
+        QString shown, proposed;
+        FileDialogUser user({QString::fromLatin1(c.typed)}, [&](QFileDialog &dialog) {
+            shown = dialog.directory().absolutePath();
+            proposed = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+        });
+        EXPECT_EQ(c.choose(), program + u'/' + QString::fromLatin1(c.chosen)) << c.name;
+        EXPECT_EQ(shown, program) << c.name;
+        EXPECT_EQ(proposed, QString::fromLatin1(c.proposed)) << c.name;
+    }
 }
 
 } // namespace

@@ -259,7 +259,7 @@ TEST_F(DataCommandsTest, SaveConfigurationNamesAndOverwriteQuestion) {
     EXPECT_EQ(messages[0].caption, "Внимание!");
     EXPECT_EQ(choices[1].Folder, dir.path(QStringLiteral("cfg/")));
     EXPECT_EQ(choices[1].FileName, "a.b.txt");
-    EXPECT_EQ(form.DirCfgFile, dir.path(QStringLiteral("cfg/")));
+    EXPECT_EQ(form.DirCfgFile, dir.path(QStringLiteral("Config/"))); // nothing was saved
     EXPECT_EQ(QDir::currentPath(), workingFolder);
 
     // Yes: the configuration replaces the old file once it has been written whole.
@@ -274,6 +274,34 @@ TEST_F(DataCommandsTest, SaveConfigurationNamesAndOverwriteQuestion) {
     EXPECT_EQ(messages[0].text, "Имя '" + dir.path(QStringLiteral("cfg/test.cfg")) + "' уже существует! Перезаписать?");
     EXPECT_TRUE(dir.read(QStringLiteral("cfg/test.cfg")).startsWith(ToCp1251(QStringLiteral("[Общие]\r\nВерсия="))));
     EXPECT_EQ(form.ConfigFileName, dir.path(QStringLiteral("cfg/test")));
+    EXPECT_EQ(form.DirCfgFile, dir.path(QStringLiteral("cfg/")));
+}
+
+// A configuration that could not be saved leaves the folder and the name of the last one saved: a folder
+// where nothing could be written (a kernel folder, a folder gone) is neither offered again nor kept in
+// R9.ini.
+TEST_F(DataCommandsTest, AFailedSaveKeepsTheFolderAndNameOfTheLastOne) {
+    {
+        TMainForm &form = Start();
+        form.DirCfgFile = dir.path(QStringLiteral("Config/"));
+        form.ConfigFileName = dir.path(QStringLiteral("Config/last.cfg"));
+        for (const QString &target : {QStringLiteral("/proc/r9-config.cfg"), dir.path(QStringLiteral("gone/x.cfg"))}) {
+            messages.clear();
+            choices.clear();
+            answers = {target};
+            form.N_SaveConfigClick();
+            ASSERT_EQ(choices.size(), 1u) << target.toStdString();
+            EXPECT_EQ(messages.size(), 1u) << target.toStdString(); // the failure is told
+            EXPECT_FALSE(QFileInfo::exists(target)) << target.toStdString();
+            EXPECT_EQ(form.DirCfgFile, dir.path(QStringLiteral("Config/"))) << target.toStdString();
+            EXPECT_EQ(form.ConfigFileName, dir.path(QStringLiteral("Config/last.cfg"))) << target.toStdString();
+        }
+        ASSERT_TRUE(form.close());
+    }
+    window.reset();
+    const QByteArray ini = dir.read(QStringLiteral("R9.ini"));
+    EXPECT_TRUE(ini.contains(ToCp1251(QStringLiteral("DirСfgFile=") + dir.path(QStringLiteral("Config/")))));
+    EXPECT_FALSE(ini.contains("/proc"));
 }
 
 TEST_F(DataCommandsTest, LoadConfigurationRemembersFileAndFolder) {

@@ -1,5 +1,6 @@
 #include "MainFixture.h"
 #include "shell/FileChoice.h"
+#include "support/QStringPrinting.h"
 #include "support/Screenshot.h"
 
 #include "controls/Placemnt.h"
@@ -84,6 +85,20 @@ TEST_F(MainWindowTest, LayoutKeysAreWrittenAtCloseAndWindowsComeBackAtStart) {
     EXPECT_EQ(again.MdiArea->activeSubWindow()->widget(), GraphWindows[8].data());
     EXPECT_EQ(again.TechPort, 3);
     EXPECT_EQ(again.DirCfgFile, QStringLiteral("/data/cfg/"));
+}
+
+// A folder kept in R9.ini inside /proc, /sys or /dev (Qt's dialog reads the files of the folder it
+// shows, and some there block for good) gives way to the program's own folder for that kind.
+TEST_F(MainWindowTest, KernelFoldersKeptInR9IniGiveWayToTheProgramsOwn) {
+    dir.write(QStringLiteral("R9.ini"),
+              ToCp1251(QStringLiteral("[R9_307]\r\nDirСfgFile=/proc/\r\nDirMaskFile=/sys/kernel\r\n"
+                                      "DirReport=/dev/\r\nDirDataFile=/tmp/../proc/self/\r\n")));
+    TMainForm &form = Start();
+    form.show();
+    EXPECT_EQ(form.DirCfgFile, form.ConfigDir);
+    EXPECT_EQ(form.DirMaskFile, form.MaskDir);
+    EXPECT_EQ(form.DirReport, dir.path(QStringLiteral("Report/Protocol/")));
+    EXPECT_EQ(form.DirDataFile, dir.path(QStringLiteral("Data/")));
 }
 
 TEST_F(MainWindowTest, StoredKeysAreReadWithTheirDefaults) {

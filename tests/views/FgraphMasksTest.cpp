@@ -11,7 +11,9 @@
 #include "platform/FileErrorText.h"
 #include "platform/MessageService.h"
 #include "state/RecordChangeMask.h"
+#include "support/FileDialogUser.h"
 #include "support/FileSizeLimit.h"
+#include "support/QStringPrinting.h"
 #include "support/Screenshot.h"
 #include "views/GraphHost.h"
 #include "views/Scalelabel.h"
@@ -147,6 +149,51 @@ TEST_F(GraphMasks, TheCurveBecomesTheUpperMaskAndIsSwitchedOn) {
     EXPECT_EQ(MaskNameList.value(row->Settings.UpperMaskName), QStringLiteral("second.9sf;"));
     EXPECT_EQ(RecordChangeMask, 0);
     EXPECT_EQ(w.BoundMask(0), SlotMask(SpectrumSlot, 0));
+}
+
+// Qt's real dialog offers the row's mask type first, then text; the type chosen gives the bare name its
+// extension, and the file holds the curve as a mask file either way. The folder is kept once a mask is
+// written there, and not after a write that failed.
+TEST_F(GraphMasks, TheTypeChosenInTheRealDialogNamesTheMaskFile) {
+    SignalKind = 1;
+    FillSpectrum(400);
+    TForm_Graphic &w = Open(1);
+    w.RedrawGraph();
+    QDir().mkpath(dir.path("Masks"));
+    QDir().mkpath(dir.path("Other"));
+    QString maskFolder = dir.path("Masks/");
+    QString reportFolder = dir.path("Report/");
+    GraphHost.DirMaskFile = [&maskFolder] { return &maskFolder; };
+    GraphHost.DirReport = [&reportFolder] { return &reportFolder; };
+    SetChartDialogs({});
+    const struct {
+        const char *type, *file;
+    } cases[] = {{"", "Masks/spectrum.9sf"}, {"*.txt", "Masks/spectrum.txt"}, {"*.9sf", "Other/spectrum.9sf"}};
+    for (const auto &c : cases) {
+        const QString typed = QString::fromLatin1(c.file).startsWith(QStringLiteral("Other"))
+                                  ? dir.path(QStringLiteral("Other/spectrum"))
+                                  : QStringLiteral("spectrum");
+        FileDialogUser user({typed}, {}, {QString::fromLatin1(c.type)});
+        Trigger(w, w.N_SaveToMask);
+        EXPECT_EQ(user.offered, 1) << c.file;
+        EXPECT_EQ(user.typeBox,
+                  (QStringList{QStringLiteral("Маска Сел.уровни (*.9sf)"), QStringLiteral("Текстовый файл (*.txt)")}));
+        const TMaskFileContents mask = ReadMaskPoints(dir.path(QString::fromLatin1(c.file)));
+        ASSERT_GT(mask.Points.size(), 100u) << c.file;
+        EXPECT_NEAR(mask.Points[119].y, EngineBuffers.PowerSpectrum[120], 1e-3) << c.file;
+    }
+    EXPECT_EQ(QDir(dir.path("Masks")).entryList(QDir::Files),
+              (QStringList{QStringLiteral("spectrum.9sf"), QStringLiteral("spectrum.txt")}));
+    EXPECT_EQ(maskFolder, QDir(dir.path("Other")).absolutePath() + u'/');
+
+    // A mask that cannot be written leaves the folder of the last one.
+    SetMessageBoxHandler([](const MessageRequest &) { return int(IdOk); });
+    TChartDialogs standIn;
+    standIn.askSaveFileName = [this](QWidget *, const TSaveDialogRequest &) { return dir.path("missing/x.9sf"); };
+    SetChartDialogs(standIn);
+    Trigger(w, w.N_SaveToMask);
+    SetMessageBoxHandler({});
+    EXPECT_EQ(maskFolder, QDir(dir.path("Other")).absolutePath() + u'/');
 }
 
 TEST_F(GraphMasks, CancellingTheSaveDialogInstallsNothing) {

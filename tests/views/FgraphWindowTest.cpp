@@ -14,9 +14,12 @@
 #include "platform/NoValue.h"
 #include "state/DeviceSettings.h"
 #include "state/MainGlobals.h"
+#include "support/FileDialogUser.h"
 #include "support/FileSizeLimit.h"
+#include "support/QStringPrinting.h"
 #include "support/Screenshot.h"
 #include "views/Fgraph.h"
+#include "views/GraphHost.h"
 #include "views/GraphSources.h"
 
 #include "support/TempProgramDir.h"
@@ -218,6 +221,44 @@ TEST_F(GraphWindow, TableExportsAsTextAndAsHtmlAndACancelWritesNothing) {
     w.N_TableSaveClick();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
     EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
+}
+
+// Qt's real dialog: the type chosen gives the bare name its extension, and the extension decides text or
+// HTML. The report folder is kept once a table is written there, and not after a write that failed.
+TEST_F(GraphWindow, TheTypeChosenInTheRealDialogDecidesTheTableExport) {
+    SignalKind = 1;
+    FillSpectrum(400);
+    TForm_Graphic &w = Open(1);
+    w.RedrawGraph();
+    QDir().mkpath(dir.path("Report"));
+    QString maskFolder = dir.path("Masks/");
+    QString reportFolder = dir.path("Report/");
+    GraphHost.DirMaskFile = [&maskFolder] { return &maskFolder; };
+    GraphHost.DirReport = [&reportFolder] { return &reportFolder; };
+    const struct {
+        const char *type, *file;
+        QByteArray start;
+    } cases[] = {{"*.txt", "Report/spectrum.txt", ToCp1251(QStringLiteral("==Сел.уровни\n==кГц дБм0 \n1.25 "))},
+                 {"*.html", "Report/spectrum.html", QByteArray("<HTML><HEAD><META")}};
+    for (const auto &c : cases) {
+        FileDialogUser user({QStringLiteral("spectrum")}, {}, {QString::fromLatin1(c.type)});
+        w.N_TableSaveClick();
+        EXPECT_EQ(user.offered, 1) << c.file;
+        EXPECT_EQ(user.typeBox,
+                  (QStringList{QStringLiteral("Текстовый файл (*.txt)"), QStringLiteral("Файл (*.html)")}));
+        const QByteArray bytes = dir.read(QString::fromLatin1(c.file));
+        EXPECT_TRUE(bytes.startsWith(c.start)) << c.file << ": " << bytes.left(60).toStdString();
+    }
+    EXPECT_EQ(QDir(dir.path("Report")).entryList(QDir::Files).size(), 2);
+
+    reportFolder = dir.path("Report/");
+    TChartDialogs standIn;
+    standIn.askSaveFileName = [this](QWidget *, const TSaveDialogRequest &) { return dir.path("missing/t.txt"); };
+    SetChartDialogs(standIn);
+    SetMessageBoxHandler([](const MessageRequest &) { return int(IdOk); });
+    w.N_TableSaveClick();
+    SetMessageBoxHandler({});
+    EXPECT_EQ(reportFolder, dir.path("Report/"));
 }
 
 // A table export over an older file that it does not fit beside (a file-size limit) leaves the older file

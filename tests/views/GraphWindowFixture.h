@@ -6,6 +6,7 @@
 #include "state/DeviceSettings.h"
 #include "state/MainGlobals.h"
 #include "views/Fgraph.h"
+#include "views/GraphHost.h"
 #include "views/GraphSources.h"
 
 #include "support/TempProgramDir.h"
@@ -38,6 +39,8 @@ protected:
     void TearDown() override {
         window.reset();
         GraphSources = {};
+        GraphHost.DirMaskFile = {};
+        GraphHost.DirReport = {};
         SetPauseHandler({});
         SetChartDialogs({});
         SpectrumTableMinStep = savedMinStep;

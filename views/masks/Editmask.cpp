@@ -71,6 +71,9 @@ TForm_MaskEdit::TForm_MaskEdit(QWidget *parent, int mode) : QWidget(parent), Mod
 }
 
 TForm_MaskEdit::~TForm_MaskEdit() {
+    // A cell editor still open gives its value back while the window goes; the editor's own fields are
+    // gone by then.
+    QObject::disconnect(StringGrid1, nullptr, this, nullptr);
     FormStorage1->FormDestroy();
 }
 
@@ -196,11 +199,20 @@ void TForm_MaskEdit::SetCell(int row, int column, const QString &text) {
     filling_ = false;
 }
 
+// The refused cell takes the keyboard in edit mode. The box that told the refusal has just closed, and
+// the window gets the keyboard back only afterwards, giving it to the control that last held it there:
+// that must be the cell's editor, not the table. Moving to the cell opens the editor (every edit trigger
+// is on); a cell that already was current gets it here.
 void TForm_MaskEdit::EditCell(int row, int column) {
     row = std::clamp(row, 0, StringGrid1->rowCount() - 1);
-    StringGrid1->setCurrentCell(row, column);
     StringGrid1->setFocus();
-    StringGrid1->editItem(StringGrid1->item(row, column));
+    StringGrid1->setCurrentCell(row, column);
+    const QModelIndex cell = StringGrid1->model()->index(row, column);
+    if (QWidget *editor = StringGrid1->indexWidget(cell))
+        editor->setFocus();
+    else
+        StringGrid1->editItem(StringGrid1->item(row, column));
+    activateWindow();
 }
 
 bool TForm_MaskEdit::Modified() const {
@@ -314,6 +326,10 @@ void TForm_MaskEdit::SaveAsButtonClick() {
 }
 
 bool TForm_MaskEdit::ValidateMask() {
+    // A value still in its cell's editor is the table's too: a tool button pressed with the mouse leaves
+    // the keyboard where it was. Taking the keyboard to the table closes the editor, keeping what it holds.
+    if (StringGrid1->indexWidget(StringGrid1->currentIndex()))
+        StringGrid1->setFocus();
     const QString text = Memo->toPlainText();
     const QStringList lines = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
     const QStringList comment = MaskCommentLines(lines);

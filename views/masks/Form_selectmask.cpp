@@ -191,14 +191,16 @@ void TForm_SetMask::Button1Click() {
         const QString extension = QFileInfo(pattern).suffix();
         if (info.suffix().isEmpty() && !extension.isEmpty() && !extension.contains(QLatin1Char('*')))
             path += QLatin1Char('.') + extension;
-        *maskFolder_ = QFileInfo(path).absolutePath() + QLatin1Char('/');
         if (QFileInfo::exists(path) &&
             ShowMessage({QStringLiteral("Имя '") + path + QStringLiteral("' уже существует! Перезаписать?"),
                          QStringLiteral("Внимание!"), MsgIcon::Question, MsgButtons::YesNo}) != IdYes) {
             start = path;
             continue;
         }
-        if (!WriteCombinedMaskSet(path, mask_->Points))
+        // The folder is offered again only where the mask could be written.
+        if (WriteCombinedMaskSet(path, mask_->Points))
+            *maskFolder_ = info.absolutePath() + QLatin1Char('/');
+        else
             ShowMessage({QStringLiteral("Не могу открыть файл ") + path, QStringLiteral("Ошибка!"), MsgIcon::Warning,
                          MsgButtons::Ok});
         break;

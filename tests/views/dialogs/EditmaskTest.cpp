@@ -2,17 +2,26 @@
 
 #include "platform/Cp1251.h"
 #include "platform/MessageService.h"
+#include "support/FileDialogUser.h"
 #include "support/Screenshot.h"
 #include "support/TempProgramDir.h"
+#include "support/TypedKeys.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <vector>
 
@@ -234,6 +243,122 @@ TEST_F(MaskEditor, RowsAreAddedBelowAndDeleted) {
     EXPECT_EQ(editor->StringGrid1->rowCount(), 1);
     EXPECT_EQ(Cell(0, 0), QString());
     EXPECT_EQ(editor->GridModified, 1);
+}
+
+// Qt's real "Сохранить как" dialog offers the kind's type, which gives a bare name its extension.
+TEST_F(MaskEditor, TheRealSaveDialogNamesTheFileByTheKind) {
+    ChooseKind(AfcKind);
+    Fill({{"0", "-1"}, {"5000", "3"}});
+    editor->AskSaveFileName = {};
+    FileDialogUser user({QStringLiteral("afc")});
+    ASSERT_TRUE(editor->SaveMaskFileAs());
+    EXPECT_EQ(user.offered, 1);
+    EXPECT_EQ(user.typeBox, QStringList{QStringLiteral("АЧХ,дБ (*.9af)")});
+    EXPECT_EQ(dir.read(QStringLiteral("afc.9af")), "0   -1\r\n5000   3\r\n");
+}
+
+// A user at the program's real message boxes while this object lives: each box that opens is answered
+// with OK, pressed with the mouse, and its text kept.
+class MessageBoxUser : public QObject {
+public:
+    MessageBoxUser() {
+        SetMessageBoxHandler({});
+        poll_.setInterval(10);
+        connect(&poll_, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box == last_)
+                return;
+            last_ = box;
+            texts << box->text();
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        poll_.start();
+    }
+    QStringList texts;
+
+private:
+    QTimer poll_;
+    QPointer<QMessageBox> last_;
+};
+
+// The table as the user leaves it: every cell but the last filled, the last typed and still in its
+// editor; then "Сохранить как" pressed with the mouse, the name given, the real box answered with OK.
+// The texts of the boxes that came.
+QStringList SaveAsTyped(TForm_MaskEdit &editor, const std::vector<std::pair<const char *, const char *>> &rows) {
+    QTableWidget *grid = editor.StringGrid1;
+    grid->setFocus();
+    grid->setRowCount(int(rows.size()));
+    for (int row = 0; row < int(rows.size()); ++row) {
+        grid->setItem(row, 0, new QTableWidgetItem(QString::fromUtf8(rows[std::size_t(row)].first)));
+        grid->setItem(row, 1, new QTableWidgetItem());
+        if (row + 1 < int(rows.size()))
+            grid->item(row, 1)->setText(QString::fromUtf8(rows[std::size_t(row)].second));
+    }
+    grid->setCurrentCell(int(rows.size()) - 1, 1);
+    Type(QString::fromUtf8(rows.back().second));
+    MessageBoxUser user;
+    QTest::mouseClick(editor.SaveAsButton, Qt::LeftButton);
+    return user.texts;
+}
+
+// After each refusal the refused cell is in edit mode with the keyboard: the next keys typed replace its
+// text, whichever cell the user typed in last.
+TEST_F(MaskEditor, AfterARefusalTheNextKeysLandInTheRefusedCell) {
+    const struct {
+        const char *name;
+        std::vector<std::pair<const char *, const char *>> rows;
+        int row, column;
+        const char *message;
+    } cases[] = {
+        {"x not a number", {{"1", "0"}, {"abc", "0"}, {"5", "0"}}, 1, 0, "Неверное значение"},
+        {"x not monotonic", {{"1", "0"}, {"3", "0"}, {"2", "0"}}, 2, 0, "Значения по Х должны быть монотонны!"},
+        {"x out of range", {{"1", "0"}, {"2", "0"}, {"9000000", "0"}}, 2, 0, "Значение 9000000 по оси Х"},
+        {"y typed last, not a number", {{"1", "0"}, {"2", "y"}}, 1, 1, "Неверное значение"},
+        {"one point", {{"1", "0"}}, 0, 0, "Недостаточно значений в маске"},
+    };
+    ChooseKind(AfcKind);
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+    savePath = dir.path(QStringLiteral("refused"));
+    for (const auto &c : cases) {
+        const QStringList boxes = SaveAsTyped(*editor, c.rows);
+        ASSERT_EQ(boxes.size(), 1) << c.name;
+        EXPECT_TRUE(boxes[0].startsWith(QString::fromUtf8(c.message))) << c.name << ": " << boxes[0].toStdString();
+        EXPECT_EQ(editor->StringGrid1->currentRow(), c.row) << c.name;
+        EXPECT_EQ(editor->StringGrid1->currentColumn(), c.column) << c.name;
+        ASSERT_TRUE(WaitUntil([&] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr; }))
+            << c.name;
+        SaveScreenshot(*editor, QStringLiteral("mask_editor_refused"));
+        Type(QStringLiteral("7"));
+        Press(Qt::Key_Return); // the editor gives its value back once the key has been handled
+        EXPECT_TRUE(WaitUntil([&] { return Cell(c.row, c.column) == QStringLiteral("7"); }))
+            << c.name << ": " << Cell(c.row, c.column).toStdString();
+        EXPECT_FALSE(QFile::exists(dir.path(QStringLiteral("refused.9af")))) << c.name;
+    }
+}
+
+// A value typed and left in its cell's editor is saved with the table.
+TEST_F(MaskEditor, AValueStillInItsEditorIsSaved) {
+    ChooseKind(AfcKind);
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+    savePath = dir.path(QStringLiteral("typed"));
+    EXPECT_EQ(SaveAsTyped(*editor, {{"0", "1"}, {"10", "2.5"}}), QStringList());
+    EXPECT_EQ(dir.read(QStringLiteral("typed.9af")), "0   1\r\n10   2.5\r\n");
+}
+
+// The window deleted on the screen (with the window that holds it) while a cell is in edit mode: the
+// editor's value comes back to a table whose window is going.
+TEST_F(MaskEditor, DeletedWithACellInEditModeItGoesWhole) {
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+    editor->StringGrid1->setFocus();
+    editor->StringGrid1->setCurrentCell(0, 0);
+    Type(QStringLiteral("5"));
+    ASSERT_NE(editor->StringGrid1->indexWidget(editor->StringGrid1->currentIndex()), nullptr);
+    editor->GridModified = 0;
+    delete editor.data();
+    EXPECT_TRUE(editor.isNull());
 }
 
 TEST_F(MaskEditor, TypingInACellMarksTheTableChanged) {

@@ -3,6 +3,7 @@
 #include "platform/MessageService.h"
 #include "support/Screenshot.h"
 
+#include "support/FileDialogUser.h"
 #include "support/TempProgramDir.h"
 
 #include <QKeyEvent>
@@ -154,6 +155,27 @@ TEST_F(SetMaskDialog, SavedSetHoldsTheCombinedPointsAndOverwritingIsAsked) {
     EXPECT_EQ(messages.size(), 1);
     EXPECT_EQ(asked.size(), 3);
     EXPECT_EQ(dir.read(QStringLiteral("Masks/set.9sf")), before);
+}
+
+// Qt's real dialog gives the bare name the mask type's extension; a set that cannot be written leaves the
+// mask folder as it was.
+TEST_F(SetMaskDialog, TheRealDialogNamesTheSetAndAFailedWriteKeepsTheFolder) {
+    QTest::mouseClick(dialog->IncAllBtn, Qt::LeftButton);
+    {
+        FileDialogUser user({QStringLiteral("combined")});
+        dialog->Button1Click();
+        EXPECT_EQ(user.offered, 1);
+        EXPECT_EQ(user.typeBox, QStringList{QStringLiteral("Файлы (*.9sf)")});
+    }
+    EXPECT_EQ(ReadMaskPoints(dir.path(QStringLiteral("Masks/combined.9sf"))).Points.size(), 2u);
+
+    const QString before = folder;
+    dialog->AskSaveFileName = [this](QWidget *, const QString &, const QString &) {
+        return dir.path(QStringLiteral("gone/set"));
+    };
+    dialog->Button1Click();
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(folder, before);
 }
 
 TEST_F(SetMaskDialog, EscapeClosesTheDialog) {

@@ -1,0 +1,106 @@
+#include "chart/Chart.h"
+#include "chart/ChartlibChart.h"
+
+#include "platform/Cp1251.h"
+#include "platform/MessageService.h"
+#include "support/FileDialogUser.h"
+#include "support/QStringPrinting.h"
+#include "support/TempProgramDir.h"
+
+#include <QDir>
+#include <QTableWidget>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// The chart and grid helpers' save dialogs as Qt shows them, a user choosing each type offered and
+// typing a name without an extension: the type gives the name its extension, and the extension decides
+// what is written.
+class SaveDialogTypes : public ::testing::Test {
+protected:
+    SaveDialogTypes() {
+        window.setWindowTitle(QStringLiteral("Спектр, 1:2/3.4"));
+        SetMessageBoxHandler([this](const MessageRequest &request) {
+            messages.push_back(request);
+            return int(IdYes);
+        });
+        SetChartDialogs({});
+    }
+    ~SaveDialogTypes() override { SetMessageBoxHandler({}); }
+
+    QStringList Files(const QString &folder) const { return QDir(dir.path(folder)).entryList(QDir::Files); }
+
+    TempProgramDir dir;
+    QWidget window;
+    std::vector<MessageRequest> messages;
+};
+
+bool IsEmf(const QByteArray &bytes) {
+    return bytes.size() >= 44 && qFromLittleEndian<quint32>(bytes.constData()) == 1 &&
+           qFromLittleEndian<quint32>(bytes.constData() + 40) == 0x464D4520;
+}
+
+TEST_F(SaveDialogTypes, ThePictureTypeChosenNamesAndDecidesThePicture) {
+    TChart chart;
+    chart.resize(320, 240);
+    chart.show();
+    chart.Repaint();
+    QDir().mkpath(dir.path(QStringLiteral("Picture")));
+    const struct {
+        const char *type, *file;
+        std::function<bool(const QByteArray &)> format;
+    } cases[] = {
+        {"*.jpg", "graph.jpg", [](const QByteArray &b) { return b.startsWith("\xFF\xD8\xFF"); }},
+        {"*.bmp", "graph.bmp", [](const QByteArray &b) { return b.startsWith("BM"); }},
+        {"*.emf", "graph.emf", IsEmf},
+        {"*.wmf", "graph.wmf", [](const QByteArray &b) { return b.startsWith("\xD7\xCD\xC6\x9A"); }},
+    };
+    for (const auto &c : cases) {
+        FileDialogUser user({QStringLiteral("graph")}, {}, {QString::fromLatin1(c.type)});
+        SaveChartPicture(&window, chart);
+        EXPECT_EQ(user.offered, 1) << c.type;
+        EXPECT_EQ(user.typeBox, (QStringList{QStringLiteral("Файлы (*.jpg)"), QStringLiteral("Файлы (*.bmp)"),
+                                             QStringLiteral("Файлы (*.emf)"), QStringLiteral("Файлы (*.wmf)")}));
+        const QString file = QStringLiteral("Picture/") + QString::fromLatin1(c.file);
+        EXPECT_TRUE(c.format(dir.read(file))) << c.file;
+        EXPECT_TRUE(messages.empty()) << c.type;
+    }
+    EXPECT_EQ(Files(QStringLiteral("Picture")).size(), 4);
+}
+
+TEST_F(SaveDialogTypes, TheTableTypeChosenNamesAndDecidesTheTable) {
+    QTableWidget grid(2, 2, &window);
+    const QString cells[] = {QStringLiteral("Частота"), QStringLiteral("Уровень"), QStringLiteral("1000"),
+                             QStringLiteral("-10")};
+    for (int i = 0; i < 4; ++i)
+        grid.setItem(i / 2, i % 2, new QTableWidgetItem(cells[i]));
+    QDir().mkpath(dir.path(QStringLiteral("Report")));
+    QString maskFolder = dir.path(QStringLiteral("Masks/"));
+    QString reportFolder = dir.path(QStringLiteral("Report/"));
+    const struct {
+        const char *type, *file;
+        QByteArray start;
+    } cases[] = {
+        {"*.txt", "tbl.txt", ToCp1251(QStringLiteral("Спектр, 1:2/3.4\nЧастота;Уровень\n1000;-10\n"))},
+        {"*.html", "tbl.html", QByteArray("<HTML><HEAD>")},
+    };
+    for (const auto &c : cases) {
+        FileDialogUser user({QStringLiteral("tbl")}, {}, {QString::fromLatin1(c.type)});
+        SaveGridToFile(&window, &grid, maskFolder, reportFolder);
+        EXPECT_EQ(user.offered, 1) << c.type;
+        EXPECT_EQ(user.typeBox,
+                  (QStringList{QStringLiteral("Текстовый файл (*.txt)"), QStringLiteral("Файл (*.html)")}));
+        const QByteArray bytes = dir.read(QStringLiteral("Report/") + QString::fromLatin1(c.file));
+        EXPECT_TRUE(bytes.startsWith(c.start)) << c.file << ": " << bytes.left(60).toStdString();
+    }
+    EXPECT_TRUE(dir.read(QStringLiteral("Report/tbl.html")).contains(ToCp1251(QStringLiteral(">Частота<"))));
+    EXPECT_EQ(Files(QStringLiteral("Report")).size(), 2);
+    EXPECT_TRUE(messages.empty());
+}
+
+} // namespace
