@@ -64,7 +64,6 @@ QString TForm_Scenario::AskSaveName(TSaveDialogRequest request, const QString &e
                                                     request.filters.join(u";;"), request.defaultSuffix, false);
         if (chosen.isEmpty())
             return {};
-        RememberFolder(chosen);
         const QFileInfo info(chosen);
         const QString base = info.fileName();
         const qsizetype dot = base.lastIndexOf(u'.');
@@ -142,6 +141,7 @@ void TForm_Scenario::Tlb_SaveAsClick() {
         CurrentScenario->Name = previous;
         return;
     }
+    RememberFolder(file);
     Modified = false;
     UpdateButtons();
 }
@@ -161,7 +161,8 @@ void TForm_Scenario::Tlb_ImageSaveClick() {
         return;
     // The protocol is filed first, so that the file names the folder and frameset it was filed as.
     CloseProtocol(false);
-    WriteScenario(file);
+    if (WriteScenario(file))
+        RememberFolder(file);
 }
 
 void TForm_Scenario::OpenScenario(bool withResults) {

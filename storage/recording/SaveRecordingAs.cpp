@@ -57,7 +57,7 @@ QString ExistingTarget(const std::array<QString, 8> &targets) {
 // on disk, as one set: a copy that fails (a full disk, a write-protected target) or a rename that fails
 // part-way leaves the recording being replaced as it was. A file the recording lacks leaves no older file
 // of that name beside the new set.
-void ReplaceRecording(const std::array<QString, 8> &sources, const std::array<QString, 8> &targets) {
+bool ReplaceRecording(const std::array<QString, 8> &sources, const std::array<QString, 8> &targets) {
     TFileSet files;
     bool staged = true;
     for (std::size_t i = 0; staged && i < targets.size(); ++i) {
@@ -67,10 +67,11 @@ void ReplaceRecording(const std::array<QString, 8> &sources, const std::array<QS
             files.StageRemoval(targets[i]);
     }
     if (staged && files.Commit())
-        return;
+        return true;
     ShowCannotOpen(files.FailedPath(), files.FailedError());
     for (const QString &path : files.TakeBack())
         ShowCannotRestore(path);
+    return false;
 }
 
 } // namespace
@@ -105,8 +106,6 @@ void SaveRecordingAs() {
         if (chosen.isEmpty())
             return;
         targets = RecordingTargets(chosen);
-        if (const auto &remember = RecordingServices().RememberDataFolder)
-            remember(QFileInfo(chosen).absolutePath() + QLatin1Char('/'));
         int error = 0;
         const QString refused = RefusedTarget(targets, error);
         if (!refused.isEmpty()) {
@@ -123,5 +122,9 @@ void SaveRecordingAs() {
         request.fileName = QFileInfo(chosen).fileName();
         request.folder = QFileInfo(chosen).absolutePath();
     }
-    ReplaceRecording(sources, targets);
+    // The folder of a save that failed is not offered next time: it may be one the user cannot write.
+    if (!ReplaceRecording(sources, targets))
+        return;
+    if (const auto &remember = RecordingServices().RememberDataFolder)
+        remember(QFileInfo(targets[0]).absolutePath() + QLatin1Char('/'));
 }

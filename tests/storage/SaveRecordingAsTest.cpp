@@ -119,6 +119,7 @@ TEST_F(SaveRecordingAsTest, ARecordingThatCannotBeWrittenWholeLeavesTheOldOneWho
                   .size(),
               8);
     EXPECT_EQ(File(".idx").size(), 72) << "the recording stays in the Data folder";
+    EXPECT_TRUE(dataFolder.isEmpty()) << "the folder of a save that failed is not offered again";
 }
 
 // The eight names are the recording's own in the folder chosen, the one typed in the dialog as well as the

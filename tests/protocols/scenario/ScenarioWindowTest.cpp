@@ -539,6 +539,22 @@ TEST_F(ScenarioWindow, SaveAsTakesTheScenarioExtensionAndAsksBeforeOverwriting) 
               QStringLiteral("sin master.cfg"));
 }
 
+// A scenario or its results that could not be saved leave the folder the dialogs offer where the last save
+// put it: a folder the user cannot write is not offered again.
+TEST_F(ScenarioWindow, ASaveThatFailedKeepsTheFolderOfTheLastOne) {
+    AddTwoRows();
+    saveAnswers = {program.path(QStringLiteral("kept"))};
+    form->Tlb_SaveAsClick();
+    const QString kept = dirCfgFile;
+    ASSERT_EQ(QDir(kept).absolutePath(), QDir(program.path()).absolutePath());
+    for (const auto &save : {&TForm_Scenario::Tlb_SaveAsClick, &TForm_Scenario::Tlb_ImageSaveClick}) {
+        saveAnswers = {program.path(QStringLiteral("missing/folder/lost"))};
+        (form.get()->*save)();
+        EXPECT_EQ(dirCfgFile.toStdString(), kept.toStdString());
+    }
+    EXPECT_EQ(CurrentScenario->Name, program.path(QStringLiteral("kept.scn")));
+}
+
 // A configuration's name typed into the Open dialog: the file is refused as damaged, the window keeps no
 // name of it, and a scenario built afterwards is saved under a name the user gives, never over the file.
 TEST_F(ScenarioWindow, AConfigurationOpenedAsAScenarioIsRefusedAndNeverSavedOver) {
