@@ -324,18 +324,24 @@ TSyncRun RunWithFailedSync(const QStringList &arguments, const QStringList &watc
     return run;
 }
 
+// A file replaced whole waits once, on its own bytes: it stands old or new after a power cut without its
+// folder's sync, which only a replacement that something done next relies on (Durable) waits for as well.
 TEST(FolderSyncFailure, EveryFailedSyncOfAReplacementFailsItAndLeavesTheOldFileOrTheNewOne) {
+    for (const bool durable : {false, true}) {
+    SCOPED_TRACE(durable ? "durable" : "kept");
     const QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("settings.ini"));
+    const QString how = durable ? QStringLiteral("write-durable") : QStringLiteral("write");
     bool folderSyncFailed = false;
     int when = 1;
     for (;; ++when) {
         SCOPED_TRACE(when);
         Write(target, "old");
-        const TSyncRun run = RunWithFailedSync({QStringLiteral("write"), target}, {dir.path()}, when);
+        const TSyncRun run = RunWithFailedSync({how, target}, {dir.path()}, when);
         if (!run.Injected) {
             EXPECT_EQ(run.ExitCode, 0);
             EXPECT_EQ(Read(target), "new");
+            EXPECT_EQ(when, durable ? 3 : 2) << "the waits: the bytes, and the folder only where asked for";
             break;
         }
         EXPECT_EQ(run.ExitCode, 1);
@@ -349,7 +355,8 @@ TEST(FolderSyncFailure, EveryFailedSyncOfAReplacementFailsItAndLeavesTheOldFileO
         }
         EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("settings.ini")});
     }
-    EXPECT_TRUE(folderSyncFailed) << "no sync of the folder was seen";
+    EXPECT_EQ(folderSyncFailed, durable) << "the folder's sync";
+    }
 }
 
 // Two files replaced as one set whose commit removes a work file: a failed sync before the commit fails the
