@@ -184,9 +184,10 @@ void BM_SaveRecordingAs200Blocks(benchmark::State &state) {
 }
 
 // The writes of R9.ini at a Stop and at the close, four graph windows and a time diagram open; the time of
-// each apart as counters, and under the file-call shim the disk waits each makes in the program folder.
+// each apart as counters, and under the file-call shim the disk waits each makes in the program folder (and at
+// the close those of the program folder's own files: R9.ini's, not the configuration's).
 void BM_R9IniWritesAtStopAndClose(benchmark::State &state) {
-    double stops = 0, closes = 0, stopMs = 0, closeMs = 0, stopWaits = 0, closeWaits = 0;
+    double stops = 0, closes = 0, stopMs = 0, closeMs = 0, stopWaits = 0, closeWaits = 0, iniWaits = 0;
     int runs = 0;
     QElapsedTimer timer;
     for (auto _ : state) {
@@ -210,6 +211,7 @@ void BM_R9IniWritesAtStopAndClose(benchmark::State &state) {
         program->Start();
         FileWriteCounter close(program->IniFile());
         before = ShimSyncs(folder);
+        const TShimSyncs iniBefore = ShimSyncs(folder, QStringLiteral("R9.ini"));
         state.ResumeTiming();
         timer.start();
         program->Form().close();
@@ -217,6 +219,7 @@ void BM_R9IniWritesAtStopAndClose(benchmark::State &state) {
         state.PauseTiming();
         closes += close.Count();
         closeWaits += double(ShimSyncs(folder).Waits - before.Waits);
+        iniWaits += double(ShimSyncs(folder, QStringLiteral("R9.ini")).Waits - iniBefore.Waits);
         program.reset();
         ++runs;
         state.ResumeTiming();
@@ -228,6 +231,7 @@ void BM_R9IniWritesAtStopAndClose(benchmark::State &state) {
     if (ShimSyncs().Waits >= 0) {
         state.counters["waits at Stop"] = stopWaits / runs;
         state.counters["waits at close"] = closeWaits / runs;
+        state.counters["R9.ini waits at close"] = iniWaits / runs;
     }
 }
 

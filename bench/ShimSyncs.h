@@ -15,9 +15,10 @@ struct TShimSyncs {
 };
 
 // The syncs logged so far; only those of the folder `under` and the paths in it, when given (another
-// process's, a bench's writer beside the program, left out). The folder's own sync counts, however its path
-// is spelt (with a trailing slash or without).
-inline TShimSyncs ShimSyncs(const QString &under = {}) {
+// process's, a bench's writer beside the program, left out); with `file`, only the folder's own syncs and
+// those of that file of it, its temporaries too (R9.ini's, not a configuration's). The folder's own sync
+// counts, however its path is spelt (with a trailing slash or without).
+inline TShimSyncs ShimSyncs(const QString &under = {}, const QString &file = {}) {
     const QString name = qEnvironmentVariable("R9_FAULT_LOG");
     QFile log(name);
     if (name.isEmpty() || !log.open(QIODevice::ReadOnly))
@@ -25,8 +26,9 @@ inline TShimSyncs ShimSyncs(const QString &under = {}) {
     QByteArray folder = QFile::encodeName(under);
     while (folder.size() > 1 && folder.endsWith('/'))
         folder.chop(1);
-    const auto inFolder = [&folder](const QByteArray &path) {
-        return folder.isEmpty() || path == folder || path.startsWith(folder.endsWith('/') ? folder : folder + '/');
+    const QByteArray prefix = (folder.endsWith('/') ? folder : folder + '/') + QFile::encodeName(file);
+    const auto inFolder = [&](const QByteArray &path) {
+        return folder.isEmpty() || path == folder || path.startsWith(prefix);
     };
     TShimSyncs count;
     for (const QByteArray &line : log.readAll().split('\n')) {

@@ -120,7 +120,9 @@ bool TAtomicFile::Open() {
         return Fail(ELOOP);
     if (mode_ == Target::New && Exists(target_))
         return Fail(EEXIST);
-    if (const int refused = mode_ == Target::Own ? MayReplaceOwn(target_) : mode_ == Target::Replace ? MayReplace(target_) : 0)
+    if (const int refused = mode_ == Target::Own       ? MayReplaceOwn(target_)
+                            : mode_ == Target::Replace ? MayReplace(target_)
+                                                       : 0)
         return Fail(refused);
     for (int attempt = 0; attempt < 16; ++attempt) {
         temp_.setFileName(AtomicWriteTemporaryName(target_));

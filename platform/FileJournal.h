@@ -111,7 +111,7 @@ private:
     TJournalFile file_;
     int record_ = -1; // a journal of one folder: the folder's record, held while the journal stands
     bool open_ = false;
-    bool unnamed_ = false; // begun on a worker and still under its temporary name
+    bool unnamed_ = false;   // begun on a worker and still under its temporary name
     std::future<int> begun_; // BeginOnWorker's Begin: 0, or its error
 };
 
