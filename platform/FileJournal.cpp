@@ -55,11 +55,13 @@ int NameJournal(TJournalFile &part) {
     return EEXIST;
 }
 
-// Writes a journal whole beside itself under a write temporary's name, locked; `settle`: synced and renamed
-// in under its name (NameJournal). 0, or the error number; on failure nothing is left.
-int WriteJournal(TJournalFile &part, const QByteArray &text, bool settle) {
+// Writes a journal whole beside itself under a write temporary's name of `name`, a journal's name, locked;
+// `settle`: synced and renamed in under a journal's name (NameJournal), which `name` then holds. 0, or the
+// error number; on failure nothing is left.
+int WriteJournal(TJournalFile &part, const QByteArray &text, bool settle, QString &name) {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString temporary = AtomicWriteTemporaryName(FileJournalName());
+        name = FileJournalName();
+        const QString temporary = AtomicWriteTemporaryName(name);
         const QByteArray encoded = EncodedName(temporary);
         const int handle =
             ::openat(part.FolderHandle, encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -73,8 +75,8 @@ int WriteJournal(TJournalFile &part, const QByteArray &text, bool settle) {
         int error = 0;
         if (::flock(handle, LOCK_EX | LOCK_NB) != 0 || !WriteAll(handle, text) || (settle && ::fdatasync(handle) != 0))
             error = errno ? errno : EIO;
-        else if (settle)
-            error = NameJournal(part);
+        else if (settle && (error = NameJournal(part)) == 0)
+            name = part.Name;
         if (error == 0) {
             part.Handle = handle;
             return 0;
@@ -244,9 +246,9 @@ bool TFileJournal::Start(bool syncName) {
     const QByteArray text = JournalText(parts_, folders);
     int error = !opened                         ? (errno ? errno : EIO)
                 : text.size() > kLargestJournal ? EFBIG
-                                                : WriteJournal(file_, text, syncName);
+                                                : WriteJournal(file_, text, syncName, name_);
     if (opened)
-        failed_ = file_.Name.isEmpty() ? file_.Folder : Path();
+        failed_ = name_.isEmpty() ? file_.Folder : file_.Folder + u'/' + name_;
     unnamed_ = error == 0 && !syncName;
     errno = 0;
     if (error == 0 && syncName && ::fsync(file_.FolderHandle) != 0) {
@@ -304,12 +306,13 @@ bool TFileJournal::SyncAndName(TDiskSync &sync) {
         return false;
     }
     unnamed_ = false;
+    name_ = file_.Name;
     failed_ = Path();
     return true;
 }
 
 QString TFileJournal::Path() const {
-    return file_.Name.isEmpty() ? QString() : file_.Folder + u'/' + file_.Name;
+    return file_.Name.isEmpty() ? QString() : file_.Folder + u'/' + name_;
 }
 
 bool TFileJournal::Commit() {

@@ -96,7 +96,7 @@ public:
     const QString &Folder() const { return folder_; }
     // After Begin or Commit failed: the file whose write failed, the folder's record or the journal.
     const QString &FailedFile() const { return failed_; }
-    // The journal's own file, once Begin wrote it.
+    // The journal's own file, once Begin wrote it (begun on a worker, the name it is to take).
     QString Path() const;
 
 private:
@@ -106,6 +106,7 @@ private:
     void Close();
     QString folder_;
     QString failed_;
+    QString name_; // the journal's name, once Begin chose it
     std::vector<TJournalPart> parts_;
     TJournalSteps steps_;
     TJournalFile file_;
