@@ -184,34 +184,42 @@ void BM_SaveRecordingAs200Blocks(benchmark::State &state) {
 }
 
 // The writes of R9.ini at a Stop and at the close, four graph windows and a time diagram open; the time of
-// each apart as counters.
+// each apart as counters, and under the file-call shim the disk waits each makes in the program folder (and at
+// the close those of the program folder's own files: R9.ini's, not the configuration's).
 void BM_R9IniWritesAtStopAndClose(benchmark::State &state) {
-    double stops = 0, closes = 0, stopMs = 0, closeMs = 0;
+    double stops = 0, closes = 0, stopMs = 0, closeMs = 0, stopWaits = 0, closeWaits = 0, iniWaits = 0;
     int runs = 0;
     QElapsedTimer timer;
     for (auto _ : state) {
         state.PauseTiming();
         auto program = std::make_unique<DemoProgram>();
+        const QString folder = program->Path({});
         program->Start();
         for (int kind : {0, 1, 7, 8})
             program->OpenGraph(kind);
         program->Form().CurrentIndex = 1;
         program->Form().ShowTimeDiagramWindow();
         FileWriteCounter stop(program->IniFile());
+        TShimSyncs before = ShimSyncs(folder);
         state.ResumeTiming();
         timer.start();
         program->Form().StopMeasurement(QString(), false);
         stopMs += double(timer.nsecsElapsed()) / 1e6;
         state.PauseTiming();
         stops += stop.Count();
+        stopWaits += double(ShimSyncs(folder).Waits - before.Waits);
         program->Start();
         FileWriteCounter close(program->IniFile());
+        before = ShimSyncs(folder);
+        const TShimSyncs iniBefore = ShimSyncs(folder, QStringLiteral("R9.ini"));
         state.ResumeTiming();
         timer.start();
         program->Form().close();
         closeMs += double(timer.nsecsElapsed()) / 1e6;
         state.PauseTiming();
         closes += close.Count();
+        closeWaits += double(ShimSyncs(folder).Waits - before.Waits);
+        iniWaits += double(ShimSyncs(folder, QStringLiteral("R9.ini")).Waits - iniBefore.Waits);
         program.reset();
         ++runs;
         state.ResumeTiming();
@@ -220,6 +228,11 @@ void BM_R9IniWritesAtStopAndClose(benchmark::State &state) {
     state.counters["R9.ini writes at close"] = closes / runs;
     state.counters["ms at Stop"] = stopMs / runs;
     state.counters["ms at close"] = closeMs / runs;
+    if (ShimSyncs().Waits >= 0) {
+        state.counters["waits at Stop"] = stopWaits / runs;
+        state.counters["waits at close"] = closeWaits / runs;
+        state.counters["R9.ini waits at close"] = iniWaits / runs;
+    }
 }
 
 BENCHMARK(BM_ProtocolEntryWithTwoPictures)->Unit(benchmark::kMillisecond)->Iterations(40)->Repetitions(3);

@@ -14,20 +14,28 @@ struct TShimSyncs {
     qint64 Starts = 0; // write-backs started ahead of a wait (sync_file_range)
 };
 
-// The syncs logged so far; only those of paths under `under`, when given (another process's, a bench's
-// writer beside the program, left out).
-inline TShimSyncs ShimSyncs(const QString &under = {}) {
+// The syncs logged so far; only those of the folder `under` and the paths in it, when given (another
+// process's, a bench's writer beside the program, left out); with `file`, only the folder's own syncs and
+// those of that file of it, its temporaries too (R9.ini's, not a configuration's). The folder's own sync
+// counts, however its path is spelt (with a trailing slash or without).
+inline TShimSyncs ShimSyncs(const QString &under = {}, const QString &file = {}) {
     const QString name = qEnvironmentVariable("R9_FAULT_LOG");
     QFile log(name);
     if (name.isEmpty() || !log.open(QIODevice::ReadOnly))
         return {-1, -1};
-    const QByteArray prefix = QFile::encodeName(under);
+    QByteArray folder = QFile::encodeName(under);
+    while (folder.size() > 1 && folder.endsWith('/'))
+        folder.chop(1);
+    const QByteArray prefix = (folder.endsWith('/') ? folder : folder + '/') + QFile::encodeName(file);
+    const auto inFolder = [&](const QByteArray &path) {
+        return folder.isEmpty() || path == folder || path.startsWith(prefix);
+    };
     TShimSyncs count;
     for (const QByteArray &line : log.readAll().split('\n')) {
         if (!line.startsWith("sync\t"))
             continue;
         const QList<QByteArray> fields = line.split('\t');
-        if (!prefix.isEmpty() && !fields.value(4).startsWith(prefix))
+        if (!inFolder(fields.value(4)))
             continue;
         if (fields.value(2) == "sync_file_range")
             ++count.Starts;

@@ -56,17 +56,18 @@ bool Exists(const QString &path) {
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
 }
 
-// Whether the name holds a regular file or nothing: a link there is not followed.
-bool IsRegularOrNothing(const QString &path) {
+// Whether the program's own name may be replaced: nothing stands there, or a regular file that WriteRefusal
+// lets the program change (a link there is not followed). 0, or the error number (ENOTSUP for anything but a
+// regular file).
+int MayReplaceOwn(const QString &path) {
     struct stat status {};
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
-        return errno == ENOENT;
-    return S_ISREG(status.st_mode);
+        return errno == ENOENT ? 0 : errno;
+    return S_ISREG(status.st_mode) ? WriteRefusal(status) : ENOTSUP;
 }
 
 // Whether the file there may be replaced: 0, or the error number. A file that its permission bits keep
-// from whoever runs the program is the user's write-protected file and stays as it is; root, who may
-// write anything, is held to the bits too, so a file no one may write stays so for root as well.
+// from whoever runs the program is the user's write-protected file and stays as it is (WriteProtected).
 int MayReplace(const QString &path) {
     const QByteArray name = QFile::encodeName(path);
     struct stat status {};
@@ -75,7 +76,7 @@ int MayReplace(const QString &path) {
     if (S_ISDIR(status.st_mode))
         return EISDIR;
     if (::geteuid() == 0)
-        return status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH) ? 0 : EACCES;
+        return WriteProtected(status) ? EACCES : 0;
     return ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
@@ -119,9 +120,9 @@ bool TAtomicFile::Open() {
         return Fail(ELOOP);
     if (mode_ == Target::New && Exists(target_))
         return Fail(EEXIST);
-    if (mode_ == Target::Own && !IsRegularOrNothing(target_))
-        return Fail(ENOTSUP);
-    if (const int refused = mode_ != Target::New ? MayReplace(target_) : 0)
+    if (const int refused = mode_ == Target::Own       ? MayReplaceOwn(target_)
+                            : mode_ == Target::Replace ? MayReplace(target_)
+                                                       : 0)
         return Fail(refused);
     for (int attempt = 0; attempt < 16; ++attempt) {
         temp_.setFileName(AtomicWriteTemporaryName(target_));
@@ -190,13 +191,15 @@ bool TAtomicFile::WriteCopyOf(const QString &source, bool sync) {
     return temp_.size() == in.size() || Fail(EIO);
 }
 
-bool TAtomicFile::Commit() {
+bool TAtomicFile::Commit(TNames names) {
     if (!Sync() || !Rename())
         return false;
-    // The rename itself reaches the disk too, so that a caller removing the file's source afterwards (a move,
-    // a filing) never leaves, after a power cut, the source gone and the rename not done. A folder that
-    // cannot be synced holds the new file, but a power cut may take the rename back: the write is not known
-    // to be durable, so it fails; undoing the rename could lose the new file as well.
+    // A file replaced whole stands old or new after a power cut without more: its folder is synced only for a
+    // caller that acts on the new name afterwards. A folder that cannot be synced holds the new file, but a
+    // power cut may take the rename back: the write is not known to be durable, so it fails; undoing the
+    // rename could lose the new file as well.
+    if (names == TNames::Kept)
+        return true;
     errno = 0;
     if (!SyncFolderOf(target_)) {
         error_ = errno ? errno : EIO;
@@ -255,7 +258,8 @@ void TAtomicFile::Discard() {
     Unlock();
 }
 
-bool WriteFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &write, int *error) {
+bool WriteFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &write, int *error,
+                         TAtomicFile::TNames names) {
     TAtomicFile file(path);
     const auto failed = [error](int number) {
         if (error)
@@ -268,12 +272,12 @@ bool WriteFileAtomically(const QString &path, const std::function<bool(QIODevice
     errno = 0;
     if (!write(file.Device()))
         return failed(errno);
-    return file.Commit() || failed(file.Error());
+    return file.Commit(names) || failed(file.Error());
 }
 
-bool WriteFileAtomically(const QString &path, const QByteArray &bytes, int *error) {
+bool WriteFileAtomically(const QString &path, const QByteArray &bytes, int *error, TAtomicFile::TNames names) {
     return WriteFileAtomically(
-        path, [&](QIODevice &file) { return file.write(bytes) == bytes.size(); }, error);
+        path, [&](QIODevice &file) { return file.write(bytes) == bytes.size(); }, error, names);
 }
 
 int RenameWithoutReplacing(const QString &from, const QString &to) {

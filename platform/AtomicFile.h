@@ -23,7 +23,8 @@ public:
     // rather than replace a file that appeared meanwhile. Own: the program's own name in a folder others may
     // write (a protocol's page or picture): the regular file under the name itself is replaced, or made where
     // nothing stands; a link is never followed, and Open() refuses anything but a regular file there (a link,
-    // a pipe, a device, a folder) with ENOTSUP.
+    // a pipe, a device, a folder) with ENOTSUP, and a file that WriteRefusal (MarkedFile.h) keeps as it stands
+    // (write-protected, another user's, one with a second link).
     enum class Target { Replace, New, Own };
 
     explicit TAtomicFile(const QString &path, Target mode = Target::Replace);
@@ -41,11 +42,16 @@ public:
     // once); false (the temporary removed) when a byte could not be read or written, or the copy's size is not
     // the file's.
     bool WriteCopyOf(const QString &source, bool sync = true);
-    // Syncs and renames the temporary over the target, then syncs the folder, so that the rename survives a
-    // power cut. False (the old file kept, the temporary removed) when any byte did not reach the disk or the
-    // rename failed; false too when the folder's sync failed after the rename: the new file then stands
-    // under the target's name, the old one is gone, but a power cut may still take the rename back.
-    bool Commit();
+    // What a power cut may do to the rename once Commit returns. Kept: the file stands old or new, whole
+    // either way, which is all a file replaced whole needs. Durable: the folder is synced after the rename, so
+    // that the new file stays, for a caller that acts on it next (removes a copy's source, writes a journal
+    // that relies on the file).
+    enum class TNames { Kept, Durable };
+    // Syncs and renames the temporary over the target, then, `Durable`, syncs the folder. False (the old file
+    // kept, the temporary removed) when any byte did not reach the disk or the rename failed; false too when
+    // the folder's sync failed after the rename: the new file then stands under the target's name, the old
+    // one is gone, but a power cut may still take the rename back.
+    bool Commit(TNames names = TNames::Durable);
     // Renames the temporary, written out and synced by the caller (Sync), over the target, leaving the
     // folder's sync to the caller: for a set of files that syncs each folder once. False as Commit.
     bool Rename();
@@ -68,11 +74,14 @@ private:
     int error_ = 0;
 };
 
-// Replaces the file with the given bytes, or with what `write` puts into the device, through a TAtomicFile.
-// False (and the old file untouched, no temporary left behind) when the folder cannot be written or the
-// bytes do not fit on the disk; `error` then receives the error number (0 when the system gave none).
-bool WriteFileAtomically(const QString &path, const QByteArray &bytes, int *error = nullptr);
-bool WriteFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &write, int *error = nullptr);
+// Replaces the file with the given bytes, or with what `write` puts into the device, through a TAtomicFile;
+// the file stands old or new after a power cut, and `Durable` makes the new one stay (Commit). False (and the
+// old file untouched, no temporary left behind) when the folder cannot be written or the bytes do not fit on
+// the disk; `error` then receives the error number (0 when the system gave none).
+bool WriteFileAtomically(const QString &path, const QByteArray &bytes, int *error = nullptr,
+                         TAtomicFile::TNames names = TAtomicFile::TNames::Kept);
+bool WriteFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &write, int *error = nullptr,
+                         TAtomicFile::TNames names = TAtomicFile::TNames::Kept);
 
 // Renames a file or folder within one file system, never over an existing name: 0, or the error number
 // (EEXIST when the target is there, EXDEV across file systems).

@@ -39,13 +39,28 @@ QString AbsoluteFolder(const QString &folder) {
     return QDir::cleanPath(QDir(folder).absolutePath());
 }
 
-// Writes a journal whole beside itself under a write temporary's name and renames it in, its lock taken before
-// the rename, so that no start of another program ever sees it unlocked while this one runs. A name taken
-// meanwhile is tried again. 0, or the error number.
-int WriteJournal(TJournalFile &part, const QByteArray &text) {
+// Renames the journal, written whole under a write temporary's name (part.Name) and synced, in under a journal's
+// name, its lock held from before, so that no start of another program ever sees it unlocked while this one
+// runs. A name taken meanwhile is tried again. 0, or the error number.
+int NameJournal(TJournalFile &part) {
+    const QString temporary = part.Name;
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString name = FileJournalName();
-        part.Name = name;
+        const int error = RenameAt(part.FolderHandle, temporary, part.FolderHandle, name, false);
+        if (error == 0)
+            part.Name = name;
+        if (error != EEXIST)
+            return error;
+    }
+    return EEXIST;
+}
+
+// Writes a journal whole beside itself under a write temporary's name of `name`, a journal's name, locked;
+// `settle`: synced and renamed in under a journal's name (NameJournal), which `name` then holds. 0, or the
+// error number; on failure nothing is left.
+int WriteJournal(TJournalFile &part, const QByteArray &text, bool settle, QString &name) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        name = FileJournalName();
         const QString temporary = AtomicWriteTemporaryName(name);
         const QByteArray encoded = EncodedName(temporary);
         const int handle =
@@ -55,21 +70,22 @@ int WriteJournal(TJournalFile &part, const QByteArray &text) {
                 continue;
             return errno;
         }
+        part.Name = temporary;
         errno = 0;
         int error = 0;
-        if (::flock(handle, LOCK_EX | LOCK_NB) != 0 || !WriteAll(handle, text) || ::fdatasync(handle) != 0)
+        if (::flock(handle, LOCK_EX | LOCK_NB) != 0 || !WriteAll(handle, text) || (settle && ::fdatasync(handle) != 0))
             error = errno ? errno : EIO;
-        else
-            error = RenameAt(part.FolderHandle, temporary, part.FolderHandle, name, false);
+        else if (settle && (error = NameJournal(part)) == 0)
+            name = part.Name;
         if (error == 0) {
             part.Handle = handle;
             return 0;
         }
         ::unlinkat(part.FolderHandle, encoded.constData(), 0);
         ::close(handle);
-        // Only a name taken meanwhile is tried again: a write or a sync the device refused fails the set.
-        if (error != EEXIST)
-            return error;
+        part.Name.clear();
+        // A write or a sync the device refused fails the set.
+        return error;
     }
     return EEXIST;
 }
@@ -101,7 +117,8 @@ bool RecordFolderForStart(const QString &path) {
         return true;
     // The caller names the cause: the write's own, not what its clean-up left in errno.
     int error = 0;
-    if (WriteFileAtomically(record, EncodedName(folder), &error))
+    // The record stays through a power cut: the journal written next into the folder relies on it.
+    if (WriteFileAtomically(record, EncodedName(folder), &error, TAtomicFile::TNames::Durable))
         return true;
     errno = error ? error : EIO;
     return false;
@@ -148,6 +165,10 @@ TFileJournal::~TFileJournal() {
 }
 
 void TFileJournal::Close() {
+    // A journal never named changed nothing: it goes, as its write would have, had it failed.
+    if (unnamed_ && file_.Handle >= 0)
+        ::unlinkat(file_.FolderHandle, EncodedName(file_.Name).constData(), 0);
+    unnamed_ = false;
     for (TJournalPart &part : parts_)
         part.Close();
     file_.Close();
@@ -223,9 +244,12 @@ bool TFileJournal::Start(bool syncName) {
     for (TJournalPart &part : parts_)
         opened = opened && openFolder(part.Folder, part.FolderHandle);
     const QByteArray text = JournalText(parts_, folders);
-    int error = !opened ? (errno ? errno : EIO) : text.size() > kLargestJournal ? EFBIG : WriteJournal(file_, text);
+    int error = !opened                         ? (errno ? errno : EIO)
+                : text.size() > kLargestJournal ? EFBIG
+                                                : WriteJournal(file_, text, syncName, name_);
     if (opened)
-        failed_ = file_.Name.isEmpty() ? file_.Folder : Path();
+        failed_ = name_.isEmpty() ? file_.Folder : file_.Folder + u'/' + name_;
+    unnamed_ = error == 0 && !syncName;
     errno = 0;
     if (error == 0 && syncName && ::fsync(file_.FolderHandle) != 0) {
         // Nothing was changed under it yet: should it come back, its play-back finds nothing to undo.
@@ -269,13 +293,31 @@ bool TFileJournal::AddCreated(const QString &path, qint64 size) {
     return true;
 }
 
+bool TFileJournal::SyncAndName(TDiskSync &sync) {
+    if (!open_ || !unnamed_)
+        return false;
+    sync.AddFile(file_.Handle, Path());
+    if (!sync.Run())
+        return false;
+    failed_ = Path();
+    errno = 0;
+    if (const int error = NameJournal(file_)) {
+        errno = error;
+        return false;
+    }
+    unnamed_ = false;
+    name_ = file_.Name;
+    failed_ = Path();
+    return true;
+}
+
 QString TFileJournal::Path() const {
-    return file_.Name.isEmpty() ? QString() : file_.Folder + u'/' + file_.Name;
+    return file_.Name.isEmpty() ? QString() : file_.Folder + u'/' + name_;
 }
 
 bool TFileJournal::Commit() {
     failed_ = Path();
-    return open_ && WriteAll(file_.Handle, CommitMark()) && ::fdatasync(file_.Handle) == 0;
+    return open_ && !unnamed_ && WriteAll(file_.Handle, CommitMark()) && ::fdatasync(file_.Handle) == 0;
 }
 
 void TFileJournal::Finish() {
@@ -300,6 +342,11 @@ void TFileJournal::Finish() {
 QStringList TFileJournal::RollBack(std::size_t reached) {
     if (!open_)
         return {};
+    // A journal not yet named was synced with nothing the caller changed: nothing is to be put back.
+    if (unnamed_) {
+        Close();
+        return {};
+    }
     std::vector<TLeftAlone> leftAlone;
     QStringList failed = ApplyNotes(parts_, steps_, false, std::min(reached, steps_.size()), true, leftAlone);
     TellLeftAlone(parts_, leftAlone);

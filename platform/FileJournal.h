@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DiskSync.h"
 #include "platform/FileJournalPlay.h"
 
 #include <QByteArray>
@@ -59,19 +60,26 @@ public:
     // (nothing changed, no journal there) when it cannot be written.
     bool Begin();
     // Begin on a worker thread, for a caller with work of its own to do meanwhile (drawing what it is about
-    // to write): nothing else of the journal may be called until Begun() has returned. The journal's bytes
-    // are synced, its name is not: the caller syncs the folder that holds it (Path) before it changes a file
-    // the journal takes back, and so brings the names it makes meanwhile (files noted through AddCreated) to
-    // the disk with the journal's in one wait.
+    // to write): nothing else of the journal may be called until Begun() has returned. The journal is written
+    // whole under a temporary name, neither synced nor named: the caller notes the files it is to make
+    // (AddCreated) and writes them under temporary names of their own, then brings the journal to the disk
+    // with them and names it (SyncAndName), then names its files, and syncs the folder that holds them all
+    // (Path) before it changes a file the journal takes back. So every note is on disk before the name it
+    // notes can be, with no wait of its own.
     void BeginOnWorker();
     // Waits for the worker's Begin, if any, and tells whether the journal is open; errno is Begin's error
     // when it failed.
     bool Begun();
     // After Begin: notes one more file made by a change of one folder, in that folder, before it is made, with
-    // the size it will have (as NoteCreated), appended to the journal. The note reaches the disk with the
-    // commit mark (a kill never loses it; a power cut before the mark may leave the file behind, named by no
-    // page, as the change is rolled back).
+    // the size it will have (as NoteCreated), appended to the journal. A kill never loses the note; a journal
+    // begun on a worker brings it to the disk at SyncAndName, one begun here with the commit mark.
     bool AddCreated(const QString &path, qint64 size);
+    // After Begun, for a journal begun on a worker: the journal's bytes, with the notes added meanwhile, are
+    // synced with the files of `sync` (the caller's, written meanwhile under temporary names) in its one wait,
+    // and the journal is then renamed in under its name: a start plays it back from then on. False when the
+    // sync fails (`sync` names what failed) or the journal cannot be named (FailedFile, errno); the journal
+    // stays open for RollBack.
+    bool SyncAndName(TDiskSync &sync);
     // Whether Begin succeeded and the journal is neither finished nor rolled back.
     bool Open() const { return open_; }
     // Appends the commit mark and syncs it: from then on a start finishes the change instead of rolling it
@@ -88,7 +96,7 @@ public:
     const QString &Folder() const { return folder_; }
     // After Begin or Commit failed: the file whose write failed, the folder's record or the journal.
     const QString &FailedFile() const { return failed_; }
-    // The journal's own file, once Begin wrote it.
+    // The journal's own file, once Begin wrote it (begun on a worker, the name it is to take).
     QString Path() const;
 
 private:
@@ -98,11 +106,13 @@ private:
     void Close();
     QString folder_;
     QString failed_;
+    QString name_; // the journal's name, once Begin chose it
     std::vector<TJournalPart> parts_;
     TJournalSteps steps_;
     TJournalFile file_;
     int record_ = -1; // a journal of one folder: the folder's record, held while the journal stands
     bool open_ = false;
+    bool unnamed_ = false;   // begun on a worker and still under its temporary name
     std::future<int> begun_; // BeginOnWorker's Begin: 0, or its error
 };
 

@@ -87,6 +87,27 @@ bool UndoCreated(int folder, const TJournalNote &note, bool reached) {
     return Unlinked(folder, note.Name);
 }
 
+// Whether a file changed in place holds what the note puts back already: a page no longer than its length
+// before the change (a change refused before it wrote, or put back already), or the bytes that stood at the
+// offset. A file that holds them is not opened for writing, which a page the program may not write (another
+// user's, a write-protected one) would refuse.
+bool AlreadyBack(int folder, const TJournalNote &note) {
+    const int handle = OpenMarkedFile(folder, note.Name, O_RDONLY, kLargestFile);
+    if (handle < 0)
+        return false;
+    struct stat status {};
+    bool back = ::fstat(handle, &status) == 0;
+    if (note.What == Kind::Length) {
+        back = back && status.st_size <= note.Number;
+    } else {
+        QByteArray now(note.Bytes.size(), Qt::Uninitialized);
+        back = back && ::pread(handle, now.data(), std::size_t(now.size()), note.Number) == ssize_t(now.size()) &&
+               now == note.Bytes;
+    }
+    ::close(handle);
+    return back;
+}
+
 bool UndoInPlace(int folder, const TJournalNote &note) {
     if (note.What == Kind::Length && note.Number < 0) {
         struct stat now {};
@@ -94,16 +115,17 @@ bool UndoInPlace(int folder, const TJournalNote &note) {
             return errno == ENOENT;
         return OtherUsers(now) || Unlinked(folder, note.Name);
     }
+    if (AlreadyBack(folder, note))
+        return true;
     const int handle = OpenMarkedFile(folder, note.Name, O_WRONLY, kLargestFile);
     if (handle < 0)
         return errno == ENOENT;
-    struct stat status {};
-    bool put = ::fstat(handle, &status) == 0;
+    bool put = true;
     if (note.What == Kind::Length)
-        put = put && (status.st_size <= note.Number || ::ftruncate(handle, note.Number) == 0);
+        put = ::ftruncate(handle, note.Number) == 0;
     else
-        put = put && ::pwrite(handle, note.Bytes.constData(), std::size_t(note.Bytes.size()), note.Number) ==
-                         ssize_t(note.Bytes.size());
+        put = ::pwrite(handle, note.Bytes.constData(), std::size_t(note.Bytes.size()), note.Number) ==
+              ssize_t(note.Bytes.size());
     ::close(handle);
     return put;
 }

@@ -16,14 +16,31 @@ QByteArray EncodedName(const QString &name) {
 
 namespace {
 
-// Refuses what is no regular file of a sane size: the error number, 0 when it may be taken.
-int Refusal(const struct stat &status, qint64 maxSize) {
+// Refuses what is no regular file of a sane size, and, to be written, what WriteRefusal refuses: the error
+// number, 0 when it may be taken.
+int Refusal(const struct stat &status, qint64 maxSize, int flags) {
     if (!S_ISREG(status.st_mode))
         return ENOTSUP;
-    return status.st_size > maxSize ? EFBIG : 0;
+    if (status.st_size > maxSize)
+        return EFBIG;
+    const bool writes = !(flags & O_PATH) && (flags & O_ACCMODE) != O_RDONLY;
+    return writes ? WriteRefusal(status) : 0;
 }
 
 } // namespace
+
+bool WriteProtected(const struct stat &status) {
+    const mode_t bits = ::geteuid() == 0 ? S_IWUSR | S_IWGRP | S_IWOTH : S_IWUSR;
+    return !(status.st_mode & bits);
+}
+
+int WriteRefusal(const struct stat &status) {
+    if (status.st_uid != ::geteuid())
+        return EPERM;
+    if (WriteProtected(status))
+        return EACCES;
+    return status.st_nlink > 1 ? EMLINK : 0;
+}
 
 int OpenMarkedFile(int folder, const QString &name, int flags, qint64 maxSize) {
     const QByteArray encoded = EncodedName(name);
@@ -40,7 +57,7 @@ int OpenMarkedFile(int folder, const QString &name, int flags, qint64 maxSize) {
             return made;
         return OpenMarkedFile(folder, name, flags & ~O_CREAT, maxSize);
     }
-    if (const int refused = Refusal(named, maxSize)) {
+    if (const int refused = Refusal(named, maxSize, flags)) {
         errno = refused;
         return -1;
     }
@@ -49,7 +66,7 @@ int OpenMarkedFile(int folder, const QString &name, int flags, qint64 maxSize) {
         return errno == ELOOP ? (errno = ENOTSUP, -1) : -1;
     // What was opened may have been put there after the look: it is looked at again.
     struct stat opened {};
-    int refused = ::fstat(handle, &opened) != 0 ? errno : Refusal(opened, maxSize);
+    int refused = ::fstat(handle, &opened) != 0 ? errno : Refusal(opened, maxSize, flags);
     if (!refused && (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino))
         refused = ENOTSUP;
     if (refused) {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <limits>
@@ -11,9 +12,21 @@
 // that other people may write too, or damaged: opened against the folder's descriptor without following a
 // link and without blocking, and taken only when it is a regular file of at most `maxSize` bytes. The
 // descriptor, or -1 with errno: ENOENT when nothing stands there, ENOTSUP for anything but a
-// regular file (a pipe, a device, a folder, a link), EFBIG for one too large to be the program's. With O_CREAT in
-// `flags`, a name where nothing stands gets a new, empty file (never one made through a link).
+// regular file (a pipe, a device, a folder, a link), EFBIG for one too large to be the program's. Opened for
+// writing, a file that stands there is held to WriteRefusal as well. With O_CREAT in `flags`, a name where
+// nothing stands gets a new, empty file (never one made through a link).
 int OpenMarkedFile(int folder, const QString &name, int flags, qint64 maxSize);
+
+// Whether the file under one of the program's names may be changed where it stands (appended to, written over
+// in place) or replaced as the program's own: 0, or why not. A file whose permission bits keep whoever runs
+// the program from writing it (EACCES; root is held to the bits too, as a file no one may write was made so on
+// purpose), another user's file (EPERM), and a file with a second name (EMLINK: a hard link, a user's backup
+// made with links, which the change would reach too) stay as they are.
+int WriteRefusal(const struct stat &status);
+
+// Whether the permission bits keep whoever runs the program from writing the file: root, who may write
+// anything, is held to them too, so a file no one may write stays so for root as well.
+bool WriteProtected(const struct stat &status);
 
 // Reads the whole of a file opened by OpenMarkedFile, and never more than `maxSize` bytes: false, with errno,
 // when a byte could not be read (EFBIG when the file grew beyond the bound meanwhile, ENOMEM when its bytes

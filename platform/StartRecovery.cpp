@@ -11,9 +11,11 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,25 +95,78 @@ bool OtherUsersFile(int folder, const QString &name) {
     return others;
 }
 
+// The other users' files the starts told of, each once: a line of its identity each, in the program folder.
+constexpr QLatin1String kToldOthersName(".r9-told~others");
+// The lines kept: a start tells of a few such files, and a file told of long ago may be told again.
+constexpr qsizetype kToldOthersKept = 256;
+constexpr qint64 kLargestToldOthers = 64 * 1024;
+
+// A file of another user's, as the starts remember it: its file system, inode, owner and change time, so that
+// a new file under the name (or a changed one) is told of again.
+QByteArray OthersFileKey(const struct stat &status) {
+    return QByteArray::number(quint64(status.st_dev)) + ' ' + QByteArray::number(quint64(status.st_ino)) + ' ' +
+           QByteArray::number(status.st_uid) + ' ' + QByteArray::number(qint64(status.st_ctim.tv_sec)) + ' ' +
+           QByteArray::number(qint64(status.st_ctim.tv_nsec));
+}
+
+QString OwnerName(uid_t owner) {
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd *found = nullptr;
+    if (::getpwuid_r(owner, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(owner);
+}
+
 // Another user's file under a marked name stays for good, as this user may not remove it from a shared folder:
-// the user is told what it is and what may be done.
-void ShowOtherUsersFileLeftAlone(const QString &fileName) {
-    ShowFileFailure(QStringLiteral("Файл другого пользователя не принят и оставлен как есть; "
-                                   "когда папка проверена, этот файл можно удалить:"),
+// the user is told whose it is and who may remove it.
+void ShowOtherUsersFileLeftAlone(const QString &fileName, uid_t owner) {
+    ShowFileFailure(QStringLiteral("Файл пользователя %1 не принят и оставлен как есть; удалить его из этой папки "
+                                   "может только его владелец или администратор:")
+                        .arg(OwnerName(owner)),
                     fileName, 0);
 }
 
 } // namespace
 
+bool TStartRecovery::ToldBefore(const QByteArray &key) {
+    const QString path = ProgramDir() + kToldOthersName;
+    if (!toldOthersRead_) {
+        toldOthersRead_ = true;
+        const int program = OpenFolder(ProgramDir());
+        const int handle = program < 0 ? -1 : OpenMarkedFile(program, kToldOthersName, O_RDONLY, kLargestToldOthers);
+        QByteArray bytes;
+        if (handle >= 0 && ReadMarkedFile(handle, bytes, kLargestToldOthers))
+            toldOthers_ = bytes.split('\n');
+        toldOthers_.removeAll(QByteArray());
+        for (const int open : {handle, program})
+            if (open >= 0)
+                ::close(open);
+    }
+    if (toldOthers_.contains(key))
+        return true;
+    toldOthers_.append(key);
+    if (toldOthers_.size() > kToldOthersKept)
+        toldOthers_.remove(0, toldOthers_.size() - kToldOthersKept);
+    // A memory that cannot be written costs only a second telling at the next start.
+    WriteFileAtomically(path, toldOthers_.join('\n') + '\n');
+    return false;
+}
+
 void TStartRecovery::Tell(int folder, const QString &path, const QString &name, bool othersFile) {
-    TFileIdentity identity;
-    if (IdentityOf(folder, name, identity)) {
+    struct stat status {};
+    const bool found = ::fstatat(folder, EncodedName(name).constData(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    if (found) {
+        const TFileIdentity identity{status.st_dev, status.st_ino};
         if (std::find(told_.begin(), told_.end(), identity) != told_.end())
             return;
         told_.push_back(identity);
     }
+    // Another user's file stays as it is until that user removes it: told once, not at every start.
+    if (othersFile && found && ToldBefore(OthersFileKey(status)))
+        return;
     if (othersFile)
-        ShowOtherUsersFileLeftAlone(PathIn(path, name));
+        ShowOtherUsersFileLeftAlone(PathIn(path, name), status.st_uid);
     else
         ShowFileLeftAlone(PathIn(path, name));
 }

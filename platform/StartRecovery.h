@@ -2,6 +2,8 @@
 
 #include "platform/MarkedFile.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -12,8 +14,9 @@
 // journal played back (see TFileJournal), then the temporaries of killed writes removed. Only what this
 // program wrote is taken: a journal that fails its check, is of an older format or names anything but plain
 // names of its folder, any marked name that is no regular file (a pipe, a device, a folder, a link), and a
-// journal, kept copy or temporary of another user's (a shared folder), is left as it is and told, once a start;
-// nothing there blocks. Each folder is listed and told of once a start,
+// journal, kept copy or temporary of another user's (a shared folder), is left as it is and told, once a start
+// (another user's journal or temporary, which stays until that user removes it, once for good: the program
+// folder remembers it); nothing there blocks. Each folder is listed and told of once a start,
 // however many ways the start comes to it.
 class TStartRecovery {
 public:
@@ -28,6 +31,10 @@ private:
     bool Recover(int folder, const QString &path);
     bool PlayBack(int folder, const QString &path, const QString &name);
     void Tell(int folder, const QString &path, const QString &name, bool othersFile = false);
+    // Whether an earlier start told of the other user's file (its key); remembered from now on when not.
+    bool ToldBefore(const QByteArray &key);
     std::vector<std::pair<TFileIdentity, bool>> folders_; // recovered this start, and whether whole
     std::vector<TFileIdentity> told_;
+    QList<QByteArray> toldOthers_; // the program folder's memory of the other users' files told of
+    bool toldOthersRead_ = false;
 };

@@ -397,7 +397,8 @@ void TellProtocolFolder(const QString &text) {
 
 // The comment a filing that failed was to give the open protocol, kept with the contents page it belongs
 // to beside this copy's work folder (Report/Temp<n>.comment: nothing that empties or files the work folder
-// takes it), so that the filing that finally succeeds, after a restart too, gives it.
+// takes it), so that the filing that finally succeeds, after a restart too, gives it: its name is synced, as
+// nothing else holds the comment once the program is gone.
 QString KeptCommentPath() {
     return ReportTempFolder().chopped(1) + QStringLiteral(".comment");
 }
@@ -405,7 +406,7 @@ QString KeptCommentPath() {
 void KeepComment() {
     const QByteArray kept = ProtocolFilePaths[ContentsPage].toUtf8() + '\n' + ProtocolComment.toUtf8();
     if (PageBytes(KeptCommentPath()) != kept && QDir().mkpath(QFileInfo(KeptCommentPath()).absolutePath()))
-        WriteFileAtomically(KeptCommentPath(), kept);
+        WriteFileAtomically(KeptCommentPath(), kept, nullptr, TAtomicFile::TNames::Durable);
 }
 
 void ForgetKeptComment() {

@@ -174,20 +174,21 @@ bool FailEntryWrite(const QString &path, int error) {
     return false;
 }
 
-// The held pictures, each noted in the journal, with its size, before it is made; their names go into `made`.
-// A picture's name holds nothing but a regular file of the program's: a link there is never written through.
-// False, told, when one cannot be written.
-bool WriteEntryPictures(QStringList &made) {
+// The held pictures, each noted in the journal, with its size, before it is written under a temporary name
+// of its own; they go into `made`, to be named once their notes are on disk (NameEntryPictures). A picture's
+// name holds nothing but a regular file of the program's: a link there is never written through. False, told,
+// when one cannot be written.
+bool WriteEntryPictures(std::vector<std::unique_ptr<TAtomicFile>> &made) {
     for (const auto &[path, jpeg] : CurrentEntry->pictures) {
         const int found = LookAtOwnFile(path);
-        TAtomicFile file(path, TAtomicFile::Target::Own);
+        auto file = std::make_unique<TAtomicFile>(path, TAtomicFile::Target::Own);
         errno = 0;
         if (found != 0 && found != ENOENT)
             return FailEntryWrite(path, found);
         const bool noted = found == 0 || CurrentEntry->journal->AddCreated(path, jpeg.size());
-        if (!noted || !file.Open() || file.Device().write(jpeg) != jpeg.size() || !file.Rename())
-            return FailEntryWrite(path, file.Error() ? file.Error() : errno);
-        made << file.TargetPath();
+        if (!noted || !file->Open() || file->Device().write(jpeg) != jpeg.size() || !file->Device().flush())
+            return FailEntryWrite(path, file->Error() ? file->Error() : errno ? errno : EIO);
+        made.push_back(std::move(file));
     }
     return true;
 }
@@ -217,18 +218,38 @@ bool EntryPagesAllowed() {
     return true;
 }
 
-// The pictures' data and the names of their folder, the journal's among them, brought to the disk in one
-// sync: the journal's name, left to this sync by its Begin on a worker, stands on disk before any page is
-// touched, and the pictures, new names the journal notes before they are made, need no sync of their own
-// names. False, told, when it fails.
-bool SyncEntryPictures(const QStringList &made) {
-    TDiskSync sync;
-    for (const QString &picture : made) {
-        sync.AddFile(picture);
-        sync.AddFolderOf(picture);
-    }
-    sync.AddFolderOf(CurrentEntry->journal->Path());
-    return sync.Run() || FailEntryWrite(sync.FailedPath(), sync.FailedError());
+// Whether every page the entry writes is one it makes (a first entry): no page that stands is changed, and the
+// names of the journal and the pictures reach the disk with the pages' own, in their one sync.
+bool EntryMakesEveryPage() {
+    return std::all_of(CurrentEntry->pages.begin(), CurrentEntry->pages.end(), [](const auto &page) {
+        return std::find(CurrentEntry->missing.begin(), CurrentEntry->missing.end(), page.first) !=
+               CurrentEntry->missing.end();
+    });
+}
+
+// The pictures' data and the journal's, the pictures' notes among it, brought to the disk in one sync; then the
+// journal named, then the pictures, so that no picture's name stands on disk before its note; then their
+// folder synced before a page that stands is touched (a first entry's pages, all new, sync it with theirs).
+// False, told, when it fails.
+bool NameEntryPictures(const std::vector<std::unique_ptr<TAtomicFile>> &made) {
+    TFileJournal &journal = *CurrentEntry->journal;
+    TDiskSync data;
+    for (const auto &picture : made)
+        data.AddFile(picture->Device().handle(), picture->TargetPath());
+    errno = 0;
+    if (!journal.SyncAndName(data))
+        return data.FailedPath().isEmpty() ? FailEntryWrite(journal.FailedFile(), errno ? errno : EIO)
+                                           : FailEntryWrite(data.FailedPath(), data.FailedError());
+    for (const auto &picture : made)
+        if (!picture->Rename())
+            return FailEntryWrite(picture->TargetPath(), picture->Error());
+    if (EntryMakesEveryPage())
+        return true;
+    TDiskSync names;
+    names.AddFolderOf(journal.Path());
+    for (const auto &picture : made)
+        names.AddFolderOf(picture->TargetPath());
+    return names.Run() || FailEntryWrite(names.FailedPath(), names.FailedError());
 }
 
 // Every page the entry appends to, opened (a missing one made) before any is written. False, told, when one
@@ -336,22 +357,29 @@ bool TProtocolEntryWrite::EndEntry() {
     if (!CurrentEntry->journal->Begun() && !CurrentEntry->failed)
         FailEntryWrite(CurrentEntry->journal->FailedFile(), errno ? errno : EIO);
     // Written while the entry is still the current one, for a failure's message. The waits are the fewest the
-    // journal's order allows: the journal's bytes (on the worker), the pictures' bytes with the folder's names
-    // (the journal's and the pictures'), the pages' bytes, the commit mark.
-    QStringList pictures;
+    // journal's order allows: the journal's bytes with the pictures', the folder's names (the journal's and the
+    // pictures'), the pages' bytes, the commit mark; a first entry, which makes every page, syncs the folder's
+    // names once, with the pages'.
+    std::vector<std::unique_ptr<TAtomicFile>> pictures;
     TOpenPages pages;
-    if (!CurrentEntry->failed && EntryPagesAllowed() && WriteEntryPictures(pictures) && SyncEntryPictures(pictures) &&
+    const bool makesEveryPage = EntryMakesEveryPage();
+    if (!CurrentEntry->failed && EntryPagesAllowed() && WriteEntryPictures(pictures) && NameEntryPictures(pictures) &&
         OpenEntryPages(pages))
         WriteEntryPages(pages);
     const std::unique_ptr<EntryWrite> entry = std::move(CurrentEntry);
     // The pages' bytes reach the disk before the commit mark, and the names of the pages a first entry made
-    // with them; the journal's notes of the pictures go with the mark. A sync that fails fails the entry.
+    // with them. A sync that fails fails the entry.
     if (!entry->failed) {
         TDiskSync sync;
         for (const auto &[path, page] : pages) {
             sync.AddFile(page->handle(), path);
             if (std::find(entry->missing.begin(), entry->missing.end(), path) != entry->missing.end())
                 sync.AddFolderOf(path);
+        }
+        if (makesEveryPage) {
+            sync.AddFolderOf(entry->journal->Path());
+            for (const auto &picture : pictures)
+                sync.AddFolderOf(picture->TargetPath());
         }
         if (!sync.Run()) {
             entry->failed = true;

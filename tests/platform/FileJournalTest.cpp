@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -157,6 +159,59 @@ TEST(FileJournalTest, AMoveLeftUnderBothNamesIsPutBackInOnePlace) {
     EXPECT_EQ(Files(dir.path()).count("p.jpg"), 0u);
 }
 
+// A change refused before it wrote (the program may not write one of its pages: another user's in a shared
+// folder, a write-protected one, one with a second link) is rolled back, by the change itself and by a start
+// alike, without opening for writing what holds its old length or bytes already: every name is back, the
+// journal goes, and nothing is told.
+TEST(FileJournalTest, APageThatHoldsWhatItHeldIsBackWithoutBeingWritten) {
+    struct TCase {
+        const char *What;
+        std::function<void(const QString &path)> Protect;
+    };
+    const TCase cases[] = {
+        {"another user's page",
+         [](const QString &path) { ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0); }},
+        {"a page with a second link",
+         [](const QString &path) {
+             ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(path + ".link").constData()), 0);
+         }},
+        {"a write-protected page",
+         [](const QString &path) { ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0); }},
+    };
+    for (const TCase &protect : cases) {
+        for (const bool byStart : {false, true}) {
+            SCOPED_TRACE(std::string(protect.What) + (byStart ? ", by a start" : ", by the change"));
+            if (::geteuid() != 0 && QByteArray(protect.What).startsWith("another"))
+                continue; // giving a file to another user needs root
+            const TempProgramDir dir;
+            const QString folder = dir.path("shared");
+            Lay(folder, {{"cnt1_1.html", "contents"}, {"_Start_1.html", "frames"}, {"cnt0_1.html", "list"}});
+            for (const char *page : {"cnt1_1.html", "_Start_1.html", "cnt0_1.html"})
+                protect.Protect(QDir(folder).filePath(page));
+            const TFiles before = Files(folder);
+            const Told told;
+            {
+                TFileJournal journal(folder);
+                journal.NoteLength(QDir(folder).filePath("cnt1_1.html"), 8);
+                journal.NoteLength(QDir(folder).filePath("_Start_1.html"), 6);
+                journal.NoteBytes(QDir(folder).filePath("cnt0_1.html"), 0, "li");
+                journal.NoteLength(QDir(folder).filePath("new.html"), -1);
+                ASSERT_TRUE(journal.Begin());
+                if (!byStart) {
+                    EXPECT_EQ(journal.RollBack(), QStringList());
+                }
+            }
+            if (byStart) {
+                TStartRecovery start;
+                EXPECT_TRUE(start.Folder(folder));
+            }
+            EXPECT_EQ(JournalIn(folder), QString()) << "the journal goes";
+            EXPECT_EQ(Files(folder), before);
+            EXPECT_EQ(told.lines, QStringList());
+        }
+    }
+}
+
 // The start tells a journal it cannot play back once, however many ways it comes to its folder (its record,
 // the schedule's result folder, the last protocol folder), lists that folder once, and keeps its record.
 // A record naming a file, or nothing a path, goes and is told; a record whose folder is gone (a stick pulled
@@ -283,27 +338,35 @@ TEST(FileJournalTest, AnotherUsersJournalKeptCopyAndTemporaryInASharedFolderAreL
     const int writer = ::open(QFile::encodeName(running).constData(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(writer, 0);
     ASSERT_EQ(::flock(writer, LOCK_EX), 0);
-    QProcess start;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("R9_PROGRAM_DIR"), program);
-    start.setProcessEnvironment(environment);
-    start.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // The folder given twice, once by another spelling: told once all the same.
-    start.start(setpriv, {QStringLiteral("--reuid=%1").arg(user), QStringLiteral("--regid=%1").arg(user),
-                          QStringLiteral("--clear-groups"), QStringLiteral(R9_START_RECOVERY_CHILD), shared,
-                          shared + QStringLiteral("/.")});
-    const bool ended = start.waitForFinished(120000);
-    ::close(writer);
-    ASSERT_TRUE(ended);
-    ASSERT_EQ(start.exitCode(), 0);
-    QStringList told = QString::fromUtf8(start.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    told.sort();
-    const QString othersText = QStringLiteral("Файл другого пользователя не принят и оставлен как есть; "
-                                              "когда папка проверена, этот файл можно удалить: ");
+    // The start as the program's user, the folder given twice, once by another spelling: told once all the same.
+    const auto startOnce = [&] {
+        QProcess start;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("R9_PROGRAM_DIR"), program);
+        start.setProcessEnvironment(environment);
+        start.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        start.start(setpriv, {QStringLiteral("--reuid=%1").arg(user), QStringLiteral("--regid=%1").arg(user),
+                              QStringLiteral("--clear-groups"), QStringLiteral(R9_START_RECOVERY_CHILD), shared,
+                              shared + QStringLiteral("/.")});
+        EXPECT_TRUE(start.waitForFinished(120000));
+        EXPECT_EQ(start.exitCode(), 0);
+        QStringList told = QString::fromUtf8(start.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        told.sort();
+        return told;
+    };
+    const QStringList told = startOnce();
+    // Another user's journal and temporary stay until that user removes them: the first start tells whose they
+    // are and who may remove them, a later start tells them no more.
+    const struct passwd *owner = ::getpwuid(other);
+    const QString othersText = QStringLiteral("Файл пользователя %1 не принят и оставлен как есть; удалить его из "
+                                              "этой папки может только его владелец или администратор: ")
+                                   .arg(owner ? QString::fromLocal8Bit(owner->pw_name) : QString::number(other));
     QStringList expected{othersText + folder.filePath(".r9-journal~0000000b"), othersText + othersTemporary,
                          "Файл не принят и оставлен как есть " + keptOfE};
     expected.sort();
     EXPECT_EQ(told, expected);
+    EXPECT_EQ(startOnce(), QStringList());
+    ::close(writer);
     TFiles after = users;
     after.erase(QFileInfo(ownTemporary).fileName());
     after.erase(".r9-journal~0000000a");

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,10 @@ TEST_F(FileJournalWorker, AChangeOfTheCallersOwnMeanwhileStandsAsWell) {
     ASSERT_TRUE(journal.Begun());
     const QString picture = folder + QStringLiteral("/picture.jpg");
     ASSERT_TRUE(journal.AddCreated(picture, 4));
+    EXPECT_FALSE(journal.Commit()) << "a journal under no name of its own yet cannot take a commit mark";
+    TDiskSync sync;
+    ASSERT_TRUE(journal.SyncAndName(sync));
+    ASSERT_TRUE(IsFileJournal(QFileInfo(journal.Path()).fileName()));
     ASSERT_TRUE(Append(picture, "jpeg"));
     ASSERT_TRUE(Append(page, " entry"));
     ASSERT_TRUE(journal.Commit());
@@ -96,13 +101,23 @@ TEST_F(FileJournalWorker, AFailedBeginIsToldAsTheCallersOwn) {
     EXPECT_FALSE(journal.Open());
 }
 
-// A journal left at once, its worker still writing it: the worker ends first, and the journal stays whole
-// under its name for the next start, its lock given up, as one begun here and left would.
+// A journal left at once, its worker still writing it: the worker ends first, and the journal, which no change
+// relied on yet (it was never named), goes with it. Once named, a journal left stays whole under its name for
+// the next start, its lock given up, as one begun here and left would.
 TEST_F(FileJournalWorker, AJournalLeftWhileItsWorkerWritesItWaitsForIt) {
     {
         TFileJournal journal(folder);
         journal.NoteLength(page, 4);
         journal.BeginOnWorker();
+    }
+    EXPECT_EQ(Marked(folder), QStringList());
+    {
+        TFileJournal journal(folder);
+        journal.NoteLength(page, 4);
+        journal.BeginOnWorker();
+        ASSERT_TRUE(journal.Begun());
+        TDiskSync sync;
+        ASSERT_TRUE(journal.SyncAndName(sync));
     }
     const QStringList marked = Marked(folder);
     ASSERT_EQ(marked.size(), 1);

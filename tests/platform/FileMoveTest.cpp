@@ -324,32 +324,39 @@ TSyncRun RunWithFailedSync(const QStringList &arguments, const QStringList &watc
     return run;
 }
 
+// A file replaced whole waits once, on its own bytes: it stands old or new after a power cut without its
+// folder's sync, which only a replacement that something done next relies on (Durable) waits for as well.
 TEST(FolderSyncFailure, EveryFailedSyncOfAReplacementFailsItAndLeavesTheOldFileOrTheNewOne) {
-    const QTemporaryDir dir;
-    const QString target = dir.filePath(QStringLiteral("settings.ini"));
-    bool folderSyncFailed = false;
-    int when = 1;
-    for (;; ++when) {
-        SCOPED_TRACE(when);
-        Write(target, "old");
-        const TSyncRun run = RunWithFailedSync({QStringLiteral("write"), target}, {dir.path()}, when);
-        if (!run.Injected) {
-            EXPECT_EQ(run.ExitCode, 0);
-            EXPECT_EQ(Read(target), "new");
-            break;
+    for (const bool durable : {false, true}) {
+        SCOPED_TRACE(durable ? "durable" : "kept");
+        const QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("settings.ini"));
+        const QString how = durable ? QStringLiteral("write-durable") : QStringLiteral("write");
+        bool folderSyncFailed = false;
+        int when = 1;
+        for (;; ++when) {
+            SCOPED_TRACE(when);
+            Write(target, "old");
+            const TSyncRun run = RunWithFailedSync({how, target}, {dir.path()}, when);
+            if (!run.Injected) {
+                EXPECT_EQ(run.ExitCode, 0);
+                EXPECT_EQ(Read(target), "new");
+                EXPECT_EQ(when, durable ? 3 : 2) << "the waits: the bytes, and the folder only where asked for";
+                break;
+            }
+            EXPECT_EQ(run.ExitCode, 1);
+            EXPECT_EQ(run.Printed, QStringLiteral("5"));
+            // After the rename the new file stands; the write is still not reported as done.
+            if (run.FolderSync) {
+                folderSyncFailed = true;
+                EXPECT_EQ(Read(target), "new");
+            } else {
+                EXPECT_EQ(Read(target), "old");
+            }
+            EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("settings.ini")});
         }
-        EXPECT_EQ(run.ExitCode, 1);
-        EXPECT_EQ(run.Printed, QStringLiteral("5"));
-        // After the rename the new file stands; the write is still not reported as done.
-        if (run.FolderSync) {
-            folderSyncFailed = true;
-            EXPECT_EQ(Read(target), "new");
-        } else {
-            EXPECT_EQ(Read(target), "old");
-        }
-        EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("settings.ini")});
+        EXPECT_EQ(folderSyncFailed, durable) << "the folder's sync";
     }
-    EXPECT_TRUE(folderSyncFailed) << "no sync of the folder was seen";
 }
 
 // Two files replaced as one set whose commit removes a work file: a failed sync before the commit fails the

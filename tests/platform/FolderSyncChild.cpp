@@ -1,6 +1,6 @@
-// Replaces a file, moves or copies one, or replaces two as one set whose commit removes a third, as the
-// program's saves and filings do, for a test that fails its syncs one by one; prints the error number the call
-// reported (0: none). What the program tells goes to the error output.
+// Replaces a file (its folder synced after, or not), moves or copies one, or replaces two as one set whose commit
+// removes a third, as the program's saves and filings do, for a test that fails its syncs one by one; prints the error
+// number the call reported (0: none). What the program tells goes to the error output.
 #include "platform/AtomicFile.h"
 #include "platform/FileMove.h"
 #include "platform/FileSet.h"
@@ -12,9 +12,11 @@
 #include <cstring>
 
 int main(int argc, char **argv) {
-    if (argc == 3 && std::strcmp(argv[1], "write") == 0) {
+    const bool durable = argc == 3 && std::strcmp(argv[1], "write-durable") == 0;
+    if (durable || (argc == 3 && std::strcmp(argv[1], "write") == 0)) {
         int error = 0;
-        const bool written = WriteFileAtomically(QString::fromLocal8Bit(argv[2]), QByteArray("new"), &error);
+        const bool written = WriteFileAtomically(QString::fromLocal8Bit(argv[2]), QByteArray("new"), &error,
+                                                 durable ? TAtomicFile::TNames::Durable : TAtomicFile::TNames::Kept);
         std::printf("%d\n", written ? 0 : error);
         return written ? 0 : 1;
     }

@@ -25,6 +25,12 @@ QByteArray Encoded(const QString &path) {
     return QFile::encodeName(path);
 }
 
+void Write(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
 // A hostile thing under a name, the user's file a link leads to beside the folder.
 struct THostile {
     const char *What;
@@ -180,6 +186,77 @@ TEST_F(OwnFileTest, AnOwnNameIsReplacedItselfNeverThroughALink) {
     EXPECT_EQ(dir.read("shared/page.html"), "newer");
     EXPECT_EQ(KindOf(Shared("page.html")), mode_t(S_IFREG));
     ExpectUserUntouched();
+}
+
+// A regular file under an own name that the program may read but must not change: one whose permission bits
+// keep everyone from writing it (root too), another user's, or one with a second link (a user's backup made
+// with hard links, outside the folder). Every piece that appends, writes in place or replaces refuses it and
+// leaves it, and the file its link shares, as they were; reading it is no change.
+struct TUnchangeable {
+    const char *What;
+    int Refusal;
+    std::function<void(const QString &path, const QString &user)> Plant;
+};
+
+const TUnchangeable Unchangeable[] = {
+    {"a write-protected file", EACCES,
+     [](const QString &path, const QString &) {
+         Write(path, "protected");
+         ASSERT_EQ(::chmod(Encoded(path), 0444), 0);
+     }},
+    {"another user's file", EPERM,
+     [](const QString &path, const QString &) {
+         Write(path, "another user's");
+         ASSERT_EQ(::chown(Encoded(path), 65534, 65534), 0);
+     }},
+    {"a second link of a file outside the folder", EMLINK,
+     [](const QString &path, const QString &user) { ASSERT_EQ(::link(Encoded(user), Encoded(path)), 0); }},
+};
+
+TEST_F(OwnFileTest, AFileTheProgramMayNotChangeIsRefusedByEveryPieceThatWrites) {
+    for (const TUnchangeable &thing : Unchangeable) {
+        SCOPED_TRACE(thing.What);
+        if (thing.Refusal == EPERM && ::geteuid() != 0)
+            continue; // giving a file to another user needs root
+        const QString name = Shared("page.html");
+        thing.Plant(name, User());
+        const QByteArray before = dir.read("shared/page.html");
+        for (const int flags : {O_WRONLY | O_APPEND, O_WRONLY | O_APPEND | O_CREAT, O_RDWR}) {
+            errno = 0;
+            EXPECT_EQ(OpenOwnFile(name, flags), -1) << flags;
+            EXPECT_EQ(errno, thing.Refusal) << flags;
+        }
+        QByteArray bytes;
+        EXPECT_EQ(ReadOwnFile(name, bytes), 0) << "reading it changes nothing";
+        EXPECT_EQ(LookAtOwnFile(name), 0);
+        {
+            TAtomicFile replaced(name, TAtomicFile::Target::Own);
+            EXPECT_FALSE(replaced.Open());
+            EXPECT_EQ(replaced.Error(), thing.Refusal);
+        }
+        dir.write("shared/other.html", "other");
+        for (const bool append : {true, false}) {
+            TFileSet files;
+            files.AppendInPlace(Shared("other.html"), " more");
+            if (append)
+                files.AppendInPlace(name, "</table>\n");
+            else
+                files.OverwriteInPlace(name, 0, before.left(1), "y");
+            EXPECT_FALSE(files.Commit());
+            EXPECT_EQ(files.FailedPath(), name);
+            EXPECT_EQ(files.FailedError(), thing.Refusal);
+            EXPECT_TRUE(files.TakeBack().isEmpty());
+        }
+        EXPECT_EQ(dir.read("shared/other.html"), "other") << "the set changed nothing";
+        EXPECT_EQ(dir.read("shared/page.html"), before);
+        ExpectUserUntouched();
+        EXPECT_EQ(
+            QDir(Shared(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            (QStringList{"other.html", "page.html"}))
+            << "no temporary or journal is left";
+        QFile::remove(Shared("other.html"));
+        ASSERT_EQ(::unlink(Encoded(name)), 0);
+    }
 }
 
 } // namespace

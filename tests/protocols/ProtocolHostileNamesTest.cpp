@@ -309,4 +309,94 @@ TEST_F(ProtocolHostileNamesTest, TheDialogsFilingRefusesAHostileThingUnderAPageO
         }
 }
 
+// A page under its name that the program may read but must not change, even run as root: a write-protected
+// page, another user's, or a page with a second link outside the folder (a user's backup made with hard
+// links). The entry, STOP_R9's filing in place and the start's close of a protocol left there each
+// refuse it, tell it once by its name, and leave it and the file it shares as they were.
+const char *const Unchangeable[] = {"a write-protected page", "another user's page", "a page linked into a backup"};
+
+// Makes the page under the name (a page of its own where none stands) one the program must not change; the
+// second link is made at `backup`, outside the folder.
+void MakeUnchangeable(std::size_t which, const QString &path, const QString &backup) {
+    const QByteArray name = QFile::encodeName(path);
+    if (!QFileInfo::exists(path)) {
+        QFile made(path);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+        made.write("a page");
+    }
+    if (which == 0)
+        ASSERT_EQ(::chmod(name.constData(), 0444), 0);
+    else if (which == 1)
+        ASSERT_EQ(::chown(name.constData(), 65534, 65534), 0);
+    else
+        ASSERT_EQ(::link(name.constData(), QFile::encodeName(backup).constData()), 0);
+}
+
+TEST_F(ProtocolHostileNamesTest, AFileTheProgramMayNotChangeIsRefusedWhereverAPageIsWritten) {
+    const QString results = dir.path(QStringLiteral("results/"));
+    for (std::size_t which = 0; which < std::size(Unchangeable); ++which) {
+        if (which == 1 && ::geteuid() != 0)
+            continue; // giving a file to another user needs root
+        for (const char *page : {"cnt1_1.html", "cnt0_1.html", "150313 102205 _data_1.html"}) {
+            const QString name = QString::fromLatin1(page);
+            const QString path = results + name;
+            SCOPED_TRACE(std::string(Unchangeable[which]) + " under " + page);
+            BatchControlForTest batch(dir.path(QStringLiteral("none.lst")), results);
+            const QString backup = dir.path(QStringLiteral("backup.html"));
+
+            // The first entry, the thing standing before it.
+            QDir().mkpath(results);
+            MakeUnchangeable(which, path, backup);
+            QByteArray planted = Read(path);
+            ForgetTold();
+            TProtocolSnapshot holder = Ready(March15(10, 22, 5));
+            AddProtocolEntry(0, holder, 0, {});
+            EXPECT_EQ(holder.HasData, 1) << "the results wait for another try";
+            EXPECT_EQ(FailuresTold(), 1);
+            EXPECT_EQ(TimesTold(path), 1);
+            EXPECT_EQ(Files(results), QStringList{name}) << "nothing of the entry is left";
+            EXPECT_EQ(Read(path), planted);
+            QFile::remove(backup);
+            QDir(results).removeRecursively();
+            ResetProtocol();
+
+            // STOP_R9's filing in place, and the start's close of the protocol left there, which write the list
+            // and contents pages (the filing only reads an entry's data page).
+            for (const bool start : {false, true}) {
+                if (name.contains(QStringLiteral("_data_")))
+                    break;
+                SCOPED_TRACE(start ? "the start's close" : "STOP_R9's filing");
+                Entry(March15(10, 22, 5));
+                ASSERT_EQ(ProtocolState, 1);
+                const QByteArray filed = Read(path);
+                MakeUnchangeable(which, path, backup);
+                planted = Read(path);
+                ForgetTold();
+                ProtocolComment = QStringLiteral("SAVE_PRT");
+                if (start) {
+                    ProtocolState = 0;
+                    CloseProtocolLeftIn(results);
+                } else {
+                    CloseProtocol(false);
+                }
+                EXPECT_EQ(ProtocolState, 1) << "the protocol stays open";
+                EXPECT_EQ(TimesTold(path), 1);
+                EXPECT_EQ(Read(path), planted);
+                EXPECT_EQ(QFileInfo::exists(backup) ? Read(backup) : planted, planted) << "the backup changed";
+                QFile::remove(backup);
+                ASSERT_EQ(::unlink(QFile::encodeName(path).constData()), 0);
+                QFile back(path);
+                ASSERT_TRUE(back.open(QIODevice::WriteOnly));
+                back.write(filed);
+                back.close();
+                CloseProtocol(false);
+                EXPECT_EQ(ProtocolState, 0) << "filed once the page is the program's again";
+                ExpectLinksResolve({results});
+                QDir(results).removeRecursively();
+                ResetProtocol();
+            }
+        }
+    }
+}
+
 } // namespace

@@ -30,6 +30,11 @@ int Count(const QByteArray &text, const QByteArray &what) {
     return int(text.count(what));
 }
 
+// A picture, under its name or a temporary one of its own.
+bool IsPicture(const QString &path) {
+    return QFileInfo(path).fileName().contains(QStringLiteral(".jpg"));
+}
+
 class ProtocolKillTest : public ProtocolEntryTest {
 protected:
     QString Unsaved(const QString &name = {}) const {
@@ -210,7 +215,7 @@ TEST_F(ProtocolKillTest, EntriesAndTheirFilingSyncOnlyTheirOwnFilesWhateverTheir
         // The entry's picture is among the files it synced.
         const auto &entry = steps[1];
         EXPECT_TRUE(std::any_of(entry.begin(), entry.end(), [](const TShimCall &call) {
-            return call.Function == "fdatasync" && call.Path.endsWith(QStringLiteral(".jpg"));
+            return call.Function == "fdatasync" && IsPicture(call.Path);
         }));
         filings.push_back(Waits(steps.back()));
         EXPECT_EQ(Files(Unsaved()).filter(QStringLiteral(".jpg")).size(), entries);
@@ -218,42 +223,81 @@ TEST_F(ProtocolKillTest, EntriesAndTheirFilingSyncOnlyTheirOwnFilesWhateverTheir
     EXPECT_EQ(filings[0], filings[1]) << "the filing's syncs grow with its entries";
 }
 
-bool IsPicture(const QString &path) {
-    return QFileInfo(path).fileName().contains(QStringLiteral(".jpg"));
+// The names the calls made: the files opened for writing and the new names of renames.
+void AddMadeNames(const std::vector<TShimCall> &calls, QStringList &known) {
+    for (const TShimCall &call : calls)
+        known << (call.Kind == "rename" ? call.Second : call.Kind == "open" ? call.Path : QString());
 }
 
 // The calls of an entry made before its journal was on disk: the journal stands under its name and its
-// folder is synced before any other file of the entry is opened for writing, written, renamed, cut or
-// removed (the journal's own temporary and the folder records aside). A picture, a new name the journal
-// notes before it is made (a kill finds it noted), is made before that sync, which brings its name to the
-// disk with the journal's; a power cut before it leaves at most the picture, named by no page.
-QStringList ChangedBeforeTheJournal(const std::vector<TShimCall> &entry) {
+// folder is synced before any file that stood before the entry (`known`: the names earlier steps made) is
+// opened for writing, written, renamed, cut or removed (the journal's own temporary and the folder records
+// aside). A picture, a new name the journal notes before it is made (a kill finds it noted), is made before
+// that sync, which brings its name to the disk with the journal's; a page the entry makes, once the journal
+// stands under its name, is a new name of the folder after the journal's, synced with it.
+QStringList ChangedBeforeTheJournal(const std::vector<TShimCall> &entry, const QStringList &known = {}) {
     QStringList changed;
     QString folder; // the journal's, once the journal stands under its name
     bool noted = false;
+    QStringList made; // the new names the entry made once its journal stood under its name
     for (const TShimCall &call : entry) {
         if (call.Kind == "rename" && IsFileJournal(QFileInfo(call.Second).fileName()))
             folder = QFileInfo(call.Second).path();
         else if (call.Function == "fsync" && !folder.isEmpty() && call.Path == folder)
             return changed;
-        else if (call.Kind == "write" && IsFileJournal(QFileInfo(call.Path).fileName()))
+        else if (call.Kind == "write" && QFileInfo(call.Path).fileName().startsWith(QStringLiteral(".r9-journal~")))
             noted = true; // a picture's note, appended before the picture is made
+        else if (!folder.isEmpty() && call.Kind == "open" && !known.contains(call.Path))
+            made << call.Path;
         else if (call.Kind != "sync" && call.Kind != "mkdir" && !call.Path.contains(QStringLiteral("/.r9-journal")) &&
-                 !(noted && IsPicture(call.Path)))
+                 !(noted && IsPicture(call.Path)) && !made.contains(call.Path))
             changed << call.Kind + ' ' + call.Path;
     }
-    changed << QStringLiteral("no journal synced into its folder");
+    if (folder.isEmpty() || made.isEmpty())
+        changed << QStringLiteral("no journal synced into its folder");
     return changed;
 }
 
-// The entry's journal is written and synced while the entry draws and encodes its pictures, but no page of
-// the entry changes before the journal is on disk: the first entry (which makes the protocol's pages) and
+// The entry's journal is written while the entry draws and encodes its pictures, but no page of the entry that
+// stood before changes before the journal is on disk: the first entry (which makes the protocol's pages) and
 // the later ones alike.
 TEST_F(ProtocolKillTest, NoFileOfAnEntryChangesBeforeItsJournalIsOnDisk) {
     const auto steps = SyncsByStep(dir.path().chopped(1), 3);
     ASSERT_EQ(steps.size(), 4u);
-    for (std::size_t entry = 0; entry < 3; ++entry)
-        EXPECT_EQ(ChangedBeforeTheJournal(steps[entry]).join(u'\n').toStdString(), "") << "entry " << entry;
+    QStringList known;
+    for (std::size_t entry = 0; entry < 3; ++entry) {
+        EXPECT_EQ(ChangedBeforeTheJournal(steps[entry], known).join(u'\n').toStdString(), "") << "entry " << entry;
+        AddMadeNames(steps[entry], known);
+    }
+}
+
+// Whether each note the journal took (the pictures' among them, appended after it was begun) is on disk before
+// the name it notes can be, and before the first page is touched: every write to the journal is waited on
+// before a picture gets its name and before a page is opened or written.
+QStringList NotesNotOnDisk(const std::vector<TShimCall> &entry) {
+    QStringList faults;
+    bool unsynced = false; // a write to the journal not waited on yet
+    bool pictures = false;
+    for (const TShimCall &call : entry) {
+        const QString name = QFileInfo(call.Kind == "rename" ? call.Second : call.Path).fileName();
+        const bool journal = name.startsWith(QStringLiteral(".r9-journal~"));
+        if (call.Kind == "write" && journal) {
+            unsynced = true;
+        } else if (call.Function == "fdatasync" && journal) {
+            unsynced = false;
+        } else if (call.Kind == "rename" && IsPicture(name) && !IsAtomicWriteTemporary(name)) {
+            pictures = true;
+            if (unsynced)
+                faults << "a picture named before its note is on disk: " + name;
+        } else if ((call.Kind == "open" || call.Kind == "write") && name.endsWith(QStringLiteral(".html"))) {
+            if (unsynced)
+                faults << "a page touched before the journal's notes are on disk: " + name;
+            break;
+        }
+    }
+    if (!pictures)
+        faults << QStringLiteral("no picture named");
+    return faults;
 }
 
 // What breaks the order a power cut needs in an entry's calls: a file's data waited on before its journal's
@@ -289,8 +333,8 @@ QStringList OrderFaults(const std::vector<TShimCall> &entry, QStringList &known)
                 unsyncedNames << QFileInfo(call.Path).path();
             }
         } else if (call.Kind == "rename") {
-            unsynced.removeAll(call.Path);
-            if (!journal(call.Second))
+            // A file renamed keeps what of it is on disk: its data waited on before stays waited on.
+            if (unsynced.removeAll(call.Path) > 0 && !journal(call.Second))
                 unsynced << call.Second;
             known << call.Second;
             unsyncedNames << QFileInfo(call.Second).path();
@@ -303,7 +347,9 @@ QStringList OrderFaults(const std::vector<TShimCall> &entry, QStringList &known)
                 faults << "a name made and not synced before the commit mark in " + folder;
             committed = true;
         } else if (call.Function == "fdatasync") {
-            if (!journalSynced)
+            // A file still under a temporary name may be synced with the journal: no start takes it for one of
+            // the entry's.
+            if (!journalSynced && !IsAtomicWriteTemporary(name))
                 faults << "synced before the journal: " + call.Path;
             unsynced.removeAll(call.Path);
         } else if (call.Function == "fsync") {
@@ -316,9 +362,11 @@ QStringList OrderFaults(const std::vector<TShimCall> &entry, QStringList &known)
 }
 
 // An entry with two pictures waits on the disk no more often than the journal's order needs: the journal's
-// bytes, its name with the pictures' (their folder), each picture's and each page's bytes, the commit mark;
-// the first entry, which makes the protocol's pages, once more for their names. The order a power cut needs
-// holds in every entry.
+// bytes with the pictures' notes and each picture's bytes, the folder's names (the journal's and the
+// pictures'), each page's bytes, the commit mark; the first entry, which makes the protocol's pages, syncs the
+// folder's names once, with theirs. The order a power cut needs holds in every entry, and each picture's note
+// is on disk before the picture gets its name, so that a start takes back a picture of an entry a power cut
+// stopped.
 TEST_F(ProtocolKillTest, AnEntryWithTwoPicturesWaitsOnlyAsOftenAsItsJournalsOrderNeeds) {
     const auto steps = SyncsByStep(dir.path().chopped(1), 3, 2);
     ASSERT_EQ(steps.size(), 4u);
@@ -326,10 +374,12 @@ TEST_F(ProtocolKillTest, AnEntryWithTwoPicturesWaitsOnlyAsOftenAsItsJournalsOrde
     for (std::size_t entry = 0; entry < 3; ++entry) {
         SCOPED_TRACE(entry);
         const auto &calls = steps[entry];
+        const QStringList before = known;
         EXPECT_EQ(OrderFaults(calls, known).join(u'\n').toStdString(), "");
-        EXPECT_EQ(ChangedBeforeTheJournal(calls).join(u'\n').toStdString(), "");
+        EXPECT_EQ(ChangedBeforeTheJournal(calls, before).join(u'\n').toStdString(), "");
+        EXPECT_EQ(NotesNotOnDisk(calls).join(u'\n').toStdString(), "");
         const auto pictures = std::count_if(calls.begin(), calls.end(), [](const TShimCall &call) {
-            return call.Function == "fdatasync" && call.Path.endsWith(QStringLiteral(".jpg"));
+            return call.Function == "fdatasync" && IsPicture(call.Path);
         });
         EXPECT_EQ(pictures, 2) << "each picture's data is waited on once";
         // The folder's record with the sync of its name, written once for every later journal of the folder,
@@ -350,9 +400,8 @@ TEST_F(ProtocolKillTest, AnEntryWithTwoPicturesWaitsOnlyAsOftenAsItsJournalsOrde
                 !IsFileJournal(QFileInfo(file).fileName()) && !files.contains(file))
                 files << file;
         }
-        // The journal's bytes, the folder's names with the journal's, each file's bytes, the commit mark; the
-        // first entry once more for the names of the pages it made.
-        EXPECT_LE(Waits(own), 3 + files.size() + (entry == 0 ? 1 : 0)) << files.join(u' ').toStdString();
+        // The journal's bytes, the folder's names, each file's bytes, the commit mark.
+        EXPECT_LE(Waits(own), 3 + files.size()) << files.join(u' ').toStdString();
         if (entry > 0)
             EXPECT_LE(Waits(calls), 8);
     }
@@ -377,7 +426,7 @@ TEST_F(ProtocolKillTest, AnEntryWhoseSyncFailsIsTakenBackWithItsResultsLeftReady
              return call.Function == "fdatasync" && IsAtomicWriteTemporary(named(call)) &&
                     named(call).startsWith(QStringLiteral(".r9-journal~"));
          }},
-        {"the picture's", [&](const TShimCall &call) { return named(call).endsWith(QStringLiteral(".jpg")); }},
+        {"the picture's", [&](const TShimCall &call) { return IsPicture(call.Path); }},
         {"the data page's",
          [&](const TShimCall &call) { return named(call).endsWith(QStringLiteral("_data_1.html")); }},
         {"the folder's", [&](const TShimCall &call) { return call.Function == "fsync" && call.Path == work; }},

@@ -116,29 +116,28 @@ def file_size_limit_run(folder, r9ini_fits):
         expect_equal(left, [], f"temporary files in {where}")
 
 
-def folder_sync_failure(folder):
-    """The default configuration's write at STOP_R9 renames its new file in, then the sync of its folder
-    fails with EIO (the fault shim fails exactly that call): the rename may not survive a power cut, so the
-    write is told as failed, naming the file with the cause on the next line, while the new file stands;
-    the program goes on and closes itself as told."""
+def default_write_sync_failure(folder):
+    """The default configuration's write at STOP_R9 replaces the file whole and waits once, on its own bytes:
+    its folder is not synced after the rename (the file stands old or new after a power cut all the same).
+    That one sync fails with EIO (the fault shim fails exactly that call): the write is told as failed, naming
+    the file with the cause on the next line, the old file stays, no temporary is left, and the program goes
+    on and closes itself as told."""
     os.makedirs(folder)
     calls = os.path.join(folder, "calls.log")
     shim = batch_faults.build_shim(folder)
     env = {"LD_PRELOAD": batch_faults.preload(PROGRAM, shim), "R9_FAULT_DIRS": os.path.join(folder, "Config"),
-           "R9_FAULT_KIND": "sync", "R9_FAULT_WHEN": "2", "R9_FAULT_ERRNO": str(errno.EIO), "R9_FAULT_LOG": calls}
+           "R9_FAULT_KIND": "sync", "R9_FAULT_WHEN": "1", "R9_FAULT_ERRNO": str(errno.EIO), "R9_FAULT_LOG": calls}
     config, default, log = stop_with_failed_default_write(folder, env)
     with open(calls) as f:
-        injected = [line.split("\t") for line in f.read().splitlines() if "INJECTED" in line]
-    expect_equal([fields[2:3] + fields[4:5] for fields in injected], [["fsync", os.path.dirname(config)]],
-                 "the failed call: the configuration folder's sync")
+        syncs = [line for line in f.read().splitlines() if line.startswith("sync\t")]
+    expect_equal([line.split("\t")[2] for line in syncs], ["fdatasync"], "the configuration folder's syncs")
+    expect_equal(["INJECTED" in line for line in syncs], [True], "the failed call: the default configuration's")
     locale.setlocale(locale.LC_MESSAGES, "")
     failure = log.index("Не могу открыть файл " + default)
     expect_equal(log[failure + 1:failure + 2], [os.strerror(errno.EIO)], "the cause after the failure")
     expect_equal(log[-1], "Закрытие программы.", "log's last line")
     with open(default, "rb") as f:
-        written = f.read()
-    if written == OLD_DEFAULT or not written.startswith(b"["):
-        raise AssertionError("the new default configuration does not stand whole under its name")
+        expect_equal(f.read(), OLD_DEFAULT, "the old default configuration")
     left = [name for name in os.listdir(os.path.dirname(config)) if "~r9-write~" in name]
     expect_equal(left, [], "temporary files")
 
@@ -1298,7 +1297,7 @@ CASES = [remote_pair, pairing_in_a_series_wait, pairing_during_an_own_row, own_e
          fault_in_a_series_wait, unwritable_mailbox,
          work_folder_as_result_folder, unfiled_protocol_without_result_path,
          same_second_entries, huge_row_count, repeated_loads,
-         damaged_scenario, start_without_rows, file_size_limit, folder_sync_failure, damaged_configuration,
+         damaged_scenario, start_without_rows, file_size_limit, default_write_sync_failure, damaged_configuration,
          killed_entry_and_filing, failed_entry_journal, full_disk_at_a_series_end, two_program_folders]
 
 failed = 0

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Files protocols where they cannot go, in real runs of the program: onto a full file system other than the
 program's (a small tmpfs, filled), and into a folder the user may not write (the program run as nobody, the
-folder root's and read-only); then into a good folder.
+folder root's and read-only); then into a good folder. And an entry into a result folder shared by two users
+(sticky, 1777) that holds the other user's protocol, refused whole, nothing left and nothing more told.
 
 Two filings are tried each way:
 - the batch result folder (RESULT_PATH) there: the entry of SAVE_PRT is refused with the message naming
@@ -109,7 +110,8 @@ def result_folder_case(root, fixtures, kind):
     before = files_of(results)
     try:
         refused_log = entry_run(folder, results, COMMENT, wrapper)
-        expect_line(refused_log, "Не могу открыть файл " + results + "/", "the page refused")
+        # The page refused, or, where no file may be made there, the folder itself.
+        expect_line(refused_log, "Не могу открыть файл " + results, "the page or the folder refused")
         refused_at = next(i for i, line in enumerate(refused_log) if line.startswith("Не могу открыть файл " + results))
         cause = "Нет места на диске" if kind == "full" else "Нет прав на запись"
         expect_equal(refused_log[refused_at + 1:refused_at + 2], [cause], "the cause after the page refused")
@@ -179,6 +181,36 @@ def work_folder_case(root, fixtures, kind):
     return refused_log, log
 
 
+def shared_folder_case(root, fixtures, kind):
+    """A RESULT_PATH shared by two users (1777): another user's protocol pages there, readable, not writable by
+    this user. SAVE_PRT is refused with one message naming the page and its cause; nothing is left of the entry,
+    no journal either, and nothing is told as not restored, then or at the next start."""
+    del kind
+    results = os.path.join(root, "shared-results")
+    os.makedirs(results)
+    os.chmod(results, 0o1777)
+    owner = program_folder(root, "shared-owner", fixtures, None)
+    entry_run(owner, results, COMMENT)
+    check_protocol_folder(results, COMMENT)
+    for name in os.listdir(results):
+        os.chmod(os.path.join(results, name), 0o644)
+    before = files_of(results)
+    folder = program_folder(root, "shared-user", fixtures, NOBODY)
+    refused_log = entry_run(folder, results, "Кабель 4", AS_NOBODY)
+    failures = [line for line in refused_log if line.startswith("Не могу")]
+    expect_equal(len(failures), 1, f"failures told ({failures})")
+    expect_line(refused_log, "Не могу открыть файл " + results + "/", "the page refused")
+    refused_at = refused_log.index(failures[0])
+    expect_equal(refused_log[refused_at + 1:refused_at + 2], ["Нет прав на запись"], "the cause after the page")
+    expect_closed(refused_log)
+    expect_equal(files_of(results), before, f"{results} after the refused entry")
+    log = start_run(folder, results, AS_NOBODY)
+    expect_equal([line for line in log if line.startswith("Не могу") or "оставлен" in line], [],
+                 "what the next start told")
+    expect_equal(files_of(results), before, f"{results} after the next start")
+    return refused_log, log
+
+
 def main():
     if os.geteuid() != 0:
         print("needs root: it mounts tmpfs and runs the program as nobody")
@@ -191,8 +223,9 @@ def main():
     root = tempfile.mkdtemp(prefix="r9-refused-")
     os.chmod(root, 0o755)
     try:
-        for case in (result_folder_case, work_folder_case):
-            for kind in ("full", "read-only"):
+        for case, kinds in ((result_folder_case, ("full", "read-only")), (work_folder_case, ("full", "read-only")),
+                            (shared_folder_case, ("another user's pages",))):
+            for kind in kinds:
                 try:
                     refused, good = case(root, fixtures, kind)
                     print(f"ok   {case.__name__} {kind}: log of the refused filing {refused}; of the good one {good}")
