@@ -146,7 +146,8 @@ QByteArray MailboxAcknowledgement() {
 int AcknowledgeCommand() {
     const QByteArray acknowledgement = MailboxAcknowledgement();
     int error = 0;
-    if (WriteFileAtomically(MailboxPath(), acknowledgement, &error))
+    // Durable: a command whose "NONE" a power cut took back would be carried out again after the restart.
+    if (WriteFileAtomically(MailboxPath(), acknowledgement, &error, TAtomicFile::TNames::Durable))
         return 0;
     if (error == 0)
         error = EIO;

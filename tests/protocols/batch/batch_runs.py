@@ -19,6 +19,7 @@ import time
 
 import batch_faults
 import batch_program
+import refused_filings
 from batch_faults import (COMMENT, KINDS_OF_RUN, MARKED, NEXT_COMMENT, Slot, build_shim, drive, entry_steps, preload,
                           shim_calls)
 from batch_program import (CONTENTS_PAGE, HEADER, LIST_PAGE, Links, Run, check_protocol_folder, comment_faults,
@@ -141,6 +142,32 @@ def default_write_sync_failure(folder):
     left = [name for name in os.listdir(os.path.dirname(config)) if "~r9-write~" in name]
     expect_equal(left, [], "temporary files")
 
+
+def acknowledgement_outlives_a_power_cut(folder):
+    """The mailbox's "NONE" stays after a power cut: the program folder's first sync after the acknowledgement's
+    rename is the folder's own, before anything else waits on the disk, so a restart never finds the command
+    there again and carries it out a second time."""
+    program = os.path.join(folder, "program")
+    config = os.path.join(program, "Config", "line3.cfg")
+    os.makedirs(os.path.dirname(config))
+    shutil.copy(os.path.join(FIXTURES, "batch", "line3.cfg"), config)
+    calls = os.path.join(folder, "calls.log")
+    shim = batch_faults.build_shim(folder)
+    env = {"LD_PRELOAD": batch_faults.preload(PROGRAM, shim), "R9_FAULT_DIRS": program, "R9_FAULT_LOG": calls}
+    run = Run(program, ["TIME_PERIOD_MS=100", "CONFIG_NAME = " + config], env=env)
+    try:
+        run.wait_for(lambda: "Загружена конфигурация " + config in run.log(), "the configuration's log line")
+        run.command("CLOSE")
+        expect_equal(run.finish()[-1:], ["Закрытие программы."], "the log's last line")
+    finally:
+        run.kill()
+    with open(calls) as f:
+        lines = [line.split("\t") for line in f.read().splitlines()]
+    mailbox = os.path.join(program, "R9_307.mng")
+    renames = [at for at, fields in enumerate(lines) if fields[0] == "rename" and fields[5:6] == [mailbox]]
+    expect_equal(len(renames), 1, "the acknowledgement's renames")
+    syncs = [fields[4] for fields in lines[renames[0] + 1:] if fields[0] == "sync"]
+    expect_equal(syncs[:1], [program], "the first sync after the acknowledgement")
 
 def two_row_scenario(folder):
     """A scenario of two rows whose configurations average over 5 s, so that their results are ready when
@@ -579,6 +606,24 @@ def unwritable_mailbox(folder):
         run.kill()
     check_protocol_folder(results, "later")
 
+
+def another_users_protocol_in_a_shared_folder(folder):
+    """A RESULT_PATH shared by two users (1777) holding the other user's protocol: the entry is refused with one
+    message and leaves nothing, no journal either; nothing is told as not restored, then or at the next start.
+    Needs root and setpriv; skipped without them."""
+    if os.geteuid() != 0 or not shutil.which("setpriv"):
+        print("skip another_users_protocol_in_a_shared_folder: running the program as another user needs root and "
+              "setpriv")
+        return
+    # The other user reaches the case's folders through the suite's own, and may replace what is written for it.
+    os.chmod(os.path.dirname(folder), 0o711)
+    os.makedirs(folder)
+    os.chmod(folder, 0o755)
+    umask = os.umask(0)
+    try:
+        refused_filings.shared_folder_case(folder, FIXTURES, None)
+    finally:
+        os.umask(umask)
 
 def missing_instrument(folder):
     os.makedirs(folder)
@@ -1294,7 +1339,8 @@ def two_program_folders(folder):
 
 CASES = [remote_pair, pairing_in_a_series_wait, pairing_during_an_own_row, own_entry_while_paired_in_a_pause, lost_pairing, config_run, scenario_break, scenario_on_the_simulated_instrument, scenario_run, schedule_faults, mailbox_names, missing_instrument, modal_watch,
          default_configuration_rows, commands_during_a_run, break_between_runs, series_of_three, commands_in_the_wait,
-         fault_in_a_series_wait, unwritable_mailbox,
+         fault_in_a_series_wait, unwritable_mailbox, another_users_protocol_in_a_shared_folder,
+         acknowledgement_outlives_a_power_cut,
          work_folder_as_result_folder, unfiled_protocol_without_result_path,
          same_second_entries, huge_row_count, repeated_loads,
          damaged_scenario, start_without_rows, file_size_limit, default_write_sync_failure, damaged_configuration,
