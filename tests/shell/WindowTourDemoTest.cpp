@@ -128,8 +128,11 @@ private:
         look_(*modal);
         auto *files = qobject_cast<QFileDialog *>(modal);
         if (files && !names.isEmpty()) {
-            files->selectFile(names.takeFirst());
+            files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(names.takeFirst());
             static_cast<QDialog *>(files)->accept();
+            // A name the dialog refuses (an open dialog's missing file) leaves it open: it is cancelled.
+            if (files->isVisible())
+                files->reject();
         } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
             dialog->reject();
         } else {
@@ -358,7 +361,9 @@ TEST_P(WindowTourTest, EveryWindowLiesOnTheScreenAndShowsItsTextsWhole) {
     form.DirCfgFile = dir.path(QStringLiteral("Config/"));
     Visit(QStringLiteral("Сохранить конфигурацию: состояния"), Item("N_SaveConfig"), {QStringLiteral("tour")});
 
-    // What a measurement under way opens: the protocol's comment and a value window of a parameter row.
+    // What a measurement under way opens: the protocol's comment, a value window of a parameter row, and the
+    // save dialog of a recording that its Stop offers.
+    Item("NSaveData")(form);
     form.Button_Start->click();
     ASSERT_TRUE(MeasurementRunning);
     ASSERT_NE(Emulator, nullptr);
@@ -370,7 +375,11 @@ TEST_P(WindowTourTest, EveryWindowLiesOnTheScreenAndShowsItsTextsWhole) {
     });
     Visit(QStringLiteral("Окно значения"),
           [](TMainForm &) { ShowParamScaleLabel(QStringLiteral("Sin: Сигнал,дБм0"), 1, 0); });
-    form.Button_Break->click();
+    answer = IdYes;
+    form.DirDataFile = dir.path(QStringLiteral("Data/"));
+    Visit(QStringLiteral("Стоп: запись результатов"), Button(&TMainForm::Button_Break), {QStringLiteral("tour")});
+    // The recording played back: its bar, without its options (they grow below the screen's edge as yet).
+    Visit(QStringLiteral("Просмотр результатов: запись"), Item("NPlayData"), {QStringLiteral("tour.idx")});
 
     std::cout << "Windows toured at " << Size().toStdString() << ":\n  "
               << toured.join(QStringLiteral("\n  ")).toStdString() << std::endl;
