@@ -10,6 +10,7 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -44,16 +46,28 @@ struct TourScreen {
     int width, height;
 };
 
-// The width a control needs for its text: its size hint; for a push button its text and icon inside the
-// frame (its size hint adds the margins and the style's least width of any button, which a narrower button
-// does not cut).
-int WidthForText(const QWidget &w) {
-    const auto *push = qobject_cast<const QPushButton *>(&w);
-    if (!push)
-        return w.sizeHint().width();
-    const int icon = push->icon().isNull() ? 0 : push->iconSize().width() + 4;
-    return push->fontMetrics().horizontalAdvance(QString(push->text()).remove(QLatin1Char('&'))) + icon +
-           2 * push->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, push);
+// The size a control needs to show its text whole. A push or tool button: its text and icon (its size hint
+// adds margins, and for a push button the style's least width of any button, which a smaller button does not
+// cut); a label, check box or radio button: its size hint, or for a label that
+// wraps its height at its width; an edit, spin edit or list: the height of its size hint; never less than
+// its least size.
+QSize SizeForText(const QWidget &w) {
+    const auto *button = qobject_cast<const QAbstractButton *>(&w);
+    if (!button || qobject_cast<const QCheckBox *>(&w) || qobject_cast<const QRadioButton *>(&w)) {
+        const auto *label = qobject_cast<const QLabel *>(&w);
+        const QSize least = w.minimumSizeHint().expandedTo(w.minimumSize());
+        if (label && label->wordWrap())
+            return QSize(least.width(), std::max(least.height(), w.heightForWidth(w.width())));
+        // An edit or list may be narrower than it would like; its text's line must fit its height.
+        const bool textAcross = label || button;
+        return least.expandedTo(QSize(textAcross ? w.sizeHint().width() : 0, w.sizeHint().height()));
+    }
+    const auto *tool = qobject_cast<const QToolButton *>(&w);
+    const bool showsIcon = !button->icon().isNull() && !(tool && tool->toolButtonStyle() == Qt::ToolButtonTextOnly);
+    const bool showsText = !(tool && showsIcon && tool->toolButtonStyle() == Qt::ToolButtonIconOnly);
+    const QSize text = showsText ? button->fontMetrics().size(Qt::TextShowMnemonic, button->text()) : QSize(0, 0);
+    const QSize icon = showsIcon ? button->iconSize() : QSize(0, 0);
+    return QSize(text.width() + icon.width(), std::max(text.height(), icon.height())).expandedTo(w.minimumSize());
 }
 
 // Every text a window shows cut: a label, button, edit, spin edit or list narrower or lower than its text,
@@ -71,9 +85,10 @@ QStringList CutTexts(QWidget &window) {
         // What does not fit a tool bar goes behind its extension, out of sight.
         if (auto *bar = qobject_cast<QToolBar *>(w))
             for (QAction *action : bar->actions())
-                if (action->isVisible() && bar->widgetForAction(action) && !bar->widgetForAction(action)->isVisible())
-                    cut << QStringLiteral("the tool bar \"%1\" hides \"%2\"")
-                               .arg(bar->objectName(), action->text().isEmpty() ? action->toolTip() : action->text());
+                if (QWidget *hidden = bar->widgetForAction(action);
+                    hidden && action->isVisible() && !hidden->isVisible())
+                    cut << QStringLiteral("a tool bar hides \"%1\"")
+                               .arg(action->text().isEmpty() ? hidden->toolTip() : action->text());
         // The parts a control is built from (a spin box's edit, a combo box's button) take its size.
         bool part = false, scrolled = false;
         for (QWidget *p = w->parentWidget(); p && p != &window; p = p->parentWidget()) {
@@ -81,7 +96,8 @@ QStringList CutTexts(QWidget &window) {
             // Inside a scroll area a control lies outside its viewport by design.
             scrolled = scrolled || p->objectName() == QLatin1String("qt_scrollarea_viewport");
         }
-        if (!isText(w) || part)
+        // Qt's own parts of a tool bar are no controls of the window.
+        if (!isText(w) || part || w->objectName() == QLatin1String("qt_toolbar_ext_button"))
             continue;
         auto *label = qobject_cast<QLabel *>(w);
         auto *button = qobject_cast<QAbstractButton *>(w);
@@ -89,17 +105,14 @@ QStringList CutTexts(QWidget &window) {
         const QString name = QStringLiteral("%1 \"%2\"")
                                  .arg(QString::fromLatin1(w->metaObject()->className()),
                                       w->objectName().isEmpty() ? text.left(40) : w->objectName());
-        const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
-        const int height = w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->sizeHint().height();
-        const bool wraps = label && label->wordWrap();
-        const int width = (label || button) && !text.isEmpty() && !wraps ? WidthForText(*w) : least.width();
-        if (w->height() < std::max(height, least.height()) || w->width() < width)
+        const QSize needed = SizeForText(*w);
+        if (w->height() < needed.height() || w->width() < needed.width())
             cut << QStringLiteral("%1: %2x%3, needs %4x%5")
                        .arg(name)
                        .arg(w->width())
                        .arg(w->height())
-                       .arg(width)
-                       .arg(std::max(height, least.height()));
+                       .arg(needed.width())
+                       .arg(needed.height());
         else if (!scrolled && w->parentWidget() && !w->parentWidget()->rect().contains(w->geometry()))
             cut << name + QStringLiteral(" sticks out of its parent");
     }
@@ -360,6 +373,17 @@ TEST_P(WindowTourTest, EveryWindowLiesOnTheScreenAndShowsItsTextsWhole) {
     StateCfgDialogAnswer = {};
     form.DirCfgFile = dir.path(QStringLiteral("Config/"));
     Visit(QStringLiteral("Сохранить конфигурацию: состояния"), Item("N_SaveConfig"), {QStringLiteral("tour")});
+
+    // The scenario window with that configuration as its row, and the pause message the row's pause asks for.
+    Visit(QStringLiteral("Сценарий: строка и пауза"),
+          [](TMainForm &f) {
+              f.N_ScenarClick();
+              TForm_Scenario *scenario = ScenarioWindow();
+              scenario->Tlb_AddCfgClick();
+              ASSERT_EQ(scenario->GridRowCount(), 3) << "the configuration was not added";
+              scenario->FlagBox(ColPause, 1)->click();
+          },
+          {QStringLiteral("tour")});
 
     // What a measurement under way opens: the protocol's comment, a value window of a parameter row, and the
     // save dialog of a recording that its Stop offers.
