@@ -175,8 +175,11 @@ void SetWindowPlacement(QWidget *form, const TWindowPlacement &placement) {
     PlacementMemory *memory = PlacementMemory::For(widget);
     memory->minPosition = placement.minPosition;
     memory->maxPosition = placement.maxPosition;
+    // Never smaller than what the window needs now (its contents may have grown since it was stored).
+    const QSize least = widget->minimumSizeHint().expandedTo(widget->minimumSize());
     const QRect normal = KeepReachable(
-        form, QRect(placement.left, placement.top, placement.right - placement.left, placement.bottom - placement.top));
+        form, QRect(QPoint(placement.left, placement.top),
+                    QSize(placement.right - placement.left, placement.bottom - placement.top).expandedTo(least)));
     memory->normal = normal;
     if (!(widget->windowState() & kNotNormal))
         widget->setGeometry(normal);

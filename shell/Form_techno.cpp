@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -58,26 +59,39 @@ void SetEditWritable(QLineEdit *edit, bool writable) {
     edit->setPalette(palette);
 }
 
-// One group of commands: its list, the edit with the label "Hex" and the button, named after the group's
-// suffix ("GroupBox_Xilinx", "CB_Xilinx", "Edit_Xilinx", "BitBtn_Xilinx").
-void BuildCommandGroup(QWidget *owner, const QString &suffix, const QString &button, int top, QGroupBox *&group,
-                       QComboBox *&list, QLineEdit *&edit, QPushButton *&run) {
+// The width of the command lists: each shows the longest command name whole.
+int CommandListWidth() {
+    QComboBox probe;
+    for (const TechCommand &command : XilinxCommands())
+        probe.addItem(QString::fromUtf8(command.Name));
+    for (const TechCommand &command : RelayCommands())
+        probe.addItem(QString::fromUtf8(command.Name));
+    for (const BcCommand &command : BcCommands())
+        probe.addItem(QString::fromUtf8(command.Name));
+    return std::max(170, probe.minimumSizeHint().width());
+}
+
+// One group of commands: its list `listWidth` wide, the edit with the label "Hex" and the button, named
+// after the group's suffix ("GroupBox_Xilinx", "CB_Xilinx", "Edit_Xilinx", "BitBtn_Xilinx").
+void BuildCommandGroup(QWidget *owner, const QString &suffix, const QString &button, int top, int listWidth,
+                       QGroupBox *&group, QComboBox *&list, QLineEdit *&edit, QPushButton *&run) {
+    const int shift = listWidth - 170;
     group = new QGroupBox(QStringLiteral("Команды ") + button, owner);
     group->setObjectName(QStringLiteral("GroupBox_") + suffix);
-    group->setGeometry(8, top, 380, 58);
+    group->setGeometry(8, top, 380 + shift, 58);
     list = new QComboBox(group);
     list->setObjectName(QStringLiteral("CB_") + suffix);
-    list->setGeometry(8, 24, 170, 24);
+    list->setGeometry(8, 24, listWidth, 24);
     list->setToolTip(QStringLiteral("Обозначение команды"));
     auto *hex = new QLabel(QStringLiteral("Hex"), group);
-    hex->setGeometry(186, 28, 24, 16);
+    hex->setGeometry(186 + shift, 28, 24, 16);
     edit = new QLineEdit(group);
     edit->setObjectName(QStringLiteral("Edit_") + suffix);
-    edit->setGeometry(212, 24, 76, 24);
+    edit->setGeometry(212 + shift, 24, 76, 24);
     edit->setToolTip(QStringLiteral("Значение команды в\nшестнадцатиричной форме"));
     run = new QPushButton(button, group);
     run->setObjectName(QStringLiteral("BitBtn_") + suffix);
-    run->setGeometry(296, 22, 76, 28);
+    run->setGeometry(296 + shift, 22, 76, 28);
     run->setToolTip(QStringLiteral("Выполнить текущую команду ") + button);
 }
 
@@ -90,7 +104,8 @@ TForm_Tech::TForm_Tech(int *techPort, QWidget *owner)
     setObjectName(QStringLiteral("Form_Tech"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Технологическая форма"));
-    setFixedSize(396, 266);
+    const int listWidth = CommandListWidth();
+    setFixedSize(396 + listWidth - 170, 266);
 
     auto *portLabel = new QLabel(QStringLiteral("Технологический порт:"), this);
     portLabel->setGeometry(8, 10, 150, 20);
@@ -99,8 +114,8 @@ TForm_Tech::TForm_Tech(int *techPort, QWidget *owner)
     CB_Port = NamedControl<QComboBox>(ports, "CB_Port");
     CB_Port->setGeometry(160, 8, 110, 24);
 
-    BuildCommandGroup(this, QStringLiteral("Xilinx"), QStringLiteral("Xilinx"), 38, GroupBox_Xilinx, CB_Xilinx,
-                      Edit_Xilinx, BitBtn_Xilinx);
+    BuildCommandGroup(this, QStringLiteral("Xilinx"), QStringLiteral("Xilinx"), 38, listWidth, GroupBox_Xilinx,
+                      CB_Xilinx, Edit_Xilinx, BitBtn_Xilinx);
     auto *counterPanel = NamedControl(new QLabel(QStringLiteral("RecvSobCnt"), this), "Panel_RecvSobCnt");
     counterPanel->setGeometry(8, 102, 80, 22);
     Label3 = NamedControl(new QLabel(QStringLiteral("0"), this), "Label3");
@@ -109,10 +124,10 @@ TForm_Tech::TForm_Tech(int *techPort, QWidget *owner)
     Label3->setToolTip(
         QStringLiteral("Cчетчик принятых заголовков всех кадров, включая\nслужебные (для обнаружения зависаний)"));
 
-    BuildCommandGroup(this, QStringLiteral("Relay"), QStringLiteral("Relay"), 130, GroupBox_Relay, CB_Relay, Edit_Relay,
-                      BitBtn_Relay);
-    BuildCommandGroup(this, QStringLiteral("I2C_BC"), QStringLiteral("I2C БК"), 196, GroupBox_I2C_BC, CB_I2C_BC,
-                      Edit_I2C_BC, BitBtn_I2C_BC);
+    BuildCommandGroup(this, QStringLiteral("Relay"), QStringLiteral("Relay"), 130, listWidth, GroupBox_Relay, CB_Relay,
+                      Edit_Relay, BitBtn_Relay);
+    BuildCommandGroup(this, QStringLiteral("I2C_BC"), QStringLiteral("I2C БК"), 196, listWidth, GroupBox_I2C_BC,
+                      CB_I2C_BC, Edit_I2C_BC, BitBtn_I2C_BC);
 
     for (const TechCommand &command : XilinxCommands())
         CB_Xilinx->addItem(QString::fromUtf8(command.Name));

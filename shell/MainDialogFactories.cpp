@@ -1,3 +1,4 @@
+#include "chart/ChartSeries.h"
 #include "shell/Main.h"
 #include "shell/ScenarioWindow.h"
 #include "views/Form_colorgraph.h"
@@ -34,6 +35,7 @@ void InstallDialogFactories() {
     };
     GraphHost.EditSeriesColour = [](QWidget *owner, int kind, TChartSeries &series) {
         TForm_Color dialog(owner);
+        dialog.setWindowTitle(series.Title());
         dialog.Series = &series;
         dialog.Setup(kind, owner);
         return dialog.exec() == QDialog::Accepted;

@@ -33,13 +33,21 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 std::array<QPointer<QWidget>, MeasParWindowCount> MeasParWindows;
 TParamWindowHost ParamWindowHost;
 
 namespace {
 
 constexpr int HeaderRowHeight = 40;
-constexpr int DataRowHeight = 20;
+
+// A row holds its check box within the cell's margins and the norm's spin edit whole above the grid line.
+int DataRowHeight() {
+    static const int height =
+        std::max({20, QCheckBox().sizeHint().height() + 7, TZeltCSpinEdit().sizeHint().height() + 1});
+    return height;
+}
 constexpr int DefaultColumnWidth = 40;
 const QColor CurrentRowText = Qt::blue;
 
@@ -127,7 +135,7 @@ void TForm_MeasPar::FormCreate() {
     SG = new TNormColumnGrid(RowCount + 1, ParamColumnCount, this);
     SG->setObjectName(QStringLiteral("SG"));
     SG->horizontalHeader()->setDefaultSectionSize(DefaultColumnWidth);
-    SG->verticalHeader()->setDefaultSectionSize(DataRowHeight);
+    SG->verticalHeader()->setDefaultSectionSize(DataRowHeight());
     SG->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SG->setSelectionMode(QAbstractItemView::NoSelection);
     SG->setTabKeyNavigation(true);
@@ -423,7 +431,7 @@ void TForm_MeasPar::PlaceNormEditor() {
         QFont bold = button->font();
         bold.setBold(true);
         button->setFont(bold);
-        button->setFixedSize(DataRowHeight - 7, DataRowHeight - 7);
+        button->setFixedSize(DataRowHeight() - 7, DataRowHeight() - 7);
         button->setEnabled(!locked);
         layout->addWidget(button);
         const int column = editorColumn_;

@@ -18,6 +18,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -181,14 +182,24 @@ void TFormScaleLabel::UpdateScaleLabel() {
     }
 }
 
-// The digits fill the height: the name takes four tenths of it, the value six.
+namespace {
+
+// The font whose lines, descenders included, are `height` pixels high at most.
+QFont FontOfLineHeight(QFont font, int height) {
+    height = std::max(1, height);
+    font.setPixelSize(height);
+    const int line = QFontMetrics(font).height();
+    if (line > height)
+        font.setPixelSize(std::max(1, height * height / line));
+    return font;
+}
+
+} // namespace
+
+// The texts fill the height: the name's line takes four tenths of it, the value's six.
 void TFormScaleLabel::FitFonts(int clientHeight) {
-    QFont nameFont = Label1->font();
-    nameFont.setPixelSize(std::max(1, int(clientHeight * 0.4)));
-    Label1->setFont(nameFont);
-    QFont valueFont = Label2->font();
-    valueFont.setPixelSize(std::max(1, int(clientHeight * 0.6)));
-    Label2->setFont(valueFont);
+    Label1->setFont(FontOfLineHeight(Label1->font(), int(clientHeight * 0.4)));
+    Label2->setFont(FontOfLineHeight(Label2->font(), int(clientHeight * 0.6)));
 }
 
 QSize TFormScaleLabel::sizeHint() const {

@@ -395,8 +395,11 @@ TEST_F(ValueWindowInMdiTest, TheWidthFollowsTheTextAndDoesNotCreep) {
                       std::max(window->Label1->sizeHint().width(), window->Label2->sizeHint().width()) + 5);
         }
     EXPECT_GT(sizes.at(FormatValue(-123456.75f)).width(), sizes.at(FormatValue(1.25f)).width());
-    // The digits still fill six tenths of the height.
-    EXPECT_EQ(window->Label2->font().pixelSize(), int(window->height() * 0.6));
+    // The digits still fill six tenths of the height, and their line fits it whole.
+    const int valueLine = QFontMetrics(window->Label2->font()).height();
+    EXPECT_LE(valueLine, int(window->height() * 0.6));
+    EXPECT_GE(valueLine, int(window->height() * 0.6) - 2);
+    EXPECT_GE(window->Label2->height(), valueLine);
 }
 
 } // namespace

@@ -144,8 +144,12 @@ void TForm_MaskEdit::BuildControls() {
     ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     kindBar->addWidget(ComboBox1);
     connect(ComboBox1, &QComboBox::activated, this, &TForm_MaskEdit::ComboBox1Change);
-    for (QToolBar *bar : {fileBar, editBar, kindBar})
+    // The bars keep the width of their buttons and of the longest kind's name: the window grows for them
+    // instead of hiding buttons behind a bar's extension.
+    for (QToolBar *bar : {fileBar, editBar, kindBar}) {
+        bar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         bars->addWidget(bar);
+    }
     bars->addStretch();
 
     Splitter1 = NamedControl(new QSplitter(Qt::Horizontal, this), "Splitter1");
