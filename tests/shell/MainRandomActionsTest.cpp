@@ -5,6 +5,7 @@
 #include "chart/Chart.h"
 #include "engine/EngineBuffers.h"
 #include "link/Emulator.h"
+#include "link/Library.h"
 #include "platform/Clock.h"
 #include "platform/StringTable.h"
 #include "shell/StatusBar2.h"

@@ -2,6 +2,7 @@
 #include "support/Screenshot.h"
 
 #include "protocols/Form_scn.h"
+#include "storage/playback/Play_form.h"
 #include "shell/ScenarioWindow.h"
 #include "shell/WindowRegistries.h"
 #include "views/Fgraph.h"
@@ -402,8 +403,18 @@ TEST_P(WindowTourTest, EveryWindowLiesOnTheScreenAndShowsItsTextsWhole) {
     answer = IdYes;
     form.DirDataFile = dir.path(QStringLiteral("Data/"));
     Visit(QStringLiteral("Стоп: запись результатов"), Button(&TMainForm::Button_Break), {QStringLiteral("tour")});
-    // The recording played back: its bar, without its options (they grow below the screen's edge as yet).
+    // The recording played back: its bar, closed and with its options open.
     Visit(QStringLiteral("Просмотр результатов: запись"), Item("NPlayData"), {QStringLiteral("tour.idx")});
+    Visit(
+        QStringLiteral("Просмотр результатов: варианты"),
+        [](TMainForm &f) {
+            Item("NPlayData")(f);
+            Settle();
+            auto *bar = f.findChild<TPlayForm *>();
+            ASSERT_NE(bar, nullptr) << "no playback bar";
+            bar->Button1->click();
+        },
+        {QStringLiteral("tour.idx")});
 
     std::cout << "Windows toured at " << Size().toStdString() << ":\n  "
               << toured.join(QStringLiteral("\n  ")).toStdString() << std::endl;
