@@ -70,6 +70,15 @@ protected:
         EXPECT_EQ(dir.read("thesis.doc"), "a user's thesis");
         EXPECT_FALSE(QFile::exists(User() + QStringLiteral(".new")));
     }
+    // A set refused in the shared folder left no temporary or journal there beside the page and the other file
+    // it was to change; the other file is removed for the next round.
+    void ExpectNothingLeftOfTheSet() const {
+        EXPECT_EQ(
+            QDir(Shared(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            (QStringList{"other.html", "page.html"}))
+            << "no temporary or journal is left";
+        QFile::remove(Shared("other.html"));
+    }
     // What stands under the name is the thing planted, by its kind.
     static mode_t KindOf(const QString &path) {
         struct stat status {};
@@ -132,11 +141,7 @@ TEST_F(OwnFileTest, EveryHostileThingUnderAnOwnNameIsRefusedByEveryPiece) {
         EXPECT_EQ(dir.read("shared/other.html"), "other") << "the set changed nothing";
         EXPECT_EQ(KindOf(name), kind);
         ExpectUserUntouched();
-        EXPECT_EQ(
-            QDir(Shared(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-            (QStringList{"other.html", "page.html"}))
-            << "no temporary or journal is left";
-        QFile::remove(Shared("other.html"));
+        ExpectNothingLeftOfTheSet();
         if (kind == S_IFDIR)
             ASSERT_EQ(::rmdir(Encoded(name)), 0);
         else
@@ -250,11 +255,7 @@ TEST_F(OwnFileTest, AFileTheProgramMayNotChangeIsRefusedByEveryPieceThatWrites) 
         EXPECT_EQ(dir.read("shared/other.html"), "other") << "the set changed nothing";
         EXPECT_EQ(dir.read("shared/page.html"), before);
         ExpectUserUntouched();
-        EXPECT_EQ(
-            QDir(Shared(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-            (QStringList{"other.html", "page.html"}))
-            << "no temporary or journal is left";
-        QFile::remove(Shared("other.html"));
+        ExpectNothingLeftOfTheSet();
         ASSERT_EQ(::unlink(Encoded(name)), 0);
     }
 }

@@ -322,12 +322,9 @@ const RowEndCase RowEndCases[] = {
 INSTANTIATE_TEST_SUITE_P(Ends, ScenarioRowEnd, testing::ValuesIn(RowEndCases),
                          [](const testing::TestParamInfo<RowEndCase> &info) { return std::string(info.param.name); });
 
-// A row measured again gives the summary its new verdict in place of its old one, on both sides: a
-// failing first row, put right and continued after the run's end, in a pause or in a series' wait, leaves
-// the summary "Норма" on the screen and in the filed protocol.
-class ScenarioContinueAgain : public ScenarioRun, public testing::WithParamInterface<const char *> {
+// A run whose every protocol is filed through the save dialog, which is counted.
+class ScenarioRunFiledByDialog : public ScenarioRun {
 protected:
-    // Every protocol is filed through the save dialog, which is counted.
     void SetUp() override {
         ScenarioRun::SetUp();
         CommentDialogAnswer = [this](TForm_Cmt &dialog) {
@@ -339,6 +336,14 @@ protected:
         CommentDialogAnswer = {};
         ScenarioRun::TearDown();
     }
+    int filings = 0;
+};
+
+// A row measured again gives the summary its new verdict in place of its old one, on both sides: a
+// failing first row, put right and continued after the run's end, in a pause or in a series' wait, leaves
+// the summary "Норма" on the screen and in the filed protocol.
+class ScenarioContinueAgain : public ScenarioRunFiledByDialog, public testing::WithParamInterface<const char *> {
+protected:
     // The current row measures to its end, with these verdicts of its own and of the peer's.
     void MeasureRow(float quality, uint8_t verdict, float remoteQuality, uint8_t remoteVerdict) {
         const ScenarioRow &row = CurrentScenario->Rows[std::size_t(CurrentScenario->CurrentRow)];
@@ -359,8 +364,6 @@ protected:
         ASSERT_EQ(row.State, 3);
     }
     QString Summary(int column) const { return form->Cell(column, form->GridRowCount() - 1); }
-
-    int filings = 0;
 };
 
 TEST_P(ScenarioContinueAgain, TheSummaryTakesTheRowsAsTheyStandNow) {
@@ -427,19 +430,8 @@ INSTANTIATE_TEST_SUITE_P(Where, ScenarioContinueAgain, testing::Values("end", "p
 // ended its summary is that of a run under way, with no verdict of a row still to be measured again, through
 // a Pause or a Stop too. A run ended where it stands (Continue on the summary row after a Pause, or Stop)
 // leaves the row it was counting down with a state word, on the screen and in the filed summary.
-class ScenarioContinueFromARow : public ScenarioRun, public testing::WithParamInterface<const char *> {
+class ScenarioContinueFromARow : public ScenarioRunFiledByDialog, public testing::WithParamInterface<const char *> {
 protected:
-    void SetUp() override {
-        ScenarioRun::SetUp();
-        CommentDialogAnswer = [this](TForm_Cmt &dialog) {
-            ++filings;
-            dialog.BitBtn1->click();
-        };
-    }
-    void TearDown() override {
-        CommentDialogAnswer = {};
-        ScenarioRun::TearDown();
-    }
     // The current row from its load to its end, with these results.
     void MeasureRow(float quality, uint8_t verdict) {
         Step(3);
@@ -458,8 +450,6 @@ protected:
         const qsizetype at = data.lastIndexOf(start);
         return at < 0 ? QString() : data.mid(at, data.indexOf(QStringLiteral("</tr>"), at) - at);
     }
-
-    int filings = 0;
 };
 
 TEST_P(ScenarioContinueFromARow, TheSummaryShowsNoVerdictOfTheRowsStillToBeMeasuredAgain) {
