@@ -1,0 +1,323 @@
+// Pages and pictures in a folder that other programs write into too: every name an entry takes there is its
+// own, a file under a picture's coming name stays as it is, and a page or folder that cannot be read fails the
+// entry or filing that needed it, told once.
+#include "ProtocolEntryFixture.h"
+
+#include "ProtocolLinks.h"
+
+#include "chart/HtmlText.h"
+#include "platform/FileErrorText.h"
+#include "platform/ProgramDir.h"
+#include "protocols/ProtocolDataPage.h"
+
+#include "support/ShimCalls.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+QByteArray ReadFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The anchors that stand more than once in one page of the folder, as "page: anchor".
+QStringList AnchorsTwice(const QString &folder) {
+    static const QRegularExpression name(QStringLiteral("<A NAME=\"([^\"]*)\""));
+    QStringList twice;
+    for (const QString &page : QDir(folder).entryList({QStringLiteral("*.html")}, QDir::Files)) {
+        QSet<QString> seen;
+        for (auto it = name.globalMatch(FromCp1251(ReadFile(QDir(folder).filePath(page)))); it.hasNext();) {
+            const QString anchor = it.next().captured(1);
+            if (seen.contains(anchor))
+                twice << page + QStringLiteral(": ") + anchor;
+            seen.insert(anchor);
+        }
+    }
+    return twice;
+}
+
+// The pictures the folder's data pages show, each as often as it is shown.
+QStringList ShownPictures(const QString &folder) {
+    static const QRegularExpression picture(QStringLiteral("<IMG SRC=\"\\.\\\\([^\"]*)\""));
+    QStringList shown;
+    for (const QString &page : QDir(folder).entryList({QStringLiteral("*_data_*.html")}, QDir::Files))
+        for (auto it = picture.globalMatch(FromCp1251(ReadFile(QDir(folder).filePath(page)))); it.hasNext();)
+            shown << it.next().captured(1);
+    return shown;
+}
+
+// The contents rows' anchors, in order.
+QStringList RowAnchors(const QString &folder) {
+    static const QRegularExpression row(
+        QStringLiteral("<tr align=center><td align=left><A href=\"\\.\\\\[^\"#]*#([^\"]*)\""));
+    QStringList anchors;
+    for (auto it = row.globalMatch(FromCp1251(ReadFile(QDir(folder).filePath(QStringLiteral("cnt1_1.html")))));
+         it.hasNext();)
+        anchors << it.next().captured(1);
+    return anchors;
+}
+
+// Every file under the folder (hidden ones too) with its bytes, by its path below the folder; the program
+// folder's records of where journals may stand and a comment kept for a failed filing left out.
+std::map<QString, QByteArray> Snapshot(const QString &folder) {
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = QFileInfo(path).fileName();
+        if (!name.startsWith(QStringLiteral(".r9-journals~")) && !name.endsWith(QStringLiteral(".comment")))
+            files[QDir(folder).relativeFilePath(path)] = ReadFile(path);
+    }
+    return files;
+}
+
+QStringList Names(const std::map<QString, QByteArray> &files) {
+    QStringList names;
+    for (const auto &[name, bytes] : files)
+        names << name;
+    return names;
+}
+
+} // namespace
+
+// Two program folders (each instance 1 in its own) write entries of one second, two pictures each, into one
+// batch result folder at the same time: every entry has an anchor of its own that its row leads to, each
+// protocol a data page of its own, and every picture is kept under a name of its own that one page shows.
+TEST_F(ProtocolEntryTest, TwoProgramsWritingIntoOneFolderInOneSecondTakeNamesOfTheirOwn) {
+    const QString results = dir.path(QStringLiteral("results/"));
+    QDir().mkpath(results);
+    const QString go = dir.path(QStringLiteral("go"));
+    constexpr int entries = 6;
+    constexpr int pictures = 2;
+    std::vector<std::unique_ptr<QProcess>> programs;
+    for (const QString name : {QStringLiteral("a/"), QStringLiteral("b/")}) {
+        QDir().mkpath(dir.path(name));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("R9_PROGRAM_DIR"), dir.path(name));
+        auto program = std::make_unique<QProcess>();
+        program->setProcessEnvironment(environment);
+        program->setProcessChannelMode(QProcess::ForwardedChannels);
+        program->start(
+            QStringLiteral(R9_PROTOCOL_KILL_CHILD),
+            {QStringLiteral("batch-entries"), results, QString::number(entries), QString::number(pictures), go});
+        ASSERT_TRUE(program->waitForStarted());
+        programs.push_back(std::move(program));
+    }
+    QFile(go).open(QIODevice::WriteOnly);
+    for (const auto &program : programs) {
+        ASSERT_TRUE(program->waitForFinished(180000));
+        EXPECT_EQ(program->exitCode(), 0) << "every entry stands";
+    }
+    const QStringList rows = RowAnchors(results);
+    EXPECT_EQ(rows.size(), 2 * entries);
+    EXPECT_EQ(QSet<QString>(rows.begin(), rows.end()).size(), rows.size()) << rows.join(u' ').toStdString();
+    EXPECT_EQ(AnchorsTwice(results), QStringList());
+    EXPECT_EQ(QDir(results).entryList({QStringLiteral("*_data_1.html")}, QDir::Files).size(), 2)
+        << "each protocol begun in that second has a data page of its own";
+    const QStringList shown = ShownPictures(results);
+    EXPECT_EQ(shown.size(), 2 * entries * pictures);
+    EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), shown.size()) << shown.join(u' ').toStdString();
+    EXPECT_EQ(QDir(results).entryList({QStringLiteral("*.jpg")}, QDir::Files).size(), 2 * entries * pictures);
+    ExpectLinksResolve({results});
+}
+
+// A regular file under the name an entry's picture would take (another program's picture of that second, one
+// left when the clock was set back) is kept as it is, wherever the entry writes: the picture takes a free name
+// and the entry's data page shows it there.
+TEST_F(ProtocolEntryTest, AnEntrysPictureNeverReplacesAFileUnderItsName) {
+    struct Case {
+        const char *where;
+        bool batch;
+        bool later; // the protocol holds an entry already
+    };
+    const Case cases[] = {
+        {"a first entry in the work folder", false, false},
+        {"a later entry in the work folder", false, true},
+        {"a first entry in the batch result folder", true, false},
+        {"a later entry in the batch result folder", true, true},
+    };
+    const ParameterTable sin = ParameterTableOf(1);
+    const ParamDescriptor *graph =
+        std::find_if(sin.Rows, sin.Rows + sin.RowCount, [](const ParamDescriptor &row) { return row.GraphKind >= 0; });
+    ASSERT_NE(graph, sin.Rows + sin.RowCount);
+    ProtocolStampText = QStringLiteral("15.03.13 10:22:09 ");
+    ProtocolAnchorSuffix.clear();
+    const QString picture = GraphPictureName(graph->Caption);
+    const QByteArray planted = QByteArrayLiteral("a file of someone else's");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.where);
+        ResetProtocol();
+        messages.clear();
+        QDir(dir.path()).removeRecursively();
+        const QString folder = c.batch ? dir.path(QStringLiteral("results/")) : Work();
+        QDir().mkpath(folder);
+        std::unique_ptr<BatchControlForTest> batch;
+        if (c.batch)
+            batch = std::make_unique<BatchControlForTest>(dir.path(QStringLiteral("none.lst")), folder);
+        if (c.later)
+            EntryWithPicture(March15(10, 22, 5));
+        {
+            QFile file(QDir(folder).filePath(picture));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(planted);
+        }
+        TProtocolSnapshot holder;
+        ReadyWithPicture(March15(10, 22, 9), holder);
+        AddProtocolEntry(0, holder, 0, {});
+        EXPECT_EQ(holder.HasData, 0) << "the entry stands";
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(ReadFile(QDir(folder).filePath(picture)), planted);
+        const QStringList shown = ShownPictures(folder);
+        ASSERT_EQ(shown.size(), c.later ? 2 : 1);
+        EXPECT_NE(shown.last(), HtmlEscaped(picture));
+        EXPECT_TRUE(ReadFile(QDir(folder).filePath(shown.last())).startsWith("\xFF\xD8")) << "a JPEG of its own";
+        ExpectLinksResolve({folder});
+    }
+}
+
+namespace {
+
+// A run of the protocol child in which one read of a page or folder fails (or none, `when` 0): its exit code,
+// the messages it showed and the reads it made.
+struct TReadFailedRun {
+    int ExitCode = -1;
+    QStringList Told;
+    std::vector<TShimCall> Reads;
+};
+
+TReadFailedRun RunWithFailedRead(const QStringList &arguments, const QStringList &watched, int when, int error) {
+    const QTemporaryDir logs;
+    const QString told = logs.filePath(QStringLiteral("told"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("R9_FAULT_KIND"), QStringLiteral("read"));
+    environment.insert(QStringLiteral("R9_FAULT_WHEN"), QString::number(when));
+    environment.insert(QStringLiteral("R9_FAULT_ERRNO"), QString::number(error));
+    environment.insert(QStringLiteral("R9_TEST_MESSAGES"), told);
+    const TShimRun run = RunUnderShim(QStringLiteral(R9_PROTOCOL_KILL_CHILD), arguments, watched, environment);
+    TReadFailedRun result;
+    result.ExitCode = run.ExitCode;
+    for (const TShimCall &call : run.Calls)
+        if (call.Kind == "read")
+            result.Reads.push_back(call);
+    for (const QString &message : QString::fromUtf8(ReadFile(told)).split(QStringLiteral("\n--\n")))
+        if (!message.isEmpty())
+            result.Told << message;
+    // Under batch control the messages are lines of the batch log, the cause on a line of its own.
+    const QString log = QDir(ProgramDir()).filePath(QStringLiteral("R9_307.msg"));
+    const QStringList lines = FromCp1251(ReadFile(log)).split(u'\n', Qt::SkipEmptyParts);
+    if (!lines.isEmpty())
+        result.Told << lines.join(u'\n');
+    QFile::remove(log);
+    return result;
+}
+
+} // namespace
+
+// Each read of a page or folder that an entry or a filing makes fails in turn, with no permission and with an
+// I/O error: a read whose page or folder the step's choices need (a free anchor, a new page name, whether a
+// page holds its head, the comment fields to fill, the anchors to rename, whether the protocol was filed) fails
+// the step, told once, and it is taken back whole; any other leaves the step's outcome as it is with nothing
+// told. No anchor stands twice in a page, and a protocol counted as filed keeps no open comment field.
+TEST_F(ProtocolEntryTest, APageOrFolderThatCannotBeReadFailsTheStepThatNeedsItToldOnce) {
+    const QString results = dir.path(QStringLiteral("results/"));
+    const QString unsaved = dir.path(QStringLiteral("Report/UnsavedProtocol/"));
+    struct Case {
+        const char *step;
+        QStringList arguments;
+        QStringList watched;
+        std::function<void()> prepare;
+        bool filing;
+    };
+    const auto entryInWork = [this](TDateTime time) {
+        EntryWithPicture(time);
+        ResetProtocol();
+    };
+    const Case cases[] = {
+        {"a first entry", {QStringLiteral("entry")}, {Work().chopped(1)}, [this] { QDir().mkpath(Work()); }, false},
+        {"a later entry",
+         {QStringLiteral("next-entry")},
+         {Work().chopped(1)},
+         [&] { entryInWork(March15(10, 22, 5)); },
+         false},
+        {"a filing in place",
+         {QStringLiteral("batch-close"), results},
+         {results.chopped(1)},
+         [&] {
+             const BatchControlForTest batch(dir.path(QStringLiteral("none.lst")), results);
+             EntryWithPicture(March15(10, 22, 5));
+             EntryWithPicture(March15(10, 22, 9));
+             ResetProtocol();
+         },
+         true},
+        {"a filing into a folder that holds a protocol of the same second",
+         {QStringLiteral("close")},
+         {Work().chopped(1), unsaved.chopped(1)},
+         [&] {
+             EntryWithPicture(March15(10, 22, 5));
+             CloseProtocol(true);
+             entryInWork(March15(10, 22, 5));
+         },
+         true},
+    };
+    const QByteArray openField = ToCp1251(ProtocolCommentField());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.step);
+        const auto fresh = [&] {
+            ResetProtocol();
+            QDir(dir.path()).removeRecursively();
+            QDir().mkpath(dir.path());
+            c.prepare();
+            messages.clear();
+            return Snapshot(dir.path());
+        };
+        fresh();
+        const TReadFailedRun clean = RunWithFailedRead(c.arguments, c.watched, 0, EIO);
+        ASSERT_EQ(clean.ExitCode, 0) << "the step succeeds when every read does";
+        ASSERT_EQ(clean.Told, QStringList());
+        ASSERT_FALSE(clean.Reads.empty());
+        const auto done = Snapshot(dir.path());
+        // The reads of the folders, their pages and the pictures' names; not those of the journal's own files
+        // (kept copies, the journal itself) after the commit, which the next start's play-back answers for.
+        for (int when = 1; when <= int(clean.Reads.size()); ++when)
+            for (const int error : {EACCES, EIO}) {
+                const TShimCall &read = clean.Reads[std::size_t(when - 1)];
+                const QString name = QFileInfo(read.Path).fileName();
+                if (!c.watched.contains(read.Path) && !name.endsWith(QStringLiteral(".html")) &&
+                    !name.endsWith(QStringLiteral(".jpg")))
+                    continue;
+                SCOPED_TRACE(QStringLiteral("read %1 (%2 %3) failed with %4")
+                                 .arg(when)
+                                 .arg(QString::fromLatin1(read.Function), read.Path, FileErrorText(error))
+                                 .toStdString());
+                const auto before = fresh();
+                const TReadFailedRun run = RunWithFailedRead(c.arguments, c.watched, when, error);
+                const auto after = Snapshot(dir.path());
+                if (run.Told.isEmpty()) {
+                    EXPECT_EQ(run.ExitCode, 0) << "a step that failed said nothing";
+                    EXPECT_EQ(Names(after), Names(done));
+                    EXPECT_TRUE(after == done) << "a step whose outcome changed said nothing";
+                } else {
+                    const QString told = run.Told.join(u'\n');
+                    EXPECT_EQ(told.count(QStringLiteral("Не могу открыть файл")), 1) << told.toStdString();
+                    EXPECT_TRUE(told.contains(FileErrorText(error))) << told.toStdString();
+                    EXPECT_EQ(run.ExitCode, 1) << "taken back, the results or the protocol left for another try";
+                    EXPECT_EQ(Names(after), Names(before));
+                    EXPECT_TRUE(after == before) << "the step is taken back whole";
+                }
+                for (const QString &folder : c.watched)
+                    EXPECT_EQ(AnchorsTwice(folder), QStringList());
+                if (c.filing && run.ExitCode == 0)
+                    for (const auto &[name, bytes] : after)
+                        EXPECT_FALSE(name.endsWith(QStringLiteral(".html")) && bytes.contains(openField))
+                            << name.toStdString() << ": a protocol counted as filed with its comment field open";
+            }
+    }
+}
