@@ -7,8 +7,8 @@
 // each step's calls apart;
 // "entry" writes one entry with a picture and ends with 0 when it stands, 1 when it was taken back with its
 // results left ready for another try, 3 when it was taken back with its results gone; "next-entry" writes a
-// second entry (10:22:09, two pictures) into the protocol whose first entry (10:22:05) stands in the work
-// folder, and ends as "entry" does; "batch-entries <folder> <n> <p> <go>" writes n entries of one second
+// second entry of the same second (10:22:05, two pictures) into the protocol whose first entry stands in the
+// work folder, and ends as "entry" does; "batch-entries <folder> <n> <p> <go>" writes n entries of one second
 // (10:22:05) with p pictures each into the batch result folder, once the file <go> stands, and ends with 0
 // when all stand. With R9_TEST_MESSAGES set, the text of every message is appended to that file, each ended by
 // a line "--".
@@ -66,7 +66,7 @@ int main(int argc, char **argv) {
             ProtocolFilePaths[page] = work + ProtocolFileNames[page];
         ProtocolState = 1;
         TProtocolSnapshot holder;
-        if (HolderWithPicture(March15(10, 22, 9), holder, 2).empty())
+        if (HolderWithPicture(March15(10, 22, 5), holder, 2).empty())
             return 2;
         AddProtocolEntry(0, holder, 0, {});
         if (holder.HasData == 0)

@@ -98,7 +98,7 @@ TEST_F(ProtocolEntryTest, TwoProgramsWritingIntoOneFolderInOneSecondTakeNamesOfT
     constexpr int entries = 6;
     constexpr int pictures = 2;
     std::vector<std::unique_ptr<QProcess>> programs;
-    for (const QString name : {QStringLiteral("a/"), QStringLiteral("b/")}) {
+    for (const QString &name : {QStringLiteral("a/"), QStringLiteral("b/")}) {
         QDir().mkpath(dir.path(name));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("R9_PROGRAM_DIR"), dir.path(name));
@@ -257,6 +257,17 @@ TEST_F(ProtocolEntryTest, APageOrFolderThatCannotBeReadFailsTheStepThatNeedsItTo
              ResetProtocol();
          },
          true},
+        {"the close of a protocol filed in place already",
+         {QStringLiteral("batch-close"), results},
+         {results.chopped(1)},
+         [&] {
+             const BatchControlForTest batch(dir.path(QStringLiteral("none.lst")), results);
+             EntryWithPicture(March15(10, 22, 5));
+             ProtocolComment = QStringLiteral("SAVE_PRT");
+             CloseProtocol(false);
+             ResetProtocol();
+         },
+         true},
         {"a filing into a folder that holds a protocol of the same second",
          {QStringLiteral("close")},
          {Work().chopped(1), unsaved.chopped(1)},
@@ -314,10 +325,11 @@ TEST_F(ProtocolEntryTest, APageOrFolderThatCannotBeReadFailsTheStepThatNeedsItTo
                 }
                 for (const QString &folder : c.watched)
                     EXPECT_EQ(AnchorsTwice(folder), QStringList());
-                if (c.filing && run.ExitCode == 0)
+                if (c.filing && run.ExitCode == 0) {
                     for (const auto &[name, bytes] : after)
                         EXPECT_FALSE(name.endsWith(QStringLiteral(".html")) && bytes.contains(openField))
                             << name.toStdString() << ": a protocol counted as filed with its comment field open";
+                }
             }
     }
 }
