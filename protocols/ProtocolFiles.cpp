@@ -211,9 +211,11 @@ bool FillInPlace(const std::vector<TFiledPage> &pages, TFileSet &files) {
 // already under a free name; returns the names changed, as the data pages spell them. A picture goes only
 // when a data page shows it: one that no page names (an entry taken back after a power cut can leave its
 // picture, cut short) stays behind and is removed with the work folder's files at the commit. The value
-// windows' files go as ever. A link goes nowhere: nothing is taken from outside the work folder.
-std::optional<QHash<QByteArray, QByteArray>> WritePictures(const std::vector<TFiledPage> &pages, const QString &work,
-                                                           const QString &target, TFileSet &files) {
+// windows' files go as ever. A link goes nowhere: nothing is taken from outside the work folder. `workFiles`:
+// the paths of the work folder's names.
+std::optional<QHash<QByteArray, QByteArray>> WritePictures(const std::vector<TFiledPage> &pages,
+                                                           const QStringList &workFiles, const QString &target,
+                                                           TFileSet &files) {
     QSet<QByteArray> shown;
     for (const TFiledPage &page : pages) {
         if (page.Kind != DataPage)
@@ -225,19 +227,21 @@ std::optional<QHash<QByteArray, QByteArray>> WritePictures(const std::vector<TFi
         }
         shown.unite(PagePictures(*bytes));
     }
-    const QDir from(work);
     const QDir to(target);
     QHash<QByteArray, QByteArray> renamed;
     QStringList staged;
-    for (const QString &name : from.entryList(QDir::Files | QDir::NoSymLinks)) {
-        if (IsPage(name) || (IsProtocolPictureName(name) && !shown.contains(PictureSpelling(name))))
+    for (const QString &path : workFiles) {
+        const QFileInfo info(path);
+        const QString name = info.fileName();
+        if (!info.isFile() || info.isSymLink() || IsPage(name) ||
+            (IsProtocolPictureName(name) && !shown.contains(PictureSpelling(name))))
             continue;
         // The pictures staged before this one hold their names already.
         const QString free = FreeName(to, name, staged);
         staged << free;
         // Moved in where the target shares the work folder's file system (the entry synced the picture),
         // copied elsewhere.
-        if (!files.StageMove(to.filePath(free), from.filePath(name)))
+        if (!files.StageMove(to.filePath(free), path))
             return std::nullopt;
         if (free != name)
             renamed.insert(PictureSpelling(name), PictureSpelling(free));
@@ -338,11 +342,13 @@ bool FileProtocol(TFilingFailure &failure) {
     const auto pages = FiledPages(work, batch, unread);
     TFileSet files;
     bool staged = false;
-    if (!pages) {
+    // The work folder's names, listed once: what a filing away stages and removes.
+    const auto workFiles = pages && !batch ? WorkPages(work, QStringLiteral("*"), unread) : std::nullopt;
+    if (!pages || (!batch && !workFiles)) {
         files.Refuse(unread.Path, unread.Error);
     } else if (batch) {
         staged = FillInPlace(*pages, files);
-    } else if (const auto renamed = WritePictures(*pages, work, target, files)) {
+    } else if (const auto renamed = WritePictures(*pages, *workFiles, target, files)) {
         const auto workPages = WorkPages(work, QStringLiteral("*.html"), unread);
         const auto anchors = workPages ? ClashingAnchorRenames(*workPages, target, unread) : std::nullopt;
         if (!anchors)
@@ -352,8 +358,9 @@ bool FileProtocol(TFilingFailure &failure) {
                  });
         // The work folder's files go with the commit, also when a kill follows it: a start never files the
         // protocol a second time.
-        for (const QString &name : QDir(work).entryList(QDir::Files))
-            files.RemoveWhenCommitted(QDir(work).filePath(name));
+        for (const QString &path : *workFiles)
+            if (QFileInfo(path).isFile())
+                files.RemoveWhenCommitted(path);
     }
     if (!staged || !files.Commit()) {
         failure = {files.FailedPath(), files.FailedError(), files.TakeBack()};
