@@ -572,9 +572,15 @@ void InitProtocolFiles() {
 
 void CloseProtocolLeftIn(const QString &folder) {
     // Only a contents page of the program's is a protocol left open: a link, a pipe or a huge file under its
-    // name is none, and the first entry that would write there refuses it and tells.
-    if (ProtocolState == 1 || folder.isEmpty() || LookAtOwnFile(folder + PageName("cnt1_")) != 0)
+    // name is none, and the first entry that would write there refuses it and tells. A page that cannot be read
+    // may be one: told, and the next start looks again.
+    if (ProtocolState == 1 || folder.isEmpty())
         return;
+    if (const int found = LookAtOwnFile(folder + PageName("cnt1_"))) {
+        if (found != ENOENT && found != ENOTSUP && found != EFBIG)
+            ShowCannotOpen(folder + PageName("cnt1_"), found);
+        return;
+    }
     ProtocolFileNames = {PageName("_Start_"), PageName("cnt0_"), PageName("cnt1_"), QString(), QString()};
     for (int page : {FramesetPage, ListPage, ContentsPage})
         ProtocolFilePaths[std::size_t(page)] = folder + ProtocolFileNames[std::size_t(page)];

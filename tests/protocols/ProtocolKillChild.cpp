@@ -1,7 +1,9 @@
 // Writes protocol files of the program folder that R9_PROGRAM_DIR names as the program does, for the tests
 // that kill it at each of its file calls: "entries" writes the first two entries of a protocol, each with a
 // picture; "close" files the protocol left open in the work folder as a start does; "batch-close <folder>"
-// files the protocol that batch control left open in its result folder, as STOP_R9 does; "counted <n> [p]"
+// files the protocol that batch control left open in its result folder, as STOP_R9 does; "left-open <folder>"
+// files what a killed run left open there as a start under batch control does, and ends with 0 when it found
+// the protocol there and filed it; "counted <n> [p]"
 // writes n entries with p pictures each (1 unless given) and files the protocol, making an empty file
 // "step-<i>" in the program folder before entry i and "step-<n>" before the filing, so that a test can tell
 // each step's calls apart;
@@ -115,6 +117,15 @@ int main(int argc, char **argv) {
         InitProtocolFiles();
         CloseProtocol(true);
         return ProtocolState == 0 ? 0 : 1;
+    }
+    if (mode == QStringLiteral("left-open") && argc == 3) {
+        TPackageWork controller(QDir(ProgramDir()).filePath(QStringLiteral("none.lst")));
+        controller.ResultPath = QString::fromLocal8Bit(argv[2]);
+        PackageWork = &controller;
+        CloseProtocolLeftIn(controller.ResultPath);
+        PackageWork = nullptr;
+        // Found and filed: the start took it for open and closed it.
+        return !ProtocolFilePaths[ContentsPage].isEmpty() && ProtocolState == 0 ? 0 : 1;
     }
     if (mode == QStringLiteral("batch-close") && argc == 3) {
         TPackageWork controller(QDir(ProgramDir()).filePath(QStringLiteral("none.lst")));

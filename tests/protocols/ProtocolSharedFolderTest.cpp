@@ -257,6 +257,15 @@ TEST_F(ProtocolEntryTest, APageOrFolderThatCannotBeReadFailsTheStepThatNeedsItTo
              ResetProtocol();
          },
          true},
+        {"a start's filing of a protocol a killed run left open",
+         {QStringLiteral("left-open"), results},
+         {results.chopped(1)},
+         [&] {
+             const BatchControlForTest batch(dir.path(QStringLiteral("none.lst")), results);
+             EntryWithPicture(March15(10, 22, 5));
+             ResetProtocol();
+         },
+         true},
         {"the close of a protocol filed in place already",
          {QStringLiteral("batch-close"), results},
          {results.chopped(1)},
