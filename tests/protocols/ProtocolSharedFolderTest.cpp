@@ -185,160 +185,218 @@ TEST_F(ProtocolEntryTest, AnEntrysPictureNeverReplacesAFileUnderItsName) {
 
 namespace {
 
-// A run of the protocol child in which one read of a page or folder fails (or none, `when` 0): its exit code,
-// the messages it showed and the reads it made.
-struct TReadFailedRun {
-    int ExitCode = -1;
-    QStringList Told;
-    std::vector<TShimCall> Reads;
+// The program folder of the protocol's globals and of the children started meanwhile.
+class TProgramFolder {
+public:
+    explicit TProgramFolder(const QString &folder) : previous_(qgetenv("R9_PROGRAM_DIR")) {
+        qputenv("R9_PROGRAM_DIR", folder.toLocal8Bit());
+    }
+    ~TProgramFolder() { qputenv("R9_PROGRAM_DIR", previous_); }
+    TProgramFolder(const TProgramFolder &) = delete;
+    TProgramFolder &operator=(const TProgramFolder &) = delete;
+
+private:
+    QByteArray previous_;
 };
 
-TReadFailedRun RunWithFailedRead(const QStringList &arguments, const QStringList &watched, int when, int error) {
-    const QTemporaryDir logs;
-    const QString told = logs.filePath(QStringLiteral("told"));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("R9_FAULT_KIND"), QStringLiteral("read"));
-    environment.insert(QStringLiteral("R9_FAULT_WHEN"), QString::number(when));
-    environment.insert(QStringLiteral("R9_FAULT_ERRNO"), QString::number(error));
-    environment.insert(QStringLiteral("R9_TEST_MESSAGES"), told);
-    const TShimRun run = RunUnderShim(QStringLiteral(R9_PROTOCOL_KILL_CHILD), arguments, watched, environment);
-    TReadFailedRun result;
-    result.ExitCode = run.ExitCode;
-    for (const TShimCall &call : run.Calls)
-        if (call.Kind == "read")
-            result.Reads.push_back(call);
-    for (const QString &message : QString::fromUtf8(ReadFile(told)).split(QStringLiteral("\n--\n")))
+// The messages a child showed: those it would have shown in a box (R9_TEST_MESSAGES), and under batch control
+// the batch log of its program folder as one message, each cause on a line of its own. The log goes with it.
+QStringList Told(const QString &messages, const QString &program) {
+    QStringList told;
+    for (const QString &message : QString::fromUtf8(ReadFile(messages)).split(QStringLiteral("\n--\n")))
         if (!message.isEmpty())
-            result.Told << message;
-    // Under batch control the messages are lines of the batch log, the cause on a line of its own.
-    const QString log = QDir(ProgramDir()).filePath(QStringLiteral("R9_307.msg"));
+            told << message;
+    const QString log = QDir(program).filePath(QStringLiteral("R9_307.msg"));
     const QStringList lines = FromCp1251(ReadFile(log)).split(u'\n', Qt::SkipEmptyParts);
     if (!lines.isEmpty())
-        result.Told << lines.join(u'\n');
+        told << lines.join(u'\n');
     QFile::remove(log);
-    return result;
+    return told;
 }
+
+// A step of the protocol child in a program folder of its own, prepared in it.
+struct TReadStep {
+    const char *Name;
+    std::function<QStringList()> Arguments; // the child's, in the current program folder
+    std::function<QStringList()> Watched;   // the folders whose reads are numbered
+    std::function<void()> Prepare;
+    bool Filing;
+};
+
+// The child's run with the read numbered `when` failed with `error`, started in the program folder prepared
+// for it: its exit code once it ended and the messages it showed.
+class TFailedReadRun {
+public:
+    TFailedReadRun(const TReadStep &step, const QString &program, int when, int error) : program_(program) {
+        const TProgramFolder folder(program);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"),
+                           PreloadFor(QStringLiteral(R9_PROTOCOL_KILL_CHILD), QStringLiteral(R9_FAULT_SHIM)));
+        environment.insert(QStringLiteral("R9_FAULT_DIRS"), step.Watched().join(u':'));
+        environment.insert(QStringLiteral("R9_FAULT_KIND"), QStringLiteral("read"));
+        environment.insert(QStringLiteral("R9_FAULT_WHEN"), QString::number(when));
+        environment.insert(QStringLiteral("R9_FAULT_ERRNO"), QString::number(error));
+        environment.insert(QStringLiteral("R9_TEST_MESSAGES"), logs_.filePath(QStringLiteral("told")));
+        child_.setProcessEnvironment(environment);
+        child_.setProcessChannelMode(QProcess::ForwardedChannels);
+        child_.start(QStringLiteral(R9_PROTOCOL_KILL_CHILD), step.Arguments());
+    }
+    int ExitCode() {
+        return child_.waitForFinished(300000) && child_.exitStatus() == QProcess::NormalExit ? child_.exitCode() : -1;
+    }
+    QStringList Messages() { return Told(logs_.filePath(QStringLiteral("told")), program_); }
+
+private:
+    QString program_;
+    QTemporaryDir logs_;
+    QProcess child_;
+};
 
 } // namespace
 
 // Each read of a page or folder that an entry or a filing makes fails in turn, with no permission and with an
 // I/O error: a read whose page or folder the step's choices need (a free anchor, a new page name, whether a
-// page holds its head, the comment fields to fill, the anchors to rename, whether the protocol was filed) fails
-// the step, told once, and it is taken back whole; any other leaves the step's outcome as it is with nothing
-// told. No anchor stands twice in a page, and a protocol counted as filed keeps no open comment field.
+// page holds its head, whether a start finds a protocol left open, the comment fields to fill, the anchors to
+// rename, whether the protocol was filed) fails the step, told once, and it is taken back whole; any other
+// leaves the step's outcome as it is with nothing told. No anchor stands twice in a page, and a protocol
+// counted as filed keeps no open comment field. The reads of the journal's own files after the commit (kept
+// copies, the journal itself) are the next start's play-back's to answer for.
 TEST_F(ProtocolEntryTest, APageOrFolderThatCannotBeReadFailsTheStepThatNeedsItToldOnce) {
-    const QString results = dir.path(QStringLiteral("results/"));
-    const QString unsaved = dir.path(QStringLiteral("Report/UnsavedProtocol/"));
-    struct Case {
-        const char *step;
-        QStringList arguments;
-        QStringList watched;
-        std::function<void()> prepare;
-        bool filing;
-    };
-    const auto entryInWork = [this](TDateTime time) {
-        EntryWithPicture(time);
+    const auto results = [] { return ProgramDir() + QStringLiteral("results/"); };
+    const auto work = [] { return ReportTempFolder(); };
+    const auto unsaved = [] { return ProgramDir() + QStringLiteral("Report/UnsavedProtocol/"); };
+    const auto batchEntries = [&](std::initializer_list<int> seconds, bool file) {
+        const BatchControlForTest batch(ProgramDir() + QStringLiteral("none.lst"), results());
+        for (const int second : seconds)
+            EntryWithPicture(March15(10, 22, second));
+        if (file) {
+            ProtocolComment = QStringLiteral("SAVE_PRT");
+            CloseProtocol(false);
+        }
         ResetProtocol();
     };
-    const Case cases[] = {
-        {"a first entry", {QStringLiteral("entry")}, {Work().chopped(1)}, [this] { QDir().mkpath(Work()); }, false},
-        {"a later entry",
-         {QStringLiteral("next-entry")},
-         {Work().chopped(1)},
-         [&] { entryInWork(March15(10, 22, 5)); },
+    const TReadStep steps[] = {
+        {"a first entry", [] { return QStringList{QStringLiteral("entry")}; },
+         [&] { return QStringList{work().chopped(1)}; }, [&] { QDir().mkpath(work()); }, false},
+        {"a later entry of the same second", [] { return QStringList{QStringLiteral("next-entry")}; },
+         [&] { return QStringList{work().chopped(1)}; },
+         [&] {
+             EntryWithPicture(March15(10, 22, 5));
+             ResetProtocol();
+         },
          false},
         {"a filing in place",
-         {QStringLiteral("batch-close"), results},
-         {results.chopped(1)},
          [&] {
-             const BatchControlForTest batch(dir.path(QStringLiteral("none.lst")), results);
-             EntryWithPicture(March15(10, 22, 5));
-             EntryWithPicture(March15(10, 22, 9));
-             ResetProtocol();
+             return QStringList{QStringLiteral("batch-close"), results()};
+         },
+         [&] { return QStringList{results().chopped(1)}; },
+         [&] {
+             batchEntries({5, 9}, false);
          },
          true},
         {"a start's filing of a protocol a killed run left open",
-         {QStringLiteral("left-open"), results},
-         {results.chopped(1)},
          [&] {
-             const BatchControlForTest batch(dir.path(QStringLiteral("none.lst")), results);
-             EntryWithPicture(March15(10, 22, 5));
-             ResetProtocol();
+             return QStringList{QStringLiteral("left-open"), results()};
          },
-         true},
+         [&] { return QStringList{results().chopped(1)}; }, [&] { batchEntries({5}, false); }, true},
         {"the close of a protocol filed in place already",
-         {QStringLiteral("batch-close"), results},
-         {results.chopped(1)},
          [&] {
-             const BatchControlForTest batch(dir.path(QStringLiteral("none.lst")), results);
-             EntryWithPicture(March15(10, 22, 5));
-             ProtocolComment = QStringLiteral("SAVE_PRT");
-             CloseProtocol(false);
-             ResetProtocol();
+             return QStringList{QStringLiteral("batch-close"), results()};
          },
-         true},
+         [&] { return QStringList{results().chopped(1)}; }, [&] { batchEntries({5}, true); }, true},
         {"a filing into a folder that holds a protocol of the same second",
-         {QStringLiteral("close")},
-         {Work().chopped(1), unsaved.chopped(1)},
+         [] { return QStringList{QStringLiteral("close")}; },
+         [&] {
+             return QStringList{work().chopped(1), unsaved().chopped(1)};
+         },
          [&] {
              EntryWithPicture(March15(10, 22, 5));
              CloseProtocol(true);
-             entryInWork(March15(10, 22, 5));
+             EntryWithPicture(March15(10, 22, 5));
+             ResetProtocol();
          },
          true},
     };
     const QByteArray openField = ToCp1251(ProtocolCommentField());
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.step);
-        const auto fresh = [&] {
-            ResetProtocol();
-            QDir(dir.path()).removeRecursively();
-            QDir().mkpath(dir.path());
-            c.prepare();
-            messages.clear();
-            return Snapshot(dir.path());
-        };
-        fresh();
-        const TReadFailedRun clean = RunWithFailedRead(c.arguments, c.watched, 0, EIO);
-        ASSERT_EQ(clean.ExitCode, 0) << "the step succeeds when every read does";
-        ASSERT_EQ(clean.Told, QStringList());
-        ASSERT_FALSE(clean.Reads.empty());
-        const auto done = Snapshot(dir.path());
-        // The reads of the folders, their pages and the pictures' names; not those of the journal's own files
-        // (kept copies, the journal itself) after the commit, which the next start's play-back answers for.
-        for (int when = 1; when <= int(clean.Reads.size()); ++when)
-            for (const int error : {EACCES, EIO}) {
-                const TShimCall &read = clean.Reads[std::size_t(when - 1)];
-                const QString name = QFileInfo(read.Path).fileName();
-                if (!c.watched.contains(read.Path) && !name.endsWith(QStringLiteral(".html")) &&
-                    !name.endsWith(QStringLiteral(".jpg")))
-                    continue;
+    const int errors[] = {EACCES, EIO};
+    // Each failure of a read runs beside the other's, in a program folder of its own.
+    const auto slot = [this](int error) { return dir.path(QStringLiteral("slot%1/").arg(error)); };
+    const auto prepare = [&](const TReadStep &step, const QString &program) {
+        const TProgramFolder folder(program);
+        ResetProtocol();
+        QDir(program).removeRecursively();
+        QDir().mkpath(program);
+        step.Prepare();
+        messages.clear();
+        return Snapshot(program);
+    };
+    for (const TReadStep &step : steps) {
+        SCOPED_TRACE(step.Name);
+        const QString clean = slot(0);
+        prepare(step, clean);
+        TShimRun run;
+        const QTemporaryDir logs;
+        {
+            const TProgramFolder folder(clean);
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("R9_FAULT_KIND"), QStringLiteral("read"));
+            environment.insert(QStringLiteral("R9_FAULT_WHEN"), QStringLiteral("0"));
+            environment.insert(QStringLiteral("R9_TEST_MESSAGES"), logs.filePath(QStringLiteral("told")));
+            run = RunUnderShim(QStringLiteral(R9_PROTOCOL_KILL_CHILD), step.Arguments(), step.Watched(), environment);
+        }
+        ASSERT_EQ(run.ExitCode, 0) << "the step succeeds when every read does";
+        ASSERT_EQ(Told(logs.filePath(QStringLiteral("told")), clean), QStringList());
+        const auto done = Snapshot(clean);
+        std::vector<TShimCall> reads;
+        for (const TShimCall &call : run.Calls)
+            if (call.Kind == "read")
+                reads.push_back(call);
+        ASSERT_FALSE(reads.empty());
+        const QStringList watched = [&] {
+            const TProgramFolder folder(clean);
+            return step.Watched();
+        }();
+        for (int when = 1; when <= int(reads.size()); ++when) {
+            const TShimCall &read = reads[std::size_t(when - 1)];
+            const QString name = QFileInfo(read.Path).fileName();
+            if (!watched.contains(read.Path) && !name.endsWith(QStringLiteral(".html")) &&
+                !name.endsWith(QStringLiteral(".jpg")))
+                continue;
+            std::map<int, std::map<QString, QByteArray>> before;
+            std::vector<std::unique_ptr<TFailedReadRun>> runs;
+            for (const int error : errors) {
+                before[error] = prepare(step, slot(error));
+                runs.push_back(std::make_unique<TFailedReadRun>(step, slot(error), when, error));
+            }
+            for (std::size_t index = 0; index < runs.size(); ++index) {
+                const int error = errors[index];
                 SCOPED_TRACE(QStringLiteral("read %1 (%2 %3) failed with %4")
                                  .arg(when)
                                  .arg(QString::fromLatin1(read.Function), read.Path, FileErrorText(error))
                                  .toStdString());
-                const auto before = fresh();
-                const TReadFailedRun run = RunWithFailedRead(c.arguments, c.watched, when, error);
-                const auto after = Snapshot(dir.path());
-                if (run.Told.isEmpty()) {
-                    EXPECT_EQ(run.ExitCode, 0) << "a step that failed said nothing";
+                const int exitCode = runs[index]->ExitCode();
+                const QStringList told = runs[index]->Messages();
+                const auto after = Snapshot(slot(error));
+                if (told.isEmpty()) {
+                    EXPECT_EQ(exitCode, 0) << "a step that failed said nothing";
                     EXPECT_EQ(Names(after), Names(done));
                     EXPECT_TRUE(after == done) << "a step whose outcome changed said nothing";
                 } else {
-                    const QString told = run.Told.join(u'\n');
-                    EXPECT_EQ(told.count(QStringLiteral("Не могу открыть файл")), 1) << told.toStdString();
-                    EXPECT_TRUE(told.contains(FileErrorText(error))) << told.toStdString();
-                    EXPECT_EQ(run.ExitCode, 1) << "taken back, the results or the protocol left for another try";
-                    EXPECT_EQ(Names(after), Names(before));
-                    EXPECT_TRUE(after == before) << "the step is taken back whole";
+                    const QString text = told.join(u'\n');
+                    EXPECT_EQ(text.count(QStringLiteral("Не могу открыть файл")), 1) << text.toStdString();
+                    EXPECT_TRUE(text.contains(FileErrorText(error))) << text.toStdString();
+                    EXPECT_EQ(exitCode, 1) << "taken back, the results or the protocol left for another try";
+                    EXPECT_EQ(Names(after), Names(before[error]));
+                    EXPECT_TRUE(after == before[error]) << "the step is taken back whole";
                 }
-                for (const QString &folder : c.watched)
-                    EXPECT_EQ(AnchorsTwice(folder), QStringList());
-                if (c.filing && run.ExitCode == 0) {
-                    for (const auto &[name, bytes] : after)
-                        EXPECT_FALSE(name.endsWith(QStringLiteral(".html")) && bytes.contains(openField))
-                            << name.toStdString() << ": a protocol counted as filed with its comment field open";
+                for (const QString &folder : watched)
+                    EXPECT_EQ(AnchorsTwice(QString(folder).replace(clean, slot(error))), QStringList());
+                if (step.Filing && exitCode == 0) {
+                    for (const auto &[file, bytes] : after)
+                        EXPECT_FALSE(file.endsWith(QStringLiteral(".html")) && bytes.contains(openField))
+                            << file.toStdString() << ": a protocol counted as filed with its comment field open";
                 }
             }
+        }
     }
 }
