@@ -321,19 +321,36 @@ TEST_F(ProtocolEntryTest, APageOrFolderThatCannotBeReadFailsTheStepThatNeedsItTo
     const int errors[] = {EACCES, EIO};
     // Each failure of a read runs beside the other's, in a program folder of its own.
     const auto slot = [this](int error) { return dir.path(QStringLiteral("slot%1/").arg(error)); };
-    const auto prepare = [&](const TReadStep &step, const QString &program) {
-        const TProgramFolder folder(program);
-        ResetProtocol();
+    // The step's files are prepared once and copied into each run's program folder: the names the
+    // preparation writes are relative to that folder.
+    const QString prepared = dir.path(QStringLiteral("prepared/"));
+    const auto copyPrepared = [&](const QString &program) {
         QDir(program).removeRecursively();
         QDir().mkpath(program);
-        step.Prepare();
-        messages.clear();
+        QDirIterator it(prepared, QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString copy = program + QDir(prepared).relativeFilePath(path);
+            if (QFileInfo(path).isDir())
+                QDir().mkpath(copy);
+            else
+                QFile::copy(path, copy);
+        }
         return Snapshot(program);
     };
     for (const TReadStep &step : steps) {
         SCOPED_TRACE(step.Name);
+        {
+            const TProgramFolder folder(prepared);
+            ResetProtocol();
+            QDir(prepared).removeRecursively();
+            QDir().mkpath(prepared);
+            step.Prepare();
+            messages.clear();
+        }
         const QString clean = slot(0);
-        prepare(step, clean);
+        copyPrepared(clean);
         TShimRun run;
         const QTemporaryDir logs;
         {
@@ -365,7 +382,7 @@ TEST_F(ProtocolEntryTest, APageOrFolderThatCannotBeReadFailsTheStepThatNeedsItTo
             std::map<int, std::map<QString, QByteArray>> before;
             std::vector<std::unique_ptr<TFailedReadRun>> runs;
             for (const int error : errors) {
-                before[error] = prepare(step, slot(error));
+                before[error] = copyPrepared(slot(error));
                 runs.push_back(std::make_unique<TFailedReadRun>(step, slot(error), when, error));
             }
             for (std::size_t index = 0; index < runs.size(); ++index) {
