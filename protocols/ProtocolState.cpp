@@ -305,9 +305,13 @@ bool AppendToProtocolPage(int page, const QStringList &lines) {
 int LockProtocolFolder(const QString &folder) {
     if (entryFolderLock.Get() >= 0)
         return 0;
+    // A folder not made yet is made here, not by the new protocol's pages: two copies making it at once would
+    // otherwise both choose their names unlocked.
     TOwnHandle handle(OpenFolder(folder));
+    if (handle.Get() < 0 && errno == ENOENT && QDir().mkpath(folder))
+        handle = TOwnHandle(OpenFolder(folder));
     if (handle.Get() < 0)
-        return errno == ENOENT ? 0 : errno ? errno : EIO;
+        return errno ? errno : EIO;
     int locked = 0;
     do
         locked = ::flock(handle.Get(), LOCK_EX);

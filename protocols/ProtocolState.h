@@ -147,9 +147,9 @@ void ShowProtocolFileFailure(const QString &text);
 // choice of an entry's names (its anchor, a new protocol's page names, its pictures' names) until the entry
 // stands or has been taken back, as the filing takes it: two copies filing into one batch result folder in
 // the same second never choose the same name, and neither takes the other's rows back with its own failed
-// entry. Taken once for the entry (an entry that joins it holds it already) and given up at its end. 0, or
-// the error number of a folder that cannot be opened (one that is not there yet is made by the entry, and
-// nobody else writes there yet). A file system that keeps no locks leaves the choice to what the folder shows.
+// entry. Taken once for the entry (an entry that joins it holds it already) and given up at its end; a folder
+// that is not there yet is made first. 0, or the error number of a folder that cannot be made or opened. A file
+// system that keeps no locks leaves the choice to what the folder shows.
 int LockProtocolFolder(const QString &folder);
 
 // An entry's names could not be chosen (a page or folder the choice reads cannot be read): the entry that

@@ -92,8 +92,8 @@ QStringList Names(const std::map<QString, QByteArray> &files) {
 // batch result folder at the same time: every entry has an anchor of its own that its row leads to, each
 // protocol a data page of its own, and every picture is kept under a name of its own that one page shows.
 TEST_F(ProtocolEntryTest, TwoProgramsWritingIntoOneFolderInOneSecondTakeNamesOfTheirOwn) {
+    // Not there yet: the first entries of both make it.
     const QString results = dir.path(QStringLiteral("results/"));
-    QDir().mkpath(results);
     const QString go = dir.path(QStringLiteral("go"));
     constexpr int entries = 6;
     constexpr int pictures = 2;
