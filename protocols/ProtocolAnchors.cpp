@@ -10,17 +10,19 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <cerrno>
 #include <map>
 
 namespace {
 
 const QByteArray NameOpen = QByteArrayLiteral("NAME=\"");
 
-// A page, read as the program's own file: a page that is missing, or cannot be taken (a link, a pipe, a huge
-// file, which the write that follows refuses and tells), holds no anchor.
-QByteArray ReadPage(const QString &path) {
-    QByteArray bytes;
-    return ReadOwnFile(path, bytes) == 0 ? bytes : QByteArray();
+// A page, read as the program's own file: 0 and its bytes, a page that is not there empty; else the error
+// number (a link, a pipe or a huge file under its name, a page or folder that cannot be read), and the choice
+// that needed the page cannot be made.
+int ReadPage(const QString &path, QByteArray &bytes) {
+    const int error = ReadOwnFile(path, bytes);
+    return error == ENOENT ? 0 : error;
 }
 
 // The page's anchors in the order they stand.
@@ -54,29 +56,55 @@ QString FreeAnchor(const QString &anchor, const std::function<bool(const QString
 } // namespace
 
 void SetEntryAnchor(const QString &anchor, const QString &contentsPage) {
-    const QByteArray bytes = ReadPage(contentsPage);
+    ProtocolPageStamp = anchor;
+    ProtocolAnchorSuffix.clear();
+    const QString folder = QFileInfo(contentsPage).path();
+    if (const int error = LockProtocolFolder(folder)) {
+        FailNextProtocolEntry(folder, error);
+        return;
+    }
+    QByteArray bytes;
+    if (const int error = ReadPage(contentsPage, bytes)) {
+        FailNextProtocolEntry(contentsPage, error);
+        return;
+    }
     ProtocolPageStamp = FreeAnchor(anchor, [&bytes](const QString &name) { return Names(bytes, ToCp1251(name)); });
     ProtocolAnchorSuffix = ProtocolPageStamp.mid(anchor.size());
 }
 
-TAnchorRenames ClashingAnchorRenames(const QStringList &workPages, const QString &target) {
+std::optional<TAnchorRenames> ClashingAnchorRenames(const QStringList &workPages, const QString &target,
+                                                    TPageReadFailure &failure) {
+    const auto anchorsOf = [&failure](const QString &path) -> std::optional<QList<QByteArray>> {
+        QByteArray bytes;
+        if (const int error = ReadPage(path, bytes)) {
+            failure = {path, error};
+            return std::nullopt;
+        }
+        return AnchorsOf(bytes);
+    };
     QSet<QByteArray> held;
     for (const QString &path : workPages) {
-        const QString there = QDir(target).filePath(QFileInfo(path).fileName());
-        for (const QByteArray &anchor : AnchorsOf(ReadPage(there)))
+        const auto anchors = anchorsOf(QDir(target).filePath(QFileInfo(path).fileName()));
+        if (!anchors)
+            return std::nullopt;
+        for (const QByteArray &anchor : *anchors)
             held.insert(anchor);
     }
     // A target that holds no protocol yet (most filings) takes every anchor as it is.
     if (held.isEmpty())
-        return {};
+        return TAnchorRenames();
     QSet<QByteArray> own;
     QList<QByteArray> order;
-    for (const QString &path : workPages)
-        for (const QByteArray &anchor : AnchorsOf(ReadPage(path)))
+    for (const QString &path : workPages) {
+        const auto anchors = anchorsOf(path);
+        if (!anchors)
+            return std::nullopt;
+        for (const QByteArray &anchor : *anchors)
             if (!own.contains(anchor)) {
                 own.insert(anchor);
                 order << anchor;
             }
+    }
     TAnchorRenames renames;
     for (const QByteArray &anchor : order) {
         if (!held.contains(anchor))

@@ -65,27 +65,54 @@ QString PageName(const QString &stem, const char *kind) {
     return stem + QLatin1String(kind) + QString::number(InstanceNumber) + QStringLiteral(".html");
 }
 
+// A name that holds no page of the program's (a link, a pipe, a huge file): the entry's write refuses it and
+// tells.
+bool RefusedByTheWrite(int error) {
+    return error == ENOTSUP || error == EFBIG;
+}
+
 // Creates a page with its first lines unless it holds them. A page left empty or with a piece of them only
 // (the program killed between creating and writing it) is written anew; anything else in it is kept. A name
-// that holds no page of the program's (a link, a pipe, a huge file) is left to the entry's write, which
-// refuses it and tells.
+// that holds no page of the program's is left to the entry's write. A page that cannot be read fails the
+// entry, told: whether it holds its head is not known.
 bool CreatePageOnce(int page, const QStringList &lines) {
     const QString &path = ProtocolFilePaths[std::size_t(page)];
     const QByteArray head = ToCp1251(lines.join(QString()));
     const TOwnHandle file(OpenOwnFile(path, O_RDONLY));
     if (file.Get() < 0) {
-        // A page that cannot be read is left as it is.
-        const bool appended = errno == ENOENT || errno == ENOTSUP || errno == EFBIG;
-        return !appended || AppendToProtocolPage(page, lines);
+        if (errno == ENOENT || RefusedByTheWrite(errno))
+            return AppendToProtocolPage(page, lines);
+        return FailProtocolEntry(path, errno ? errno : EIO);
     }
     QByteArray start(head.size(), Qt::Uninitialized);
     const ssize_t count = ::pread(file.Get(), start.data(), std::size_t(start.size()), 0);
     if (count < 0)
-        return true;
+        return FailProtocolEntry(path, errno ? errno : EIO);
     start.truncate(count);
     if (start.size() == head.size() || !head.startsWith(start))
         return true;
     return QFile::remove(path) && AppendToProtocolPage(page, lines);
+}
+
+// The data and settings pages of a new protocol are named by its first entry's time. A protocol begun earlier
+// in the same second (this program's, filed in place, or another program's filing into the same batch result
+// folder) holds those names: the new one takes the first free number ("150313 102205-2 _data_1.html"), chosen
+// under the folder's lock that the entry holds. False, told, when a name cannot be looked at.
+bool FreePageStem(const QString &folder, QString &stem) {
+    const QString first = stem;
+    for (int n = 2;; ++n) {
+        bool taken = false;
+        for (const char *kind : {"_data_", "_sett_"}) {
+            const QString path = folder + PageName(stem, kind);
+            const int found = LookAtOwnFile(path);
+            if (found != 0 && found != ENOENT && !RefusedByTheWrite(found))
+                return FailProtocolEntry(path, found);
+            taken = taken || found == 0;
+        }
+        if (!taken)
+            return true;
+        stem = first.chopped(1) + u'-' + QString::number(n) + u' ';
+    }
 }
 
 } // namespace
@@ -140,6 +167,8 @@ bool StartProtocol(int scenarioRow) {
 
     QString stem = ProtocolStampText;
     stem.remove(QLatin1Char('.')).remove(QLatin1Char(':'));
+    if (!FreePageStem(folder, stem))
+        return false;
     ProtocolFileNames = {PageName(QStringLiteral("_Start_"), ""), PageName(QStringLiteral("cnt0_"), ""),
                          PageName(QStringLiteral("cnt1_"), ""), PageName(stem, "_data_"), PageName(stem, "_sett_")};
     for (int page = 0; page < ProtocolPageCount; ++page)

@@ -5,6 +5,7 @@
 #include "platform/Cp1251.h"
 #include "platform/FileLock.h"
 #include "platform/FileSet.h"
+#include "platform/FolderNames.h"
 #include "platform/MessageService.h"
 #include "platform/OwnFile.h"
 #include "platform/ProgramDir.h"
@@ -114,12 +115,22 @@ QString PageHead(int kind) {
 }
 
 // Every name of the folder that the pattern matches, whatever stands there: a pipe or a folder under a page's
-// name is refused by the filing that reads it, never passed over.
-QStringList WorkPages(const QString &folder, const QString &pattern) {
+// name is refused by the filing that reads it, never passed over. Nothing, with `failure` filled, when the
+// folder cannot be read: a filing that missed a page would count the protocol filed with that page's comment
+// field open. A folder that is not there holds no page.
+std::optional<QStringList> WorkPages(const QString &folder, const QString &pattern, TPageReadFailure &failure) {
+    QStringList names;
+    const int error = ReadFolderNames(folder, names);
+    if (error != 0 && error != ENOENT) {
+        failure = {folder, error};
+        return std::nullopt;
+    }
+    const QRegularExpression wanted(QRegularExpression::wildcardToRegularExpression(pattern));
     const QDir dir(folder);
     QStringList paths;
-    for (const QString &name : dir.entryList({pattern}, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-        paths << dir.filePath(name);
+    for (const QString &name : names)
+        if (!name.startsWith(u'.') && wanted.match(name).hasMatch())
+            paths << dir.filePath(name);
     return paths;
 }
 
@@ -200,9 +211,11 @@ bool FillInPlace(const std::vector<TFiledPage> &pages, TFileSet &files) {
 // already under a free name; returns the names changed, as the data pages spell them. A picture goes only
 // when a data page shows it: one that no page names (an entry taken back after a power cut can leave its
 // picture, cut short) stays behind and is removed with the work folder's files at the commit. The value
-// windows' files go as ever. A link goes nowhere: nothing is taken from outside the work folder.
-std::optional<QHash<QByteArray, QByteArray>> WritePictures(const std::vector<TFiledPage> &pages, const QString &work,
-                                                           const QString &target, TFileSet &files) {
+// windows' files go as ever. A link goes nowhere: nothing is taken from outside the work folder. `workFiles`:
+// the paths of the work folder's names.
+std::optional<QHash<QByteArray, QByteArray>> WritePictures(const std::vector<TFiledPage> &pages,
+                                                           const QStringList &workFiles, const QString &target,
+                                                           TFileSet &files) {
     QSet<QByteArray> shown;
     for (const TFiledPage &page : pages) {
         if (page.Kind != DataPage)
@@ -214,45 +227,26 @@ std::optional<QHash<QByteArray, QByteArray>> WritePictures(const std::vector<TFi
         }
         shown.unite(PagePictures(*bytes));
     }
-    const QDir from(work);
     const QDir to(target);
     QHash<QByteArray, QByteArray> renamed;
     QStringList staged;
-    for (const QString &name : from.entryList(QDir::Files | QDir::NoSymLinks)) {
-        if (IsPage(name) || (IsProtocolPictureName(name) && !shown.contains(PictureSpelling(name))))
+    for (const QString &path : workFiles) {
+        const QFileInfo info(path);
+        const QString name = info.fileName();
+        if (!info.isFile() || info.isSymLink() || IsPage(name) ||
+            (IsProtocolPictureName(name) && !shown.contains(PictureSpelling(name))))
             continue;
         // The pictures staged before this one hold their names already.
         const QString free = FreeName(to, name, staged);
         staged << free;
         // Moved in where the target shares the work folder's file system (the entry synced the picture),
         // copied elsewhere.
-        if (!files.StageMove(to.filePath(free), from.filePath(name)))
+        if (!files.StageMove(to.filePath(free), path))
             return std::nullopt;
         if (free != name)
             renamed.insert(PictureSpelling(name), PictureSpelling(free));
     }
     return renamed;
-}
-
-// The data page's links to pictures (".\<name>") to the names the pictures were filed under, all in one
-// pass, so that a name given to one picture is never taken for another's.
-QByteArray WithPictureNames(const QByteArray &page, const QHash<QByteArray, QByteArray> &renamed) {
-    if (renamed.isEmpty())
-        return page;
-    static const QByteArray open = QByteArrayLiteral("\".\\");
-    QByteArray result;
-    qsizetype from = 0;
-    for (qsizetype at = page.indexOf(open); at >= 0; at = page.indexOf(open, from)) {
-        const qsizetype start = at + open.size();
-        const qsizetype end = page.indexOf('"', start);
-        if (end < 0)
-            break;
-        result += page.mid(from, start - from);
-        const QByteArray name = page.mid(start, end - start);
-        result += renamed.value(name, name);
-        from = end;
-    }
-    return result + page.mid(from);
 }
 
 // Stages a work page appended to its namesake in the target (given its head where the target has none), its
@@ -285,17 +279,23 @@ bool MergeProtocolPage(const TFiledPage &page, const QString &target, const TAnc
 }
 
 // The pages of the open protocol in the order they are filed: the pages the list and contents link to
-// come before them.
-std::vector<TFiledPage> FiledPages(const QString &work, bool batch) {
+// come before them. Nothing, with `failure` filled, when the folder cannot be read.
+std::optional<std::vector<TFiledPage>> FiledPages(const QString &work, bool batch, TPageReadFailure &failure) {
     std::vector<TFiledPage> pages;
     // This copy's data pages only: another copy writing into the same batch result folder keeps pages of
     // its own there (an open scenario summary with its comment field among them), for its own filing.
     // This copy's earlier protocols there had their fields filled when they were filed. A copy of the same
     // number in another program folder writes pages of these names: the filing fills only its own fields.
-    for (const QString &page : WorkPages(work, PageName("*_data_")))
+    const auto data = WorkPages(work, PageName("*_data_"), failure);
+    if (!data)
+        return std::nullopt;
+    for (const QString &page : *data)
         pages.push_back({page, DataPage});
     if (!batch) {
-        for (const QString &page : WorkPages(work, QStringLiteral("*_sett_*.html")))
+        const auto settings = WorkPages(work, QStringLiteral("*_sett_*.html"), failure);
+        if (!settings)
+            return std::nullopt;
+        for (const QString &page : *settings)
             pages.push_back({page, SettingsPage});
         pages.push_back({ProtocolFilePaths[FramesetPage], FramesetPage});
     }
@@ -338,20 +338,29 @@ bool FileProtocol(TFilingFailure &failure) {
         ProtocolComment = QStringLiteral(" ");
     // Two copies of the program filing into one folder would each append to the pages the other replaces.
     const TFileLock lock(target, TFileLock::Kind::Folder);
-    const std::vector<TFiledPage> pages = FiledPages(work, batch);
+    TPageReadFailure unread;
+    const auto pages = FiledPages(work, batch, unread);
     TFileSet files;
     bool staged = false;
-    if (batch) {
-        staged = FillInPlace(pages, files);
-    } else if (const auto renamed = WritePictures(pages, work, target, files)) {
-        const TAnchorRenames anchors = ClashingAnchorRenames(WorkPages(work, QStringLiteral("*.html")), target);
-        staged = std::all_of(pages.begin(), pages.end(), [&](const TFiledPage &page) {
-            return MergeProtocolPage(page, target, anchors, *renamed, files);
-        });
+    // The work folder's names, listed once: what a filing away stages and removes.
+    const auto workFiles = pages && !batch ? WorkPages(work, QStringLiteral("*"), unread) : std::nullopt;
+    if (!pages || (!batch && !workFiles)) {
+        files.Refuse(unread.Path, unread.Error);
+    } else if (batch) {
+        staged = FillInPlace(*pages, files);
+    } else if (const auto renamed = WritePictures(*pages, *workFiles, target, files)) {
+        const auto workPages = WorkPages(work, QStringLiteral("*.html"), unread);
+        const auto anchors = workPages ? ClashingAnchorRenames(*workPages, target, unread) : std::nullopt;
+        if (!anchors)
+            files.Refuse(unread.Path, unread.Error);
+        staged = anchors && std::all_of(pages->begin(), pages->end(), [&](const TFiledPage &page) {
+                     return MergeProtocolPage(page, target, *anchors, *renamed, files);
+                 });
         // The work folder's files go with the commit, also when a kill follows it: a start never files the
         // protocol a second time.
-        for (const QString &name : QDir(work).entryList(QDir::Files))
-            files.RemoveWhenCommitted(QDir(work).filePath(name));
+        for (const QString &path : *workFiles)
+            if (QFileInfo(path).isFile())
+                files.RemoveWhenCommitted(path);
     }
     if (!staged || !files.Commit()) {
         failure = {files.FailedPath(), files.FailedError(), files.TakeBack()};
@@ -375,17 +384,27 @@ bool FileProtocolOrFail(TFilingFailure &failure) {
     }
 }
 
-// The contents page ends with its closing tag: the protocol was filed where it was built (the batch
-// result folder), and a close that finds it again (a Start, the start-up) has nothing left to do.
-bool ContentsTableClosed() {
+// Whether the contents page ends with its closing tag: the protocol was filed where it was built (the batch
+// result folder), and a close that finds it again (a Start, the start-up) has nothing left to do. 0, or the
+// error number when the page cannot be read (a page that is not there, or that is no page of the program's,
+// is not closed: the filing refuses it and tells).
+int ContentsTableClosed(bool &closed) {
+    closed = false;
     const TOwnHandle file(OpenOwnFile(ProtocolFilePaths[ContentsPage], O_RDONLY));
     const QByteArray end = QByteArrayLiteral("</table>\n");
     struct stat status {};
-    if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0 || status.st_size < end.size())
-        return false;
+    if (file.Get() < 0)
+        return errno == ENOENT || errno == ENOTSUP || errno == EFBIG ? 0 : errno ? errno : EIO;
+    if (::fstat(file.Get(), &status) != 0)
+        return errno ? errno : EIO;
+    if (status.st_size < end.size())
+        return 0;
     QByteArray last(end.size(), Qt::Uninitialized);
-    return ::pread(file.Get(), last.data(), std::size_t(last.size()), status.st_size - end.size()) == end.size() &&
-           last == end;
+    const ssize_t count = ::pread(file.Get(), last.data(), std::size_t(last.size()), status.st_size - end.size());
+    if (count < 0)
+        return errno ? errno : EIO;
+    closed = count == end.size() && last == end;
+    return 0;
 }
 
 // Where a protocol of a batch run went or stayed, as a line of the batch log.
@@ -447,13 +466,25 @@ void CloseNow(bool unattended) {
     // A protocol with entries of this run is still open (its filing clears them); the contents table's end
     // tells only of one an earlier run left, since another program folder filing into the same batch result
     // folder closes the shared contents page too.
-    if (ProtocolState != 1 || ProtocolFilePaths[ContentsPage].isEmpty() ||
-        (ownAnchors.isEmpty() && ContentsTableClosed())) {
+    if (ProtocolState != 1 || ProtocolFilePaths[ContentsPage].isEmpty()) {
         ProtocolState = 0;
         return;
     }
     QString &dirReport = ProtocolDirReport();
     const QString pages = QFileInfo(ProtocolFilePaths[ListPage]).absolutePath() + '/';
+    if (ownAnchors.isEmpty()) {
+        bool closed = false;
+        // Whether it was filed is not known: it stays open, with the comment it was to get, for a later close.
+        if (const int error = ContentsTableClosed(closed)) {
+            KeepComment();
+            TellFilingFailure({ProtocolFilePaths[ContentsPage], error, {}}, pages, pages, false);
+            return;
+        }
+        if (closed) {
+            ProtocolState = 0;
+            return;
+        }
+    }
     const bool inWorkFolder = IsProtocolWorkFolder(pages);
     bool filed = true;
     bool asked = false;
@@ -542,9 +573,15 @@ void InitProtocolFiles() {
 
 void CloseProtocolLeftIn(const QString &folder) {
     // Only a contents page of the program's is a protocol left open: a link, a pipe or a huge file under its
-    // name is none, and the first entry that would write there refuses it and tells.
-    if (ProtocolState == 1 || folder.isEmpty() || LookAtOwnFile(folder + PageName("cnt1_")) != 0)
+    // name is none, and the first entry that would write there refuses it and tells. A page that cannot be read
+    // may be one: told, and the next start looks again.
+    if (ProtocolState == 1 || folder.isEmpty())
         return;
+    if (const int found = LookAtOwnFile(folder + PageName("cnt1_"))) {
+        if (found != ENOENT && found != ENOTSUP && found != EFBIG)
+            ShowCannotOpen(folder + PageName("cnt1_"), found);
+        return;
+    }
     ProtocolFileNames = {PageName("_Start_"), PageName("cnt0_"), PageName("cnt1_"), QString(), QString()};
     for (int page : {FramesetPage, ListPage, ContentsPage})
         ProtocolFilePaths[std::size_t(page)] = folder + ProtocolFileNames[std::size_t(page)];

@@ -31,3 +31,22 @@ bool IsProtocolPictureName(const QString &name) {
     static const QRegularExpression picture(QStringLiteral("\\A\\d{6}_\\d{6}_\\d+(?:-\\d+)?_[^/]*\\.jpg\\z"));
     return picture.match(name).hasMatch();
 }
+
+QByteArray WithPictureNames(const QByteArray &page, const QHash<QByteArray, QByteArray> &renamed) {
+    if (renamed.isEmpty())
+        return page;
+    static const QByteArray open = QByteArrayLiteral("\".\\");
+    QByteArray result;
+    qsizetype from = 0;
+    for (qsizetype at = page.indexOf(open); at >= 0; at = page.indexOf(open, from)) {
+        const qsizetype start = at + open.size();
+        const qsizetype end = page.indexOf('"', start);
+        if (end < 0)
+            break;
+        result += page.mid(from, start - from);
+        const QByteArray name = page.mid(start, end - start);
+        result += renamed.value(name, name);
+        from = end;
+    }
+    return result + page.mid(from);
+}

@@ -8,13 +8,17 @@
 #include "platform/Cp1251.h"
 #include "platform/DiskSync.h"
 #include "platform/FileJournal.h"
+#include "platform/MarkedFile.h"
 #include "platform/MessageService.h"
 #include "platform/OwnFile.h"
 #include "platform/StringTable.h"
+#include "protocols/ProtocolPictures.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 
 #include <algorithm>
@@ -23,9 +27,11 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 int32_t ProtocolState = 0;
@@ -142,6 +148,11 @@ struct EntryWrite {
 };
 std::unique_ptr<EntryWrite> CurrentEntry;
 
+// The protocol folder's lock, held from the choice of the entry's names to the entry's end.
+TOwnHandle entryFolderLock;
+// Why the names of the entry about to begin could not be chosen.
+std::optional<std::pair<QString, int>> namesFailure;
+
 // At the entry's first write: the journal, with the length of every page of the protocol (pages that do
 // not exist yet go again), is written and its bytes synced on a worker; its name is synced at the entry's
 // end. A name that holds no page of the program's (a link, a pipe, a folder, a huge file) gets no note: the
@@ -175,21 +186,31 @@ bool FailEntryWrite(const QString &path, int error) {
 }
 
 // The held pictures, each noted in the journal, with its size, before it is written under a temporary name
-// of its own; they go into `made`, to be named once their notes are on disk (NameEntryPictures). A picture's
-// name holds nothing but a regular file of the program's: a link there is never written through. False, told,
-// when one cannot be written.
+// of its own; they go into `made`, to be named once their notes are on disk (NameEntryPictures). A picture is a
+// new file: a regular file under its name (another program's picture of the same second, one left when the
+// clock was set back) keeps it, and the picture takes the first free name, which the entry's pages then link
+// to; a link, a pipe or a folder there is refused, never written through. False, told, when one cannot be
+// written.
 bool WriteEntryPictures(std::vector<std::unique_ptr<TAtomicFile>> &made) {
-    for (const auto &[path, jpeg] : CurrentEntry->pictures) {
-        const int found = LookAtOwnFile(path);
-        auto file = std::make_unique<TAtomicFile>(path, TAtomicFile::Target::Own);
-        errno = 0;
+    QHash<QByteArray, QByteArray> renamed;
+    for (const auto &[wanted, jpeg] : CurrentEntry->pictures) {
+        const QFileInfo info(wanted);
+        const int found = LookAtOwnFile(wanted);
         if (found != 0 && found != ENOENT)
-            return FailEntryWrite(path, found);
-        const bool noted = found == 0 || CurrentEntry->journal->AddCreated(path, jpeg.size());
-        if (!noted || !file->Open() || file->Device().write(jpeg) != jpeg.size() || !file->Device().flush())
+            return FailEntryWrite(wanted, found);
+        const QString name = found == 0 ? FreeName(info.dir(), info.fileName()) : info.fileName();
+        const QString path = info.dir().filePath(name);
+        auto file = std::make_unique<TAtomicFile>(path, TAtomicFile::Target::New);
+        errno = 0;
+        if (!CurrentEntry->journal->AddCreated(path, jpeg.size()) || !file->Open() ||
+            file->Device().write(jpeg) != jpeg.size() || !file->Device().flush())
             return FailEntryWrite(path, file->Error() ? file->Error() : errno ? errno : EIO);
         made.push_back(std::move(file));
+        if (name != info.fileName())
+            renamed.insert(PictureSpelling(info.fileName()), PictureSpelling(name));
     }
+    for (auto &[page, bytes] : CurrentEntry->pages)
+        bytes = WithPictureNames(bytes, renamed);
     return true;
 }
 
@@ -302,6 +323,41 @@ bool AppendToProtocolPage(int page, const QStringList &lines) {
     return false;
 }
 
+int LockProtocolFolder(const QString &folder) {
+    if (entryFolderLock.Get() >= 0)
+        return 0;
+    // A folder not made yet is made here, not by the new protocol's pages: two copies making it at once would
+    // otherwise both choose their names unlocked.
+    TOwnHandle handle(OpenFolder(folder));
+    if (handle.Get() < 0 && errno == ENOENT && QDir().mkpath(folder))
+        handle = TOwnHandle(OpenFolder(folder));
+    if (handle.Get() < 0)
+        return errno ? errno : EIO;
+    int locked = 0;
+    do
+        locked = ::flock(handle.Get(), LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    entryFolderLock = std::move(handle);
+    return 0;
+}
+
+void FailNextProtocolEntry(const QString &path, int error) {
+    if (CurrentEntry)
+        FailProtocolEntry(path, error);
+    else
+        namesFailure = {path, error};
+}
+
+bool FailProtocolEntry(const QString &path, int error) {
+    if (!CurrentEntry) {
+        ShowCannotOpen(path, error);
+        return false;
+    }
+    if (!CurrentEntry->failed)
+        FailEntryWrite(path, error);
+    return false;
+}
+
 void ShowProtocolFileFailure(const QString &text) {
     MessageRequest request{text, LoadStr(5), MsgIcon::Warning, MsgButtons::Ok};
     request.batchLogSource = 1; // the files' source, as the file library's messages
@@ -334,6 +390,8 @@ TProtocolEntryWrite::TProtocolEntryWrite() : owner_(CurrentEntry == nullptr) {
         CurrentEntry = std::make_unique<EntryWrite>();
         CurrentEntry->state = ProtocolState;
     }
+    if (const auto failure = std::exchange(namesFailure, std::nullopt))
+        FailProtocolEntry(failure->first, failure->second);
 }
 
 TProtocolEntryWrite::~TProtocolEntryWrite() {
@@ -346,13 +404,20 @@ bool TProtocolEntryWrite::Write() {
     if (!ended_) {
         ended_ = true;
         stands_ = EndEntry();
+        // What the entry wrote stands or has been taken back: the next copy may choose its names.
+        entryFolderLock = TOwnHandle();
     }
     return stands_;
 }
 
 bool TProtocolEntryWrite::EndEntry() {
-    if (!CurrentEntry->journal)
-        return !CurrentEntry->failed;
+    // Nothing written (an entry whose names could not be chosen fails before its first write).
+    if (!CurrentEntry->journal) {
+        const std::unique_ptr<EntryWrite> entry = std::move(CurrentEntry);
+        if (entry->failed)
+            ProtocolState = entry->state;
+        return !entry->failed;
+    }
     errno = 0;
     if (!CurrentEntry->journal->Begun() && !CurrentEntry->failed)
         FailEntryWrite(CurrentEntry->journal->FailedFile(), errno ? errno : EIO);

@@ -143,6 +143,22 @@ bool AppendToProtocolPage(int page, const QStringList &lines);
 // control runs a line of the batch log after which the run goes on.
 void ShowProtocolFileFailure(const QString &text);
 
+// The lock on the protocol folder that every copy of the program writing into that folder takes from the
+// choice of an entry's names (its anchor, a new protocol's page names, its pictures' names) until the entry
+// stands or has been taken back, as the filing takes it: two copies filing into one batch result folder in
+// the same second never choose the same name, and neither takes the other's rows back with its own failed
+// entry. Taken once for the entry (an entry that joins it holds it already) and given up at its end; a folder
+// that is not there yet is made first. 0, or the error number of a folder that cannot be made or opened. A file
+// system that keeps no locks leaves the choice to what the folder shows.
+int LockProtocolFolder(const QString &folder);
+
+// An entry's names could not be chosen (a page or folder the choice reads cannot be read): the entry that
+// follows fails at once, told as its failed write is, and writes nothing.
+void FailNextProtocolEntry(const QString &path, int error);
+
+// Fails the entry being written, told; without one the failure is only told. False.
+bool FailProtocolEntry(const QString &path, int error);
+
 // Saves a picture of an entry as JPEG, whole or not at all. False, after a message, when it cannot be
 // encoded or written. Within an entry the picture is held and made at its end, where a failure fails the
 // entry; false at once, with no second message, once a write of the entry under way has failed.
@@ -152,7 +168,9 @@ bool SaveProtocolPicture(const QImage &image, const QString &path, int quality);
 // noted as they were, and when one of its writes failed (a full disk) its end takes every page back to
 // that (a page or picture it created goes again) and the protocol's state back to where it stood. The
 // entry counts as failed before the failed write's message shows. A file that cannot be taken back is
-// reported by name; the protocol then stays as the entry left it and ProtocolHoldsTornEntry is set.
+// reported by name; the protocol then stays as the entry left it and ProtocolHoldsTornEntry is set. A
+// picture never replaces a file under its name (another program's picture of the same second, one left when
+// the clock was set back): it takes the first free name, and the entry's data page links to it there.
 class TProtocolEntryWrite {
 public:
     TProtocolEntryWrite();

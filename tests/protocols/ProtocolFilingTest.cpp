@@ -180,7 +180,16 @@ TEST_F(ProtocolEntryTest, ProtocolsOfOneSecondInOneFolderKeepTheirOwnEntries) {
                 FileInto(target, comment);
         }
         PackageWork = nullptr;
-        const QString data = Text(target + QStringLiteral("150313 102205 _data_1.html"));
+        // Filed in place, the second protocol of the second has a data page of its own; filed into a folder, it
+        // is appended to its namesake there.
+        const QStringList dataPages = QDir(target).entryList({QStringLiteral("*_data_1.html")}, QDir::Files);
+        const QStringList expected = batch ? QStringList{QStringLiteral("150313 102205 _data_1.html"),
+                                                         QStringLiteral("150313 102205-2 _data_1.html")}
+                                           : QStringList{QStringLiteral("150313 102205 _data_1.html")};
+        EXPECT_EQ(dataPages, expected);
+        QString data;
+        for (const QString &page : dataPages)
+            data += Text(target + page);
         const QString contents = Text(target + QStringLiteral("cnt1_1.html"));
         const QString list = Text(target + QStringLiteral("cnt0_1.html"));
         for (const int n : {1, 2, 3, 4}) {

@@ -1,18 +1,26 @@
 // Writes protocol files of the program folder that R9_PROGRAM_DIR names as the program does, for the tests
 // that kill it at each of its file calls: "entries" writes the first two entries of a protocol, each with a
 // picture; "close" files the protocol left open in the work folder as a start does; "batch-close <folder>"
-// files the protocol that batch control left open in its result folder, as STOP_R9 does; "counted <n> [p]"
+// files the protocol that batch control left open in its result folder, as STOP_R9 does; "left-open <folder>"
+// files what a killed run left open there as a start under batch control does, and ends with 0 when it found
+// the protocol there and filed it; "counted <n> [p]"
 // writes n entries with p pictures each (1 unless given) and files the protocol, making an empty file
 // "step-<i>" in the program folder before entry i and "step-<n>" before the filing, so that a test can tell
 // each step's calls apart;
 // "entry" writes one entry with a picture and ends with 0 when it stands, 1 when it was taken back with its
-// results left ready for another try, 3 when it was taken back with its results gone.
+// results left ready for another try, 3 when it was taken back with its results gone; "next-entry" writes a
+// second entry of the same second (10:22:05, two pictures) into the protocol whose first entry stands in the
+// work folder, and ends as "entry" does; "batch-entries <folder> <n> <p> <go>" writes n entries of one second
+// (10:22:05) with p pictures each into the batch result folder, once the file <go> stands, and ends with 0
+// when all stand. With R9_TEST_MESSAGES set, the text of every message is appended to that file, each ended by
+// a line "--".
 #include "ProtocolEntryFixture.h"
 
 #include "platform/ProgramDir.h"
 #include "protocols/PackageWork.h"
 
 #include <QApplication>
+#include <QThread>
 
 #include <cstdlib>
 
@@ -26,7 +34,13 @@ int main(int argc, char **argv) {
     TDeviceSettings settings = ProtocolTestSettings();
     DeviceSettings = &settings;
     InstanceNumber = 1;
-    SetMessageBoxHandler([](const MessageRequest &) { return IdOk; });
+    const QString told = qEnvironmentVariable("R9_TEST_MESSAGES");
+    SetMessageBoxHandler([told](const MessageRequest &request) {
+        QFile file(told);
+        if (!told.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Append))
+            file.write(request.text.toUtf8() + "\n--\n");
+        return IdOk;
+    });
     if (mode == QStringLiteral("entries")) {
         for (const int second : {5, 9}) {
             TProtocolSnapshot holder;
@@ -44,6 +58,41 @@ int main(int argc, char **argv) {
         if (ProtocolState == 1)
             return holder.HasData == 0 ? 0 : 3;
         return holder.HasData == 1 ? 1 : 3;
+    }
+    if (mode == QStringLiteral("next-entry")) {
+        const QString work = ReportTempFolder();
+        ProtocolFileNames = {QStringLiteral("_Start_1.html"), QStringLiteral("cnt0_1.html"),
+                             QStringLiteral("cnt1_1.html"), QStringLiteral("150313 102205 _data_1.html"),
+                             QStringLiteral("150313 102205 _sett_1.html")};
+        for (std::size_t page = 0; page < ProtocolFileNames.size(); ++page)
+            ProtocolFilePaths[page] = work + ProtocolFileNames[page];
+        ProtocolState = 1;
+        TProtocolSnapshot holder;
+        if (HolderWithPicture(March15(10, 22, 5), holder, 2).empty())
+            return 2;
+        AddProtocolEntry(0, holder, 0, {});
+        if (holder.HasData == 0)
+            return 0;
+        return holder.HasData == 1 ? 1 : 3;
+    }
+    if (mode == QStringLiteral("batch-entries") && argc == 6) {
+        TPackageWork controller(QDir(ProgramDir()).filePath(QStringLiteral("none.lst")));
+        controller.ResultPath = QString::fromLocal8Bit(argv[2]);
+        PackageWork = &controller;
+        const QString go = QString::fromLocal8Bit(argv[5]);
+        while (!QFileInfo::exists(go))
+            QThread::msleep(1);
+        int standing = 0;
+        const int entries = std::atoi(argv[3]);
+        for (int n = 0; n < entries; ++n) {
+            TProtocolSnapshot holder;
+            if (HolderWithPicture(March15(10, 22, 5), holder, std::atoi(argv[4])).empty())
+                return 2;
+            AddProtocolEntry(0, holder, 0, {});
+            standing += holder.HasData == 0 ? 1 : 0;
+        }
+        PackageWork = nullptr;
+        return standing == entries ? 0 : 1;
     }
     if (mode == QStringLiteral("counted") && (argc == 3 || argc == 4)) {
         const auto step = [](int n) {
@@ -68,6 +117,15 @@ int main(int argc, char **argv) {
         InitProtocolFiles();
         CloseProtocol(true);
         return ProtocolState == 0 ? 0 : 1;
+    }
+    if (mode == QStringLiteral("left-open") && argc == 3) {
+        TPackageWork controller(QDir(ProgramDir()).filePath(QStringLiteral("none.lst")));
+        controller.ResultPath = QString::fromLocal8Bit(argv[2]);
+        PackageWork = &controller;
+        CloseProtocolLeftIn(controller.ResultPath);
+        PackageWork = nullptr;
+        // Found and filed: the start took it for open and closed it.
+        return !ProtocolFilePaths[ContentsPage].isEmpty() && ProtocolState == 0 ? 0 : 1;
     }
     if (mode == QStringLiteral("batch-close") && argc == 3) {
         TPackageWork controller(QDir(ProgramDir()).filePath(QStringLiteral("none.lst")));

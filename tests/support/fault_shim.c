@@ -10,6 +10,9 @@
 // from that count. While the file named R9_FAULT_FULL stands, every write there fails with no space, as on
 // a full disk, whatever its number: the test fills the disk and frees it by making and removing that file,
 // at the moments it chooses.
+// With R9_FAULT_KIND=read the opens for reading (a folder's too) are numbered and logged as well, as kind
+// "read", and the one numbered R9_FAULT_WHEN fails: a page or folder that cannot be read. They are left out
+// otherwise, so that the other kinds' counts and logs stay as they were.
 // A path filter is what strace's own injection lacks: it counts every write, the event loop's included,
 // and its -P filter takes exact names only, while the program writes temporaries of random names and pages
 // named by the time.
@@ -30,8 +33,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-enum Kind { OPEN, WRITE, SYNC, RENAME, UNLINK, MKDIR, TRUNCATE, KINDS };
-static const char *const kind_names[KINDS] = {"open", "write", "sync", "rename", "unlink", "mkdir", "truncate"};
+enum Kind { OPEN, WRITE, SYNC, RENAME, UNLINK, MKDIR, TRUNCATE, READ, KINDS };
+static const char *const kind_names[KINDS] = {"open", "write", "sync", "rename", "unlink", "mkdir", "truncate", "read"};
 
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 static unsigned long counts[KINDS];
@@ -177,11 +180,19 @@ static int writes(int flags) {
     return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
 }
 
-// An open for writing: the injected failure happens before the file is touched.
+static int reads_counted(void) {
+    const char *which = getenv("R9_FAULT_KIND");
+    return which && strcmp(which, "read") == 0;
+}
+
+// An open for writing, or for reading where those are counted: the injected failure happens before the file
+// is touched.
 static int opened(enum Kind kind, const char *function, int dirfd, const char *path, int flags,
                   int (*open_call)(int, const char *, int, mode_t), mode_t mode) {
     struct Call call = {0};
-    if (writes(flags))
+    if (!writes(flags) && reads_counted())
+        kind = READ;
+    if (writes(flags) || kind == READ)
         absolute(dirfd, path, call.path, sizeof call.path);
     begin(&call, kind, function);
     if (call.inject)

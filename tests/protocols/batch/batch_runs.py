@@ -22,7 +22,7 @@ import batch_program
 import refused_filings
 from batch_faults import (COMMENT, KINDS_OF_RUN, MARKED, NEXT_COMMENT, Slot, build_shim, drive, entry_steps, preload,
                           shim_calls)
-from batch_program import (CONTENTS_PAGE, HEADER, LIST_PAGE, Links, Run, check_protocol_folder, comment_faults,
+from batch_program import (ACK, NOT_READY, CONTENTS_PAGE, HEADER, LIST_PAGE, Links, Run, check_protocol_folder, comment_faults,
                            ended_badly, expect_equal, fill_up, protocol_faults, protocol_names, save_entry,
                            write_scenario)
 
@@ -1292,14 +1292,49 @@ def fields_by_anchor(results):
     return fields
 
 
+CONTENTS_ROW = re.compile(r'<tr align=center><td align=left><A href="\.\\([^"#]*)#([^"]*)"><STRONG><SMALL>(.*?)</SMALL>',
+                          re.S)
+
+
+def send_at_once(runs, commands):
+    """Writes each program's command into its mailbox, one right after the other, so that both take theirs in
+    the same poll period; then waits for every acknowledgement."""
+    for name, text in commands.items():
+        runs[name].write("R9_307.mng", (text + "\r\n").encode("cp1251"))
+    for name, text in commands.items():
+        runs[name].wait_for(lambda run=runs[name]: run.read("R9_307.mng") == ACK, f"acknowledgement of {text}")
+
+
+def entries_at_once(runs, comments, results):
+    """SAVE_PRT to both programs at once, each with its comment, sent again (to those whose results were not
+    ready yet) until each entry's row stands in the shared contents page."""
+    contents = os.path.join(results, CONTENTS_PAGE)
+    entered = lambda comment: os.path.exists(contents) and f"&nbsp({comment})</FONT>" in page_text(results,
+                                                                                                   CONTENTS_PAGE)
+    pending = dict(comments)
+    for _ in range(30):
+        before = {name: len(runs[name].log()) for name in pending}
+        send_at_once(runs, {name: "SAVE_PRT=" + comment for name, comment in pending.items()})
+        for name, comment in pending.items():
+            run = runs[name]
+            run.wait_for(lambda: entered(comment) or NOT_READY in run.log()[before[name]:], "what came of SAVE_PRT")
+        pending = {name: comment for name, comment in pending.items() if not entered(comment)}
+        if not pending:
+            return
+        time.sleep(0.5)
+    raise AssertionError(f"the results of {sorted(pending)} were not ready 30 times")
+
+
 def two_program_folders(folder):
     """Two analysers started from two program folders (each instance 1 in its own) under batch control with
-    one RESULT_PATH, as two PCs filing into one network folder: A SAVE_PRT=alpha, B SAVE_PRT=beta and
-    STOP_R9 (B files first), then A STOP_R9. Each protocol is listed and headed under its own comment, every
-    link and anchor of the shared folder resolves, and no marked file is left."""
+    one RESULT_PATH, as two PCs filing into one network folder: ten rounds of SAVE_PRT sent to both at once (A
+    alpha<n>, B beta<n>), so that their entries, and the protocols their first ones begin, fall into one second,
+    then STOP_R9 to both at once, each filing its protocol in place. Every anchor stands once in every page, every
+    contents row leads to the data section of its own entry, each protocol is listed and headed under its own
+    comment, every link of the shared folder resolves, and no marked file is left."""
     results = os.path.join(folder, "out")
-    contents = os.path.join(results, CONTENTS_PAGE)
     runs = {}
+    rounds = 10
     try:
         # Both start before either writes: a start files what it finds open in the result folder.
         for name in ("a", "b"):
@@ -1313,16 +1348,15 @@ def two_program_folders(folder):
                          "the configuration's log line")
         for run in runs.values():
             run.command("START_R9")
-        save_entry(runs["a"], "alpha", contents)
-        alpha = listed_protocols(results)
-        save_entry(runs["b"], "beta", contents)
-        beta = listed_protocols(results) - alpha
-        expect_equal((len(alpha), len(beta)), (1, 1), f"the protocols listed: {alpha}, then {beta}")
-        filed = lambda anchors, comment: lambda: all(
-            (page, comment) in fields_by_anchor(results).get(anchor, []) for anchor in anchors
-            for page in (LIST_PAGE, CONTENTS_PAGE))
-        runs["b"].command("STOP_R9", filed(beta, "beta"))
-        runs["a"].command("STOP_R9", filed(alpha, "alpha"))
+        time.sleep(1.0)  # a few blocks
+        for n in range(1, rounds + 1):
+            entries_at_once(runs, {"a": f"alpha{n}", "b": f"beta{n}"}, results)
+        last = {"a": f"alpha{rounds}", "b": f"beta{rounds}"}
+        send_at_once(runs, {name: "STOP_R9" for name in runs})
+        # Filed when no comment field of the list and contents pages is open any more.
+        for run in runs.values():
+            run.wait_for(lambda: not any("<NOBR/NOBR>" in page_text(results, page) for page in (LIST_PAGE, CONTENTS_PAGE)),
+                         "both protocols filed")
         for run in runs.values():
             run.command("CLOSE")
         for run in runs.values():
@@ -1330,8 +1364,20 @@ def two_program_folders(folder):
     finally:
         for run in runs.values():
             run.kill()
-    expected = {anchor: [(LIST_PAGE, comment), (CONTENTS_PAGE, comment)]
-                for anchors, comment in ((alpha, "alpha"), (beta, "beta")) for anchor in anchors}
+    rows = CONTENTS_ROW.findall(page_text(results, CONTENTS_PAGE))
+    anchors = [anchor for _, anchor, _ in rows]
+    expect_equal(len(rows), 2 * rounds, "the contents rows")
+    expect_equal(sorted(set(anchors)), sorted(anchors), "the contents rows' anchors")
+    # Each row leads to the data section of its own entry: the section under its anchor has the row's title.
+    for page, anchor, title in rows:
+        data = page_text(results, page.replace("\\", ""))
+        at = data.find(f'<A NAME="{anchor}"></A>')
+        if at < 0 or title not in data[at:at + 200 + len(title)]:
+            raise AssertionError(f"the row {anchor} ({title}) leads to another entry's section in {page}")
+    # Each program's protocol is listed under the anchor of its first entry, with its last comment.
+    first = {name: next(anchor for _, anchor, title in rows if f"&nbsp({stem}1)" in title)
+             for name, stem in (("a", "alpha"), ("b", "beta"))}
+    expected = {first[name]: [(LIST_PAGE, comment), (CONTENTS_PAGE, comment)] for name, comment in last.items()}
     expect_equal(fields_by_anchor(results), expected, "each protocol's comment fields")
     faults = protocol_faults(results) + [name for name in os.listdir(results) if MARKED.search(name)]
     expect_equal(faults, [], "the shared result folder")

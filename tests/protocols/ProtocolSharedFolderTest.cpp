@@ -1,0 +1,419 @@
+// Pages and pictures in a folder that other programs write into too: every name an entry takes there is its
+// own, a file under a picture's coming name stays as it is, and a page or folder that cannot be read fails the
+// entry or filing that needed it, told once.
+#include "ProtocolEntryFixture.h"
+
+#include "ProtocolLinks.h"
+
+#include "chart/HtmlText.h"
+#include "platform/FileErrorText.h"
+#include "platform/ProgramDir.h"
+#include "protocols/ProtocolDataPage.h"
+
+#include "support/ShimCalls.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+QByteArray ReadFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The anchors that stand more than once in one page of the folder, as "page: anchor".
+QStringList AnchorsTwice(const QString &folder) {
+    static const QRegularExpression name(QStringLiteral("<A NAME=\"([^\"]*)\""));
+    QStringList twice;
+    for (const QString &page : QDir(folder).entryList({QStringLiteral("*.html")}, QDir::Files)) {
+        QSet<QString> seen;
+        for (auto it = name.globalMatch(FromCp1251(ReadFile(QDir(folder).filePath(page)))); it.hasNext();) {
+            const QString anchor = it.next().captured(1);
+            if (seen.contains(anchor))
+                twice << page + QStringLiteral(": ") + anchor;
+            seen.insert(anchor);
+        }
+    }
+    return twice;
+}
+
+// The pictures the folder's data pages show, each as often as it is shown.
+QStringList ShownPictures(const QString &folder) {
+    static const QRegularExpression picture(QStringLiteral("<IMG SRC=\"\\.\\\\([^\"]*)\""));
+    QStringList shown;
+    for (const QString &page : QDir(folder).entryList({QStringLiteral("*_data_*.html")}, QDir::Files))
+        for (auto it = picture.globalMatch(FromCp1251(ReadFile(QDir(folder).filePath(page)))); it.hasNext();)
+            shown << it.next().captured(1);
+    return shown;
+}
+
+// The contents rows' anchors, in order.
+QStringList RowAnchors(const QString &folder) {
+    static const QRegularExpression row(
+        QStringLiteral("<tr align=center><td align=left><A href=\"\\.\\\\[^\"#]*#([^\"]*)\""));
+    QStringList anchors;
+    for (auto it = row.globalMatch(FromCp1251(ReadFile(QDir(folder).filePath(QStringLiteral("cnt1_1.html")))));
+         it.hasNext();)
+        anchors << it.next().captured(1);
+    return anchors;
+}
+
+// Every file under the folder (hidden ones too) with its bytes, by its path below the folder; the program
+// folder's records of where journals may stand and a comment kept for a failed filing left out.
+std::map<QString, QByteArray> Snapshot(const QString &folder) {
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = QFileInfo(path).fileName();
+        if (!name.startsWith(QStringLiteral(".r9-journals~")) && !name.endsWith(QStringLiteral(".comment")))
+            files[QDir(folder).relativeFilePath(path)] = ReadFile(path);
+    }
+    return files;
+}
+
+QStringList Names(const std::map<QString, QByteArray> &files) {
+    QStringList names;
+    for (const auto &[name, bytes] : files)
+        names << name;
+    return names;
+}
+
+} // namespace
+
+// Two program folders (each instance 1 in its own) write entries of one second, two pictures each, into one
+// batch result folder at the same time: every entry has an anchor of its own that its row leads to, each
+// protocol a data page of its own, and every picture is kept under a name of its own that one page shows.
+TEST_F(ProtocolEntryTest, TwoProgramsWritingIntoOneFolderInOneSecondTakeNamesOfTheirOwn) {
+    // Not there yet: the first entries of both make it.
+    const QString results = dir.path(QStringLiteral("results/"));
+    const QString go = dir.path(QStringLiteral("go"));
+    constexpr int entries = 6;
+    constexpr int pictures = 2;
+    std::vector<std::unique_ptr<QProcess>> programs;
+    for (const QString &name : {QStringLiteral("a/"), QStringLiteral("b/")}) {
+        QDir().mkpath(dir.path(name));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("R9_PROGRAM_DIR"), dir.path(name));
+        auto program = std::make_unique<QProcess>();
+        program->setProcessEnvironment(environment);
+        program->setProcessChannelMode(QProcess::ForwardedChannels);
+        program->start(
+            QStringLiteral(R9_PROTOCOL_KILL_CHILD),
+            {QStringLiteral("batch-entries"), results, QString::number(entries), QString::number(pictures), go});
+        ASSERT_TRUE(program->waitForStarted());
+        programs.push_back(std::move(program));
+    }
+    QFile(go).open(QIODevice::WriteOnly);
+    for (const auto &program : programs) {
+        ASSERT_TRUE(program->waitForFinished(180000));
+        EXPECT_EQ(program->exitCode(), 0) << "every entry stands";
+    }
+    const QStringList rows = RowAnchors(results);
+    EXPECT_EQ(rows.size(), 2 * entries);
+    EXPECT_EQ(QSet<QString>(rows.begin(), rows.end()).size(), rows.size()) << rows.join(u' ').toStdString();
+    EXPECT_EQ(AnchorsTwice(results), QStringList());
+    EXPECT_EQ(QDir(results).entryList({QStringLiteral("*_data_1.html")}, QDir::Files).size(), 2)
+        << "each protocol begun in that second has a data page of its own";
+    const QStringList shown = ShownPictures(results);
+    EXPECT_EQ(shown.size(), 2 * entries * pictures);
+    EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), shown.size()) << shown.join(u' ').toStdString();
+    EXPECT_EQ(QDir(results).entryList({QStringLiteral("*.jpg")}, QDir::Files).size(), 2 * entries * pictures);
+    ExpectLinksResolve({results});
+}
+
+// A regular file under the name an entry's picture would take (another program's picture of that second, one
+// left when the clock was set back) is kept as it is, wherever the entry writes: the picture takes a free name
+// and the entry's data page shows it there.
+TEST_F(ProtocolEntryTest, AnEntrysPictureNeverReplacesAFileUnderItsName) {
+    struct Case {
+        const char *where;
+        bool batch;
+        bool later; // the protocol holds an entry already
+    };
+    const Case cases[] = {
+        {"a first entry in the work folder", false, false},
+        {"a later entry in the work folder", false, true},
+        {"a first entry in the batch result folder", true, false},
+        {"a later entry in the batch result folder", true, true},
+    };
+    const ParameterTable sin = ParameterTableOf(1);
+    const ParamDescriptor *graph =
+        std::find_if(sin.Rows, sin.Rows + sin.RowCount, [](const ParamDescriptor &row) { return row.GraphKind >= 0; });
+    ASSERT_NE(graph, sin.Rows + sin.RowCount);
+    ProtocolStampText = QStringLiteral("15.03.13 10:22:09 ");
+    ProtocolAnchorSuffix.clear();
+    const QString picture = GraphPictureName(graph->Caption);
+    const QByteArray planted = QByteArrayLiteral("a file of someone else's");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.where);
+        ResetProtocol();
+        messages.clear();
+        QDir(dir.path()).removeRecursively();
+        const QString folder = c.batch ? dir.path(QStringLiteral("results/")) : Work();
+        QDir().mkpath(folder);
+        std::unique_ptr<BatchControlForTest> batch;
+        if (c.batch)
+            batch = std::make_unique<BatchControlForTest>(dir.path(QStringLiteral("none.lst")), folder);
+        if (c.later)
+            EntryWithPicture(March15(10, 22, 5));
+        {
+            QFile file(QDir(folder).filePath(picture));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(planted);
+        }
+        TProtocolSnapshot holder;
+        ReadyWithPicture(March15(10, 22, 9), holder);
+        AddProtocolEntry(0, holder, 0, {});
+        EXPECT_EQ(holder.HasData, 0) << "the entry stands";
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(ReadFile(QDir(folder).filePath(picture)), planted);
+        const QStringList shown = ShownPictures(folder);
+        ASSERT_EQ(shown.size(), c.later ? 2 : 1);
+        EXPECT_NE(shown.last(), HtmlEscaped(picture));
+        EXPECT_TRUE(ReadFile(QDir(folder).filePath(shown.last())).startsWith("\xFF\xD8")) << "a JPEG of its own";
+        ExpectLinksResolve({folder});
+    }
+}
+
+namespace {
+
+// The program folder of the protocol's globals and of the children started meanwhile.
+class TProgramFolder {
+public:
+    explicit TProgramFolder(const QString &folder) : previous_(qgetenv("R9_PROGRAM_DIR")) {
+        qputenv("R9_PROGRAM_DIR", folder.toLocal8Bit());
+    }
+    ~TProgramFolder() { qputenv("R9_PROGRAM_DIR", previous_); }
+    TProgramFolder(const TProgramFolder &) = delete;
+    TProgramFolder &operator=(const TProgramFolder &) = delete;
+
+private:
+    QByteArray previous_;
+};
+
+// The messages a child showed: those it would have shown in a box (R9_TEST_MESSAGES), and under batch control
+// the batch log of its program folder as one message, each cause on a line of its own. The log goes with it.
+QStringList Told(const QString &messages, const QString &program) {
+    QStringList told;
+    for (const QString &message : QString::fromUtf8(ReadFile(messages)).split(QStringLiteral("\n--\n")))
+        if (!message.isEmpty())
+            told << message;
+    const QString log = QDir(program).filePath(QStringLiteral("R9_307.msg"));
+    const QStringList lines = FromCp1251(ReadFile(log)).split(u'\n', Qt::SkipEmptyParts);
+    if (!lines.isEmpty())
+        told << lines.join(u'\n');
+    QFile::remove(log);
+    return told;
+}
+
+// A step of the protocol child in a program folder of its own, prepared in it.
+struct TReadStep {
+    const char *Name;
+    std::function<QStringList()> Arguments; // the child's, in the current program folder
+    std::function<QStringList()> Watched;   // the folders whose reads are numbered
+    std::function<void()> Prepare;
+    bool Filing;
+};
+
+// The child's run with the read numbered `when` failed with `error`, started in the program folder prepared
+// for it: its exit code once it ended and the messages it showed.
+class TFailedReadRun {
+public:
+    TFailedReadRun(const TReadStep &step, const QString &program, int when, int error) : program_(program) {
+        const TProgramFolder folder(program);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"),
+                           PreloadFor(QStringLiteral(R9_PROTOCOL_KILL_CHILD), QStringLiteral(R9_FAULT_SHIM)));
+        environment.insert(QStringLiteral("R9_FAULT_DIRS"), step.Watched().join(u':'));
+        environment.insert(QStringLiteral("R9_FAULT_KIND"), QStringLiteral("read"));
+        environment.insert(QStringLiteral("R9_FAULT_WHEN"), QString::number(when));
+        environment.insert(QStringLiteral("R9_FAULT_ERRNO"), QString::number(error));
+        environment.insert(QStringLiteral("R9_TEST_MESSAGES"), logs_.filePath(QStringLiteral("told")));
+        child_.setProcessEnvironment(environment);
+        child_.setProcessChannelMode(QProcess::ForwardedChannels);
+        child_.start(QStringLiteral(R9_PROTOCOL_KILL_CHILD), step.Arguments());
+    }
+    int ExitCode() {
+        return child_.waitForFinished(300000) && child_.exitStatus() == QProcess::NormalExit ? child_.exitCode() : -1;
+    }
+    QStringList Messages() { return Told(logs_.filePath(QStringLiteral("told")), program_); }
+
+private:
+    QString program_;
+    QTemporaryDir logs_;
+    QProcess child_;
+};
+
+} // namespace
+
+// Each read of a page or folder that an entry or a filing makes fails in turn, with no permission and with an
+// I/O error: a read whose page or folder the step's choices need (a free anchor, a new page name, whether a
+// page holds its head, whether a start finds a protocol left open, the comment fields to fill, the anchors to
+// rename, whether the protocol was filed) fails the step, told once, and it is taken back whole; any other
+// leaves the step's outcome as it is with nothing told. No anchor stands twice in a page, and a protocol
+// counted as filed keeps no open comment field. The reads of the journal's own files after the commit (kept
+// copies, the journal itself) are the next start's play-back's to answer for.
+TEST_F(ProtocolEntryTest, APageOrFolderThatCannotBeReadFailsTheStepThatNeedsItToldOnce) {
+    const auto results = [] { return ProgramDir() + QStringLiteral("results/"); };
+    const auto work = [] { return ReportTempFolder(); };
+    const auto unsaved = [] { return ProgramDir() + QStringLiteral("Report/UnsavedProtocol/"); };
+    const auto batchEntries = [&](std::initializer_list<int> seconds, bool file) {
+        const BatchControlForTest batch(ProgramDir() + QStringLiteral("none.lst"), results());
+        for (const int second : seconds)
+            EntryWithPicture(March15(10, 22, second));
+        if (file) {
+            ProtocolComment = QStringLiteral("SAVE_PRT");
+            CloseProtocol(false);
+        }
+        ResetProtocol();
+    };
+    const TReadStep steps[] = {
+        {"a first entry", [] { return QStringList{QStringLiteral("entry")}; },
+         [&] { return QStringList{work().chopped(1)}; }, [&] { QDir().mkpath(work()); }, false},
+        {"a later entry of the same second", [] { return QStringList{QStringLiteral("next-entry")}; },
+         [&] { return QStringList{work().chopped(1)}; },
+         [&] {
+             EntryWithPicture(March15(10, 22, 5));
+             ResetProtocol();
+         },
+         false},
+        {"a filing in place",
+         [&] {
+             return QStringList{QStringLiteral("batch-close"), results()};
+         },
+         [&] { return QStringList{results().chopped(1)}; },
+         [&] {
+             batchEntries({5, 9}, false);
+         },
+         true},
+        {"a start's filing of a protocol a killed run left open",
+         [&] {
+             return QStringList{QStringLiteral("left-open"), results()};
+         },
+         [&] { return QStringList{results().chopped(1)}; }, [&] { batchEntries({5}, false); }, true},
+        {"the close of a protocol filed in place already",
+         [&] {
+             return QStringList{QStringLiteral("batch-close"), results()};
+         },
+         [&] { return QStringList{results().chopped(1)}; }, [&] { batchEntries({5}, true); }, true},
+        {"a filing into a folder that holds a protocol of the same second",
+         [] { return QStringList{QStringLiteral("close")}; },
+         [&] {
+             return QStringList{work().chopped(1), unsaved().chopped(1)};
+         },
+         [&] {
+             EntryWithPicture(March15(10, 22, 5));
+             CloseProtocol(true);
+             EntryWithPicture(March15(10, 22, 5));
+             ResetProtocol();
+         },
+         true},
+    };
+    const QByteArray openField = ToCp1251(ProtocolCommentField());
+    const int errors[] = {EACCES, EIO};
+    // Each failure of a read runs beside the other's, in a program folder of its own.
+    const auto slot = [this](int error) { return dir.path(QStringLiteral("slot%1/").arg(error)); };
+    // The step's files are prepared once and copied into each run's program folder: the names the
+    // preparation writes are relative to that folder.
+    const QString prepared = dir.path(QStringLiteral("prepared/"));
+    const auto copyPrepared = [&](const QString &program) {
+        QDir(program).removeRecursively();
+        QDir().mkpath(program);
+        QDirIterator it(prepared, QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString copy = program + QDir(prepared).relativeFilePath(path);
+            if (QFileInfo(path).isDir())
+                QDir().mkpath(copy);
+            else
+                QFile::copy(path, copy);
+        }
+        return Snapshot(program);
+    };
+    for (const TReadStep &step : steps) {
+        SCOPED_TRACE(step.Name);
+        {
+            const TProgramFolder folder(prepared);
+            ResetProtocol();
+            QDir(prepared).removeRecursively();
+            QDir().mkpath(prepared);
+            step.Prepare();
+            messages.clear();
+        }
+        const QString clean = slot(0);
+        copyPrepared(clean);
+        TShimRun run;
+        const QTemporaryDir logs;
+        {
+            const TProgramFolder folder(clean);
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("R9_FAULT_KIND"), QStringLiteral("read"));
+            environment.insert(QStringLiteral("R9_FAULT_WHEN"), QStringLiteral("0"));
+            environment.insert(QStringLiteral("R9_TEST_MESSAGES"), logs.filePath(QStringLiteral("told")));
+            run = RunUnderShim(QStringLiteral(R9_PROTOCOL_KILL_CHILD), step.Arguments(), step.Watched(), environment);
+        }
+        ASSERT_EQ(run.ExitCode, 0) << "the step succeeds when every read does";
+        ASSERT_EQ(Told(logs.filePath(QStringLiteral("told")), clean), QStringList());
+        const auto done = Snapshot(clean);
+        std::vector<TShimCall> reads;
+        for (const TShimCall &call : run.Calls)
+            if (call.Kind == "read")
+                reads.push_back(call);
+        ASSERT_FALSE(reads.empty());
+        const QStringList watched = [&] {
+            const TProgramFolder folder(clean);
+            return step.Watched();
+        }();
+        for (int when = 1; when <= int(reads.size()); ++when) {
+            const TShimCall &read = reads[std::size_t(when - 1)];
+            const QString name = QFileInfo(read.Path).fileName();
+            if (!watched.contains(read.Path) && !name.endsWith(QStringLiteral(".html")) &&
+                !name.endsWith(QStringLiteral(".jpg")))
+                continue;
+            std::map<int, std::map<QString, QByteArray>> before;
+            std::vector<std::unique_ptr<TFailedReadRun>> runs;
+            for (const int error : errors) {
+                before[error] = copyPrepared(slot(error));
+                runs.push_back(std::make_unique<TFailedReadRun>(step, slot(error), when, error));
+            }
+            for (std::size_t index = 0; index < runs.size(); ++index) {
+                const int error = errors[index];
+                SCOPED_TRACE(QStringLiteral("read %1 (%2 %3) failed with %4")
+                                 .arg(when)
+                                 .arg(QString::fromLatin1(read.Function), read.Path, FileErrorText(error))
+                                 .toStdString());
+                const int exitCode = runs[index]->ExitCode();
+                const QStringList told = runs[index]->Messages();
+                const auto after = Snapshot(slot(error));
+                if (told.isEmpty()) {
+                    EXPECT_EQ(exitCode, 0) << "a step that failed said nothing";
+                    EXPECT_EQ(Names(after), Names(done));
+                    EXPECT_TRUE(after == done) << "a step whose outcome changed said nothing";
+                } else {
+                    const QString text = told.join(u'\n');
+                    EXPECT_EQ(text.count(QStringLiteral("Не могу открыть файл")), 1) << text.toStdString();
+                    EXPECT_TRUE(text.contains(FileErrorText(error))) << text.toStdString();
+                    EXPECT_EQ(exitCode, 1) << "taken back, the results or the protocol left for another try";
+                    EXPECT_EQ(Names(after), Names(before[error]));
+                    EXPECT_TRUE(after == before[error]) << "the step is taken back whole";
+                }
+                for (const QString &folder : watched)
+                    EXPECT_EQ(AnchorsTwice(QString(folder).replace(clean, slot(error))), QStringList());
+                if (step.Filing && exitCode == 0) {
+                    for (const auto &[file, bytes] : after)
+                        EXPECT_FALSE(file.endsWith(QStringLiteral(".html")) && bytes.contains(openField))
+                            << file.toStdString() << ": a protocol counted as filed with its comment field open";
+                }
+            }
+        }
+    }
+}
