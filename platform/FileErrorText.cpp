@@ -15,6 +15,8 @@ QString FileErrorText(int error) {
         return QStringLiteral("Нет прав на запись");
     case EROFS:
         return QStringLiteral("Файловая система только для чтения");
+    case EWOULDBLOCK:
+        return QStringLiteral("Занято другой программой");
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }

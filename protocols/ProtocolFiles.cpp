@@ -337,7 +337,13 @@ bool FileProtocol(TFilingFailure &failure) {
     if (ProtocolComment.isEmpty())
         ProtocolComment = QStringLiteral(" ");
     // Two copies of the program filing into one folder would each append to the pages the other replaces.
+    // Another copy's entry or filing holds the folder a second or two; one that keeps it longer fails this filing,
+    // told, and the protocol stays open for a later one. A folder not there yet is made by the filing unlocked.
     const TFileLock lock(target, TFileLock::Kind::Folder);
+    if (lock.Error() == EWOULDBLOCK) {
+        failure = {target, EWOULDBLOCK, {}};
+        return false;
+    }
     TPageReadFailure unread;
     const auto pages = FiledPages(work, batch, unread);
     TFileSet files;

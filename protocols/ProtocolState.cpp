@@ -8,6 +8,7 @@
 #include "platform/Cp1251.h"
 #include "platform/DiskSync.h"
 #include "platform/FileJournal.h"
+#include "platform/FileLock.h"
 #include "platform/MarkedFile.h"
 #include "platform/MessageService.h"
 #include "platform/OwnFile.h"
@@ -333,10 +334,8 @@ int LockProtocolFolder(const QString &folder) {
         handle = TOwnHandle(OpenFolder(folder));
     if (handle.Get() < 0)
         return errno ? errno : EIO;
-    int locked = 0;
-    do
-        locked = ::flock(handle.Get(), LOCK_EX);
-    while (locked != 0 && errno == EINTR);
+    if (const int error = LockWithin(handle.Get()))
+        return error;
     entryFolderLock = std::move(handle);
     return 0;
 }

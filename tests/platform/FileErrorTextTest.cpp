@@ -18,6 +18,7 @@ TEST(FileErrorText, TheCausesAUserCanMendAreNamedInRussian) {
         {EACCES, "Нет прав на запись"},
         {EPERM, "Нет прав на запись"},
         {EROFS, "Файловая система только для чтения"},
+        {EWOULDBLOCK, "Занято другой программой"},
         {0, ""},
     };
     for (const auto &c : cases)

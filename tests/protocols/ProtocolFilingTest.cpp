@@ -16,10 +16,19 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -762,6 +771,84 @@ TEST_F(ProtocolEntryTest, EnterInTheFolderControlsChoosesTheFolderAndEnterInTheC
     EXPECT_TRUE(AskProtocolDialog(1));
     EXPECT_EQ(ProtocolComment, QStringLiteral("линия 7"));
     EXPECT_EQ(ProtocolDirReport(), typed + QStringLiteral("inner/"));
+}
+
+// Another program holding the protocol folder's lock past the wait (stuck, or not the program at all) fails the
+// entry and the filing that need the folder, told once each, and leaves everything as it was: the results stay
+// ready, the protocol open in its work folder. Once the lock is let go both go through.
+// A folder's lock held by "another program" (a descriptor of the test's own) until released; a wait that never
+// ends is cut after a generous deadline, which the test then reports, rather than hanging.
+class HeldFolderLock {
+public:
+    explicit HeldFolderLock(const QString &folder) {
+        QDir().mkpath(folder);
+        handle_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        EXPECT_EQ(::flock(handle_, LOCK_EX | LOCK_NB), 0);
+        watchdog_ = std::thread([this] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (!released_.wait_for(lock, std::chrono::minutes(2), [this] { return done_; })) {
+                cutOff = true;
+                ::flock(handle_, LOCK_UN);
+            }
+        });
+    }
+    ~HeldFolderLock() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        released_.notify_one();
+        watchdog_.join();
+        ::close(handle_);
+    }
+    std::atomic<bool> cutOff = false;
+
+private:
+    int handle_ = -1;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool done_ = false;
+    std::thread watchdog_;
+};
+
+// Another program holding the protocol folder's lock past the wait (stuck, or not the program at all) fails the
+// entry and the filing that need the folder, told once each, and leaves everything as it was: the results stay
+// ready, the protocol open in its work folder. Once the lock is let go both go through.
+TEST_F(ProtocolEntryTest, AFolderAnotherProgramKeepsLockedFailsTheEntryAndTheFilingTold) {
+    const auto toldBusy = [this] {
+        return std::count_if(messages.begin(), messages.end(), [](const MessageRequest &message) {
+            return message.text.startsWith(QStringLiteral("Не могу открыть файл")) &&
+                   message.text.endsWith(QStringLiteral("Занято другой программой"));
+        });
+    };
+    TProtocolSnapshot holder = Ready(March15(10, 22, 5));
+    {
+        const HeldFolderLock held(Work());
+        AddProtocolEntry(0, holder, 0, {});
+        EXPECT_FALSE(held.cutOff) << "the entry waited for the lock without end";
+    }
+    EXPECT_EQ(toldBusy(), 1);
+    EXPECT_EQ(holder.HasData, 1) << "the results stay ready";
+    EXPECT_TRUE(Files(Work()).isEmpty());
+    AddProtocolEntry(0, holder, 0, {});
+    EXPECT_EQ(toldBusy(), 1);
+    ASSERT_FALSE(Files(Work()).isEmpty());
+    const auto work = Contents(Work());
+
+    const QString target = dir.path(QStringLiteral("shared/"));
+    {
+        const HeldFolderLock held(target);
+        FileInto(target, QStringLiteral("первый"));
+        EXPECT_FALSE(held.cutOff) << "the filing waited for the lock without end";
+    }
+    EXPECT_EQ(toldBusy(), 2);
+    EXPECT_EQ(Contents(Work()), work) << "the protocol stays open in its work folder";
+    EXPECT_TRUE(Files(target).isEmpty());
+    FileInto(target, QStringLiteral("первый"));
+    EXPECT_EQ(toldBusy(), 2);
+    EXPECT_EQ(ProtocolState, 0);
+    EXPECT_TRUE(Text(target + QStringLiteral("cnt0_1.html")).contains(QStringLiteral("первый")));
+    ExpectLinksResolve({target});
 }
 
 } // namespace

@@ -150,8 +150,17 @@ TEST_F(WindowStatesDemoTest, WindowsClosedNormalOrMaximisedComeBackWhereTheyWere
             EXPECT_TRUE(sub->isVisible());
             EXPECT_TRUE(kind.window()->isVisible());
             EXPECT_FALSE(sub->isMinimized());
-            if (kind.placementKept)
-                EXPECT_EQ(sub->geometry(), left[i]);
+            if (kind.placementKept) {
+                // Where it was left; only a window left smaller than it needs (a tile narrower than its tool bars)
+                // may come back elsewhere, then as large as it needs and inside the area.
+                const QSize least = kind.window()->minimumSizeHint().expandedTo(kind.window()->minimumSize());
+                const QSize frame = sub->size() - kind.window()->size();
+                if (sub->geometry() != left[i]) {
+                    EXPECT_NE(least.boundedTo(left[i].size() - frame), least) << "moved, though left large enough";
+                    EXPECT_EQ(kind.window()->size().expandedTo(least), kind.window()->size());
+                    EXPECT_TRUE(form.MdiArea->viewport()->rect().contains(sub->geometry()));
+                }
+            }
             if (c.maximised && qstrcmp(kind.name, c.maximised) == 0)
                 EXPECT_EQ(sub->geometry(), form.MdiArea->viewport()->rect());
         }
