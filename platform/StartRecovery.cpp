@@ -5,6 +5,7 @@
 #include "platform/FileJournal.h"
 #include "platform/ProgramDir.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <algorithm>
@@ -284,13 +285,17 @@ void TStartRecovery::RecordedFolders() {
             // A folder gone (a stick pulled out) is looked for again at the next start.
             forget = Folder(folder);
         }
+        // A record that cannot go (a failing disk) is told: the next start looks at its folder once more.
         if (forget && ::unlinkat(program, EncodedName(name).constData(), 0) == 0)
             removed = true;
+        else if (forget && errno != ENOENT)
+            ShowCannotOpen(PathIn(programPath, name), errno ? errno : EIO);
         ::close(handle);
     }
-    // A record that comes back after a power cut only has its folder looked at once more.
-    if (removed)
-        ::fsync(program);
+    // A record that comes back after a power cut only has its folder looked at once more; a sync that fails
+    // is told all the same, as a sign of the disk.
+    if (removed && ::fsync(program) != 0)
+        ShowCannotOpen(QDir::cleanPath(programPath), errno ? errno : EIO);
     ::close(program);
     Folder(programPath);
 }

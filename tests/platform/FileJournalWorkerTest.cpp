@@ -58,12 +58,12 @@ TEST_F(FileJournalWorker, AChangeOfTheCallersOwnMeanwhileStandsAsWell) {
         TFileJournal other(folder);
         const QString made = folder + QStringLiteral("/other.txt");
         other.NoteCreated(made);
-        ASSERT_TRUE(other.Begin());
+        ASSERT_TRUE(other.Begin()) << other.FailedFile().toStdString() << " errno " << errno;
         ASSERT_TRUE(Append(made, "other"));
         ASSERT_TRUE(other.Commit());
         other.Finish();
     }
-    ASSERT_TRUE(journal.Begun());
+    ASSERT_TRUE(journal.Begun()) << journal.FailedFile().toStdString() << " errno " << errno;
     const QString picture = folder + QStringLiteral("/picture.jpg");
     ASSERT_TRUE(journal.AddCreated(picture, 4));
     EXPECT_FALSE(journal.Commit()) << "a journal under no name of its own yet cannot take a commit mark";

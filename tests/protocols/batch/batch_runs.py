@@ -169,6 +169,41 @@ def acknowledgement_outlives_a_power_cut(folder):
     syncs = [fields[4] for fields in lines[renames[0] + 1:] if fields[0] == "sync"]
     expect_equal(syncs[:1], [program], "the first sync after the acknowledgement")
 
+def failed_record_tidying_at_start(folder):
+    """The start forgets the record of a folder it found with nothing to play back; a failed removal of that
+    record, or a failed sync of the program folder after it (an I/O error, injected by the fault shim at that
+    call), is told with its cause, and the run goes on and closes itself as told."""
+    # The first removal in the program folder is the batch log's, which is not there yet.
+    for kind, when in (("unlink", 2), ("sync", 1)):
+        case = os.path.join(folder, kind)
+        program, recorded = os.path.join(case, "program"), os.path.join(case, "results")
+        config = os.path.join(program, "Config", "line3.cfg")
+        os.makedirs(os.path.dirname(config))
+        os.makedirs(recorded)
+        shutil.copy(os.path.join(FIXTURES, "batch", "line3.cfg"), config)
+        with open(os.path.join(program, ".r9-journals~0123456789abcdef"), "w") as f:
+            f.write(recorded)
+        calls = os.path.join(case, "calls.log")
+        shim = batch_faults.build_shim(case)
+        env = {"LD_PRELOAD": batch_faults.preload(PROGRAM, shim), "R9_FAULT_DIRS": program, "R9_FAULT_KIND": kind,
+               "R9_FAULT_WHEN": str(when), "R9_FAULT_ERRNO": str(errno.EIO), "R9_FAULT_LOG": calls}
+        run = Run(program, ["TIME_PERIOD_MS=100", "CONFIG_NAME = " + config], env=env)
+        try:
+            run.wait_for(lambda: "Загружена конфигурация " + config in run.log(), "the configuration's log line")
+            run.command("CLOSE")
+            log = run.finish()
+        finally:
+            run.kill()
+        with open(calls) as f:
+            injected = [line.split("\t")[4] for line in f.read().splitlines() if "INJECTED" in line]
+        failed = os.path.join(program, ".r9-journals~0123456789abcdef") if kind == "unlink" else program
+        expect_equal(injected, [failed], f"the failed {kind}")
+        locale.setlocale(locale.LC_MESSAGES, "")
+        told = [at for at, line in enumerate(log) if line == "Не могу открыть файл " + failed]
+        expect_equal(len(told), 1, f"the failed {kind} told once ({log})")
+        expect_equal(log[told[0] + 1:told[0] + 2], [os.strerror(errno.EIO)], "the cause after it")
+        expect_equal(log[-1:], ["Закрытие программы."], "the log's last line")
+
 def two_row_scenario(folder):
     """A scenario of two rows whose configurations average over 5 s, so that their results are ready when
     their time is up."""
@@ -1386,7 +1421,7 @@ def two_program_folders(folder):
 CASES = [remote_pair, pairing_in_a_series_wait, pairing_during_an_own_row, own_entry_while_paired_in_a_pause, lost_pairing, config_run, scenario_break, scenario_on_the_simulated_instrument, scenario_run, schedule_faults, mailbox_names, missing_instrument, modal_watch,
          default_configuration_rows, commands_during_a_run, break_between_runs, series_of_three, commands_in_the_wait,
          fault_in_a_series_wait, unwritable_mailbox, another_users_protocol_in_a_shared_folder,
-         acknowledgement_outlives_a_power_cut,
+         acknowledgement_outlives_a_power_cut, failed_record_tidying_at_start,
          work_folder_as_result_folder, unfiled_protocol_without_result_path,
          same_second_entries, huge_row_count, repeated_loads,
          damaged_scenario, start_without_rows, file_size_limit, default_write_sync_failure, damaged_configuration,
