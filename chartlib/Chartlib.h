@@ -112,9 +112,14 @@ enum class FileOpenMode : int {
 enum class SeekOrigin : int { Begin = 0, Current = 1, End = 2 };
 
 
-// Opens a file stream and positions it at offset 0 from origin. On failure the stream is reset, the
-// message "Не могу открыть файл <name>" is shown (while batch control runs it goes to the batch log)
-// and the result is false.
+// Opens a file for reading only when it is a regular file (a link followed to its end), never waiting: a pipe
+// would wait in open() for a writer that may never come, a device or a socket never ends. 0, or the error
+// number (ENOTSUP for what is no regular file). The file keeps the name it was given before.
+int OpenRegularFileForReading(QFile &file, const QString &fileName);
+
+// Opens a file stream and positions it at offset 0 from origin; a file opened to be read must be a regular
+// one (OpenRegularFileForReading). On failure the stream is reset, the message "Не могу открыть файл <name>"
+// is shown (while batch control runs it goes to the batch log) and the result is false.
 bool OpenFileStream(std::unique_ptr<QFile> &stream, const QString &fileName, FileOpenMode mode, SeekOrigin origin);
 
 // Writes the windows-1251 bytes of text and forces them to disk; on failure shows "Не могу открыть

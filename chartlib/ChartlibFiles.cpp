@@ -13,6 +13,9 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -74,10 +77,35 @@ void RestartDebugLog() {
     DebugLogStarted = false;
 }
 
+int OpenRegularFileForReading(QFile &file, const QString &fileName) {
+    const QByteArray name = QFile::encodeName(fileName);
+    struct stat named {};
+    if (fileName.isEmpty() || ::stat(name.constData(), &named) != 0)
+        return fileName.isEmpty() ? ENOENT : errno;
+    if (!S_ISREG(named.st_mode))
+        return ENOTSUP;
+    const int handle = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0)
+        return errno;
+    // What was opened may have been put there after the look.
+    struct stat opened {};
+    if (::fstat(handle, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(handle);
+        return ENOTSUP;
+    }
+    if (!file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(handle);
+        return EIO;
+    }
+    return 0;
+}
+
 bool OpenFileStream(std::unique_ptr<QFile> &stream, const QString &fileName, FileOpenMode mode, SeekOrigin origin) {
     stream = std::make_unique<QFile>(fileName);
     errno = 0;
-    const bool opened = stream->open(QtOpenMode(mode));
+    const bool reading = mode == FileOpenMode::OpenRead || mode == FileOpenMode::OpenReadShared;
+    const bool opened =
+        reading ? (errno = OpenRegularFileForReading(*stream, fileName)) == 0 : stream->open(QtOpenMode(mode));
     const bool positioned =
         opened && (origin == SeekOrigin::Current || stream->seek(origin == SeekOrigin::End ? stream->size() : 0));
     if (positioned)

@@ -1,5 +1,6 @@
 #include "navigator/Win_FS.h"
 
+#include "chartlib/Chartlib.h"
 #include "navigator/NavMask.h"
 #include "navigator/NavMessages.h"
 #include "platform/AtomicFile.h"
@@ -22,27 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A local file opened for reading, only when it is a regular file (a link followed to its end): a pipe would
-// wait in open() for a writer that may never come, a device or a socket never ends. Anything else is a file
-// that cannot be read: false.
-bool OpenRegularFile(const QString &local, QFile &file) {
-    const QByteArray name = QFile::encodeName(local);
-    struct stat named {};
-    if (local.isEmpty() || ::stat(name.constData(), &named) != 0 || !S_ISREG(named.st_mode))
-        return false;
-    const int handle = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (handle < 0)
-        return false;
-    // What was opened may have been put there after the look.
-    struct stat opened {};
-    if (::fstat(handle, &opened) != 0 || !S_ISREG(opened.st_mode) ||
-        !file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(handle);
-        return false;
-    }
-    return true;
-}
 
 QString TrashText(const QString &current) {
     return "Работа с корзиной для диска " + DriveOfPath(current) + " не предусмотрена.";
@@ -278,7 +258,7 @@ bool TWin_FS::RenameEntry(const QString &from, const QString &to) {
 // The copy takes the source's permissions, as a copy by the file manager does.
 bool TWin_FS::CopyToLocal(const QString &path, const QString &local) {
     QFile source;
-    if (!OpenRegularFile(LocalPathOf(path), source))
+    if (OpenRegularFileForReading(source, LocalPathOf(path)) != 0)
         return false;
     QFile target(local);
     if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -310,7 +290,7 @@ bool TWin_FS::CopyFromLocal(const QString &local, const QString &path) {
 
 bool TWin_FS::ReadBytes(const QString &path, QByteArray &bytes) {
     QFile file;
-    if (!OpenRegularFile(LocalPathOf(path), file))
+    if (OpenRegularFileForReading(file, LocalPathOf(path)) != 0)
         return false;
     bytes = file.readAll();
     return file.error() == QFileDevice::NoError;

@@ -93,7 +93,7 @@ std::unique_ptr<TR9_PlayData> TR9_PlayData::Open(const QString &base) {
                 return nullptr;
         } else {
             slot = std::make_unique<QFile>(name);
-            if (!slot->open(QIODevice::ReadOnly))
+            if (OpenRegularFileForReading(*slot, name) != 0)
                 slot.reset();
         }
     }

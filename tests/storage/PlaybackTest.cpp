@@ -7,8 +7,15 @@
 
 #include <QFile>
 
+#include <atomic>
+#include <chrono>
 #include <limits>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -201,6 +208,47 @@ TEST_F(PlaybackTest, OnlyFourFilesAreNeeded) {
     EXPECT_EQ(TR9_PlayData::Open(Base()), nullptr);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].contains(QStringLiteral("Не могу открыть файл")));
+}
+
+// A file of the recording that is a pipe (put there by another program) is a file that cannot be read: one of
+// the four needed ones is told and nothing plays, one of the others is played without; neither is waited on. A
+// wait that never ends is cut after a generous deadline by a writer that opens the pipe, which the test reports.
+TEST_F(PlaybackTest, AFileOfTheRecordingThatIsAPipeIsNeverWaitedOn) {
+    Record(2);
+    CloseRecordFiles();
+    for (const char *extension : {".idx", ".adc", ".rnd", ".set", ".rem", ".sst", ".ast", ".snc"}) {
+        SCOPED_TRACE(extension);
+        const QString path = Base() + QLatin1String(extension);
+        const QByteArray bytes = dir.read(QStringLiteral("Data/R9_WriteData1") + QLatin1String(extension));
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        messages.clear();
+        std::atomic<bool> opened = false;
+        std::atomic<bool> cutOff = false;
+        std::thread watchdog([&] {
+            for (int waited = 0; !opened && waited < 30000; waited += 10)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!opened) {
+                cutOff = true;
+                ::close(::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK));
+            }
+        });
+        std::unique_ptr<TR9_PlayData> play = TR9_PlayData::Open(Base());
+        opened = true;
+        watchdog.join();
+        EXPECT_FALSE(cutOff) << "the pipe was waited on";
+        const bool needed = QByteArray(".idx.adc.rnd.set").contains(extension);
+        EXPECT_EQ(play == nullptr, needed);
+        if (needed) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Не могу открыть файл ") + path));
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
+        play.reset();
+        ASSERT_TRUE(QFile::remove(path));
+        dir.write(QStringLiteral("Data/R9_WriteData1") + QLatin1String(extension), bytes);
+    }
 }
 
 // The peer's results block comes back into the remote copy of its kind's table; a block of the selective
