@@ -112,9 +112,9 @@ enum class FileOpenMode : int {
 enum class SeekOrigin : int { Begin = 0, Current = 1, End = 2 };
 
 
-// Opens a file for reading only when it is a regular file (a link followed to its end), never waiting: a pipe
-// would wait in open() for a writer that may never come, a device or a socket never ends. 0, or the error
-// number (ENOTSUP for what is no regular file). The file keeps the name it was given before.
+// Opens a file for reading, under the name given, only when it is a regular file (a link followed to its end):
+// a pipe would wait in open() for a writer that may never come, a device or a socket never ends. 0, or the error
+// number (ENOTSUP for what is no regular file).
 int OpenRegularFileForReading(QFile &file, const QString &fileName);
 
 // Opens a file stream and positions it at offset 0 from origin; a file opened to be read must be a regular

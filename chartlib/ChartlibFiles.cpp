@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,18 +83,16 @@ int OpenRegularFileForReading(QFile &file, const QString &fileName) {
         return fileName.isEmpty() ? ENOENT : errno;
     if (!S_ISREG(named.st_mode))
         return ENOTSUP;
-    const int handle = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (handle < 0)
-        return errno;
-    // What was opened may have been put there after the look.
+    // Opened by name, so that the file keeps it for the messages that name it; what was opened may have been
+    // put there after the look, and is looked at again.
+    file.setFileName(fileName);
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::ExistingOnly))
+        return errno ? errno : EIO;
     struct stat opened {};
-    if (::fstat(handle, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        ::close(handle);
+    if (::fstat(file.handle(), &opened) != 0 || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+        file.close();
         return ENOTSUP;
-    }
-    if (!file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(handle);
-        return EIO;
     }
     return 0;
 }
