@@ -351,10 +351,28 @@ TEST_F(ProtocolHostileNamesTest, AFileTheProgramMayNotChangeIsRefusedWhereverAPa
             ForgetTold();
             TProtocolSnapshot holder = Ready(March15(10, 22, 5));
             AddProtocolEntry(0, holder, 0, {});
-            EXPECT_EQ(holder.HasData, 1) << "the results wait for another try";
-            EXPECT_EQ(FailuresTold(), 1);
-            EXPECT_EQ(TimesTold(path), 1);
-            EXPECT_EQ(Files(results), QStringList{name}) << "nothing of the entry is left";
+            if (name.contains(QStringLiteral("_data_"))) {
+                // A new protocol's page names are its own: it takes the next ones, and leaves the page there. Its
+                // own page, made one the program must not change before the next entry, refuses that entry.
+                EXPECT_EQ(holder.HasData, 0) << "the entry stands under the protocol's next page names";
+                EXPECT_EQ(FailuresTold(), 0);
+                const QString own = results + QStringLiteral("150313 102205-2 _data_1.html");
+                ASSERT_TRUE(QFileInfo::exists(own));
+                MakeUnchangeable(which, own, dir.path(QStringLiteral("own backup.html")));
+                const QByteArray before = Read(own);
+                holder = Ready(March15(10, 22, 9));
+                AddProtocolEntry(0, holder, 0, {});
+                EXPECT_EQ(holder.HasData, 1) << "the results wait for another try";
+                EXPECT_EQ(FailuresTold(), 1);
+                EXPECT_EQ(TimesTold(own), 1);
+                EXPECT_EQ(Read(own), before);
+                QFile::remove(dir.path(QStringLiteral("own backup.html")));
+            } else {
+                EXPECT_EQ(holder.HasData, 1) << "the results wait for another try";
+                EXPECT_EQ(FailuresTold(), 1);
+                EXPECT_EQ(TimesTold(path), 1);
+                EXPECT_EQ(Files(results), QStringList{name}) << "nothing of the entry is left";
+            }
             EXPECT_EQ(Read(path), planted);
             QFile::remove(backup);
             QDir(results).removeRecursively();
