@@ -32,7 +32,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 int32_t ProtocolState = 0;
