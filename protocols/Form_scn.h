@@ -144,7 +144,9 @@ public:
     void DeleteCurrentRow();
     // Under batch control each state shown is also a line of the log, unless `logged` is false.
     void ShowRowState(int row, bool logged = true);
-    void ShowSummary();
+    // The summary row from the rows as they stand: its state is "Выполнен" when every row is done,
+    // "Ошибка!" when the run has ended without them all, and empty while the run goes on.
+    void ShowSummary(bool runEnded);
     void ResetSummary();
     void ClearSummaryRow();
     void ResetRowResults(int row);
@@ -228,6 +230,8 @@ private:
     void ContinueFrom(int row, ScenarioPhase was);
     // The run has ended (after its last row, or where it stood): its summary, then `next`.
     void EndRun(ScenarioPhase next);
+    // The summary of a run that has ended, on the screen and in its protocol.
+    void SummariseRun();
     // Rows a run left behind it (ended, or continued elsewhere) take the state they ended in: no row shows
     // a countdown or another step of a run that no longer measures it.
     void SettleRowsLeft();

@@ -20,6 +20,8 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 QString *DirCfgFile() {
@@ -315,7 +317,8 @@ void TForm_Scenario::FillGrid(bool withResults) {
     }
     if (withResults) {
         ClearSummaryRow();
-        ShowSummary();
+        // The file holds a run that has ended, unless no row of it was ever begun.
+        ShowSummary(std::any_of(s.Rows.begin(), s.Rows.end(), [](const ScenarioRow &row) { return row.State != 0; }));
     }
     SetCurrentColumn(ColResult);
     SizeFirstColumn();

@@ -522,7 +522,7 @@ void TForm_Scenario::ShowRowState(int index, bool logged) {
         AppendBatchLog(0, FileNameWithoutExt(FileNameList.value(row.ConfigIndex)) + u'=' + state);
 }
 
-void TForm_Scenario::ShowSummary() {
+void TForm_Scenario::ShowSummary(bool runEnded) {
     const TScenarClass &s = *CurrentScenario;
     const int gridRow = GridRowCount() - 1;
     float localMin = NoValue, remoteMin = NoValue;
@@ -555,7 +555,7 @@ void TForm_Scenario::ShowSummary() {
     QString state;
     if (allDone)
         state = QStringLiteral("Выполнен");
-    else if (s.CurrentRow == s.RowCount() - 1)
+    else if (runEnded)
         state = QStringLiteral("Ошибка!");
     SetCell(ColState, gridRow, state);
     if (BatchMessagesDiverted() && !state.isEmpty())

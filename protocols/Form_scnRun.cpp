@@ -143,18 +143,12 @@ bool TForm_Scenario::Apply(ScenarioEvent event, int row) {
         return true;
     case ScenarioAction::EndRun:
         SettleRowsLeft();
-        if (event == ScenarioEvent::ContinueSummary)
-            ShowSummary();
         EndRun(move.Next);
         return true;
     case ScenarioAction::ResumeWait:
         EnterPhase(move.Next);
         return true;
     case ScenarioAction::EndSeries:
-        // A run stopped where it stands leaves its grid: the rows it left end there. A window that closes or
-        // takes another scenario shows them no more.
-        if (move.Next == ScenarioPhase::Finished)
-            SettleRowsLeft();
         EndSeries(move.Next);
         // Under batch control a run or series that the measurement's stop ended (STOP_R9 or a fault of the
         // instrument) says so in the log, and the program closes as at the scenario's end.
@@ -217,9 +211,17 @@ void TForm_Scenario::EnterPhase(ScenarioPhase phase) {
 }
 
 void TForm_Scenario::EndSeries(ScenarioPhase next) {
+    const TScenarioRunState &run = ScenarioRunState();
     // A peer still asked for its results would answer into no row: the link goes down with the run.
-    if (ScenarioRunState().Phase == ScenarioPhase::WaitingPeer)
+    if (run.Phase == ScenarioPhase::WaitingPeer)
         BreakLink();
+    // A run stopped within its rows ends there as at its last row: the rows it left end where they stood,
+    // and its summary says that it ended without them, on the screen and in the pages filed now. A window
+    // that closes or takes another scenario shows them no more.
+    if (next == ScenarioPhase::Finished && ScenarioRunWithinRows(run)) {
+        SettleRowsLeft();
+        SummariseRun();
+    }
     EnterPhase(next);
     // The pages the run or its series wrote are filed now, together.
     FileSeries();
@@ -546,7 +548,6 @@ void TForm_Scenario::StepWaitLink() {
     if (link <= 0) {
         row.State = -2;
         ShowRowState(s.CurrentRow);
-        ShowSummary();
         FinishRow();
     } else if (link == 2) {
         s.RowStartTick = int32_t(GetTickCount());
@@ -624,7 +625,6 @@ void TForm_Scenario::StepExecution() {
         Apply(ScenarioEvent::PeerWait);
     } else if (d.ConnectState <= 0) {
         ShowRowState(s.CurrentRow);
-        ShowSummary();
         FinishRow();
     } else {
         row.State = row.State == -1 ? -6 : 6;
@@ -663,7 +663,6 @@ void TForm_Scenario::StepDisconnect() {
     // The peer's refusal keeps the text the remote link left in the cell.
     if (!peerRefused_)
         ShowRowState(s.CurrentRow);
-    ShowSummary();
     FinishRow();
 }
 
@@ -686,6 +685,8 @@ void TForm_Scenario::FinishRow() {
     TScenarClass &s = *CurrentScenario;
     peerRefused_ = false;
     if (s.CurrentRow < s.RowCount() - 1) {
+        // The summary so far; the run's end shows its own.
+        ShowSummary(false);
         ++s.CurrentRow;
         ResetRowResults(s.CurrentRow);
         Apply(ScenarioEvent::RowEnd);
@@ -697,9 +698,14 @@ void TForm_Scenario::FinishRow() {
     Apply(ScenarioEvent::LastRowEnd);
 }
 
-void TForm_Scenario::EndRun(ScenarioPhase next) {
+void TForm_Scenario::SummariseRun() {
+    ShowSummary(true);
     SetOwnProtocolAside();
     WriteScenarioSummary(*this);
+}
+
+void TForm_Scenario::EndRun(ScenarioPhase next) {
+    SummariseRun();
     TScenarioRunState &run = ScenarioRunState();
     if (next == ScenarioPhase::Finished) {
         FileSeries();

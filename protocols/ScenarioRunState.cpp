@@ -94,6 +94,10 @@ bool ScenarioEditable(ScenarioPhase phase) {
     return !ScenarioRunHeld(phase);
 }
 
+bool ScenarioRunWithinRows(const TScenarioRunState &state) {
+    return state.Phase == R || state.Phase == W || state.Phase == M || (state.Phase == U && !state.BetweenRuns);
+}
+
 bool ScenarioPausable(ScenarioPhase phase) {
     return phase == R || phase == W || phase == S;
 }

@@ -104,6 +104,9 @@ bool ScenarioCommandsLocked(ScenarioPhase phase);
 bool ScenarioRunHeld(ScenarioPhase phase);
 // The scenario's rows, flags, repeat controls and comment may be changed.
 bool ScenarioEditable(ScenarioPhase phase);
+// The run is within its rows: under way, or paused at or in one of them (not between the runs of a
+// series). Whatever ends the run there ends it before its last row's end.
+bool ScenarioRunWithinRows(const TScenarioRunState &state);
 // Pause does something.
 bool ScenarioPausable(ScenarioPhase phase);
 // Continue does something (with a measurement running).

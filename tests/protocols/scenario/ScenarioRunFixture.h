@@ -8,6 +8,7 @@
 #include "chartlib/Chartlib.h"
 #include "platform/Clock.h"
 #include "platform/Cp1251.h"
+#include "protocols/Form_cmt.h"
 #include "protocols/Form_scncontinue.h"
 #include "protocols/PackageWork.h"
 #include "protocols/ProtocolFiles.h"
@@ -158,6 +159,21 @@ protected:
         QFile file(ProtocolFilePaths[std::size_t(page)]);
         return file.open(QIODevice::ReadOnly) ? FromCp1251(file.readAll()) : QString();
     }
+    // A page of the protocol filed last, as the save dialog filed it.
+    static QString FiledPage(int page) {
+        QFile filed(ProtocolDirReport() + ProtocolFileNames[std::size_t(page)]);
+        return filed.open(QIODevice::ReadOnly) ? FromCp1251(filed.readAll())
+                                               : QStringLiteral("no filed page ") + filed.fileName();
+    }
+    // The filed data page's line of a grid row in its last summary.
+    static QString FiledLine(const QString &firstCell) {
+        const QString data = FiledPage(DataPage);
+        const QString start = QStringLiteral("<tr align=center><td align=left>") + firstCell + QStringLiteral("</td>");
+        const qsizetype at = data.lastIndexOf(start);
+        return at < 0 ? QString() : data.mid(at, data.indexOf(QStringLiteral("</tr>"), at) - at);
+    }
+    // A cell of the window's summary row.
+    QString Summary(int column) const { return form->Cell(column, form->GridRowCount() - 1); }
 
     std::unique_ptr<VirtualClock> clock;
     QPointer<TForm_Scenario> form;
@@ -170,4 +186,21 @@ protected:
 private:
     TScenarioWindowHost savedHost_;
     TScenarioRemoteLink savedLink_;
+};
+
+// A run whose every protocol is filed through the save dialog, which is counted.
+class ScenarioRunFiledByDialog : public ScenarioRun {
+protected:
+    void SetUp() override {
+        ScenarioRun::SetUp();
+        CommentDialogAnswer = [this](TForm_Cmt &dialog) {
+            ++filings;
+            dialog.BitBtn1->click();
+        };
+    }
+    void TearDown() override {
+        CommentDialogAnswer = {};
+        ScenarioRun::TearDown();
+    }
+    int filings = 0;
 };

@@ -798,16 +798,22 @@ TEST_P(ScenarioRunTable, EveryEventInEveryStateKeepsTheRules) {
 
     // The rows and the summary tell where the run stands. While a run goes through its rows its summary
     // counts no row still to be measured (a run continued in a series' wait measures the rows after the
-    // continued one again); once the run has ended, no row shows the countdown of a row it left.
+    // continued one again); once the run has ended, no row shows the countdown of a row it left, and a
+    // verdict in its summary stands beside the word of how it ended, where it ended before its last row too.
     if (form && CurrentScenario) {
         const bool withinRun =
             expected == R || expected == W || expected == M || (expected == U && !ScenarioRunState().BetweenRuns);
         if (withinRun) {
-            EXPECT_NE(form->Cell(ColState, form->GridRowCount() - 1), QStringLiteral("Выполнен"));
+            EXPECT_NE(Summary(ColState), QStringLiteral("Выполнен"));
         } else {
             static const QRegularExpression time(QStringLiteral("\\d\\d:\\d\\d:\\d\\d"));
             for (int row = 0; row < CurrentScenario->RowCount(); ++row)
                 EXPECT_FALSE(StateCell(row).contains(time)) << "row " << row << ": " << StateCell(row).toStdString();
+            if (!Summary(ColResult).isEmpty()) {
+                EXPECT_TRUE(Summary(ColState) == QStringLiteral("Выполнен") ||
+                            Summary(ColState) == QStringLiteral("Ошибка!"))
+                    << "\"" << Summary(ColState).toStdString() << "\" beside " << Summary(ColResult).toStdString();
+            }
         }
     }
 

@@ -322,23 +322,6 @@ const RowEndCase RowEndCases[] = {
 INSTANTIATE_TEST_SUITE_P(Ends, ScenarioRowEnd, testing::ValuesIn(RowEndCases),
                          [](const testing::TestParamInfo<RowEndCase> &info) { return std::string(info.param.name); });
 
-// A run whose every protocol is filed through the save dialog, which is counted.
-class ScenarioRunFiledByDialog : public ScenarioRun {
-protected:
-    void SetUp() override {
-        ScenarioRun::SetUp();
-        CommentDialogAnswer = [this](TForm_Cmt &dialog) {
-            ++filings;
-            dialog.BitBtn1->click();
-        };
-    }
-    void TearDown() override {
-        CommentDialogAnswer = {};
-        ScenarioRun::TearDown();
-    }
-    int filings = 0;
-};
-
 // A row measured again gives the summary its new verdict in place of its old one, on both sides: a
 // failing first row, put right and continued after the run's end, in a pause or in a series' wait, leaves
 // the summary "Норма" on the screen and in the filed protocol.
@@ -363,7 +346,6 @@ protected:
         Step(2);
         ASSERT_EQ(row.State, 3);
     }
-    QString Summary(int column) const { return form->Cell(column, form->GridRowCount() - 1); }
 };
 
 TEST_P(ScenarioContinueAgain, TheSummaryTakesTheRowsAsTheyStandNow) {
@@ -439,17 +421,6 @@ protected:
         LocalReady(quality, verdict);
         RunOut();
     }
-    QString Summary(int column) const { return form->Cell(column, form->GridRowCount() - 1); }
-    // The filed data page's line of a grid row in the last summary.
-    QString FiledLine(const QString &firstCell) const {
-        QFile filed(ProtocolDirReport() + ProtocolFileNames[DataPage]);
-        if (!filed.open(QIODevice::ReadOnly))
-            return QStringLiteral("no filed page ") + filed.fileName();
-        const QString data = FromCp1251(filed.readAll());
-        const QString start = QStringLiteral("<tr align=center><td align=left>") + firstCell + QStringLiteral("</td>");
-        const qsizetype at = data.lastIndexOf(start);
-        return at < 0 ? QString() : data.mid(at, data.indexOf(QStringLiteral("</tr>"), at) - at);
-    }
 };
 
 TEST_P(ScenarioContinueFromARow, TheSummaryShowsNoVerdictOfTheRowsStillToBeMeasuredAgain) {
@@ -482,22 +453,16 @@ TEST_P(ScenarioContinueFromARow, TheSummaryShowsNoVerdictOfTheRowsStillToBeMeasu
     SaveScreenshot(*form, QStringLiteral("scenario_continued_rows_measured_again"));
     if (how == "stop") {
         form->MeasurementStopped();
-        ASSERT_EQ(ScenarioRunState().Phase, ScenarioPhase::Finished);
+    } else {
+        ASSERT_TRUE(form->Tlb_PauseClick());
         EXPECT_EQ(Summary(ColState), QString());
         EXPECT_EQ(Summary(ColResult), QStringLiteral("2.00 дБ,Норма"));
-        EXPECT_EQ(StateCell(1), QStringLiteral("Нет результатов"));
-        EXPECT_EQ(filings, 2);
-        return;
+        // Continue on the summary row ends the run there.
+        form->SelectGridRow(form->GridRowCount() - 1);
+        form->Tlb_ContinueClick();
     }
-    ASSERT_TRUE(form->Tlb_PauseClick());
-    EXPECT_EQ(Summary(ColState), QString());
-    EXPECT_EQ(Summary(ColResult), QStringLiteral("2.00 дБ,Норма"));
-
-    // Continue on the summary row ends the run there.
-    form->SelectGridRow(form->GridRowCount() - 1);
-    form->Tlb_ContinueClick();
     ASSERT_EQ(ScenarioRunState().Phase, ScenarioPhase::Finished);
-    SaveScreenshot(*form, QStringLiteral("scenario_ended_from_a_pause"));
+    SaveScreenshot(*form, QStringLiteral("scenario_ended_after_") + QString::fromStdString(how));
     EXPECT_EQ(StateCell(0), QStringLiteral("Выполнена"));
     EXPECT_EQ(StateCell(1), QStringLiteral("Нет результатов"));
     EXPECT_EQ(Summary(ColState), QStringLiteral("Ошибка!"));
@@ -566,8 +531,7 @@ TEST_F(ScenarioRun, TheSummaryReproducesTheGridWithItsLinksAndColours) {
     remoteOnly.RemotePrt = 1;
     remoteOnly.State = -1;
     form->ShowRowState(1);
-    CurrentScenario->CurrentRow = 1;
-    form->ShowSummary();
+    form->ShowSummary(true);
     WriteScenarioSummary(*form);
 
     const QString data = Page(DataPage);
@@ -606,7 +570,7 @@ TEST_F(ScenarioRun, ASummaryThatDoesNotFitIsWrittenNowhere) {
         LocalReady(2.5f, 1);
         AddProtocolEntry(0, LocalProtocolSnapshot, 1, QString());
         ASSERT_EQ(ProtocolState, 1);
-        form->ShowSummary();
+        form->ShowSummary(true);
         const QString contents = Page(ContentsPage);
         const QString data = Page(DataPage);
         const qint64 limitSize = QFileInfo(ProtocolFilePaths[DataPage]).size() + 100;
@@ -657,7 +621,7 @@ TEST_F(ScenarioRun, TheSummaryEscapesTheNamesItShows) {
     LocalReady(2.5f, 1);
     AddProtocolEntry(0, LocalProtocolSnapshot, 1, QString());
     ASSERT_EQ(ProtocolState, 1);
-    form->ShowSummary();
+    form->ShowSummary(true);
     WriteScenarioSummary(*form);
     UnderRemoteControl = 1;
     PeerScenario.Name = QStringLiteral("<b>peer</b>");

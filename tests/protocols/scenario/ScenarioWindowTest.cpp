@@ -609,8 +609,9 @@ TEST_F(ScenarioWindow, AResultsFileShowsTheFinishedRunAgain) {
     EXPECT_TRUE(form->ResultButton(ColResult, 1)->isEnabled());
     EXPECT_EQ(form->Cell(ColState, 2), QStringLiteral("Нет соединения"));
     EXPECT_EQ(form->Cell(ColResult, 2), QString());
+    // The run ended without its second row: its summary says so beside the verdict of the first.
     EXPECT_EQ(form->Cell(ColResult, 3), QStringLiteral("1.25 дБ,Норма"));
-    EXPECT_EQ(form->Cell(ColState, 3), QString());
+    EXPECT_EQ(form->Cell(ColState, 3), QStringLiteral("Ошибка!"));
     EXPECT_FALSE(form->Modified);
     SaveScreenshot(*form, QStringLiteral("scenario_results"));
 
@@ -648,14 +649,14 @@ TEST_F(ScenarioWindow, TheSummaryCombinesTheFinishedRows) {
         CurrentScenario->Rows[std::size_t(i)].Quality = qualities[i];
     }
     form->ResetSummary();
-    form->ShowSummary();
+    form->ShowSummary(true);
     EXPECT_EQ(form->Cell(ColState, 4), QStringLiteral("Выполнен"));
     EXPECT_EQ(form->Cell(ColResult, 4), QStringLiteral("1.25 дБ,Норма"));
     EXPECT_EQ(form->Cell(ColRemoteResult, 4), QString());
     // A failed row turns the summary red.
     CurrentScenario->Rows[1].NormOk = 0;
     form->ResetSummary();
-    form->ShowSummary();
+    form->ShowSummary(true);
     EXPECT_EQ(form->Cell(ColResult, 4), QStringLiteral("1.25 дБ,Ненорма"));
     EXPECT_EQ(Colour(ColResult, 4), QColor(Qt::red));
 }
