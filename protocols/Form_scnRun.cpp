@@ -223,9 +223,9 @@ void TForm_Scenario::EndSeries(ScenarioPhase next) {
         SummariseRun();
     }
     EnterPhase(next);
-    // The pages the run or its series wrote are filed now, together.
+    // The pages the run or its series wrote are filed now, together. The run keeps its number: a pass
+    // continued from one of its rows is a pass of that run.
     FileSeries();
-    CurrentScenario->RepeatNumber = 0;
 }
 
 void TForm_Scenario::FileSeries() {

@@ -171,7 +171,8 @@ TEST_F(ScenarioDemoTest, TheMainWindowsStopEndsASeriesAndItsStartFilesNothingUna
         dialog.BitBtn1->click();
     };
     const QString unsaved = dir.path(QStringLiteral("Report/UnsavedProtocol"));
-    const auto stopEndsTheSeries = [&](int filed) {
+    // The stop keeps the number of the run it ended: a pass continued afterwards is a pass of that run.
+    const auto stopEndsTheSeries = [&](int filed, int run) {
         ASSERT_TRUE(ProtocolState == 1 || ScenarioRunState().RunProtocolsUnfiled)
             << "run 1's pages wait for the series' end";
         ASSERT_TRUE(form.Button_Break->isEnabled());
@@ -180,7 +181,7 @@ TEST_F(ScenarioDemoTest, TheMainWindowsStopEndsASeriesAndItsStartFilesNothingUna
         EXPECT_NE(ProtocolState, 1);
         EXPECT_FALSE(ScenarioRunState().RunProtocolsUnfiled);
         EXPECT_FALSE(window->Timer1->isActive()) << "no run follows";
-        EXPECT_EQ(CurrentScenario->RepeatNumber, 0);
+        EXPECT_EQ(CurrentScenario->RepeatNumber, run);
         // The main window's Start: the measurement alone.
         form.Button_Start->click();
         ASSERT_FALSE(form.Button_Start->isEnabled()) << "the measurement runs";
@@ -189,21 +190,21 @@ TEST_F(ScenarioDemoTest, TheMainWindowsStopEndsASeriesAndItsStartFilesNothingUna
         EXPECT_FALSE(QFileInfo::exists(unsaved)) << "pages filed unasked";
         EXPECT_EQ(filings, filed);
         EXPECT_EQ(ScenarioRunning, 0);
-        EXPECT_EQ(CurrentScenario->RepeatNumber, 0);
+        EXPECT_EQ(CurrentScenario->RepeatNumber, run);
         EXPECT_FALSE(window->Timer1->isActive());
     };
 
     // In the wait after run 1.
     window->Tlb_StartClick();
     ASSERT_TRUE(PumpUntil([&] { return window->Timer1->isActive(); })) << "run 1 ended, the series waits";
-    stopEndsTheSeries(1);
+    stopEndsTheSeries(1, 1);
 
     // In run 2, its row measuring, before its entry.
     window->Tlb_StartClick();
     ASSERT_TRUE(PumpUntil([&] { return window->Timer1->isActive(); }));
     fast.Advance(uint32_t(CurrentScenario->RunStartTick - int32_t(GetTickCount())) + 1000);
     ASSERT_TRUE(PumpUntil([&] { return CurrentScenario->RepeatNumber == 2 && CurrentScenario->Rows[0].State == 2; }));
-    stopEndsTheSeries(2);
+    stopEndsTheSeries(2, 2);
 }
 
 // A window left open when the program closed comes back at start-up; playback closes it, and so does a

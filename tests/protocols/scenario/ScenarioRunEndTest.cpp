@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -53,11 +54,11 @@ protected:
 
 // How a run ends before it has measured every row.
 enum class Road {
-    SummaryAfterPause,        // Pause while the row counts down, then Continue on the summary row
-    SummaryInMessagePause,    // the row's pause message is shown, then Continue on the summary row
-    StopWhileCounting,        // the main window's Stop while the row counts down
-    StopAfterPause,           // Pause while the row counts down, then the main window's Stop
-    StopInMessagePause,       // the main window's Stop while the row's pause message is shown
+    SummaryAfterPause,     // Pause while the row counts down, then Continue on the summary row
+    SummaryInMessagePause, // the row's pause message is shown, then Continue on the summary row
+    StopWhileCounting,     // the main window's Stop while the row counts down
+    StopAfterPause,        // Pause while the row counts down, then the main window's Stop
+    StopInMessagePause,    // the main window's Stop while the row's pause message is shown
 };
 constexpr int RoadCount = 5;
 const char *const RoadNames[RoadCount] = {"SummaryAfterPause", "SummaryInMessagePause", "StopWhileCounting",
@@ -128,6 +129,73 @@ INSTANTIATE_TEST_SUITE_P(Roads, ScenarioEndedEarly,
                                     std::to_string(std::get<1>(info.param) + 1) +
                                     (std::get<2>(info.param) ? "_continued" : "_first_pass");
                          });
+
+// Where a series or run was stopped before a pass is continued from its first row.
+struct PassCase {
+    const char *name;
+    int runs;        // runs of a series of three started before the stop (1: a single run)
+    bool stopInWait; // stopped in the series' wait after its last run, else while a row counts down
+};
+
+void PrintTo(const PassCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class ScenarioContinuedPass : public ScenarioThreeRows, public testing::WithParamInterface<PassCase> {};
+
+// A pass continued after the main window's Stop ended the run or its series is a pass of that run: its
+// entries' header in the contents, its pages and its summary carry the run's number.
+TEST_P(ScenarioContinuedPass, KeepsTheNumberOfTheRunItContinues) {
+    const PassCase &c = GetParam();
+    if (c.runs > 1 || c.stopInWait) {
+        form->N2Click();
+        CurrentScenario->RepeatCount = 3;
+        CurrentScenario->RepeatInterval = 600;
+    }
+    form->Tlb_StartClick();
+    for (int run = 1; run < c.runs; ++run) {
+        for (int row = 0; row < 3; ++row)
+            MeasureRow();
+        ASSERT_EQ(ScenarioRunState().Phase, ScenarioPhase::SeriesWait);
+        clock->Advance(uint32_t(CurrentScenario->RunStartTick - int32_t(GetTickCount())) + 1000);
+        form->Timer1Timer();
+        ASSERT_EQ(CurrentScenario->RepeatNumber, run + 1);
+    }
+    if (c.stopInWait) {
+        for (int row = 0; row < 3; ++row)
+            MeasureRow();
+        ASSERT_EQ(ScenarioRunState().Phase, ScenarioPhase::SeriesWait);
+    } else {
+        MeasureRow();
+        CountDown();
+    }
+    form->MeasurementStopped();
+    ASSERT_EQ(ScenarioRunState().Phase, ScenarioPhase::Finished);
+    ASSERT_EQ(filings, 1);
+
+    ContinueFromTheFirstRow();
+    for (int row = 0; row < 3; ++row)
+        MeasureRow();
+    ASSERT_EQ(ScenarioRunState().Phase, ScenarioPhase::Finished);
+    ASSERT_EQ(filings, 2);
+    const QString pass = QStringLiteral("run №000") + QString::number(c.runs);
+    for (const int page : {ContentsPage, DataPage}) {
+        const QString filed = FiledPage(page);
+        EXPECT_TRUE(filed.contains(pass)) << page << ": " << filed.toStdString();
+        EXPECT_FALSE(filed.contains(QStringLiteral("№0000"))) << page;
+    }
+    EXPECT_TRUE(FiledPage(DataPage).contains(QStringLiteral("<NOBR>Итог</NOBR>: <NOBR>") + pass))
+        << "the summary's heading";
+}
+
+const PassCase PassCases[] = {
+    {"stopped_in_a_row", 1, false},
+    {"stopped_in_a_row_of_run_2", 2, false},
+    {"stopped_in_the_wait_after_run_2", 2, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Stops, ScenarioContinuedPass, testing::ValuesIn(PassCases),
+                         [](const testing::TestParamInfo<PassCase> &info) { return std::string(info.param.name); });
 
 // A file of a run's results opens with the summary of the run it holds: done, ended before its last row,
 // or no run at all.

@@ -646,10 +646,15 @@ TEST_P(ScenarioRunTable, EveryEventInEveryStateKeepsTheRules) {
     const bool starts = ((event == Event::Start || event == Event::StartScn) && expected == R && !UnderWay(from)) ||
                         ((event == Event::RepeatDue || event == Event::RepeatDueUnderABox) && from == From::SeriesWait);
     if (form && CurrentScenario) {
+        // A Start whose measurement did not start has numbered its run all the same, and every end keeps
+        // the number of the run it ended: a pass continued afterwards is a pass of that run.
+        const bool numbered = event == Event::StartFailed && !UnderWay(from);
         if (starts) {
             EXPECT_EQ(CurrentScenario->RepeatNumber,
                       event == Event::Start || event == Event::StartScn ? 1 : runBefore + 1);
             EXPECT_EQ(CurrentScenario->CurrentRow, 0);
+        } else if (numbered) {
+            EXPECT_EQ(CurrentScenario->RepeatNumber, 1);
         } else {
             EXPECT_TRUE(CurrentScenario->RepeatNumber == runBefore || CurrentScenario->RepeatNumber == 0)
                 << "run " << CurrentScenario->RepeatNumber << " after run " << runBefore;
