@@ -3,6 +3,7 @@
 #include "chart/Chart.h"
 #include "chart/ChartlibChartDialogs.h"
 #include "chartlib/Chartlib.h"
+#include "platform/FileFailure.h"
 #include "platform/ProgramDir.h"
 
 #include <QFileInfo>
@@ -40,6 +41,10 @@ void SaveChartPicture(QWidget *window, TChart &chart) {
             ShowCannotOpen(fileName);
         return;
     }
+    // A name the dialog did not give a picture's extension (an answer standing in for it) is told, not
+    // passed over as if it were written.
+    ShowFileFailure(QStringLiteral("Рисунок записывается только в файлы .jpg, .bmp, .emf и .wmf; не записан файл"),
+                    fileName, 0);
 }
 
 void CopyChartToClipboard(TChart &chart) {

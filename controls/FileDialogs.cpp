@@ -114,6 +114,46 @@ bool UnderKernelRoot(const QString &absolute) {
     return false;
 }
 
+// True for the program folder and the folders in it, however the path is spelt.
+bool InProgramFolder(const QString &folder) {
+    const QString program = QDir::cleanPath(ProgramDir());
+    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    return clean == program || clean.startsWith(program + u'/');
+}
+
+// The patterns of a filter "Name (*.a *.b)" (or "*.a;*.b" without a name).
+QStringList FilterPatterns(const QString &nameFilter) {
+    static const QRegularExpression trailing(QStringLiteral("\\(([^()]*)\\)\\s*$"));
+    static const QRegularExpression separators(QStringLiteral("[\\s;]+"));
+    const QRegularExpressionMatch match = trailing.match(nameFilter);
+    return (match.hasMatch() ? match.captured(1) : nameFilter).split(separators, Qt::SkipEmptyParts);
+}
+
+// `path` as a save dialog takes it: with ".suffix" added when its name matches neither the chosen type
+// nor a type of the dialog's that names an extension (all files, "*", is a type only when chosen); as it
+// is without a suffix to add.
+QString WithTypeExtension(const QString &path, const QStringList &nameFilters, const QString &chosen,
+                          const QString &suffix) {
+    const QString name = QFileInfo(path).fileName();
+    if (name.isEmpty() || suffix.isEmpty())
+        return path;
+    const auto matches = [&name](const QString &filter, bool anyPattern) {
+        for (const QString &pattern : FilterPatterns(filter)) {
+            const QRegularExpression wildcard(QRegularExpression::wildcardToRegularExpression(pattern),
+                                              QRegularExpression::CaseInsensitiveOption);
+            if ((anyPattern || !DefaultSuffix(pattern).isEmpty()) && wildcard.match(name).hasMatch())
+                return true;
+        }
+        return false;
+    };
+    if (matches(chosen, true))
+        return path;
+    for (const QString &filter : nameFilters)
+        if (matches(filter, false))
+            return path;
+    return path + u'.' + suffix;
+}
+
 // The extension of a bare name follows the type the user has chosen; a type without one leaves the
 // caller's default.
 void FollowChosenType(QFileDialog &dialog) {
@@ -129,11 +169,7 @@ void FollowChosenType(QFileDialog &dialog) {
 } // namespace
 
 QString FilterSuffix(const QString &nameFilter) {
-    static const QRegularExpression trailing(QStringLiteral("\\(([^()]*)\\)\\s*$"));
-    static const QRegularExpression separators(QStringLiteral("[\\s;]+"));
-    const QRegularExpressionMatch match = trailing.match(nameFilter);
-    const QStringList patterns =
-        (match.hasMatch() ? match.captured(1) : nameFilter).split(separators, Qt::SkipEmptyParts);
+    const QStringList patterns = FilterPatterns(nameFilter);
     return patterns.isEmpty() ? QString() : DefaultSuffix(patterns.constFirst());
 }
 
@@ -150,10 +186,23 @@ bool InKernelFolder(const QString &path) {
 }
 
 QString DialogStart(const QString &start) {
-    if (!InKernelFolder(start))
-        return start;
     const QFileInfo info(start);
-    return ProgramDir() + (start.endsWith(u'/') || info.isDir() ? QString() : info.fileName());
+    const bool folderOnly = start.endsWith(u'/') || info.isDir();
+    const QString fileName = folderOnly ? QString() : info.fileName();
+    if (InKernelFolder(start))
+        return ProgramDir() + fileName;
+    // Qt's dialog asked to start in a folder that is not there starts in the folder it showed last, which
+    // may hold another kind of file (a table saved among the masks): the program's own folder is made, and
+    // any other starts in the nearest folder of its path that is there.
+    const QString folder = QDir::cleanPath(folderOnly ? info.absoluteFilePath() : info.absolutePath());
+    if (start.isEmpty() || QFileInfo(folder).isDir())
+        return start;
+    if (InProgramFolder(folder) && QDir().mkpath(folder))
+        return start;
+    QString nearest = folder;
+    while (!QFileInfo(nearest).isDir() && nearest != QLatin1String("/"))
+        nearest = QFileInfo(nearest).path();
+    return (nearest.endsWith(u'/') ? nearest : nearest + u'/') + fileName;
 }
 
 void SetProgramFileTypes(QHash<QString, QString> names) {
@@ -230,9 +279,31 @@ QStringList ChooseOpenFiles(QWidget *parent, const QString &title, const QString
     return ChooseExisting(parent, title, start, filters, defaultExtension, QFileDialog::ExistingFiles);
 }
 
+namespace {
+
+// A name typed with a dot of its own ("line 12.5", "graph.png") has an extension none of the dialog's types
+// has: it takes the chosen type's extension as a bare name does, so that what is written is what the user
+// chose, and the dialog's own question about overwriting asks about that name.
+class SaveFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (files.size() == 1 && !QFileInfo(files.constFirst()).isDir())
+            if (const QString named =
+                    WithTypeExtension(files.constFirst(), nameFilters(), selectedNameFilter(), defaultSuffix());
+                named != files.constFirst())
+                selectFile(named);
+        QFileDialog::accept();
+    }
+};
+
+} // namespace
+
 QString ChooseSaveFile(QWidget *parent, const QString &title, const QString &start, const QString &filters,
                        const QString &defaultExtension, bool confirmOverwrite) {
-    QFileDialog dialog(parent, title, DialogStart(start), filters);
+    SaveFileDialog dialog(parent, title, DialogStart(start), filters);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(DefaultSuffix(defaultExtension));
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);

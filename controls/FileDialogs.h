@@ -17,7 +17,8 @@ QStringList CleanFileFilters(const QStringList &filters);
 
 // Runs a dialog made by the caller as described above; the dialog's result code. In a save dialog a name
 // typed without an extension takes the extension of the file type chosen at that moment (the first
-// pattern of its filter), or the dialog's default one where that type names none ("*", "*.*").
+// pattern of its filter), or the dialog's default one where that type names none ("*", "*.*"); so does,
+// in ChooseSaveFile's dialog, a name whose extension none of the dialog's types has.
 int ExecFileDialog(QFileDialog &dialog);
 
 // The extension the first pattern of a filter "Name (*.a *.b)" gives a bare name, as DefaultSuffix reads it.
@@ -28,7 +29,9 @@ QString FilterSuffix(const QString &nameFilter);
 bool InKernelFolder(const QString &path);
 
 // Where a dialog asked to start at `start` (a folder, or a folder and a file name) starts: there, or in the
-// program folder with the same file name when `start` lies in the kernel's folders. (A folder kept from
+// program folder with the same file name when `start` lies in the kernel's folders. A folder that is not
+// there is made when it lies in the program folder; elsewhere, or where it cannot be made, the dialog
+// starts in the nearest folder of its path that is there, with the same file name. (A folder kept from
 // an earlier run is checked when it is read, and gives way to the program's own folder for its kind.)
 QString DialogStart(const QString &start);
 
@@ -43,7 +46,8 @@ QString DefaultSuffix(const QString &defaultExtension);
 // As QFileDialog's static functions; `filters` are separated by ";;". Empty when cancelled. A name typed
 // without an extension gets `defaultExtension` ("*.cfg" and the like; none when empty): the dialog looks
 // for that file, offers Open for it and returns it. A save dialog gives it the chosen type's extension
-// instead (ExecFileDialog). A start in the kernel's folders starts in the program folder (DialogStart).
+// instead (ExecFileDialog), and adds that extension to a name whose own extension no type of the dialog has. A start in
+// the kernel's folders starts in the program folder (DialogStart).
 QString ChooseOpenFile(QWidget *parent, const QString &title, const QString &start, const QString &filters,
                        const QString &defaultExtension = QString());
 QStringList ChooseOpenFiles(QWidget *parent, const QString &title, const QString &start, const QString &filters,

@@ -268,7 +268,9 @@ public:
     QWidget *ShowBaseParWindow();
     QWidget *ShowTimeDiagramWindow();
     QWidget *ShowTextMessageWindow();
-    void AddWindowMenuItem(QWidget *window, int index);
+    // Places `window` as a child of the MDI area with its item in the Window menu: the frame and the item
+    // go with the window, whatever closes it.
+    QMdiSubWindow *PlaceChildWindow(QWidget *window, int tag);
     void RemoveWindowMenuItem(QWidget *window);
     void UpdateWindowMenuCaption(QWidget *window);
     bool MenuSetCheck(QMenu *menu);

@@ -18,6 +18,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
@@ -353,6 +354,28 @@ bool TMainForm::MenuSetCheck(QMenu *menu) {
     return false;
 }
 
+namespace {
+
+// The frame of a child window of the area, closed and deleted with it. It also goes with a window that was
+// closed or deleted by itself rather than through its frame, which would leave an empty frame behind; the
+// frame's own destructor lets go of the window before Qt's deletes the window as the frame's child.
+class TChildFrame : public QMdiSubWindow {
+public:
+    explicit TChildFrame(QWidget *window) {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setWidget(window);
+        windowGone_ = connect(window, &QObject::destroyed, this, &QObject::deleteLater);
+    }
+    ~TChildFrame() override { disconnect(windowGone_); }
+    TChildFrame(const TChildFrame &) = delete;
+    TChildFrame &operator=(const TChildFrame &) = delete;
+
+private:
+    QMetaObject::Connection windowGone_;
+};
+
+} // namespace
+
 QMdiSubWindow *TMainForm::SubWindowOf(QWidget *window) const {
     for (QWidget *w = window; w; w = w->parentWidget())
         if (auto *sub = qobject_cast<QMdiSubWindow *>(w))
@@ -391,19 +414,7 @@ QWidget *TMainForm::ShowRegistryWindow(QPointer<QWidget> &slot, const WindowFact
         return nullptr;
     slot = window;
     SetWindowTag(window, tag);
-    QMdiSubWindow *sub = MdiArea->addSubWindow(window);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    AddWindowMenuItem(window, tag - 1);
-    // The window's item goes with it; bound to the menu, so that nothing runs once the menu is gone.
-    connect(window, &QObject::destroyed, Menu_Window, [menu = Menu_Window, tag] {
-        const QList<QAction *> items = menu->actions().mid(FirstWindowItem);
-        for (QAction *item : items)
-            if (item->property("Tag").toInt() == tag) {
-                menu->removeAction(item);
-                item->deleteLater();
-                return;
-            }
-    });
+    QMdiSubWindow *sub = PlaceChildWindow(window, tag);
     // A window without a stored placement opens at a size that shows its contents; a stored placement,
     // restored when the window is shown, replaces it.
     sub->resize(std::max(sub->sizeHint().width(), MdiArea->width() / 2),
@@ -450,9 +461,13 @@ QList<QAction *> TMainForm::WindowMenuItems() const {
     return Menu_Window->actions().mid(FirstWindowItem);
 }
 
-void TMainForm::AddWindowMenuItem(QWidget *window, int index) {
+QMdiSubWindow *TMainForm::PlaceChildWindow(QWidget *window, int tag) {
+    QMdiSubWindow *sub = MdiArea->addSubWindow(new TChildFrame(window));
     QAction *item = Menu_Window->addAction(window->windowTitle());
-    item->setProperty("Tag", index + 1);
+    item->setProperty("Tag", tag);
+    // The item goes with its window; bound to the menu, so that nothing runs once the menu is gone.
+    connect(window, &QObject::destroyed, Menu_Window, [item = QPointer<QAction>(item)] { delete item.data(); });
+    return sub;
 }
 
 void TMainForm::RemoveWindowMenuItem(QWidget *window) {

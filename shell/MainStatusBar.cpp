@@ -1,5 +1,6 @@
 #include "shell/Main.h"
 
+#include "controls/FormHelpers.h"
 #include "engine/EngineBuffers.h"
 #include "engine/MeterRange.h"
 #include "engine/TimeSeries.h"
@@ -181,7 +182,7 @@ void TMainForm::RebindGraphWindows(bool newXRange) {
 void TMainForm::ClosePointValueWindows() {
     for (QPointer<QWidget> &window : ScaleLabelWindows)
         if (window && !window->property("Pinned").toBool())
-            window->close();
+            CloseWindowFrame(window);
 }
 
 void TMainForm::RegisterInterlockTargets() {

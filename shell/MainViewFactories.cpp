@@ -19,7 +19,6 @@
 
 #include <QCoreApplication>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 
 namespace {
 
@@ -36,9 +35,7 @@ void InstallValueWindows() {
             window->show();
             return;
         }
-        QMdiSubWindow *sub = MainForm->MdiArea->addSubWindow(window);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        MainForm->AddWindowMenuItem(window, tag - 1);
+        MainForm->PlaceChildWindow(window, tag);
         BringFormToFront(window);
     };
     ScaleLabelHost.RemoveWindowMenuItem = [](QWidget *window) {

@@ -1,6 +1,7 @@
 #include "views/Scalelabel.h"
 
 #include "chartlib/Chartlib.h"
+#include "controls/FormHelpers.h"
 #include "controls/Placemnt.h"
 #include "controls/WindowPlacement.h"
 #include "engine/EngineBuffers.h"
@@ -305,7 +306,7 @@ void CloseParamScaleLabels(const uint8_t *key) {
     for (QPointer<QWidget> &slot : ScaleLabelWindows)
         if (auto *window = qobject_cast<TFormScaleLabel *>(slot.data()); window && window->Key == key) {
             window->Key = nullptr;
-            window->close();
+            CloseWindowFrame(window);
         }
 }
 
@@ -313,5 +314,5 @@ void ClosePointScaleLabels(int16_t graphKind) {
     for (QPointer<QWidget> &slot : ScaleLabelWindows)
         if (auto *window = qobject_cast<TFormScaleLabel *>(slot.data());
             window && !window->Key && window->FormIndexPar == graphKind)
-            window->close();
+            CloseWindowFrame(window);
 }

@@ -336,6 +336,7 @@ TEST_F(ChartlibChart, EveryPictureFormatIsWrittenWhateverTheCaseOfItsExtension) 
     EXPECT_EQ(lastFunction, 0u);
 }
 
+// A name of no picture type is told and writes nothing, as a failed write does; a cancel writes nothing.
 TEST_F(ChartlibChart, OtherExtensionsCancelAndFailuresWriteNothing) {
     std::vector<bool> pauses;
     SetPauseHandler([&pauses](bool on) { pauses.push_back(on); });
@@ -348,7 +349,9 @@ TEST_F(ChartlibChart, OtherExtensionsCancelAndFailuresWriteNothing) {
     SetPauseHandler({});
     EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
-    EXPECT_TRUE(messages.empty());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.endsWith(QStringLiteral(" ") + dir.path("f.png"))) << messages[0].text.toStdString();
+    messages.clear();
 
     chosen = {dir.path("missing/g.jpg")};
     SaveChartPicture(&window, *chart);

@@ -73,6 +73,35 @@ TEST_F(SaveDialogTypes, ThePictureTypeChosenNamesAndDecidesThePicture) {
     EXPECT_EQ(Files(QStringLiteral("Picture")).size(), 4);
 }
 
+// A name with a dot of its own typed into the real dialog takes the chosen type's extension; a name of no
+// picture type, as an answer standing in for the dialog may give, is told and writes nothing.
+TEST_F(SaveDialogTypes, APictureNameWithADotOfItsOwnIsWrittenOrTold) {
+    TChart chart;
+    chart.resize(320, 240);
+    chart.show();
+    chart.Repaint();
+    QDir().mkpath(dir.path(QStringLiteral("Picture")));
+    for (const char *typed : {"line 12.5", "graph.png"}) {
+        FileDialogUser user({QString::fromLatin1(typed)}, {}, {QStringLiteral("*.bmp")});
+        SaveChartPicture(&window, chart);
+        EXPECT_EQ(user.offered, 1) << typed;
+        EXPECT_TRUE(
+            dir.read(QStringLiteral("Picture/") + QString::fromLatin1(typed) + QStringLiteral(".bmp")).startsWith("BM"))
+            << typed;
+    }
+    EXPECT_EQ(Files(QStringLiteral("Picture")).size(), 2);
+    EXPECT_TRUE(messages.empty());
+
+    const QString png = dir.path(QStringLiteral("Picture/other.png"));
+    SetChartDialogs({[&png](QWidget *, const TSaveDialogRequest &) { return png; }, {}, {}});
+    SaveChartPicture(&window, chart);
+    SetChartDialogs({});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.contains(png)) << messages[0].text.toStdString();
+    EXPECT_EQ(messages[0].icon, MsgIcon::Warning);
+    EXPECT_EQ(Files(QStringLiteral("Picture")).size(), 2);
+}
+
 TEST_F(SaveDialogTypes, TheTableTypeChosenNamesAndDecidesTheTable) {
     QTableWidget grid(2, 2, &window);
     const QString cells[] = {QStringLiteral("Частота"), QStringLiteral("Уровень"), QStringLiteral("1000"),

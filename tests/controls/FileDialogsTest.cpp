@@ -152,7 +152,13 @@ TEST(FileDialogs, ATypedNameWithoutExtensionTakesTheDefaultOne) {
              return ChooseSaveFile(nullptr, {}, folder, QStringLiteral("Сценарии (*.scn)"), QStringLiteral("*.scn"),
                                    false);
          },
-         "a.b", "a.b"},
+         "a.b.scn", "a.b.scn"},
+        {"save, an extension of no type",
+         [&] {
+             return ChooseSaveFile(nullptr, {}, folder, QStringLiteral("Сценарии (*.scn)"), QStringLiteral("*.scn"),
+                                   false);
+         },
+         "a.b", "a.b.scn"},
     };
     for (const auto &c : cases) {
         const FileDialogUser user({QString::fromLatin1(c.typed)});
@@ -208,10 +214,18 @@ TEST(FileDialogs, TheChosenTypeGivesABareNameItsExtension) {
         const char *type, *typed, *chosen;
         const char *defaultExtension;
     } cases[] = {
-        {"", "tbl", "tbl.txt", "txt"},           {"*.txt", "tbl", "tbl.txt", "txt"},
-        {"*.html", "tbl", "tbl.html", "txt"},    {"*.html", "tbl", "tbl.html", ""},
-        {"(*)", "tbl", "tbl.txt", "txt"},        {"(*)", "tbl", "tbl", ""},
+        {"", "tbl", "tbl.txt", "txt"},
+        {"*.txt", "tbl", "tbl.txt", "txt"},
+        {"*.html", "tbl", "tbl.html", "txt"},
+        {"*.html", "tbl", "tbl.html", ""},
+        {"(*)", "tbl", "tbl.txt", "txt"},
+        {"(*)", "tbl", "tbl", ""},
         {"*.html", "tbl.txt", "tbl.txt", "txt"},
+        {"*.html", "TBL.TXT", "TBL.TXT", "txt"},
+        // A dot of the name's own is no extension of the dialog's types: the chosen type's is added.
+        {"*.html", "line 12.5", "line 12.5.html", "txt"},
+        {"", "graph.png", "graph.png.txt", "txt"},
+        {"(*)", "graph.png", "graph.png", "txt"},
     };
     for (const auto &c : cases) {
         const QString name = QString::fromUtf8(c.type) + QStringLiteral(" ") + QString::fromLatin1(c.typed);
@@ -289,6 +303,45 @@ TEST(FileDialogs, ADialogAskedToStartInAKernelFolderStartsElsewhere) {
         EXPECT_EQ(shown, program) << c.name;
         EXPECT_EQ(proposed, QString::fromLatin1(c.proposed)) << c.name;
     }
+}
+
+// A dialog asked to start in a folder that is not there yet would start where Qt's dialog was last, in
+// another kind's folder: the program's own folder is made, and another starts in the nearest folder there.
+TEST(FileDialogs, ADialogStartsInItsOwnFolderThoughItIsNotThereYet) {
+    TempProgramDir dir;
+    TempProgramDir outside;
+    const QString program = QFileInfo(dir.path(QStringLiteral("x"))).absolutePath() + u'/';
+    const QString elsewhere = QFileInfo(outside.path(QStringLiteral("x"))).absolutePath() + u'/';
+    qputenv("R9_PROGRAM_DIR", program.toLocal8Bit());
+    QDir().mkpath(program + QStringLiteral("Masks"));
+    dir.write(QStringLiteral("Masks/m.9sf"), "x");
+    const struct {
+        QString start, shown, proposed;
+    } cases[] = {
+        {program + QStringLiteral("Report/Protocol/Результаты"), program + QStringLiteral("Report/Protocol"),
+         QStringLiteral("Результаты")},
+        {program + QStringLiteral("Picture/"), program + QStringLiteral("Picture"), QString()},
+        {elsewhere + QStringLiteral("gone/stick/t1"), elsewhere.chopped(1), QStringLiteral("t1")},
+    };
+    for (const auto &c : cases) {
+        // The last folder Qt's dialog showed is the masks'.
+        {
+            const FileDialogUser masks({QStringLiteral("m.9sf")});
+            ASSERT_EQ(ChooseOpenFile(nullptr, {}, program + QStringLiteral("Masks/"), {}),
+                      program + QStringLiteral("Masks/m.9sf"));
+        }
+        QString shown, proposed;
+        FileDialogUser user({QStringLiteral("t1")}, [&](QFileDialog &dialog) {
+            shown = dialog.directory().absolutePath();
+            proposed = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+        });
+        EXPECT_EQ(ChooseSaveFile(nullptr, {}, c.start, QStringLiteral("Текстовый файл (*.txt)"), "txt"),
+                  c.shown + QStringLiteral("/t1.txt"))
+            << c.start.toStdString();
+        EXPECT_EQ(shown, c.shown) << c.start.toStdString();
+        EXPECT_EQ(proposed, c.proposed) << c.start.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(elsewhere + QStringLiteral("gone"))) << "no folder made outside the program's";
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -245,16 +246,20 @@ TEST_F(MaskEditor, RowsAreAddedBelowAndDeleted) {
     EXPECT_EQ(editor->GridModified, 1);
 }
 
-// Qt's real "Сохранить как" dialog offers the kind's type, which gives a bare name its extension.
+// Qt's real "Сохранить как" dialog offers the kind's type, which gives its extension to a bare name and to
+// a name with a dot of its own.
 TEST_F(MaskEditor, TheRealSaveDialogNamesTheFileByTheKind) {
     ChooseKind(AfcKind);
     Fill({{"0", "-1"}, {"5000", "3"}});
     editor->AskSaveFileName = {};
-    FileDialogUser user({QStringLiteral("afc")});
-    ASSERT_TRUE(editor->SaveMaskFileAs());
-    EXPECT_EQ(user.offered, 1);
-    EXPECT_EQ(user.typeBox, QStringList{QStringLiteral("АЧХ,дБ (*.9af)")});
-    EXPECT_EQ(dir.read(QStringLiteral("afc.9af")), "0   -1\r\n5000   3\r\n");
+    for (const char *typed : {"afc", "line 12.5"}) {
+        FileDialogUser user({QString::fromLatin1(typed)});
+        ASSERT_TRUE(editor->SaveMaskFileAs()) << typed;
+        EXPECT_EQ(user.offered, 1);
+        EXPECT_EQ(user.typeBox, QStringList{QStringLiteral("АЧХ,дБ (*.9af)")});
+        EXPECT_EQ(dir.read(QString::fromLatin1(typed) + QStringLiteral(".9af")), "0   -1\r\n5000   3\r\n") << typed;
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.path(QStringLiteral("line 12.5"))));
 }
 
 // A user at the program's real message boxes while this object lives: each box that opens is answered

@@ -161,13 +161,20 @@ TEST_F(SetMaskDialog, SavedSetHoldsTheCombinedPointsAndOverwritingIsAsked) {
 // mask folder as it was.
 TEST_F(SetMaskDialog, TheRealDialogNamesTheSetAndAFailedWriteKeepsTheFolder) {
     QTest::mouseClick(dialog->IncAllBtn, Qt::LeftButton);
-    {
-        FileDialogUser user({QStringLiteral("combined")});
-        dialog->Button1Click();
-        EXPECT_EQ(user.offered, 1);
-        EXPECT_EQ(user.typeBox, QStringList{QStringLiteral("Файлы (*.9sf)")});
+    // A name with a dot of its own takes the type's extension as a bare one does.
+    for (const char *typed : {"combined", "line 12.5"}) {
+        {
+            FileDialogUser user({QString::fromLatin1(typed)});
+            dialog->Button1Click();
+            EXPECT_EQ(user.offered, 1);
+            EXPECT_EQ(user.typeBox, QStringList{QStringLiteral("Файлы (*.9sf)")});
+        }
+        EXPECT_EQ(
+            ReadMaskPoints(dir.path(QStringLiteral("Masks/") + QString::fromLatin1(typed) + QStringLiteral(".9sf")))
+                .Points.size(),
+            2u)
+            << typed;
     }
-    EXPECT_EQ(ReadMaskPoints(dir.path(QStringLiteral("Masks/combined.9sf"))).Points.size(), 2u);
 
     const QString before = folder;
     dialog->AskSaveFileName = [this](QWidget *, const QString &, const QString &) {
