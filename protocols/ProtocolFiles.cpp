@@ -648,13 +648,16 @@ bool AskProtocolDialog(int mode) {
     return ok;
 }
 
-TProtocolEntryHold::TProtocolEntryHold() {
-    ownAnchors.insert(ToCp1251(ProtocolPageStamp));
+TProtocolEntryHold::TProtocolEntryHold() : anchor_(ToCp1251(ProtocolPageStamp)) {
     ++onHold;
     ++entriesWritten;
 }
 
 TProtocolEntryHold::~TProtocolEntryHold() {
+    // Taken back whole, or never written (its names not chosen: the anchor then is not even checked), the
+    // entry leaves nothing under its anchor.
+    if (stands_ || ProtocolHoldsTornEntry)
+        ownAnchors.insert(anchor_);
     --entriesWritten;
     --onHold;
     AddKeptEntries();

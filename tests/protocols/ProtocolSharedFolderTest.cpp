@@ -185,6 +185,111 @@ TEST_F(ProtocolEntryTest, AnEntrysPictureNeverReplacesAFileUnderItsName) {
 
 namespace {
 
+// Another program folder's run (instance 1 there too) writes one entry of 10:22:05 with a picture into the
+// batch result folder, and leaves its protocol open there for its own filing.
+void OtherProgramsEntry(const QString &program, const QString &results) {
+    QDir().mkpath(program);
+    const QString go = program + QStringLiteral("go");
+    QFile(go).open(QIODevice::WriteOnly);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("R9_PROGRAM_DIR"), program);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QStringLiteral(R9_PROTOCOL_KILL_CHILD),
+                {QStringLiteral("batch-entries"), results, QStringLiteral("1"), QStringLiteral("1"), go});
+    ASSERT_TRUE(child.waitForFinished(180000));
+    ASSERT_EQ(child.exitCode(), 0) << "the other program's entry stands";
+}
+
+// The page stands as a link to its own bytes while it lives: the program refuses to read or write it.
+class RefusedPage {
+public:
+    explicit RefusedPage(const QString &path) : path_(path) {
+        EXPECT_TRUE(QFile::rename(path_, path_ + QStringLiteral(".kept")));
+        EXPECT_TRUE(QFile::link(path_ + QStringLiteral(".kept"), path_));
+    }
+    ~RefusedPage() {
+        QFile::remove(path_);
+        QFile::rename(path_ + QStringLiteral(".kept"), path_);
+    }
+    RefusedPage(const RefusedPage &) = delete;
+    RefusedPage &operator=(const RefusedPage &) = delete;
+
+private:
+    QString path_;
+};
+
+} // namespace
+
+// An entry refused before it is written (here a page it reads or writes refused; a full disk or a lock not had
+// refuse it as well) leaves nothing under its anchor: another program folder's protocol of that second in the
+// same batch result folder, open there before the refused entry (whose anchor then was never checked) or begun
+// after it under that anchor, keeps its comment fields for its own filing. This run's filing fills only the
+// fields of the entries it wrote.
+TEST_F(ProtocolEntryTest, ARefusedEntrysAnchorNeverMakesAnotherProgramsProtocolThisRunsOwn) {
+    struct Case {
+        const char *refused;
+        const char *page; // refused while the entry is made
+        bool otherFirst;  // the other program's protocol of that second is open before the refused entry
+    };
+    const Case cases[] = {
+        {"the contents page, read for a free anchor, the other protocol open before", "cnt1_1.html", true},
+        {"the contents page, read for a free anchor, the other protocol begun after", "cnt1_1.html", false},
+        {"the data page the entry appends to, the other protocol begun after", "150313 102201 _data_1.html", false},
+    };
+    // The field after the anchor's heading, which begins with the entry's time.
+    const auto fieldAfter = [](const QString &page, const QString &anchor, const QString &time) {
+        const qsizetype at = page.indexOf(QStringLiteral("<A NAME=\"") + anchor + '"');
+        const qsizetype start = at < 0 ? -1 : page.indexOf(time + u' ', at);
+        return start < 0 ? QString() : page.mid(start + time.size() + 1, ProtocolCommentFieldSize);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.refused);
+        ResetProtocol();
+        QDir(dir.path()).removeRecursively();
+        const QString results = dir.path(QStringLiteral("results/"));
+        const QString other = dir.path(QStringLiteral("other/"));
+        QDir().mkpath(results);
+        {
+            const BatchControlForTest batch(dir.path(QStringLiteral("none.lst")), results);
+            EntryWithPicture(March15(10, 22, 1));
+            ASSERT_EQ(ProtocolState, 1);
+            if (c.otherFirst)
+                OtherProgramsEntry(other, results);
+            {
+                const RefusedPage refused(results + QLatin1String(c.page));
+                TProtocolSnapshot holder;
+                ReadyWithPicture(March15(10, 22, 5), holder);
+                AddProtocolEntry(0, holder, 0, {});
+                EXPECT_EQ(holder.HasData, 1) << "refused, the results stay ready";
+            }
+            // Under batch control the messages are lines of the batch log.
+            const QString log = FromCp1251(dir.read(QStringLiteral("R9_307.msg")));
+            EXPECT_EQ(log.count(QStringLiteral("Не могу открыть файл")), 1) << log.toStdString();
+            EXPECT_TRUE(log.contains(QStringLiteral("Не могу открыть файл ") + results + QLatin1String(c.page)))
+                << log.toStdString();
+            if (!c.otherFirst)
+                OtherProgramsEntry(other, results);
+            ProtocolComment = QStringLiteral("Кабель 3, пара 2");
+            CloseProtocol(false);
+            EXPECT_EQ(ProtocolState, 0);
+        }
+        for (const char *page : {"cnt0_1.html", "cnt1_1.html"}) {
+            SCOPED_TRACE(page);
+            const QString text = Text(results + QLatin1String(page));
+            EXPECT_EQ(fieldAfter(text, QStringLiteral("15.03.13_10:22:01__1"), QStringLiteral("10:22:01")),
+                      CommentFieldText(QStringLiteral("Кабель 3, пара 2")));
+            EXPECT_EQ(fieldAfter(text, QStringLiteral("15.03.13_10:22:05__1"), QStringLiteral("10:22:05")),
+                      ProtocolCommentField())
+                << "the other program's protocol keeps its field open for its own filing";
+        }
+        ExpectLinksResolve({results});
+    }
+}
+
+namespace {
+
 // The program folder of the protocol's globals and of the children started meanwhile.
 class TProgramFolder {
 public:
