@@ -428,23 +428,54 @@ QString KeptCommentPath() {
     return ReportTempFolder().chopped(1) + QStringLiteral(".comment");
 }
 
-void KeepComment() {
+// 0, or the error number of a keep that could not be written (most often on the full disk that failed the
+// filing): the comment then lives only as long as the program.
+int KeepComment() {
     const QByteArray kept = ProtocolFilePaths[ContentsPage].toUtf8() + '\n' + ProtocolComment.toUtf8();
-    if (PageBytes(KeptCommentPath()) != kept && QDir().mkpath(QFileInfo(KeptCommentPath()).absolutePath()))
-        WriteFileAtomically(KeptCommentPath(), kept, nullptr, TAtomicFile::TNames::Durable);
+    if (PageBytes(KeptCommentPath()) == kept)
+        return 0;
+    errno = 0;
+    if (!QDir().mkpath(QFileInfo(KeptCommentPath()).absolutePath()))
+        return errno ? errno : EIO;
+    int error = 0;
+    if (WriteFileAtomically(KeptCommentPath(), kept, &error, TAtomicFile::TNames::Durable))
+        return 0;
+    return error ? error : EIO;
+}
+
+// A keep that failed, told after the filing's failure, once for one cause as that is: the comment is named, as
+// nothing else holds it should the program be cut off before a filing succeeds.
+QString toldKeep;
+
+void TellCommentNotKept(int error) {
+    const QString cause = error == 0 ? QString() : QString::number(error) + u'|' + ProtocolComment;
+    if (cause == toldKeep)
+        return;
+    toldKeep = cause;
+    if (error == 0)
+        return;
+    ShowCannotOpen(KeptCommentPath(), error);
+    ShowProtocolFileFailure(QStringLiteral("Комментарий протокола \"") + ProtocolComment +
+                            QStringLiteral("\" не сохранен: если работа программы прервется до сохранения "
+                                           "протокола, он будет сохранен без комментария."));
 }
 
 void ForgetKeptComment() {
     QFile::remove(KeptCommentPath());
+    toldKeep.clear();
 }
 
-// The comment kept for the open protocol; empty when none was kept for it.
-QString KeptComment() {
-    const QByteArray kept = PageBytes(KeptCommentPath()).value_or(QByteArray());
-    const qsizetype end = kept.indexOf('\n');
-    if (end < 0 || QString::fromUtf8(kept.left(end)) != ProtocolFilePaths[ContentsPage])
-        return {};
-    return QString::fromUtf8(kept.mid(end + 1));
+// The comment kept for the protocol whose contents page is `contents`; empty when none was kept for it. Nothing,
+// errno telling why, when the keep cannot be read: the user's comment may stand there, and a protocol filed
+// without it would lose it.
+std::optional<QString> KeptComment(const QString &contents) {
+    const std::optional<QByteArray> kept = PageBytes(KeptCommentPath());
+    if (!kept)
+        return std::nullopt;
+    const qsizetype end = kept->indexOf('\n');
+    if (end < 0 || QString::fromUtf8(kept->left(end)) != contents)
+        return QString();
+    return QString::fromUtf8(kept->mid(end + 1));
 }
 
 // A failure the user did not ask for (the retries of a protocol left open: at the next run, while the
@@ -482,8 +513,9 @@ void CloseNow(bool unattended) {
         bool closed = false;
         // Whether it was filed is not known: it stays open, with the comment it was to get, for a later close.
         if (const int error = ContentsTableClosed(closed)) {
-            KeepComment();
+            const int notKept = KeepComment();
             TellFilingFailure({ProtocolFilePaths[ContentsPage], error, {}}, pages, pages, false);
+            TellCommentNotKept(notKept);
             return;
         }
         if (closed) {
@@ -502,7 +534,17 @@ void CloseNow(bool unattended) {
         dirReport = ProgramDir() + (unattended || filedAway ? QStringLiteral("Report/UnsavedProtocol/")
                                                             : QStringLiteral("Report/Remote/"));
         QDir().mkpath(dirReport);
-        ProtocolComment = unattended || filedAway ? KeptComment() : LoadStr(452);
+        if (unattended || filedAway) {
+            const std::optional<QString> kept = KeptComment(ProtocolFilePaths[ContentsPage]);
+            if (!kept) {
+                const int error = errno;
+                TellFilingFailure({KeptCommentPath(), error, {}}, dirReport, pages, false);
+                return;
+            }
+            ProtocolComment = *kept;
+        } else {
+            ProtocolComment = LoadStr(452);
+        }
     } else if (PackageWork) {
         dirReport = ProtocolWorkFolder();
         QDir().mkpath(dirReport);
@@ -521,8 +563,9 @@ void CloseNow(bool unattended) {
     if (filed) {
         TFilingFailure failure;
         if (!FileProtocolOrFail(failure)) {
-            KeepComment();
+            const int notKept = KeepComment();
             TellFilingFailure(failure, dirReport, pages, asked);
+            TellCommentNotKept(notKept);
             return;
         }
         if (filedAway)
@@ -588,12 +631,20 @@ void CloseProtocolLeftIn(const QString &folder) {
             ShowCannotOpen(folder + PageName("cnt1_"), found);
         return;
     }
+    // A comment kept for it that cannot be read leaves it open, as a page that cannot be read does: told, and the
+    // next start looks again.
+    const std::optional<QString> kept = KeptComment(folder + PageName("cnt1_"));
+    if (!kept) {
+        const int error = errno;
+        TellFilingFailure({KeptCommentPath(), error, {}}, folder, folder, false);
+        return;
+    }
     ProtocolFileNames = {PageName("_Start_"), PageName("cnt0_"), PageName("cnt1_"), QString(), QString()};
     for (int page : {FramesetPage, ListPage, ContentsPage})
         ProtocolFilePaths[std::size_t(page)] = folder + ProtocolFileNames[std::size_t(page)];
     ProtocolState = 1;
     ownAnchors.clear();
-    const QString comment = std::exchange(ProtocolComment, KeptComment());
+    const QString comment = std::exchange(ProtocolComment, *kept);
     CloseProtocol(false);
     ProtocolComment = comment;
 }

@@ -380,4 +380,128 @@ TEST_F(ProtocolEntryTest, ABatchFilingThatDoesNotFitChangesNoPage) {
     ExpectLinksResolve({results});
 }
 
+// The comment a failed filing was to give (SAVE_PRT's, or the save dialog's) is kept beside the work folder for
+// the filing that succeeds, after a cut and the next start too. A keep that cannot be written (its folder full or
+// closed to the program as well) is told when it fails, naming the comment and what its loss means; a keep that
+// cannot be read at the start leaves the protocol open, told, for a later start to file under it. Never is the
+// protocol filed under an empty comment in place of the user's without a word: so for a protocol filed in place
+// in the batch result folder and for one filed away from the work folder at the start.
+TEST_F(ProtocolEntryTest, ACommentAFailedFilingKeepsIsFiledAfterACutOrItsLossIsTold) {
+    struct Case {
+        const char *name;
+        bool batch;
+        bool writeFails; // else the keep, written, cannot be read at the start
+    };
+    const Case cases[] = {
+        {"batch result folder, the keep not written", true, true},
+        {"batch result folder, the keep not read", true, false},
+        {"work folder, the keep not written", false, true},
+        {"work folder, the keep not read", false, false},
+    };
+    const QString comment = QStringLiteral("Кабель 3, пара 2");
+    const QString report = dir.path(QStringLiteral("Report"));
+    const QString keep = dir.path(QStringLiteral("Report/Temp1.comment"));
+    // A name refused while the object lives: a link to the file's own bytes (or to nothing where none stands),
+    // which the program never reads or writes through.
+    struct Refused {
+        explicit Refused(const QString &path) : Path(path) {
+            QDir().mkpath(QFileInfo(Path).absolutePath());
+            QFile::rename(Path, Path + QStringLiteral(".kept"));
+            EXPECT_TRUE(QFile::link(Path + QStringLiteral(".kept"), Path));
+        }
+        ~Refused() {
+            QFile::remove(Path);
+            QFile::rename(Path + QStringLiteral(".kept"), Path);
+        }
+        QString Path;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetProtocol();
+        messages.clear();
+        QDir(dir.path()).removeRecursively();
+        const QString results = dir.path(QStringLiteral("results/"));
+        const QString target = dir.path(QStringLiteral("folder/"));
+        QDir().mkpath(results);
+        QDir().mkpath(report);
+        std::optional<BatchControlForTest> batch;
+        if (c.batch)
+            batch.emplace(dir.path(QStringLiteral("none.lst")), results);
+        Entry(March15(10, 22, 5));
+        ASSERT_EQ(ProtocolState, 1);
+        // What was told: the boxes, and under batch control the lines of the batch log.
+        const auto told = [&] {
+            QString text = FromCp1251(dir.read(QStringLiteral("R9_307.msg")));
+            for (const MessageRequest &message : messages)
+                text += message.text + u'\n';
+            return text;
+        };
+        {
+            // The filing fails on a page it may not change; the keep's folder closed to the program, the keep too.
+            const Refused refused((c.batch ? results : target) + QStringLiteral("cnt0_1.html"));
+            if (c.writeFails)
+                ASSERT_EQ(::chmod(QFile::encodeName(report).constData(), 0555), 0);
+            {
+                std::optional<PermissionsEnforced> enforced;
+                if (c.writeFails)
+                    enforced.emplace();
+                if (c.batch) {
+                    ProtocolComment = comment;
+                    CloseProtocol(false);
+                } else {
+                    FileInto(target, comment);
+                }
+            }
+            ::chmod(QFile::encodeName(report).constData(), 0755);
+        }
+        ASSERT_EQ(ProtocolState, 1) << "the filing failed";
+        const QString filing = told();
+        EXPECT_TRUE(filing.contains(QStringLiteral(" не произведено!"))) << filing.toStdString();
+        if (c.writeFails) {
+            EXPECT_TRUE(filing.contains(CannotWrite + u' ' + keep)) << filing.toStdString();
+            EXPECT_TRUE(filing.contains(QStringLiteral("Комментарий протокола \"") + comment +
+                                        QStringLiteral("\" не сохранен")))
+                << filing.toStdString();
+        } else {
+            EXPECT_FALSE(filing.contains(keep)) << filing.toStdString();
+        }
+
+        // Cut off: the next start knows only what is on disk, and begins a log of its own.
+        ResetProtocol();
+        messages.clear();
+        QFile::remove(dir.path(QStringLiteral("R9_307.msg")));
+        const QString filed =
+            c.batch ? results + QStringLiteral("cnt0_1.html") : dir.path(QStringLiteral("Report/UnsavedProtocol/cnt0_1.html"));
+        const auto start = [&] {
+            if (c.batch) {
+                CloseProtocolLeftIn(results);
+            } else {
+                InitProtocolFiles();
+                CloseProtocol(true);
+            }
+        };
+        if (c.writeFails) {
+            start();
+            EXPECT_EQ(ProtocolState, 0);
+            EXPECT_TRUE(Text(filed).contains(CommentFieldText(QString()))) << "filed, the comment's loss told before";
+            continue;
+        }
+        {
+            const Refused unreadable(keep);
+            start();
+            const QString text = told();
+            EXPECT_TRUE(text.contains(CannotWrite + u' ' + keep)) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral(" не произведено!"))) << text.toStdString();
+            EXPECT_TRUE(Text(c.batch ? filed : Work(QStringLiteral("cnt0_1.html"))).contains(ProtocolCommentField()))
+                << "left open";
+        }
+        ResetProtocol();
+        start();
+        EXPECT_EQ(ProtocolState, 0);
+        EXPECT_TRUE(Text(filed).contains(CommentFieldText(comment))) << "filed under the kept comment";
+        EXPECT_FALSE(Text(filed).contains(ProtocolCommentField()));
+        ExpectLinksResolve({QFileInfo(filed).absolutePath()});
+    }
+}
+
 } // namespace
