@@ -306,12 +306,15 @@ std::optional<std::vector<TFiledPage>> FiledPages(const QString &work, bool batc
 
 // A filed protocol whose pages stay in the work folder (they cannot be removed: a folder made read-only
 // meanwhile) is told, and has its contents table closed there, as a filing in place closes it: no start
-// then takes it for a protocol left open and files it a second time.
+// then takes it for a protocol left open and files it a second time. The contents page, which makes a start take
+// the folder for a protocol left open, is looked at by its name: a listing of the folder that fails (taken for an
+// empty folder) cannot hide it.
 void MarkFiledInWorkFolder(const QString &work) {
     const QStringList left = QDir(work).entryList(QDir::Files, QDir::Name);
-    if (!left.isEmpty())
-        ShowCannotRemove(QDir(work).filePath(left.first()));
-    if (QFileInfo::exists(ProtocolFilePaths[ContentsPage]))
+    const bool contentsLeft = QFileInfo::exists(ProtocolFilePaths[ContentsPage]);
+    if (!left.isEmpty() || contentsLeft)
+        ShowCannotRemove(left.isEmpty() ? ProtocolFilePaths[ContentsPage] : QDir(work).filePath(left.first()));
+    if (contentsLeft)
         AppendToProtocolPage(ContentsPage, {QStringLiteral("</table>\n")});
 }
 
@@ -338,10 +341,11 @@ bool FileProtocol(TFilingFailure &failure) {
         ProtocolComment = QStringLiteral(" ");
     // Two copies of the program filing into one folder would each append to the pages the other replaces.
     // Another copy's entry or filing holds the folder a second or two; one that keeps it longer fails this filing,
-    // told, and the protocol stays open for a later one. A folder not there yet is made by the filing unlocked.
+    // told, and the protocol stays open for a later one. A folder not there yet is made by the filing unlocked;
+    // one that cannot be opened for its lock (no rights, an I/O error) fails the filing as well.
     const TFileLock lock(target, TFileLock::Kind::Folder);
-    if (lock.Error() == EWOULDBLOCK) {
-        failure = {target, EWOULDBLOCK, {}};
+    if (lock.Error() != 0 && lock.Error() != ENOENT) {
+        failure = {target, lock.Error(), {}};
         return false;
     }
     TPageReadFailure unread;
@@ -372,7 +376,7 @@ bool FileProtocol(TFilingFailure &failure) {
         failure = {files.FailedPath(), files.FailedError(), files.TakeBack()};
         return false;
     }
-    if (!batch && !QDir(work).entryList(QDir::Files).isEmpty())
+    if (!batch)
         MarkFiledInWorkFolder(work);
     ProtocolState = 0;
     ownAnchors.clear();
@@ -443,13 +447,13 @@ int KeepComment() {
     return error ? error : EIO;
 }
 
-// A keep that failed, told after the filing's failure, once for one cause as that is: the comment is named, as
-// nothing else holds it should the program be cut off before a filing succeeds.
+// A keep that failed, told after the filing's failure and as often as that is: the comment is named, as nothing
+// else holds it should the program be cut off before a filing succeeds.
 QString toldKeep;
 
-void TellCommentNotKept(int error) {
+void TellCommentNotKept(int error, bool asked) {
     const QString cause = error == 0 ? QString() : QString::number(error) + u'|' + ProtocolComment;
-    if (cause == toldKeep)
+    if (!asked && cause == toldKeep)
         return;
     toldKeep = cause;
     if (error == 0)
@@ -515,7 +519,7 @@ void CloseNow(bool unattended) {
         if (const int error = ContentsTableClosed(closed)) {
             const int notKept = KeepComment();
             TellFilingFailure({ProtocolFilePaths[ContentsPage], error, {}}, pages, pages, false);
-            TellCommentNotKept(notKept);
+            TellCommentNotKept(notKept, false);
             return;
         }
         if (closed) {
@@ -565,7 +569,7 @@ void CloseNow(bool unattended) {
         if (!FileProtocolOrFail(failure)) {
             const int notKept = KeepComment();
             TellFilingFailure(failure, dirReport, pages, asked);
-            TellCommentNotKept(notKept);
+            TellCommentNotKept(notKept, asked);
             return;
         }
         if (filedAway)

@@ -168,6 +168,16 @@ TEST_F(ProtocolFilingTest, AFilingThatCannotWriteEveryFileFilesNothing) {
         if (ProtocolState == 0)
             break;
         ++failures;
+        // The comment is kept for a later filing; where the limit leaves the keep no room either, that is told after
+        // the filing's failure.
+        const QString keep = dir.path(QStringLiteral("Report/Temp1.comment"));
+        if (!Read(keep).endsWith(QStringLiteral("второй").toUtf8())) {
+            ASSERT_EQ(messages.size(), 4u);
+            EXPECT_TRUE(messages[2].text.startsWith(CannotWrite + u' ' + keep)) << messages[2].text.toStdString();
+            EXPECT_TRUE(messages[3].text.startsWith(QStringLiteral("Комментарий протокола \"второй\" не сохранен")))
+                << messages[3].text.toStdString();
+            messages.resize(2);
+        }
         ExpectRefused(target, filed, work);
         if (HasFailure())
             return;
@@ -420,6 +430,7 @@ TEST_F(ProtocolEntryTest, ACommentAFailedFilingKeepsIsFiledAfterACutOrItsLossIsT
         ResetProtocol();
         messages.clear();
         QDir(dir.path()).removeRecursively();
+        InitProtocolFiles(); // the run's start: no protocol open
         const QString results = dir.path(QStringLiteral("results/"));
         const QString target = dir.path(QStringLiteral("folder/"));
         QDir().mkpath(results);
@@ -470,8 +481,8 @@ TEST_F(ProtocolEntryTest, ACommentAFailedFilingKeepsIsFiledAfterACutOrItsLossIsT
         ResetProtocol();
         messages.clear();
         QFile::remove(dir.path(QStringLiteral("R9_307.msg")));
-        const QString filed =
-            c.batch ? results + QStringLiteral("cnt0_1.html") : dir.path(QStringLiteral("Report/UnsavedProtocol/cnt0_1.html"));
+        const QString filed = c.batch ? results + QStringLiteral("cnt0_1.html")
+                                      : dir.path(QStringLiteral("Report/UnsavedProtocol/cnt0_1.html"));
         const auto start = [&] {
             if (c.batch) {
                 CloseProtocolLeftIn(results);

@@ -248,6 +248,7 @@ TEST_F(ProtocolEntryTest, ARefusedEntrysAnchorNeverMakesAnotherProgramsProtocolT
         SCOPED_TRACE(c.refused);
         ResetProtocol();
         QDir(dir.path()).removeRecursively();
+        InitProtocolFiles(); // the run's start: no entry of its own yet
         const QString results = dir.path(QStringLiteral("results/"));
         const QString other = dir.path(QStringLiteral("other/"));
         QDir().mkpath(results);
@@ -362,10 +363,10 @@ private:
 // Each read of a page or folder that an entry or a filing makes fails in turn, with no permission and with an
 // I/O error: a read whose page or folder the step's choices need (a free anchor, a new page name, whether a
 // page holds its head, whether a start finds a protocol left open, the comment fields to fill, the anchors to
-// rename, whether the protocol was filed) fails the step, told once, and it is taken back whole; any other
-// leaves the step's outcome as it is with nothing told. No anchor stands twice in a page, and a protocol
-// counted as filed keeps no open comment field. The reads of the journal's own files after the commit (kept
-// copies, the journal itself) are the next start's play-back's to answer for.
+// rename, whether the protocol was filed), and every open of the folder itself, fails the step, told once, and
+// it is taken back whole; any other leaves the step's outcome as it is with nothing told. No anchor stands twice in a
+// page, and a protocol counted as filed keeps no open comment field. The reads of the journal's own files after the
+// commit (kept copies, the journal itself) are the next start's play-back's to answer for.
 TEST_F(ProtocolEntryTest, APageOrFolderThatCannotBeReadFailsTheStepThatNeedsItToldOnce) {
     const auto results = [] { return ProgramDir() + QStringLiteral("results/"); };
     const auto work = [] { return ReportTempFolder(); };
@@ -390,6 +391,11 @@ TEST_F(ProtocolEntryTest, APageOrFolderThatCannotBeReadFailsTheStepThatNeedsItTo
              ResetProtocol();
          },
          false},
+        {"a later entry of a batch protocol (a scenario's next row)",
+         [&] {
+             return QStringList{QStringLiteral("next-entry"), results()};
+         },
+         [&] { return QStringList{results().chopped(1)}; }, [&] { batchEntries({5}, false); }, false},
         {"a filing in place",
          [&] {
              return QStringList{QStringLiteral("batch-close"), results()};
@@ -499,6 +505,10 @@ TEST_F(ProtocolEntryTest, APageOrFolderThatCannotBeReadFailsTheStepThatNeedsItTo
                 const int exitCode = runs[index]->ExitCode();
                 const QStringList told = runs[index]->Messages();
                 const auto after = Snapshot(slot(error));
+                // The folder itself not opened (for its lock, its names, a page within it): never taken for a
+                // folder that holds nothing, nor passed over.
+                if (watched.contains(read.Path))
+                    EXPECT_FALSE(told.isEmpty()) << "a folder that cannot be opened passed over";
                 if (told.isEmpty()) {
                     EXPECT_EQ(exitCode, 0) << "a step that failed said nothing";
                     EXPECT_EQ(Names(after), Names(done));
