@@ -3,6 +3,7 @@
 #include "ProtocolEntryFixture.h"
 
 #include "ProtocolLinks.h"
+#include "RefusedName.h"
 #include "protocols/PackageWork.h"
 
 #include "support/FileSizeLimit.h"
@@ -411,20 +412,6 @@ TEST_F(ProtocolEntryTest, ACommentAFailedFilingKeepsIsFiledAfterACutOrItsLossIsT
     const QString comment = QStringLiteral("Кабель 3, пара 2");
     const QString report = dir.path(QStringLiteral("Report"));
     const QString keep = dir.path(QStringLiteral("Report/Temp1.comment"));
-    // A name refused while the object lives: a link to the file's own bytes (or to nothing where none stands),
-    // which the program never reads or writes through.
-    struct Refused {
-        explicit Refused(const QString &path) : Path(path) {
-            QDir().mkpath(QFileInfo(Path).absolutePath());
-            QFile::rename(Path, Path + QStringLiteral(".kept"));
-            EXPECT_TRUE(QFile::link(Path + QStringLiteral(".kept"), Path));
-        }
-        ~Refused() {
-            QFile::remove(Path);
-            QFile::rename(Path + QStringLiteral(".kept"), Path);
-        }
-        QString Path;
-    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ResetProtocol();
@@ -449,9 +436,10 @@ TEST_F(ProtocolEntryTest, ACommentAFailedFilingKeepsIsFiledAfterACutOrItsLossIsT
         };
         {
             // The filing fails on a page it may not change; the keep's folder closed to the program, the keep too.
-            const Refused refused((c.batch ? results : target) + QStringLiteral("cnt0_1.html"));
-            if (c.writeFails)
+            const RefusedName refused((c.batch ? results : target) + QStringLiteral("cnt0_1.html"));
+            if (c.writeFails) {
                 ASSERT_EQ(::chmod(QFile::encodeName(report).constData(), 0555), 0);
+            }
             {
                 std::optional<PermissionsEnforced> enforced;
                 if (c.writeFails)
@@ -498,7 +486,7 @@ TEST_F(ProtocolEntryTest, ACommentAFailedFilingKeepsIsFiledAfterACutOrItsLossIsT
             continue;
         }
         {
-            const Refused unreadable(keep);
+            const RefusedName unreadable(keep);
             start();
             const QString text = told();
             EXPECT_TRUE(text.contains(CannotWrite + u' ' + keep)) << text.toStdString();

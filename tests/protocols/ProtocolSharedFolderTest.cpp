@@ -4,6 +4,7 @@
 #include "ProtocolEntryFixture.h"
 
 #include "ProtocolLinks.h"
+#include "RefusedName.h"
 
 #include "chart/HtmlText.h"
 #include "platform/FileErrorText.h"
@@ -202,24 +203,6 @@ void OtherProgramsEntry(const QString &program, const QString &results) {
     ASSERT_EQ(child.exitCode(), 0) << "the other program's entry stands";
 }
 
-// The page stands as a link to its own bytes while it lives: the program refuses to read or write it.
-class RefusedPage {
-public:
-    explicit RefusedPage(const QString &path) : path_(path) {
-        EXPECT_TRUE(QFile::rename(path_, path_ + QStringLiteral(".kept")));
-        EXPECT_TRUE(QFile::link(path_ + QStringLiteral(".kept"), path_));
-    }
-    ~RefusedPage() {
-        QFile::remove(path_);
-        QFile::rename(path_ + QStringLiteral(".kept"), path_);
-    }
-    RefusedPage(const RefusedPage &) = delete;
-    RefusedPage &operator=(const RefusedPage &) = delete;
-
-private:
-    QString path_;
-};
-
 } // namespace
 
 // An entry refused before it is written (here a page it reads or writes refused; a full disk or a lock not had
@@ -259,7 +242,7 @@ TEST_F(ProtocolEntryTest, ARefusedEntrysAnchorNeverMakesAnotherProgramsProtocolT
             if (c.otherFirst)
                 OtherProgramsEntry(other, results);
             {
-                const RefusedPage refused(results + QLatin1String(c.page));
+                const RefusedName refused(results + QLatin1String(c.page));
                 TProtocolSnapshot holder;
                 ReadyWithPicture(March15(10, 22, 5), holder);
                 AddProtocolEntry(0, holder, 0, {});
@@ -507,8 +490,9 @@ TEST_F(ProtocolEntryTest, APageOrFolderThatCannotBeReadFailsTheStepThatNeedsItTo
                 const auto after = Snapshot(slot(error));
                 // The folder itself not opened (for its lock, its names, a page within it): never taken for a
                 // folder that holds nothing, nor passed over.
-                if (watched.contains(read.Path))
+                if (watched.contains(read.Path)) {
                     EXPECT_FALSE(told.isEmpty()) << "a folder that cannot be opened passed over";
+                }
                 if (told.isEmpty()) {
                     EXPECT_EQ(exitCode, 0) << "a step that failed said nothing";
                     EXPECT_EQ(Names(after), Names(done));
