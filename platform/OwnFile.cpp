@@ -39,7 +39,15 @@ int OpenOwnFile(const QString &path, int flags) {
 }
 
 int LookAtOwnFile(const QString &path, qint64 *size) {
-    const TOwnHandle file(OpenOwnFile(path, O_RDONLY));
+    const QFileInfo info(path);
+    const TOwnHandle folder(OpenFolder(info.path()));
+    if (folder.Get() < 0)
+        return errno ? errno : EIO;
+    return LookAtOwnFileIn(folder.Get(), info.fileName(), size);
+}
+
+int LookAtOwnFileIn(int folder, const QString &name, qint64 *size) {
+    const TOwnHandle file(OpenMarkedFile(folder, name, O_RDONLY, kLargestOwnFile));
     struct stat status {};
     if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0)
         return errno ? errno : EIO;

@@ -23,6 +23,9 @@ int OpenOwnFile(const QString &path, int flags);
 // What stands under the name: 0 for a file that may be taken (its size in `size`), else the error number
 // (ENOENT when nothing stands there).
 int LookAtOwnFile(const QString &path, qint64 *size = nullptr);
+// The same for a name in the folder open as `folder`: several names looked at in one folder that is opened once,
+// whose failure to open then is the caller's to tell, never taken for a name where nothing stands.
+int LookAtOwnFileIn(int folder, const QString &name, qint64 *size = nullptr);
 
 // The whole file: 0 and its bytes, or the error number (ENOENT when nothing stands there).
 int ReadOwnFile(const QString &path, QByteArray &bytes);

@@ -263,7 +263,7 @@ bool AddProtocolEntry(int remote, TProtocolSnapshot &holder, int scenarioRow, co
                                       : ProtocolWorkFolder() + PageName(QStringLiteral("cnt1_"), ""));
     ProtocolRateName = RateName(DeviceSettings->MaxFrequency);
     ProtocolEntryTitle = BuildEntryTitle(remote, scenarioRow, comment);
-    const TProtocolEntryHold hold;
+    TProtocolEntryHold hold;
     TProtocolEntryWrite entry;
     if (ProtocolState < 1 && !StartProtocol(scenarioRow))
         return false;
@@ -272,6 +272,7 @@ bool AddProtocolEntry(int remote, TProtocolSnapshot &holder, int scenarioRow, co
     WriteSettingsSection(remote);
     if (!entry.Write())
         return false; // taken back whole: the results stay ready for another try
+    hold.Stands();
     holder.HasData = 0;
     holder.MasterDone = 0;
     return true;

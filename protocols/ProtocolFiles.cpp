@@ -306,12 +306,15 @@ std::optional<std::vector<TFiledPage>> FiledPages(const QString &work, bool batc
 
 // A filed protocol whose pages stay in the work folder (they cannot be removed: a folder made read-only
 // meanwhile) is told, and has its contents table closed there, as a filing in place closes it: no start
-// then takes it for a protocol left open and files it a second time.
+// then takes it for a protocol left open and files it a second time. The contents page, which makes a start take
+// the folder for a protocol left open, is looked at by its name: a listing of the folder that fails (taken for an
+// empty folder) cannot hide it.
 void MarkFiledInWorkFolder(const QString &work) {
     const QStringList left = QDir(work).entryList(QDir::Files, QDir::Name);
-    if (!left.isEmpty())
-        ShowCannotRemove(QDir(work).filePath(left.first()));
-    if (QFileInfo::exists(ProtocolFilePaths[ContentsPage]))
+    const bool contentsLeft = QFileInfo::exists(ProtocolFilePaths[ContentsPage]);
+    if (!left.isEmpty() || contentsLeft)
+        ShowCannotRemove(left.isEmpty() ? ProtocolFilePaths[ContentsPage] : QDir(work).filePath(left.first()));
+    if (contentsLeft)
         AppendToProtocolPage(ContentsPage, {QStringLiteral("</table>\n")});
 }
 
@@ -338,10 +341,11 @@ bool FileProtocol(TFilingFailure &failure) {
         ProtocolComment = QStringLiteral(" ");
     // Two copies of the program filing into one folder would each append to the pages the other replaces.
     // Another copy's entry or filing holds the folder a second or two; one that keeps it longer fails this filing,
-    // told, and the protocol stays open for a later one. A folder not there yet is made by the filing unlocked.
+    // told, and the protocol stays open for a later one. A folder not there yet is made by the filing unlocked;
+    // one that cannot be opened for its lock (no rights, an I/O error) fails the filing as well.
     const TFileLock lock(target, TFileLock::Kind::Folder);
-    if (lock.Error() == EWOULDBLOCK) {
-        failure = {target, EWOULDBLOCK, {}};
+    if (lock.Error() != 0 && lock.Error() != ENOENT) {
+        failure = {target, lock.Error(), {}};
         return false;
     }
     TPageReadFailure unread;
@@ -372,7 +376,7 @@ bool FileProtocol(TFilingFailure &failure) {
         failure = {files.FailedPath(), files.FailedError(), files.TakeBack()};
         return false;
     }
-    if (!batch && !QDir(work).entryList(QDir::Files).isEmpty())
+    if (!batch)
         MarkFiledInWorkFolder(work);
     ProtocolState = 0;
     ownAnchors.clear();
@@ -428,23 +432,54 @@ QString KeptCommentPath() {
     return ReportTempFolder().chopped(1) + QStringLiteral(".comment");
 }
 
-void KeepComment() {
+// 0, or the error number of a keep that could not be written (most often on the full disk that failed the
+// filing): the comment then lives only as long as the program.
+int KeepComment() {
     const QByteArray kept = ProtocolFilePaths[ContentsPage].toUtf8() + '\n' + ProtocolComment.toUtf8();
-    if (PageBytes(KeptCommentPath()) != kept && QDir().mkpath(QFileInfo(KeptCommentPath()).absolutePath()))
-        WriteFileAtomically(KeptCommentPath(), kept, nullptr, TAtomicFile::TNames::Durable);
+    if (PageBytes(KeptCommentPath()) == kept)
+        return 0;
+    errno = 0;
+    if (!QDir().mkpath(QFileInfo(KeptCommentPath()).absolutePath()))
+        return errno ? errno : EIO;
+    int error = 0;
+    if (WriteFileAtomically(KeptCommentPath(), kept, &error, TAtomicFile::TNames::Durable))
+        return 0;
+    return error ? error : EIO;
+}
+
+// A keep that failed, told after the filing's failure and as often as that is: the comment is named, as nothing
+// else holds it should the program be cut off before a filing succeeds.
+QString toldKeep;
+
+void TellCommentNotKept(int error, bool asked) {
+    const QString cause = error == 0 ? QString() : QString::number(error) + u'|' + ProtocolComment;
+    if (!asked && cause == toldKeep)
+        return;
+    toldKeep = cause;
+    if (error == 0)
+        return;
+    ShowCannotOpen(KeptCommentPath(), error);
+    ShowProtocolFileFailure(QStringLiteral("Комментарий протокола \"") + ProtocolComment +
+                            QStringLiteral("\" не сохранен: если работа программы прервется до сохранения "
+                                           "протокола, он будет сохранен без комментария."));
 }
 
 void ForgetKeptComment() {
     QFile::remove(KeptCommentPath());
+    toldKeep.clear();
 }
 
-// The comment kept for the open protocol; empty when none was kept for it.
-QString KeptComment() {
-    const QByteArray kept = PageBytes(KeptCommentPath()).value_or(QByteArray());
-    const qsizetype end = kept.indexOf('\n');
-    if (end < 0 || QString::fromUtf8(kept.left(end)) != ProtocolFilePaths[ContentsPage])
-        return {};
-    return QString::fromUtf8(kept.mid(end + 1));
+// The comment kept for the protocol whose contents page is `contents`; empty when none was kept for it. Nothing,
+// errno telling why, when the keep cannot be read: the user's comment may stand there, and a protocol filed
+// without it would lose it.
+std::optional<QString> KeptComment(const QString &contents) {
+    const std::optional<QByteArray> kept = PageBytes(KeptCommentPath());
+    if (!kept)
+        return std::nullopt;
+    const qsizetype end = kept->indexOf('\n');
+    if (end < 0 || QString::fromUtf8(kept->left(end)) != contents)
+        return QString();
+    return QString::fromUtf8(kept->mid(end + 1));
 }
 
 // A failure the user did not ask for (the retries of a protocol left open: at the next run, while the
@@ -482,8 +517,9 @@ void CloseNow(bool unattended) {
         bool closed = false;
         // Whether it was filed is not known: it stays open, with the comment it was to get, for a later close.
         if (const int error = ContentsTableClosed(closed)) {
-            KeepComment();
+            const int notKept = KeepComment();
             TellFilingFailure({ProtocolFilePaths[ContentsPage], error, {}}, pages, pages, false);
+            TellCommentNotKept(notKept, false);
             return;
         }
         if (closed) {
@@ -502,7 +538,17 @@ void CloseNow(bool unattended) {
         dirReport = ProgramDir() + (unattended || filedAway ? QStringLiteral("Report/UnsavedProtocol/")
                                                             : QStringLiteral("Report/Remote/"));
         QDir().mkpath(dirReport);
-        ProtocolComment = unattended || filedAway ? KeptComment() : LoadStr(452);
+        if (unattended || filedAway) {
+            const std::optional<QString> kept = KeptComment(ProtocolFilePaths[ContentsPage]);
+            if (!kept) {
+                const int error = errno;
+                TellFilingFailure({KeptCommentPath(), error, {}}, dirReport, pages, false);
+                return;
+            }
+            ProtocolComment = *kept;
+        } else {
+            ProtocolComment = LoadStr(452);
+        }
     } else if (PackageWork) {
         dirReport = ProtocolWorkFolder();
         QDir().mkpath(dirReport);
@@ -521,8 +567,9 @@ void CloseNow(bool unattended) {
     if (filed) {
         TFilingFailure failure;
         if (!FileProtocolOrFail(failure)) {
-            KeepComment();
+            const int notKept = KeepComment();
             TellFilingFailure(failure, dirReport, pages, asked);
+            TellCommentNotKept(notKept, asked);
             return;
         }
         if (filedAway)
@@ -588,12 +635,20 @@ void CloseProtocolLeftIn(const QString &folder) {
             ShowCannotOpen(folder + PageName("cnt1_"), found);
         return;
     }
+    // A comment kept for it that cannot be read leaves it open, as a page that cannot be read does: told, and the
+    // next start looks again.
+    const std::optional<QString> kept = KeptComment(folder + PageName("cnt1_"));
+    if (!kept) {
+        const int error = errno;
+        TellFilingFailure({KeptCommentPath(), error, {}}, folder, folder, false);
+        return;
+    }
     ProtocolFileNames = {PageName("_Start_"), PageName("cnt0_"), PageName("cnt1_"), QString(), QString()};
     for (int page : {FramesetPage, ListPage, ContentsPage})
         ProtocolFilePaths[std::size_t(page)] = folder + ProtocolFileNames[std::size_t(page)];
     ProtocolState = 1;
     ownAnchors.clear();
-    const QString comment = std::exchange(ProtocolComment, KeptComment());
+    const QString comment = std::exchange(ProtocolComment, *kept);
     CloseProtocol(false);
     ProtocolComment = comment;
 }
@@ -648,13 +703,16 @@ bool AskProtocolDialog(int mode) {
     return ok;
 }
 
-TProtocolEntryHold::TProtocolEntryHold() {
-    ownAnchors.insert(ToCp1251(ProtocolPageStamp));
+TProtocolEntryHold::TProtocolEntryHold() : anchor_(ToCp1251(ProtocolPageStamp)) {
     ++onHold;
     ++entriesWritten;
 }
 
 TProtocolEntryHold::~TProtocolEntryHold() {
+    // Taken back whole, or never written (its names not chosen: the anchor then is not even checked), the
+    // entry leaves nothing under its anchor.
+    if (stands_ || ProtocolHoldsTornEntry)
+        ownAnchors.insert(anchor_);
     --entriesWritten;
     --onHold;
     AddKeptEntries();

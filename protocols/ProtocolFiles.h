@@ -61,14 +61,23 @@ void KeepPeerEntry(int remote, TProtocolSnapshot &holder, int scenarioRow);
 // Held while an entry (or a scenario's summary) is written, around its TProtocolEntryWrite: the message of
 // a failed write lets events in, and a close run meanwhile would file a piece of the entry, a new entry
 // would join it and be taken back with it. Closes and the peer's results wait, and run once the entry has
-// ended (and has been taken back). The entry's anchor (ProtocolPageStamp, set before the hold) is this run's
-// own: a filing in place fills only the comment fields of this run's protocols.
+// ended (and has been taken back). The entry's anchor (ProtocolPageStamp, set before the hold) becomes this
+// run's own once the entry stands (Stands), or when a piece of it stays in the pages: a filing in place fills
+// only the comment fields of this run's protocols, and the anchor of an entry that wrote nothing may be taken
+// by another program's protocol in that folder meanwhile.
 class TProtocolEntryHold {
 public:
     TProtocolEntryHold();
     ~TProtocolEntryHold();
     TProtocolEntryHold(const TProtocolEntryHold &) = delete;
     TProtocolEntryHold &operator=(const TProtocolEntryHold &) = delete;
+
+    // The entry stands: its anchor is this run's own.
+    void Stands() { stands_ = true; }
+
+private:
+    QByteArray anchor_;
+    bool stands_ = false;
 };
 // Runs the comment or save dialog (mode 0 comment only, 1 folder and comment); true for OK. Either way
 // ProtocolComment, and in mode 1 the protocol folder, hold what the dialog showed. A close that arrived

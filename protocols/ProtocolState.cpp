@@ -153,19 +153,36 @@ TOwnHandle entryFolderLock;
 // Why the names of the entry about to begin could not be chosen.
 std::optional<std::pair<QString, int>> namesFailure;
 
+// A failed write of the entry: failed before its message, which lets events in, so that an entry begun
+// meanwhile joins this failed one and nothing run meanwhile takes the pages for whole.
+bool FailEntryWrite(const QString &path, int error) {
+    CurrentEntry->failed = true;
+    ShowCannotOpen(path, error);
+    return false;
+}
+
 // At the entry's first write: the journal, with the length of every page of the protocol (pages that do
 // not exist yet go again), is written and its bytes synced on a worker; its name is synced at the entry's
 // end. A name that holds no page of the program's (a link, a pipe, a folder, a huge file) gets no note: the
-// entry's write refuses it before it changes anything, and a roll-back leaves it as it stands.
+// entry's write refuses it before it changes anything, and a roll-back leaves it as it stands. The pages, all in
+// the protocol's folder, are looked at within it, opened once: a folder that cannot be opened fails the entry,
+// told, as none of its pages can be noted (nor a page not there told from one that cannot be read).
 void StartEntryJournal() {
     if (CurrentEntry->journal)
         return;
-    auto journal = std::make_unique<TFileJournal>(QFileInfo(ProtocolFilePaths[ContentsPage]).absolutePath());
+    const QString folder = QFileInfo(ProtocolFilePaths[ContentsPage]).absolutePath();
+    errno = 0;
+    const TOwnHandle pages(OpenFolder(folder));
+    if (pages.Get() < 0) {
+        FailEntryWrite(folder, errno ? errno : EIO);
+        return;
+    }
+    auto journal = std::make_unique<TFileJournal>(folder);
     for (const QString &path : ProtocolFilePaths) {
         if (path.isEmpty())
             continue;
         qint64 size = -1;
-        const int found = LookAtOwnFile(path, &size);
+        const int found = LookAtOwnFileIn(pages.Get(), QFileInfo(path).fileName(), &size);
         if (found == 0 || found == ENOENT)
             journal->NoteLength(path, found == 0 ? size : -1);
         if (found == ENOENT)
@@ -175,14 +192,6 @@ void StartEntryJournal() {
     }
     journal->BeginOnWorker();
     CurrentEntry->journal = std::move(journal);
-}
-
-// A failed write of the entry: failed before its message, which lets events in, so that an entry begun
-// meanwhile joins this failed one and nothing run meanwhile takes the pages for whole.
-bool FailEntryWrite(const QString &path, int error) {
-    CurrentEntry->failed = true;
-    ShowCannotOpen(path, error);
-    return false;
 }
 
 // The held pictures, each noted in the journal, with its size, before it is written under a temporary name
@@ -311,6 +320,8 @@ bool AppendToProtocolPage(int page, const QStringList &lines) {
         if (CurrentEntry->failed)
             return false;
         StartEntryJournal();
+        if (CurrentEntry->failed)
+            return false;
         CurrentEntry->pages[path] += ToCp1251(lines.join(QString()));
         return true;
     }
@@ -372,6 +383,8 @@ bool SaveProtocolPicture(const QImage &image, const QString &path, int quality) 
         if (!encoded)
             return FailEntryWrite(path, 0);
         StartEntryJournal();
+        if (CurrentEntry->failed)
+            return false;
         CurrentEntry->pictures.emplace_back(path, bytes);
         return true;
     }

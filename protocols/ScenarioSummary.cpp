@@ -104,8 +104,10 @@ void WriteScenarioSummary(const TForm_Scenario &window) {
                        QString::number(InstanceNumber),
                    ProtocolFilePaths[ContentsPage]);
     ProtocolEntryTitle = Nobr(ProtocolStampText) + u' ' + Nobr(QStringLiteral("Итог"));
-    const TProtocolEntryHold hold;
-    const TProtocolEntryWrite entry;
+    TProtocolEntryHold hold;
+    TProtocolEntryWrite entry;
     WriteSummaryContentsRow();
     WriteSummarySection(window);
+    if (entry.Write())
+        hold.Stands();
 }

@@ -3,6 +3,7 @@
 #include "ProtocolEntryFixture.h"
 
 #include "ProtocolLinks.h"
+#include "RefusedName.h"
 #include "protocols/PackageWork.h"
 
 #include "support/FileSizeLimit.h"
@@ -168,6 +169,16 @@ TEST_F(ProtocolFilingTest, AFilingThatCannotWriteEveryFileFilesNothing) {
         if (ProtocolState == 0)
             break;
         ++failures;
+        // The comment is kept for a later filing; where the limit leaves the keep no room either, that is told after
+        // the filing's failure.
+        const QString keep = dir.path(QStringLiteral("Report/Temp1.comment"));
+        if (!Read(keep).endsWith(QStringLiteral("второй").toUtf8())) {
+            ASSERT_EQ(messages.size(), 4u);
+            EXPECT_TRUE(messages[2].text.startsWith(CannotWrite + u' ' + keep)) << messages[2].text.toStdString();
+            EXPECT_TRUE(messages[3].text.startsWith(QStringLiteral("Комментарий протокола \"второй\" не сохранен")))
+                << messages[3].text.toStdString();
+            messages.resize(2);
+        }
         ExpectRefused(target, filed, work);
         if (HasFailure())
             return;
@@ -378,6 +389,118 @@ TEST_F(ProtocolEntryTest, ABatchFilingThatDoesNotFitChangesNoPage) {
     EXPECT_TRUE(Text(results + QStringLiteral("cnt1_1.html")).endsWith(QStringLiteral("</table>\n")));
     EXPECT_TRUE(Text(results + QStringLiteral("cnt0_1.html")).contains(QStringLiteral("Кабель 3") + QString(51, ' ')));
     ExpectLinksResolve({results});
+}
+
+// The comment a failed filing was to give (SAVE_PRT's, or the save dialog's) is kept beside the work folder for
+// the filing that succeeds, after a cut and the next start too. A keep that cannot be written (its folder full or
+// closed to the program as well) is told when it fails, naming the comment and what its loss means; a keep that
+// cannot be read at the start leaves the protocol open, told, for a later start to file under it. Never is the
+// protocol filed under an empty comment in place of the user's without a word: so for a protocol filed in place
+// in the batch result folder and for one filed away from the work folder at the start.
+TEST_F(ProtocolEntryTest, ACommentAFailedFilingKeepsIsFiledAfterACutOrItsLossIsTold) {
+    struct Case {
+        const char *name;
+        bool batch;
+        bool writeFails; // else the keep, written, cannot be read at the start
+    };
+    const Case cases[] = {
+        {"batch result folder, the keep not written", true, true},
+        {"batch result folder, the keep not read", true, false},
+        {"work folder, the keep not written", false, true},
+        {"work folder, the keep not read", false, false},
+    };
+    const QString comment = QStringLiteral("Кабель 3, пара 2");
+    const QString report = dir.path(QStringLiteral("Report"));
+    const QString keep = dir.path(QStringLiteral("Report/Temp1.comment"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetProtocol();
+        messages.clear();
+        QDir(dir.path()).removeRecursively();
+        InitProtocolFiles(); // the run's start: no protocol open
+        const QString results = dir.path(QStringLiteral("results/"));
+        const QString target = dir.path(QStringLiteral("folder/"));
+        QDir().mkpath(results);
+        QDir().mkpath(report);
+        std::optional<BatchControlForTest> batch;
+        if (c.batch)
+            batch.emplace(dir.path(QStringLiteral("none.lst")), results);
+        Entry(March15(10, 22, 5));
+        ASSERT_EQ(ProtocolState, 1);
+        // What was told: the boxes, and under batch control the lines of the batch log.
+        const auto told = [&] {
+            QString text = FromCp1251(dir.read(QStringLiteral("R9_307.msg")));
+            for (const MessageRequest &message : messages)
+                text += message.text + u'\n';
+            return text;
+        };
+        {
+            // The filing fails on a page it may not change; the keep's folder closed to the program, the keep too.
+            const RefusedName refused((c.batch ? results : target) + QStringLiteral("cnt0_1.html"));
+            if (c.writeFails) {
+                ASSERT_EQ(::chmod(QFile::encodeName(report).constData(), 0555), 0);
+            }
+            {
+                std::optional<PermissionsEnforced> enforced;
+                if (c.writeFails)
+                    enforced.emplace();
+                if (c.batch) {
+                    ProtocolComment = comment;
+                    CloseProtocol(false);
+                } else {
+                    FileInto(target, comment);
+                }
+            }
+            ::chmod(QFile::encodeName(report).constData(), 0755);
+        }
+        ASSERT_EQ(ProtocolState, 1) << "the filing failed";
+        const QString filing = told();
+        EXPECT_TRUE(filing.contains(QStringLiteral(" не произведено!"))) << filing.toStdString();
+        if (c.writeFails) {
+            EXPECT_TRUE(filing.contains(CannotWrite + u' ' + keep)) << filing.toStdString();
+            EXPECT_TRUE(filing.contains(QStringLiteral("Комментарий протокола \"") + comment +
+                                        QStringLiteral("\" не сохранен")))
+                << filing.toStdString();
+        } else {
+            EXPECT_FALSE(filing.contains(keep)) << filing.toStdString();
+        }
+
+        // Cut off: the next start knows only what is on disk, and begins a log of its own.
+        ResetProtocol();
+        messages.clear();
+        QFile::remove(dir.path(QStringLiteral("R9_307.msg")));
+        const QString filed = c.batch ? results + QStringLiteral("cnt0_1.html")
+                                      : dir.path(QStringLiteral("Report/UnsavedProtocol/cnt0_1.html"));
+        const auto start = [&] {
+            if (c.batch) {
+                CloseProtocolLeftIn(results);
+            } else {
+                InitProtocolFiles();
+                CloseProtocol(true);
+            }
+        };
+        if (c.writeFails) {
+            start();
+            EXPECT_EQ(ProtocolState, 0);
+            EXPECT_TRUE(Text(filed).contains(CommentFieldText(QString()))) << "filed, the comment's loss told before";
+            continue;
+        }
+        {
+            const RefusedName unreadable(keep);
+            start();
+            const QString text = told();
+            EXPECT_TRUE(text.contains(CannotWrite + u' ' + keep)) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral(" не произведено!"))) << text.toStdString();
+            EXPECT_TRUE(Text(c.batch ? filed : Work(QStringLiteral("cnt0_1.html"))).contains(ProtocolCommentField()))
+                << "left open";
+        }
+        ResetProtocol();
+        start();
+        EXPECT_EQ(ProtocolState, 0);
+        EXPECT_TRUE(Text(filed).contains(CommentFieldText(comment))) << "filed under the kept comment";
+        EXPECT_FALSE(Text(filed).contains(ProtocolCommentField()));
+        ExpectLinksResolve({QFileInfo(filed).absolutePath()});
+    }
 }
 
 } // namespace

@@ -8,12 +8,12 @@
 // "step-<i>" in the program folder before entry i and "step-<n>" before the filing, so that a test can tell
 // each step's calls apart;
 // "entry" writes one entry with a picture and ends with 0 when it stands, 1 when it was taken back with its
-// results left ready for another try, 3 when it was taken back with its results gone; "next-entry" writes a
-// second entry of the same second (10:22:05, two pictures) into the protocol whose first entry stands in the
-// work folder, and ends as "entry" does; "batch-entries <folder> <n> <p> <go>" writes n entries of one second
-// (10:22:05) with p pictures each into the batch result folder, once the file <go> stands, and ends with 0
-// when all stand. With R9_TEST_MESSAGES set, the text of every message is appended to that file, each ended by
-// a line "--".
+// results left ready for another try, 3 when it was taken back with its results gone; "next-entry [<folder>]"
+// writes a second entry of the same second (10:22:05, two pictures) into the protocol whose first entry stands
+// in the work folder (or, under batch control, in the result folder given), and ends as "entry" does;
+// "batch-entries <folder> <n> <p> <go>" writes n entries of one second (10:22:05) with p pictures each into the
+// batch result folder, once the file <go> stands, and ends with 0 when all stand. With R9_TEST_MESSAGES set, the text
+// of every message is appended to that file, each ended by a line "--".
 #include "ProtocolEntryFixture.h"
 
 #include "platform/ProgramDir.h"
@@ -23,6 +23,7 @@
 #include <QThread>
 
 #include <cstdlib>
+#include <memory>
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -59,8 +60,14 @@ int main(int argc, char **argv) {
             return holder.HasData == 0 ? 0 : 3;
         return holder.HasData == 1 ? 1 : 3;
     }
-    if (mode == QStringLiteral("next-entry")) {
-        const QString work = ReportTempFolder();
+    if (mode == QStringLiteral("next-entry") && argc <= 3) {
+        std::unique_ptr<TPackageWork> controller;
+        if (argc == 3) {
+            controller = std::make_unique<TPackageWork>(QDir(ProgramDir()).filePath(QStringLiteral("none.lst")));
+            controller->ResultPath = QString::fromLocal8Bit(argv[2]);
+            PackageWork = controller.get();
+        }
+        const QString work = argc == 3 ? controller->ResultPath : ReportTempFolder();
         ProtocolFileNames = {QStringLiteral("_Start_1.html"), QStringLiteral("cnt0_1.html"),
                              QStringLiteral("cnt1_1.html"), QStringLiteral("150313 102205 _data_1.html"),
                              QStringLiteral("150313 102205 _sett_1.html")};
@@ -71,6 +78,7 @@ int main(int argc, char **argv) {
         if (HolderWithPicture(March15(10, 22, 5), holder, 2).empty())
             return 2;
         AddProtocolEntry(0, holder, 0, {});
+        PackageWork = nullptr;
         if (holder.HasData == 0)
             return 0;
         return holder.HasData == 1 ? 1 : 3;

@@ -4,6 +4,7 @@
 #include "ProtocolEntryFixture.h"
 
 #include "ProtocolLinks.h"
+#include "RefusedName.h"
 
 #include "chart/HtmlText.h"
 #include "platform/FileErrorText.h"
@@ -185,6 +186,94 @@ TEST_F(ProtocolEntryTest, AnEntrysPictureNeverReplacesAFileUnderItsName) {
 
 namespace {
 
+// Another program folder's run (instance 1 there too) writes one entry of 10:22:05 with a picture into the
+// batch result folder, and leaves its protocol open there for its own filing.
+void OtherProgramsEntry(const QString &program, const QString &results) {
+    QDir().mkpath(program);
+    const QString go = program + QStringLiteral("go");
+    QFile(go).open(QIODevice::WriteOnly);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("R9_PROGRAM_DIR"), program);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QStringLiteral(R9_PROTOCOL_KILL_CHILD),
+                {QStringLiteral("batch-entries"), results, QStringLiteral("1"), QStringLiteral("1"), go});
+    ASSERT_TRUE(child.waitForFinished(180000));
+    ASSERT_EQ(child.exitCode(), 0) << "the other program's entry stands";
+}
+
+} // namespace
+
+// An entry refused before it is written (here a page it reads or writes refused; a full disk or a lock not had
+// refuse it as well) leaves nothing under its anchor: another program folder's protocol of that second in the
+// same batch result folder, open there before the refused entry (whose anchor then was never checked) or begun
+// after it under that anchor, keeps its comment fields for its own filing. This run's filing fills only the
+// fields of the entries it wrote.
+TEST_F(ProtocolEntryTest, ARefusedEntrysAnchorNeverMakesAnotherProgramsProtocolThisRunsOwn) {
+    struct Case {
+        const char *refused;
+        const char *page; // refused while the entry is made
+        bool otherFirst;  // the other program's protocol of that second is open before the refused entry
+    };
+    const Case cases[] = {
+        {"the contents page, read for a free anchor, the other protocol open before", "cnt1_1.html", true},
+        {"the contents page, read for a free anchor, the other protocol begun after", "cnt1_1.html", false},
+        {"the data page the entry appends to, the other protocol begun after", "150313 102201 _data_1.html", false},
+    };
+    // The field after the anchor's heading, which begins with the entry's time.
+    const auto fieldAfter = [](const QString &page, const QString &anchor, const QString &time) {
+        const qsizetype at = page.indexOf(QStringLiteral("<A NAME=\"") + anchor + '"');
+        const qsizetype start = at < 0 ? -1 : page.indexOf(time + u' ', at);
+        return start < 0 ? QString() : page.mid(start + time.size() + 1, ProtocolCommentFieldSize);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.refused);
+        ResetProtocol();
+        QDir(dir.path()).removeRecursively();
+        InitProtocolFiles(); // the run's start: no entry of its own yet
+        const QString results = dir.path(QStringLiteral("results/"));
+        const QString other = dir.path(QStringLiteral("other/"));
+        QDir().mkpath(results);
+        {
+            const BatchControlForTest batch(dir.path(QStringLiteral("none.lst")), results);
+            EntryWithPicture(March15(10, 22, 1));
+            ASSERT_EQ(ProtocolState, 1);
+            if (c.otherFirst)
+                OtherProgramsEntry(other, results);
+            {
+                const RefusedName refused(results + QLatin1String(c.page));
+                TProtocolSnapshot holder;
+                ReadyWithPicture(March15(10, 22, 5), holder);
+                AddProtocolEntry(0, holder, 0, {});
+                EXPECT_EQ(holder.HasData, 1) << "refused, the results stay ready";
+            }
+            // Under batch control the messages are lines of the batch log.
+            const QString log = FromCp1251(dir.read(QStringLiteral("R9_307.msg")));
+            EXPECT_EQ(log.count(QStringLiteral("Не могу открыть файл")), 1) << log.toStdString();
+            EXPECT_TRUE(log.contains(QStringLiteral("Не могу открыть файл ") + results + QLatin1String(c.page)))
+                << log.toStdString();
+            if (!c.otherFirst)
+                OtherProgramsEntry(other, results);
+            ProtocolComment = QStringLiteral("Кабель 3, пара 2");
+            CloseProtocol(false);
+            EXPECT_EQ(ProtocolState, 0);
+        }
+        for (const char *page : {"cnt0_1.html", "cnt1_1.html"}) {
+            SCOPED_TRACE(page);
+            const QString text = Text(results + QLatin1String(page));
+            EXPECT_EQ(fieldAfter(text, QStringLiteral("15.03.13_10:22:01__1"), QStringLiteral("10:22:01")),
+                      CommentFieldText(QStringLiteral("Кабель 3, пара 2")));
+            EXPECT_EQ(fieldAfter(text, QStringLiteral("15.03.13_10:22:05__1"), QStringLiteral("10:22:05")),
+                      ProtocolCommentField())
+                << "the other program's protocol keeps its field open for its own filing";
+        }
+        ExpectLinksResolve({results});
+    }
+}
+
+namespace {
+
 // The program folder of the protocol's globals and of the children started meanwhile.
 class TProgramFolder {
 public:
@@ -257,10 +346,10 @@ private:
 // Each read of a page or folder that an entry or a filing makes fails in turn, with no permission and with an
 // I/O error: a read whose page or folder the step's choices need (a free anchor, a new page name, whether a
 // page holds its head, whether a start finds a protocol left open, the comment fields to fill, the anchors to
-// rename, whether the protocol was filed) fails the step, told once, and it is taken back whole; any other
-// leaves the step's outcome as it is with nothing told. No anchor stands twice in a page, and a protocol
-// counted as filed keeps no open comment field. The reads of the journal's own files after the commit (kept
-// copies, the journal itself) are the next start's play-back's to answer for.
+// rename, whether the protocol was filed), and every open of the folder itself, fails the step, told once, and
+// it is taken back whole; any other leaves the step's outcome as it is with nothing told. No anchor stands twice in a
+// page, and a protocol counted as filed keeps no open comment field. The reads of the journal's own files after the
+// commit (kept copies, the journal itself) are the next start's play-back's to answer for.
 TEST_F(ProtocolEntryTest, APageOrFolderThatCannotBeReadFailsTheStepThatNeedsItToldOnce) {
     const auto results = [] { return ProgramDir() + QStringLiteral("results/"); };
     const auto work = [] { return ReportTempFolder(); };
@@ -285,6 +374,11 @@ TEST_F(ProtocolEntryTest, APageOrFolderThatCannotBeReadFailsTheStepThatNeedsItTo
              ResetProtocol();
          },
          false},
+        {"a later entry of a batch protocol (a scenario's next row)",
+         [&] {
+             return QStringList{QStringLiteral("next-entry"), results()};
+         },
+         [&] { return QStringList{results().chopped(1)}; }, [&] { batchEntries({5}, false); }, false},
         {"a filing in place",
          [&] {
              return QStringList{QStringLiteral("batch-close"), results()};
@@ -394,6 +488,11 @@ TEST_F(ProtocolEntryTest, APageOrFolderThatCannotBeReadFailsTheStepThatNeedsItTo
                 const int exitCode = runs[index]->ExitCode();
                 const QStringList told = runs[index]->Messages();
                 const auto after = Snapshot(slot(error));
+                // The folder itself not opened (for its lock, its names, a page within it): never taken for a
+                // folder that holds nothing, nor passed over.
+                if (watched.contains(read.Path)) {
+                    EXPECT_FALSE(told.isEmpty()) << "a folder that cannot be opened passed over";
+                }
                 if (told.isEmpty()) {
                     EXPECT_EQ(exitCode, 0) << "a step that failed said nothing";
                     EXPECT_EQ(Names(after), Names(done));
