@@ -423,12 +423,13 @@ TEST_F(PackageWorkTest, AnAcknowledgementThatCannotReplaceTheMailboxIsTold) {
 
 // A command is carried out at most once for one writing of the mailbox. One whose acknowledgement cannot be
 // written (a mailbox the program may read but not write) is refused and told once: polled again, the same
-// writing is left alone; a later writing, of the same text too, is a command of its own, and the run goes on
-// with the next command the controlling program writes with rights the program has.
+// writing is left alone, and so it is once the controlling program gave the program the right to write it
+// (a change of its rights writes nothing); a later writing, of the same text too, is a command of its own, and
+// the run goes on with the next command the controlling program writes with rights the program has.
 TEST_F(PackageWorkTest, ACommandIsTakenAtMostOnceForEachWritingOfTheMailbox) {
     const QByteArray mailbox = QFile::encodeName(dir.path(QStringLiteral("R9_307.mng")));
     // The controlling program writes the mailbox in place, as a file the program may rewrite or not. A writing
-    // is told from the one before by the file's times: the write is made again until they show it.
+    // is told from the one before by the file's modification time: the write is made again until it shows it.
     const auto mailAnew = [&](const QByteArray &bytes, bool writable) {
         struct stat before {};
         const bool existed = ::stat(mailbox.constData(), &before) == 0;
@@ -439,8 +440,8 @@ TEST_F(PackageWorkTest, ACommandIsTakenAtMostOnceForEachWritingOfTheMailbox) {
             ASSERT_EQ(::chmod(mailbox.constData(), writable ? 0644 : 0444), 0);
             struct stat after {};
             ASSERT_EQ(::stat(mailbox.constData(), &after), 0);
-            if (!existed || after.st_ino != before.st_ino || after.st_ctim.tv_sec != before.st_ctim.tv_sec ||
-                after.st_ctim.tv_nsec != before.st_ctim.tv_nsec)
+            if (!existed || after.st_ino != before.st_ino || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+                after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
                 return;
             ASSERT_FALSE(deadline.hasExpired()) << "the file's times never changed";
             QThread::msleep(1);
@@ -449,7 +450,7 @@ TEST_F(PackageWorkTest, ACommandIsTakenAtMostOnceForEachWritingOfTheMailbox) {
     const QString refusal = QStringLiteral(" не выполнена: программа не может записать в файл команд отметку о приеме "
                                            "(NONE). Управляющая программа должна разрешить программе запись в этот "
                                            "файл и записать команду заново");
-    enum class Then { SameWritingPolledAgain, SameTextWrittenAnew, NewCommand };
+    enum class Then { SameWritingPolledAgain, SameTextWrittenAnew, NewCommand, RightsGivenThenWrittenAnew };
     struct Case {
         bool writable;
         Then then;
@@ -463,6 +464,8 @@ TEST_F(PackageWorkTest, ACommandIsTakenAtMostOnceForEachWritingOfTheMailbox) {
         {false, Then::SameWritingPolledAgain, {}, {"SAVE_PRT"}},
         {false, Then::SameTextWrittenAnew, {}, {"SAVE_PRT", "SAVE_PRT"}},
         {false, Then::NewCommand, {}, {"SAVE_PRT", "STOP_R9"}},
+        // As the log asks: the right to write given, then the command written anew: carried out once.
+        {false, Then::RightsGivenThenWrittenAnew, {"save:once"}, {"SAVE_PRT"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.writable ? "writable" : "not writable") + ", then " + std::to_string(int(c.then)));
@@ -481,17 +484,30 @@ TEST_F(PackageWorkTest, ACommandIsTakenAtMostOnceForEachWritingOfTheMailbox) {
             mailAnew("SAVE_PRT=once\r\n", c.writable);
         else if (c.then == Then::NewCommand)
             mailAnew("STOP_R9\r\n", c.writable);
+        if (c.then == Then::RightsGivenThenWrittenAnew) {
+            ASSERT_EQ(::chmod(mailbox.constData(), 0644), 0);
+            poll();
+            EXPECT_EQ(actions, QStringList()) << "the refused writing carried out once its rights changed";
+            mailAnew("SAVE_PRT=once\r\n", true);
+        }
         poll();
         EXPECT_EQ(actions, c.actions);
         QStringList told;
         for (const QString &command : c.refused)
             told << "Получена команда " + command << "Не могу открыть файл " + MailboxPath()
                  << QStringLiteral("Нет прав на запись") << "Команда " + command + refusal;
+        const bool takenAtLast = c.then == Then::RightsGivenThenWrittenAnew;
+        if (takenAtLast)
+            told << QStringLiteral("Получена команда SAVE_PRT");
         if (c.writable) {
             EXPECT_EQ(dir.read(QStringLiteral("R9_307.mng")), MailboxAcknowledgement());
             EXPECT_EQ(LogTexts().filter(QStringLiteral("Не могу")), QStringList());
         } else {
             EXPECT_EQ(LogTexts(), told);
+        }
+        if (takenAtLast) {
+            EXPECT_EQ(dir.read(QStringLiteral("R9_307.mng")), MailboxAcknowledgement());
+        } else if (!c.writable) {
             EXPECT_NE(dir.read(QStringLiteral("R9_307.mng")), MailboxAcknowledgement());
             // The next command written with rights the program has is taken.
             mailAnew("START_R9\r\n", true);
