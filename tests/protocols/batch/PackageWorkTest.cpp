@@ -5,8 +5,14 @@
 #include "protocols/BatchLog.h"
 #include "protocols/BatchTargets.h"
 #include "platform/MessageService.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileFailure.h"
+#include "platform/FileJournal.h"
+#include "platform/OwnFile.h"
+#include "platform/StartRecovery.h"
 #include "support/FileSizeLimit.h"
 #include "support/PermissionsEnforced.h"
+#include "support/QStringPrinting.h"
 #include "support/TempProgramDir.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +21,12 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <functional>
 #include <set>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -517,6 +526,105 @@ TEST_F(PackageWorkTest, ACommandIsTakenAtMostOnceForEachWritingOfTheMailbox) {
         }
         QFile::remove(dir.path(QStringLiteral("R9_307.mng")));
     }
+}
+
+// Every file the program refuses to take or change under one of its names is told with its reason in Russian,
+// naming what is wrong, on the log line below the failure: each refused by the piece that refuses it, the
+// reason told as every file failure tells its cause. A start's record that names a file tells its own.
+TEST_F(PackageWorkTest, EveryRefusalOfAFileReadsItsReasonInRussian) {
+    auto work = Controller({"CONFIG_NAME=" + dir.path(QStringLiteral("b.cfg"))});
+    work->Start();
+    const auto put = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    const auto encoded = [](const QString &path) { return QFile::encodeName(path); };
+    const auto atomicOpen = [](const QString &path, TAtomicFile::Target target) {
+        TAtomicFile file(path, target);
+        return file.Open() ? 0 : file.Error();
+    };
+    struct Refusal {
+        const char *What;
+        std::function<void(const QString &path)> Plant;
+        std::function<int(const QString &path)> Refuse; // the error number the piece reports
+        const char *Cause;
+    };
+    const Refusal refusals[] = {
+        {"a page with a second name",
+         [&](const QString &path) {
+             put(path, "page");
+             ASSERT_EQ(::link(encoded(path).constData(), encoded(path + ".backup").constData()), 0);
+         },
+         [](const QString &path) { return OpenOwnFile(path, O_WRONLY | O_APPEND) < 0 ? errno : 0; },
+         "У файла есть второе имя (жесткая ссылка)"},
+        {"a link under a page's name",
+         [&](const QString &path) {
+             put(path + ".users", "a user's file");
+             ASSERT_EQ(::symlink(encoded(path + ".users").constData(), encoded(path).constData()), 0);
+         },
+         [](const QString &path) { return OpenOwnFile(path, O_RDONLY) < 0 ? errno : 0; },
+         "Это не обычный файл: ссылка, канал, устройство или папка"},
+        {"a pipe under a page's name",
+         [&](const QString &path) { ASSERT_EQ(::mkfifo(encoded(path).constData(), 0644), 0); },
+         [](const QString &path) { return LookAtOwnFile(path); },
+         "Это не обычный файл: ссылка, канал, устройство или папка"},
+        {"a page larger than any the program writes",
+         [&](const QString &path) {
+             put(path, {});
+             ASSERT_EQ(::truncate(encoded(path).constData(), kLargestOwnFile + 1), 0);
+         },
+         [](const QString &path) {
+             QByteArray bytes;
+             return ReadOwnFile(path, bytes);
+         },
+         "Файл слишком большой"},
+        {"a link chain that loops",
+         [&](const QString &path) {
+             ASSERT_EQ(::symlink(encoded(path + ".other").constData(), encoded(path).constData()), 0);
+             ASSERT_EQ(::symlink(encoded(path).constData(), encoded(path + ".other").constData()), 0);
+         },
+         [&](const QString &path) { return atomicOpen(path, TAtomicFile::Target::Replace); },
+         "Ссылки на файл замкнуты в круг"},
+        {"a folder under a file's name", [](const QString &path) { ASSERT_TRUE(QDir().mkdir(path)); },
+         [&](const QString &path) { return atomicOpen(path, TAtomicFile::Target::Replace); }, "Это папка, а не файл"},
+        {"a new file's name taken", [&](const QString &path) { put(path, "there first"); },
+         [&](const QString &path) { return atomicOpen(path, TAtomicFile::Target::New); },
+         "Файл с таким именем уже есть"},
+        {"a write-protected page",
+         [&](const QString &path) {
+             put(path, "page");
+             ASSERT_EQ(::chmod(encoded(path).constData(), 0444), 0);
+         },
+         [&](const QString &path) { return atomicOpen(path, TAtomicFile::Target::Own); }, "Нет прав на запись"},
+        {"another user's page",
+         [&](const QString &path) {
+             put(path, "page");
+             ASSERT_EQ(::chown(encoded(path).constData(), 65533, 65533), 0);
+         },
+         [&](const QString &path) { return atomicOpen(path, TAtomicFile::Target::Own); }, "Нет прав на запись"},
+    };
+    for (const Refusal &refusal : refusals) {
+        SCOPED_TRACE(refusal.What);
+        if (::geteuid() != 0 && QByteArray(refusal.What).startsWith("another"))
+            continue; // giving a file to another user needs root
+        const QString folder = dir.path(QString::fromUtf8(refusal.What));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/page.html");
+        refusal.Plant(path);
+        const int error = refusal.Refuse(path);
+        ASSERT_NE(error, 0) << "not refused";
+        QFile::remove(dir.path(QStringLiteral("R9_307.msg")));
+        ShowCannotOpen(path, error);
+        EXPECT_EQ(LogTexts(), (QStringList{"Не могу открыть файл " + path, QString::fromUtf8(refusal.Cause)}));
+    }
+    // A start's record of a folder that names a file.
+    const QString named = dir.path(QStringLiteral("a file"));
+    put(named, "a user's file");
+    put(dir.path(FolderRecordName(dir.path(QStringLiteral("gone")))), encoded(named));
+    QFile::remove(dir.path(QStringLiteral("R9_307.msg")));
+    TStartRecovery().RecordedFolders();
+    EXPECT_EQ(LogTexts(), (QStringList{"Не могу открыть файл " + named, QStringLiteral("Это не папка")}));
 }
 
 // The previous run's log goes as soon as batch control is taken on, not when the schedule is read: what the
