@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/FileErrorText.h"
 #include "platform/MarkedFile.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <array>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <limits>
 
 #include <fcntl.h>
@@ -111,7 +111,7 @@ bool TAtomicFile::Fail(int error) {
 }
 
 QString TAtomicFile::ErrorString() const {
-    return QString::fromLocal8Bit(std::strerror(error_));
+    return FileErrorText(error_);
 }
 
 bool TAtomicFile::Open() {

@@ -55,7 +55,7 @@ public:
     // Renames the temporary, written out and synced by the caller (Sync), over the target, leaving the
     // folder's sync to the caller: for a set of files that syncs each folder once. False as Commit.
     bool Rename();
-    // Why the last Open, Sync, Commit or Rename failed, in the system's words, and its error number (0: none).
+    // Why the last Open, Sync, Commit or Rename failed (FileErrorText), and its error number (0: none).
     QString ErrorString() const;
     int Error() const { return error_; }
     // The file Commit replaces or makes: the end of the link chain of the name given, or for a new file the

@@ -1,13 +1,13 @@
 #include "platform/FileMove.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileErrorText.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,7 +17,7 @@ namespace {
 
 bool Fail(QString *error, int number) {
     if (error)
-        *error = QString::fromLocal8Bit(std::strerror(number));
+        *error = FileErrorText(number);
     return false;
 }
 

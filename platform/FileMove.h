@@ -5,7 +5,7 @@
 // Moves a file without ever losing it: renames without replacing; across file systems copies into a
 // marked, locked temporary beside the target, syncs it, checks its size, renames it in, and only then
 // removes the source. False with the source kept and no temporary left on any failure (target exists,
-// no space, no permission, ...); `error`, when given, receives the reason in the system's words.
+// no space, no permission, ...); `error`, when given, receives the reason as the user reads it (FileErrorText).
 // A folder moves only within its file system; a symbolic link moves as a link.
 bool MoveFileSafely(const QString &source, const QString &target, QString *error = nullptr);
 

@@ -9,9 +9,11 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -96,15 +98,19 @@ bool OtherUsersFile(int folder, const QString &name) {
     return others;
 }
 
-// The other users' files the starts told of, each once: a line of its identity each, in the program folder.
-constexpr QLatin1String kToldOthersName(".r9-told~others");
+// The other users' files the starts told of, each once: a line of its identity each, in the program folder, under
+// the first of these names where nothing else stands. Whatever stands in the memory's way under a name before it
+// (a link, a folder, another user's file) stays as it is, told once and remembered as well; only when every name
+// is taken so is it told at every start.
+constexpr std::array<QLatin1String, 3> kToldOthersNames{
+    QLatin1String(".r9-told~others"), QLatin1String(".r9-told~others~2"), QLatin1String(".r9-told~others~3")};
 // The lines kept: a start tells of a few such files, and a file told of long ago may be told again.
 constexpr qsizetype kToldOthersKept = 256;
 constexpr qint64 kLargestToldOthers = 64 * 1024;
 
-// A file of another user's, as the starts remember it: its file system, inode, owner and change time, so that
-// a new file under the name (or a changed one) is told of again.
-QByteArray OthersFileKey(const struct stat &status) {
+// A file the starts left alone, as they remember it: its file system, inode, owner and change time, so that a
+// new file under the name (or a changed one) is told of again.
+QByteArray LeftAloneKey(const struct stat &status) {
     return QByteArray::number(quint64(status.st_dev)) + ' ' + QByteArray::number(quint64(status.st_ino)) + ' ' +
            QByteArray::number(status.st_uid) + ' ' + QByteArray::number(qint64(status.st_ctim.tv_sec)) + ' ' +
            QByteArray::number(qint64(status.st_ctim.tv_nsec));
@@ -130,27 +136,73 @@ void ShowOtherUsersFileLeftAlone(const QString &fileName, uid_t owner) {
 
 } // namespace
 
-bool TStartRecovery::ToldBefore(const QByteArray &key) {
-    const QString path = ProgramDir() + kToldOthersName;
-    if (!toldOthersRead_) {
-        toldOthersRead_ = true;
-        const int program = OpenFolder(ProgramDir());
-        const int handle = program < 0 ? -1 : OpenMarkedFile(program, kToldOthersName, O_RDONLY, kLargestToldOthers);
+void TStartRecovery::ReadToldOthers() {
+    const QString programPath = ProgramDir();
+    const int program = OpenFolder(programPath);
+    if (program < 0)
+        return;
+    for (const QLatin1String name : kToldOthersNames) {
+        struct stat status {};
+        if (::fstatat(program, EncodedName(name).constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) {
+                toldOthersName_ = name;
+                break;
+            }
+            continue;
+        }
+        // Only a file the program may replace as its own holds the memory: this user's, a regular file of one
+        // name and a sane size.
+        const int handle = S_ISREG(status.st_mode) && WriteRefusal(status) == 0
+                               ? OpenMarkedFile(program, name, O_RDONLY, kLargestToldOthers)
+                               : -1;
+        if (handle < 0) {
+            inTheWay_.push_back({PathIn(programPath, name), status});
+            continue;
+        }
         QByteArray bytes;
-        if (handle >= 0 && ReadMarkedFile(handle, bytes, kLargestToldOthers))
+        if (ReadMarkedFile(handle, bytes, kLargestToldOthers))
             toldOthers_ = bytes.split('\n');
         toldOthers_.removeAll(QByteArray());
-        for (const int open : {handle, program})
-            if (open >= 0)
-                ::close(open);
+        toldOthersName_ = name;
+        ::close(handle);
+        break;
+    }
+    ::close(program);
+}
+
+bool TStartRecovery::ToldBefore(const QByteArray &key) {
+    if (!toldOthersRead_) {
+        toldOthersRead_ = true;
+        ReadToldOthers();
     }
     if (toldOthers_.contains(key))
         return true;
-    toldOthers_.append(key);
-    if (toldOthers_.size() > kToldOthersKept)
-        toldOthers_.remove(0, toldOthers_.size() - kToldOthersKept);
-    // A memory that cannot be written costs only a second telling at the next start.
-    WriteFileAtomically(path, toldOthers_.join('\n') + '\n');
+    const auto remember = [this](const QByteArray &key) {
+        toldOthers_.append(key);
+        if (toldOthers_.size() > kToldOthersKept)
+            toldOthers_.remove(0, toldOthers_.size() - kToldOthersKept);
+    };
+    remember(key);
+    // What keeps the memory from its first name is told when the memory is first needed, once this start, and,
+    // where the memory has a name left, for good.
+    for (const auto &[path, status] : std::exchange(inTheWay_, {})) {
+        const QByteArray inTheWay = LeftAloneKey(status);
+        if (toldOthers_.contains(inTheWay))
+            continue;
+        remember(inTheWay);
+        if (status.st_uid != ::geteuid())
+            ShowOtherUsersFileLeftAlone(path, status.st_uid);
+        else
+            ShowFileLeftAlone(path);
+    }
+    if (toldOthersName_.isEmpty())
+        return false;
+    // A memory that cannot be written costs only a second telling at the next start. Written as the program's own
+    // name: what stands there meanwhile, a link too, is refused, never followed.
+    TAtomicFile memory(ProgramDir() + toldOthersName_, TAtomicFile::Target::Own);
+    const QByteArray bytes = toldOthers_.join('\n') + '\n';
+    if (memory.Open() && memory.Device().write(bytes) == bytes.size())
+        memory.Commit(TAtomicFile::TNames::Kept);
     return false;
 }
 
@@ -164,7 +216,7 @@ void TStartRecovery::Tell(int folder, const QString &path, const QString &name, 
         told_.push_back(identity);
     }
     // Another user's file stays as it is until that user removes it: told once, not at every start.
-    if (othersFile && found && ToldBefore(OthersFileKey(status)))
+    if (othersFile && found && ToldBefore(LeftAloneKey(status)))
         return;
     if (othersFile)
         ShowOtherUsersFileLeftAlone(PathIn(path, name), status.st_uid);

@@ -166,7 +166,7 @@ bool MailboxWriting::operator==(const MailboxWriting &other) const {
         return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
     };
     return Bytes == other.Bytes && Device == other.Device && Inode == other.Inode && Size == other.Size &&
-           same(Modified, other.Modified) && same(Changed, other.Changed);
+           same(Modified, other.Modified);
 }
 
 std::optional<MailboxWriting> ReadMailbox() {
@@ -181,7 +181,6 @@ std::optional<MailboxWriting> ReadMailbox() {
         writing->Inode = status.st_ino;
         writing->Size = status.st_size;
         writing->Modified = status.st_mtim;
-        writing->Changed = status.st_ctim;
         char buffer[MailboxLineLimit];
         qsizetype got = 0;
         while (got < MailboxLineLimit) {

@@ -10,14 +10,15 @@
 #include <time.h>
 
 // One writing of the mailbox by the controlling program: its first bytes, and what tells it from a later
-// writing of the same text (the file, its size and its times to the nanosecond).
+// writing of the same text (the file, its size and its modification time to the nanosecond). Its change time
+// is no part of it: a change of the file's rights or owner (the controlling program letting this one write it)
+// writes nothing, and the command left there is still the one refused.
 struct MailboxWriting {
     QByteArray Bytes;
     dev_t Device = 0;
     ino_t Inode = 0;
     off_t Size = 0;
     timespec Modified{};
-    timespec Changed{};
     bool operator==(const MailboxWriting &other) const;
 };
 // The mailbox as it stands: nothing when there is none, or it is no regular file (a pipe is never waited on).

@@ -7,8 +7,9 @@
 
 namespace {
 
-// What the user can mend reads in Russian; every other cause in the system's own words; no cause, no line.
-TEST(FileErrorText, TheCausesAUserCanMendAreNamedInRussian) {
+// What the user can mend and what the program itself refuses read in Russian; every other cause in the
+// system's own words; no cause, no line.
+TEST(FileErrorText, TheCausesAUserCanMendAndTheProgramsOwnRefusalsAreNamedInRussian) {
     const struct {
         int error;
         const char *text;
@@ -19,11 +20,22 @@ TEST(FileErrorText, TheCausesAUserCanMendAreNamedInRussian) {
         {EPERM, "Нет прав на запись"},
         {EROFS, "Файловая система только для чтения"},
         {EWOULDBLOCK, "Занято другой программой"},
+        {ENOTSUP, "Это не обычный файл: ссылка, канал, устройство или папка"},
+        {EOPNOTSUPP, "Это не обычный файл: ссылка, канал, устройство или папка"},
+        {ENXIO, "Это не обычный файл: канал, сокет или устройство"},
+        {EMLINK, "У файла есть второе имя (жесткая ссылка)"},
+        {EFBIG, "Файл слишком большой"},
+        {ELOOP, "Ссылки на файл замкнуты в круг"},
+        {EISDIR, "Это папка, а не файл"},
+        {ENOTDIR, "Это не папка"},
+        {EEXIST, "Файл с таким именем уже есть"},
+        {EXDEV, "Папку или особый файл нельзя перенести на другой диск"},
+        {ENOMEM, "Не хватает памяти"},
         {0, ""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(FileErrorText(c.error), QString::fromUtf8(c.text)) << c.error;
-    for (const int other : {EFBIG, EIO, EISDIR})
+    for (const int other : {EIO, ENOENT})
         EXPECT_EQ(FileErrorText(other), QString::fromLocal8Bit(std::strerror(other))) << other;
 }
 

@@ -159,7 +159,7 @@ TEST(FileMoveAcross, ACopyThatDoesNotFitKeepsTheSourceAndLeavesNothing) {
     }
 }
 
-// A folder cannot be copied across by a move: it is refused and stays whole.
+// A folder cannot be copied across by a move: it is refused, saying why, and stays whole.
 TEST(FileMoveAcross, AFolderIsRefused) {
     TempProgramDir dir;
     const auto other = FolderOnOtherFileSystem(dir.path());
@@ -167,7 +167,9 @@ TEST(FileMoveAcross, AFolderIsRefused) {
         GTEST_SKIP() << OtherFileSystemSkipReason();
     ASSERT_TRUE(QDir().mkdir(dir.path("Temp1")));
     Write(dir.path("Temp1/cnt0.html"), "contents");
-    EXPECT_FALSE(MoveFileSafely(dir.path("Temp1"), other->path() + "/Temp1"));
+    QString error;
+    EXPECT_FALSE(MoveFileSafely(dir.path("Temp1"), other->path() + "/Temp1", &error));
+    EXPECT_EQ(error, QStringLiteral("Папку или особый файл нельзя перенести на другой диск"));
     EXPECT_EQ(Read(dir.path("Temp1/cnt0.html")), "contents");
     EXPECT_EQ(Entries(other->path()), QStringList());
 }

@@ -25,7 +25,6 @@
 #include <QToolButton>
 
 #include <cerrno>
-#include <cstring>
 
 TEST_F(MainWindowTest, CommandLineSwitchesInAnyOrderAndCase) {
     dir.write(QStringLiteral("plan.lst"), "CONFIG_NAME=x\r\n");
@@ -158,7 +157,7 @@ TEST_F(MainWindowTest, AnR9IniThatCannotBeWrittenAtTheCloseIsToldOnce) {
         if (message.text.contains(QStringLiteral("R9.ini")))
             told << message.text;
     EXPECT_EQ(told, QStringList{QStringLiteral("Не могу открыть файл ") + form.IniFileName + u'\n' +
-                                QString::fromLocal8Bit(std::strerror(EFBIG))});
+                                QStringLiteral("Файл слишком большой")});
     EXPECT_EQ(dir.read(QStringLiteral("R9.ini")), before);
 }
 
@@ -316,7 +315,7 @@ TEST_F(MainWindowTest, AFailedSaveOfTheDefaultConfigurationKeepsTheCaption) {
     }
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("Не могу открыть файл ") + defaultConfig + u'\n' +
-                                    QString::fromLocal8Bit(std::strerror(EFBIG)));
+                                    QStringLiteral("Файл слишком большой"));
     EXPECT_EQ(form.CaptionText, caption);
     EXPECT_FALSE(QFileInfo::exists(defaultConfig));
 

@@ -371,7 +371,7 @@ TEST_F(ConfigurationTest, ASaveThatCannotBeWrittenIsReportedWithItsCauseAndChang
         EXPECT_FALSE(SaveConfiguration(limited, false));
     }
     EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("Не могу открыть файл ") + limited + u'\n' +
-                                          QString::fromLocal8Bit(std::strerror(EFBIG))});
+                                          QStringLiteral("Файл слишком большой")});
     EXPECT_EQ(ReadFile(limited), "[old]\r\n");
     EXPECT_TRUE(captions.empty());
 

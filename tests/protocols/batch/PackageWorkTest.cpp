@@ -5,8 +5,14 @@
 #include "protocols/BatchLog.h"
 #include "protocols/BatchTargets.h"
 #include "platform/MessageService.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileFailure.h"
+#include "platform/FileJournal.h"
+#include "platform/OwnFile.h"
+#include "platform/StartRecovery.h"
 #include "support/FileSizeLimit.h"
 #include "support/PermissionsEnforced.h"
+#include "support/QStringPrinting.h"
 #include "support/TempProgramDir.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +21,12 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <functional>
 #include <set>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -423,12 +432,13 @@ TEST_F(PackageWorkTest, AnAcknowledgementThatCannotReplaceTheMailboxIsTold) {
 
 // A command is carried out at most once for one writing of the mailbox. One whose acknowledgement cannot be
 // written (a mailbox the program may read but not write) is refused and told once: polled again, the same
-// writing is left alone; a later writing, of the same text too, is a command of its own, and the run goes on
-// with the next command the controlling program writes with rights the program has.
+// writing is left alone, and so it is once the controlling program gave the program the right to write it
+// (a change of its rights writes nothing); a later writing, of the same text too, is a command of its own, and
+// the run goes on with the next command the controlling program writes with rights the program has.
 TEST_F(PackageWorkTest, ACommandIsTakenAtMostOnceForEachWritingOfTheMailbox) {
     const QByteArray mailbox = QFile::encodeName(dir.path(QStringLiteral("R9_307.mng")));
     // The controlling program writes the mailbox in place, as a file the program may rewrite or not. A writing
-    // is told from the one before by the file's times: the write is made again until they show it.
+    // is told from the one before by the file's modification time: the write is made again until it shows it.
     const auto mailAnew = [&](const QByteArray &bytes, bool writable) {
         struct stat before {};
         const bool existed = ::stat(mailbox.constData(), &before) == 0;
@@ -439,8 +449,8 @@ TEST_F(PackageWorkTest, ACommandIsTakenAtMostOnceForEachWritingOfTheMailbox) {
             ASSERT_EQ(::chmod(mailbox.constData(), writable ? 0644 : 0444), 0);
             struct stat after {};
             ASSERT_EQ(::stat(mailbox.constData(), &after), 0);
-            if (!existed || after.st_ino != before.st_ino || after.st_ctim.tv_sec != before.st_ctim.tv_sec ||
-                after.st_ctim.tv_nsec != before.st_ctim.tv_nsec)
+            if (!existed || after.st_ino != before.st_ino || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+                after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
                 return;
             ASSERT_FALSE(deadline.hasExpired()) << "the file's times never changed";
             QThread::msleep(1);
@@ -449,7 +459,7 @@ TEST_F(PackageWorkTest, ACommandIsTakenAtMostOnceForEachWritingOfTheMailbox) {
     const QString refusal = QStringLiteral(" не выполнена: программа не может записать в файл команд отметку о приеме "
                                            "(NONE). Управляющая программа должна разрешить программе запись в этот "
                                            "файл и записать команду заново");
-    enum class Then { SameWritingPolledAgain, SameTextWrittenAnew, NewCommand };
+    enum class Then { SameWritingPolledAgain, SameTextWrittenAnew, NewCommand, RightsGivenThenWrittenAnew };
     struct Case {
         bool writable;
         Then then;
@@ -463,6 +473,8 @@ TEST_F(PackageWorkTest, ACommandIsTakenAtMostOnceForEachWritingOfTheMailbox) {
         {false, Then::SameWritingPolledAgain, {}, {"SAVE_PRT"}},
         {false, Then::SameTextWrittenAnew, {}, {"SAVE_PRT", "SAVE_PRT"}},
         {false, Then::NewCommand, {}, {"SAVE_PRT", "STOP_R9"}},
+        // As the log asks: the right to write given, then the command written anew: carried out once.
+        {false, Then::RightsGivenThenWrittenAnew, {"save:once"}, {"SAVE_PRT"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.writable ? "writable" : "not writable") + ", then " + std::to_string(int(c.then)));
@@ -481,17 +493,30 @@ TEST_F(PackageWorkTest, ACommandIsTakenAtMostOnceForEachWritingOfTheMailbox) {
             mailAnew("SAVE_PRT=once\r\n", c.writable);
         else if (c.then == Then::NewCommand)
             mailAnew("STOP_R9\r\n", c.writable);
+        if (c.then == Then::RightsGivenThenWrittenAnew) {
+            ASSERT_EQ(::chmod(mailbox.constData(), 0644), 0);
+            poll();
+            EXPECT_EQ(actions, QStringList()) << "the refused writing carried out once its rights changed";
+            mailAnew("SAVE_PRT=once\r\n", true);
+        }
         poll();
         EXPECT_EQ(actions, c.actions);
         QStringList told;
         for (const QString &command : c.refused)
             told << "Получена команда " + command << "Не могу открыть файл " + MailboxPath()
                  << QStringLiteral("Нет прав на запись") << "Команда " + command + refusal;
+        const bool takenAtLast = c.then == Then::RightsGivenThenWrittenAnew;
+        if (takenAtLast)
+            told << QStringLiteral("Получена команда SAVE_PRT");
         if (c.writable) {
             EXPECT_EQ(dir.read(QStringLiteral("R9_307.mng")), MailboxAcknowledgement());
             EXPECT_EQ(LogTexts().filter(QStringLiteral("Не могу")), QStringList());
         } else {
             EXPECT_EQ(LogTexts(), told);
+        }
+        if (takenAtLast) {
+            EXPECT_EQ(dir.read(QStringLiteral("R9_307.mng")), MailboxAcknowledgement());
+        } else if (!c.writable) {
             EXPECT_NE(dir.read(QStringLiteral("R9_307.mng")), MailboxAcknowledgement());
             // The next command written with rights the program has is taken.
             mailAnew("START_R9\r\n", true);
@@ -501,6 +526,105 @@ TEST_F(PackageWorkTest, ACommandIsTakenAtMostOnceForEachWritingOfTheMailbox) {
         }
         QFile::remove(dir.path(QStringLiteral("R9_307.mng")));
     }
+}
+
+// Every file the program refuses to take or change under one of its names is told with its reason in Russian,
+// naming what is wrong, on the log line below the failure: each refused by the piece that refuses it, the
+// reason told as every file failure tells its cause. A start's record that names a file tells its own.
+TEST_F(PackageWorkTest, EveryRefusalOfAFileReadsItsReasonInRussian) {
+    auto work = Controller({"CONFIG_NAME=" + dir.path(QStringLiteral("b.cfg"))});
+    work->Start();
+    const auto put = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    const auto encoded = [](const QString &path) { return QFile::encodeName(path); };
+    const auto atomicOpen = [](const QString &path, TAtomicFile::Target target) {
+        TAtomicFile file(path, target);
+        return file.Open() ? 0 : file.Error();
+    };
+    struct Refusal {
+        const char *What;
+        std::function<void(const QString &path)> Plant;
+        std::function<int(const QString &path)> Refuse; // the error number the piece reports
+        const char *Cause;
+    };
+    const Refusal refusals[] = {
+        {"a page with a second name",
+         [&](const QString &path) {
+             put(path, "page");
+             ASSERT_EQ(::link(encoded(path).constData(), encoded(path + ".backup").constData()), 0);
+         },
+         [](const QString &path) { return OpenOwnFile(path, O_WRONLY | O_APPEND) < 0 ? errno : 0; },
+         "У файла есть второе имя (жесткая ссылка)"},
+        {"a link under a page's name",
+         [&](const QString &path) {
+             put(path + ".users", "a user's file");
+             ASSERT_EQ(::symlink(encoded(path + ".users").constData(), encoded(path).constData()), 0);
+         },
+         [](const QString &path) { return OpenOwnFile(path, O_RDONLY) < 0 ? errno : 0; },
+         "Это не обычный файл: ссылка, канал, устройство или папка"},
+        {"a pipe under a page's name",
+         [&](const QString &path) { ASSERT_EQ(::mkfifo(encoded(path).constData(), 0644), 0); },
+         [](const QString &path) { return LookAtOwnFile(path); },
+         "Это не обычный файл: ссылка, канал, устройство или папка"},
+        {"a page larger than any the program writes",
+         [&](const QString &path) {
+             put(path, {});
+             ASSERT_EQ(::truncate(encoded(path).constData(), kLargestOwnFile + 1), 0);
+         },
+         [](const QString &path) {
+             QByteArray bytes;
+             return ReadOwnFile(path, bytes);
+         },
+         "Файл слишком большой"},
+        {"a link chain that loops",
+         [&](const QString &path) {
+             ASSERT_EQ(::symlink(encoded(path + ".other").constData(), encoded(path).constData()), 0);
+             ASSERT_EQ(::symlink(encoded(path).constData(), encoded(path + ".other").constData()), 0);
+         },
+         [&](const QString &path) { return atomicOpen(path, TAtomicFile::Target::Replace); },
+         "Ссылки на файл замкнуты в круг"},
+        {"a folder under a file's name", [](const QString &path) { ASSERT_TRUE(QDir().mkdir(path)); },
+         [&](const QString &path) { return atomicOpen(path, TAtomicFile::Target::Replace); }, "Это папка, а не файл"},
+        {"a new file's name taken", [&](const QString &path) { put(path, "there first"); },
+         [&](const QString &path) { return atomicOpen(path, TAtomicFile::Target::New); },
+         "Файл с таким именем уже есть"},
+        {"a write-protected page",
+         [&](const QString &path) {
+             put(path, "page");
+             ASSERT_EQ(::chmod(encoded(path).constData(), 0444), 0);
+         },
+         [&](const QString &path) { return atomicOpen(path, TAtomicFile::Target::Own); }, "Нет прав на запись"},
+        {"another user's page",
+         [&](const QString &path) {
+             put(path, "page");
+             ASSERT_EQ(::chown(encoded(path).constData(), 65533, 65533), 0);
+         },
+         [&](const QString &path) { return atomicOpen(path, TAtomicFile::Target::Own); }, "Нет прав на запись"},
+    };
+    for (const Refusal &refusal : refusals) {
+        SCOPED_TRACE(refusal.What);
+        if (::geteuid() != 0 && QByteArray(refusal.What).startsWith("another"))
+            continue; // giving a file to another user needs root
+        const QString folder = dir.path(QString::fromUtf8(refusal.What));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/page.html");
+        refusal.Plant(path);
+        const int error = refusal.Refuse(path);
+        ASSERT_NE(error, 0) << "not refused";
+        QFile::remove(dir.path(QStringLiteral("R9_307.msg")));
+        ShowCannotOpen(path, error);
+        EXPECT_EQ(LogTexts(), (QStringList{"Не могу открыть файл " + path, QString::fromUtf8(refusal.Cause)}));
+    }
+    // A start's record of a folder that names a file.
+    const QString named = dir.path(QStringLiteral("a file"));
+    put(named, "a user's file");
+    put(dir.path(FolderRecordName(dir.path(QStringLiteral("gone")))), encoded(named));
+    QFile::remove(dir.path(QStringLiteral("R9_307.msg")));
+    TStartRecovery().RecordedFolders();
+    EXPECT_EQ(LogTexts(), (QStringList{"Не могу открыть файл " + named, QStringLiteral("Это не папка")}));
 }
 
 // The previous run's log goes as soon as batch control is taken on, not when the schedule is read: what the

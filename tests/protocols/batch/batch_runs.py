@@ -95,9 +95,8 @@ def stop_with_failed_default_write(folder, env=None, file_size_limit=None):
 
 def file_size_limit_run(folder, r9ini_fits):
     config, default, log = stop_with_failed_default_write(folder, file_size_limit=2048)
-    # The program's text, then the system's reason in the program's locale (the environment's).
-    locale.setlocale(locale.LC_MESSAGES, "")
-    cause = os.strerror(errno.EFBIG)
+    # The program's text, then the reason in its own words.
+    cause = "Файл слишком большой"
     failure = log.index("Не могу открыть файл " + default)
     expect_equal(log[failure + 1:failure + 2], [cause], "the cause after the default configuration's failure")
     r9ini_failure = "Не могу открыть файл " + os.path.join(folder, "R9.ini")

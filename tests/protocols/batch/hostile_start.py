@@ -199,6 +199,16 @@ def case(root, planted_in):
         with open(os.path.join(program, huge), "wb") as f:
             f.truncate(1024 * 1024)
         plant.refused.append(huge)
+    memory_names = []
+    if planted_in == "program" and os.geteuid() == 0:
+        # Another user's files make the start remember them in the program folder: under the names that memory
+        # may take stand a link to a user's file, a link leading nowhere and a folder. None is written through,
+        # nothing is made where a link leads, and each is told once.
+        memory_names = [".r9-told~others", ".r9-told~others~2", ".r9-told~others~3"]
+        os.symlink(plant.outside("behind the memory's name"), os.path.join(program, memory_names[0]))
+        os.symlink(os.path.join(home, "made-through-a-link.txt"), os.path.join(program, memory_names[1]))
+        os.mkdir(os.path.join(program, memory_names[2]))
+        plant.untouched.extend(memory_names)
     before = folder_snapshot(root, [folders[planted_in]])
     run = Run(program, ["CLOSE_PROGRAM = YES", "TIME_PERIOD_MS=100", "CONFIG_NAME = " + config,
                         "RESULT_PATH = " + results])
@@ -220,6 +230,9 @@ def case(root, planted_in):
     expect_equal(untold, [], f"refused in {planted_in} but not told")
     told_again = [name for name in plant.refused if text.count(os.path.join(folders[planted_in], name)) > 1]
     expect_equal(told_again, [], f"refused in {planted_in} and told more than once")
+    # The memory's names begin alike: each is counted by the lines that end in it.
+    told = {name: sum(line.rstrip().endswith(os.path.join(program, name)) for line in log) for name in memory_names}
+    expect_equal(told, {name: 1 for name in memory_names}, "what stands under the memory's names, told")
     left = [name for name in plant.refused + plant.untouched if not os.path.lexists(os.path.join(folders[planted_in], name))]
     left += [name for name in told_and_gone + gone if os.path.lexists(os.path.join(folders[planted_in], name))]
     expect_equal(left, [], f"refused in {planted_in} but not kept, or a record of no folder kept")
