@@ -632,6 +632,8 @@ def unwritable_mailbox(folder):
                                    "Нет прав на запись", REFUSED_UNACKNOWLEDGED], "the refusal told once")
         expect_equal((run.read("R9_307.mng"), entries()), (b"SAVE_PRT=once\r\n", 0), "the mailbox and the entries")
         save_entry(run, "later", contents)
+        # The log may tell the command before the page has grown.
+        run.wait_for(lambda: entries() >= 1, "the entry of the next SAVE_PRT")
         expect_equal(entries(), 1, "the entries after the next SAVE_PRT")
         run.command("STOP_R9")
         run.command("CLOSE")
