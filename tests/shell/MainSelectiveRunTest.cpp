@@ -384,10 +384,6 @@ TEST_F(SelectiveRunTest, ImpedanceRunReadsKnownLoadsAfterItsCalibrations) {
     for (const auto &pass : passes) {
         sim->WithApplication([&](SimDspApplication &app) { app.SetSelectiveLine(pass.line); });
         m.SubMode = int8_t(pass.subMode);
-        // The last pass ended and its stop was reported. Start on a run state of 2 or more stops the run
-        // once more, and the report of that stop can arrive after the new set-up and end the new pass
-        // early; here each pass starts from a run that is over.
-        m.RunState = 0;
         ASSERT_NO_FATAL_FAILURE(RunOnePass()) << pass.name;
         const TMirvakWorkArrays &w = MirvakWorkArrays;
         ASSERT_EQ(w.PointCount, int(std::size(plan))) << pass.name;
@@ -417,6 +413,29 @@ TEST_F(SelectiveRunTest, ImpedanceRunReadsKnownLoadsAfterItsCalibrations) {
     EXPECT_EQ(MirvakCalShortValid, 1);
     EXPECT_EQ(MirvakCalLoadValid, 1);
     SaveScreenshot(Graph(26), QStringLiteral("selective_impedance_graph26"));
+    EXPECT_TRUE(form.StopMeasurement(QString(), false));
+    EXPECT_TRUE(messages.empty());
+}
+
+// Start once more after a one-pass run is over: the run is stopped again and the new pass set up at once,
+// so that the instrument's first items follow closely on the acknowledgement of the block size 0 and on
+// the stop report of the run before. Each new pass measures every point of the plan, time after time.
+TEST_F(SelectiveRunTest, StartAfterAFinishedPassMeasuresEveryPoint) {
+    TMainForm &form = OpenAfc();
+    TDeviceSettings &s = *DeviceSettings;
+    s.ConnectionType = 3;
+    s.GenImpedance = 135;
+    s.MeterImpedance = 135;
+    MirvakBlock &m = s.Mirvak;
+    m.SubMode = 3;
+    m.LoadOhm = 600;
+    m.SinLevel = -5;
+    ResetMirvakCalibration();
+    ASSERT_NO_FATAL_FAILURE(StartInstrument(form));
+    for (int pass = 0; pass < 16; ++pass) {
+        ASSERT_NO_FATAL_FAILURE(RunOnePass()) << "pass " << pass;
+        ASSERT_EQ(MirvakWorkArrays.PointCount, int(std::size(Plan))) << "pass " << pass;
+    }
     EXPECT_TRUE(form.StopMeasurement(QString(), false));
     EXPECT_TRUE(messages.empty());
 }
