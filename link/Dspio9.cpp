@@ -68,6 +68,7 @@ void TDspIo9::ResetPacketLayer() {
          {&AdcStopPending, &SstRunning, &MsgOutBusyFlag, &SpkStarted, &IdentReady, &MesOutFinReady, &MesInpErrReady,
           &MesInpReady, &MesInpProgressReady, &MesOutProgressReady, &PowerReady, &SpkReady, &DbgVectBusy, &DataPosted})
         flag->store(0);
+    AdcAcksInRing.store(0);
     RingRead.store(0);
     RingWrite.store(0);
     CurrentEntry = 0;
@@ -127,10 +128,14 @@ bool TDspIo9::SendPayload(const PacketWords &words, std::uint32_t type) {
 bool TDspIo9::SetAdcSizeSync(std::int32_t n, std::int16_t mode, std::int16_t edge, std::int16_t delay) {
     if (n != 0 && (n < AdcSizeMin || n > AdcSizeMax))
         return false;
-    if (!SendPayload(PacketWords().Word(n).Word(mode).Word(edge).Word(delay), PacketBlockSize))
-        return false;
+    // The hold is on before the request leaves: the packet thread may meet the acknowledgement at once.
+    const std::uint8_t held = AdcStopPending.load();
     if (n == 0)
         AdcStopPending.store(1);
+    if (!SendPayload(PacketWords().Word(n).Word(mode).Word(edge).Word(delay), PacketBlockSize)) {
+        AdcStopPending.store(held);
+        return false;
+    }
     return true;
 }
 
@@ -349,7 +354,13 @@ bool TDspIo9::HandlePacket(int type) {
     case PacketSelectiveEnd:
         if (!StoreEntry(std::uint32_t(type)))
             return false;
+        // Frames behind the acknowledgement are of the new settings: they are stored from here on, and
+        // the main thread's flush ends at the acknowledgement, which it sees counted before it is in the ring.
+        if (type == PacketSizeAck)
+            AdcAcksInRing.fetch_add(1);
         CompleteEntry();
+        if (type == PacketSizeAck)
+            AdcStopPending.store(0);
         return true;
     case PacketPower:
         if (PowerReady.load()) {
@@ -531,18 +542,22 @@ void TDspIo9::WndProc(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lP
     }
 }
 
+bool TDspIo9::FramesHeld() const {
+    return MsgInBusy.load() || AdcStopPending.load() || AdcAcksInRing.load() || SstRunning.load() ||
+           MsgOutBusyFlag.load() || SpkStarted.load();
+}
+
 // Frames are not wanted while a message, a block-size change, a selective run or the speaker holds the
-// instrument: they are dropped up to a selective run's end, which stays.
+// instrument: they are dropped up to a selective run's end, which stays, or up to the acknowledgement of
+// a block-size change, after which only another hold goes on dropping them.
 void TDspIo9::FlushRing() {
-    if (!(MsgInBusy.load() || AdcStopPending.load() || SstRunning.load() || MsgOutBusyFlag.load() || SpkStarted.load()))
-        return;
     std::uint32_t read = RingRead.load();
-    while (read != RingWrite.load(std::memory_order_acquire)) {
+    while (FramesHeld() && read != RingWrite.load(std::memory_order_acquire)) {
         const std::uint32_t kind = LeU32(Entry(read));
         if (kind == PacketSelectiveEnd)
             break;
         if (kind == PacketSizeAck)
-            AdcStopPending.store(0);
+            AdcAcksInRing.fetch_sub(1);
         read = (read + 1) % FrameEntries;
         RingRead.store(read, std::memory_order_release);
     }

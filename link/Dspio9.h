@@ -128,7 +128,10 @@ protected:
     // back: the number of the packet that set it, so that handing over an older item in the main thread
     // does not release a hold that a later packet set meanwhile.
     std::atomic<std::uint32_t> MsgInBusy{0};
+    // AdcStopPending: from block size 0 until the packet thread meets its acknowledgement; AdcAcksInRing:
+    // acknowledgements stored in the frame ring that the main thread has not yet flushed up to.
     std::atomic<std::uint8_t> AdcStopPending{0}, SstRunning{0}, MsgOutBusyFlag{0}, SpkStarted{0};
+    std::atomic<std::uint32_t> AdcAcksInRing{0};
     std::atomic<std::uint8_t> IdentReady{0}, MesOutFinReady{0}, MesInpErrReady{0}, MesInpReady{0},
         MesInpProgressReady{0}, MesOutProgressReady{0}, PowerReady{0}, SpkReady{0};
     std::atomic<std::uint8_t> DbgVectBusy{0}, DataPosted{0};
@@ -155,6 +158,7 @@ private:
 
     void DataReady();
     bool DataItem();
+    bool FramesHeld() const;
     void FlushRing();
     void RingStep();
     std::uint8_t *Entry(std::uint32_t index);

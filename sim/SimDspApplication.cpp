@@ -134,11 +134,11 @@ void SimDspApplication::ProduceSelective(std::uint32_t elapsed) {
         return;
     }
     const std::vector<int> &mode = checker_.Commands().ModeWords();
-    const int code = mode.size() > 7 ? mode[7] : 1;
-    const double generatorOhms = code == 0 ? 75 : code == 3 ? 120 : code == 4 ? 135 : code == 6 ? 600 : 100;
+    const SimImpedancePath path =
+        SimImpedancePathFor(sampleRate_, mode.size() > 9 ? mode[9] : -1, mode.size() > 7 ? mode[7] : 1);
     SimWaveform base = checker_.Commands().Waveform();
     base.echoes = config_.lineEchoes;
-    const std::vector<SimSstItem> items = selective_.Produce(SamplesBy(elapsed), base, generatorOhms, sampleRate_,
+    const std::vector<SimSstItem> items = selective_.Produce(SamplesBy(elapsed), base, path, sampleRate_,
                                                              [this](std::uint64_t sample) { return SampleTime(sample); });
     for (std::size_t at = 0; at < items.size(); at += MaxSelectiveRecordsPerFrame) {
         const std::size_t count = std::min(MaxSelectiveRecordsPerFrame, items.size() - at);

@@ -108,6 +108,8 @@ public:
     bool SelectiveProgram() const { return selectiveProgram_; }
     // The selective program's measurement, for a test to look at the windows it measured.
     const SimSstRun &Selective() const { return selective_; }
+    // What the lead ends of the impedance sub-modes are connected to from the next measured window on.
+    void SetSelectiveLine(SimSstLine line) { selective_.SetLine(line); }
     void SetBlockSize(int samples);
     void SetPower(std::int16_t flags, std::uint16_t syncCount);
     // Records ride in the next frame's header, or in a frame of their own while no block size is set; at

@@ -21,8 +21,8 @@ const std::vector<int> &BandOffsets(int kind) {
     return kind == Afc ? afc : kind == Monitoring ? monitoring : one;
 }
 
-// The generator's level words are Q14 of the converter's full swing: 16384 puts a peak of 32767 codes on
-// the line, as the ordinary sine's code 16384 x 3.02 would.
+// In AFC the generator's level words are Q14 of the converter's full swing: 16384 puts a peak of 32767
+// codes on the line, as the ordinary sine's code 16384 x 3.02 would.
 constexpr double PeakPerLevelWord = 32767.0 / 16384;
 
 // The sums leave the DSP in the unit its items are documented in: (|item| x 2048 / N x
@@ -34,25 +34,11 @@ const double ItemScale =
     4 / std::sqrt(3.0) * std::sqrt(798176.0625) / (14968.0 * 2048 * 1.0442337412806483e-06);
 constexpr double ItemLimit = 140737488355327.0; // 2^47 - 1: the 48-bit field
 
-// The meter's input resistance, across the line in the impedance sub-modes.
-constexpr double MeterInputOhms = 23000;
 constexpr double TwoPi = 2 * std::numbers::pi;
 constexpr double WordsPerTurn = 4294967296.0;
 constexpr std::size_t ChunkSamples = 4096;
 constexpr std::size_t KeptWindows = 4096;
 constexpr int WindowsPerCall = 8;
-
-// What the line does to the generator's tone in the impedance sub-modes. The simplest physical model: the
-// generator is an EMF behind its source resistance Rg, the line's input a resistance in parallel with a
-// capacitance, the meter's input resistance across it; the meter reads the divider's output. The level
-// words give the voltage into a matched load, half the EMF, so the ratio is 2 Zp / (Rg + Zp).
-std::complex<double> LineRatio(const SimSstLine &line, double hz, double generatorOhms) {
-    if (line.ohms <= 0)
-        return 0;
-    const std::complex<double> admittance(1 / line.ohms + 1 / MeterInputOhms, TwoPi * hz * line.farads);
-    const std::complex<double> zp = 1.0 / admittance;
-    return 2.0 * zp / (generatorOhms + zp);
-}
 
 std::int64_t ItemValue(double sum) {
     return std::int64_t(std::clamp(std::round(sum * ItemScale), -ItemLimit, ItemLimit));
@@ -153,22 +139,25 @@ void SimSstRun::Hold(std::uint64_t nowSample) {
         windowFirst_ = nowSample;
 }
 
-std::vector<SimSstItem> SimSstRun::Produce(std::uint64_t available, const SimWaveform &base, double generatorOhms,
+std::vector<SimSstItem> SimSstRun::Produce(std::uint64_t available, const SimWaveform &base, const SimImpedancePath &path,
                                            double sampleRate, const TimeOf &timeOf) {
     std::vector<SimSstItem> items;
     for (int done = 0; done < WindowsPerCall && running_; ++done) {
         if (windowFirst_ + std::uint64_t(setup_.points) > available)
             break;
-        Measure(base, generatorOhms, sampleRate, timeOf, items);
+        Measure(base, path, sampleRate, timeOf, items);
     }
     return items;
 }
 
-void SimSstRun::Measure(const SimWaveform &base, double generatorOhms, double sampleRate, const TimeOf &timeOf,
+void SimSstRun::Measure(const SimWaveform &base, const SimImpedancePath &path, double sampleRate, const TimeOf &timeOf,
                         std::vector<SimSstItem> &out) {
     const int length = int(setup_.points);
     const std::uint32_t planWord = PlanWord(point_);
-    SimSstWindow window{windowFirst_, length, {}, 0, 0, 0};
+    SimSstWindow window;
+    window.first = windowFirst_;
+    window.length = length;
+    window.oscillatorLead = path.oscillatorLead;
     for (int offset : BandOffsets(setup_.kind))
         window.words.push_back(Measured(planWord + std::uint32_t(offset) * setup_.unit));
 
@@ -177,12 +166,21 @@ void SimSstRun::Measure(const SimWaveform &base, double generatorOhms, double sa
     const bool generator = setup_.kind == Impedance || (setup_.kind == Afc && generatorOn_);
     if (generator && std::size_t(point_) < levels_.size()) {
         window.toneWord = generatorSign_ < 0 ? generatorShift_ - planWord : generatorShift_ + planWord;
-        window.tonePeak = std::max(0, int(levels_[std::size_t(point_)])) * PeakPerLevelWord;
+        const int level = std::max(0, int(levels_[std::size_t(point_)]));
+        window.tonePeak = level * PeakPerLevelWord;
         if (setup_.kind == Impedance) {
+            const double cyclesPerSample = window.toneWord / WordsPerTurn;
             const std::complex<double> ratio =
-                LineRatio(config_.line, window.toneWord / WordsPerTurn * sampleRate, generatorOhms);
-            window.tonePeak *= std::abs(ratio);
-            window.tonePhase = std::arg(ratio) / TwoPi;
+                SimImpedanceRatio(config_.line, config_.meter, cyclesPerSample * sampleRate, path.sourceOhms);
+            window.sourceOhms = path.sourceOhms;
+            window.delaySamples = path.delaySamples;
+            window.pathDegrees = path.PhaseDegrees(cyclesPerSample * sampleRate / 1000, config_.meter.pathBow);
+            // The impedance path is the instrument's calibrated one: the level word sets the generator's
+            // voltage into a matched load and the meter's input range scales what reaches the converter.
+            window.tonePeak = level * path.codesPerLevelWord * std::abs(ratio);
+            const double cycles =
+                std::arg(ratio) / TwoPi + window.pathDegrees / 360 - cyclesPerSample * path.delaySamples;
+            window.tonePhase = cycles - std::floor(cycles);
         }
         // Phase 0 (plus the line's shift) on the window's first sample.
         const double startCycles = std::uint32_t(window.toneWord * std::uint32_t(windowFirst_)) / WordsPerTurn;
@@ -210,7 +208,8 @@ void SimSstRun::Measure(const SimWaveform &base, double generatorOhms, double sa
         for (std::size_t b = 0; b < bands; ++b) {
             // The oscillator's phase word is exact at each chunk's start; within it a rotation steps it.
             const std::uint32_t word = window.words[b];
-            std::complex<double> turn = std::polar(1.0, std::uint32_t(word * std::uint32_t(at)) / WordsPerTurn * TwoPi);
+            const std::uint32_t started = std::uint32_t(at) + std::uint32_t(path.oscillatorLead);
+            std::complex<double> turn = std::polar(1.0, std::uint32_t(word * started) / WordsPerTurn * TwoPi);
             const std::complex<double> step = std::polar(1.0, word / WordsPerTurn * TwoPi);
             for (int i = 0; i < count; ++i) {
                 sum[b] += chunk[i] * hann[std::size_t(at + i)] * turn;

@@ -1,24 +1,19 @@
 #pragma once
 
 #include "sim/SimCommand.h"
+#include "sim/SimImpedancePath.h"
 #include "sim/SimSignalSource.h"
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
-// The line's input impedance in the impedance sub-modes: a resistance in parallel with a capacitance
-// (infinite ohms: the far end open; 0: shorted).
-struct SimSstLine {
-    double ohms = 600;
-    double farads = 0;
-};
-
 struct SimSstConfig {
     // The line's own noise under everything the generators put on it: ADC codes per unit of the noise
     // variable of SimSignalSource (about 4730 units rms), so that a band without a tone reads noise.
     double lineNoise = 0.002;
     SimSstLine line;
+    SimSstMeter meter;
 };
 
 // One selective result record as the DSP sends it (24 bytes on the wire, Re and Im in 48 bits).
@@ -31,14 +26,19 @@ struct SimSstItem {
 };
 
 // One measured window, kept for tests: its first sample, length, the measuring words and the generator's
-// tone on the line (frequency word and peak in ADC codes, 0 when off; phase 0 at the first sample).
+// tone on the line (frequency word and peak in ADC codes, 0 when off) with its phase at the first sample,
+// and, in the impedance sub-modes, what the instrument's path added to it.
 struct SimSstWindow {
     std::uint64_t first = 0;
     int length = 0;
     std::vector<std::uint32_t> words;
     std::uint32_t toneWord = 0;
     double tonePeak = 0;
-    double tonePhase = 0; // cycles, the line's phase shift of the tone
+    double tonePhase = 0;      // cycles: the line's and the path's phase shift of the tone
+    double oscillatorLead = 0; // samples the measuring oscillator ran ahead of the first sample
+    double sourceOhms = 0;     // impedance sub-modes: the generator's source resistance,
+    double delaySamples = 0;   // the path's delay of the tone
+    double pathDegrees = 0;    // and the analogue path's phase lead
 };
 
 // The selective DSP program's measurement, from the set-up (packet 18 with its levels 20 and entries 19)
@@ -49,13 +49,15 @@ struct SimSstWindow {
 // kind (0 AFC, 1 impedance, 2 scan, 3 level monitoring), the plan's point count, the meter's spectrum
 // shift (sign and phase word) and, for AFC, the time the line takes to settle before a pass (p7, ms). Each point is measured over N samples through a Hann window: the DSP's
 // sums correlate the samples with the cosine and sine of its measuring oscillator, which starts at phase
-// 0 on the window's first sample. Per point: AFC three items (the point, one band below, one above),
+// 0 on the window's first sample (from 320 kHz on, 1024 samples before it). Per point: AFC three items (the point, one band below, one above),
 // monitoring five (the point, two below, two above), impedance one; the scan one per band from the first
 // entry to the second. Only the last item of a point carries a time stamp. A pass ends with an end item
 // without frequency (type 2; type 1 for a scan sweep that another follows); a continuous run goes on.
 //
 // The generator plays each point's frequency at its level word in the impedance sub-modes, and in AFC
-// once the generator set-up (run kind 4) came; its shift applies as the meter's does. The program measures
+// once the generator set-up (run kind 4) came; its shift applies as the meter's does. In the impedance
+// sub-modes the tone reaches the meter through the divider of SimImpedanceRatio and the instrument's path
+// (SimImpedancePath: the tone's delay and the analogue path's phase). The program measures
 // only while its output has room: a window under way when the output fills starts over once it frees.
 class SimSstRun {
 public:
@@ -68,9 +70,12 @@ public:
     // nothing to measure.
     bool Take(const SimCommand &command, std::uint64_t nowSample, double sampleRate);
     // The items of every window complete by sample `available`. The line carries `base` (what the ordinary
-    // generator plays) with the run's tone and noise; `generatorOhms` is the source resistance.
-    std::vector<SimSstItem> Produce(std::uint64_t available, const SimWaveform &base, double generatorOhms,
+    // generator plays) with the run's tone and noise; `path` is the instrument's at the current mode.
+    std::vector<SimSstItem> Produce(std::uint64_t available, const SimWaveform &base, const SimImpedancePath &path,
                                     double sampleRate, const TimeOf &timeOf);
+    // What the lead ends are connected to from the next window on.
+    void SetLine(SimSstLine line) { config_.line = line; }
+    const SimSstMeter &Meter() const { return config_.meter; }
     // The DSP's output is full: it measures nothing until it can send again, and the window under way
     // starts over when it can.
     void Hold(std::uint64_t nowSample);
@@ -91,7 +96,7 @@ private:
     int Points() const;
     std::uint32_t PlanWord(int point) const;
     std::uint32_t Measured(std::uint32_t planWord) const;
-    void Measure(const SimWaveform &base, double generatorOhms, double sampleRate, const TimeOf &timeOf,
+    void Measure(const SimWaveform &base, const SimImpedancePath &path, double sampleRate, const TimeOf &timeOf,
                  std::vector<SimSstItem> &out);
 
     SimSstConfig config_;

@@ -248,6 +248,31 @@ TEST_F(Stepped, FramesAfterBlockSizeZeroWaitForItsAcknowledgement) {
     EXPECT_EQ(log.Take(), (Lines{MeterLine(0, 3), AdcLine(3, 2, 0)}));
 }
 
+// What the instrument sends after its acknowledgement belongs to the new settings and is kept, even when
+// it arrives before the main thread has taken the acknowledgement from the ring: a frame right behind it,
+// and a selective run's frame behind the stop report of the run before (a Start after a finished pass).
+TEST_F(Stepped, FramesRightBehindTheAcknowledgementAreKept) {
+    const struct {
+        const char *name;
+        std::vector<ScriptPacket> ahead; // what comes between the block size 0 and its acknowledgement
+        Lines shown;                     // what the main thread gets of it
+    } cases[] = {
+        {"nothing", {}, {}},
+        {"a frame of the old settings", Frame(2, 2, 2, 0), {}},
+        {"a selective stop report", {{14, {}}}, {"sst-stop"}},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(link.SetAdcSize(0)) << c.name;
+        ASSERT_TRUE(link.Run(*rig.Instrument, Join({c.ahead, {{6, {}}}, Frame(3, 3, 2, 0)}))) << c.name;
+        link.Deliver();
+        Lines expected = c.shown;
+        expected.push_back(MeterLine(0, 3));
+        expected.push_back(AdcLine(3, 2, 0));
+        EXPECT_EQ(log.Take(), expected) << c.name;
+        EXPECT_EQ(Play(Frame(5, 5, 2, 0)), (Lines{MeterLine(0, 5), AdcLine(5, 2, 0)})) << c.name;
+    }
+}
+
 // A block size other than 0 holds nothing back; after a selective stop frames wait for the run's end.
 TEST_F(Stepped, BlockSizeAndSelectiveStopFromTheirBuilders) {
     ASSERT_TRUE(link.SetAdcSize(1024));

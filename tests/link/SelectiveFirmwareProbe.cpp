@@ -2,10 +2,12 @@
 // prints what a check written apart needs, one record per line:
 //   r9_selective_probe afc | scan | impedance
 //   band <samples per item N> <phase word of one band> <line noise per noise unit>
-//   line <ohms> <farads> <generator ohms>        (impedance)
+//   line <ohms> <farads>                         (impedance: the load at the lead ends)
+//   meter <shunt ohms> <shunt farads> <lead ohms> <lead henries> <input range code, -1 none sent>   (impedance)
 //   sine <amplitude code> <phase step>           (scan: the ordinary generator's sine)
 //   level <level word>                           (afc, impedance: per plan point, as sent)
 //   window <first sample> <tone word> <measuring words...>
+//   path <oscillator lead> <source ohms> <delay samples> <path degrees>   (after each window)
 //   item <dP> <T> <Re> <Im> <OVR> <end>
 // Status 1 when the run did not end or the instrument found a packet at fault.
 #include "SelectiveRig.h"
@@ -62,8 +64,17 @@ int main(int argc, char **argv) {
 
     std::printf("band %d %u %.17g\n", MirvakPointsPerBand, unsigned(4294967296.0 / MirvakPointsPerBand),
                 config.dsp.selective.lineNoise);
-    if (run == "impedance")
-        std::printf("line %.17g %.17g 600\n", LineOhms, LineFarads);
+    if (run == "impedance") {
+        const SimSstMeter &meter = config.dsp.selective.meter;
+        int range = -1;
+        rig.rig.Instrument->WithApplication([&](SimDspApplication &a) {
+            const std::vector<int> &mode = a.Checker().Commands().ModeWords();
+            range = mode.size() > 9 ? mode[9] : -1;
+        });
+        std::printf("line %.17g %.17g\n", LineOhms, LineFarads);
+        std::printf("meter %.17g %.17g %.17g %.17g %d\n", meter.shuntOhms, meter.shuntFarads, meter.leadOhms,
+                    meter.leadHenries, range);
+    }
     if (run == "scan") {
         SimGeneratorSetting sine;
         rig.rig.Instrument->WithApplication([&](SimDspApplication &a) { sine = a.Checker().Commands().Generator(); });
@@ -76,7 +87,8 @@ int main(int argc, char **argv) {
         std::printf("window %llu %u", static_cast<unsigned long long>(w.first), unsigned(w.toneWord));
         for (std::uint32_t word : w.words)
             std::printf(" %u", unsigned(word));
-        std::printf("\n");
+        std::printf("\npath %.17g %.17g %.17g %.17g\n", w.oscillatorLead, w.sourceOhms, w.delaySamples,
+                    w.pathDegrees);
     }
     for (const SstEvent &e : rig.events)
         std::printf("item %u %u %.17g %.17g %d %d\n", unsigned(e.dP), unsigned(e.T), e.Re, e.Im, e.OVR, e.SstEnd);

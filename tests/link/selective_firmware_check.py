@@ -3,8 +3,10 @@
 
 For each run the probe prints the windows the instrument measured and the items the program's link
 received. Here the line's signal of each window is built again from what the program sent (level words,
-the ordinary generator's sine, the line model), measured through a Hann window with numpy, and compared
-with the items; then the items are turned into levels with the item unit the instrument documents (the
+the ordinary generator's sine, the divider of the load, the leads and the meter's input, the path's delay
+and phase the instrument reports with each window), measured through a Hann window with numpy, the
+measuring oscillator started as far ahead of the window as the instrument reports, and compared with the
+items; then the items are turned into levels with the item unit the instrument documents (the
 factor 1.0442337412806483e-06 x 2048 / N to volts at full-scale factor 1 and 14968 codes per volt, and
 798176.0625 per volt squared) and compared with the power of the tone on the line.
 """
@@ -20,7 +22,14 @@ CODES_PER_VOLT = 14968.0
 POWER_SCALE = 798176.0625
 LEVEL_WORD_PEAK = 32767.0 / 16384  # the selective generator's level words: Q14 of the full swing
 SINE_PEAK = 10850.0                 # the ordinary sine at amplitude code 16384
-METER_INPUT_OHMS = 23000.0
+# The impedance sub-modes' generator in volts: 7672 converter codes per volt rms into a matched load,
+# raised 3.02 times by the output path; the meter's 14968 codes per volt behind its input range's
+# attenuation, reading 0.15 dB high on this path.
+DAC_CODES_PER_VOLT = 7672.0
+OUTPUT_PATH_GAIN = 3.02
+# by the mode packet's input range code; without a mode packet the instrument stays on its -5 dB range
+RANGE_ATTENUATION_DB = {3: 35.0, 0: 15.0, 1: -5.0, 2: -25.0, -1: -5.0}
+IMPEDANCE_READING_GAIN_DB = 0.15  # the balanced impedance path's meter reads its tone this much high
 
 failures = []
 
@@ -48,8 +57,8 @@ def adc(values):
     return np.clip(rounded, -32768, 32767)
 
 
-def sums(x, words):
-    n = np.arange(len(x), dtype=np.uint64)
+def sums(x, words, lead):
+    n = np.arange(len(x), dtype=np.uint64) + np.uint64(lead)
     hann = 0.5 - 0.5 * np.cos(2 * np.pi * np.arange(len(x)) / len(x))
     out = []
     for word in words:
@@ -74,12 +83,16 @@ def run(probe, kind):
         failures.append(f'{kind}: probe ended with {out.returncode}: {out.stderr.strip()}')
         return None
     lines = [line.split() for line in out.stdout.splitlines()]
-    rec = {'levels': [], 'windows': [], 'items': []}
+    rec = {'levels': [], 'windows': [], 'items': [], 'paths': []}
     for f in lines:
         if f[0] == 'band':
             rec['length'], rec['unit'], rec['noise'] = int(f[1]), int(f[2]), float(f[3])
         elif f[0] == 'line':
             rec['line'] = tuple(float(v) for v in f[1:])
+        elif f[0] == 'meter':
+            rec['meter'] = tuple(float(v) for v in f[1:])
+        elif f[0] == 'path':
+            rec['paths'].append(tuple(float(v) for v in f[1:]))
         elif f[0] == 'sine':
             rec['sine'] = (int(f[1]), int(f[2]))
         elif f[0] == 'level':
@@ -91,13 +104,30 @@ def run(probe, kind):
     return rec
 
 
-def line_ratio(rec, word):
-    """The generator's EMF behind its source resistance, the line (R parallel C) and the meter's input
-    resistance across it: the meter reads 2 Zp / (Rg + Zp) of the matched level."""
-    ohms, farads, source = rec['line']
-    hz = word / TURN * SAMPLE_RATE
-    zp = 1 / (1 / ohms + 1 / METER_INPUT_OHMS + 2j * np.pi * hz * farads)
+def line_ratio(rec, point):
+    """The generator's EMF behind its source resistance; across its output the meter's input (shunt R
+    parallel C) and the leads (series R, L) to the load (R parallel C): the meter reads 2 Zp / (Rg + Zp)
+    of the matched level."""
+    ohms, farads = rec['line']
+    shunt, stray, lead_ohms, lead_henries, _ = rec['meter']
+    source = rec['paths'][point][1]
+    w = 2 * np.pi * rec['windows'][point][1] / TURN * SAMPLE_RATE
+    load = 1 / (1 / ohms + 1j * w * farads) + lead_ohms + 1j * w * lead_henries
+    zp = 1 / (1 / shunt + 1j * w * stray + 1 / load)
     return 2 * zp / (source + zp)
+
+
+def impedance_peak(rec, level):
+    """ADC codes (peak) of a level word's tone into a matched load."""
+    volts = level * OUTPUT_PATH_GAIN / DAC_CODES_PER_VOLT * np.sqrt(2)
+    return volts * CODES_PER_VOLT * 10 ** ((IMPEDANCE_READING_GAIN_DB - RANGE_ATTENUATION_DB[int(rec['meter'][4])]) / 20)
+
+
+def tone_shift(rec, point):
+    """The tone's phase at the window's first sample, turns: the divider's, the path's lead and its delay."""
+    _, _, delay, degrees = rec['paths'][point]
+    word = rec['windows'][point][1]
+    return np.angle(line_ratio(rec, point)) / (2 * np.pi) + degrees / 360 - word / TURN * delay
 
 
 def expected_items(rec, kind):
@@ -115,11 +145,10 @@ def expected_items(rec, kind):
             peak = rec['levels'][point] * LEVEL_WORD_PEAK
             shift = 0.0
             if kind == 'impedance':
-                ratio = line_ratio(rec, tone_word)
-                peak *= abs(ratio)
-                shift = np.angle(ratio) / (2 * np.pi)
+                peak = impedance_peak(rec, rec['levels'][point]) * abs(line_ratio(rec, point))
+                shift = tone_shift(rec, point)
             values += peak * np.sin(2 * np.pi * (tone_word / TURN * n + shift))
-        out.append(sums(adc(values), words))
+        out.append(sums(adc(values), words, rec['paths'][point][0]))
     return out
 
 
@@ -167,14 +196,17 @@ def check_impedance(rec):
     compare_items(rec, 'impedance')
     items = [i for i in rec['items'] if i[4] == 0]
     for point, (level, window) in enumerate(zip(rec['levels'], rec['windows'])):
-        ratio = line_ratio(rec, window[1])
+        ratio = line_ratio(rec, point)
         power = band_power(items[point][2], rec['length']) * 1.5  # one band of a centred tone: 2/3 of it
-        tone = (level * LEVEL_WORD_PEAK * abs(ratio)) ** 2 / 2
+        tone = (impedance_peak(rec, level) * abs(ratio)) ** 2 / 2
         check(abs(db(power / tone)) < 0.01, f'impedance: point {point} level {db(power / tone):.4f} dB off')
-        # The sums correlate with the cosine and sine: a sine of phase psi gives the angle pi/2 - psi.
+        # The sums correlate with the cosine and sine of an oscillator started `lead` samples early: a sine
+        # of phase psi gives the angle pi/2 - psi + 2 pi f lead.
+        lead = rec['paths'][point][0]
+        want = np.pi / 2 - 2 * np.pi * tone_shift(rec, point) + 2 * np.pi * window[1] / TURN * lead
         angle = np.angle(items[point][2])
-        check(abs(np.angle(np.exp(1j * (angle - (np.pi / 2 - np.angle(ratio)))))) < 2e-3,
-              f'impedance: point {point} phase {angle} for a line phase {np.angle(ratio)}')
+        check(abs(np.angle(np.exp(1j * (angle - want)))) < 2e-3,
+              f'impedance: point {point} phase {angle}, numpy {np.angle(np.exp(1j * want))}')
 
 
 def main():

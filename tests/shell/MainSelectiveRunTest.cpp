@@ -10,6 +10,7 @@
 #include "link/InstrumentIdent.h"
 #include "link/connection/Tr9sendgetcommand.h"
 #include "platform/ProgramDir.h"
+#include "selective/MirvakImpedance.h"
 #include "selective/MirvakRun.h"
 #include "selective/MirvakWork.h"
 #include "shell/MainSst.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -332,6 +334,110 @@ TEST_F(SelectiveRunTest, ItemsReachTheGraphsOfTheirSubModeAndMoveTheirCursor) {
     EXPECT_DOUBLE_EQ(cursor.Ps_x, 0.2005) << "playback reaches the cursors";
     EXPECT_TRUE(PlaybackServices().StoreSstTraces);
     DeleteSstParam();
+}
+
+// The impedance meter end to end on connection type 3 (generator and meter of 135 Ohm on one pair): the
+// instrument's lead ends are left open, shorted and put on 600 Ohm for the three calibrations, then on
+// known loads, and the Z sub-mode reads each one; a pass of Z also runs before any calibration. Every
+// pass's R, X, |Z| and C per point, the calibrations' leads values and what the instrument's input and
+// leads really are go to R9_SST_IMPEDANCE_DUMP; check_selective_impedance.py computes what each load
+// must read with numpy and holds the readings to it.
+TEST_F(SelectiveRunTest, ImpedanceRunReadsKnownLoadsAfterItsCalibrations) {
+    TMainForm &form = OpenAfc();
+    TDeviceSettings &s = *DeviceSettings;
+    s.ConnectionType = 3;
+    s.GenImpedance = 135;
+    s.MeterImpedance = 135;
+    MirvakBlock &m = s.Mirvak;
+    m.LoadOhm = 600;
+    m.SinLevel = -5;
+    const float plan[] = {0.3f, 1.02f, 1.4f, 10.0f, 100.0f, 300.0f, 600.0f};
+    m.SetCount = 0;
+    for (float f : plan)
+        m.Set[m.SetCount++] = {f, 1};
+    ResetMirvakCalibration();
+    ASSERT_NO_FATAL_FAILURE(StartInstrument(form));
+    ASSERT_NO_FATAL_FAILURE(OpenGraphs(form, {26}));
+
+    constexpr double Open = std::numeric_limits<double>::infinity();
+    const struct {
+        const char *name;
+        int subMode;
+        SimSstLine line;
+    } passes[] = {
+        {"uncalibrated", 3, {600, 0}},  {"open", 4, {Open, 0}},     {"short", 5, {0, 0}},
+        {"load", 6, {600, 0}},          {"z", 3, {600, 0}},         {"z", 3, {150, 0}},
+        {"z", 3, {2200, 0}},            {"z", 3, {1000, 10e-9}},    {"z", 3, {300, 100e-9}},
+        {"z", 3, {0, 0}},
+    };
+    const QString path = qEnvironmentVariable("R9_SST_IMPEDANCE_DUMP");
+    QFile file(path);
+    if (!path.isEmpty())
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Text));
+    QTextStream out(&file);
+    out.setRealNumberPrecision(12);
+    SimSstMeter meter;
+    sim->WithApplication([&](SimDspApplication &app) { meter = app.Selective().Meter(); });
+    out << "meter " << meter.shuntOhms << ' ' << meter.shuntFarads << ' ' << meter.leadOhms << ' '
+        << meter.leadHenries << ' ' << meter.pathBow << '\n';
+    out << "settings " << s.SampleRate << ' ' << s.GenImpedance << ' ' << s.MaxLevelIndex << ' ' << m.LoadOhm << '\n';
+    for (const auto &pass : passes) {
+        sim->WithApplication([&](SimDspApplication &app) { app.SetSelectiveLine(pass.line); });
+        m.SubMode = int8_t(pass.subMode);
+        ASSERT_NO_FATAL_FAILURE(RunOnePass()) << pass.name;
+        const TMirvakWorkArrays &w = MirvakWorkArrays;
+        ASSERT_EQ(w.PointCount, int(std::size(plan))) << pass.name;
+        double source = 0;
+        int clipped = 0;
+        sim->WithApplication([&](SimDspApplication &app) {
+            source = app.Selective().Windows().back().sourceOhms;
+            EXPECT_TRUE(app.Violations().empty());
+        });
+        for (const TSstBufferedItem &item : form.BufferedSstItems())
+            clipped = std::max<int>(clipped, item.ErrorCount);
+        EXPECT_EQ(clipped, 0) << pass.name << ": the tone clipped the converter";
+        out << "pass " << pass.name << ' ' << pass.subMode << ' ' << pass.line.ohms << ' ' << pass.line.farads
+            << ' ' << source << '\n';
+        for (int j = 0; j < w.PointCount; ++j) {
+            const std::size_t i = std::size_t(j);
+            out << "point " << w.PointFreq[i] << ' ' << w.R[i] << ' ' << w.X[i] << ' ' << w.ZMod[i] << ' ' << w.C[i]
+                << '\n';
+        }
+        for (const auto &[x, y] : Shown(Graph(26)))
+            out << "curve " << x << ' ' << y << '\n';
+        out << "calibration " << MirvakCalOpenValid << ' ' << MirvakCalShortValid << ' ' << MirvakCalLoadValid << ' '
+            << MirvakLeadsCapacitance << ' ' << MirvakLeadsResistance << ' ' << MirvakLeadsInductance << '\n';
+    }
+    out.flush();
+    EXPECT_EQ(MirvakCalOpenValid, 1);
+    EXPECT_EQ(MirvakCalShortValid, 1);
+    EXPECT_EQ(MirvakCalLoadValid, 1);
+    SaveScreenshot(Graph(26), QStringLiteral("selective_impedance_graph26"));
+    EXPECT_TRUE(form.StopMeasurement(QString(), false));
+    EXPECT_TRUE(messages.empty());
+}
+
+// Start once more after a one-pass run is over: the run is stopped again and the new pass set up at once,
+// so that the instrument's first items follow closely on the acknowledgement of the block size 0 and on
+// the stop report of the run before. Each new pass measures every point of the plan, time after time.
+TEST_F(SelectiveRunTest, StartAfterAFinishedPassMeasuresEveryPoint) {
+    TMainForm &form = OpenAfc();
+    TDeviceSettings &s = *DeviceSettings;
+    s.ConnectionType = 3;
+    s.GenImpedance = 135;
+    s.MeterImpedance = 135;
+    MirvakBlock &m = s.Mirvak;
+    m.SubMode = 3;
+    m.LoadOhm = 600;
+    m.SinLevel = -5;
+    ResetMirvakCalibration();
+    ASSERT_NO_FATAL_FAILURE(StartInstrument(form));
+    for (int pass = 0; pass < 16; ++pass) {
+        ASSERT_NO_FATAL_FAILURE(RunOnePass()) << "pass " << pass;
+        ASSERT_EQ(MirvakWorkArrays.PointCount, int(std::size(Plan))) << "pass " << pass;
+    }
+    EXPECT_TRUE(form.StopMeasurement(QString(), false));
+    EXPECT_TRUE(messages.empty());
 }
 
 // A change of the frequency range shows again whether the selective calibrations still hold.

@@ -8,12 +8,11 @@ peak and the meter's documented scaling, and the AFC from the level and the gene
 graph windows must show them.
 Usage: check_selective_run.py <path of r9_shell_selective_tests>
 """
-import os
-import subprocess
 import sys
-import tempfile
 
 import numpy as np
+
+from selective_dump import finish, run_dumped
 
 TURN = 2.0 ** 32
 POWER_SCALE = 798176.0625
@@ -61,16 +60,9 @@ def read_dump(path):
 
 def main():
     binary = sys.argv[1]
-    with tempfile.TemporaryDirectory() as folder:
-        dump = os.path.join(folder, 'run.txt')
-        env = dict(os.environ, R9_SST_RUN_DUMP=dump, LC_ALL='C.UTF-8')
-        run = subprocess.run([binary, '--gtest_filter=SelectiveRunTest.AfcRunDrawsItsCurve*'], env=env,
-                             capture_output=True, text=True, timeout=600)
-        if run.returncode != 0:
-            print(run.stdout[-4000:], run.stderr[-4000:])
-            print('the main-window run failed')
-            return 1
-        rec = read_dump(dump)
+    rec = run_dumped(binary, 'SelectiveRunTest.AfcRunDrawsItsCurve*', 'R9_SST_RUN_DUMP', read_dump, 600)
+    if rec is None:
+        return 1
     windows = rec['windows']
     check(rec['connection'] == 4, f'the run is on connection type {rec["connection"]}, the check knows type 4')
     check(len(windows) > 0, 'no measured window')
@@ -90,10 +82,7 @@ def main():
         want = afc(level, rec)
         got = [y for x, y in response if abs(x - frequency) < 2e-3]
         check(len(got) == 1 and abs(got[0] - want) < 0.02, f'AFC at {frequency} kHz: {got}, numpy {want:.4f}')
-    for text in failures:
-        print(text)
-    print('selective run: ' + ('ok' if not failures else f'{len(failures)} failures'))
-    return 1 if failures else 0
+    return finish('selective run', failures)
 
 
 if __name__ == '__main__':
