@@ -372,8 +372,9 @@ TEST_F(SelectiveRunTest, ImpedanceRunReadsKnownLoadsAfterItsCalibrations) {
     };
     const QString path = qEnvironmentVariable("R9_SST_IMPEDANCE_DUMP");
     QFile file(path);
-    if (!path.isEmpty())
+    if (!path.isEmpty()) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Text));
+    }
     QTextStream out(&file);
     out.setRealNumberPrecision(12);
     SimSstMeter meter;
