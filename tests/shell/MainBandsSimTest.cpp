@@ -1,6 +1,8 @@
+#include "ControlBarChecks.h"
 #include "MainFixture.h"
 #include "SimulatedInstrument.h"
 #include "support/QStringPrinting.h"
+#include "support/ScreenOfSize.h"
 #include "support/Screenshot.h"
 
 #include "link/InstrumentIdent.h"
@@ -11,6 +13,8 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <iostream>
 
 namespace {
 
@@ -71,6 +75,43 @@ TEST_F(BandsSimTest, NoBandIsCutOnceThePowerIsRead) {
                 EXPECT_FALSE(a->geometry().intersects(b->geometry()))
                     << a->objectName().toStdString() << " on " << b->objectName().toStdString();
     EXPECT_TRUE(form.StopMeasurement(QString(), false));
+}
+
+// In technology mode the fault band holds "Сервис" and the link's counters beside the power button and the
+// running time: with the counters at several digits, every generator's and meter mode's summary still
+// leaves every band inside the bar and within reach at 1024 pixels.
+TEST_F(BandsSimTest, EverySummaryLeavesTheCountersInsideTheBarInTechnologyMode) {
+    if (!OnScreenOfSize({1024, 768}))
+        return;
+    Instrument();
+    dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
+    TMainForm &form = Start({QStringLiteral("/technology")});
+    form.show();
+    QApplication::processEvents();
+    form.resize(1024, 768);
+    QApplication::processEvents();
+    ASSERT_EQ(form.ControlBar1->width(), 1024);
+    form.StatusBar2->SetPanelText(0, QStringLiteral("R-9"));
+    form.Button_Start->click();
+    ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
+    ASSERT_TRUE(form.TlB_Tech->isVisible());
+    const auto counters = [&form] {
+        QStringList texts;
+        for (QLabel *panel : {form.Panel_Time, form.Panel_AdcDacErr, form.Panel_SSTErr, form.Panel_ComOver,
+                              form.Panel_RecvErrCnt, form.Panel_SendErrCnt, form.Panel_RecvReqCnt, form.Panel_SendReqCnt,
+                              form.Panel_ComRdErrCnt, form.Panel_ComWrErrCnt})
+            texts << panel->text();
+        return texts.join(' ');
+    };
+    ASSERT_TRUE(WaitUntil([&] { return form.Panel_SendReqCnt->text().size() >= 2; })) << counters().toStdString();
+    std::cout << counters().toStdString() << std::endl;
+    EXPECT_TRUE(form.StopMeasurement(QString(), false));
+    QApplication::processEvents();
+    ForEachSummary([&](const std::string &summary) {
+        const QStringList cut = CutBands(form);
+        EXPECT_TRUE(cut.isEmpty()) << summary << ":\n  " << cut.join(QStringLiteral("\n  ")).toStdString();
+    });
+    SaveScreenshot(form, QStringLiteral("bands_technology_counters"));
 }
 
 } // namespace
