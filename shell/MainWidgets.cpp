@@ -273,8 +273,11 @@ void TMainForm::LayOutBands() {
         if (!bands[i]->isHidden())
             shown.push_back(i);
     }
-    std::stable_sort(shown.begin(), shown.end(),
-                     [this](std::size_t a, std::size_t b) { return bandHomes_[a].x() < bandHomes_[b].x(); });
+    // Row by row, from the left: a band keeps its place before the bands of the rows below it take theirs.
+    std::stable_sort(shown.begin(), shown.end(), [this](std::size_t a, std::size_t b) {
+        const QPoint p = bandHomes_[a], q = bandHomes_[b];
+        return p.y() != q.y() ? p.y() < q.y() : p.x() < q.x();
+    });
     std::vector<QRect> wanted;
     for (std::size_t i : shown)
         wanted.emplace_back(bandHomes_[i], bands[i]->size());
