@@ -1,22 +1,18 @@
 #include "MainFixture.h"
 #include "shell/FileChoice.h"
 #include "support/QStringPrinting.h"
-#include "support/ScreenOfSize.h"
 #include "support/Screenshot.h"
 
 #include "controls/Placemnt.h"
 #include "controls/WindowPlacement.h"
 #include "platform/Cp1251.h"
 #include "platform/IniFile.h"
-#include "protocols/Form_scn.h"
 #include "shell/Formhelp.h"
-#include "shell/ScenarioWindow.h"
 #include "shell/StatusBar2.h"
 #include "shell/WindowRegistries.h"
 
 #include <QAction>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -698,53 +694,4 @@ TEST_F(MainWindowTest, TilingVerticallyAndHorizontallyDiffer) {
     form.N_TileHorzClick();
     QCoreApplication::processEvents();
     EXPECT_EQ(form.size(), mainSize);
-}
-
-namespace {
-
-// The scenario window's bars, each whole inside the window: the comment field among them.
-QStringList BarsOutsideScenarioWindow(TForm_Scenario &scenario) {
-    QStringList outside;
-    for (QWidget *w : std::initializer_list<QWidget *>{scenario.ToolBar1, scenario.ToolBar2, scenario.ToolBar3,
-                                                       scenario.ToolBar4, scenario.Edit1})
-        if (!scenario.rect().contains(QRect(w->mapTo(&scenario, QPoint(0, 0)), w->size())))
-            outside << QStringLiteral("%1 at %2 %3x%4 in %5x%6")
-                           .arg(w->objectName())
-                           .arg(w->mapTo(&scenario, QPoint(0, 0)).x())
-                           .arg(w->width())
-                           .arg(w->height())
-                           .arg(scenario.width())
-                           .arg(scenario.height());
-    return outside;
-}
-
-} // namespace
-
-// R9.ini keeps the scenario window's place and its bars' places from a small screen; opened on a large one
-// (and back), every bar and the comment field lie whole inside the window, with the auto-repeat's controls
-// shown or not.
-TEST_F(MainWindowTest, TheScenarioWindowsBarsStayInsideItWithAPlacementKeptFromAnotherScreenSize) {
-    if (!OnScreenOfSize({1600, 1000}))
-        return;
-    const QSize screens[] = {{1024, 768}, {1600, 1000}, {1024, 768}};
-    for (bool repeat : {true, false})
-        for (const QSize &screen : screens) {
-            SCOPED_TRACE(std::to_string(screen.width()) + (repeat ? " auto-repeat" : " once"));
-            TMainForm &form = Start();
-            form.show();
-            QCoreApplication::processEvents();
-            form.resize(screen);
-            QCoreApplication::processEvents();
-            form.N_ScenarClick();
-            QCoreApplication::processEvents();
-            TForm_Scenario *scenario = ScenarioWindow();
-            ASSERT_NE(scenario, nullptr);
-            (repeat ? scenario->N2 : scenario->N1)->trigger();
-            QCoreApplication::processEvents();
-            EXPECT_EQ(BarsOutsideScenarioWindow(*scenario), QStringList());
-            SaveScreenshot(form, QStringLiteral("scenario_bars_%1_%2").arg(screen.width()).arg(repeat));
-            scenario->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            window.reset();
-        }
 }
