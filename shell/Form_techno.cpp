@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -71,6 +72,16 @@ int CommandListWidth() {
     return std::max(170, probe.minimumSizeHint().width());
 }
 
+// The window's heights are laid out for edits and lists 24 pixels high; a font whose lines need more makes
+// every height and every row's place grow by as much.
+int Tall(int pixels) {
+    static const double scale = [] {
+        const int needed = std::max(QLineEdit().sizeHint().height(), QComboBox().sizeHint().height());
+        return std::max(1.0, needed / 24.0);
+    }();
+    return int(std::ceil(pixels * scale));
+}
+
 // One group of commands: its list `listWidth` wide, the edit with the label "Hex" and the button, named
 // after the group's suffix ("GroupBox_Xilinx", "CB_Xilinx", "Edit_Xilinx", "BitBtn_Xilinx").
 void BuildCommandGroup(QWidget *owner, const QString &suffix, const QString &button, int top, int listWidth,
@@ -78,20 +89,20 @@ void BuildCommandGroup(QWidget *owner, const QString &suffix, const QString &but
     const int shift = listWidth - 170;
     group = new QGroupBox(QStringLiteral("Команды ") + button, owner);
     group->setObjectName(QStringLiteral("GroupBox_") + suffix);
-    group->setGeometry(8, top, 380 + shift, 58);
+    group->setGeometry(8, Tall(top), 380 + shift, Tall(58));
     list = new QComboBox(group);
     list->setObjectName(QStringLiteral("CB_") + suffix);
-    list->setGeometry(8, 24, listWidth, 24);
+    list->setGeometry(8, Tall(24), listWidth, Tall(24));
     list->setToolTip(QStringLiteral("Обозначение команды"));
     auto *hex = new QLabel(QStringLiteral("Hex"), group);
-    hex->setGeometry(186 + shift, 28, 24, 16);
+    hex->setGeometry(186 + shift, Tall(28), 24, Tall(16));
     edit = new QLineEdit(group);
     edit->setObjectName(QStringLiteral("Edit_") + suffix);
-    edit->setGeometry(212 + shift, 24, 76, 24);
+    edit->setGeometry(212 + shift, Tall(24), 76, Tall(24));
     edit->setToolTip(QStringLiteral("Значение команды в\nшестнадцатиричной форме"));
     run = new QPushButton(button, group);
     run->setObjectName(QStringLiteral("BitBtn_") + suffix);
-    run->setGeometry(296 + shift, 22, 76, 28);
+    run->setGeometry(296 + shift, Tall(22), 76, Tall(28));
     run->setToolTip(QStringLiteral("Выполнить текущую команду ") + button);
 }
 
@@ -105,21 +116,21 @@ TForm_Tech::TForm_Tech(int *techPort, QWidget *owner)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Технологическая форма"));
     const int listWidth = CommandListWidth();
-    setFixedSize(396 + listWidth - 170, 266);
+    setFixedSize(396 + listWidth - 170, Tall(266));
 
     auto *portLabel = new QLabel(QStringLiteral("Технологический порт:"), this);
-    portLabel->setGeometry(8, 10, 150, 20);
+    portLabel->setGeometry(8, Tall(10), 150, Tall(20));
     auto *ports = new DropDownList(this);
     ports->OnDropDown = [this] { CB_PortDropDown(); };
     CB_Port = NamedControl<QComboBox>(ports, "CB_Port");
-    CB_Port->setGeometry(160, 8, 110, 24);
+    CB_Port->setGeometry(160, Tall(8), 110, Tall(24));
 
     BuildCommandGroup(this, QStringLiteral("Xilinx"), QStringLiteral("Xilinx"), 38, listWidth, GroupBox_Xilinx,
                       CB_Xilinx, Edit_Xilinx, BitBtn_Xilinx);
     auto *counterPanel = NamedControl(new QLabel(QStringLiteral("RecvSobCnt"), this), "Panel_RecvSobCnt");
-    counterPanel->setGeometry(8, 102, 80, 22);
+    counterPanel->setGeometry(8, Tall(102), 80, Tall(22));
     Label3 = NamedControl(new QLabel(QStringLiteral("0"), this), "Label3");
-    Label3->setGeometry(92, 102, 120, 22);
+    Label3->setGeometry(92, Tall(102), 120, Tall(22));
     Label3->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Label3->setToolTip(
         QStringLiteral("Cчетчик принятых заголовков всех кадров, включая\nслужебные (для обнаружения зависаний)"));

@@ -11,9 +11,13 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int StateColumn = 3;
+// The window's size when its columns and rows need no more.
+constexpr QSize DesignSize(783, 548);
 
 struct PowerColumn {
     const char *caption;
@@ -47,6 +51,17 @@ public:
                           text);
         painter->restore();
     }
+
+    // The text drawn as paint draws it: after the width of "|", inside the cell shrunk by a pixel.
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (index.column() == StateColumn && index.row() >= 1) {
+            const QFontMetrics metrics(option.font);
+            size.setWidth(std::max(size.width(), metrics.horizontalAdvance(QStringLiteral("|") + index.data().toString()) +
+                                                     2 + metrics.horizontalAdvance(QLatin1Char('|'))));
+        }
+        return size;
+    }
 };
 
 QTableWidgetItem *FixedItem(const QString &text) {
@@ -68,12 +83,24 @@ TForm_Power::TForm_Power(QWidget *parent) : QWidget(parent), SG(NamedControl(new
     setObjectName(QStringLiteral("Form_Power"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Контроль питания и температуры"));
-    resize(783, 548);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(SG);
     BuildPowerGrid();
     FitOnMaximize(this);
+    resize(sizeHint());
+}
+
+// The grid whole: every column and row with the grid's frame, at least the window's design size.
+QSize TForm_Power::sizeHint() const {
+    const int frame = 2 * SG->frameWidth();
+    int width = frame;
+    for (int column = 0; column < SG->columnCount(); ++column)
+        width += SG->columnWidth(column);
+    int height = frame;
+    for (int row = 0; row < SG->rowCount(); ++row)
+        height += SG->rowHeight(row);
+    return QSize(width, height).expandedTo(DesignSize);
 }
 
 void TForm_Power::BuildPowerGrid() {
@@ -94,6 +121,11 @@ void TForm_Power::BuildPowerGrid() {
 void TForm_Power::RefreshPowerGrid() {
     for (int i = 0; i < PowerStateCount; ++i)
         ShowPowerRow(i);
+    // A column is as wide as its design says, or as its widest text needs in this font; it never narrows
+    // again for a shorter text.
+    const QAbstractItemView &view = *SG;
+    for (int column = 0; column < SG->columnCount(); ++column)
+        SG->setColumnWidth(column, std::max(SG->columnWidth(column), view.sizeHintForColumn(column)));
 }
 
 void TForm_Power::ShowPowerRow(int i) {

@@ -12,6 +12,8 @@ class TForm_Power : public QWidget {
 public:
     explicit TForm_Power(QWidget *parent = nullptr);
 
+    QSize sizeHint() const override;
+
     QTableWidget *SG;
 
     // Fills every row from the table as it stands now.

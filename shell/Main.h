@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TStartRecovery;
@@ -216,8 +217,8 @@ public:
     const std::vector<TSstBufferedItem> &BufferedSstItems() const { return sstItems_; }
     std::size_t SstBufferCapacity() const { return sstCapacity_; }
 
-    // The generator and meter summary bands show their captions whole.
-    void FitSummaryBands();
+    // Shows a generator or meter summary on its button (ToolButton1, ToolButton20) and fits its band.
+    void ShowSummary(QToolButton *summary, const QString &text);
 
     // Status bar and frequency range.
     void BuildStatusLists();
@@ -379,16 +380,24 @@ private:
     void WatchBandContents();
     // The width of the pages: the widest page band, or the tabs when they are wider.
     int PagesWidth() const;
-    // Widens a band of the control bar to its contents; the bands right of it in its row move along.
+    // Widens a band of the control bar to its contents; the bands right of it in its row make way.
     void FitBand(QToolBar *band);
     void ResizeBand(QWidget *band, int width);
     void KeepBandsInBar();
+    static constexpr std::size_t BandCount = 5;
+    std::array<QWidget *, BandCount> Bands() const;
+    void LayOutBands();
     QAction *ItemByName(const QString &name) const;
     // The controls that a message on the line and a scenario run both lock, each enabled while neither
     // holds it: the end of one does not unlock what the other still holds.
     void ApplyCommandLocks();
 
     QStringList arguments_;
+    // The bar's height with its bands in their two rows; where each band stands of its own and where the
+    // last placing put it (a band found elsewhere was moved there by someone else: that is its own place).
+    int barRowsHeight_ = 0;
+    std::array<QPoint, BandCount> bandHomes_{};
+    std::array<std::optional<QPoint>, BandCount> bandPlaces_{};
     std::unique_ptr<QStringList> spareList_;
     // The folders this start has recovered: each is recovered, and what it holds told, once.
     std::unique_ptr<TStartRecovery> startRecovery_;
@@ -414,6 +423,9 @@ extern TMainForm *MainForm;
 
 // A text button of a tool bar with its object name and hint (the text when empty).
 QToolButton *AddButton(QToolBar *bar, const char *name, const QString &text, const QString &hint = {});
+// Puts `button` into the bar with its name, text and hint (the text when there is none).
+QToolButton *AddButton(QToolBar *bar, QToolButton *button, const char *name, const QString &text,
+                       const QString &hint = {});
 
 // Sets a tool bar's width to twice its indent plus the widths of its buttons, so that it shows them all.
 void FitToolBarWidth(QToolBar *bar);

@@ -415,10 +415,15 @@ QWidget *TMainForm::ShowRegistryWindow(QPointer<QWidget> &slot, const WindowFact
     slot = window;
     SetWindowTag(window, tag);
     QMdiSubWindow *sub = PlaceChildWindow(window, tag);
-    // A window without a stored placement opens at a size that shows its contents; a stored placement,
+    // A window without a stored placement opens at a size that shows its contents, at least the size it gave
+    // itself and half the client area, and within the client area once that is shown; a stored placement,
     // restored when the window is shown, replaces it.
-    sub->resize(std::max(sub->sizeHint().width(), MdiArea->width() / 2),
-                std::max(sub->sizeHint().height(), MdiArea->height() / 2));
+    QSize size = sub->sizeHint().expandedTo(MdiArea->size() / 2);
+    if (window->testAttribute(Qt::WA_Resized))
+        size = size.expandedTo(window->size() + sub->sizeHint() - window->sizeHint());
+    if (MdiArea->isVisible())
+        size = size.boundedTo(MdiArea->viewport()->size());
+    sub->resize(size);
     BringFormToFront(window);
     return window;
 }

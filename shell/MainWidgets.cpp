@@ -5,6 +5,7 @@
 #include "settings/masters/MasterTimers.h"
 #include "shell/MainImages.h"
 #include "shell/StatusBar2.h"
+#include "shell/SummaryButton.h"
 
 #include <QEvent>
 #include <QMdiArea>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -31,21 +33,24 @@ QToolBar *NewBand(QWidget *parent, const char *name) {
     return bar;
 }
 
-// Calls `fit` whenever the layout of the band asks for another size: a caption, an icon or a counter's
-// digits that changed, a button shown or hidden.
-class BandContentsWatch : public QObject {
+// Calls `fit` whenever the widget gets an event of one of `types`: a band whose layout asks for another size
+// (a caption, an icon or a counter's digits that changed, a button shown or hidden), a band shown or
+// hidden, the bar resized with the window.
+class BandWatch : public QObject {
 public:
-    BandContentsWatch(QWidget *band, std::function<void()> fit) : QObject(band), fit_(std::move(fit)) {
-        band->installEventFilter(this);
+    BandWatch(QWidget *widget, std::initializer_list<QEvent::Type> types, std::function<void()> fit)
+        : QObject(widget), types_(types), fit_(std::move(fit)) {
+        widget->installEventFilter(this);
     }
 
     bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::LayoutRequest)
+        if (std::find(types_.begin(), types_.end(), event->type()) != types_.end())
             fit_();
         return false;
     }
 
 private:
+    std::vector<QEvent::Type> types_;
     std::function<void()> fit_;
 };
 
@@ -59,7 +64,11 @@ QTimer *NewTimer(QObject *parent, const char *name, int interval) {
 } // namespace
 
 QToolButton *AddButton(QToolBar *bar, const char *name, const QString &text, const QString &hint) {
-    auto *button = new QToolButton(bar);
+    return AddButton(bar, new QToolButton(bar), name, text, hint);
+}
+
+QToolButton *AddButton(QToolBar *bar, QToolButton *button, const char *name, const QString &text,
+                       const QString &hint) {
     button->setObjectName(QLatin1String(name));
     button->setText(text);
     button->setToolTip(hint.isEmpty() ? text : hint);
@@ -107,12 +116,14 @@ void TMainForm::BuildControlBar() {
 
     ToolBar_Menu = NewBand(ControlBar1, "ToolBar_Menu");
     ToolBar_SelfGen = NewBand(ControlBar1, "ToolBar_SelfGen");
-    ToolButton1 = AddButton(ToolBar_SelfGen, "ToolButton1", QStringLiteral("Генератор"));
+    ToolButton1 = AddButton(ToolBar_SelfGen, new TSummaryButton(ToolBar_SelfGen), "ToolButton1",
+                            QStringLiteral("Генератор"));
     ToolButton1->setCheckable(true);
     ToolButton1->setChecked(true);
     Button_Gen = AddButton(ToolBar_SelfGen, "Button_Gen", QStringLiteral("Г"), QStringLiteral("Генератор"));
     ToolBar_SelfMeter = NewBand(ControlBar1, "ToolBar_SelfMeter");
-    ToolButton20 = AddButton(ToolBar_SelfMeter, "ToolButton20", QStringLiteral("Измеритель"));
+    ToolButton20 = AddButton(ToolBar_SelfMeter, new TSummaryButton(ToolBar_SelfMeter), "ToolButton20",
+                             QStringLiteral("Измеритель"));
     ToolButton20->setCheckable(true);
     ToolButton20->setChecked(true);
     ToolBar_Error = NewBand(ControlBar1, "ToolBar_Error");
@@ -195,7 +206,9 @@ void TMainForm::PlaceBands() {
     ToolBar_SelfGen->move(0, row);
     ToolBar_SelfMeter->move(ToolBar_SelfGen->width() + 4, row);
     ToolBar_Error->move(ToolBar_SelfMeter->x() + ToolBar_SelfMeter->width() + 4, row);
-    ControlBar1->setFixedHeight(row + ToolBar_SelfGen->height() + 2);
+    barRowsHeight_ = row + ToolBar_SelfGen->height() + 2;
+    ControlBar1->setFixedHeight(barRowsHeight_);
+    LayOutBands();
 }
 
 int TMainForm::PagesWidth() const {
@@ -206,15 +219,19 @@ int TMainForm::PagesWidth() const {
 }
 
 // Each band is refitted when what it shows changes: the bands of the bar to their contents, the bands of
-// the pages to their buttons and the pages to the widest of them.
+// the pages to their buttons and the pages to the widest of them; the bands are placed again when one is
+// shown or hidden and when the bar takes another width.
 void TMainForm::WatchBandContents() {
     for (QToolBar *band : {ToolBar_Menu, ToolBar_SelfGen, ToolBar_SelfMeter, ToolBar_Error})
-        new BandContentsWatch(band, [this, band] { ResizeBand(band, band->sizeHint().width()); });
+        new BandWatch(band, {QEvent::LayoutRequest}, [this, band] { ResizeBand(band, band->sizeHint().width()); });
     for (QToolBar *page : {ToolBar_Start, ToolBar_FormView, ToolBar_Scale, ToolBar_Cursor})
-        new BandContentsWatch(page, [this, page] {
+        new BandWatch(page, {QEvent::LayoutRequest}, [this, page] {
             FitToolBarWidth(page);
             ResizeBand(PageControl1, PagesWidth());
         });
+    for (QWidget *band : Bands())
+        new BandWatch(band, {QEvent::ShowToParent, QEvent::HideToParent}, [this] { LayOutBands(); });
+    new BandWatch(ControlBar1, {QEvent::Resize}, [this] { LayOutBands(); });
 }
 
 void TMainForm::FitBand(QToolBar *band) {
@@ -224,19 +241,60 @@ void TMainForm::FitBand(QToolBar *band) {
 }
 
 void TMainForm::ResizeBand(QWidget *band, int width) {
-    const int oldRight = band->x() + band->width();
-    band->resize(width, band->height());
-    const int shift = band->x() + band->width() - oldRight;
-    if (shift == 0)
+    if (width == band->width())
         return;
-    // What stands right of the band beside it keeps its distance from the band.
-    const auto beside = [band](const QWidget *other) {
-        return other->y() < band->y() + band->height() && band->y() < other->y() + other->height();
-    };
-    for (QWidget *other : std::initializer_list<QWidget *>{ToolBar_Menu, ToolBar_SelfGen, ToolBar_SelfMeter,
-                                                           ToolBar_Error, PageControl1})
-        if (other != band && other->x() >= oldRight && beside(other))
-            other->move(other->x() + shift, other->y());
+    band->resize(width, band->height());
+    LayOutBands();
+}
+
+std::array<QWidget *, TMainForm::BandCount> TMainForm::Bands() const {
+    return {ToolBar_Menu, PageControl1, ToolBar_SelfGen, ToolBar_SelfMeter, ToolBar_Error};
+}
+
+// Every shown band stands at its own place unless a band that grew, or a bar that narrowed, leaves it no
+// room there: then it goes to the free place nearest to its own, in its row where there is one, else in a
+// row of its own below, and the bar grows by that row. Its own place is where it stood before this placing
+// first moved it: where R9.ini or the first layout put it. So a band that only made way comes back once the
+// room is there again (a shorter summary, a wider window), and R9.ini keeps where a band was seen. A summary
+// never makes its band wider than the bar: what does not fit ends in "…".
+void TMainForm::LayOutBands() {
+    // Before the window is shown the bar has no width of its own yet; it will be the window's.
+    const int barWidth = ControlBar1->isVisible() ? ControlBar1->width() : width();
+    for (QToolButton *summary : {ToolButton1, ToolButton20}) {
+        const QToolBar *band = summary == ToolButton1 ? ToolBar_SelfGen : ToolBar_SelfMeter;
+        const int others = band->sizeHint().width() - summary->sizeHint().width();
+        summary->setMaximumWidth(std::max(1, barWidth - others));
+    }
+    const std::array<QWidget *, BandCount> bands = Bands();
+    std::vector<std::size_t> shown;
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        if (bands[i]->pos() != bandPlaces_[i])
+            bandHomes_[i] = bands[i]->pos();
+        if (!bands[i]->isHidden())
+            shown.push_back(i);
+    }
+    // Row by row, from the left: a band keeps its place before the bands of the rows below it take theirs.
+    std::stable_sort(shown.begin(), shown.end(), [this](std::size_t a, std::size_t b) {
+        const QPoint p = bandHomes_[a], q = bandHomes_[b];
+        return p.y() != q.y() ? p.y() < q.y() : p.x() < q.x();
+    });
+    std::vector<QRect> wanted;
+    for (std::size_t i : shown)
+        wanted.emplace_back(bandHomes_[i], bands[i]->size());
+    // As many rows as the bands need.
+    const QRect bar(0, 0, barWidth, QWIDGETSIZE_MAX / 2);
+    const std::vector<QRect> placed = PlaceBandsInBar(wanted, bar, 4);
+    int bottom = barRowsHeight_;
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        const std::size_t i = shown[k];
+        bandPlaces_[i] = placed[k].topLeft();
+        bands[i]->move(placed[k].topLeft());
+        bottom = std::max(bottom, placed[k].bottom() + 1 + 2);
+    }
+    for (std::size_t i = 0; i < bands.size(); ++i)
+        if (bands[i]->isHidden())
+            bandPlaces_[i] = bands[i]->pos();
+    ControlBar1->setFixedHeight(bottom);
 }
 
 // Bands put back where R9.ini had them may lie beyond the bar, which is only two rows high (positions
@@ -245,21 +303,24 @@ void TMainForm::ResizeBand(QWidget *band, int width) {
 // placed before the hidden ones, so that a hidden band never pushes a shown one aside, and is there
 // when the bar's menu shows it again.
 void TMainForm::KeepBandsInBar() {
-    QList<QWidget *> bands{ToolBar_Menu, PageControl1, ToolBar_SelfGen, ToolBar_SelfMeter, ToolBar_Error};
+    const std::array<QWidget *, BandCount> all = Bands();
+    QList<QWidget *> bands(all.begin(), all.end());
     std::stable_sort(bands.begin(), bands.end(), [](const QWidget *a, const QWidget *b) {
         return a->isHidden() != b->isHidden() ? !a->isHidden() : a->x() < b->x();
     });
     std::vector<QRect> wanted;
     for (const QWidget *band : bands)
         wanted.push_back(band->geometry());
-    const std::vector<QRect> placed = PlaceBandsInBar(wanted, ControlBar1->rect(), 4);
+    const int barWidth = ControlBar1->isVisible() ? ControlBar1->width() : width();
+    const std::vector<QRect> placed = PlaceBandsInBar(wanted, QRect(0, 0, barWidth, barRowsHeight_), 4);
     for (qsizetype i = 0; i < bands.size(); ++i)
         bands[i]->move(placed[std::size_t(i)].topLeft());
+    LayOutBands();
 }
 
-void TMainForm::FitSummaryBands() {
-    FitBand(ToolBar_SelfGen);
-    FitBand(ToolBar_SelfMeter);
+void TMainForm::ShowSummary(QToolButton *summary, const QString &text) {
+    summary->setText(text);
+    FitBand(summary == ToolButton1 ? ToolBar_SelfGen : ToolBar_SelfMeter);
 }
 
 void FitToolBarWidth(QToolBar *bar) {

@@ -25,6 +25,7 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <new>
 
@@ -185,13 +186,31 @@ void TFormScaleLabel::UpdateScaleLabel() {
 
 namespace {
 
-// The font whose lines, descenders included, are `height` pixels high at most.
+// The height a label gives a line of the font: Qt rounds the font's ascent and descent each for its
+// metrics, but lays a label's line out at their sum rounded up, which may be a pixel more.
+int LineHeight(const QFont &font) {
+    const QFontMetricsF metrics(font);
+    return std::max(QFontMetrics(font).height(), int(std::ceil(metrics.ascent() + metrics.descent())));
+}
+
+// The largest font whose lines, descenders included, are `height` pixels high at most. Whatever font the
+// family name finds, its lines are measured: they do not grow in proportion to its size.
 QFont FontOfLineHeight(QFont font, int height) {
     height = std::max(1, height);
     font.setPixelSize(height);
-    const int line = QFontMetrics(font).height();
-    if (line > height)
-        font.setPixelSize(std::max(1, height * height / line));
+    const int line = LineHeight(font);
+    if (line <= height)
+        return font;
+    int size = std::max(1, height * height / line);
+    const auto lineAt = [&font](int pixels) {
+        font.setPixelSize(pixels);
+        return LineHeight(font);
+    };
+    while (size > 1 && lineAt(size) > height)
+        --size;
+    while (size + 1 < height && lineAt(size + 1) <= height)
+        ++size;
+    font.setPixelSize(size);
     return font;
 }
 

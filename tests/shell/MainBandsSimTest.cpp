@@ -1,6 +1,8 @@
+#include "ControlBarChecks.h"
 #include "MainFixture.h"
 #include "SimulatedInstrument.h"
 #include "support/QStringPrinting.h"
+#include "support/ScreenOfSize.h"
 #include "support/Screenshot.h"
 
 #include "link/InstrumentIdent.h"
@@ -11,6 +13,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+
 
 namespace {
 
@@ -71,6 +74,34 @@ TEST_F(BandsSimTest, NoBandIsCutOnceThePowerIsRead) {
                 EXPECT_FALSE(a->geometry().intersects(b->geometry()))
                     << a->objectName().toStdString() << " on " << b->objectName().toStdString();
     EXPECT_TRUE(form.StopMeasurement(QString(), false));
+}
+
+// In technology mode the fault band holds "Сервис" and the link's counters beside the power button and the
+// running time: after a measurement on the instrument, every generator's and meter mode's summary still
+// leaves every band inside the bar and within reach at 1024 pixels.
+TEST_F(BandsSimTest, EverySummaryLeavesTheCountersInsideTheBarInTechnologyMode) {
+    if (!OnScreenOfSize({1024, 768}))
+        return;
+    Instrument();
+    dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
+    TMainForm &form = Start({QStringLiteral("/technology")});
+    form.show();
+    QApplication::processEvents();
+    form.resize(1024, 768);
+    QApplication::processEvents();
+    ASSERT_EQ(form.ControlBar1->width(), 1024);
+    form.StatusBar2->SetPanelText(0, QStringLiteral("R-9"));
+    form.Button_Start->click();
+    ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
+    ASSERT_TRUE(form.TlB_Tech->isVisible());
+    ASSERT_TRUE(WaitUntil([&] { return form.Panel_Time->text() != QStringLiteral("00:00:00"); }));
+    EXPECT_TRUE(form.StopMeasurement(QString(), false));
+    QApplication::processEvents();
+    ForEachSummary([&](const std::string &summary) {
+        const QStringList cut = CutBands(form);
+        EXPECT_TRUE(cut.isEmpty()) << summary << ":\n  " << cut.join(QStringLiteral("\n  ")).toStdString();
+    });
+    SaveScreenshot(form, QStringLiteral("bands_technology_counters"));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "MainFixture.h"
+#include "support/ScreenOfSize.h"
 #include "support/Screenshot.h"
 
 #include "link/InstrumentIdent.h"
@@ -16,10 +17,12 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QToolButton>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -245,7 +248,9 @@ TEST(DeviceWindow, ShowsACopyOfTheIdentification) {
     EXPECT_EQ(window->SG->item(2, 1)->text(), "009.0077");
     EXPECT_GE(window->width(), window->SG->columnWidth(0) + window->SG->columnWidth(1));
     EXPECT_EQ(window->height(), 21 * 18 + 41);
-    EXPECT_EQ(window->BitBtn1->geometry().center().x(), window->width() / 2);
+    // Centred: as far from either edge, but for the odd pixel the window's width in this font may leave.
+    const QRect button = window->BitBtn1->geometry();
+    EXPECT_LE(std::abs(button.left() - (window->width() - 1 - button.right())), 1) << window->width();
     SaveScreenshot(*window, QStringLiteral("device-window"));
     window->close();
     InstrumentIdent = saved;
@@ -271,6 +276,66 @@ TEST_F(MainWindowTest, PowerWindowFillsTheClientAreaInsteadOfMaximising) {
     frame->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(Form_Power.isNull());
+}
+
+// Opened in a fresh program folder on a small screen, in demonstration mode and on the instrument, the
+// power window shows its four columns whole beside one another, each as wide as the texts it shows, the
+// longest state among them; the text window, the other small window of the client area with a size of its
+// own, opens no smaller than that. Each lies inside the client area.
+TEST_F(MainWindowTest, SmallWindowsOpenWholeInAFreshProgramFolder) {
+    if (!OnScreenOfSize({1024, 768}))
+        return;
+    for (const QStringList &arguments : {QStringList{QStringLiteral("/demo")}, QStringList{}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        TMainForm &form = Start(arguments);
+        form.show();
+        QCoreApplication::processEvents();
+        form.resize(1024, 768);
+        QCoreApplication::processEvents();
+        for (PowerStateEntry &entry : PowerState) {
+            entry.Value = 12.5f;
+            entry.Present = 1;
+        }
+        PowerState[0].Value = 50;
+        PowerState[1].Value = 0x20; // an external supply, the battery out of its charging temperature
+        const QRect area = form.MdiArea->viewport()->rect();
+
+        form.Button_Power->click();
+        QCoreApplication::processEvents();
+        auto *power = qobject_cast<TForm_Power *>(Form_Power.data());
+        ASSERT_NE(power, nullptr);
+        SaveScreenshot(form, QStringLiteral("power_window_first_open"));
+        const QMdiSubWindow *frame = form.SubWindowOf(power);
+        EXPECT_TRUE(area.contains(frame->geometry())) << frame->width() << 'x' << frame->height();
+        QTableWidget &grid = *power->SG;
+        EXPECT_FALSE(grid.horizontalScrollBar()->isVisible());
+        EXPECT_FALSE(grid.verticalScrollBar()->isVisible());
+        const QFontMetrics metrics = grid.fontMetrics();
+        for (int column = 0; column < grid.columnCount(); ++column) {
+            EXPECT_LE(grid.columnViewportPosition(column) + grid.columnWidth(column), grid.viewport()->width())
+                << "column " << column << " is not shown whole";
+            for (int row = 0; row < grid.rowCount(); ++row) {
+                const QString text = grid.item(row, column)->text();
+                // The state cells draw their text after a "|" inside the cell shrunk by a pixel; the others
+                // leave a few pixels at either side.
+                const int needed = column == 3 && row > 0 ? metrics.horizontalAdvance(QStringLiteral("|") + text) + 3
+                                                          : metrics.horizontalAdvance(text) + 6;
+                EXPECT_GE(grid.columnWidth(column), needed) << text.toStdString();
+            }
+        }
+        EXPECT_EQ(grid.item(1, 3)->text(), QStringLiteral("отсутствует или t вне +5..+45,С"));
+
+        form.ShowTextMessageWindow();
+        QCoreApplication::processEvents();
+        QWidget *text = Form_Txt.data();
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(area.contains(form.SubWindowOf(text)->geometry()));
+        EXPECT_GE(text->width(), 512);
+        EXPECT_GE(text->height(), 374);
+        form.NCloseClick();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        window.reset();
+    }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "DemoFixture.h"
+#include "support/ScreenOfSize.h"
 #include "support/Screenshot.h"
 
 #include "protocols/Form_scn.h"
+#include "settings/window/Form_SetDev.h"
 #include "storage/playback/Play_form.h"
 #include "shell/ScenarioWindow.h"
 #include "shell/WindowRegistries.h"
@@ -15,20 +17,15 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -71,8 +68,20 @@ QSize SizeForText(const QWidget &w) {
     return QSize(text.width() + icon.width(), std::max(text.height(), icon.height())).expandedTo(w.minimumSize());
 }
 
+// The first of the control's parents, up to the window, that does not hold it whole: the control, or the
+// band or panel it lies in, sticks out of it there and is cut.
+const QWidget *CuttingAncestor(QWidget &window, const QWidget &control) {
+    for (const QWidget *p = control.parentWidget(); p; p = p->parentWidget()) {
+        if (!p->rect().contains(QRect(control.mapTo(p, QPoint(0, 0)), control.size())))
+            return p;
+        if (p == &window)
+            break;
+    }
+    return nullptr;
+}
+
 // Every text a window shows cut: a label, button, edit, spin edit or list narrower or lower than its text,
-// one that sticks out of its parent, a tool bar that hides buttons behind its extension.
+// one that sticks out of its parent or of a parent of that (a band pushed out of its bar), a tool bar that hides buttons behind its extension.
 QStringList CutTexts(QWidget &window) {
     const auto isText = [](const QWidget *w) {
         return qobject_cast<const QLabel *>(w) || qobject_cast<const QAbstractButton *>(w) ||
@@ -114,8 +123,9 @@ QStringList CutTexts(QWidget &window) {
                        .arg(w->height())
                        .arg(needed.width())
                        .arg(needed.height());
-        else if (!scrolled && w->parentWidget() && !w->parentWidget()->rect().contains(w->geometry()))
-            cut << name + QStringLiteral(" sticks out of its parent");
+        else if (const QWidget *cutter = scrolled ? nullptr : CuttingAncestor(window, *w))
+            cut << name + QStringLiteral(" sticks out of ") +
+                       (cutter == w->parentWidget() ? QStringLiteral("its parent") : cutter->objectName());
     }
     return cut;
 }
@@ -173,43 +183,7 @@ protected:
 
     // True when this process runs on the screen of the test; otherwise the test runs in a child process on
     // an offscreen screen of that size, and its result is this test's.
-    bool OnTheScreen() {
-        const TourScreen screen = GetParam();
-        if (QGuiApplication::primaryScreen()->geometry().size() == QSize(screen.width, screen.height))
-            return true;
-        // A child without the screen it was given says so instead of starting another.
-        if (qEnvironmentVariableIsSet("R9_TOUR_CHILD")) {
-            ADD_FAILURE() << "the offscreen platform did not take the screen " << screen.width << 'x' << screen.height;
-            return false;
-        }
-        QTemporaryDir folder;
-        const QString config = folder.filePath(QStringLiteral("screen.json"));
-        QJsonObject one{{"name", "tour"},          {"x", 0},          {"y", 0}, {"width", screen.width},
-                        {"height", screen.height}, {"logicalDpi", 96}};
-        QFile file(config);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(QJsonObject{{"screens", QJsonArray{one}}}).toJson());
-        file.close();
-        const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
-        environment.insert(QStringLiteral("R9_TOUR_CHILD"), QStringLiteral("1"));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        // The folder an earlier test left as the current one may be gone.
-        child.setWorkingDirectory(folder.path());
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=") + QLatin1String(test->test_suite_name()) + '.' +
-                     QLatin1String(test->name())});
-        EXPECT_TRUE(child.waitForFinished(15 * 60 * 1000));
-        const QByteArray output = child.readAll();
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        // A child that ran no test (a screen it did not get) would pass without a tour.
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
-        return false;
-    }
+    bool OnTheScreen() { return OnScreenOfSize(QSize(GetParam().width, GetParam().height)); }
 
     static void Settle() {
         for (int i = 0; i < 3; ++i) {
@@ -400,6 +374,21 @@ TEST_P(WindowTourTest, EveryWindowLiesOnTheScreenAndShowsItsTextsWhole) {
     });
     Visit(QStringLiteral("Окно значения"),
           [](TMainForm &) { ShowParamScaleLabel(QStringLiteral("Sin: Сигнал,дБм0"), 1, 0); });
+    // The main window with each generator chosen in the settings window, the measurement running: the
+    // summaries grow their bands, and every band stays in view.
+    Item("N_Gen")(form);
+    Settle();
+    auto *settings = qobject_cast<TForm_SetDev *>(Form_SetDev.data());
+    ASSERT_NE(settings, nullptr) << "no settings window";
+    for (QPushButton *generator : {settings->Button_SIN2, settings->Button_MTTS, settings->Button_RND,
+                                   settings->Button_NOISE, settings->Button_SIN}) {
+        generator->click();
+        RunBlocks(3);
+        Settle();
+        Look(QStringLiteral("Главное окно: ") + generator->text(), form, Screen(), form.frameGeometry());
+    }
+    form.NCloseClick();
+    Settle();
     answer = IdYes;
     form.DirDataFile = dir.path(QStringLiteral("Data/"));
     Visit(QStringLiteral("Стоп: запись результатов"), Button(&TMainForm::Button_Break), {QStringLiteral("tour")});
