@@ -39,6 +39,7 @@
 #include "storage/SettingsResets.h"
 #include "views/Fgraph.h"
 #include "views/Form_parambase.h"
+#include "views/Form_parammeter.h"
 #include "views/Setting.h"
 
 #include <QAction>
@@ -224,6 +225,7 @@ void TMainForm::RegisterRemoteLinkPeers() {
     peers.ResetAllResults = ResetAllResults;
     peers.ResetGraphsAndMasks = ResetGraphsAndMasks;
     peers.RefreshParamTables = RefreshParamTables;
+    peers.RowAnalysisOff = [](int32_t tableIndex, int32_t row) { BindRowTextWindow(row, tableIndex); };
     peers.StopMasterFreq = StopMasterFreq;
     peers.StopMasterLev = StopMasterLev;
     peers.StartMasterFreq = StartMasterFreq;

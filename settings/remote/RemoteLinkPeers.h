@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 // What the remote link asks of the subsystems above it (the main window, the protocol writer, the
@@ -25,6 +26,9 @@ struct TRemoteLinkPeers {
     std::function<void()> ResetAllResults;
     std::function<void()> ResetGraphsAndMasks;
     std::function<void()> RefreshParamTables;
+    // A row (of parameter table tableIndex + 1) that the peer's settings stopped analysing closes its value
+    // windows, as every other switch that stops a row's analysis closes them.
+    std::function<void(int32_t tableIndex, int32_t row)> RowAnalysisOff;
 
     // The masters: a running one stopped (both timers off, its state 0), and a run started.
     std::function<void()> StopMasterFreq;

@@ -19,6 +19,8 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 TPeerScenario PeerScenario;
 
@@ -216,10 +218,14 @@ bool ReadParamSettings(TRemoteReader &r, TRemoteParse &p) {
     if (!r.Ok())
         return false;
 
+    std::vector<std::pair<int32_t, int32_t>> analysed;
     for (int32_t kind = 1; kind <= RemoteTableKinds; ++kind) {
         const ParameterTable table = ParameterTableOf(kind);
-        for (int32_t i = 0; i < table.RowCount; ++i)
+        for (int32_t i = 0; i < table.RowCount; ++i) {
+            if (table.Rows[i].Settings.Analyse)
+                analysed.emplace_back(kind, i);
             table.Rows[i].Settings.Analyse = 0;
+        }
     }
     for (const TReceivedRow &got : rows) {
         ParamDescriptor &row = ParameterTableOf(got.Kind).Rows[got.Row];
@@ -240,6 +246,10 @@ bool ReadParamSettings(TRemoteReader &r, TRemoteParse &p) {
                 StoreReceivedMaskName(set.UpperMaskName, *got.Upper.MaskName);
         }
     }
+
+    for (const auto &[kind, i] : analysed)
+        if (!ParameterTableOf(kind).Rows[i].Settings.Analyse)
+            CallPeer(RemoteLinkPeers().RowAnalysisOff, kind - 1, i);
 
     for (auto &[slot, mask] : masks) {
         const int32_t side = PendingSide(mask->Upper);

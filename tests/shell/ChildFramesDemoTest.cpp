@@ -6,6 +6,7 @@
 #include "protocols/Form_cmt.h"
 #include "protocols/Form_scn.h"
 #include "protocols/ScenarClass.h"
+#include "settings/remote/RemoteMessageCodec.h"
 #include "shell/ScenarioWindow.h"
 #include "shell/WindowRegistries.h"
 #include "state/MainGlobals.h"
@@ -129,6 +130,18 @@ TEST_F(ChildFramesDemoTest, AValueWindowSwitchedOffLeavesNoFrame) {
              ASSERT_FALSE(sin->BoxChecked(ColTextWindow, SinLevelRow + 1));
          }},
         {"Close all", [] { OpenLevelWindow(); }, [&] { form.NCloseClick(); }},
+        {"the peer's parameter settings without the row", [] { OpenLevelWindow(); },
+         [] {
+             // The peer's message as its remote exchange encodes its rows, the level row not analysed there.
+             Level().Settings.Analyse = 0;
+             TRemoteOutgoing message;
+             EncodeRemoteItem(ParamSettings_R, message);
+             Level().Settings.Analyse = 1;
+             DeviceSettings->PeerConnectState = 2; // the peer controls this analyser
+             ParseRemoteMessage(message.Data.data(), int32_t(message.Data.size()));
+             DeviceSettings->PeerConnectState = 0;
+             ASSERT_FALSE(Level().Settings.Analyse);
+         }},
     };
     for (const auto &road : roads) {
         road.open();

@@ -223,6 +223,59 @@ TEST_F(GraphWindow, TableExportsAsTextAndAsHtmlAndACancelWritesNothing) {
     EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
 }
 
+// A table without points is told before any file dialog and writes no file; so is one whose points are
+// gone when the dialog closes.
+TEST_F(GraphWindow, ATableWithoutPointsIsToldAndWritesNoFile) {
+    std::vector<MessageRequest> messages;
+    SetMessageBoxHandler([&messages](const MessageRequest &request) {
+        messages.push_back(request);
+        return int(IdOk);
+    });
+    int offered = 0;
+    TChartDialogs dialogs;
+    dialogs.askSaveFileName = [this, &offered](QWidget *, const TSaveDialogRequest &) {
+        ++offered;
+        return dir.path("table.txt");
+    };
+    SetChartDialogs(dialogs);
+    const struct {
+        const char *name;
+        int signalKind, kind, points;
+    } cases[] = {{"spectrum without points", 1, 1, 0},
+                 {"reflections without their holder", 4, 3, 400},
+                 {"selective curve without its holder", 6, 21, 400}};
+    for (const auto &c : cases) {
+        SignalKind = c.signalKind;
+        FillSpectrum(c.points);
+        TForm_Graphic &w = Open(c.kind);
+        ASSERT_NE(w.FindKindParam(), nullptr) << c.name;
+        messages.clear();
+        pauses.clear();
+        offered = 0;
+        w.N_TableSaveClick();
+        EXPECT_EQ(offered, 0) << c.name;
+        ASSERT_EQ(messages.size(), 1u) << c.name;
+        EXPECT_EQ(messages[0].text, QStringLiteral("Нет данных!")) << c.name;
+        EXPECT_EQ(messages[0].caption, QStringLiteral("Внимание!")) << c.name;
+        EXPECT_EQ(pauses, (std::vector<bool>{true, false})) << c.name;
+    }
+
+    SignalKind = 1;
+    FillSpectrum(400);
+    TForm_Graphic &w = Open(1);
+    dialogs.askSaveFileName = [this](QWidget *, const TSaveDialogRequest &) {
+        FillSpectrum(0);
+        return dir.path("table.txt");
+    };
+    SetChartDialogs(dialogs);
+    messages.clear();
+    w.N_TableSaveClick();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Нет данных!"));
+    SetMessageBoxHandler({});
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).filter(QStringLiteral("table")).isEmpty());
+}
+
 // Qt's real dialog: the type chosen gives the bare name its extension, and the extension decides text or
 // HTML. The report folder is kept once a table is written there, and not after a write that failed.
 TEST_F(GraphWindow, TheTypeChosenInTheRealDialogDecidesTheTableExport) {
