@@ -5,6 +5,7 @@
 #include "platform/Cp1251.h"
 #include "platform/FileLock.h"
 #include "platform/FileSet.h"
+#include "platform/FolderMake.h"
 #include "platform/FolderNames.h"
 #include "platform/MessageService.h"
 #include "platform/OwnFile.h"
@@ -430,7 +431,7 @@ QString KeptCommentPath() {
 
 void KeepComment() {
     const QByteArray kept = ProtocolFilePaths[ContentsPage].toUtf8() + '\n' + ProtocolComment.toUtf8();
-    if (PageBytes(KeptCommentPath()) != kept && QDir().mkpath(QFileInfo(KeptCommentPath()).absolutePath()))
+    if (PageBytes(KeptCommentPath()) != kept && MakeFolderPath(QFileInfo(KeptCommentPath()).absolutePath()))
         WriteFileAtomically(KeptCommentPath(), kept, nullptr, TAtomicFile::TNames::Durable);
 }
 
@@ -501,11 +502,11 @@ void CloseNow(bool unattended) {
     if (unattended || UnderRemoteControl == 1 || filedAway) {
         dirReport = ProgramDir() + (unattended || filedAway ? QStringLiteral("Report/UnsavedProtocol/")
                                                             : QStringLiteral("Report/Remote/"));
-        QDir().mkpath(dirReport);
+        MakeFolderPath(dirReport);
         ProtocolComment = unattended || filedAway ? KeptComment() : LoadStr(452);
     } else if (PackageWork) {
         dirReport = ProtocolWorkFolder();
-        QDir().mkpath(dirReport);
+        MakeFolderPath(dirReport);
     } else if (BatchMessagesDiverted()) {
         // The closing program deleted the batch controller and its result folder with it, and still nobody
         // is there to answer a dialog: the pages stay where the run wrote them. A protocol in the work

@@ -9,6 +9,7 @@
 #include "platform/DiskSync.h"
 #include "platform/FileJournal.h"
 #include "platform/FileLock.h"
+#include "platform/FolderMake.h"
 #include "platform/MarkedFile.h"
 #include "platform/MessageService.h"
 #include "platform/OwnFile.h"
@@ -329,7 +330,7 @@ int LockProtocolFolder(const QString &folder) {
     // A folder not made yet is made here, not by the new protocol's pages: two copies making it at once would
     // otherwise both choose their names unlocked.
     TOwnHandle handle(OpenFolder(folder));
-    if (handle.Get() < 0 && errno == ENOENT && QDir().mkpath(folder))
+    if (handle.Get() < 0 && errno == ENOENT && MakeFolderPath(folder))
         handle = TOwnHandle(OpenFolder(folder));
     if (handle.Get() < 0)
         return errno ? errno : EIO;
