@@ -345,6 +345,7 @@ bool FileProtocol(TFilingFailure &failure) {
         failure = {target, EWOULDBLOCK, {}};
         return false;
     }
+    TellRefusedLock(lock);
     TPageReadFailure unread;
     const auto pages = FiledPages(work, batch, unread);
     TFileSet files;
