@@ -340,9 +340,11 @@ bool FileProtocol(TFilingFailure &failure) {
     // Two copies of the program filing into one folder would each append to the pages the other replaces.
     // Another copy's entry or filing holds the folder a second or two; one that keeps it longer fails this filing,
     // told, and the protocol stays open for a later one. A folder not there yet is made by the filing unlocked.
-    const TFileLock lock(target, TFileLock::Kind::Folder);
+    // Pages given their comment where they were built change there, whatever folder was chosen.
+    const QString changed = batch ? work : target;
+    const TFileLock lock(changed, TFileLock::Kind::Folder);
     if (lock.Error() == EWOULDBLOCK) {
-        failure = {target, EWOULDBLOCK, {}};
+        failure = {changed, EWOULDBLOCK, {}};
         return false;
     }
     TellRefusedLock(lock);

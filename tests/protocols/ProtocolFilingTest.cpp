@@ -814,6 +814,28 @@ private:
     std::thread watchdog_;
 };
 
+// A protocol of a run the peer controlled, under batch control, is given its comment where it was built, in the
+// result folder: its filing waits for the lock of that folder, which another copy filing there holds, not for
+// that of the folder such protocols go to outside batch control.
+TEST_F(ProtocolEntryTest, AFilingInPlaceTakesTheLockOfTheFolderItChanges) {
+    const QString results = dir.path(QStringLiteral("results/"));
+    BatchControlForTest batch(dir.path(QStringLiteral("none.lst")), results);
+    Entry(March15(10, 22, 5));
+    ASSERT_EQ(ProtocolState, 1);
+    const auto before = Contents(results);
+    UnderRemoteControl = 1;
+    {
+        const HeldFolderLock held(results);
+        CloseProtocol(false);
+        EXPECT_FALSE(held.cutOff) << "the filing waited for the lock without end";
+    }
+    EXPECT_EQ(ProtocolState, 1) << "filed while another copy held the result folder";
+    EXPECT_EQ(Contents(results), before);
+    CloseProtocol(false);
+    EXPECT_EQ(ProtocolState, 0);
+    ExpectLinksResolve({results});
+}
+
 // Another program holding the protocol folder's lock past the wait (stuck, or not the program at all) fails the
 // entry into the batch result folder and the filing that need the folder, told once each, and leaves everything
 // as it was: the results stay ready, the protocol open in its work folder. Once the lock is let go both go
