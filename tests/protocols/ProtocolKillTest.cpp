@@ -445,12 +445,16 @@ TEST_F(ProtocolKillTest, AnEntryWithTwoPicturesWaitsOnlyAsOftenAsItsJournalsOrde
         });
         EXPECT_EQ(pictures, 2) << "each picture's data is waited on once";
         // The folder's record with the sync of its name, written once for every later journal of the folder,
-        // is not the entry's.
+        // is not the entry's, nor is the sync of a folder's name the first entry makes.
         std::vector<TShimCall> own;
         bool record = false;
+        QStringList madeIn; // the folders that hold a folder made, whose names are synced once
         for (const TShimCall &call : calls) {
             const bool recorded = QFileInfo(call.Path).fileName().startsWith(QStringLiteral(".r9-journals~"));
-            if (!recorded && !(record && call.Function == "fsync"))
+            if (call.Kind == "mkdir")
+                madeIn << QFileInfo(call.Path).path();
+            const bool folderMade = call.Function == "fsync" && madeIn.removeOne(call.Path);
+            if (!recorded && !(record && call.Function == "fsync") && !folderMade)
                 own.push_back(call);
             record = recorded;
         }
