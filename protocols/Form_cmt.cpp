@@ -2,6 +2,7 @@
 
 #include "controls/FormHelpers.h"
 #include "platform/Cp1251.h"
+#include "platform/FolderMake.h"
 #include "platform/MessageService.h"
 #include "platform/StringTable.h"
 #include "protocols/ProtocolFiles.h"
@@ -106,7 +107,7 @@ void TForm_Cmt::FormCreate() {
     Panel_Path->setVisible(mode_ == 1);
     if (mode_ == 1) {
         QString &dirReport = ProtocolDirReport();
-        if (dirReport.isEmpty() || !QDir().mkpath(dirReport))
+        if (dirReport.isEmpty() || !MakeFolderPath(dirReport))
             dirReport = QDir::homePath() + QLatin1Char('/');
         DirListChange(dirReport);
     }
@@ -138,7 +139,7 @@ void TForm_Cmt::Edit2Exit() {
     const int answer =
         ShowMessage({QStringLiteral("Каталог ") + typed + QStringLiteral(" не существует.\n Создать его?"), LoadStr(7),
                      MsgIcon::Warning, MsgButtons::YesNo});
-    if (answer == IdYes && !typed.isEmpty() && QDir().mkpath(typed))
+    if (answer == IdYes && !typed.isEmpty() && MakeFolderPath(typed))
         DirListChange(typed);
     else
         Edit2->setText(folder_);

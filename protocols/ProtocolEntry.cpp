@@ -6,6 +6,7 @@
 #include "engine/catalogue/ParameterTable.h"
 #include "platform/Cp1251.h"
 #include "platform/DateTime.h"
+#include "platform/FolderMake.h"
 #include "platform/OwnFile.h"
 #include "platform/StringTable.h"
 #include "protocols/PackageWork.h"
@@ -17,7 +18,6 @@
 #include "state/DeviceSettings.h"
 #include "state/MainGlobals.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -163,7 +163,7 @@ bool StartProtocol(int scenarioRow) {
     if (UnderRemoteControl == 1 && !RemoteScenarioName().isEmpty())
         part = ScenarioPassPart(RemoteScenarioName(), RemoteScenarioNumber());
     ProtocolHeaderText = ProtocolStampText + part + ProtocolCommentField();
-    QDir().mkpath(folder);
+    MakeFolderPath(folder);
 
     QString stem = ProtocolStampText;
     stem.remove(QLatin1Char('.')).remove(QLatin1Char(':'));

@@ -5,6 +5,7 @@
 #include "platform/Cp1251.h"
 #include "platform/FileLock.h"
 #include "platform/FileSet.h"
+#include "platform/FolderMake.h"
 #include "platform/FolderNames.h"
 #include "platform/MessageService.h"
 #include "platform/OwnFile.h"
@@ -342,12 +343,16 @@ bool FileProtocol(TFilingFailure &failure) {
     // Two copies of the program filing into one folder would each append to the pages the other replaces.
     // Another copy's entry or filing holds the folder a second or two; one that keeps it longer fails this filing,
     // told, and the protocol stays open for a later one. A folder not there yet is made by the filing unlocked;
-    // one that cannot be opened for its lock (no rights, an I/O error) fails the filing as well.
-    const TFileLock lock(target, TFileLock::Kind::Folder);
-    if (lock.Error() != 0 && lock.Error() != ENOENT) {
-        failure = {target, lock.Error(), {}};
+    // one that cannot be opened for its lock (no rights, an I/O error) fails the filing as well, while a folder
+    // that gives no lock at all (a share mounted without locks) is filed into unlocked, told.
+    // Pages given their comment where they were built change there, whatever folder was chosen.
+    const QString changed = batch ? work : target;
+    const TFileLock lock(changed, TFileLock::Kind::Folder);
+    if (lock.Error() != 0 && lock.Error() != ENOENT && !lock.Refused()) {
+        failure = {changed, lock.Error(), {}};
         return false;
     }
+    TellRefusedLock(lock);
     TPageReadFailure unread;
     const auto pages = FiledPages(work, batch, unread);
     TFileSet files;
@@ -439,7 +444,7 @@ int KeepComment() {
     if (PageBytes(KeptCommentPath()) == kept)
         return 0;
     errno = 0;
-    if (!QDir().mkpath(QFileInfo(KeptCommentPath()).absolutePath()))
+    if (!MakeFolderPath(QFileInfo(KeptCommentPath()).absolutePath()))
         return errno ? errno : EIO;
     int error = 0;
     if (WriteFileAtomically(KeptCommentPath(), kept, &error, TAtomicFile::TNames::Durable))
@@ -537,7 +542,7 @@ void CloseNow(bool unattended) {
     if (unattended || UnderRemoteControl == 1 || filedAway) {
         dirReport = ProgramDir() + (unattended || filedAway ? QStringLiteral("Report/UnsavedProtocol/")
                                                             : QStringLiteral("Report/Remote/"));
-        QDir().mkpath(dirReport);
+        MakeFolderPath(dirReport);
         if (unattended || filedAway) {
             const std::optional<QString> kept = KeptComment(ProtocolFilePaths[ContentsPage]);
             if (!kept) {
@@ -551,7 +556,7 @@ void CloseNow(bool unattended) {
         }
     } else if (PackageWork) {
         dirReport = ProtocolWorkFolder();
-        QDir().mkpath(dirReport);
+        MakeFolderPath(dirReport);
     } else if (BatchMessagesDiverted()) {
         // The closing program deleted the batch controller and its result folder with it, and still nobody
         // is there to answer a dialog: the pages stay where the run wrote them. A protocol in the work

@@ -9,11 +9,12 @@
 #include "platform/DiskSync.h"
 #include "platform/FileJournal.h"
 #include "platform/FileLock.h"
-#include "platform/MarkedFile.h"
+#include "platform/FolderMake.h"
 #include "platform/MessageService.h"
 #include "platform/OwnFile.h"
 #include "platform/StringTable.h"
 #include "protocols/ProtocolPictures.h"
+#include "state/MainGlobals.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
+#include <QSet>
 
 #include <algorithm>
 #include <bit>
@@ -149,9 +151,24 @@ struct EntryWrite {
 std::unique_ptr<EntryWrite> CurrentEntry;
 
 // The protocol folder's lock, held from the choice of the entry's names to the entry's end.
-TOwnHandle entryFolderLock;
+std::optional<TFileLock> entryFolderLock;
 // Why the names of the entry about to begin could not be chosen.
 std::optional<std::pair<QString, int>> namesFailure;
+// The lock file of a folder that gave the entry about to begin no lock, told when the entry begins.
+std::optional<std::pair<QString, int>> unlockedFolder;
+// The lock files (with their causes) already told as giving no lock: each once while the program runs.
+QSet<QString> toldUnlocked;
+
+// Whether the folder's refusal of its lock is still to be told: it is told once for the lock file and cause.
+bool UntoldRefusal(const TFileLock &lock) {
+    if (!lock.Refused())
+        return false;
+    const QString cause = lock.Path() + u'|' + QString::number(lock.Error());
+    if (toldUnlocked.contains(cause))
+        return false;
+    toldUnlocked.insert(cause);
+    return true;
+}
 
 // A failed write of the entry: failed before its message, which lets events in, so that an entry begun
 // meanwhile joins this failed one and nothing run meanwhile takes the pages for whole.
@@ -335,19 +352,35 @@ bool AppendToProtocolPage(int page, const QStringList &lines) {
 }
 
 int LockProtocolFolder(const QString &folder) {
-    if (entryFolderLock.Get() >= 0)
+    if (entryFolderLock)
         return 0;
+    // This copy's work folder is written by no other copy, which holds an instance number of its own: it is
+    // only made, and gets no lock file that a filing away or a start's emptying would have to pass over.
+    if (QDir::cleanPath(folder) == QDir::cleanPath(ReportTempFolder()))
+        return MakeFolderPath(folder) ? 0 : errno ? errno : EIO;
     // A folder not made yet is made here, not by the new protocol's pages: two copies making it at once would
     // otherwise both choose their names unlocked.
-    TOwnHandle handle(OpenFolder(folder));
-    if (handle.Get() < 0 && errno == ENOENT && QDir().mkpath(folder))
-        handle = TOwnHandle(OpenFolder(folder));
-    if (handle.Get() < 0)
-        return errno ? errno : EIO;
-    if (const int error = LockWithin(handle.Get()))
-        return error;
-    entryFolderLock = std::move(handle);
-    return 0;
+    entryFolderLock.emplace(folder, TFileLock::Kind::Folder);
+    if (entryFolderLock->Error() == ENOENT && !entryFolderLock->Refused()) {
+        entryFolderLock.reset();
+        if (!MakeFolderPath(folder))
+            return errno ? errno : EIO;
+        entryFolderLock.emplace(folder, TFileLock::Kind::Folder);
+    }
+    const TFileLock &lock = *entryFolderLock;
+    // A folder that gives no lock (a share mounted without locks) is written into unlocked, but not silently.
+    if (UntoldRefusal(lock))
+        unlockedFolder = {lock.Path(), lock.Error()};
+    if (lock.Held() || lock.Refused())
+        return 0;
+    const int error = lock.Error();
+    entryFolderLock.reset();
+    return error;
+}
+
+void TellRefusedLock(const TFileLock &lock) {
+    if (UntoldRefusal(lock))
+        ShowCannotOpen(lock.Path(), lock.Error());
 }
 
 void FailNextProtocolEntry(const QString &path, int error) {
@@ -401,6 +434,8 @@ TProtocolEntryWrite::TProtocolEntryWrite() : owner_(CurrentEntry == nullptr) {
         CurrentEntry = std::make_unique<EntryWrite>();
         CurrentEntry->state = ProtocolState;
     }
+    if (const auto unlocked = std::exchange(unlockedFolder, std::nullopt))
+        ShowCannotOpen(unlocked->first, unlocked->second);
     if (const auto failure = std::exchange(namesFailure, std::nullopt))
         FailProtocolEntry(failure->first, failure->second);
 }
@@ -416,7 +451,7 @@ bool TProtocolEntryWrite::Write() {
         ended_ = true;
         stands_ = EndEntry();
         // What the entry wrote stands or has been taken back: the next copy may choose its names.
-        entryFolderLock = TOwnHandle();
+        entryFolderLock.reset();
     }
     return stands_;
 }

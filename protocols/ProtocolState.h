@@ -12,6 +12,7 @@
 #include <vector>
 
 class QImage;
+class TFileLock;
 
 // The open HTML measurement protocol: its state, the texts of the current entry, the names and paths of
 // its five pages, and the decoded results block of the entry being written. The entry writer sets them;
@@ -148,9 +149,15 @@ void ShowProtocolFileFailure(const QString &text);
 // stands or has been taken back, as the filing takes it: two copies filing into one batch result folder in
 // the same second never choose the same name, and neither takes the other's rows back with its own failed
 // entry. Taken once for the entry (an entry that joins it holds it already) and given up at its end; a folder
-// that is not there yet is made first. 0, or the error number of a folder that cannot be made or opened. A file
-// system that keeps no locks leaves the choice to what the folder shows.
+// that is not there yet is made first. This copy's own work folder, which no other copy writes, is only made. 0, or the error number of a folder that cannot be made or opened, or
+// EWOULDBLOCK when another copy keeps the lock past the wait. A folder that gives no lock (a share mounted
+// without locks, something else under the lock file's name) leaves the choice to what the folder shows, told
+// once (TellRefusedLock) when the entry begins.
 int LockProtocolFolder(const QString &folder);
+
+// Tells that a folder protocols are written into gives no lock (TFileLock::Refused), once for its lock file and
+// cause while the program runs: the work goes on unlocked, as it must on a share that keeps no locks.
+void TellRefusedLock(const TFileLock &lock);
 
 // An entry's names could not be chosen (a page or folder the choice reads cannot be read): the entry that
 // follows fails at once, told as its failed write is, and writes nothing.

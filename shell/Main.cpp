@@ -10,6 +10,7 @@
 #include "link/PowerReadings.h"
 #include "link/connection/Tr9sendgetcommand.h"
 #include "platform/CommandWait.h"
+#include "platform/FolderMake.h"
 #include "platform/StartRecovery.h"
 #include "platform/IniFile.h"
 #include "platform/IniFileUpdate.h"
@@ -186,7 +187,7 @@ void TMainForm::CreateFolders() {
     const QString dir = ProgramDir();
     for (const char *name : {"Picture", "Data", "Report", "Masks", "Config"})
         if (!QFileInfo::exists(dir + QLatin1String(name)))
-            QDir().mkpath(dir + QLatin1String(name));
+            MakeFolderPath(dir + QLatin1String(name));
     MaskDir = dir + QStringLiteral("Masks/");
     ConfigDir = dir + QStringLiteral("Config/");
     // A change of several files killed part-way left its journal: every folder recorded as holding one is

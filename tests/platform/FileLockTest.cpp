@@ -1,5 +1,7 @@
 #include "platform/FileLock.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +41,107 @@ TEST(FileLock, AHolderIsWaitedForOnlyAsLongAsTheWait) {
         ::close(waiting);
         ::close(held);
     }
+}
+
+} // namespace
+
+namespace {
+
+QString LockFileOf(const QTemporaryDir &dir) {
+    return dir.filePath(QLatin1String(kFolderLockName));
+}
+
+// Whether another open of the path can take its lock now: false while a holder keeps it.
+bool Free(const QString &path, int flags) {
+    const int handle = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    EXPECT_GE(handle, 0) << path.toStdString();
+    const bool free = ::flock(handle, LOCK_EX | LOCK_NB) == 0;
+    ::close(handle);
+    return free;
+}
+
+// A folder's lock is the lock of its lock file, made there, which a network share carries to the other
+// computers; the folder itself stays unlocked, as a lock on it would reach no other computer. Given up with the
+// holder.
+TEST(FileLock, AFoldersLockIsHeldOnItsLockFile) {
+    const QTemporaryDir dir;
+    {
+        const TFileLock lock(dir.path(), TFileLock::Kind::Folder);
+        ASSERT_TRUE(lock.Held()) << lock.Error();
+        EXPECT_EQ(lock.Path(), LockFileOf(dir));
+        EXPECT_FALSE(Free(LockFileOf(dir), O_RDONLY));
+        EXPECT_TRUE(Free(dir.path(), O_RDONLY | O_DIRECTORY));
+    }
+    EXPECT_TRUE(Free(LockFileOf(dir), O_RDONLY));
+}
+
+// A lock file the program may not write (write-protected, root held to the bits too; one with a second link) is
+// still locked, opened for reading: nothing is written into it.
+TEST(FileLock, ALockFileTheProgramMayNotWriteIsStillLocked) {
+    for (const bool secondLink : {false, true}) {
+        SCOPED_TRACE(secondLink ? "second link" : "write-protected");
+        const QTemporaryDir dir;
+        QFile made(LockFileOf(dir));
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+        made.close();
+        if (secondLink)
+            ASSERT_EQ(::link(QFile::encodeName(LockFileOf(dir)).constData(),
+                             QFile::encodeName(dir.filePath(QStringLiteral("backup"))).constData()),
+                      0);
+        else
+            ASSERT_EQ(::chmod(QFile::encodeName(LockFileOf(dir)).constData(), 0444), 0);
+        const TFileLock lock(dir.path(), TFileLock::Kind::Folder);
+        EXPECT_TRUE(lock.Held()) << lock.Error();
+        EXPECT_FALSE(Free(LockFileOf(dir), O_RDONLY));
+    }
+}
+
+// Something that is no lock file under its name (another program's or user's doing in a shared folder) gives no
+// lock and is left as it stands: a link is not followed (its target is neither made nor locked), a pipe is not
+// waited on, a folder is not taken. The holder tells why, apart from a missing folder and a busy lock.
+TEST(FileLock, SomethingElseUnderTheLockFilesNameIsRefusedAndLeftAlone) {
+    enum class Thing { Link, DanglingLink, Pipe, Folder };
+    for (const Thing thing : {Thing::Link, Thing::DanglingLink, Thing::Pipe, Thing::Folder}) {
+        SCOPED_TRACE(int(thing));
+        const QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("user's file"));
+        const QByteArray name = QFile::encodeName(LockFileOf(dir));
+        if (thing == Thing::Link) {
+            QFile user(target);
+            ASSERT_TRUE(user.open(QIODevice::WriteOnly));
+            user.close();
+        }
+        switch (thing) {
+        case Thing::Link:
+        case Thing::DanglingLink:
+            ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), name.constData()), 0);
+            break;
+        case Thing::Pipe:
+            ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
+            break;
+        case Thing::Folder:
+            ASSERT_EQ(::mkdir(name.constData(), 0700), 0);
+            break;
+        }
+        struct stat before {};
+        ASSERT_EQ(::lstat(name.constData(), &before), 0);
+        const TFileLock lock(dir.path(), TFileLock::Kind::Folder);
+        EXPECT_FALSE(lock.Held());
+        EXPECT_TRUE(lock.Refused());
+        EXPECT_EQ(lock.Error(), ENOTSUP);
+        struct stat after {};
+        ASSERT_EQ(::lstat(name.constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(QFileInfo::exists(target), thing == Thing::Link) << "a link's target made";
+        if (thing == Thing::Link) {
+            EXPECT_TRUE(Free(target, O_RDONLY)) << "a link's target locked";
+        }
+    }
+    const QTemporaryDir dir;
+    const TFileLock missing(dir.filePath(QStringLiteral("not there")), TFileLock::Kind::Folder);
+    EXPECT_EQ(missing.Error(), ENOENT);
+    EXPECT_FALSE(missing.Refused());
 }
 
 } // namespace

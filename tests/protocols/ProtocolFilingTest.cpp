@@ -1,6 +1,7 @@
 #include "ProtocolEntryFixture.h"
 
 #include "ProtocolLinks.h"
+#include "platform/FileLock.h"
 #include "protocols/PackageWork.h"
 
 #include "support/FileSizeLimit.h"
@@ -776,13 +777,15 @@ TEST_F(ProtocolEntryTest, EnterInTheFolderControlsChoosesTheFolderAndEnterInTheC
 // Another program holding the protocol folder's lock past the wait (stuck, or not the program at all) fails the
 // entry and the filing that need the folder, told once each, and leaves everything as it was: the results stay
 // ready, the protocol open in its work folder. Once the lock is let go both go through.
-// A folder's lock held by "another program" (a descriptor of the test's own) until released; a wait that never
-// ends is cut after a generous deadline, which the test then reports, rather than hanging.
+// A folder's lock held by "another program" (a descriptor of the test's own on the folder's lock file) until
+// released; a wait that never ends is cut after a generous deadline, which the test then reports, rather than
+// hanging.
 class HeldFolderLock {
 public:
     explicit HeldFolderLock(const QString &folder) {
         QDir().mkpath(folder);
-        handle_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        handle_ = ::open(QFile::encodeName(QDir(folder).filePath(QLatin1String(kFolderLockName))).constData(),
+                         O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         EXPECT_EQ(::flock(handle_, LOCK_EX | LOCK_NB), 0);
         watchdog_ = std::thread([this] {
             std::unique_lock<std::mutex> lock(mutex_);
@@ -811,27 +814,66 @@ private:
     std::thread watchdog_;
 };
 
-// Another program holding the protocol folder's lock past the wait (stuck, or not the program at all) fails the
-// entry and the filing that need the folder, told once each, and leaves everything as it was: the results stay
-// ready, the protocol open in its work folder. Once the lock is let go both go through.
-TEST_F(ProtocolEntryTest, AFolderAnotherProgramKeepsLockedFailsTheEntryAndTheFilingTold) {
-    const auto toldBusy = [this] {
-        return std::count_if(messages.begin(), messages.end(), [](const MessageRequest &message) {
-            return message.text.startsWith(QStringLiteral("Не могу открыть файл")) &&
-                   message.text.endsWith(QStringLiteral("Занято другой программой"));
-        });
-    };
-    TProtocolSnapshot holder = Ready(March15(10, 22, 5));
+// A protocol of a run the peer controlled, under batch control, is given its comment where it was built, in the
+// result folder: its filing waits for the lock of that folder, which another copy filing there holds, not for
+// that of the folder such protocols go to outside batch control.
+TEST_F(ProtocolEntryTest, AFilingInPlaceTakesTheLockOfTheFolderItChanges) {
+    const QString results = dir.path(QStringLiteral("results/"));
+    BatchControlForTest batch(dir.path(QStringLiteral("none.lst")), results);
+    Entry(March15(10, 22, 5));
+    ASSERT_EQ(ProtocolState, 1);
+    const auto before = Contents(results);
+    UnderRemoteControl = 1;
     {
-        const HeldFolderLock held(Work());
-        AddProtocolEntry(0, holder, 0, {});
-        EXPECT_FALSE(held.cutOff) << "the entry waited for the lock without end";
+        const HeldFolderLock held(results);
+        CloseProtocol(false);
+        EXPECT_FALSE(held.cutOff) << "the filing waited for the lock without end";
     }
-    EXPECT_EQ(toldBusy(), 1);
-    EXPECT_EQ(holder.HasData, 1) << "the results stay ready";
-    EXPECT_TRUE(Files(Work()).isEmpty());
-    AddProtocolEntry(0, holder, 0, {});
-    EXPECT_EQ(toldBusy(), 1);
+    EXPECT_EQ(ProtocolState, 1) << "filed while another copy held the result folder";
+    EXPECT_EQ(Contents(results), before);
+    CloseProtocol(false);
+    EXPECT_EQ(ProtocolState, 0);
+    ExpectLinksResolve({results});
+}
+
+// Another program holding the protocol folder's lock past the wait (stuck, or not the program at all) fails the
+// entry into the batch result folder and the filing that need the folder, told once each, and leaves everything
+// as it was: the results stay ready, the protocol open in its work folder. Once the lock is let go both go
+// through.
+TEST_F(ProtocolEntryTest, AFolderAnotherProgramKeepsLockedFailsTheEntryAndTheFilingTold) {
+    // In a box, or under batch control in the batch log, the cause on a line of its own after the file's.
+    const auto toldBusy = [this] {
+        const QString busy = QStringLiteral("Занято другой программой");
+        const QStringList log = FromCp1251(dir.read(QStringLiteral("R9_307.msg"))).split(QStringLiteral("\r\n"));
+        qsizetype logged = 0;
+        for (qsizetype line = 1; line < log.size(); ++line)
+            logged += log[line].contains(busy) && log[line - 1].contains(QStringLiteral("Не могу открыть файл"));
+        return logged + std::count_if(messages.begin(), messages.end(), [&busy](const MessageRequest &message) {
+                   return message.text.startsWith(QStringLiteral("Не могу открыть файл")) &&
+                          message.text.endsWith(busy);
+               });
+    };
+    const QString results = dir.path(QStringLiteral("results/"));
+    {
+        BatchControlForTest batch(dir.path(QStringLiteral("none.lst")), results);
+        TProtocolSnapshot holder = Ready(March15(10, 22, 5));
+        {
+            const HeldFolderLock held(results);
+            AddProtocolEntry(0, holder, 0, {});
+            EXPECT_FALSE(held.cutOff) << "the entry waited for the lock without end";
+        }
+        EXPECT_EQ(toldBusy(), 1);
+        EXPECT_EQ(holder.HasData, 1) << "the results stay ready";
+        EXPECT_TRUE(Files(results).isEmpty());
+        AddProtocolEntry(0, holder, 0, {});
+        EXPECT_EQ(toldBusy(), 1);
+        EXPECT_EQ(holder.HasData, 0);
+        ProtocolComment = QStringLiteral("SAVE_PRT");
+        CloseProtocol(false);
+        EXPECT_EQ(ProtocolState, 0);
+        ResetProtocol();
+    }
+    Entry(March15(10, 22, 5));
     ASSERT_FALSE(Files(Work()).isEmpty());
     const auto work = Contents(Work());
 

@@ -6,6 +6,7 @@
 #include "ProtocolEntryFixture.h"
 
 #include "ProtocolLinks.h"
+#include "platform/FileLock.h"
 #include "protocols/PackageWork.h"
 
 #include <QFileInfo>
@@ -414,6 +415,42 @@ TEST_F(ProtocolHostileNamesTest, AFileTheProgramMayNotChangeIsRefusedWhereverAPa
                 ResetProtocol();
             }
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Something other than a lock file under the name of the result folder's lock file (a link to a user's file, a
+// pipe, a folder): the folder gives no lock, which is told once by that name, and the entries and the filing
+// are written as on a share that keeps no locks, the thing left as it stands. A huge file there is a file like
+// any other to lock: nothing is told.
+TEST_F(ProtocolHostileNamesTest, AThingUnderTheLockFilesNameIsToldOnceAndTheProtocolIsWrittenUnlocked) {
+    for (const Thing thing : Things) {
+        SCOPED_TRACE(NameOf(thing));
+        // A folder for each thing: a lock file's refusal is told once while the program runs.
+        const QString results = dir.path(QStringLiteral("results-%1/").arg(QLatin1String(NameOf(thing))));
+        QDir().mkpath(results);
+        const QString lockFile = results + QLatin1String(kFolderLockName);
+        BatchControlForTest batch(dir.path(QStringLiteral("none.lst")), results);
+        ForgetTold();
+        Planted planted(thing, lockFile, userFile);
+        TProtocolSnapshot first = Ready(March15(10, 22, 5));
+        TProtocolSnapshot second = Ready(March15(10, 22, 9));
+        AddProtocolEntry(0, first, 0, {});
+        AddProtocolEntry(0, second, 0, {});
+        EXPECT_EQ(first.HasData + second.HasData, 0) << "an entry not written";
+        ProtocolComment = QStringLiteral("SAVE_PRT");
+        CloseProtocol(false);
+        EXPECT_EQ(ProtocolState, 0) << "not filed";
+        const int told = thing == Thing::Huge ? 0 : 1;
+        EXPECT_EQ(TimesTold(lockFile), told);
+        EXPECT_EQ(FailuresTold(), told);
+        EXPECT_EQ(Read(results + QStringLiteral("cnt1_1.html")).count("<tr align=center>"), 2);
+        ExpectLinksResolve({results});
+        planted.ExpectUntouchedAndRemove();
+        ResetProtocol();
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "protocols/PackageWork.h"
 
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <sys/statvfs.h>
@@ -223,6 +224,67 @@ TEST_F(ProtocolKillTest, EntriesAndTheirFilingSyncOnlyTheirOwnFilesWhateverTheir
     EXPECT_EQ(filings[0], filings[1]) << "the filing's syncs grow with its entries";
 }
 
+// Each folder the calls made, with what is amiss: a folder whose name was not synced into the folder that holds it
+// before a call reached into it (on a file system that writes names out of order, a power cut would take the
+// folder with what was committed into it).
+QStringList FoldersUsedBeforeTheirNames(const std::vector<TShimCall> &calls, QStringList &made) {
+    QStringList faults;
+    for (auto call = calls.begin(); call != calls.end(); ++call) {
+        if (call->Kind != "mkdir" || call->Result != "0")
+            continue;
+        made << call->Path;
+        const QString above = QFileInfo(call->Path).path();
+        const auto synced = std::find_if(call + 1, calls.end(), [&above](const TShimCall &later) {
+            return later.Function == "fsync" && later.Path == above;
+        });
+        const auto reached = std::find_if(call + 1, calls.end(), [&call](const TShimCall &later) {
+            return later.Path.startsWith(call->Path + u'/') || later.Second.startsWith(call->Path + u'/');
+        });
+        if (reached != calls.end() && (synced == calls.end() || synced > reached))
+            faults << call->Path + QStringLiteral(" used by ") + reached->Kind + ' ' + reached->Path +
+                          QStringLiteral(" before its name was synced");
+    }
+    return faults;
+}
+
+// The folders the program makes to put committed files into: Report and its work folder at a new program
+// folder's first entry, Report/UnsavedProtocol at the start's filing of what a run left open, a batch result
+// folder not there yet at its first entry. Each one's name is synced into the folder that holds it before
+// anything is put into it.
+TEST_F(ProtocolKillTest, AFolderMadeForAProtocolHasItsNameOnDiskBeforeAnythingIsCommittedIntoIt) {
+    const QString go = dir.path(QStringLiteral("go"));
+    const QString results = dir.path(QStringLiteral("out/deep/"));
+    const struct {
+        const char *what;
+        QStringList before; // the child's run that lays out what the watched one starts from
+        QStringList watched;
+        QStringList made;
+    } cases[] = {
+        {"first entry", {}, {"entry"}, {dir.path("Report"), Work().chopped(1)}},
+        {"start's filing", {"entry"}, {"close"}, {Unsaved().chopped(1)}},
+        {"batch entry",
+         {},
+         {"batch-entries", results, "1", "1", go},
+         {dir.path("out"), results.chopped(1)}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        dir.write(QStringLiteral("go"), "");
+        if (!c.before.isEmpty()) {
+            ASSERT_EQ(QProcess::execute(QStringLiteral(R9_PROTOCOL_KILL_CHILD), c.before), 0);
+        }
+        const TShimRun run = RunUnderShim(QStringLiteral(R9_PROTOCOL_KILL_CHILD), c.watched, {dir.path().chopped(1)});
+        ASSERT_EQ(run.ExitCode, 0);
+        QStringList made;
+        EXPECT_EQ(FoldersUsedBeforeTheirNames(run.Calls, made).join(u'\n').toStdString(), "");
+        for (const QString &folder : c.made)
+            EXPECT_TRUE(made.contains(folder)) << folder.toStdString() << " not made; made: "
+                                               << made.join(u' ').toStdString();
+    }
+}
+
 // The names the calls made: the files opened for writing and the new names of renames.
 void AddMadeNames(const std::vector<TShimCall> &calls, QStringList &known) {
     for (const TShimCall &call : calls)
@@ -383,12 +445,16 @@ TEST_F(ProtocolKillTest, AnEntryWithTwoPicturesWaitsOnlyAsOftenAsItsJournalsOrde
         });
         EXPECT_EQ(pictures, 2) << "each picture's data is waited on once";
         // The folder's record with the sync of its name, written once for every later journal of the folder,
-        // is not the entry's.
+        // is not the entry's, nor is the sync of a folder's name the first entry makes.
         std::vector<TShimCall> own;
         bool record = false;
+        QStringList madeIn; // the folders that hold a folder made, whose names are synced once
         for (const TShimCall &call : calls) {
             const bool recorded = QFileInfo(call.Path).fileName().startsWith(QStringLiteral(".r9-journals~"));
-            if (!recorded && !(record && call.Function == "fsync"))
+            if (call.Kind == "mkdir")
+                madeIn << QFileInfo(call.Path).path();
+            const bool folderMade = call.Function == "fsync" && madeIn.removeOne(call.Path);
+            if (!recorded && !(record && call.Function == "fsync") && !folderMade)
                 own.push_back(call);
             record = recorded;
         }

@@ -20,6 +20,7 @@ struct TShimCall {
     QByteArray Function; // the function called: fdatasync, sync_file_range, renameat2, ...
     QString Path;
     QString Second; // a rename's new name
+    QByteArray Result; // "0", or the error number the call failed with
 };
 
 struct TShimRun {
@@ -51,7 +52,8 @@ inline TShimRun RunUnderShim(const QString &program, const QStringList &argument
         const QList<QByteArray> fields = line.split('\t');
         if (fields.size() >= 5)
             run.Calls.push_back({fields[0], fields[2], QDir::cleanPath(QFile::decodeName(fields[4])),
-                                 fields.size() > 5 ? QDir::cleanPath(QFile::decodeName(fields[5])) : QString()});
+                                 fields.size() > 5 ? QDir::cleanPath(QFile::decodeName(fields[5])) : QString(),
+                                 fields[3]});
     }
     return run;
 }

@@ -6,6 +6,7 @@ the program to close itself and reads what it left: the log R9_307.msg, the mail
 
 usage: batch_runs.py <r9 program> <fixtures folder> <simulated line program> [case ...]"""
 import errno
+import fcntl
 import functools
 import locale
 import os
@@ -1361,25 +1362,24 @@ def entries_at_once(runs, comments, results):
     raise AssertionError(f"the results of {sorted(pending)} were not ready 30 times")
 
 
-def two_program_folders(folder):
-    """Two analysers started from two program folders (each instance 1 in its own) under batch control with
-    one RESULT_PATH, as two PCs filing into one network folder: ten rounds of SAVE_PRT sent to both at once (A
-    alpha<n>, B beta<n>), so that their entries, and the protocols their first ones begin, fall into one second,
-    then STOP_R9 to both at once, each filing its protocol in place. Every anchor stands once in every page, every
-    contents row leads to the data section of its own entry, each protocol is listed and headed under its own
-    comment, every link of the shared folder resolves, and no marked file is left."""
-    results = os.path.join(folder, "out")
+def two_programs_filing(folder, result_paths, results):
+    """Two analysers started from two program folders (each instance 1 in its own) under batch control, each
+    with its RESULT_PATH in `result_paths`, which all name the folder `results`: ten rounds of SAVE_PRT sent to
+    both at once (A alpha<n>, B beta<n>), so that their entries, and the protocols their first ones begin, fall
+    into one second, then STOP_R9 to both at once, each filing its protocol in place. Every anchor stands once in
+    every page, every contents row leads to the data section of its own entry, each protocol is listed and
+    headed under its own comment, every link of the shared folder resolves, and no marked file is left."""
     runs = {}
     rounds = 10
     try:
         # Both start before either writes: a start files what it finds open in the result folder.
-        for name in ("a", "b"):
+        for name, result_path in result_paths.items():
             program = os.path.join(folder, name)
             config = os.path.join(program, "Config", "line3.cfg")
             os.makedirs(os.path.dirname(config))
             shutil.copy(os.path.join(FIXTURES, "batch", "line3.cfg"), config)
             runs[name] = run = Run(program, ["TIME_PERIOD_MS=100", "CONFIG_NAME = " + config,
-                                             "RESULT_PATH = " + results])
+                                             "RESULT_PATH = " + result_path])
             run.wait_for(lambda: run.log()[:1] == ["Загружена конфигурация " + config],
                          "the configuration's log line")
         for run in runs.values():
@@ -1403,7 +1403,9 @@ def two_program_folders(folder):
     rows = CONTENTS_ROW.findall(page_text(results, CONTENTS_PAGE))
     anchors = [anchor for _, anchor, _ in rows]
     expect_equal(len(rows), 2 * rounds, "the contents rows")
-    expect_equal(sorted(set(anchors)), sorted(anchors), "the contents rows' anchors")
+    shared = sorted({anchor for anchor in anchors if anchors.count(anchor) > 1})
+    if shared:
+        raise AssertionError(f"{len(shared)} of {rounds} rounds' anchors stand in two rows: {shared}")
     # Each row leads to the data section of its own entry: the section under its anchor has the row's title.
     for page, anchor, title in rows:
         data = page_text(results, page.replace("\\", ""))
@@ -1419,6 +1421,69 @@ def two_program_folders(folder):
     expect_equal(faults, [], "the shared result folder")
 
 
+def two_program_folders(folder):
+    """Two program folders filing into one RESULT_PATH, as two analysers on one computer do."""
+    results = os.path.join(folder, "out")
+    two_programs_filing(folder, {"a": results, "b": results}, results)
+
+
+def lock_seen_through(first, second, name):
+    """Whether a lock taken through one mount on `name` (a file made there, or the folder itself for None) keeps
+    it from being taken through the other."""
+    paths = [os.path.join(mount, name) if name else mount for mount in (first, second)]
+    flags = os.O_RDWR | os.O_CREAT if name else os.O_RDONLY | os.O_DIRECTORY
+    held, other = os.open(paths[0], flags), os.open(paths[1], flags & ~os.O_CREAT)
+    try:
+        fcntl.flock(held, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        try:
+            fcntl.flock(other, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            return False
+        except BlockingIOError:
+            return True
+    finally:
+        os.close(held)
+        os.close(other)
+        if name:
+            os.unlink(paths[0])
+
+
+def unmount(mount):
+    if subprocess.run(["fusermount", "-u", mount], check=False).returncode != 0:
+        subprocess.run(["fusermount", "-u", "-z", mount], check=False)
+
+
+def two_computers(folder):
+    """Two program folders filing into one RESULT_PATH that each reaches through a mount of its own, as two
+    computers reach one network share: two mounts of one folder that forward locks to it (bindfs), through which,
+    as through a share, a lock on a file is seen from the other mount and one on a folder is not. Skipped where
+    bindfs or FUSE is missing."""
+    if not shutil.which("bindfs") or not os.path.exists("/dev/fuse"):
+        print("skip two_computers: no bindfs or no FUSE")
+        return
+    shared = os.path.join(folder, "share")
+    mounts = {name: os.path.join(folder, "pc-" + name) for name in ("a", "b")}
+    for path in [shared, *mounts.values()]:
+        os.makedirs(path)
+    mounted = []
+    try:
+        for mount in mounts.values():
+            if subprocess.run(["bindfs", "--multithreaded", "--enable-lock-forwarding", shared, mount],
+                              check=False).returncode != 0:
+                print("skip two_computers: bindfs cannot mount here")
+                return
+            mounted.append(mount)
+        if not lock_seen_through(mounts["a"], mounts["b"], "probe"):
+            print("skip two_computers: the mounts do not forward locks")
+            return
+        if lock_seen_through(mounts["a"], mounts["b"], None):
+            raise AssertionError("a lock on the folder is seen through the other mount: the case would not show "
+                                 "what a network share does")
+        two_programs_filing(folder, mounts, shared)
+    finally:
+        for mount in mounted:
+            unmount(mount)
+
+
 CASES = [remote_pair, pairing_in_a_series_wait, pairing_during_an_own_row, own_entry_while_paired_in_a_pause, lost_pairing, config_run, scenario_break, scenario_on_the_simulated_instrument, scenario_run, schedule_faults, mailbox_names, missing_instrument, modal_watch,
          default_configuration_rows, commands_during_a_run, break_between_runs, series_of_three, commands_in_the_wait,
          fault_in_a_series_wait, unwritable_mailbox, another_users_protocol_in_a_shared_folder,
@@ -1426,7 +1491,8 @@ CASES = [remote_pair, pairing_in_a_series_wait, pairing_during_an_own_row, own_e
          work_folder_as_result_folder, unfiled_protocol_without_result_path,
          same_second_entries, huge_row_count, repeated_loads,
          damaged_scenario, start_without_rows, file_size_limit, default_write_sync_failure, damaged_configuration,
-         killed_entry_and_filing, failed_entry_journal, full_disk_at_a_series_end, two_program_folders]
+         killed_entry_and_filing, failed_entry_journal, full_disk_at_a_series_end, two_program_folders,
+         two_computers]
 
 failed = 0
 with tempfile.TemporaryDirectory() as root:
