@@ -14,6 +14,7 @@
 #include "settings/Masters.h"
 #include "settings/window/Form_SetDev.h"
 #include "settings/window/MasterFreqPage.h"
+#include "shell/WindowRegistries.h"
 #include "state/MainGlobals.h"
 #include "storage/Configuration.h"
 #include "support/WaitUntil.h"

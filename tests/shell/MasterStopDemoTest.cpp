@@ -24,6 +24,7 @@
 #include "settings/window/MasterFreqPage.h"
 #include "settings/window/MasterLevPage.h"
 #include "shell/ScenarioWindow.h"
+#include "shell/WindowRegistries.h"
 #include "state/MainGlobals.h"
 #include "storage/Configuration.h"
 
