@@ -3,6 +3,7 @@
 #include "chart/HtmlText.h"
 #include "chart/ResultsTableHtml.h"
 #include "chartlib/Chartlib.h"
+#include "platform/StringTable.h"
 
 #include <QFileInfo>
 #include <QHeaderView>

@@ -3,7 +3,9 @@
 #include "controls/Placemnt.h"
 
 #include <QApplication>
+#include <QHideEvent>
 #include <QRubberBand>
+#include <QShowEvent>
 
 namespace {
 

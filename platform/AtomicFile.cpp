@@ -259,8 +259,8 @@ void TAtomicFile::Discard() {
 }
 
 bool WriteFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &write, int *error,
-                         TAtomicFile::TNames names) {
-    TAtomicFile file(path);
+                         TAtomicFile::TNames names, TAtomicFile::Target target) {
+    TAtomicFile file(path, target);
     const auto failed = [error](int number) {
         if (error)
             *error = number;
@@ -275,9 +275,10 @@ bool WriteFileAtomically(const QString &path, const std::function<bool(QIODevice
     return file.Commit(names) || failed(file.Error());
 }
 
-bool WriteFileAtomically(const QString &path, const QByteArray &bytes, int *error, TAtomicFile::TNames names) {
+bool WriteFileAtomically(const QString &path, const QByteArray &bytes, int *error, TAtomicFile::TNames names,
+                         TAtomicFile::Target target) {
     return WriteFileAtomically(
-        path, [&](QIODevice &file) { return file.write(bytes) == bytes.size(); }, error, names);
+        path, [&](QIODevice &file) { return file.write(bytes) == bytes.size(); }, error, names, target);
 }
 
 int RenameWithoutReplacing(const QString &from, const QString &to) {

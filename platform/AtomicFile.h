@@ -74,14 +74,17 @@ private:
     int error_ = 0;
 };
 
-// Replaces the file with the given bytes, or with what `write` puts into the device, through a TAtomicFile;
+// Replaces the file with the given bytes, or with what `write` puts into the device, through a TAtomicFile
+// (`target`: New makes it only where nothing stands, failing with EEXIST);
 // the file stands old or new after a power cut, and `Durable` makes the new one stay (Commit). False (and the
 // old file untouched, no temporary left behind) when the folder cannot be written or the bytes do not fit on
 // the disk; `error` then receives the error number (0 when the system gave none).
 bool WriteFileAtomically(const QString &path, const QByteArray &bytes, int *error = nullptr,
-                         TAtomicFile::TNames names = TAtomicFile::TNames::Kept);
+                         TAtomicFile::TNames names = TAtomicFile::TNames::Kept,
+                         TAtomicFile::Target target = TAtomicFile::Target::Replace);
 bool WriteFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &write, int *error = nullptr,
-                         TAtomicFile::TNames names = TAtomicFile::TNames::Kept);
+                         TAtomicFile::TNames names = TAtomicFile::TNames::Kept,
+                         TAtomicFile::Target target = TAtomicFile::Target::Replace);
 
 // Renames a file or folder within one file system, never over an existing name: 0, or the error number
 // (EEXIST when the target is there, EXDEV across file systems).

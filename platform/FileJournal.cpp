@@ -115,11 +115,18 @@ bool RecordFolderForStart(const QString &path) {
     struct stat status {};
     if (::lstat(EncodedName(record).constData(), &status) == 0)
         return true;
-    // The caller names the cause: the write's own, not what its clean-up left in errno.
+    // Made only where nothing stands: two writers of the folder at once (a journal begun on a worker beside
+    // one of its caller's) both find no record, and the second must not replace the record the first already
+    // holds, which would leave the first holding a file under no name and the record unheld. The record stays
+    // through a power cut: the journal written next into the folder relies on it.
     int error = 0;
-    // The record stays through a power cut: the journal written next into the folder relies on it.
-    if (WriteFileAtomically(record, EncodedName(folder), &error, TAtomicFile::TNames::Durable))
+    if (WriteFileAtomically(record, EncodedName(folder), &error, TAtomicFile::TNames::Durable,
+                            TAtomicFile::Target::New))
         return true;
+    // The other writer's record, made meanwhile, is brought to the disk here too before it is relied on.
+    if (error == EEXIST && ::lstat(EncodedName(record).constData(), &status) == 0 && SyncFolderOf(record))
+        return true;
+    // The caller names the cause: the write's own, not what its clean-up left in errno.
     errno = error ? error : EIO;
     return false;
 }

@@ -65,12 +65,16 @@ void ApplyAllParamRows(const TSettingsSnapshot &s, bool keepViewFlagsOfMeasured)
     }
 }
 
-// Masks read wait in PendingMaskArray until ResetGraphsAndMasks swaps them in.
-void MoveMasksToPending(TSettingsSnapshot &s) {
+// Masks read wait in PendingMaskArray until ResetGraphsAndMasks swaps them in: only where the snapshot's masks
+// come into force at once. Left waiting (a scenario row's, a recording's played back without its recorded
+// settings), they would come into force over the user's at the next swap (a playback closed, the peer's
+// settings).
+void SwapInMasks(TSettingsSnapshot &s) {
     for (int slot = 0; slot < MaskSlotCount; ++slot)
         for (int side = 0; side < 2; ++side)
             if (s.Masks[slot][side])
                 PendingMaskArray[slot][side] = std::move(s.Masks[slot][side]);
+    CallService(SnapshotServices().ResetGraphsAndMasks);
 }
 
 void Recompute() {
@@ -78,7 +82,7 @@ void Recompute() {
         recompute(0);
 }
 
-void ApplyToPlayback(const TSettingsSnapshot &s) {
+void ApplyToPlayback(TSettingsSnapshot &s) {
     TSnapshotServices &services = SnapshotServices();
     const bool blockChange = BlockChanged(*DeviceSettings, s.Settings);
     const TDeviceSettings live = *DeviceSettings;
@@ -96,7 +100,7 @@ void ApplyToPlayback(const TSettingsSnapshot &s) {
         ApplyWeighting(s);
         ApplyAllParamRows(s, true);
         CallService(services.RefreshParamTables);
-        CallService(services.ResetGraphsAndMasks);
+        SwapInMasks(s);
     }
     CallService(services.RefreshAllPages);
     ResetParamTables();
@@ -110,7 +114,7 @@ void BreakRemoteLinkFor(const TDeviceSettings &file) {
     BreakRemoteLinkAndWait();
 }
 
-void ApplyToConfiguration(const TSettingsSnapshot &s) {
+void ApplyToConfiguration(TSettingsSnapshot &s) {
     TSnapshotServices &services = SnapshotServices();
     const bool blockChange = BlockChanged(*DeviceSettings, s.Settings);
     BreakRemoteLinkFor(s.Settings);
@@ -129,7 +133,7 @@ void ApplyToConfiguration(const TSettingsSnapshot &s) {
     CallService(services.RefreshAllPages);
     ApplyAllParamRows(s, false);
     CallService(services.RefreshParamTables);
-    CallService(services.ResetGraphsAndMasks);
+    SwapInMasks(s);
     ResetParamTables();
     RestartGeneratorsAfterLoad();
     // The interlocks may have moved the meter impedance of the connection types that fix it.
@@ -137,7 +141,7 @@ void ApplyToConfiguration(const TSettingsSnapshot &s) {
         DeviceSettings->MeterImpedance = s.Settings.MeterImpedance;
 }
 
-void ApplyDuringPlayback(const TSettingsSnapshot &s) {
+void ApplyDuringPlayback(TSettingsSnapshot &s) {
     TSnapshotServices &services = SnapshotServices();
     CopyMeterView(*DeviceSettings, s.Settings);
     SetMeterScaleLevel();
@@ -146,7 +150,7 @@ void ApplyDuringPlayback(const TSettingsSnapshot &s) {
     CallService(services.ApplyBlockSize, 1);
     ApplyAllParamRows(s, false);
     CallService(services.RefreshParamTables);
-    CallService(services.ResetGraphsAndMasks);
+    SwapInMasks(s);
     ResetParamTables();
     Recompute();
 }
@@ -206,8 +210,6 @@ bool ApplySettingsSnapshot(QBuffer &stream, SnapshotMode mode, const QByteArray 
         return false;
     }
     BringSettingsIntoRange(snapshot->Settings);
-    // Every mode leaves the masks read pending; the configuration modes swap them in at once.
-    MoveMasksToPending(*snapshot);
     switch (mode) {
     case SnapshotMode::Playback:
         ApplyToPlayback(*snapshot);

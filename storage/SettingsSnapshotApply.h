@@ -18,7 +18,7 @@ enum class SnapshotMode : int {
     Playback = 0,              // a settings record of a recording being played back
     Configuration = 1,         // a configuration load
     PlaybackConfiguration = 2, // a configuration load while playback runs: only the meter settings
-    ScenarioRow = 3,           // a scenario row's configuration: handed to the scenario window; its masks wait
+    ScenarioRow = 3,           // a scenario row's configuration: the record handed to the scenario window alone
 };
 
 // What applying a snapshot asks of the windows above this layer; they register their entries at start.

@@ -3,6 +3,7 @@
 #include "chart/ChartlibChart.h"
 #include "chartlib/Chartlib.h"
 #include "engine/TimeSeries.h"
+#include "engine/catalogue/GraphKindTable.h"
 #include "engine/catalogue/ParamDescriptor.h"
 #include "views/GraphCellData.h"
 #include "views/GraphSources.h"

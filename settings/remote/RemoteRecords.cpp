@@ -8,6 +8,7 @@
 #include "settings/GeneratorCommands.h"
 #include "settings/ImpedanceRules.h"
 #include "settings/MeterSettings.h"
+#include "settings/SettingsRecompute.h"
 #include "settings/SettingsWindowButtons.h"
 #include "settings/remote/RemoteLinkPeers.h"
 #include "settings/remote/RemoteWire.h"

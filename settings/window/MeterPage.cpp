@@ -13,6 +13,7 @@
 #include "platform/NoValue.h"
 #include "platform/NumberFormat.h"
 #include "platform/StringTable.h"
+#include "settings/ImpedanceRules.h"
 #include "settings/MeterSettings.h"
 #include "settings/SettingsInterlocks.h"
 #include "settings/SettingsRecompute.h"

@@ -1,5 +1,6 @@
 #include "settings/window/Form_SetDev.h"
 
+#include "controls/Zeltcspinedit.h"
 #include "settings/GeneratorStates.h"
 #include "settings/masters/MasterPageView.h"
 #include "settings/window/SetDevControlStates.h"
@@ -12,6 +13,7 @@
 #include "state/DeviceSettings.h"
 #include "state/GeneratorKind.h"
 
+#include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
 #include <QPushButton>

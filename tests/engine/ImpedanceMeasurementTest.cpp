@@ -3,6 +3,7 @@
 #include "engine/GeneratorSourceResistance.h"
 #include "engine/ImpedanceMeasurement.h"
 #include "engine/ResultSlots.h"
+#include "engine/catalogue/ParameterTable.h"
 
 #include <complex>
 #include <functional>

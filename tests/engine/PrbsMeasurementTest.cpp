@@ -1,6 +1,7 @@
 #include "EngineTestSettings.h"
 
 #include "engine/BlockProcessing.h"
+#include "engine/DslRatePotential.h"
 #include "engine/LineAnalysis.h"
 #include "engine/ImpedanceMeasurement.h"
 #include "engine/PrbsMeasurement.h"

@@ -12,9 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <barrier>
 #include <cerrno>
+#include <thread>
+#include <vector>
 
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace file_journal_worker_test {
 
@@ -78,6 +83,42 @@ TEST_F(FileJournalWorker, AChangeOfTheCallersOwnMeanwhileStandsAsWell) {
     EXPECT_EQ(Read(picture), "jpeg");
     EXPECT_EQ(Read(folder + QStringLiteral("/other.txt")), "other");
     EXPECT_EQ(Marked(folder), QStringList());
+}
+
+// Journals of one folder begun at once (a worker's and its caller's) both find the folder unrecorded and both
+// record it: the second record never replaces the first, which its writer already holds. Each writer holds
+// the record that stands under its name, so a start of another copy leaves it alone, and none fails for a
+// record that changed between its look and its open.
+TEST_F(FileJournalWorker, WritersRecordingOneFolderAtOnceHoldTheOneRecord) {
+    constexpr int kWriters = 4;
+    for (int round = 0; round < 20; ++round) {
+        const QString fresh = folder + QStringLiteral("/fresh%1").arg(round);
+        ASSERT_TRUE(QDir().mkpath(fresh));
+        std::barrier start(kWriters);
+        std::vector<int> held(kWriters, -1);
+        std::vector<int> errors(kWriters, 0);
+        std::vector<std::thread> writers;
+        for (int writer = 0; writer < kWriters; ++writer)
+            writers.emplace_back([&, writer] {
+                start.arrive_and_wait();
+                held[writer] = HoldFolderRecord(fresh);
+                errors[writer] = errno;
+            });
+        for (std::thread &writer : writers)
+            writer.join();
+        struct stat named {};
+        const QByteArray record = QFile::encodeName(program.path(FolderRecordName(fresh)));
+        ASSERT_EQ(::lstat(record.constData(), &named), 0);
+        for (int writer = 0; writer < kWriters; ++writer) {
+            EXPECT_GE(held[writer], 0) << "round " << round << " errno " << errors[writer];
+            struct stat open {};
+            if (held[writer] >= 0 && ::fstat(held[writer], &open) == 0)
+                EXPECT_TRUE(open.st_dev == named.st_dev && open.st_ino == named.st_ino)
+                    << "round " << round << ": a writer holds a record replaced under its name";
+            if (held[writer] >= 0)
+                ::close(held[writer]);
+        }
+    }
 }
 
 // A Begin that fails on the worker (its folder is gone) is told as a Begin of the caller's own is: false,

@@ -2,6 +2,7 @@
 #include "selective/MirvakGraphSources.h"
 #include "selective/MirvakImpedance.h"
 #include "selective/MirvakImpedancePhaseTable.h"
+#include "selective/SstResultProcessing.h"
 
 #include "engine/ResultSlots.h"
 #include "platform/NoValue.h"

@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <deque>

@@ -5,6 +5,7 @@
 
 #include "controls/Placemnt.h"
 #include "controls/WindowPlacement.h"
+#include "link/Library.h"
 #include "platform/Cp1251.h"
 #include "platform/IniFile.h"
 #include "shell/Formhelp.h"

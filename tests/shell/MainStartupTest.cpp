@@ -4,6 +4,7 @@
 #include "platform/Cp1251.h"
 #include "platform/IniFile.h"
 #include "platform/InstanceLock.h"
+#include "protocols/ProtocolState.h"
 #include "shell/StatusBar2.h"
 #include "shell/WinMain.h"
 #include "shell/WindowRegistries.h"

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 

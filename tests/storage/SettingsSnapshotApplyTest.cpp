@@ -175,7 +175,10 @@ TEST_F(SnapshotApply, PlaybackKeepsTheLiveMeterViewUnlessRecordedSettingsAreUsed
         DeviceSettings->CableVelocity = 150;
         DeviceSettings->BandF0 = 1;
         ParamTableSin[3].Settings.LowerNorm = -7;
+        MaskArray[9][0] = std::make_unique<TMASK>();
+        MaskArray[9][0]->Points = {{1, 2}};
         const QByteArray snapshot = Snapshot();
+        MaskArray[9][0].reset();
         DeviceSettings->CableVelocity = 200;
         DeviceSettings->BandF0 = 2;
         ParamTableSin[3].Settings.LowerNorm = 0;
@@ -184,6 +187,12 @@ TEST_F(SnapshotApply, PlaybackKeepsTheLiveMeterViewUnlessRecordedSettingsAreUsed
         EXPECT_EQ(ValueOf(DeviceSettings->CableVelocity), useRecorded ? 150 : 200);
         EXPECT_EQ(ValueOf(DeviceSettings->BandF0), 1); // the recorded band edges always
         EXPECT_EQ(ParamTableSin[3].Settings.LowerNorm, useRecorded ? -7 : 0);
+        // The recorded mask is swapped in with the recorded settings; without them it does not wait for the
+        // next swap either.
+        EXPECT_EQ(calls_, useRecorded ? "masks;" : "");
+        EXPECT_EQ(bool(PendingMaskArray[9][0]), bool(useRecorded));
+        PendingMaskArray[9][0].reset();
+        calls_.clear();
     }
 }
 
@@ -205,7 +214,7 @@ TEST_F(SnapshotApply, AScenarioRowOnlyHandsTheRecordOn) {
     EXPECT_EQ(ValueOf(DeviceSettings->MaxFrequency), 1024);
     EXPECT_EQ(ParamTableSin[17].Settings.LowerNorm, 0);
     EXPECT_FALSE(MaskArray[9][0]);
-    EXPECT_TRUE(PendingMaskArray[9][0]); // waits for the next swap
+    EXPECT_FALSE(PendingMaskArray[9][0]) << "the file's mask waits for the next swap";
 }
 
 TEST_F(SnapshotApply, ADamagedRecordIsBroughtIntoRange) {

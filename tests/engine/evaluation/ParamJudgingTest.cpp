@@ -1,5 +1,6 @@
 #include "engine/evaluation/ParamJudging.h"
 
+#include "engine/catalogue/ParameterTable.h"
 #include "platform/NoValue.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,14 @@
 #include "protocols/ScenarioConfigRows.h"
 
 #include "ScenarioConfigFixture.h"
+#include "engine/masks/MaskArray.h"
+#include "storage/SettingsResets.h"
+
+#include <QScopeGuard>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -53,6 +59,57 @@ TEST_F(ScenarioConfigRows, ADamagedBinaryConfigurationAddsNoRow) {
     SetBatchMessageSink({});
     EXPECT_EQ(codes, std::vector<int>{-5});
     EXPECT_EQ(messages.size(), 1);
+}
+
+// A binary configuration's masks are the row's alone: the user's masks stay in force when the row is added, and
+// none of the file's waits to come into force at the next swap of masks, whichever road brings one.
+TEST_F(ScenarioConfigRows, ABinaryConfigurationsMasksComeIntoForceNowhere) {
+    const auto maskAt = [](double y) {
+        auto mask = std::make_unique<TMASK>();
+        mask->Points = {{1, y}, {2, y}};
+        return mask;
+    };
+    const TSettingsResetViews savedViews = SettingsResetViews();
+    SettingsResetViews() = {};
+    const auto restoreViews = qScopeGuard([&] { SettingsResetViews() = savedViews; });
+    struct Road {
+        const char *Name;
+        int PeerConnectState;
+        std::function<void()> Swap;
+    };
+    const Road roads[] = {{"a playback closed", 0, [] { ResetAllResults(); }},
+                          {"the peer's settings while paired", 1, [&] {
+                               PendingMaskArray[2][MaskUpperSide] = maskAt(-3);
+                               ApplyRemoteParamSettings();
+                           }}};
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.Name);
+        ClearMasks();
+        ClearScenario(*CurrentScenario);
+        MaskArray[9][MaskUpperSide] = maskAt(7);
+        MaskArray[9][MaskLowerSide] = maskAt(-7);
+        const QString path = WriteBinaryConfig("V6.11", CountingSettings());
+        MaskArray[9][MaskUpperSide] = maskAt(1);
+        MaskArray[9][MaskLowerSide].reset();
+        const TMASK *users = MaskArray[9][MaskUpperSide].get();
+
+        ASSERT_TRUE(ReadConfigIntoRow(path, true, 0));
+        ASSERT_EQ(CurrentScenario->RowCount(), 1);
+        EXPECT_EQ(MaskArray[9][MaskUpperSide].get(), users);
+        EXPECT_FALSE(MaskArray[9][MaskLowerSide]);
+        for (int slot = 0; slot < MaskSlotCount; ++slot)
+            for (int side : {MaskUpperSide, MaskLowerSide})
+                EXPECT_FALSE(PendingMaskArray[slot][side]) << "slot " << slot << " side " << side << " waits";
+
+        DeviceSettings->PeerConnectState = road.PeerConnectState;
+        road.Swap();
+        EXPECT_FALSE(MaskArray[9][MaskUpperSide]) << "the file's upper mask came into force";
+        EXPECT_FALSE(MaskArray[9][MaskLowerSide]) << "the file's lower mask came into force";
+        if (road.PeerConnectState > 0) {
+            ASSERT_TRUE(MaskArray[2][MaskUpperSide]);
+            EXPECT_EQ(MaskArray[2][MaskUpperSide]->Points[0].y, -3);
+        }
+    }
 }
 
 TEST_F(ScenarioConfigRows, AnIniConfigurationFillsTheRowAndChangesNothingLive) {
