@@ -98,6 +98,18 @@ protected:
         EXPECT_EQ(MirvakFirmware, 1) << "the selective program is loaded for the run";
     }
 
+    // Connection type 3 with generator and meter of 135 Ohm on one pair, the line's nominal load 600 Ohm and
+    // the test level -5 dBm: the impedance runs' set-up.
+    static MirvakBlock &ImpedanceOn135Ohm() {
+        TDeviceSettings &s = *DeviceSettings;
+        s.ConnectionType = 3;
+        s.GenImpedance = 135;
+        s.MeterImpedance = 135;
+        s.Mirvak.LoadOhm = 600;
+        s.Mirvak.SinLevel = -5;
+        return s.Mirvak;
+    }
+
     // The page's Start; then the pass, until the run stops after it.
     void RunOnePass() {
         ASSERT_NO_FATAL_FAILURE(BeginRun());
@@ -344,13 +356,7 @@ TEST_F(SelectiveRunTest, ItemsReachTheGraphsOfTheirSubModeAndMoveTheirCursor) {
 // must read with numpy and holds the readings to it.
 TEST_F(SelectiveRunTest, ImpedanceRunReadsKnownLoadsAfterItsCalibrations) {
     TMainForm &form = OpenAfc();
-    TDeviceSettings &s = *DeviceSettings;
-    s.ConnectionType = 3;
-    s.GenImpedance = 135;
-    s.MeterImpedance = 135;
-    MirvakBlock &m = s.Mirvak;
-    m.LoadOhm = 600;
-    m.SinLevel = -5;
+    MirvakBlock &m = ImpedanceOn135Ohm();
     const float plan[] = {0.3f, 1.02f, 1.4f, 10.0f, 100.0f, 300.0f, 600.0f};
     m.SetCount = 0;
     for (float f : plan)
@@ -381,6 +387,7 @@ TEST_F(SelectiveRunTest, ImpedanceRunReadsKnownLoadsAfterItsCalibrations) {
     sim->WithApplication([&](SimDspApplication &app) { meter = app.Selective().Meter(); });
     out << "meter " << meter.shuntOhms << ' ' << meter.shuntFarads << ' ' << meter.leadOhms << ' '
         << meter.leadHenries << ' ' << meter.pathBow << '\n';
+    const TDeviceSettings &s = *DeviceSettings;
     out << "settings " << s.SampleRate << ' ' << s.GenImpedance << ' ' << s.MaxLevelIndex << ' ' << m.LoadOhm << '\n';
     for (const auto &pass : passes) {
         sim->WithApplication([&](SimDspApplication &app) { app.SetSelectiveLine(pass.line); });
@@ -423,14 +430,8 @@ TEST_F(SelectiveRunTest, ImpedanceRunReadsKnownLoadsAfterItsCalibrations) {
 // the stop report of the run before. Each new pass measures every point of the plan, time after time.
 TEST_F(SelectiveRunTest, StartAfterAFinishedPassMeasuresEveryPoint) {
     TMainForm &form = OpenAfc();
-    TDeviceSettings &s = *DeviceSettings;
-    s.ConnectionType = 3;
-    s.GenImpedance = 135;
-    s.MeterImpedance = 135;
-    MirvakBlock &m = s.Mirvak;
+    MirvakBlock &m = ImpedanceOn135Ohm();
     m.SubMode = 3;
-    m.LoadOhm = 600;
-    m.SinLevel = -5;
     ResetMirvakCalibration();
     ASSERT_NO_FATAL_FAILURE(StartInstrument(form));
     for (int pass = 0; pass < 16; ++pass) {
