@@ -10,6 +10,7 @@
 #include "platform/FileJournal.h"
 #include "platform/FileLock.h"
 #include "platform/FolderMake.h"
+#include "platform/MarkedFile.h"
 #include "platform/MessageService.h"
 #include "platform/OwnFile.h"
 #include "platform/StringTable.h"
