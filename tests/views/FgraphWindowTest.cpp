@@ -244,6 +244,9 @@ TEST_F(GraphWindow, ATableWithoutPointsIsToldAndWritesNoFile) {
     } cases[] = {{"spectrum without points", 1, 1, 0},
                  {"reflections without their holder", 4, 3, 400},
                  {"selective curve without its holder", 6, 21, 400}};
+    // The engine registers the echo table's provider at start; taken away, the reflectograms have no holder
+    // (as after an earlier test of this fixture, whose end clears every provider).
+    GraphSources.Reflections = {};
     for (const auto &c : cases) {
         SignalKind = c.signalKind;
         FillSpectrum(c.points);
