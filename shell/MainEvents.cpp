@@ -29,6 +29,7 @@
 #include "state/SettingsLoadState.h"
 
 #include <QLabel>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>

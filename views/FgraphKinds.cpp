@@ -1,6 +1,7 @@
 #include "views/Fgraph.h"
 
 #include "chart/Chart.h"
+#include "controls/Placemnt.h"
 #include "engine/EngineBuffers.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "state/DeviceSettings.h"

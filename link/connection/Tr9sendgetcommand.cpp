@@ -3,6 +3,7 @@
 #include "engine/RandomEventAnalysis.h"
 #include "engine/SignalKindChange.h"
 #include "engine/evaluation/DispatchTargets.h"
+#include "link/Dspio9.h"
 #include "link/Library.h"
 #include "link/connection/ConnectionServices.h"
 #include "state/DeviceSettings.h"
