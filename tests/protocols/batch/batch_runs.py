@@ -180,6 +180,10 @@ def failed_record_tidying_at_start(folder):
         config = os.path.join(program, "Config", "line3.cfg")
         os.makedirs(os.path.dirname(config))
         os.makedirs(recorded)
+        # The program's folders stand already, so that the start makes none: the first sync in the program
+        # folder is then the one after the record's removal.
+        for name in ("Picture", "Data", "Report", "Masks"):
+            os.makedirs(os.path.join(program, name))
         shutil.copy(os.path.join(FIXTURES, "batch", "line3.cfg"), config)
         with open(os.path.join(program, ".r9-journals~0123456789abcdef"), "w") as f:
             f.write(recorded)
@@ -473,7 +477,7 @@ def own_entry_while_paired_in_a_pause(folder):
     entry is written; while the other's scenario row pairs with it, its controlling program adds an entry of
     its own with SAVE_PRT. The paused run's protocol, its row's entry and the own one, is filed when CLOSE
     ends the run, with the controlling program's comment: nothing of it is marked as made under the peer's
-    control, and nothing goes to Report/Remote."""
+    control, and nothing goes to Report/Remote; the summary filed says the run ended before its last row."""
     line = Line(folder)
     held_folder, master_folder = os.path.join(folder, "held"), os.path.join(folder, "master")
     held_out = os.path.join(held_folder, "out")
@@ -503,8 +507,9 @@ def own_entry_while_paired_in_a_pause(folder):
     expect_equal({protocol: {field.strip() for _, field in entries} for protocol, entries in fields.items()},
                  {protocol: {COMMENT} for protocol in fields}, "the comment of the held run's protocol")
     entries = re.findall(r"<NOBR>[\d.]+ [\d:]+ </NOBR> <NOBR>([^<]+)", page_text(held_out, "cnt1_1.html"))
-    if len(entries) != 2 or entries[0] != "first":
-        raise AssertionError(f"the held run's entries, its row's and the own one: {entries}")
+    # The run ended at CLOSE before its last row, so its summary is filed after the two entries.
+    if len(entries) != 3 or entries[0] != "first" or entries[2] != "Итог":
+        raise AssertionError(f"the held run's entries, its row's, the own one and the summary: {entries}")
     remote_folder = held.path(os.path.join("Report", "Remote"))
     if os.path.isdir(remote_folder) and os.listdir(remote_folder):
         raise AssertionError(f"pages went to {remote_folder}: {os.listdir(remote_folder)}")
@@ -535,8 +540,9 @@ def scenario_break(folder):
     log = run.finish()
     expect_equal(log[:4], ["Загружен сценарий " + scenario, "Получена команда START_SCN",
                            "Исполнение сценария " + scenario, "first=Загрузка"], "log's start")
-    expect_equal(log[-4:], ["Получена команда BREAK_SCN", "Прерван пользователем.", "Получена команда CLOSE",
-                            "Закрытие программы."], "log's end")
+    # The run ends at CLOSE before its last row: its summary says so.
+    expect_equal(log[-5:], ["Получена команда BREAK_SCN", "Прерван пользователем.", "Получена команда CLOSE",
+                            "Итог Ошибка!", "Закрытие программы."], "log's end")
     if any(line.startswith("second=") or line.startswith("Завершен сценарий") for line in log):
         raise AssertionError(f"the run went on after BREAK_SCN: {log}")
 
@@ -1077,7 +1083,7 @@ def repeated_loads(folder):
     expect_equal(log[:3], [loaded, "Получена команда NEW_SCN", loaded], "log's start")
     expect_equal(log[19:23], ["Получена команда NEW_SCN", loaded, "Получена команда START_SCN",
                               "Исполнение сценария " + scenario], "log after the last load")
-    expect_equal(log[-2:], ["Получена команда CLOSE", "Закрытие программы."], "log's end")
+    expect_equal(log[-3:], ["Получена команда CLOSE", "Итог Ошибка!", "Закрытие программы."], "log's end")
 
 
 def damaged_scenario(folder):
