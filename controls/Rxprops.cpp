@@ -6,8 +6,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLayout>
 #include <QMetaProperty>
 #include <QPlainTextEdit>
+#include <QPoint>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -41,6 +43,24 @@ QWidget *Widget(QObject *object) {
     return static_cast<QWidget *>(object);
 }
 
+bool LayoutHolds(const QLayout *layout, const QWidget *widget) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == widget || (item->layout() && LayoutHolds(item->layout(), widget)))
+            return true;
+    }
+    return false;
+}
+
+// A control that its window's layout places keeps the place the layout gave it: a kept place, taken from
+// a run where its neighbours were wider, would push it past the window's edge until the next resize.
+void MoveUnlessLaidOut(QWidget *widget, QPoint place) {
+    const QWidget *parent = widget->parentWidget();
+    if (parent && parent->layout() && LayoutHolds(parent->layout(), widget))
+        return;
+    widget->move(place);
+}
+
 std::vector<RegisteredProperty> BuiltInProperties() {
     std::vector<RegisteredProperty> properties;
     properties.push_back({"QWidget", QStringLiteral("Width"),
@@ -61,13 +81,15 @@ std::vector<RegisteredProperty> BuiltInProperties() {
                           Access(
                               TPropKind::Integer, [](const QObject *o) { return QVariant(Widget(o)->x()); },
                               [](QObject *o, const QVariant &v) {
-                                  Widget(o)->move(ScreenOffset(Widget(o), v.toInt(), Qt::Horizontal), Widget(o)->y());
+                                  MoveUnlessLaidOut(Widget(o), {ScreenOffset(Widget(o), v.toInt(), Qt::Horizontal),
+                                                                Widget(o)->y()});
                               })});
     properties.push_back({"QWidget", QStringLiteral("Top"),
                           Access(
                               TPropKind::Integer, [](const QObject *o) { return QVariant(Widget(o)->y()); },
                               [](QObject *o, const QVariant &v) {
-                                  Widget(o)->move(Widget(o)->x(), ScreenOffset(Widget(o), v.toInt(), Qt::Vertical));
+                                  MoveUnlessLaidOut(Widget(o), {Widget(o)->x(),
+                                                                ScreenOffset(Widget(o), v.toInt(), Qt::Vertical)});
                               })});
     // A control's own visibility, whether or not its window is shown at the moment.
     properties.push_back({"QWidget", QStringLiteral("Visible"),

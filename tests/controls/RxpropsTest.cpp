@@ -3,6 +3,7 @@
 #include "platform/IniFile.h"
 #include "support/TempProgramDir.h"
 
+#include <QBoxLayout>
 #include <QFrame>
 #include <QMap>
 #include <QPlainTextEdit>
@@ -243,6 +244,49 @@ TEST(FormStorage, StoredValuesAreScrambledWithTheirKeyAndNamesAreUnique) {
     secret->Value.clear();
     storage.RestoreFormPlacement();
     EXPECT_EQ(storage.StoredValue(QStringLiteral("password"))->Value.toString(), "Привет");
+}
+
+// A kept place moves a control that stands free in its window; one that the window's layout places (in a row
+// of a nested layout, too) stays where the layout put it, shown or not yet.
+TEST(FormStorage, AKeptPlaceMovesOnlyControlsNoLayoutPlaces) {
+    TempProgramDir dir;
+    const QString iniName = dir.path(QStringLiteral("R9.ini"));
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        QWidget form;
+        form.resize(400, 200);
+        auto *row = new QHBoxLayout;
+        auto *first = new QFrame;
+        auto *laidOut = new QFrame;
+        laidOut->setObjectName(QStringLiteral("LaidOut"));
+        row->addWidget(first);
+        row->addWidget(laidOut);
+        auto *column = new QVBoxLayout(&form);
+        column->addLayout(row);
+        auto *free = new QFrame(&form);
+        free->setObjectName(QStringLiteral("Free"));
+        free->setGeometry(0, 150, 20, 20);
+        auto *storage = new TFormStorage(&form);
+        storage->SetIniFileName(iniName);
+        storage->SetIniSection(QStringLiteral("Form"));
+        storage->SetActive(false);
+        storage->SetStoredProps({"LaidOut.Left", "LaidOut.Top", "Free.Left", "Free.Top"});
+        if (shown)
+            form.show();
+        column->activate();
+        const QPoint laidOutPlace = laidOut->pos();
+        {
+            TIniFile ini(iniName);
+            for (const char *name : {"LaidOut", "Free"}) {
+                ini.WriteInteger(QStringLiteral("Form"), QString::fromLatin1(name) + QStringLiteral("_Left"), 300);
+                ini.WriteInteger(QStringLiteral("Form"), QString::fromLatin1(name) + QStringLiteral("_Top"), 90);
+            }
+            ini.WriteInteger(QStringLiteral("Form"), QStringLiteral("FormVersion"), 0);
+        }
+        storage->RestoreFormPlacement();
+        EXPECT_EQ(laidOut->pos(), laidOutPlace);
+        EXPECT_EQ(free->pos(), QPoint(300, 90));
+    }
 }
 
 } // namespace

@@ -25,6 +25,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -948,3 +950,29 @@ TEST(ScenarioDurationHint, ExplainsTheEstimateByTheConfigurationsMode) {
 }
 
 } // namespace
+
+// The bars' places kept from a window whose repeat bar was wide (auto-repeat chosen) leave the bars where the
+// layout puts them in the next window, opened in the main window's area in once mode: the comment field whole.
+TEST_F(ScenarioWindow, TheCommentFieldStaysInsideAWindowOpenedAfterOneWithAWiderRepeatBar) {
+    form->N2->trigger();
+    QCoreApplication::processEvents();
+    const int wideRepeatBar = form->ToolBar3->width();
+    form->close();
+    form.release(); // freed by its close
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QMdiArea area;
+    area.resize(1000, 700);
+    area.show();
+    auto *scenario = new TForm_Scenario(program.path(QStringLiteral("R9.ini")));
+    area.addSubWindow(scenario)->show();
+    QCoreApplication::processEvents();
+    ASSERT_LT(scenario->ToolBar3->width(), wideRepeatBar);
+    for (QWidget *w : std::initializer_list<QWidget *>{scenario->ToolBar1, scenario->ToolBar2, scenario->ToolBar3,
+                                                       scenario->ToolBar4, scenario->Edit1})
+        EXPECT_TRUE(scenario->rect().contains(QRect(w->mapTo(scenario, QPoint(0, 0)), w->size())))
+            << w->objectName().toStdString() << " at " << w->mapTo(scenario, QPoint(0, 0)).x() << ", "
+            << w->width() << " wide in " << scenario->width();
+    SaveScreenshot(area, QStringLiteral("scenario_bars_after_auto_repeat"));
+    scenario->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
