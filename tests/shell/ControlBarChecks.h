@@ -17,9 +17,34 @@
 #include <initializer_list>
 #include <string>
 
+// Every shown control of the bar's bands inside its band, as wide as it asks to be and reached by a click at
+// its middle; each fault named.
+inline QStringList CutBandControls(TMainForm &form) {
+    QStringList cut;
+    QWidget *bar = form.ControlBar1;
+    for (QToolBar *band : bar->findChildren<QToolBar *>()) {
+        if (!band->isVisibleTo(bar))
+            continue;
+        for (QAction *action : band->actions()) {
+            QWidget *control = band->widgetForAction(action);
+            if (!control || !action->isVisible())
+                continue;
+            const QString name = band->objectName() + '.' + control->objectName();
+            const QPoint middle = control->mapTo(&form, control->rect().center());
+            QWidget *hit = form.childAt(middle);
+            if (!control->isVisible() || !band->rect().contains(control->geometry()))
+                cut << name + QStringLiteral(" outside its band");
+            else if (control->width() < control->sizeHint().width())
+                cut << name + QStringLiteral(" %1 < %2").arg(control->width()).arg(control->sizeHint().width());
+            else if (!form.rect().contains(middle) || (hit != control && !control->isAncestorOf(hit)))
+                cut << name + QStringLiteral(" cannot be reached");
+        }
+    }
+    return cut;
+}
+
 // The control bar's bands as the user should find them: each shown band inside the bar and the bar inside
-// the window, no band on another, and every shown control of a band inside it, as wide as it asks to be
-// and reached by a click at its middle. Each fault is named.
+// the window, no band on another, and their controls as CutBandControls finds them. Each fault is named.
 inline QStringList CutBands(TMainForm &form) {
     QStringList cut;
     QWidget *bar = form.ControlBar1;
@@ -46,25 +71,7 @@ inline QStringList CutBands(TMainForm &form) {
             if (bands[j]->isVisibleTo(bar) && g.intersects(bands[j]->geometry()))
                 cut << band->objectName() + QStringLiteral(" on ") + bands[j]->objectName();
     }
-    for (QToolBar *band : bar->findChildren<QToolBar *>()) {
-        if (!band->isVisibleTo(bar))
-            continue;
-        for (QAction *action : band->actions()) {
-            QWidget *control = band->widgetForAction(action);
-            if (!control || !action->isVisible())
-                continue;
-            const QString name = band->objectName() + '.' + control->objectName();
-            const QPoint middle = control->mapTo(&form, control->rect().center());
-            QWidget *hit = form.childAt(middle);
-            if (!control->isVisible() || !band->rect().contains(control->geometry()))
-                cut << name + QStringLiteral(" outside its band");
-            else if (control->width() < control->sizeHint().width())
-                cut << name + QStringLiteral(" %1 < %2").arg(control->width()).arg(control->sizeHint().width());
-            else if (!form.rect().contains(middle) || (hit != control && !control->isAncestorOf(hit)))
-                cut << name + QStringLiteral(" cannot be reached");
-        }
-    }
-    return cut;
+    return cut + CutBandControls(form);
 }
 
 // Every generator's summary with every meter mode's, as the link shows them, each with values of the most

@@ -8,33 +8,15 @@
 #include "link/InstrumentIdent.h"
 #include "shell/StatusBar2.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QTabWidget>
 #include <QToolBar>
-#include <QToolButton>
-
 
 namespace {
 
 // What of a band or panel is cut: each shown control of the control bar's bands narrower than its
 // contents or pushed out of its band, and each status panel narrower than its text.
 QStringList CutContents(TMainForm &form) {
-    QStringList cut;
-    for (QToolBar *band : form.ControlBar1->findChildren<QToolBar *>()) {
-        if (!band->isVisibleTo(form.ControlBar1))
-            continue;
-        for (QAction *action : band->actions()) {
-            QWidget *control = band->widgetForAction(action);
-            if (!control || !action->isVisible())
-                continue;
-            const QString name = band->objectName() + '.' + control->objectName();
-            if (!control->isVisible() || !band->rect().contains(control->geometry()))
-                cut << name + QStringLiteral(" outside its band");
-            else if (control->width() < control->sizeHint().width())
-                cut << name + QStringLiteral(" %1 < %2").arg(control->width()).arg(control->sizeHint().width());
-        }
-    }
+    QStringList cut = CutBandControls(form);
     TStatusBar2 &bar = *form.StatusBar2;
     for (int panel : {0, 1, 2})
         if (bar.PanelRect(panel).width() < bar.FittedWidth(bar.PanelText(panel)))

@@ -40,6 +40,7 @@ import time
 from batch_faults import (CLOSE_LINE, KINDS_OF_RUN, SANITIZER, Sweep, arguments_parser, files_faults, shim_calls,
                           spread, written_files)
 
+LOCK_NAME = ".r9-lock"
 # The error each kind of call fails with.
 ERRORS = {"open": errno.EACCES, "write": errno.ENOSPC, "sync": errno.EIO, "rename": errno.EACCES,
           "unlink": errno.EACCES, "mkdir": errno.EACCES, "truncate": errno.EIO}
@@ -108,7 +109,10 @@ def check(kind, slot, outcome, calls, written, clean_files, clean_log):
         missing = [line for line in lost if "R9_307.msg: " + line.replace("<slot>", slot.root) not in debug]
         if missing:
             findings.append(f"log lines neither in the log nor in the debug file: {missing}")
-    elif injected and not told:
+    # The lock file that may not be opened for writing is opened for reading, which locks it as well on a
+    # local disk: nothing failed, so there is nothing to tell.
+    elif injected and not told and not (injected[0][0] == "open" and
+                                        os.path.basename(injected[0][4][0]) == LOCK_NAME):
         findings.append("failure not told in the log")
     if outcome.log[-1:] != [CLOSE_LINE] and not (log_line and CLOSE_LINE in lost):
         findings.append(f"last log line {outcome.log[-1:]}")
