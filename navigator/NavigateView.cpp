@@ -6,6 +6,8 @@
 #include "platform/DriveTable.h"
 #include "platform/MessageService.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QHeaderView>

@@ -22,6 +22,7 @@
 #include "storage/recording/RecordingFormat.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiSubWindow>

@@ -8,6 +8,8 @@
 
 #include "SelectiveFixture.h"
 
+#include <cmath>
+
 namespace {
 
 using SstResults = SelectiveTest;

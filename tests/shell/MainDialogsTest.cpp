@@ -6,6 +6,7 @@
 #include "views/masks/Editmask.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>

@@ -21,6 +21,8 @@
 #include "views/masks/Form_selectmask.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>

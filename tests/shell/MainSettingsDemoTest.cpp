@@ -15,6 +15,7 @@
 #include "support/PackedValue.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPalette>

@@ -28,6 +28,13 @@ CONTROLLER_FILES = ("plan.lst", "R9_307.mng")
 # forgotten as it plays journals back.
 RECORDS = re.compile(r"(^|/)\.r9-journals~")
 JOURNAL = re.compile(r"(^|/)\.r9-journal~[0-9a-f]{8}$")
+# The lock file a filing leaves in each folder it changed: it holds nothing, and is no page of a protocol.
+LOCK_NAME = ".r9-lock"
+
+
+def protocol_files(folder):
+    """The names in a protocol folder but its lock file."""
+    return sorted(name for name in os.listdir(folder) if name != LOCK_NAME)
 
 
 def build_shim(folder):
@@ -256,10 +263,10 @@ class FilingRun:
         os.makedirs(scratch)
         leave_protocol_open(slot.program, scratch, COMMENT)
         outcome = self.run(slot, {})
-        if outcome.status != 0 or outcome.log != self.clean_log(slot) or os.listdir(self.work(slot)):
+        if outcome.status != 0 or outcome.log != self.clean_log(slot) or protocol_files(self.work(slot)):
             raise AssertionError(f"the earlier filing failed ({outcome.status}): {outcome.log}")
         os.makedirs(slot.results, exist_ok=True)
-        for name in os.listdir(self.unsaved(slot)):
+        for name in protocol_files(self.unsaved(slot)):
             shutil.copy(os.path.join(self.unsaved(slot), name), slot.results)
         leave_protocol_open(slot.program, scratch, COMMENT)
 

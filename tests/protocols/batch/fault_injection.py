@@ -37,10 +37,9 @@ import re
 import sys
 import time
 
-from batch_faults import (CLOSE_LINE, KINDS_OF_RUN, SANITIZER, Sweep, arguments_parser, files_faults, shim_calls,
-                          spread, written_files)
+from batch_faults import (CLOSE_LINE, KINDS_OF_RUN, LOCK_NAME, SANITIZER, Sweep, arguments_parser, files_faults,
+                          shim_calls, spread, written_files)
 
-LOCK_NAME = ".r9-lock"
 # The error each kind of call fails with.
 ERRORS = {"open": errno.EACCES, "write": errno.ENOSPC, "sync": errno.EIO, "rename": errno.EACCES,
           "unlink": errno.EACCES, "mkdir": errno.EACCES, "truncate": errno.EIO}

@@ -41,7 +41,8 @@ import sys
 import time
 
 from batch_faults import (CLOSE_LINE, COMMENT, ENTRY_LINES, KINDS_OF_RUN, NEXT_COMMENT, SANITIZER, Sweep, arguments_parser,
-                          drive, entry_steps, files_faults, protocol_folders, shim_calls, spread, written_files)
+                          drive, entry_steps, files_faults, protocol_files, protocol_folders, shim_calls, spread,
+                          written_files)
 from batch_program import comment_faults, protocol_names
 
 WORK_FOLDER = re.compile(r"^Temp\d+$")
@@ -136,8 +137,8 @@ def main():
             faults += files_faults(sweep.kind, slot, slot.earlier(), slot.files(), written, clean_files)
             for folder in protocol_folders(slot):
                 if WORK_FOLDER.match(os.path.basename(folder)):
-                    if os.listdir(folder):
-                        faults.append(f"{folder}: the work folder still holds {sorted(os.listdir(folder))}")
+                    if protocol_files(folder):
+                        faults.append(f"{folder}: the work folder still holds {protocol_files(folder)}")
                     continue
                 next_comment = NEXT_COMMENT if arguments.next and folder == slot.results else None
                 faults += [f"{folder}: {fault}" for fault in comment_faults(folder, before, COMMENT, next_comment)]

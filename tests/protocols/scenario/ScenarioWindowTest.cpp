@@ -34,9 +34,11 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 
 namespace {
