@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/RxctrlsGlyph.h"
+#include "controls/Speedbar.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -12,7 +13,6 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 class TBtnControl;
-class TSpeedBar;
 class TSpeedItem;
 
 // The modeless window in which the user customises a speed bar: the bar's sections on the left, the

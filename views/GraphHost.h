@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+class QWidget;
+
 // What the graph windows take from the main window, which fills it at start. Empty members (tests, a
 // window without a main window) stand for the program folder's R9.ini and for folders of the window's own.
 struct TGraphHost {

@@ -3,9 +3,9 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QWidget>
 
 class QMenu;
-class QWidget;
 class TPresetList;
 
 // The pop-up menu PopupMenu_Shop that every preset list of the settings window shares with the page
