@@ -96,6 +96,16 @@ void TellLeftAlone(const std::vector<TJournalPart> &parts, const std::vector<TLe
         ShowFileLeftAlone(QDir(parts[left.Part].Folder).filePath(left.Name));
 }
 
+// The old copies a finished change could not remove: the program's own files among the user's until the next
+// start removes them, each told with its reason.
+void TellKeptCopiesLeft(const std::vector<TJournalPart> &parts, const std::vector<TNoteFailure> &failures) {
+    for (const TNoteFailure &failure : failures) {
+        const TJournalNote &note = parts[failure.Part].Notes[failure.Note];
+        if (note.What == TJournalNote::Kind::Replaced && !note.Other.isEmpty())
+            ShowCannotRemove(QDir(parts[failure.Part].Folder).filePath(note.Other), failure.Error);
+    }
+}
+
 } // namespace
 
 QString FolderRecordName(const QString &folder) {
@@ -330,12 +340,15 @@ bool TFileJournal::Commit() {
 void TFileJournal::Finish() {
     if (!open_)
         return;
-    // The set stands; what it leaves undone (a kept copy, a file to go: its caller tells that) the next start
-    // finishes. A removal whose sync fails is told here: no caller sees it.
+    // The set stands; what it leaves undone (a kept copy, a file to go) the next start finishes. A file to go that
+    // stays is its caller's to tell; a kept copy left, or a removal whose sync fails, is told here: no caller sees
+    // it.
     std::vector<TLeftAlone> leftAlone;
-    const bool finished = ApplyNotes(parts_, steps_, true, steps_.size(), true, leftAlone).isEmpty();
+    std::vector<TNoteFailure> failures;
+    ApplyNotes(parts_, steps_, true, steps_.size(), true, leftAlone, &failures);
     TellLeftAlone(parts_, leftAlone);
-    if (finished) {
+    TellKeptCopiesLeft(parts_, failures);
+    if (failures.empty()) {
         int error = 0;
         const QStringList unsynced = SyncTouched(parts_, true, &error);
         if (unsynced.isEmpty())

@@ -220,16 +220,21 @@ TJournalSteps StepsOf(const std::vector<TJournalPart> &parts) {
 }
 
 QStringList ApplyNotes(const std::vector<TJournalPart> &parts, const TJournalSteps &steps, bool committed,
-                       std::size_t reached, bool keptHere, std::vector<TLeftAlone> &leftAlone) {
+                       std::size_t reached, bool keptHere, std::vector<TLeftAlone> &leftAlone,
+                       std::vector<TNoteFailure> *failures) {
     QStringList failed;
     const auto apply = [&](std::size_t step) {
         const auto [p, n] = steps[step];
         const TJournalPart &part = parts[p];
         const TJournalNote &note = part.Notes[n];
         bool left = false;
+        errno = 0;
         if (!(committed ? Complete(part.FolderHandle, note, keptHere, left)
-                        : Undo(parts, part, note, step < reached, keptHere, left)))
+                        : Undo(parts, part, note, step < reached, keptHere, left))) {
             failed << PathOf(part.Folder, note.Name);
+            if (failures)
+                failures->push_back({p, n, errno ? errno : EIO});
+        }
         if (left)
             leftAlone.push_back({p, note.Other});
     };

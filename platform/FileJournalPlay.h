@@ -23,9 +23,16 @@ struct TLeftAlone {
 // Makes the notes come true: rolled back newest first (of the names replaced and created, only the first
 // `reached` steps were changed), or finished when committed. `keptHere`: the change itself kept its copies (its
 // own rollback or finish), rather than a start finding them, which takes only those of the program's user. The
-// names (with their folders) that could not be; the names left alone, for the caller to tell, in `leftAlone`.
+// names (with their folders) that could not be, and in `failures`, when asked for, their notes with the system's
+// reason each; the names left alone, for the caller to tell, in `leftAlone`.
+struct TNoteFailure {
+    std::size_t Part = 0;
+    std::size_t Note = 0;
+    int Error = 0;
+};
 QStringList ApplyNotes(const std::vector<TJournalPart> &parts, const TJournalSteps &steps, bool committed,
-                       std::size_t reached, bool keptHere, std::vector<TLeftAlone> &leftAlone);
+                       std::size_t reached, bool keptHere, std::vector<TLeftAlone> &leftAlone,
+                       std::vector<TNoteFailure> *failures = nullptr);
 
 // Syncs the folders and files the notes changed (a committed change: the folders of its kept copies and of the
 // files it removes), before its journal goes: the ones that could not be, and in `error`, when asked for, the

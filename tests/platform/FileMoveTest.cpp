@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <set>
 #include <vector>
 
@@ -288,22 +289,25 @@ TEST(FileMoveAcross, TheTargetFolderIsSyncedBeforeTheSourceGoes) {
 struct TSyncRun {
     bool Injected = false;
     bool FolderSync = false; // the failed call was the fsync of a watched folder itself
+    QString FailedPath;      // the file or folder the failed call was on
     int ExitCode = -1;
     QString Printed;
     QString Told; // what the child told the user (its error output)
 };
 
-// Runs the child with the sync call numbered `when` under the watched folders failed with EIO.
-TSyncRun RunWithFailedSync(const QStringList &arguments, const QStringList &watched, int when) {
+// Runs the child with the call of the shim's kind ("sync", "unlink", ...) numbered `when` under the watched folders
+// failed with `error`.
+TSyncRun RunWithFailedCall(const char *kind, int error, const QStringList &arguments, const QStringList &watched,
+                           int when) {
     const QString program = QStringLiteral(R9_FOLDER_SYNC_CHILD);
     const QTemporaryDir logs;
     const QString log = logs.filePath(QStringLiteral("calls"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LD_PRELOAD"), PreloadFor(program, QStringLiteral(R9_FAULT_SHIM)));
     environment.insert(QStringLiteral("R9_FAULT_DIRS"), watched.join(u':'));
-    environment.insert(QStringLiteral("R9_FAULT_KIND"), QStringLiteral("sync"));
+    environment.insert(QStringLiteral("R9_FAULT_KIND"), QString::fromLatin1(kind));
     environment.insert(QStringLiteral("R9_FAULT_WHEN"), QString::number(when));
-    environment.insert(QStringLiteral("R9_FAULT_ERRNO"), QStringLiteral("5"));
+    environment.insert(QStringLiteral("R9_FAULT_ERRNO"), QString::number(error));
     environment.insert(QStringLiteral("R9_FAULT_LOG"), log);
     QProcess child;
     child.setProcessEnvironment(environment);
@@ -320,10 +324,16 @@ TSyncRun RunWithFailedSync(const QStringList &arguments, const QStringList &watc
             continue;
         run.Injected = true;
         const QList<QByteArray> fields = line.split('\t');
-        run.FolderSync =
-            fields.size() > 4 && fields[2] == "fsync" && watched.contains(QString::fromLocal8Bit(fields[4]));
+        if (fields.size() > 4)
+            run.FailedPath = QString::fromLocal8Bit(fields[4]);
+        run.FolderSync = fields.size() > 4 && fields[2] == "fsync" && watched.contains(run.FailedPath);
     }
     return run;
+}
+
+// Runs the child with the sync call numbered `when` under the watched folders failed with EIO.
+TSyncRun RunWithFailedSync(const QStringList &arguments, const QStringList &watched, int when) {
+    return RunWithFailedCall("sync", EIO, arguments, watched, when);
 }
 
 // A file replaced whole waits once, on its own bytes: it stands old or new after a power cut without its
@@ -397,6 +407,46 @@ TEST(FolderSyncFailure, EveryFailedSyncOfAFileSetFailsItOrIsTold) {
         }
     }
     EXPECT_TRUE(toldAfterCommit) << "no sync after the commit was seen";
+    if (savedProgram.isNull())
+        qunsetenv("R9_PROGRAM_DIR");
+    else
+        qputenv("R9_PROGRAM_DIR", savedProgram);
+}
+
+// Two files replaced as one set whose commit removes a work file, each removal failing in turn: after the commit
+// the set stands, and an old copy that stays among the user's files is told by its name and the reason (the work
+// file that stays is its caller's to tell). The journal stays for the next start to finish.
+TEST(FileSetRemovalFailure, AnOldCopyLeftAfterTheCommitIsToldByNameAndReason) {
+    const QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("program"));
+    const QDir set(dir.filePath(QStringLiteral("set")));
+    QDir().mkpath(program);
+    const QByteArray savedProgram = qgetenv("R9_PROGRAM_DIR");
+    qputenv("R9_PROGRAM_DIR", QFile::encodeName(program));
+    int keptCopiesLeft = 0;
+    for (int when = 1;; ++when) {
+        SCOPED_TRACE(when);
+        QDir(set.path()).removeRecursively();
+        QDir().mkpath(set.path());
+        for (const char *name : {"list", "contents", "work"})
+            Write(set.filePath(QString::fromLatin1(name)), "old");
+        const TSyncRun run = RunWithFailedCall("unlink", EACCES, {QStringLiteral("set"), set.path()}, {set.path()}, when);
+        if (!run.Injected)
+            break;
+        ASSERT_EQ(run.ExitCode, 0) << "a removal failed before the commit: " << run.FailedPath.toStdString();
+        EXPECT_EQ(Read(set.filePath(QStringLiteral("list"))), "new");
+        EXPECT_EQ(Read(set.filePath(QStringLiteral("contents"))), "new");
+        if (run.FailedPath.contains(QStringLiteral(".~r9-kept~"))) {
+            ++keptCopiesLeft;
+            EXPECT_TRUE(QFileInfo::exists(run.FailedPath));
+            EXPECT_TRUE(run.Told.contains(QStringLiteral("Не могу удалить файл ") + run.FailedPath))
+                << run.Told.toStdString();
+            EXPECT_TRUE(run.Told.contains(QStringLiteral("Нет прав на запись"))) << run.Told.toStdString();
+            EXPECT_TRUE(Entries(set.path()).join(u' ').contains(QStringLiteral(".r9-journal~")))
+                << "no journal left for the next start";
+        }
+    }
+    EXPECT_EQ(keptCopiesLeft, 2) << "the old copies of the list and the contents";
     if (savedProgram.isNull())
         qunsetenv("R9_PROGRAM_DIR");
     else

@@ -291,8 +291,8 @@ class FilingRun:
         """The protocol left open stays whole in the work folder, or has gone from there whole into one of the
         folders that file it."""
         prefix = os.path.relpath(self.work(slot), slot.program) + "/"
-        left = {n: d for n, d in earlier["program"].items() if n.startswith(prefix)}
-        stays = {n: d for n, d in now["program"].items() if n.startswith(prefix)}
+        left = {n: d for n, d in earlier["program"].items() if n.startswith(prefix) and not n.endswith("/" + LOCK_NAME)}
+        stays = {n: d for n, d in now["program"].items() if n.startswith(prefix) and not n.endswith("/" + LOCK_NAME)}
         if stays == left:
             return []
         if stays:
@@ -339,12 +339,11 @@ def timeless(name):
 
 
 
-def files_faults(kind, slot, earlier, now, written, clean_files, committed_journals_stay=False):
+def files_faults(kind, slot, earlier, now, written, clean_files):
     """What a run left of the files, from the slot's state before it (`earlier`) to `now`: every file it does
     not write as it was; each it writes as it was or whole (the settings and configuration files parse with
     the sections and keys of the old or of the clean run's file, the pages a filing appends to still begin
-    with what they held); no marked file anywhere (with `committed_journals_stay`, but for the journal of a
-    set done whose last syncs failed, which the next start finishes); every protocol folder's pages whole and
+    with what they held); no marked file anywhere; every protocol folder's pages whole and
     linked; and what the kind of run checks."""
     findings = []
     for name, old in earlier["program"].items():
@@ -365,8 +364,7 @@ def files_faults(kind, slot, earlier, now, written, clean_files, committed_journ
         if data is None or not data.startswith(old):
             findings.append(f"earlier page {name} " + ("gone" if data is None else "changed"))
     for folder in now.values():
-        findings += [f"{name} left" for name, data in folder.items() if MARKED.search(name)
-                     and not (committed_journals_stay and JOURNAL.search(name) and data.endswith(b"\ncommit\n"))]
+        findings += [f"{name} left" for name in folder if MARKED.search(name)]
     filed = dict(kind.protocols(slot))
     for folder in protocol_folders(slot):
         findings += [f"{folder}: {fault}" for fault in protocol_faults(folder, filed.get(folder))]

@@ -20,8 +20,9 @@ is byte for byte as it was, and the pages a filing appends to still begin with w
 the run writes is as it was or whole (the settings and configuration files parse with the sections and
 keys of the old or of a clean run's file, every log line ends whole, every protocol page has its head and
 every link of every protocol folder resolves); a protocol left open stays whole in the work folder or is
-filed whole; no temporary is left (but the journal of a set done whose last syncs failed, which the next start
-finishes); the failure is told by a log line a clean run does not have (a failed
+filed whole; no temporary is left. A set done whose last syncs or removals failed keeps its journal, and what it
+names, for the next start to finish: such a run's files are checked so once the program has been started
+again and told CLOSE. The failure is told by a log line a clean run does not have (a failed
 log line by the debug file); and the log's last line is "Закрытие программы.".
 
 Not run by CI: the sanitizer build takes about 25 s a batch run and 5 s a filing run; the whole list of
@@ -37,8 +38,8 @@ import re
 import sys
 import time
 
-from batch_faults import (CLOSE_LINE, KINDS_OF_RUN, LOCK_NAME, SANITIZER, Sweep, arguments_parser, files_faults,
-                          shim_calls, spread, written_files)
+from batch_faults import (CLOSE_LINE, JOURNAL, KINDS_OF_RUN, LOCK_NAME, SANITIZER, Sweep, arguments_parser, drive,
+                          files_faults, shim_calls, spread, written_files)
 
 # The error each kind of call fails with.
 ERRORS = {"open": errno.EACCES, "write": errno.ENOSPC, "sync": errno.EIO, "rename": errno.EACCES,
@@ -89,8 +90,18 @@ def check(kind, slot, outcome, calls, written, clean_files, clean_log):
         findings.append("sanitizer report")
     findings += outcome.notes
     earlier, now = slot.earlier(), slot.files()
-    # A set done whose syncs after its commit failed (told) keeps its journal for the next start to finish.
-    findings += files_faults(kind, slot, earlier, now, written, clean_files, committed_journals_stay=True)
+    # A set done whose syncs or removals after its commit failed (told) keeps its journal for the next start to
+    # finish: its files are looked at once that start has finished it, as a controlling program starts the
+    # program again.
+    if any(JOURNAL.search(name) and data.endswith(b"\ncommit\n") for folder in now.values()
+           for name, data in folder.items()):
+        again = drive(slot, [("CLOSE", None, 0)], {})
+        if again.status != 0 or again.log[-1:] != [CLOSE_LINE] or SANITIZER.search(again.output):
+            findings.append(f"the next start: exit status {again.status}, last log line {again.log[-1:]}")
+        findings += [f"after the next start: {fault}"
+                     for fault in files_faults(kind, slot, earlier, slot.files(), written, clean_files)]
+    else:
+        findings += files_faults(kind, slot, earlier, now, written, clean_files)
     log_bytes = now["program"].get("R9_307.msg", b"")
     if log_bytes and not log_bytes.endswith(b"\r\n"):
         findings.append("log ends in a piece of a line")
