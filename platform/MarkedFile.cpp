@@ -16,15 +16,18 @@ QByteArray EncodedName(const QString &name) {
 
 namespace {
 
-// Refuses what is no regular file of a sane size, and, to be written, what WriteRefusal refuses: the error
-// number, 0 when it may be taken.
-int Refusal(const struct stat &status, qint64 maxSize, int flags) {
+// Refuses what is no regular file of a sane size, and, to be written, what the check refuses: the error number,
+// 0 when it may be taken.
+int Refusal(const struct stat &status, qint64 maxSize, int flags, TWriteCheck check) {
     if (!S_ISREG(status.st_mode))
         return ENOTSUP;
     if (status.st_size > maxSize)
         return EFBIG;
-    const bool writes = !(flags & O_PATH) && (flags & O_ACCMODE) != O_RDONLY;
-    return writes ? WriteRefusal(status) : 0;
+    if ((flags & O_PATH) || (flags & O_ACCMODE) == O_RDONLY)
+        return 0;
+    if (check == TWriteCheck::OneName)
+        return status.st_nlink > 1 ? EMLINK : 0;
+    return WriteRefusal(status);
 }
 
 } // namespace
@@ -42,7 +45,7 @@ int WriteRefusal(const struct stat &status) {
     return status.st_nlink > 1 ? EMLINK : 0;
 }
 
-int OpenMarkedFile(int folder, const QString &name, int flags, qint64 maxSize) {
+int OpenMarkedFile(int folder, const QString &name, int flags, qint64 maxSize, TWriteCheck check) {
     const QByteArray encoded = EncodedName(name);
     // Looked at before it is opened, so that a device is never opened at all.
     struct stat named {};
@@ -55,9 +58,9 @@ int OpenMarkedFile(int folder, const QString &name, int flags, qint64 maxSize) {
             ::openat(folder, encoded.constData(), flags | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
         if (made >= 0 || errno != EEXIST)
             return made;
-        return OpenMarkedFile(folder, name, flags & ~O_CREAT, maxSize);
+        return OpenMarkedFile(folder, name, flags & ~O_CREAT, maxSize, check);
     }
-    if (const int refused = Refusal(named, maxSize, flags)) {
+    if (const int refused = Refusal(named, maxSize, flags, check)) {
         errno = refused;
         return -1;
     }
@@ -66,7 +69,7 @@ int OpenMarkedFile(int folder, const QString &name, int flags, qint64 maxSize) {
         return errno == ELOOP ? (errno = ENOTSUP, -1) : -1;
     // What was opened may have been put there after the look: it is looked at again.
     struct stat opened {};
-    int refused = ::fstat(handle, &opened) != 0 ? errno : Refusal(opened, maxSize, flags);
+    int refused = ::fstat(handle, &opened) != 0 ? errno : Refusal(opened, maxSize, flags, check);
     if (!refused && (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino))
         refused = ENOTSUP;
     if (refused) {

@@ -13,9 +13,13 @@
 // link and without blocking, and taken only when it is a regular file of at most `maxSize` bytes. The
 // descriptor, or -1 with errno: ENOENT when nothing stands there, ENOTSUP for anything but a
 // regular file (a pipe, a device, a folder, a link), EFBIG for one too large to be the program's. Opened for
-// writing, a file that stands there is held to WriteRefusal as well. With O_CREAT in `flags`, a name where
-// nothing stands gets a new, empty file (never one made through a link).
-int OpenMarkedFile(int folder, const QString &name, int flags, qint64 maxSize);
+// writing, a file that stands there is held to WriteRefusal as well; with `OneName`, only to having no second
+// name (EMLINK), for a file another program shares with this one, whose owner and permission bits are the
+// system's to enforce. With O_CREAT in `flags`, a name where nothing stands gets a new, empty file (never one
+// made through a link).
+enum class TWriteCheck { Full, OneName };
+int OpenMarkedFile(int folder, const QString &name, int flags, qint64 maxSize,
+                   TWriteCheck check = TWriteCheck::Full);
 
 // Whether the file under one of the program's names may be changed where it stands (appended to, written over
 // in place) or replaced as the program's own: 0, or why not. A file whose permission bits keep whoever runs

@@ -30,12 +30,26 @@ int TOwnHandle::Release() {
     return handle;
 }
 
-int OpenOwnFile(const QString &path, int flags) {
+int OpenOwnFile(const QString &path, int flags, TWriteCheck check) {
     const QFileInfo info(path);
     const TOwnHandle folder(OpenFolder(info.path()));
     if (folder.Get() < 0)
         return -1;
-    return OpenMarkedFile(folder.Get(), info.fileName(), flags, kLargestOwnFile);
+    return OpenMarkedFile(folder.Get(), info.fileName(), flags, kLargestOwnFile, check);
+}
+
+bool OpenOwnFileForWriting(const QString &path, int flags, QFile &file, TWriteCheck check) {
+    TOwnHandle handle(OpenOwnFile(path, flags, check));
+    if (handle.Get() < 0)
+        return false;
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered |
+                                     ((flags & O_APPEND) ? QIODevice::Append : QIODevice::NotOpen);
+    if (file.open(handle.Get(), mode, QFileDevice::AutoCloseHandle)) {
+        handle.Release();
+        return true;
+    }
+    errno = EIO;
+    return false;
 }
 
 int LookAtOwnFile(const QString &path, qint64 *size) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/MarkedFile.h"
+
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 // A file the program writes under its own name in a folder that other people may write too (a shared result
@@ -17,8 +20,13 @@
 inline constexpr qint64 kLargestOwnFile = qint64(256) * 1024 * 1024;
 
 // Opens the file with the open(2) `flags`; with O_CREAT a name where nothing stands gets a new file. The
-// descriptor, or -1 with errno (ENOENT when nothing stands there and O_CREAT was not given).
-int OpenOwnFile(const QString &path, int flags);
+// descriptor, or -1 with errno (ENOENT when nothing stands there and O_CREAT was not given). `check`: what a file
+// opened for writing is held to (MarkedFile.h).
+int OpenOwnFile(const QString &path, int flags, TWriteCheck check = TWriteCheck::Full);
+// The same, handed to `file` (which closes it) for writing: appended to with O_APPEND in `flags`, else written
+// from its start. Unbuffered, so that a write that failed part way has put no more than it reports and can be cut
+// off again (resize). False with errno when the name holds anything else.
+bool OpenOwnFileForWriting(const QString &path, int flags, QFile &file, TWriteCheck check = TWriteCheck::Full);
 
 // What stands under the name: 0 for a file that may be taken (its size in `size`), else the error number
 // (ENOENT when nothing stands there).

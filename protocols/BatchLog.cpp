@@ -2,10 +2,14 @@
 
 #include "chartlib/Chartlib.h"
 #include "platform/Cp1251.h"
+#include "platform/OwnFile.h"
 #include "platform/ProgramDir.h"
 
 #include <QFile>
-#include <QFileInfo>
+
+#include <cerrno>
+
+#include <fcntl.h>
 
 QString BatchLogPath() {
     return ProgramDir() + QStringLiteral("R9_307.msg");
@@ -22,18 +26,22 @@ QByteArray BatchLogLine(int source, const QString &text, TDateTime moment) {
     return ToCp1251(line);
 }
 
+// The log is the program's own name in the program folder: it is removed, emptied or appended to only where it
+// is the program's regular file, never through a link at its name.
 bool StartBatchLog() {
     const QString path = BatchLogPath();
-    if (QFile::remove(path) || !QFileInfo::exists(path))
+    if (QFile::remove(path) || LookAtOwnFile(path) == ENOENT)
         return true;
-    QFile::resize(path, 0);
+    QFile log;
+    if (OpenOwnFileForWriting(path, O_WRONLY, log))
+        log.resize(0);
     return false;
 }
 
 bool AppendBatchLog(int source, const QString &text) {
     const QByteArray line = BatchLogLine(source, text, Now());
-    QFile log(BatchLogPath());
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    QFile log;
+    if (!OpenOwnFileForWriting(BatchLogPath(), O_WRONLY | O_APPEND | O_CREAT, log)) {
         DebugLog(QStringLiteral("R9_307.msg: ") + text);
         return false;
     }
@@ -42,8 +50,7 @@ bool AppendBatchLog(int source, const QString &text) {
         return true;
     // The controlling program reads the log line by line: a piece of a line would read as a line of its own,
     // and the next line would be glued to it. What could not be written goes to the debug file instead.
-    log.close();
-    QFile::resize(BatchLogPath(), before);
+    log.resize(before);
     DebugLog(QStringLiteral("R9_307.msg: ") + text);
     return false;
 }

@@ -3,7 +3,9 @@
 #include "chartlib/Chartlib.h"
 #include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
+#include "platform/MarkedFile.h"
 #include "platform/MessageService.h"
+#include "platform/OwnFile.h"
 #include "platform/ProgramDir.h"
 #include "platform/StringTable.h"
 #include "protocols/BatchLog.h"
@@ -146,13 +148,18 @@ QByteArray MailboxAcknowledgement() {
 int AcknowledgeCommand() {
     const QByteArray acknowledgement = MailboxAcknowledgement();
     int error = 0;
-    // Durable: a command whose "NONE" a power cut took back would be carried out again after the restart.
-    if (WriteFileAtomically(MailboxPath(), acknowledgement, &error, TAtomicFile::TNames::Durable))
+    // Durable: a command whose "NONE" a power cut took back would be carried out again after the restart. The
+    // mailbox is the program's own name in its folder: replaced, or written over, only where it holds a regular
+    // file of one name, never through a link at it (a user's document it leads to would be lost).
+    if (WriteFileAtomically(MailboxPath(), acknowledgement, &error, TAtomicFile::TNames::Durable,
+                            TAtomicFile::Target::Own))
         return 0;
     if (error == 0)
         error = EIO;
-    QFile mailbox(MailboxPath());
-    if (!mailbox.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // The controlling program may have written the mailbox as a file the program may not replace (its own, or a
+    // write-protected one): the system decides whether it may be written over.
+    QFile mailbox;
+    if (!OpenOwnFileForWriting(MailboxPath(), O_WRONLY, mailbox, TWriteCheck::OneName) || !mailbox.resize(0))
         return error;
     // Emptied, the mailbox holds the command no more: it is taken, with as much of the acknowledgement as fits.
     mailbox.write(acknowledgement);

@@ -447,7 +447,7 @@ int KeepComment() {
     if (!MakeFolderPath(QFileInfo(KeptCommentPath()).absolutePath()))
         return errno ? errno : EIO;
     int error = 0;
-    if (WriteFileAtomically(KeptCommentPath(), kept, &error, TAtomicFile::TNames::Durable))
+    if (WriteFileAtomically(KeptCommentPath(), kept, &error, TAtomicFile::TNames::Durable, TAtomicFile::Target::Own))
         return 0;
     return error ? error : EIO;
 }

@@ -35,7 +35,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 int32_t ProtocolState = 0;
 QString ProtocolComment;
@@ -244,14 +243,7 @@ bool WriteEntryPictures(std::vector<std::unique_ptr<TAtomicFile>> &made) {
 // Opens a page of the protocol to append to, made where it is missing, as the program's own file: false with
 // errno when the name holds anything else.
 bool OpenPageForAppend(const QString &path, QFile &file) {
-    const int handle = OpenOwnFile(path, O_WRONLY | O_APPEND | O_CREAT);
-    if (handle < 0)
-        return false;
-    if (file.open(handle, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
-        return true;
-    ::close(handle);
-    errno = EIO;
-    return false;
+    return OpenOwnFileForWriting(path, O_WRONLY | O_APPEND | O_CREAT, file);
 }
 
 // A page opened for the entry, by its path (a file opened through its descriptor keeps no name).

@@ -11,6 +11,7 @@
 #include "platform/FileErrorText.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <map>
@@ -401,14 +402,18 @@ TEST_F(ProtocolEntryTest, ACommentAFailedFilingKeepsIsFiledAfterACutOrItsLossIsT
     struct Case {
         const char *name;
         bool batch;
-        bool writeFails; // else the keep, written, cannot be read at the start
+        bool writeFails;     // else the keep, written, cannot be read at the start
+        bool linkToDocument; // the keep's name a link to a user's document, which must stay as it is
     };
     const Case cases[] = {
-        {"batch result folder, the keep not written", true, true},
-        {"batch result folder, the keep not read", true, false},
-        {"work folder, the keep not written", false, true},
-        {"work folder, the keep not read", false, false},
+        {"batch result folder, the keep not written", true, true, false},
+        {"batch result folder, the keep not read", true, false, false},
+        {"work folder, the keep not written", false, true, false},
+        {"work folder, the keep not read", false, false, false},
+        {"work folder, a link to a user's document at the keep's name", false, true, true},
     };
+    const QTemporaryDir outside;
+    const QString document = outside.filePath(QStringLiteral("document.txt"));
     const QString comment = QStringLiteral("Кабель 3, пара 2");
     const QString report = dir.path(QStringLiteral("Report"));
     const QString keep = dir.path(QStringLiteral("Report/Temp1.comment"));
@@ -437,7 +442,12 @@ TEST_F(ProtocolEntryTest, ACommentAFailedFilingKeepsIsFiledAfterACutOrItsLossIsT
         {
             // The filing fails on a page it may not change; the keep's folder closed to the program, the keep too.
             const RefusedName refused((c.batch ? results : target) + QStringLiteral("cnt0_1.html"));
-            if (c.writeFails) {
+            if (c.linkToDocument) {
+                QFile file(document);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write("a user's text") > 0);
+                file.close();
+                ASSERT_TRUE(QFile::link(document, keep));
+            } else if (c.writeFails) {
                 ASSERT_EQ(::chmod(QFile::encodeName(report).constData(), 0555), 0);
             }
             {
@@ -454,6 +464,13 @@ TEST_F(ProtocolEntryTest, ACommentAFailedFilingKeepsIsFiledAfterACutOrItsLossIsT
             ::chmod(QFile::encodeName(report).constData(), 0755);
         }
         ASSERT_EQ(ProtocolState, 1) << "the filing failed";
+        if (c.linkToDocument) {
+            QFile file(document);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), QByteArray("a user's text")) << "the keep written through the link";
+            EXPECT_TRUE(QFileInfo(keep).isSymLink());
+            QFile::remove(keep);
+        }
         const QString filing = told();
         EXPECT_TRUE(filing.contains(QStringLiteral(" не произведено!"))) << filing.toStdString();
         if (c.writeFails) {

@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <functional>
@@ -525,6 +527,84 @@ TEST_F(PackageWorkTest, ACommandIsTakenAtMostOnceForEachWritingOfTheMailbox) {
             EXPECT_EQ(dir.read(QStringLiteral("R9_307.mng")), MailboxAcknowledgement());
         }
         QFile::remove(dir.path(QStringLiteral("R9_307.mng")));
+    }
+}
+
+// The log and the mailbox are the program's own names in its folder: a link there (to a user's document outside
+// it) or a second name of a document is never written through, whether the name may be replaced or only written
+// over where it stands (a folder the program may not write), the log begun or appended to. The document stays as
+// it was, and so does the name; a command whose acknowledgement cannot be written is refused and told.
+TEST_F(PackageWorkTest, TheLogAndTheMailboxAreNeverWrittenThroughALinkOrASecondName) {
+    enum class Name { Log, Mailbox };
+    enum class Thing { Link, SecondName };
+    struct Case {
+        const char *name;
+        Name own;
+        Thing thing;
+        bool folderWritable;
+    };
+    const Case cases[] = {
+        {"log, a link, the folder writable", Name::Log, Thing::Link, true},
+        {"log, a link, the folder closed", Name::Log, Thing::Link, false},
+        {"log, a second name, the folder closed", Name::Log, Thing::SecondName, false},
+        {"mailbox, a link, the folder writable", Name::Mailbox, Thing::Link, true},
+        {"mailbox, a link, the folder closed", Name::Mailbox, Thing::Link, false},
+        {"mailbox, a second name, the folder writable", Name::Mailbox, Thing::SecondName, true},
+        {"mailbox, a second name, the folder closed", Name::Mailbox, Thing::SecondName, false},
+    };
+    const QTemporaryDir outside;
+    const QString document = outside.filePath(QStringLiteral("document.txt"));
+    const auto readDocument = [&] {
+        QFile file(document);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray folder = QFile::encodeName(dir.path(QString()));
+    const auto encoded = [](const QString &path) { return QFile::encodeName(path); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray text = c.own == Name::Mailbox ? QByteArray("STOP_R9\r\n") : QByteArray("a user's text\r\n");
+        {
+            QFile file(document);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(text);
+        }
+        const QString own = c.own == Name::Log ? BatchLogPath() : MailboxPath();
+        const auto plant = [&] {
+            QFile::remove(own);
+            ASSERT_EQ(c.thing == Thing::Link ? ::symlink(encoded(document).constData(), encoded(own).constData())
+                                             : ::link(encoded(document).constData(), encoded(own).constData()),
+                      0);
+        };
+        std::unique_ptr<TPackageWork> work;
+        if (c.own == Name::Log) {
+            plant();
+            ASSERT_EQ(::chmod(folder.constData(), c.folderWritable ? 0755 : 0555), 0);
+        }
+        {
+            const PermissionsEnforced enforced;
+            work = Controller({"CONFIG_NAME=" + dir.path(QStringLiteral("b.cfg"))});
+            work->Start();
+        }
+        ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
+        actions.clear();
+        if (c.own == Name::Mailbox) {
+            plant();
+            ASSERT_EQ(::chmod(folder.constData(), c.folderWritable ? 0755 : 0555), 0);
+            {
+                const PermissionsEnforced enforced;
+                work->PollCommandFile();
+            }
+            ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
+            EXPECT_EQ(actions, QStringList()) << "a command whose acknowledgement was not written carried out";
+            EXPECT_TRUE(LogTexts().contains(QStringLiteral("Не могу открыть файл ") + MailboxPath()))
+                << LogTexts().join(u'|').toStdString();
+        }
+        EXPECT_EQ(readDocument(), text);
+        if (c.thing == Thing::Link && !(c.own == Name::Log && c.folderWritable))
+            EXPECT_TRUE(QFileInfo(own).isSymLink());
+        work.reset();
+        QFile::remove(own);
+        QFile::remove(BatchLogPath());
     }
 }
 
