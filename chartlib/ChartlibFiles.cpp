@@ -5,6 +5,7 @@
 #include "platform/DateTime.h"
 #include "platform/FileMove.h"
 #include "platform/MessageService.h"
+#include "platform/OwnFile.h"
 #include "platform/ProgramDir.h"
 #include "platform/StringTable.h"
 
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,10 +63,13 @@ bool WriteWhole(QFile &file, const QByteArray &bytes, int &error) {
 
 } // namespace
 
+// The debug file is the program's own name in its folder: written only where it is the program's regular file,
+// never through a link at its name.
 void DebugLog(const QString &text) {
-    QFile file(ProgramDir() + QStringLiteral("debug.txt"));
-    const QIODevice::OpenMode mode = DebugLogStarted ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate;
-    if (!file.open(mode))
+    QFile file;
+    if (!OpenOwnFileForWriting(ProgramDir() + QStringLiteral("debug.txt"),
+                               O_WRONLY | O_CREAT | (DebugLogStarted ? O_APPEND : 0), file) ||
+        (!DebugLogStarted && !file.resize(0)))
         return;
     DebugLogStarted = true;
     // Every line feed, also one inside the text, is written as CR LF.

@@ -1,6 +1,7 @@
 // Batch control on a temporary program folder: the schedule, the mailbox and the log, with the windows it
 // drives replaced by recorders.
 #include "protocols/PackageWork.h"
+#include "chartlib/Chartlib.h"
 #include "platform/Cp1251.h"
 #include "protocols/BatchLog.h"
 #include "protocols/BatchTargets.h"
@@ -530,12 +531,12 @@ TEST_F(PackageWorkTest, ACommandIsTakenAtMostOnceForEachWritingOfTheMailbox) {
     }
 }
 
-// The log and the mailbox are the program's own names in its folder: a link there (to a user's document outside
-// it) or a second name of a document is never written through, whether the name may be replaced or only written
-// over where it stands (a folder the program may not write), the log begun or appended to. The document stays as
+// The log, the mailbox and the debug file are the program's own names in its folder: a link there (to a user's
+// document outside it) or a second name of a document is never written through, whether the name may be replaced
+// or only written over where it stands (a folder the program may not write), a log begun or appended to. The document stays as
 // it was, and so does the name; a command whose acknowledgement cannot be written is refused and told.
-TEST_F(PackageWorkTest, TheLogAndTheMailboxAreNeverWrittenThroughALinkOrASecondName) {
-    enum class Name { Log, Mailbox };
+TEST_F(PackageWorkTest, TheLogsAndTheMailboxAreNeverWrittenThroughALinkOrASecondName) {
+    enum class Name { Log, Mailbox, Debug };
     enum class Thing { Link, SecondName };
     struct Case {
         const char *name;
@@ -551,6 +552,8 @@ TEST_F(PackageWorkTest, TheLogAndTheMailboxAreNeverWrittenThroughALinkOrASecondN
         {"mailbox, a link, the folder closed", Name::Mailbox, Thing::Link, false},
         {"mailbox, a second name, the folder writable", Name::Mailbox, Thing::SecondName, true},
         {"mailbox, a second name, the folder closed", Name::Mailbox, Thing::SecondName, false},
+        {"debug file begun, a link", Name::Debug, Thing::Link, true},
+        {"debug file begun, a second name", Name::Debug, Thing::SecondName, true},
     };
     const QTemporaryDir outside;
     const QString document = outside.filePath(QStringLiteral("document.txt"));
@@ -568,13 +571,24 @@ TEST_F(PackageWorkTest, TheLogAndTheMailboxAreNeverWrittenThroughALinkOrASecondN
             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write(text);
         }
-        const QString own = c.own == Name::Log ? BatchLogPath() : MailboxPath();
+        const QString own = c.own == Name::Log       ? BatchLogPath()
+                            : c.own == Name::Mailbox ? MailboxPath()
+                                                     : dir.path(QStringLiteral("debug.txt"));
         const auto plant = [&] {
             QFile::remove(own);
             ASSERT_EQ(c.thing == Thing::Link ? ::symlink(encoded(document).constData(), encoded(own).constData())
                                              : ::link(encoded(document).constData(), encoded(own).constData()),
                       0);
         };
+        if (c.own == Name::Debug) {
+            plant();
+            RestartDebugLog();
+            DebugLog(QStringLiteral("R9_307.msg: Получена команда START_R9"));
+            EXPECT_EQ(readDocument(), text);
+            EXPECT_EQ(QFileInfo(own).isSymLink(), c.thing == Thing::Link);
+            QFile::remove(own);
+            continue;
+        }
         std::unique_ptr<TPackageWork> work;
         if (c.own == Name::Log) {
             plant();
