@@ -2,6 +2,7 @@
 
 #include "platform/MarkedFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -50,6 +51,16 @@ bool OpenOwnFileForWriting(const QString &path, int flags, QFile &file, TWriteCh
     }
     errno = EIO;
     return false;
+}
+
+TOwnFileGone RemoveOrEmptyOwnFile(const QString &path) {
+    if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
+        return TOwnFileGone::Removed;
+    const int error = errno;
+    QFile file;
+    const bool emptied = OpenOwnFileForWriting(path, O_WRONLY, file) && file.resize(0);
+    errno = error;
+    return emptied ? TOwnFileGone::Emptied : TOwnFileGone::Stays;
 }
 
 int LookAtOwnFile(const QString &path, qint64 *size) {

@@ -28,6 +28,11 @@ int OpenOwnFile(const QString &path, int flags, TWriteCheck check = TWriteCheck:
 // off again (resize). False with errno when the name holds anything else.
 bool OpenOwnFileForWriting(const QString &path, int flags, QFile &file, TWriteCheck check = TWriteCheck::Full);
 
+// Removes the program's own file; where its folder keeps it (a folder the program may not write), empties it where
+// it stands, when it is the program's regular file of one name. What became of it, errno telling why it stayed.
+enum class TOwnFileGone { Removed, Emptied, Stays };
+TOwnFileGone RemoveOrEmptyOwnFile(const QString &path);
+
 // What stands under the name: 0 for a file that may be taken (its size in `size`), else the error number
 // (ENOENT when nothing stands there).
 int LookAtOwnFile(const QString &path, qint64 *size = nullptr);

@@ -7,8 +7,6 @@
 
 #include <QFile>
 
-#include <cerrno>
-
 #include <fcntl.h>
 
 QString BatchLogPath() {
@@ -29,13 +27,7 @@ QByteArray BatchLogLine(int source, const QString &text, TDateTime moment) {
 // The log is the program's own name in the program folder: it is removed, emptied or appended to only where it
 // is the program's regular file, never through a link at its name.
 bool StartBatchLog() {
-    const QString path = BatchLogPath();
-    if (QFile::remove(path) || LookAtOwnFile(path) == ENOENT)
-        return true;
-    QFile log;
-    if (OpenOwnFileForWriting(path, O_WRONLY, log))
-        log.resize(0);
-    return false;
+    return RemoveOrEmptyOwnFile(BatchLogPath()) == TOwnFileGone::Removed;
 }
 
 bool AppendBatchLog(int source, const QString &text) {

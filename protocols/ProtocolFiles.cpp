@@ -3,6 +3,7 @@
 #include "chartlib/Chartlib.h"
 #include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
+#include "platform/FileFailure.h"
 #include "platform/FileLock.h"
 #include "platform/FileSet.h"
 #include "platform/FolderMake.h"
@@ -469,9 +470,12 @@ void TellCommentNotKept(int error, bool asked) {
                                            "протокола, он будет сохранен без комментария."));
 }
 
+// A keep left standing would give its comment to the next protocol that a cut leaves open in the work folder,
+// whose contents page has the same name: one that cannot be removed is emptied, and told when it cannot be either.
 void ForgetKeptComment() {
-    QFile::remove(KeptCommentPath());
     toldKeep.clear();
+    if (RemoveOrEmptyOwnFile(KeptCommentPath()) == TOwnFileGone::Stays)
+        ShowCannotRemove(KeptCommentPath(), errno);
 }
 
 // The comment kept for the protocol whose contents page is `contents`; empty when none was kept for it. Nothing,

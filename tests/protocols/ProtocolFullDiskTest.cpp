@@ -520,4 +520,63 @@ TEST_F(ProtocolEntryTest, ACommentAFailedFilingKeepsIsFiledAfterACutOrItsLossIsT
     }
 }
 
+// A comment kept for a filing that failed goes with the filing that succeeds. Where the keep cannot be removed
+// (its folder closed to the program) it is emptied, so that the next protocol a cut leaves open in the work folder
+// is never filed under the earlier one's comment; a keep that can be neither removed nor emptied is told.
+TEST_F(ProtocolEntryTest, AKeptCommentThatCannotBeRemovedGoesToNoLaterProtocol) {
+    const QString report = dir.path(QStringLiteral("Report"));
+    const QString keep = dir.path(QStringLiteral("Report/Temp1.comment"));
+    const QString target = dir.path(QStringLiteral("folder/"));
+    const QString earlier = QStringLiteral("Кабель 3, пара 2");
+    const auto told = [&] {
+        QString text = FromCp1251(dir.read(QStringLiteral("R9_307.msg")));
+        for (const MessageRequest &message : messages)
+            text += message.text + u'\n';
+        return text;
+    };
+    for (const bool keepWritable : {true, false}) {
+        SCOPED_TRACE(keepWritable ? "the keep may be emptied" : "the keep may not be written either");
+        ResetProtocol();
+        messages.clear();
+        QDir(dir.path()).removeRecursively();
+        InitProtocolFiles();
+        QDir().mkpath(target);
+        QDir().mkpath(report);
+        Entry(March15(10, 22, 5));
+        {
+            const RefusedName refused(target + QStringLiteral("cnt0_1.html"));
+            FileInto(target, earlier);
+        }
+        ASSERT_EQ(ProtocolState, 1) << "the first filing failed";
+        ASSERT_TRUE(Read(keep).contains(earlier.toUtf8())) << "the comment kept";
+        if (!keepWritable)
+            ASSERT_EQ(::chmod(QFile::encodeName(keep).constData(), 0444), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(report).constData(), 0555), 0);
+        messages.clear();
+        {
+            const PermissionsEnforced enforced;
+            FileInto(target, earlier);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(report).constData(), 0755), 0);
+        ASSERT_EQ(ProtocolState, 0) << "the second filing done";
+        EXPECT_TRUE(Text(target + QStringLiteral("cnt0_1.html")).contains(CommentFieldText(earlier)));
+        if (!keepWritable) {
+            EXPECT_TRUE(told().contains(QStringLiteral("Не могу удалить файл ") + keep)) << told().toStdString();
+            continue;
+        }
+        EXPECT_FALSE(Read(keep).contains(earlier.toUtf8()));
+        EXPECT_FALSE(told().contains(keep)) << told().toStdString();
+        // The next protocol, cut off in the work folder and filed by the next start.
+        Entry(March15(11, 0, 0));
+        ResetProtocol();
+        messages.clear();
+        InitProtocolFiles();
+        CloseProtocol(true);
+        const QString filed = dir.path(QStringLiteral("Report/UnsavedProtocol/cnt0_1.html"));
+        EXPECT_EQ(ProtocolState, 0);
+        EXPECT_TRUE(Text(filed).contains(CommentFieldText(QString()))) << Text(filed).toStdString();
+        EXPECT_FALSE(Text(filed).contains(CommentFieldText(earlier))) << "filed under the earlier protocol's comment";
+    }
+}
+
 } // namespace
