@@ -181,6 +181,8 @@ def outcome_of(result):
     """The run's outcome in a few words: the first fault found, or how the failure was told."""
     if result["findings"]:
         return "FAULT: " + result["findings"][0].split(":")[0]
+    if not result["told"] and os.path.basename(result["failed"] or "") == LOCK_NAME:
+        return "the lock file opened for reading instead"
     if not result["told"]:
         return "its log line went to the debug file"
     return "told" + (", protocol not filed" if any("не произведено" in line for line in result["told"]) else "")
