@@ -430,7 +430,8 @@ TEST(FileSetRemovalFailure, AnOldCopyLeftAfterTheCommitIsToldByNameAndReason) {
         QDir().mkpath(set.path());
         for (const char *name : {"list", "contents", "work"})
             Write(set.filePath(QString::fromLatin1(name)), "old");
-        const TSyncRun run = RunWithFailedCall("unlink", EACCES, {QStringLiteral("set"), set.path()}, {set.path()}, when);
+        const TSyncRun run =
+            RunWithFailedCall("unlink", EACCES, {QStringLiteral("set"), set.path()}, {set.path()}, when);
         if (!run.Injected)
             break;
         ASSERT_EQ(run.ExitCode, 0) << "a removal failed before the commit: " << run.FailedPath.toStdString();

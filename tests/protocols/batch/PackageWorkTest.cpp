@@ -533,8 +533,9 @@ TEST_F(PackageWorkTest, ACommandIsTakenAtMostOnceForEachWritingOfTheMailbox) {
 
 // The log, the mailbox and the debug file are the program's own names in its folder: a link there (to a user's
 // document outside it) or a second name of a document is never written through, whether the name may be replaced
-// or only written over where it stands (a folder the program may not write), a log begun or appended to. The document stays as
-// it was, and so does the name; a command whose acknowledgement cannot be written is refused and told.
+// or only written over where it stands (a folder the program may not write), a log begun or appended to. The
+// document stays as it was, and so does the name; a command whose acknowledgement cannot be written is refused
+// and told.
 TEST_F(PackageWorkTest, TheLogsAndTheMailboxAreNeverWrittenThroughALinkOrASecondName) {
     enum class Name { Log, Mailbox, Debug };
     enum class Thing { Link, SecondName };
