@@ -145,19 +145,36 @@ QByteArray MailboxAcknowledgement() {
     return QByteArray("NONE\r\n", 6) + '\0';
 }
 
+namespace {
+
+// The acknowledgement put in place of the mailbox as a new file. The mailbox is the program's own name in its
+// folder, shared with the controlling program (which may run as another user): its name is replaced, never the
+// file a link at it leads to (a user's document would be lost). 0, or why not (ENOTSUP for a link).
+int ReplaceMailbox(const QByteArray &acknowledgement) {
+    TAtomicFile mailbox(MailboxPath());
+    if (mailbox.TargetPath() != MailboxPath())
+        return ENOTSUP;
+    if (!mailbox.Open())
+        return mailbox.Error() ? mailbox.Error() : EIO;
+    errno = 0;
+    if (mailbox.Device().write(acknowledgement) != acknowledgement.size())
+        return errno ? errno : EIO;
+    // Durable: a command whose "NONE" a power cut took back would be carried out again after the restart.
+    if (mailbox.Commit(TAtomicFile::TNames::Durable))
+        return 0;
+    return mailbox.Error() ? mailbox.Error() : EIO;
+}
+
+} // namespace
+
 int AcknowledgeCommand() {
     const QByteArray acknowledgement = MailboxAcknowledgement();
-    int error = 0;
-    // Durable: a command whose "NONE" a power cut took back would be carried out again after the restart. The
-    // mailbox is the program's own name in its folder: replaced, or written over, only where it holds a regular
-    // file of one name, never through a link at it (a user's document it leads to would be lost).
-    if (WriteFileAtomically(MailboxPath(), acknowledgement, &error, TAtomicFile::TNames::Durable,
-                            TAtomicFile::Target::Own))
-        return 0;
+    const int error = ReplaceMailbox(acknowledgement);
     if (error == 0)
-        error = EIO;
-    // The controlling program may have written the mailbox as a file the program may not replace (its own, or a
-    // write-protected one): the system decides whether it may be written over.
+        return 0;
+    // A mailbox the program may not replace (a folder closed to it, a write-protected file): written over where it
+    // stands, as the system allows, only when it is a regular file of one name (a second name may be a user's
+    // document), never through a link.
     QFile mailbox;
     if (!OpenOwnFileForWriting(MailboxPath(), O_WRONLY, mailbox, TWriteCheck::OneName) || !mailbox.resize(0))
         return error;

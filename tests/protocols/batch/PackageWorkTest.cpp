@@ -534,8 +534,8 @@ TEST_F(PackageWorkTest, ACommandIsTakenAtMostOnceForEachWritingOfTheMailbox) {
 // The log, the mailbox and the debug file are the program's own names in its folder: a link there (to a user's
 // document outside it) or a second name of a document is never written through, whether the name may be replaced
 // or only written over where it stands (a folder the program may not write), a log begun or appended to. The
-// document stays as it was, and so does the name; a command whose acknowledgement cannot be written is refused
-// and told.
+// document stays as it was, and so does a link; a command whose acknowledgement cannot be written is refused and
+// told.
 TEST_F(PackageWorkTest, TheLogsAndTheMailboxAreNeverWrittenThroughALinkOrASecondName) {
     enum class Name { Log, Mailbox, Debug };
     enum class Thing { Link, SecondName };
@@ -610,9 +610,15 @@ TEST_F(PackageWorkTest, TheLogsAndTheMailboxAreNeverWrittenThroughALinkOrASecond
                 work->PollCommandFile();
             }
             ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
-            EXPECT_EQ(actions, QStringList()) << "a command whose acknowledgement was not written carried out";
-            EXPECT_TRUE(LogTexts().contains(QStringLiteral("Не могу открыть файл ") + MailboxPath()))
-                << LogTexts().join(u'|').toStdString();
+            // A second name is replaced as a name, which leaves the document it shares as it is: the command taken.
+            if (c.thing == Thing::SecondName && c.folderWritable) {
+                EXPECT_EQ(actions, QStringList{QStringLiteral("stop")});
+                EXPECT_EQ(dir.read(QStringLiteral("R9_307.mng")), MailboxAcknowledgement());
+            } else {
+                EXPECT_EQ(actions, QStringList()) << "a command whose acknowledgement was not written carried out";
+                EXPECT_TRUE(LogTexts().contains(QStringLiteral("Не могу открыть файл ") + MailboxPath()))
+                    << LogTexts().join(u'|').toStdString();
+            }
         }
         EXPECT_EQ(readDocument(), text);
         if (c.thing == Thing::Link && !(c.own == Name::Log && c.folderWritable))
