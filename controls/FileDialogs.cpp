@@ -9,6 +9,7 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QScreen>
@@ -129,11 +130,23 @@ QStringList FilterPatterns(const QString &nameFilter) {
     return (match.hasMatch() ? match.captured(1) : nameFilter).split(separators, Qt::SkipEmptyParts);
 }
 
+// `path` without the dots that end its name, unless the name is dots alone.
+QString WithoutTrailingDots(const QString &path) {
+    const qsizetype nameStart = path.lastIndexOf(u'/') + 1;
+    qsizetype end = path.size();
+    while (end > nameStart && path.at(end - 1) == u'.')
+        --end;
+    return end > nameStart ? path.left(end) : path;
+}
+
 // `path` as a save dialog takes it: with ".suffix" added when its name matches neither the chosen type
 // nor a type of the dialog's that names an extension (all files, "*", is a type only when chosen); as it
-// is without a suffix to add.
-QString WithTypeExtension(const QString &path, const QStringList &nameFilters, const QString &chosen,
+// is without a suffix to add. A name ended with a dot ("trail.") is read as the name before it, as on
+// Windows, where the program's files come from and no file name ends in a dot: "trail." gives "trail"
+// with the chosen type's extension once, never "trail..cfg".
+QString WithTypeExtension(const QString &typed, const QStringList &nameFilters, const QString &chosen,
                           const QString &suffix) {
+    const QString path = WithoutTrailingDots(typed);
     const QString name = QFileInfo(path).fileName();
     if (name.isEmpty() || suffix.isEmpty())
         return path;
@@ -283,7 +296,9 @@ namespace {
 
 // A name typed with a dot of its own ("line 12.5", "graph.png") has an extension none of the dialog's types
 // has: it takes the chosen type's extension as a bare name does, so that what is written is what the user
-// chose, and the dialog's own question about overwriting asks about that name.
+// chose, and the dialog's own question about overwriting asks about that name. The dialog returns that
+// name however it is ended (Enter in the name field, the button, a double-click on a file), so its callers
+// get the file itself.
 class SaveFileDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
@@ -294,8 +309,19 @@ public:
             if (const QString named =
                     WithTypeExtension(files.constFirst(), nameFilters(), selectedNameFilter(), defaultSuffix());
                 named != files.constFirst())
-                selectFile(named);
+                Choose(named);
         QFileDialog::accept();
+    }
+
+private:
+    // selectFile leaves the name field as it is while the field has the keyboard (a name ended with Enter),
+    // and the dialog returns what the field holds: the field is then given the name itself.
+    void Choose(const QString &path) {
+        selectFile(path);
+        if (selectedFiles() == QStringList{path})
+            return;
+        if (auto *field = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            field->setText(directory().relativeFilePath(path));
     }
 };
 

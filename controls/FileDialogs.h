@@ -46,8 +46,10 @@ QString DefaultSuffix(const QString &defaultExtension);
 // As QFileDialog's static functions; `filters` are separated by ";;". Empty when cancelled. A name typed
 // without an extension gets `defaultExtension` ("*.cfg" and the like; none when empty): the dialog looks
 // for that file, offers Open for it and returns it. A save dialog gives it the chosen type's extension
-// instead (ExecFileDialog), and adds that extension to a name whose own extension no type of the dialog has. A start in
-// the kernel's folders starts in the program folder (DialogStart).
+// instead (ExecFileDialog), and adds that extension to a name whose own extension no type of the dialog has;
+// a name ended with dots is the name before them ("trail." gives "trail.cfg"). The name returned is that
+// file's however the dialog was ended. A start in the kernel's folders starts in the program folder
+// (DialogStart).
 QString ChooseOpenFile(QWidget *parent, const QString &title, const QString &start, const QString &filters,
                        const QString &defaultExtension = QString());
 QStringList ChooseOpenFiles(QWidget *parent, const QString &title, const QString &start, const QString &filters,

@@ -205,7 +205,8 @@ TEST(FileDialogs, AFiltersFirstPatternGivesTheExtension) {
 
 // In a save dialog the type the user chooses gives a bare name its extension, whatever the caller's
 // default; a type without an extension of its own leaves the default, and a name with an extension keeps
-// it.
+// it. A name ended with dots is the name before them. The dialog returns the same file whether the name
+// is ended with Enter in the name field or with the Save button.
 TEST(FileDialogs, TheChosenTypeGivesABareNameItsExtension) {
     TempProgramDir dir;
     const QString folder = QFileInfo(dir.path(QStringLiteral("x"))).absolutePath() + u'/';
@@ -226,15 +227,22 @@ TEST(FileDialogs, TheChosenTypeGivesABareNameItsExtension) {
         {"*.html", "line 12.5", "line 12.5.html", "txt"},
         {"", "graph.png", "graph.png.txt", "txt"},
         {"(*)", "graph.png", "graph.png", "txt"},
+        {"", "trail.", "trail.txt", "txt"},
+        {"*.html", "trail..", "trail.html", "txt"},
+        {"*.html", "trail.html.", "trail.html", "txt"},
+        {"(*)", "trail.", "trail.txt", "txt"},
+        {"(*)", "trail.", "trail", ""},
     };
-    for (const auto &c : cases) {
-        const QString name = QString::fromUtf8(c.type) + QStringLiteral(" ") + QString::fromLatin1(c.typed);
-        FileDialogUser user({QString::fromLatin1(c.typed)}, {}, {QString::fromUtf8(c.type)});
-        EXPECT_EQ(ChooseSaveFile(nullptr, {}, folder, tables, QString::fromLatin1(c.defaultExtension), false),
-                  folder + QString::fromLatin1(c.chosen))
-            << name.toStdString() << " default " << c.defaultExtension;
-        EXPECT_EQ(user.offered, 1) << name.toStdString();
-    }
+    for (const DialogEnd end : {DialogEnd::Enter, DialogEnd::Button})
+        for (const auto &c : cases) {
+            const QString name = QString::fromUtf8(c.type) + QStringLiteral(" ") + QString::fromLatin1(c.typed) +
+                                 (end == DialogEnd::Enter ? QStringLiteral(" Enter") : QStringLiteral(" button"));
+            FileDialogUser user({QString::fromLatin1(c.typed)}, {}, {QString::fromUtf8(c.type)}, end);
+            EXPECT_EQ(ChooseSaveFile(nullptr, {}, folder, tables, QString::fromLatin1(c.defaultExtension), false),
+                      folder + QString::fromLatin1(c.chosen))
+                << name.toStdString() << " default " << c.defaultExtension;
+            EXPECT_EQ(user.offered, 1) << name.toStdString();
+        }
 }
 
 TEST(FileDialogs, KernelFoldersAreKnownAlsoThroughALink) {

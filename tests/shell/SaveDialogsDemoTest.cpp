@@ -10,11 +10,13 @@
 #include "shell/ScenarioWindow.h"
 #include "shell/WindowRegistries.h"
 #include "state/MainGlobals.h"
+#include "storage/recording/SaveRecordingAs.h"
 #include "views/Fgraph.h"
 #include "views/Form_parambase.h"
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QToolButton>
@@ -71,8 +73,12 @@ protected:
 };
 
 // A name typed with a dot of its own, "line 12.5" or "graph.png", has an extension that no type of the
-// dialog has: every save dialog writes the chosen type under the name with that type's extension added.
-TEST_F(SaveDialogsDemoTest, ANameWithADotOfItsOwnIsSavedAsTheChosenTypeInEveryDialog) {
+// dialog has: every save dialog writes the chosen type under the name with that type's extension added; a
+// name ended with a dot, "trail.", under the name before the dot with the extension once. The file is the
+// same however the user ends the dialog: Enter in the name field (which keeps the keyboard), the Save
+// button, or a double-click on that file in the dialog's list once it is there (answered Yes when asked
+// whether to overwrite it).
+TEST_F(SaveDialogsDemoTest, ANameIsSavedAsTheChosenTypeInEveryDialogHoweverTheDialogIsEnded) {
     TMainForm &form = StartSinDemo();
     QDir().mkpath(dir.path(QStringLiteral("Report/Protocol")));
     const ParamDescriptor *row = MaskedGraphRow();
@@ -106,32 +112,67 @@ TEST_F(SaveDialogsDemoTest, ANameWithADotOfItsOwnIsSavedAsTheChosenTypeInEveryDi
         {"the scenario", QStringLiteral("*.scn"), QStringLiteral("Config/"), [&] { scenario->Tlb_SaveAsClick(); }},
         {"the scenario's results", QStringLiteral("*.dat"), QStringLiteral("Config/"),
          [&] { scenario->Tlb_ImageSaveClick(); }},
+        // Offered at Stop; the measurement starts again, the graph drawn, for the next dialogs.
+        {"the recording", QStringLiteral("*.idx"), QStringLiteral("Data/"),
+         [&] {
+             form.Button_SaveData->click();
+             ASSERT_TRUE(RecordingOn);
+             RunBlocks(3);
+             EXPECT_TRUE(form.StopMeasurement(QString(), false));
+             form.Button_Start->click();
+             CountBlocks();
+             RunBlocks(6);
+         }},
     };
-    for (const QString typed : {QStringLiteral("line 12.5"), QStringLiteral("graph.png")})
-        for (const auto &d : dialogs) {
-            const std::string what = std::string(d.dialog) + ", " + d.type.toStdString() + ", " + typed.toStdString();
-            messages.clear();
-            FileDialogUser user({typed}, {}, {d.type});
-            d.save();
-            EXPECT_EQ(user.offered, 1) << what;
-            const QFileInfo saved(dir.path(d.folder + typed + d.type.mid(1)));
-            EXPECT_TRUE(saved.isFile() && saved.size() > 0) << what << ": no " << saved.filePath().toStdString();
-            EXPECT_FALSE(QFileInfo::exists(dir.path(d.folder + typed))) << what;
-            EXPECT_TRUE(messages.empty()) << what << ": " << (messages.empty() ? "" : messages[0].text.toStdString());
-        }
-
-    // The recording offered at Stop.
-    form.Button_SaveData->click();
-    ASSERT_TRUE(RecordingOn);
-    RunBlocks(3);
-    {
-        FileDialogUser user({QStringLiteral("line 12.5")}, {}, {QStringLiteral("*.idx")});
-        EXPECT_TRUE(form.StopMeasurement(QString(), false));
-        EXPECT_EQ(user.offered, 1);
-    }
-    for (const char *extension : {".idx", ".adc"})
-        EXPECT_TRUE(QFileInfo(dir.path(QStringLiteral("Data/line 12.5") + QLatin1String(extension))).isFile())
-            << extension;
+    const auto entries = [this](const QString &folder) {
+        return QDir(dir.path(folder)).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    };
+    const struct {
+        DialogEnd end;
+        const char *how;
+    } ends[] = {
+        {DialogEnd::Enter, "Enter"}, {DialogEnd::Button, "the button"}, {DialogEnd::DoubleClick, "a double-click"}};
+    for (const auto &[typed, name] : {std::pair{QStringLiteral("line 12.5"), QStringLiteral("line 12.5")},
+                                      std::pair{QStringLiteral("graph.png"), QStringLiteral("graph.png")},
+                                      std::pair{QStringLiteral("trail."), QStringLiteral("trail")}})
+        for (const auto &d : dialogs)
+            for (const auto &e : ends) {
+                const std::string what = std::string(d.dialog) + ", " + d.type.toStdString() + ", " +
+                                         typed.toStdString() + ", ended with " + e.how;
+                const QString file = name + d.type.mid(1);
+                const QString path = dir.path(d.folder + file);
+                // The recording is eight files under the index file's name.
+                QStringList expected{file};
+                if (d.type == QStringLiteral("*.idx")) {
+                    expected.clear();
+                    for (const QString &target : RecordingTargets(path))
+                        expected << QFileInfo(target).fileName();
+                }
+                // The double-click finds the file the other ways wrote, emptied so that its writing shows.
+                for (const QString &old : expected)
+                    if (e.end != DialogEnd::DoubleClick)
+                        QFile::remove(dir.path(d.folder + old));
+                if (e.end == DialogEnd::DoubleClick)
+                    QFile(path).resize(0);
+                const QStringList before = entries(d.folder);
+                messages.clear();
+                FileDialogUser user({e.end == DialogEnd::DoubleClick ? file : typed}, {}, {d.type}, e.end);
+                d.save();
+                EXPECT_EQ(user.offered, 1) << what;
+                EXPECT_GT(QFileInfo(path).size(), 0) << what << ": no " << path.toStdString();
+                // No other new file under the typed name: what the dialog returned is the file written.
+                QStringList added;
+                for (const QString &entry : entries(d.folder))
+                    if (!before.contains(entry) && entry.startsWith(typed.section(u'.', 0, 0)))
+                        added << entry;
+                added.sort();
+                expected.sort();
+                EXPECT_EQ(added, e.end == DialogEnd::DoubleClick ? QStringList() : expected) << what;
+                // Only the question whether to overwrite the file double-clicked, which names it.
+                for (const MessageRequest &message : messages)
+                    EXPECT_TRUE(e.end == DialogEnd::DoubleClick && message.text.contains(file))
+                        << what << ": " << message.text.toStdString();
+            }
 }
 
 // In a fresh program folder a mask saved first, then a results table, then a protocol filed at Stop each

@@ -4,6 +4,7 @@
 #include "support/WaitUntil.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -20,16 +21,22 @@
 #include <algorithm>
 #include <functional>
 
+// How a user ends a file dialog: the name typed and the Open or Save button clicked with the mouse, the name
+// typed and Enter pressed in the name field, or the name's file double-clicked in the dialog's file list.
+enum class DialogEnd { Button, Enter, DoubleClick };
+
 // A user at the program's real file dialogs while this object lives: each of the next dialogs that open
 // is seen by `look` (when given), gets the file type of the next of `types` chosen (the first type whose
 // text holds it, stepped to with the arrow keys on the type box; none given or an empty one keeps the
-// type offered), the next of `names` typed into its name field and its Open or Save button pressed once
-// it offers that button for the name (a screenshot is kept then, as SaveScreenshot keeps them). A dialog
-// that never offers it, or does not offer the type, is cancelled, and so is a dialog beyond the names.
+// type offered), and is ended with the next of `names` as `end` says, once it offers Open or Save for
+// the name or shows the file to double-click (a screenshot is kept then, as SaveScreenshot keeps them).
+// A dialog that never offers it, does not show the file or does not offer the type is cancelled, and so
+// is a dialog beyond the names.
 class FileDialogUser : public QObject {
 public:
-    explicit FileDialogUser(QStringList names, std::function<void(QFileDialog &)> look = {}, QStringList types = {})
-        : names_(std::move(names)), types_(std::move(types)), look_(std::move(look)) {
+    explicit FileDialogUser(QStringList names, std::function<void(QFileDialog &)> look = {}, QStringList types = {},
+                            DialogEnd end = DialogEnd::Button)
+        : names_(std::move(names)), types_(std::move(types)), look_(std::move(look)), end_(end) {
         poll_.setInterval(10);
         connect(&poll_, &QTimer::timeout, this, &FileDialogUser::Answer);
         poll_.start();
@@ -58,19 +65,65 @@ private:
             return;
         }
         const QString name = names_.takeFirst();
-        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(name);
-        const auto *box = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
-        SaveScreenshot(*dialog, QStringLiteral("file_dialog_") + QFileInfo(name).fileName() + QLatin1Char('_') +
-                                    QString::number(box ? box->currentIndex() : 0));
-        QPushButton *accept = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))
-                                  ->button(dialog->acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open
-                                                                                           : QDialogButtonBox::Save);
-        if (accept && WaitUntil([accept] { return accept->isEnabled(); })) {
+        if (end_ == DialogEnd::DoubleClick ? DoubleClick(*dialog, name) : TypeAndEnd(*dialog, name))
             ++offered;
-            accept->click();
-        } else {
+        else
             dialog->reject();
+    }
+
+    void Screenshot(QFileDialog &dialog, const QString &name) {
+        const auto *box = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        SaveScreenshot(dialog, QStringLiteral("file_dialog_") + QFileInfo(name).fileName() + QLatin1Char('_') +
+                                   QString::number(box ? box->currentIndex() : 0));
+    }
+
+    bool TypeAndEnd(QFileDialog &dialog, const QString &name) {
+        auto *field = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QPushButton *accept = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))
+                                  ->button(dialog.acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open
+                                                                                          : QDialogButtonBox::Save);
+        if (end_ == DialogEnd::Enter) {
+            field->setFocus();
+            if (!WaitUntil([field] { return field->hasFocus(); }))
+                return false;
         }
+        field->setText(name);
+        Screenshot(dialog, name);
+        if (!accept || !WaitUntil([accept] { return accept->isEnabled(); }))
+            return false;
+        if (end_ == DialogEnd::Enter)
+            QTest::keyClick(field, Qt::Key_Return);
+        else
+            QTest::mouseClick(accept, Qt::LeftButton);
+        return true;
+    }
+
+    // The file list shown (the list or the details), its row of `name` double-clicked once the folder's
+    // files are read.
+    bool DoubleClick(QFileDialog &dialog, const QString &name) {
+        QAbstractItemView *shown = nullptr;
+        QModelIndex row;
+        const auto found = [&] {
+            for (auto *view : dialog.findChildren<QAbstractItemView *>())
+                if (view->isVisible() && (view->objectName() == QLatin1String("listView") ||
+                                          view->objectName() == QLatin1String("treeView")))
+                    for (int i = 0; i < view->model()->rowCount(view->rootIndex()); ++i)
+                        if (const QModelIndex index = view->model()->index(i, 0, view->rootIndex());
+                            index.data().toString() == name) {
+                            shown = view;
+                            row = index;
+                            return true;
+                        }
+            return false;
+        };
+        if (!WaitUntil(found))
+            return false;
+        shown->scrollTo(row);
+        const QPoint at = shown->visualRect(row).center();
+        Screenshot(dialog, name);
+        QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(shown->viewport(), Qt::LeftButton, {}, at);
+        return true;
     }
 
     bool ChooseType(QFileDialog &dialog, const QString &type) {
@@ -94,6 +147,7 @@ private:
     QStringList names_;
     QStringList types_;
     std::function<void(QFileDialog &)> look_;
+    DialogEnd end_;
     QTimer poll_;
     QPointer<QFileDialog> last_;
 };

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -246,20 +247,26 @@ TEST_F(MaskEditor, RowsAreAddedBelowAndDeleted) {
     EXPECT_EQ(editor->GridModified, 1);
 }
 
-// Qt's real "Сохранить как" dialog offers the kind's type, which gives its extension to a bare name and to
-// a name with a dot of its own.
+// Qt's real "Сохранить как" dialog offers the kind's type, which gives its extension to a bare name, to
+// a name with a dot of its own and once to a name ended with a dot, whether the name is ended with Enter
+// or with the button.
 TEST_F(MaskEditor, TheRealSaveDialogNamesTheFileByTheKind) {
     ChooseKind(AfcKind);
     Fill({{"0", "-1"}, {"5000", "3"}});
     editor->AskSaveFileName = {};
-    for (const char *typed : {"afc", "line 12.5"}) {
-        FileDialogUser user({QString::fromLatin1(typed)});
-        ASSERT_TRUE(editor->SaveMaskFileAs()) << typed;
-        EXPECT_EQ(user.offered, 1);
-        EXPECT_EQ(user.typeBox, QStringList{QStringLiteral("АЧХ,дБ (*.9af)")});
-        EXPECT_EQ(dir.read(QString::fromLatin1(typed) + QStringLiteral(".9af")), "0   -1\r\n5000   3\r\n") << typed;
-    }
-    EXPECT_FALSE(QFileInfo::exists(dir.path(QStringLiteral("line 12.5"))));
+    for (const DialogEnd end : {DialogEnd::Enter, DialogEnd::Button})
+        for (const auto &[typed, file] :
+             {std::pair{"afc", "afc.9af"}, std::pair{"line 12.5", "line 12.5.9af"}, std::pair{"trail.", "trail.9af"}}) {
+            QFile::remove(dir.path(QString::fromLatin1(file)));
+            FileDialogUser user({QString::fromLatin1(typed)}, {}, {}, end);
+            ASSERT_TRUE(editor->SaveMaskFileAs()) << typed;
+            EXPECT_EQ(user.offered, 1);
+            EXPECT_EQ(user.typeBox, QStringList{QStringLiteral("АЧХ,дБ (*.9af)")});
+            EXPECT_EQ(dir.read(QString::fromLatin1(file)), "0   -1\r\n5000   3\r\n") << typed;
+            EXPECT_EQ(editor->CurrentPath, dir.path(QString::fromLatin1(file))) << typed;
+        }
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("line*"), QStringLiteral("trail*")}, QDir::Files),
+              (QStringList{QStringLiteral("line 12.5.9af"), QStringLiteral("trail.9af")}));
 }
 
 // A user at the program's real message boxes while this object lives: each box that opens is answered

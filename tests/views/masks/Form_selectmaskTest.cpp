@@ -6,6 +6,8 @@
 #include "support/FileDialogUser.h"
 #include "support/TempProgramDir.h"
 
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
@@ -161,20 +163,23 @@ TEST_F(SetMaskDialog, SavedSetHoldsTheCombinedPointsAndOverwritingIsAsked) {
 // mask folder as it was.
 TEST_F(SetMaskDialog, TheRealDialogNamesTheSetAndAFailedWriteKeepsTheFolder) {
     QTest::mouseClick(dialog->IncAllBtn, Qt::LeftButton);
-    // A name with a dot of its own takes the type's extension as a bare one does.
-    for (const char *typed : {"combined", "line 12.5"}) {
-        {
-            FileDialogUser user({QString::fromLatin1(typed)});
-            dialog->Button1Click();
-            EXPECT_EQ(user.offered, 1);
-            EXPECT_EQ(user.typeBox, QStringList{QStringLiteral("Файлы (*.9sf)")});
+    // A name with a dot of its own takes the type's extension as a bare one does, and a name ended with a
+    // dot takes it once, whether ended with Enter or with the button.
+    for (const DialogEnd end : {DialogEnd::Enter, DialogEnd::Button})
+        for (const auto &[typed, file] : {std::pair{"combined", "combined.9sf"},
+                                          std::pair{"line 12.5", "line 12.5.9sf"}, std::pair{"trail.", "trail.9sf"}}) {
+            const QString path = dir.path(QStringLiteral("Masks/") + QString::fromLatin1(file));
+            QFile::remove(path);
+            {
+                FileDialogUser user({QString::fromLatin1(typed)}, {}, {}, end);
+                dialog->Button1Click();
+                EXPECT_EQ(user.offered, 1);
+                EXPECT_EQ(user.typeBox, QStringList{QStringLiteral("Файлы (*.9sf)")});
+            }
+            EXPECT_EQ(ReadMaskPoints(path).Points.size(), 2u) << typed;
         }
-        EXPECT_EQ(
-            ReadMaskPoints(dir.path(QStringLiteral("Masks/") + QString::fromLatin1(typed) + QStringLiteral(".9sf")))
-                .Points.size(),
-            2u)
-            << typed;
-    }
+    EXPECT_EQ(QDir(dir.path(QStringLiteral("Masks"))).entryList({QStringLiteral("line*"), QStringLiteral("trail*")}),
+              (QStringList{QStringLiteral("line 12.5.9sf"), QStringLiteral("trail.9sf")}));
 
     const QString before = folder;
     dialog->AskSaveFileName = [this](QWidget *, const QString &, const QString &) {
