@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QTextBoundaryFinder>
 #include <QThread>
 
 #include <array>
@@ -106,11 +107,43 @@ QWidget *StaysOnTopWindow() {
     return nullptr;
 }
 
+// Qt's box breaks its lines between words only: a long name without spaces (a file's, a folder's) makes it
+// as wide as the screen and is still cut at the screen's edge. A zero-width space after every BreakEvery
+// characters of such a run lets the line break there, and the box keeps its usual width.
+constexpr int BreakEvery = 24;
+constexpr QChar BreakMark(0x200B);
+
+QString Breakable(const QString &text) {
+    QString shown;
+    shown.reserve(text.size() + text.size() / BreakEvery);
+    int run = 0;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype start = 0, end = characters.toNextBoundary(); end > 0;
+         start = end, end = characters.toNextBoundary()) {
+        const QStringView character = QStringView(text).mid(start, end - start);
+        if (run == BreakEvery) {
+            shown += BreakMark;
+            run = 0;
+        }
+        shown += character;
+        // A space or a line's end is a break already, and so is the '/' between a path's folders.
+        run = character.front().isSpace() || character.front() == u'/' ? 0 : run + 1;
+    }
+    return shown;
+}
+
 int ShowBox(const MessageRequest &request) {
     const ButtonSet &set = SetOf(request.buttons);
     QWidget *onTop = StaysOnTopWindow();
-    QMessageBox box(IconOf(request.icon), request.caption, BoxText(request), set.shown,
+    const QString text = BoxText(request);
+    const QString shown = Breakable(text);
+    QMessageBox box(IconOf(request.icon), request.caption, shown, set.shown,
                     onTop ? onTop : QApplication::activeWindow());
+    // Where the style lets the text be selected, a name copied from it would carry the marks: a text with
+    // marks is read, not copied.
+    if (shown != text)
+        box.setTextInteractionFlags(box.textInteractionFlags() &
+                                    ~(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard));
     box.setWindowModality(Qt::ApplicationModal);
     // After the modality, which sets the window's flags anew.
     if (onTop)

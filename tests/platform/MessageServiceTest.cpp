@@ -1,7 +1,10 @@
 #include "platform/MessageService.h"
 #include "platform/Clock.h"
+#include "support/ScreenOfSize.h"
+#include "support/Screenshot.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -10,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <thread>
 
 namespace {
@@ -132,6 +136,40 @@ TEST_F(MessageServiceTest, TheLinesOfAMessageStandBelowItsText) {
         return int(IdOk);
     });
     ShowMessage(request);
+}
+
+// A refusal naming a 266-byte file name without a space in it, on a 1024x768 screen: the box stays on the
+// screen with its text whole, the label as wide and as tall as the wrapped text needs, the name all there.
+TEST_F(MessageServiceTest, ALongFileNameWrapsAndTheBoxStaysOnTheScreen) {
+    if (!OnScreenOfSize({1024, 768}))
+        return;
+    const QString name = QStringLiteral("линия").repeated(26) + QStringLiteral("_2.cfg");
+    ASSERT_EQ(name.toUtf8().size(), 266);
+    MessageRequest request = Request(MsgIcon::Warning, MsgButtons::Ok);
+    request.text += QStringLiteral(" /home/r9/Config/") + name;
+    AddFileErrorCause(request, ENAMETOOLONG);
+    const QString text = BoxText(request);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen = true;
+        SaveScreenshot(*box, QStringLiteral("message_box_long_name"));
+        const QRect screen = box->screen()->availableGeometry();
+        const QRect frame = box->frameGeometry();
+        EXPECT_TRUE(screen.contains(frame))
+            << frame.x() << ',' << frame.y() << ' ' << frame.width() << 'x' << frame.height();
+        const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(box->rect().contains(label->geometry()));
+        EXPECT_LE(label->minimumSizeHint().width(), label->width());
+        EXPECT_LE(label->heightForWidth(label->width()), label->height());
+        QString shown = label->text();
+        EXPECT_EQ(shown.remove(QChar(0x200B)), text);
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(ShowMessage(request), IdOk);
+    EXPECT_TRUE(seen);
 }
 
 TEST_F(MessageServiceTest, WhileBatchControlRunsNoWindowOpensAndTheSinkAnswers) {
