@@ -108,27 +108,31 @@ QWidget *StaysOnTopWindow() {
 }
 
 // Qt's box breaks its lines between words only: a long name without spaces (a file's, a folder's) makes it
-// as wide as the screen and is still cut at the screen's edge. A zero-width space after every BreakEvery
-// characters of such a run lets the line break there, and the box keeps its usual width.
+// as wide as the screen and is still cut at the screen's edge. A run longer than LongRun characters, wider
+// than the box's usual width may hold, gets a zero-width space after every BreakEvery characters, where
+// the line may break; a shorter run is left as it is.
+constexpr int LongRun = 40;
 constexpr int BreakEvery = 24;
 constexpr QChar BreakMark(0x200B);
 
 QString Breakable(const QString &text) {
     QString shown;
     shown.reserve(text.size() + text.size() / BreakEvery);
-    int run = 0;
+    QStringList run; // the characters since the last break
+    const auto flush = [&] {
+        for (qsizetype i = 0; i < run.size(); ++i)
+            shown += (run.size() > LongRun && i > 0 && i % BreakEvery == 0 ? QString(BreakMark) : QString()) + run[i];
+        run.clear();
+    };
     QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
     for (qsizetype start = 0, end = characters.toNextBoundary(); end > 0;
          start = end, end = characters.toNextBoundary()) {
-        const QStringView character = QStringView(text).mid(start, end - start);
-        if (run == BreakEvery) {
-            shown += BreakMark;
-            run = 0;
-        }
-        shown += character;
+        run << text.mid(start, end - start);
         // A space or a line's end is a break already, and so is the '/' between a path's folders.
-        run = character.front().isSpace() || character.front() == u'/' ? 0 : run + 1;
+        if (const QChar first = text.at(start); first.isSpace() || first == u'/')
+            flush();
     }
+    flush();
     return shown;
 }
 
