@@ -218,13 +218,16 @@ bool LengthBack(int folder, const TJournalNote &note) {
     return back;
 }
 
-bool UndoInPlace(int folder, const QString &path, const TJournalNote &note, bool &untaken) {
+// `own`: the change takes itself back, still holding its folder's lock, so that whatever follows the page's length
+// before, or stands in the field, is its own (a write the disk cut short anywhere, a file-size limit among them).
+bool UndoInPlace(int folder, const QString &path, const TJournalNote &note, bool own, bool &untaken) {
     if (note.What == Kind::Bytes)
-        return UndoBytes(folder, note, untaken);
+        return own ? FieldNow(folder, note) == TField::Back || WriteAt(folder, note, -1)
+                   : UndoBytes(folder, note, untaken);
     // What the change appended nothing to it left as it was.
     if (note.Count == 0)
         return true;
-    if (note.Count > 0)
+    if (note.Count > 0 && !own)
         return UndoAppended(folder, path, note, untaken);
     if (note.Number < 0) {
         struct stat now {};
@@ -268,7 +271,7 @@ bool Undo(const std::vector<TJournalPart> &parts, const TJournalPart &part, cons
         return UndoCreated(part.FolderHandle, note, reached);
     case Kind::Length:
     case Kind::Bytes:
-        return UndoInPlace(part.FolderHandle, PathOf(part.Folder, note.Name), note, untaken);
+        return UndoInPlace(part.FolderHandle, PathOf(part.Folder, note.Name), note, keptHere, untaken);
     case Kind::Moved:
         return UndoMoved(part.FolderHandle,
                          note.OtherPart < 0 ? part.FolderHandle : parts[std::size_t(note.OtherPart)].FolderHandle,

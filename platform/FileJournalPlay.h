@@ -24,7 +24,8 @@ struct TLeftAlone {
 
 // Makes the notes come true: rolled back newest first (of the names replaced and created, only the first
 // `reached` steps were changed), or finished when committed. `keptHere`: the change itself kept its copies (its
-// own rollback or finish), rather than a start finding them, which takes only those of the program's user. The
+// own rollback or finish), rather than a start finding them, which takes only those of the program's user; taking
+// itself back, it still holds its folders' locks, and what follows a page's length before is all its own. The
 // names (with their folders) that could not be, and in `failures`, when asked for, their notes with the system's
 // reason each; the names left alone, for the caller to tell, in `leftAlone`.
 struct TNoteFailure {

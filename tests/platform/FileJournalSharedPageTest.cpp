@@ -128,11 +128,13 @@ TEST(FileJournalSharedPageTest, TheStartTakesOutOnlyTheChangesOwnBytes) {
             {
                 TFileJournal journal(folder);
                 journal.NoteLength(page, c.Before.isEmpty() ? -1 : c.Before.size());
-                if (!noteAfterBegin)
+                if (!noteAfterBegin) {
                     ASSERT_TRUE(journal.AddAppended(page, c.Appended));
+                }
                 ASSERT_TRUE(journal.Begin());
-                if (noteAfterBegin)
+                if (noteAfterBegin) {
                     ASSERT_TRUE(journal.AddAppended(page, c.Appended));
+                }
             } // killed
             if (!c.Killed.isNull())
                 Write(page, c.Killed);
