@@ -45,3 +45,15 @@ void ShowCannotRemove(const QString &fileName, int error) {
 void ShowFileLeftAlone(const QString &fileName) {
     ShowFileFailure(QStringLiteral("Файл не принят и оставлен как есть"), fileName, 0);
 }
+
+void ShowWriteLeftInFile(const QString &fileName) {
+    ShowFileFailure(QStringLiteral("Файл оставлен как есть: после прерванной записи в него писала другая программа; "
+                                   "проверьте, не осталось ли в нём части этой записи:"),
+                    fileName, 0);
+}
+
+void ShowPlayBackPostponed(const QString &lockFile, int error) {
+    ShowFileFailure(QStringLiteral("Прерванная запись в папке будет убрана при следующем запуске программы: "
+                                   "не получена блокировка папки"),
+                    lockFile, error);
+}

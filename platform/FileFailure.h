@@ -25,3 +25,12 @@ void SetFileFailureTeller(TFileFailureTeller teller);
 // program did not write as it stands (a damaged or foreign journal, a pipe or a folder under such a name),
 // shown and logged as ShowCannotOpen.
 void ShowFileLeftAlone(const QString &fileName);
+
+// A page from which a roll-back could not take out what the write it takes back put there, as another program
+// wrote over it or after it meanwhile (a shared folder): the page is left as it stands, told by name; shown and
+// logged as ShowCannotOpen.
+void ShowWriteLeftInFile(const QString &fileName);
+
+// A journal of a write cut short that a start leaves for a later one, as the lock of its folder (the lock file's
+// name) could not be had: the cause on the line below; shown and logged as ShowCannotOpen.
+void ShowPlayBackPostponed(const QString &lockFile, int error);

@@ -90,10 +90,16 @@ int WriteJournal(TJournalFile &part, const QByteArray &text, bool settle, QStrin
     return EEXIST;
 }
 
-// What the play-back of a change found under its kept copies' names and left alone, told once each.
+// What the play-back of a change found under its kept copies' names and left alone, and the pages it could not
+// take its bytes out of, told once each.
 void TellLeftAlone(const std::vector<TJournalPart> &parts, const std::vector<TLeftAlone> &leftAlone) {
-    for (const TLeftAlone &left : leftAlone)
-        ShowFileLeftAlone(QDir(parts[left.Part].Folder).filePath(left.Name));
+    for (const TLeftAlone &left : leftAlone) {
+        const QString path = QDir(parts[left.Part].Folder).filePath(left.Name);
+        if (left.Untaken)
+            ShowWriteLeftInFile(path);
+        else
+            ShowFileLeftAlone(path);
+    }
 }
 
 // The old copies a finished change could not remove: the program's own files among the user's until the next
@@ -225,8 +231,8 @@ void TFileJournal::NoteLength(const QString &path, qint64 length) {
     Note(path, {Kind::Length, {}, {}, -1, length, {}});
 }
 
-void TFileJournal::NoteBytes(const QString &path, qint64 offset, const QByteArray &old) {
-    Note(path, {Kind::Bytes, {}, {}, -1, offset, old});
+void TFileJournal::NoteBytes(const QString &path, qint64 offset, const QByteArray &old, const QByteArray &written) {
+    Note(path, {Kind::Bytes, {}, {}, -1, offset, old, 0, JournalChecksum(written)});
 }
 
 void TFileJournal::NoteRemovedWhenFinished(const QString &path) {
@@ -308,6 +314,31 @@ bool TFileJournal::AddCreated(const QString &path, qint64 size) {
     parts_.front().Notes.push_back(note);
     steps_.emplace_back(0, parts_.front().Notes.size() - 1);
     return true;
+}
+
+bool TFileJournal::AddAppended(const QString &path, const QByteArray &bytes) {
+    if (bytes.isEmpty())
+        return true;
+    const QString folder = AbsoluteFolder(QFileInfo(path).absolutePath());
+    const QString name = QFileInfo(path).fileName();
+    for (TJournalPart &part : parts_) {
+        if (part.Folder != folder)
+            continue;
+        const auto noted = std::find_if(part.Notes.rbegin(), part.Notes.rend(), [&](const TJournalNote &note) {
+            return note.What == Kind::Length && note.Name == name && note.Count == 0;
+        });
+        if (noted == part.Notes.rend())
+            return false;
+        noted->Count = bytes.size();
+        noted->Sum = JournalChecksum(bytes);
+        // Where the file's cache pages end within the bytes: the places a cut write may have stopped at.
+        const qint64 offset = std::max<qint64>(noted->Number, 0);
+        for (qint64 end = (offset / kJournalCachePage + 1) * kJournalCachePage; end - offset < bytes.size();
+             end += kJournalCachePage)
+            noted->Beginnings.emplace_back(end - offset, JournalChecksum(bytes.left(end - offset)));
+        return !open_ || (parts_.size() == 1 && WriteAll(file_.Handle, AppendedBytesLine(*noted)));
+    }
+    return false;
 }
 
 bool TFileJournal::SyncAndName(TDiskSync &sync) {

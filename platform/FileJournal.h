@@ -46,10 +46,12 @@ public:
     // The name held nothing: rolling back removes what stands there, unless it is a file of another size
     // than `size` (the file the change makes, when known: -1 when not), which is a later file of the name.
     void NoteCreated(const QString &path, qint64 size = -1);
-    // The file's length before the change appends to it; -1 when the change makes it.
+    // The file's length before the change appends to it; -1 when the change makes it. What it appends there is
+    // noted by AddAppended: rolling back takes out those bytes only, and nothing when none are noted.
     void NoteLength(const QString &path, qint64 length);
-    // The bytes at `offset` before the change overwrites them in place.
-    void NoteBytes(const QString &path, qint64 offset, const QByteArray &old);
+    // The bytes at `offset` before the change overwrites them in place with `written` (as long): rolling back
+    // puts them back only where the change's bytes still stand.
+    void NoteBytes(const QString &path, qint64 offset, const QByteArray &old, const QByteArray &written);
     // A file that goes once the change is committed (the sources of a filing).
     void NoteRemovedWhenFinished(const QString &path);
     // The file `from` is renamed to `path`, a name that held nothing: rolling back renames it back, a
@@ -74,6 +76,12 @@ public:
     // the size it will have (as NoteCreated), appended to the journal. A kill never loses the note; a journal
     // begun on a worker brings it to the disk at SyncAndName, one begun here with the commit mark.
     bool AddCreated(const QString &path, qint64 size);
+    // Before the change appends to a file whose length was noted (NoteLength), the bytes it appends: their count
+    // and checksum, for rolling back to know them again where they stand, also when a later writer (another
+    // program filing into a shared folder) appended after them. After Begin (a journal of one folder), appended
+    // to the journal, whose bytes reach the disk as AddCreated's do. False when the length was not noted or the
+    // journal cannot be written.
+    bool AddAppended(const QString &path, const QByteArray &bytes);
     // After Begun, for a journal begun on a worker: the journal's bytes, with the notes added meanwhile, are
     // synced with the files of `sync` (the caller's, written meanwhile under temporary names) in its one wait,
     // and the journal is then renamed in under its name: a start plays it back from then on. False when the

@@ -1,7 +1,9 @@
 #include "platform/FileJournalPlay.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/FileFailure.h"
 #include "platform/MarkedFile.h"
+#include "platform/OwnFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -87,47 +89,153 @@ bool UndoCreated(int folder, const TJournalNote &note, bool reached) {
     return Unlinked(folder, note.Name);
 }
 
-// Whether a file changed in place holds what the note puts back already: a page no longer than its length
-// before the change (a change refused before it wrote, or put back already), or the bytes that stood at the
-// offset. A file that holds them is not opened for writing, which a page the program may not write (another
-// user's, a write-protected one) would refuse.
-bool AlreadyBack(int folder, const TJournalNote &note) {
+// A page's old bytes at an offset, as the file holds them now: the old ones (back already, or never written
+// over), the change's own (its checksum), or others a later writer put there. A file that holds the old ones is
+// not opened for writing, which a page the program may not write (another user's, a write-protected one) would
+// refuse.
+enum class TField { Back, Changed, Others };
+
+TField FieldNow(int folder, const TJournalNote &note) {
+    const int handle = OpenMarkedFile(folder, note.Name, O_RDONLY, kLargestFile);
+    if (handle < 0)
+        return TField::Changed;
+    QByteArray now(note.Bytes.size(), Qt::Uninitialized);
+    const bool read = ::pread(handle, now.data(), std::size_t(now.size()), note.Number) == ssize_t(now.size());
+    ::close(handle);
+    if (read && now == note.Bytes)
+        return TField::Back;
+    // A journal of an older program does not know what the change wrote there.
+    return !read || note.Sum.isEmpty() || JournalChecksum(now) == note.Sum ? TField::Changed : TField::Others;
+}
+
+bool WriteAt(int folder, const TJournalNote &note, qint64 length) {
+    const int handle = OpenMarkedFile(folder, note.Name, O_WRONLY, kLargestFile);
+    if (handle < 0)
+        return errno == ENOENT;
+    const bool put = length >= 0 ? ::ftruncate(handle, length) == 0
+                                 : ::pwrite(handle, note.Bytes.constData(), std::size_t(note.Bytes.size()),
+                                            note.Number) == ssize_t(note.Bytes.size());
+    ::close(handle);
+    return put;
+}
+
+// A field overwritten in place gets its old bytes back where it holds the change's; where a later writer put
+// bytes of its own there (another program filing into a shared folder), they stay, and the page is told.
+bool UndoBytes(int folder, const TJournalNote &note, bool &untaken) {
+    const TField field = FieldNow(folder, note);
+    untaken = field == TField::Others;
+    return field != TField::Changed || WriteAt(folder, note, -1);
+}
+
+// The shortest beginning of an append taken for the change's own with a later writer's bytes after it: every
+// page's entry names its own anchor within it.
+constexpr qint64 kShortestBeginning = 256;
+
+// How many of the bytes the change appended stand at the offset: all of them, a beginning its write was cut after
+// (a kill or a power cut stops an append where a page of the file's cache ends), or none: the write never reached
+// the page, or others stand there. `size`: the file's.
+qint64 OwnBytesStanding(int handle, const TJournalNote &note, qint64 offset, qint64 size) {
+    const qint64 there = std::min(size - offset, note.Count);
+    if (there <= 0 || note.Count > kLargestOwnFile)
+        return 0;
+    QByteArray bytes(there, Qt::Uninitialized);
+    if (::pread(handle, bytes.data(), std::size_t(there), offset) != ssize_t(there))
+        return 0;
+    if (there == note.Count && JournalChecksum(bytes) == note.Sum)
+        return there;
+    for (auto beginning = note.Beginnings.rbegin(); beginning != note.Beginnings.rend(); ++beginning) {
+        const auto &[length, sum] = *beginning;
+        const bool alone = offset + length == size;
+        if (length <= there && (alone || length >= kShortestBeginning) && JournalChecksum(bytes.left(length)) == sum)
+            return length;
+    }
+    return 0;
+}
+
+// Takes the change's bytes out of a page a later writer appended to after them: the page is written anew
+// without them, as the program writes its own pages (replaced whole, never cut in place under another's
+// bytes). One the program may not replace (another user's, a write-protected one) stays, told.
+bool CutOut(int folder, const QString &path, const TJournalNote &note, qint64 offset, qint64 count, bool &untaken) {
+    const int handle = OpenMarkedFile(folder, note.Name, O_RDONLY, kLargestOwnFile);
+    QByteArray page;
+    const bool read = handle >= 0 && ReadMarkedFile(handle, page, kLargestOwnFile);
+    const int readError = errno;
+    if (handle >= 0)
+        ::close(handle);
+    if (!read) {
+        untaken = readError == EFBIG || readError == ENOTSUP;
+        return untaken || readError == ENOENT;
+    }
+    int error = 0;
+    if (WriteFileAtomically(path, page.left(offset) + page.mid(offset + count), &error, TAtomicFile::TNames::Durable,
+                            TAtomicFile::Target::Own))
+        return true;
+    untaken = error == ENOTSUP || error == EPERM || error == EACCES || error == EROFS;
+    errno = error;
+    return untaken;
+}
+
+// A page appended to: the bytes the change appended are taken out, and only they. Where they end the page, it is
+// cut back to its length before (a page the change made goes); where a later writer appended after them, they
+// are taken out from between; where they no longer stand at their offset (another program's bytes there, the
+// change's write never having reached the page) the page stays as it is, told when it holds bytes after the
+// offset that the change may have begun. A journal of an older program knows only the length before: the page
+// is cut back to it, as that program did.
+bool UndoAppended(int folder, const QString &path, const TJournalNote &note, bool &untaken) {
+    const int handle = OpenMarkedFile(folder, note.Name, O_RDONLY, kLargestFile);
+    if (handle < 0)
+        return errno == ENOENT;
+    struct stat status {};
+    const bool looked = ::fstat(handle, &status) == 0;
+    const qint64 size = status.st_size;
+    const qint64 offset = std::max<qint64>(note.Number, 0);
+    const qint64 standing = looked && size > offset ? OwnBytesStanding(handle, note, offset, size) : 0;
+    ::close(handle);
+    if (!looked)
+        return false;
+    // A page another user made in its place is that user's.
+    if (note.Number < 0 && OtherUsers(status))
+        return true;
+    if (standing == 0) {
+        untaken = size > offset;
+        // The page the change made and its write never reached stays empty: it goes.
+        return size > offset || note.Number >= 0 || Unlinked(folder, note.Name);
+    }
+    if (offset + standing < size)
+        return CutOut(folder, path, note, offset, standing, untaken);
+    return note.Number < 0 ? Unlinked(folder, note.Name) : WriteAt(folder, note, note.Number);
+}
+
+// Whether a page changed in place (a journal of an older program) holds its old length already: a change
+// refused before it wrote, or put back already. Such a page is not opened for writing.
+bool LengthBack(int folder, const TJournalNote &note) {
     const int handle = OpenMarkedFile(folder, note.Name, O_RDONLY, kLargestFile);
     if (handle < 0)
         return false;
     struct stat status {};
-    bool back = ::fstat(handle, &status) == 0;
-    if (note.What == Kind::Length) {
-        back = back && status.st_size <= note.Number;
-    } else {
-        QByteArray now(note.Bytes.size(), Qt::Uninitialized);
-        back = back && ::pread(handle, now.data(), std::size_t(now.size()), note.Number) == ssize_t(now.size()) &&
-               now == note.Bytes;
-    }
+    const bool back = ::fstat(handle, &status) == 0 && status.st_size <= note.Number;
     ::close(handle);
     return back;
 }
 
-bool UndoInPlace(int folder, const TJournalNote &note) {
-    if (note.What == Kind::Length && note.Number < 0) {
+// `own`: the change takes itself back, still holding its folder's lock, so that whatever follows the page's length
+// before, or stands in the field, is its own (a write the disk cut short anywhere, a file-size limit among them).
+bool UndoInPlace(int folder, const QString &path, const TJournalNote &note, bool own, bool &untaken) {
+    if (note.What == Kind::Bytes)
+        return own ? FieldNow(folder, note) == TField::Back || WriteAt(folder, note, -1)
+                   : UndoBytes(folder, note, untaken);
+    // What the change appended nothing to it left as it was.
+    if (note.Count == 0)
+        return true;
+    if (note.Count > 0 && !own)
+        return UndoAppended(folder, path, note, untaken);
+    if (note.Number < 0) {
         struct stat now {};
         if (!Stat(folder, note.Name, now))
             return errno == ENOENT;
         return OtherUsers(now) || Unlinked(folder, note.Name);
     }
-    if (AlreadyBack(folder, note))
-        return true;
-    const int handle = OpenMarkedFile(folder, note.Name, O_WRONLY, kLargestFile);
-    if (handle < 0)
-        return errno == ENOENT;
-    bool put = true;
-    if (note.What == Kind::Length)
-        put = ::ftruncate(handle, note.Number) == 0;
-    else
-        put = ::pwrite(handle, note.Bytes.constData(), std::size_t(note.Bytes.size()), note.Number) ==
-              ssize_t(note.Bytes.size());
-    ::close(handle);
-    return put;
+    return LengthBack(folder, note) || WriteAt(folder, note, note.Number);
 }
 
 // The move was made when its source is gone and its new name stands; back without replacing, so that a
@@ -152,9 +260,10 @@ bool UndoMoved(int folder, int sourceFolder, const TJournalNote &note) {
 }
 
 // Puts one name back as the note says; idempotent, so that a second play-back after a kill in the first
-// finds nothing more to do.
+// finds nothing more to do. `untaken`: what the change wrote in a page stays there, as a later writer's work
+// stands over or after it.
 bool Undo(const std::vector<TJournalPart> &parts, const TJournalPart &part, const TJournalNote &note, bool reached,
-          bool keptHere, bool &leftAlone) {
+          bool keptHere, bool &leftAlone, bool &untaken) {
     switch (note.What) {
     case Kind::Replaced:
         return UndoReplaced(part.FolderHandle, note, reached, keptHere, leftAlone);
@@ -162,7 +271,7 @@ bool Undo(const std::vector<TJournalPart> &parts, const TJournalPart &part, cons
         return UndoCreated(part.FolderHandle, note, reached);
     case Kind::Length:
     case Kind::Bytes:
-        return UndoInPlace(part.FolderHandle, note);
+        return UndoInPlace(part.FolderHandle, PathOf(part.Folder, note.Name), note, keptHere, untaken);
     case Kind::Moved:
         return UndoMoved(part.FolderHandle,
                          note.OtherPart < 0 ? part.FolderHandle : parts[std::size_t(note.OtherPart)].FolderHandle,
@@ -228,15 +337,18 @@ QStringList ApplyNotes(const std::vector<TJournalPart> &parts, const TJournalSte
         const TJournalPart &part = parts[p];
         const TJournalNote &note = part.Notes[n];
         bool left = false;
+        bool untaken = false;
         errno = 0;
         if (!(committed ? Complete(part.FolderHandle, note, keptHere, left)
-                        : Undo(parts, part, note, step < reached, keptHere, left))) {
+                        : Undo(parts, part, note, step < reached, keptHere, left, untaken))) {
             failed << PathOf(part.Folder, note.Name);
             if (failures)
                 failures->push_back({p, n, errno ? errno : EIO});
         }
         if (left)
             leftAlone.push_back({p, note.Other});
+        if (untaken)
+            leftAlone.push_back({p, note.Name, true});
     };
     if (committed) {
         for (std::size_t step = 0; step < steps.size(); ++step)

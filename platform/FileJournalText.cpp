@@ -11,8 +11,12 @@
 
 namespace {
 
-const QByteArray kJournalHeader = QByteArrayLiteral("r9-journal 2");
-const QByteArray kFoldersHeader = QByteArrayLiteral("r9-folders 2");
+// Format 3 knows what an append wrote and what an overwrite put in place; format 2, the program's before, only
+// the length before and the old bytes.
+const QByteArray kJournalHeader = QByteArrayLiteral("r9-journal 3");
+const QByteArray kFoldersHeader = QByteArrayLiteral("r9-folders 3");
+const QByteArray kOlderJournalHeader = QByteArrayLiteral("r9-journal 2");
+const QByteArray kOlderFoldersHeader = QByteArrayLiteral("r9-folders 2");
 const QByteArray kCommit = QByteArrayLiteral("commit");
 const QByteArray kCheck = QByteArrayLiteral("check");
 
@@ -41,13 +45,25 @@ QByteArray NoteLine(const TJournalNote &note) {
     case Kind::Length:
         return "length " + name + ' ' + QByteArray::number(note.Number);
     case Kind::Bytes:
-        return "bytes " + name + ' ' + QByteArray::number(note.Number) + ' ' + note.Bytes.toHex();
+        return "bytes " + name + ' ' + QByteArray::number(note.Number) + ' ' + note.Bytes.toHex() + ' ' + note.Sum;
     case Kind::RemovedWhenFinished:
         return "finished-removes " + name;
     case Kind::Moved:
         return "moved " + name + ' ' + Field(note.Other) + ' ' + QByteArray::number(note.OtherPart);
     }
     return {};
+}
+
+QByteArray AppendedLine(const TJournalNote &note) {
+    QByteArray line = "appended " + Field(note.Name) + ' ' + QByteArray::number(note.Count) + ' ' + note.Sum;
+    for (const auto &[length, sum] : note.Beginnings)
+        line += ' ' + QByteArray::number(length) + ':' + sum;
+    return line;
+}
+
+bool IsChecksum(const QByteArray &field) {
+    return field.size() == 16 && std::all_of(field.begin(), field.end(),
+                                             [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 constexpr QLatin1String kJournalPrefix(".r9-journal~");
@@ -79,7 +95,7 @@ bool Number(const QByteArray &field, qint64 &number, qint64 least) {
     return ok && number >= least;
 }
 
-bool ReadNote(const QList<QByteArray> &parts, TJournalNote &note) {
+bool ReadNote(const QList<QByteArray> &parts, bool older, TJournalNote &note) {
     const QByteArray &kind = parts.value(0);
     if (parts.size() < 2 || !NameOf(parts[1], note.Name))
         return false;
@@ -93,12 +109,14 @@ bool ReadNote(const QList<QByteArray> &parts, TJournalNote &note) {
     }
     if (kind == "length" && parts.size() == 3) {
         note.What = Kind::Length;
+        note.Count = older ? -1 : 0;
         return Number(parts[2], note.Number, -1);
     }
-    if (kind == "bytes" && parts.size() == 4) {
+    if (kind == "bytes" && parts.size() == (older ? 4 : 5)) {
         note.What = Kind::Bytes;
         note.Bytes = QByteArray::fromHex(parts[3]);
-        return Number(parts[2], note.Number, 0) && note.Bytes.toHex() == parts[3];
+        note.Sum = older ? QByteArray() : parts[4];
+        return Number(parts[2], note.Number, 0) && note.Bytes.toHex() == parts[3] && (older || IsChecksum(note.Sum));
     }
     if (kind == "finished-removes" && parts.size() == 2) {
         note.What = Kind::RemovedWhenFinished;
@@ -114,17 +132,50 @@ bool ReadNote(const QList<QByteArray> &parts, TJournalNote &note) {
     return false;
 }
 
+// What a change appends to a page: it completes the page's Length note, which stands before it in the part.
+bool ReadAppended(const QList<QByteArray> &parts, TJournalPart &part) {
+    QString name;
+    qint64 count = 0;
+    if (parts.size() < 4 || parts[0] != "appended" || !NameOf(parts[1], name) || !Number(parts[2], count, 1) ||
+        !IsChecksum(parts[3]))
+        return false;
+    // The beginnings, each longer than the one before and shorter than the whole.
+    std::vector<std::pair<qint64, QByteArray>> beginnings;
+    for (qsizetype i = 4; i < parts.size(); ++i) {
+        const QList<QByteArray> beginning = parts[i].split(':');
+        qint64 length = 0;
+        if (beginning.size() != 2 ||
+            !Number(beginning[0], length, beginnings.empty() ? 1 : beginnings.back().first + 1) || length >= count ||
+            !IsChecksum(beginning[1]))
+            return false;
+        beginnings.emplace_back(length, beginning[1]);
+    }
+    const auto noted = std::find_if(part.Notes.rbegin(), part.Notes.rend(), [&](const TJournalNote &note) {
+        return note.What == Kind::Length && note.Name == name && note.Count == 0;
+    });
+    if (noted == part.Notes.rend())
+        return false;
+    noted->Count = count;
+    noted->Sum = parts[3];
+    noted->Beginnings = std::move(beginnings);
+    return true;
+}
+
 // A line of the checked part: a folder (a journal of several folders: an absolute path, as only this program
 // writes the program folder), whose notes follow, or a note.
-bool ReadLine(const QByteArray &line, TJournalText &journal) {
+bool ReadLine(const QByteArray &line, bool older, TJournalText &journal) {
     const QList<QByteArray> parts = line.split(' ');
     if (journal.Folders && parts.size() == 2 && parts[0] == "folder") {
         journal.Parts.emplace_back();
         journal.Parts.back().Folder = QFile::decodeName(QByteArray::fromPercentEncoding(parts[1]));
         return journal.Parts.back().Folder.startsWith(u'/');
     }
+    if (journal.Parts.empty())
+        return false;
+    if (!older && parts.value(0) == "appended")
+        return ReadAppended(parts, journal.Parts.back());
     TJournalNote note;
-    if (journal.Parts.empty() || !ReadNote(parts, note))
+    if (!ReadNote(parts, older, note))
         return false;
     journal.Parts.back().Notes.push_back(note);
     return true;
@@ -148,6 +199,10 @@ bool IsFileJournal(const QString &fileName) {
     return EndsWithDigits(fileName, kJournalPrefix, true);
 }
 
+QByteArray JournalChecksum(const QByteArray &bytes) {
+    return Checksum(bytes);
+}
+
 bool IsPlainName(const QString &name) {
     return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(QChar(0));
 }
@@ -157,8 +212,11 @@ QByteArray JournalText(const std::vector<TJournalPart> &parts, bool folders) {
     for (const TJournalPart &part : parts) {
         if (folders)
             lines << "folder " + EncodedName(part.Folder).toPercentEncoding();
-        for (const TJournalNote &note : part.Notes)
+        for (const TJournalNote &note : part.Notes) {
             lines << NoteLine(note);
+            if (note.What == Kind::Length && note.Count > 0)
+                lines << AppendedLine(note);
+        }
     }
     const QByteArray text = lines.join('\n') + '\n';
     return text + kCheck + ' ' + QByteArray::number(lines.size()) + ' ' + Checksum(text) + '\n';
@@ -166,6 +224,10 @@ QByteArray JournalText(const std::vector<TJournalPart> &parts, bool folders) {
 
 QByteArray AppendedNoteLine(const TJournalNote &note) {
     return NoteLine(note) + '\n';
+}
+
+QByteArray AppendedBytesLine(const TJournalNote &note) {
+    return AppendedLine(note) + '\n';
 }
 
 QByteArray CommitMark() {
@@ -177,30 +239,37 @@ bool ReadJournalText(const QByteArray &text, TJournalText &journal) {
     const QList<QByteArray> lines = text.split('\n');
     // The last piece has no line end: empty for a whole journal, else a line cut by a kill.
     const qsizetype whole = lines.size() - 1;
-    if (whole < 2 || (lines[0] != kJournalHeader && lines[0] != kFoldersHeader))
+    const bool older = lines.value(0) == kOlderJournalHeader || lines.value(0) == kOlderFoldersHeader;
+    if (whole < 2 || (!older && lines[0] != kJournalHeader && lines[0] != kFoldersHeader))
         return false;
-    journal.Folders = lines[0] == kFoldersHeader;
+    journal.Folders = lines[0] == kFoldersHeader || lines[0] == kOlderFoldersHeader;
     if (!journal.Folders)
         journal.Parts.emplace_back();
     qsizetype check = 1;
     qsizetype checked = lines[0].size() + 1;
     for (; check < whole && !lines[check].startsWith(kCheck + ' '); ++check) {
-        if (!ReadLine(lines[check], journal))
+        if (!ReadLine(lines[check], older, journal))
             return false;
         checked += lines[check].size() + 1;
     }
     if (check == whole ||
         lines[check] != kCheck + ' ' + QByteArray::number(check) + ' ' + Checksum(text.left(checked)))
         return false;
-    // After the check only what is appended while the change runs: the notes of files it makes (in a journal
-    // of one folder) and, last, the commit mark.
+    // After the check only what is appended while the change runs: the notes of files it makes and of what it
+    // appends to the pages noted (in a journal of one folder) and, last, the commit mark.
     for (qsizetype i = check + 1; i < whole; ++i) {
         if (journal.Committed)
             return false;
+        const QList<QByteArray> parts = lines[i].split(' ');
+        const bool appended = !older && parts.value(0) == "appended";
         TJournalNote note;
         if (lines[i] == kCommit)
             journal.Committed = true;
-        else if (journal.Folders || !ReadNote(lines[i].split(' '), note) || note.What != Kind::Created)
+        else if (journal.Folders || (appended && !ReadAppended(parts, journal.Parts.back())))
+            return false;
+        else if (appended)
+            continue;
+        else if (!ReadNote(parts, older, note) || note.What != Kind::Created)
             return false;
         else
             journal.Parts.back().Notes.push_back(note);

@@ -17,7 +17,20 @@ struct TJournalNote {
     qint64 Number = -1; // Length: the length before (-1: the change makes the file); Bytes: the offset;
                         // Created: the size of the file the change makes (-1: not known)
     QByteArray Bytes;   // Bytes: what the field held before
+    // Length: how many bytes the change appends at the length before (0: none); -1 in a journal of an older
+    // program, which noted the length alone.
+    qint64 Count = 0;
+    // Length: the checksum of the bytes appended (JournalChecksum); Bytes: of the bytes written over the field.
+    // Empty in a journal of an older program.
+    QByteArray Sum{};
+    // Length: the checksums of the appended bytes' beginnings that end where a page of the file's cache ends
+    // (kJournalCachePage), by their lengths: an append cut short by a kill or a power cut leaves such a beginning.
+    std::vector<std::pair<qint64, QByteArray>> Beginnings{};
 };
+
+// The granularity at which the system writes a file's cache out, and so at which a kill or a power cut may cut
+// an append short.
+inline constexpr qint64 kJournalCachePage = 4096;
 
 // One folder of a change and what the change does there: every name a note holds is resolved against the
 // folder's descriptor, never followed through a link.
@@ -45,14 +58,21 @@ inline constexpr qint64 kLargestJournal = 16 * 1024 * 1024;
 // The journal's text as Begin writes it, ending in its check line (the count of its lines and a checksum):
 // with `folders`, the journal of a change of several folders.
 QByteArray JournalText(const std::vector<TJournalPart> &parts, bool folders);
-// One note appended after the check (a picture an entry makes: a journal of one folder only), and the
-// commit mark.
+// One note appended after the check (a picture an entry makes, or what it appends to a page noted before: a
+// journal of one folder only), and the commit mark.
 QByteArray AppendedNoteLine(const TJournalNote &note);
+// The bytes a change appends to a page, as its Length note's line after the check says them.
+QByteArray AppendedBytesLine(const TJournalNote &note);
 QByteArray CommitMark();
 
-// Reads a journal whole. False for one that fails its check (cut short, a bad line: damage), of an older
-// format, or naming anything but plain names of its folder: such a journal is never played back.
+// Reads a journal whole. False for one that fails its check (cut short, a bad line: damage), of a format this
+// program does not know, or naming anything but plain names of its folder: such a journal is never played back.
+// A journal of the program before (format 2) knows of an append only the page's length before it: its notes
+// read with Count -1, and of an overwrite only the old bytes: Sum empty.
 bool ReadJournalText(const QByteArray &text, TJournalText &journal);
+
+// The checksum a journal keeps of bytes a change wrote, to know them again where they stand.
+QByteArray JournalChecksum(const QByteArray &bytes);
 
 // Whether the name is a plain name of a folder: no separator, not "." or "..".
 bool IsPlainName(const QString &name);

@@ -277,12 +277,19 @@ bool TFileSet::Commit() {
         else
             journal_->NoteReplaced(file.Path, file.Kept);
     }
+    // What each append puts after the file's end, all appends to one file as one, so that a roll-back takes out
+    // those bytes only, whatever a later writer appended after them.
+    std::map<QString, QByteArray> appended;
     for (const TInPlace &change : inPlace_) {
         if (change.Offset >= 0)
-            journal_->NoteBytes(change.Path, change.Offset, change.Old);
-        else
+            journal_->NoteBytes(change.Path, change.Offset, change.Old, change.Bytes);
+        else if (!appended.count(change.Path))
             journal_->NoteLength(change.Path, SizeOf(inPlaceFiles_.at(change.Path).Get()));
+        if (change.Offset < 0)
+            appended[change.Path] += change.Bytes;
     }
+    for (const auto &[path, bytes] : appended)
+        journal_->AddAppended(path, bytes);
     // A file moved into the set is gone from its old name with the move.
     for (const QString &path : removedWhenCommitted_)
         if (!moved.contains(path))

@@ -48,7 +48,8 @@ public:
     // OpenOwnFile opens it, and the set refuses a link, a pipe, a folder or a huge file under its name before
     // anything changes.
     void OverwriteInPlace(const QString &path, qint64 offset, const QByteArray &old, const QByteArray &bytes);
-    // At Commit, bytes appended to the file; the journal keeps its length before.
+    // At Commit, bytes appended to the file; the journal keeps its length before and what is appended, so that a
+    // roll-back takes out those bytes only.
     void AppendInPlace(const QString &path, const QByteArray &bytes);
     // The file goes once the set is committed (the sources of a filing): a start after a kill that followed
     // the commit removes it still.

@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileFailure.h"
 #include "platform/FileJournal.h"
+#include "platform/FileLock.h"
 #include "platform/ProgramDir.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <list>
 #include <utility>
 #include <vector>
 
@@ -132,6 +134,25 @@ void ShowOtherUsersFileLeftAlone(const QString &fileName, uid_t owner) {
                                    "может только его владелец или администратор:")
                         .arg(OwnerName(owner)),
                     fileName, 0);
+}
+
+// The folders a journal changes that copies of the program share (a lock file stands there: every entry and
+// filing into a folder but a copy's own work folder takes that lock before it writes), locked for its play-back,
+// so that it takes back its change's bytes while no other copy appends, and never between another copy's note
+// and its write. A folder whose lock cannot be had (another copy keeps it past the wait, or something that is no
+// lock stands under its name) keeps the journal for a later start, told. False then.
+bool LockParts(const std::vector<TJournalPart> &parts, std::list<TFileLock> &locks) {
+    for (const TJournalPart &part : parts) {
+        struct stat status {};
+        if (::fstatat(part.FolderHandle, kFolderLockName, &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+            continue;
+        const TFileLock &lock = locks.emplace_back(part.Folder, TFileLock::Kind::Folder);
+        if (!lock.Held()) {
+            ShowPlayBackPostponed(lock.Path(), lock.Error());
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -292,9 +313,15 @@ bool TStartRecovery::PlayBack(int folder, const QString &path, const QString &na
         }
     }
     std::vector<TLeftAlone> leftAlone;
-    const bool whole = fits && reached && PlayParts(text.Parts, text.Committed, journal, leftAlone);
-    for (const TLeftAlone &left : leftAlone)
-        Tell(text.Parts[left.Part].FolderHandle, text.Parts[left.Part].Folder, left.Name);
+    std::list<TFileLock> locks;
+    const bool whole =
+        fits && reached && LockParts(text.Parts, locks) && PlayParts(text.Parts, text.Committed, journal, leftAlone);
+    for (const TLeftAlone &left : leftAlone) {
+        if (left.Untaken)
+            ShowWriteLeftInFile(PathIn(text.Parts[left.Part].Folder, left.Name));
+        else
+            Tell(text.Parts[left.Part].FolderHandle, text.Parts[left.Part].Folder, left.Name);
+    }
     if (!fits)
         Tell(folder, path, name);
     for (TJournalPart &part : text.Parts)

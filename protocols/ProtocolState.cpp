@@ -133,8 +133,8 @@ std::vector<ParamDescriptor> ProtocolEntryRows(int32_t kind, const std::vector<P
 namespace {
 
 // The entry being written, if any, and its journal: begun at its first write, it holds each page's length
-// before the entry and the pictures the entry makes, so that a start after a kill mid-entry takes the entry
-// back as its own failure would.
+// before the entry, what the entry appends there and the pictures the entry makes, so that a start after a kill
+// mid-entry takes the entry back as its own failure would.
 struct EntryWrite {
     std::unique_ptr<TFileJournal> journal;
     int32_t state = 0;
@@ -237,6 +237,19 @@ bool WriteEntryPictures(std::vector<std::unique_ptr<TAtomicFile>> &made) {
     }
     for (auto &[page, bytes] : CurrentEntry->pages)
         bytes = WithPictureNames(bytes, renamed);
+    return true;
+}
+
+// What the entry appends to each page, noted in the journal before its name reaches the disk: a roll-back takes
+// out those bytes only, never what another program filing into the same folder appended after them. False, told,
+// when the journal cannot be written.
+bool NoteEntryAppends() {
+    TFileJournal &journal = *CurrentEntry->journal;
+    for (const auto &[path, bytes] : CurrentEntry->pages) {
+        errno = 0;
+        if (!journal.AddAppended(path, bytes))
+            return FailEntryWrite(journal.FailedFile(), errno ? errno : EIO);
+    }
     return true;
 }
 
@@ -467,8 +480,8 @@ bool TProtocolEntryWrite::EndEntry() {
     std::vector<std::unique_ptr<TAtomicFile>> pictures;
     TOpenPages pages;
     const bool makesEveryPage = EntryMakesEveryPage();
-    if (!CurrentEntry->failed && EntryPagesAllowed() && WriteEntryPictures(pictures) && NameEntryPictures(pictures) &&
-        OpenEntryPages(pages))
+    if (!CurrentEntry->failed && EntryPagesAllowed() && WriteEntryPictures(pictures) && NoteEntryAppends() &&
+        NameEntryPictures(pictures) && OpenEntryPages(pages))
         WriteEntryPages(pages);
     const std::unique_ptr<EntryWrite> entry = std::move(CurrentEntry);
     // The pages' bytes reach the disk before the commit mark, and the names of the pages a first entry made

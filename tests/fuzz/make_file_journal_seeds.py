@@ -35,6 +35,11 @@ seeds = {
     'cut_short.bin': journal(every_note)[:-7],
     'changed_line.bin': journal(every_note).replace(b'length b.html 5', b'length b.html 0'),
     'older_format.bin': b'r9-journal 1\ncreated /tmp/a.html\n',
+    # What the program writes now: what an append wrote, noted before and after the check, and the bytes an
+    # overwrite put in place.
+    'appended.bin': journal(['length b.html 5', 'appended b.html 5000 0123456789abcdef 4091:fedcba9876543210',
+                             'length c.html -1', 'bytes b.html 2 6f6c64 00112233445566ff'],
+                            header='r9-journal 3', appended=['created f.jpg 7', 'appended c.html 9 0123456789abcdef']),
 }
 for name, data in seeds.items():
     with open(os.path.join(out, name), 'wb') as f:

@@ -83,6 +83,7 @@ TEST(FileJournalTest, AJournalCutAtAnyByteIsPlayedBackWholeOrNotAtAll) {
         TFileJournal changes(folder);
         changes.NoteReplaced(set.filePath("a.html"), kept);
         changes.NoteLength(set.filePath("b.html"), 5);
+        ASSERT_TRUE(changes.AddAppended(set.filePath("b.html"), " and more"));
         changes.NoteCreated(set.filePath("c.html"), 5);
         ASSERT_TRUE(changes.Begin());
         name = JournalIn(folder);
@@ -194,8 +195,10 @@ TEST(FileJournalTest, APageThatHoldsWhatItHeldIsBackWithoutBeingWritten) {
                 TFileJournal journal(folder);
                 journal.NoteLength(QDir(folder).filePath("cnt1_1.html"), 8);
                 journal.NoteLength(QDir(folder).filePath("_Start_1.html"), 6);
-                journal.NoteBytes(QDir(folder).filePath("cnt0_1.html"), 0, "li");
+                journal.NoteBytes(QDir(folder).filePath("cnt0_1.html"), 0, "li", "LI");
                 journal.NoteLength(QDir(folder).filePath("new.html"), -1);
+                for (const char *page : {"cnt1_1.html", "_Start_1.html", "new.html"})
+                    ASSERT_TRUE(journal.AddAppended(QDir(folder).filePath(page), "an entry"));
                 ASSERT_TRUE(journal.Begin());
                 if (!byStart) {
                     EXPECT_EQ(journal.RollBack(), QStringList());

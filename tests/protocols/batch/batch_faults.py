@@ -322,6 +322,20 @@ def shim_calls(path):
 
 
 
+def config_run_listed(folder, program, fixtures):
+    """The configuration run once under the fault shim: its kind, its slot, the shim's environment and the
+    calls the run made in the result folder. Only the result folder's calls are counted: the log's and the
+    mailbox's vary with the machine's speed."""
+    kind = KINDS_OF_RUN["config"]
+    slot = Slot(folder)
+    slot.setup(kind, fixtures)
+    env = {"LD_PRELOAD": preload(program, build_shim(folder)), "R9_FAULT_DIRS": slot.results}
+    listing = os.path.join(folder, "listing.txt")
+    slot.restore()
+    kind.run(slot, dict(env, R9_FAULT_LOG=listing))
+    return kind, slot, env, shim_calls(listing)
+
+
 def written_files(calls, folder):
     """The files of `folder` that a run's calls open for writing, rename onto or remove, by relative name with
     the time in a page's name left out (each slot's pages are named by the time they were made at)."""

@@ -197,6 +197,26 @@ DATA_PAGE = re.compile(r"^(\d{6} \d{6}) _data_\d+\.html$")
 LIST_PAGE, CONTENTS_PAGE = "cnt0_1.html", "cnt1_1.html"
 
 
+def page_text(folder, name):
+    with open(os.path.join(folder, name), "rb") as f:
+        return f.read().decode("cp1251")
+
+
+ANCHOR_NAME = re.compile(r'<A NAME="([^"]*)"')
+
+
+def fields_by_anchor(results):
+    """The comment fields of the list and contents pages, by the anchor of the protocol whose item or heading
+    holds them (the anchor last before the field): {anchor: [(page, field without its blanks)]}."""
+    fields = {}
+    for page in (LIST_PAGE, CONTENTS_PAGE):
+        text = page_text(results, page)
+        for header in HEADER.finditer(text):
+            anchors = ANCHOR_NAME.findall(text, 0, header.start())
+            fields.setdefault(anchors[-1] if anchors else None, []).append((page, header.group(1).rstrip(" ")))
+    return fields
+
+
 def protocol_name(anchor):
     day, month, year, hours, minutes, seconds = anchor.groups()
     return f"{day}{month}{year} {hours}{minutes}{seconds}"

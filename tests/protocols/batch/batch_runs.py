@@ -21,11 +21,11 @@ import time
 import batch_faults
 import batch_program
 import refused_filings
-from batch_faults import (COMMENT, KINDS_OF_RUN, MARKED, NEXT_COMMENT, Slot, build_shim, drive, entry_steps, preload,
+from batch_faults import (COMMENT, MARKED, NEXT_COMMENT, build_shim, config_run_listed, drive, entry_steps, preload,
                           shim_calls)
-from batch_program import (ACK, NOT_READY, CONTENTS_PAGE, HEADER, LIST_PAGE, Links, Run, check_protocol_folder, comment_faults,
-                           ended_badly, expect_equal, fill_up, protocol_faults, protocol_names, save_entry,
-                           write_scenario)
+from batch_program import (ACK, NOT_READY, CONTENTS_PAGE, LIST_PAGE, Links, Run, check_protocol_folder, comment_faults,
+                           ended_badly, expect_equal, fields_by_anchor, fill_up, page_text, protocol_faults,
+                           protocol_names, save_entry, write_scenario)
 
 PROGRAM = sys.argv[1]
 Run.program = PROGRAM
@@ -250,11 +250,6 @@ def scenario_on_the_simulated_instrument(folder):
 
 
 REMOTE_COMMENT = "Комплекс под удаленным управлением"
-
-
-def page_text(folder, name):
-    with open(os.path.join(folder, name), "rb") as f:
-        return f.read().decode("cp1251")
 
 
 def page_texts(folder):
@@ -1245,20 +1240,6 @@ def full_disk_at_a_series_end_run(folder, out, env, fill):
     expect_equal(protocol_faults(out), [], "the filed protocols")
 
 
-def config_run_listed(folder):
-    """The configuration run once under the fault shim: its kind, its slot, the shim's environment and the
-    calls the run made in the result folder. Only the result folder's calls are counted: the log's and the
-    mailbox's vary with the machine's speed."""
-    kind = KINDS_OF_RUN["config"]
-    slot = Slot(folder)
-    slot.setup(kind, FIXTURES)
-    env = {"LD_PRELOAD": preload(PROGRAM, build_shim(folder)), "R9_FAULT_DIRS": slot.results}
-    listing = os.path.join(folder, "listing.txt")
-    slot.restore()
-    kind.run(slot, dict(env, R9_FAULT_LOG=listing))
-    return kind, slot, env, shim_calls(listing)
-
-
 def killed_entry_and_filing(folder):
     """The program killed (as a power cut stops it) before its last write of an entry's data section, and
     before its last change of the contents page in STOP_R9's filing in place, each time into a result folder
@@ -1266,7 +1247,7 @@ def killed_entry_and_filing(folder):
     there: every page has its head and every link its anchor, every protocol stands once in the list and
     contents pages, filed whole under the killed run's comment or none (never the next run's), the next run's
     protocol under its own, and no marked file is left."""
-    kind, slot, env, listed = config_run_listed(folder)
+    kind, slot, env, listed = config_run_listed(folder, PROGRAM, FIXTURES)
     calls = list(enumerate(listed, 1))
     contents = os.path.join(slot.results, "cnt1_1.html")
     entry = max(n for n, (call, _, _, _, paths, _) in calls if call == "write" and paths[0].endswith("_data_1.html"))
@@ -1292,7 +1273,7 @@ def failed_entry_journal(folder):
     first write, before any page is touched, and its commit mark, after the pages are whole. Either way the
     entry is taken back, and the failure names the journal, the file that failed, not its folder or a page
     it was about to write, with its cause on the next line; the program goes on and closes itself as told."""
-    kind, slot, env, calls = config_run_listed(folder)
+    kind, slot, env, calls = config_run_listed(folder, PROGRAM, FIXTURES)
     entry = min(n for n, (call, _, _, _, paths, _) in enumerate(calls) if call == "write" and
                 paths[0].endswith("_data_1.html"))
     journal_writes = [(n, number, paths[0]) for n, (call, number, _, _, paths, _) in enumerate(calls)
@@ -1314,25 +1295,12 @@ def failed_entry_journal(folder):
 
 
 LIST_ITEM = re.compile(r'<LI><A NAME="([^"]*)"')
-ANCHOR_NAME = re.compile(r'<A NAME="([^"]*)"')
 
 
 def listed_protocols(results):
     """The anchors of the protocols the list page of a result folder names."""
     path = os.path.join(results, LIST_PAGE)
     return set(LIST_ITEM.findall(page_text(results, LIST_PAGE))) if os.path.exists(path) else set()
-
-
-def fields_by_anchor(results):
-    """The comment fields of the list and contents pages, by the anchor of the protocol whose item or heading
-    holds them (the anchor last before the field): {anchor: [(page, field without its blanks)]}."""
-    fields = {}
-    for page in (LIST_PAGE, CONTENTS_PAGE):
-        text = page_text(results, page)
-        for header in HEADER.finditer(text):
-            anchors = ANCHOR_NAME.findall(text, 0, header.start())
-            fields.setdefault(anchors[-1] if anchors else None, []).append((page, header.group(1).rstrip(" ")))
-    return fields
 
 
 CONTENTS_ROW = re.compile(r'<tr align=center><td align=left><A href="\.\\([^"#]*)#([^"]*)"><STRONG><SMALL>(.*?)</SMALL>',

@@ -1,0 +1,252 @@
+#include "platform/FileFailure.h"
+#include "platform/FileJournal.h"
+#include "platform/FileLock.h"
+#include "platform/StartRecovery.h"
+
+#include "support/QStringPrinting.h"
+#include "support/TempProgramDir.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// A change cut off by a kill in a folder another program appends to (two analysers filing into one result
+// folder): the start takes back what the change wrote, and only that, whatever the other program wrote since.
+namespace file_journal_shared_page_test {
+
+using TFiles = std::map<QString, QByteArray>;
+
+class Told {
+public:
+    Told() {
+        SetFileFailureTeller([this](const QString &text, const QString &name, int) { lines << text + u' ' + name; });
+    }
+    ~Told() { SetFileFailureTeller({}); }
+    QStringList lines;
+};
+
+TFiles Files(const QString &folder) {
+    TFiles files;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        QFile file(QDir(folder).filePath(name));
+        files[name] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
+    return files;
+}
+
+void Write(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+void Lay(const QString &folder, const TFiles &files) {
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    for (const auto &[name, bytes] : files)
+        Write(QDir(folder).filePath(name), bytes);
+}
+
+QString LeftText(const QString &path) {
+    return QStringLiteral("Файл оставлен как есть: после прерванной записи в него писала другая программа; "
+                          "проверьте, не осталось ли в нём части этой записи: ") +
+           path;
+}
+
+// Rows as a protocol's pages hold them, each naming an anchor of its own.
+QByteArray Rows(const char *who, int count) {
+    QByteArray rows;
+    for (int n = 0; n < count; ++n)
+        rows +=
+            "<tr><td><A href=\"data.html#" + QByteArray(who) + QByteArray::number(n) + "\">" + who + "</A></td></tr>\n";
+    return rows;
+}
+
+const QByteArray kHead = "<META content=\"text/html; charset=windows-1251\" http-equiv=Content-Type>\n";
+const QByteArray kOwn = Rows("own", 3);         // what the change appends
+const QByteArray kLater = Rows("later", 2);     // what another program appends after the kill
+const QByteArray kLong = Rows("own-long", 300); // an append longer than a page of the file's cache
+
+// The case's page after the change's kill and the other program's writes, and after the start.
+struct TCase {
+    const char *What;
+    QByteArray Before; // the page before the change (empty: the change makes it)
+    QByteArray Appended;
+    QByteArray Killed; // the page as the kill and the later writer left it
+    QByteArray After;
+    bool Told;
+};
+
+// The change's journal left by a kill, its length note and append noted as the entry and the filing note them,
+// with the page as the case leaves it; then a start.
+TEST(FileJournalSharedPageTest, TheStartTakesOutOnlyTheChangesOwnBytes) {
+    const qsizetype cut = 4096 - kHead.size(); // where the first cache page of the file ends within kLong
+    const TCase cases[] = {
+        {"the page ends with the change's bytes", kHead, kOwn, kHead + kOwn, kHead, false},
+        {"the page grown past them", kHead, kOwn, kHead + kOwn + kLater, kHead + kLater, false},
+        {"the change's bytes altered", kHead, kOwn, kHead + Rows("0wn", 3) + kLater, kHead + Rows("0wn", 3) + kLater,
+         true},
+        {"the write never reached the page, another one did", kHead, kOwn, kHead + kLater, kHead + kLater, true},
+        {"the write never reached the page", kHead, kOwn, kHead, kHead, false},
+        {"a long write cut at a cache page", kHead, kLong, kHead + kLong.left(cut), kHead, false},
+        {"a long write cut at a cache page, another one after it", kHead, kLong, kHead + kLong.left(cut) + kLater,
+         kHead + kLater, false},
+        {"a long write cut elsewhere, another one after it", kHead, kLong, kHead + kLong.left(cut - 1) + kLater,
+         kHead + kLong.left(cut - 1) + kLater, true},
+        {"a page the change made, holding its bytes", {}, kHead + kOwn, kHead + kOwn, {}, false},
+        {"a page the change made, another one appended after",
+         {},
+         kHead + kOwn,
+         kHead + kOwn + kHead + kLater,
+         kHead + kLater,
+         false},
+        {"a page the change made empty, another one wrote it", {}, kHead + kOwn, kHead + kLater, kHead + kLater, true},
+        {"a page the change made empty", {}, kHead + kOwn, QByteArray(""), {}, false},
+    };
+    for (const TCase &c : cases) {
+        for (const bool noteAfterBegin : {false, true}) {
+            SCOPED_TRACE(std::string(c.What) + (noteAfterBegin ? ", the append noted after Begin" : ""));
+            const TempProgramDir dir;
+            const QString folder = dir.path("shared");
+            const QString page = folder + "/cnt1_1.html";
+            Lay(folder, {{".r9-lock", {}}, {"other.html", "another page"}});
+            if (!c.Before.isEmpty())
+                Write(page, c.Before);
+            {
+                TFileJournal journal(folder);
+                journal.NoteLength(page, c.Before.isEmpty() ? -1 : c.Before.size());
+                if (!noteAfterBegin) {
+                    ASSERT_TRUE(journal.AddAppended(page, c.Appended));
+                }
+                ASSERT_TRUE(journal.Begin());
+                if (noteAfterBegin) {
+                    ASSERT_TRUE(journal.AddAppended(page, c.Appended));
+                }
+            } // killed
+            if (!c.Killed.isNull())
+                Write(page, c.Killed);
+            const Told told;
+            EXPECT_TRUE(TStartRecovery().Folder(folder));
+            TFiles expected{{".r9-lock", {}}, {"other.html", "another page"}};
+            if (!c.After.isNull())
+                expected[QStringLiteral("cnt1_1.html")] = c.After;
+            EXPECT_EQ(Files(folder), expected);
+            EXPECT_EQ(told.lines, c.Told ? QStringList{LeftText(page)} : QStringList());
+        }
+    }
+}
+
+// A field a filing overwrote in place gets its old bytes back where it holds the filing's; where another program
+// wrote its own there meanwhile, they stay, told.
+TEST(FileJournalSharedPageTest, AFieldGetsItsOldBytesBackOnlyWhereItHoldsTheChangesOwn) {
+    const QByteArray old = "<NOBR/NOBR>     ";
+    const QByteArray own = "cable 3, pair 2 ";
+    const QByteArray others = "cable 9, pair 9 ";
+    for (const bool overwritten : {false, true}) {
+        SCOPED_TRACE(overwritten ? "another program's field" : "the change's field");
+        const TempProgramDir dir;
+        const QString folder = dir.path("shared");
+        const QString page = folder + "/cnt0_1.html";
+        Lay(folder, {{"cnt0_1.html", kHead + old + kLater}});
+        {
+            TFileJournal journal(folder);
+            journal.NoteBytes(page, kHead.size(), old, own);
+            ASSERT_TRUE(journal.Begin());
+        }
+        Write(page, kHead + (overwritten ? others : own) + kLater);
+        const Told told;
+        EXPECT_TRUE(TStartRecovery().Folder(folder));
+        EXPECT_EQ(Files(folder), (TFiles{{"cnt0_1.html", kHead + (overwritten ? others : old) + kLater}}));
+        EXPECT_EQ(told.lines, overwritten ? QStringList{LeftText(page)} : QStringList());
+    }
+}
+
+// A journal the program before this one left (format 2) knows only the page's length before the append and the
+// field's old bytes: it is played back as that program played it, the page cut back to that length, the field
+// given its old bytes.
+TEST(FileJournalSharedPageTest, AJournalOfTheProgramBeforeIsPlayedBackAsItPlayedIt) {
+    const TempProgramDir dir;
+    const QString folder = dir.path("shared");
+    const QByteArray journal = "r9-journal 2\nlength cnt1_1.html " + QByteArray::number(kHead.size()) +
+                               "\nbytes cnt0_1.html 0 " + QByteArray("old").toHex() + "\n";
+    const QByteArray check = QCryptographicHash::hash(journal, QCryptographicHash::Sha256).toHex().left(16);
+    Lay(folder, {{".r9-journal~0000000a", journal + "check 3 " + check + "\n"},
+                 {"cnt1_1.html", kHead + kOwn + kLater},
+                 {"cnt0_1.html", "new list"}});
+    const Told told;
+    EXPECT_TRUE(TStartRecovery().Folder(folder));
+    EXPECT_EQ(Files(folder), (TFiles{{"cnt1_1.html", kHead}, {"cnt0_1.html", "old list"}}));
+    EXPECT_EQ(told.lines, QStringList());
+}
+
+// The start plays a journal back only under its folder's lock, which another copy of the program holds while it
+// writes there: held past the wait, the journal stays for a later start, told, and the page is untouched; the
+// next start, the lock free, plays it back.
+TEST(FileJournalSharedPageTest, AJournalIsPlayedBackUnderItsFoldersLockOrLeftForALaterStart) {
+    const TempProgramDir dir;
+    const QString folder = dir.path("shared");
+    const QString page = folder + "/cnt1_1.html";
+    Lay(folder, {{".r9-lock", {}}, {"cnt1_1.html", kHead}});
+    {
+        TFileJournal journal(folder);
+        journal.NoteLength(page, kHead.size());
+        ASSERT_TRUE(journal.AddAppended(page, kOwn));
+        ASSERT_TRUE(journal.Begin());
+    } // killed
+    Write(page, kHead + kOwn);
+    // Another copy holds the lock: a process of its own, as flock's locks are the open file's. It ends with the
+    // test, however the test ends.
+    struct THolder {
+        pid_t Pid = -1;
+        ~THolder() {
+            if (Pid > 0 && ::kill(Pid, SIGKILL) == 0)
+                ::waitpid(Pid, nullptr, 0);
+        }
+    } holder;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const QByteArray lockFile = QFile::encodeName(folder + "/.r9-lock");
+    holder.Pid = ::fork();
+    if (holder.Pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const int lock = ::open(lockFile.constData(), O_RDWR | O_CLOEXEC);
+        const char held = lock >= 0 && ::flock(lock, LOCK_EX) == 0 ? 1 : 0;
+        (void)!::write(ready[1], &held, 1);
+        for (;;)
+            ::pause();
+    }
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_EQ(held, 1);
+    {
+        const Told told;
+        EXPECT_FALSE(TStartRecovery().Folder(folder));
+        EXPECT_EQ(Files(folder)[QStringLiteral("cnt1_1.html")], kHead + kOwn);
+        ASSERT_EQ(told.lines.size(), 1);
+        EXPECT_TRUE(told.lines.first().endsWith(folder + "/.r9-lock")) << told.lines.first().toStdString();
+    }
+    ::kill(holder.Pid, SIGKILL);
+    ::waitpid(holder.Pid, nullptr, 0);
+    holder.Pid = -1;
+    const Told told;
+    EXPECT_TRUE(TStartRecovery().Folder(folder));
+    EXPECT_EQ(Files(folder), (TFiles{{".r9-lock", {}}, {"cnt1_1.html", kHead}}));
+    EXPECT_EQ(told.lines, QStringList());
+}
+
+} // namespace file_journal_shared_page_test

@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""Two program folders filing into one RESULT_PATH, as two analysers do: program a is killed (as a power cut stops
+it) at a chosen file call inside its entry or inside its protocol's filing in place, its journal on disk and its
+pages appended to; program b, running meanwhile, files two more entries and its protocol there; then a is started
+again and b is, in either order. Whichever start meets a's journal plays it back under the folder's lock and takes
+out what a's cut change wrote, and only that: every entry of b stands in the contents page, b's protocol is whole
+and listed under its comment, a's cut entry is gone or whole, the earlier protocol of the folder is as it was, and
+no journal is left.
+
+usage: shared_folder_cuts.py <r9 program> <fixtures folder> [case ...]"""
+import os
+import re
+import shutil
+import sys
+import tempfile
+import time
+
+from batch_faults import COMMENT, JOURNAL, MARKED, Slot, config_run_listed, drive, shim_calls
+from batch_program import (CONTENTS_PAGE, LIST_PAGE, Run, expect_equal, fields_by_anchor, page_text, protocol_faults,
+                           save_entry)
+
+PROGRAM = os.path.abspath(sys.argv[1])
+Run.program = PROGRAM
+FIXTURES = sys.argv[2]
+ONLY = sys.argv[3:]
+CLOSE_LINE = "Закрытие программы."
+B_COMMENTS = ("beta1", "beta2")
+CONTENTS_ROW = re.compile(r'<tr align=center><td align=left><A href="[^"#]*#([^"]*)"><STRONG><SMALL>(.*?)</SMALL>', re.S)
+
+
+def kill_points(calls, results):
+    """The calls of a's configuration run to kill it at, by what they are: inside the entry, once the pages but the
+    contents page hold what it wrote (before the contents page's write) and once all do (before its journal's
+    commit mark); inside the filing in place, once the pages hold its comment and the contents page its closing tag
+    (before the filing journal's commit mark)."""
+    contents = os.path.join(results, CONTENTS_PAGE)
+    numbered = list(enumerate(calls, 1))
+    writes = lambda test: [n for n, (call, _, _, _, paths, _) in numbered if call == "write" and test(paths[0])]
+    data = writes(lambda path: path.endswith("_data_1.html"))
+    contents_writes = writes(lambda path: path == contents)
+    journal_writes = writes(lambda path: JOURNAL.search(path))
+    entry_contents = min(n for n in contents_writes if n > data[0])
+    filing_contents = max(contents_writes)
+    return {"the entry, before its contents page's write": entry_contents,
+            "the entry, before its commit mark": min(n for n in journal_writes if n > entry_contents),
+            "the filing in place, before its commit mark": min(n for n in journal_writes if n > filing_contents)}
+
+
+def start_b(slot):
+    """Program b under batch control with its configuration, measuring: started before a's kill, so that its own
+    start found no journal of a's."""
+    config = slot.configuration()
+    run = Run(slot.program, ["TIME_PERIOD_MS=100", "CLOSE_PROGRAM = NO", "CONFIG_NAME = " + config,
+                             "RESULT_PATH = " + slot.results])
+    run.wait_for(lambda: run.log()[:1] == ["Загружена конфигурация " + config], "b's configuration's log line")
+    run.command("START_R9")
+    time.sleep(1.0)  # a few blocks
+    return run
+
+
+def b_files(run, results):
+    """b's two entries and its protocol filed in place, then its close. Its first entry falls into a second after
+    a's cut one: the anchors two entries of one second take from two program folders are another matter."""
+    time.sleep(1.5)
+    for comment in B_COMMENTS:
+        save_entry(run, comment, os.path.join(results, CONTENTS_PAGE))
+    run.command("STOP_R9")
+    run.command("CLOSE")
+    expect_equal(run.finish()[-1:], [CLOSE_LINE], "b's log's last line")
+
+
+def restart(slot, who):
+    outcome = drive(slot, [("CLOSE", None, 0)], {})
+    expect_equal((outcome.status, outcome.log[-1:], outcome.notes), (0, [CLOSE_LINE], []), f"{who}'s start")
+    return outcome.log
+
+
+def folder_faults(results, earlier):
+    """What is amiss in the shared folder after both starts."""
+    faults = protocol_faults(results) + [f"{name} left" for name in os.listdir(results) if MARKED.search(name)]
+    for name, old in earlier.items():
+        with open(os.path.join(results, name), "rb") as f:
+            if not f.read().startswith(old):
+                faults.append(f"the earlier protocol's page {name} changed")
+    rows = CONTENTS_ROW.findall(page_text(results, CONTENTS_PAGE))
+    titles = [title for _, title in rows]
+    for comment in B_COMMENTS:
+        rows_of = sum(f"&nbsp({comment})</FONT>" in title for title in titles)
+        if rows_of != 1:
+            faults.append(f"b's entry {comment} stands {rows_of} times in the contents page")
+    # a's entry stands whole beside the earlier protocol's of its comment, or is gone.
+    a_rows = sum(f"&nbsp({COMMENT})</FONT>" in title for title in titles)
+    if a_rows not in (1, 2):
+        faults.append(f"{a_rows} rows of a's comment in the contents page: the earlier protocol's and a's")
+    # b's protocol is headed by its first entry's anchor, in the list and the contents page, under its comment.
+    first = next((anchor for anchor, title in rows if f"&nbsp({B_COMMENTS[0]})</FONT>" in title), None)
+    fields = fields_by_anchor(results).get(first)
+    if fields != [(LIST_PAGE, B_COMMENTS[-1]), (CONTENTS_PAGE, B_COMMENTS[-1])]:
+        faults.append(f"b's protocol {first} not listed and headed once under its comment: {fields}")
+    return faults
+
+
+def cut_in_a_shared_folder(folder):
+    """a killed at each kill point; b files meanwhile; a's and b's starts in both orders."""
+    kind, a, env, calls = config_run_listed(os.path.join(folder, "a"), PROGRAM, FIXTURES)
+    b = Slot(os.path.join(folder, "b"))
+    b.results = a.results
+    earlier = {name: data for name, data in a.earlier()["results"].items() if "/" not in name}
+    findings = []
+    for what, number in kill_points(calls, a.results).items():
+        for order in (("a", "b"), ("b", "a")):
+            a.restore()
+            shutil.rmtree(b.program, ignore_errors=True)
+            os.makedirs(os.path.join(b.program, "Config"))
+            shutil.copy(os.path.join(FIXTURES, "batch", "line3.cfg"), b.configuration())
+            running = start_b(b)
+            try:
+                log = os.path.join(folder, f"kill{number}-{''.join(order)}.txt")
+                killed = kind.run(a, dict(env, R9_FAULT_LOG=log, R9_FAULT_ACTION="kill", R9_FAULT_KIND="any",
+                                          R9_FAULT_WHEN=str(number)))
+                hit = [(call, paths) for call, _, _, _, paths, injected in shim_calls(log) if injected]
+                expect_equal((killed.status, [call for call, _ in hit]), (-9, [calls[number - 1][0]]),
+                             f"{what}: the kill")
+                if not any(JOURNAL.search(name) for name in os.listdir(a.results)):
+                    raise AssertionError(f"{what}: the kill left no journal of a's")
+                b_files(running, a.results)
+            finally:
+                running.kill()
+            for who in order:
+                restart(a if who == "a" else b, who)
+            findings += [f"{what}, {' then '.join(order)} started: {fault}" for fault in folder_faults(a.results, earlier)]
+    expect_equal(findings, [], "the shared folder after the starts")
+
+
+CASES = [cut_in_a_shared_folder]
+
+failed = 0
+with tempfile.TemporaryDirectory() as root:
+    for case in CASES:
+        if ONLY and case.__name__ not in ONLY:
+            continue
+        started = time.monotonic()
+        try:
+            case(os.path.join(root, case.__name__))
+            print(f"ok   {case.__name__} ({time.monotonic() - started:.1f} s)")
+        except AssertionError as error:
+            failed += 1
+            print(f"FAIL {case.__name__}: {error}")
+print(f"{len(CASES) - failed if not ONLY else len(ONLY) - failed} passed, {failed} failed")
+sys.exit(1 if failed else 0)
