@@ -133,10 +133,12 @@ void SimDspApplication::ProduceSelective(std::uint32_t elapsed) {
         selective_.Hold(SamplesBy(elapsed));
         return;
     }
-    const std::vector<int> &mode = checker_.Commands().ModeWords();
+    const SimCommandState &state = checker_.Commands();
+    const std::vector<int> &mode = state.ModeWords();
     const SimImpedancePath path =
-        SimImpedancePathFor(sampleRate_, mode.size() > 9 ? mode[9] : -1, mode.size() > 7 ? mode[7] : 1);
-    SimWaveform base = checker_.Commands().Waveform();
+        SimImpedancePathFor({sampleRate_, mode.size() > 0 ? mode[0] : 3, mode.size() > 7 ? mode[7] : 1,
+                             mode.size() > 9 ? mode[9] : -1, selective_.OutputRange(), state.RelayRegister()});
+    SimWaveform base = state.Waveform();
     base.echoes = config_.lineEchoes;
     const std::vector<SimSstItem> items = selective_.Produce(SamplesBy(elapsed), base, path, sampleRate_,
                                                              [this](std::uint64_t sample) { return SampleTime(sample); });
