@@ -57,23 +57,20 @@ constexpr PhaseRow Phases[] = {
 };
 
 // The generator's output: 7672 converter codes per volt rms into a matched load through the balanced
-// socket, where the 600 Ohm output gives 1.0186 times less, and 14748 through the BC board; raised 3.02
-// times by the output path at these rates (the program's level words allow for it, as for the ordinary
-// sine). The meter's converter takes 14968 codes per volt through the balanced socket and 15175 through
-// the coaxial one, behind its input range's attenuation (dB, by the range's maximum-level index 0 to 3).
+// socket, where the 600 Ohm output gives 1.0186 times less, and 14748 through the BC board. The meter's
+// converter takes 14968 codes per volt through the balanced socket and 15175 through the coaxial one,
+// behind its input range's attenuation (dB, by the range's maximum-level index 0 to 3).
 constexpr double BalancedDacCodesPerVolt = 7672;
 constexpr double Balanced600OhmFactor = 1.0186;
 constexpr int Generator600OhmCode = 6;
 constexpr double BcDacCodesPerVolt = 14748;
-constexpr double OutputPathGain = 3.02;
 constexpr double BalancedAdcCodesPerVolt = 14968;
 constexpr double CoaxialAdcCodesPerVolt = 15175;
 constexpr double RangeAttenuationDb[] = {35, 15, -5, -25};
 // The meter on the generator's socket reads its tone high: by 0.113 dB on the balanced socket, 0.18 dB on
-// the coaxial one; the selective detector at one item per point adds 0.037 dB.
+// the coaxial one.
 constexpr double BalancedReadingGainDb = 0.113;
 constexpr double CoaxialReadingGainDb = 0.18;
-constexpr double DetectorGainDb = 0.037;
 
 // The generator's output stages: the DSP board's stage 30 dB down (range word 1) or 14 dB up (-1), and
 // the BC board's 20 dB attenuator, in while bit 1 of its relay register is clear. Each turns the tone's
@@ -207,10 +204,23 @@ SimImpedancePath SimImpedancePathFor(const SimImpedanceSetup &setup) {
         bc ? BcDacCodesPerVolt
            : BalancedDacCodesPerVolt * (setup.generatorCode == Generator600OhmCode ? Balanced600OhmFactor : 1);
     path.adcCodesPerVolt = coaxial ? CoaxialAdcCodesPerVolt : BalancedAdcCodesPerVolt;
-    const double readingDb = DetectorGainDb + ReadingGainDb(mode);
-    path.codesPerLevelWord = OutputPathGain / dacCodesPerVolt * std::numbers::sqrt2 * path.adcCodesPerVolt *
-                             DecibelsToFactor(stageDb + readingDb - attenuation);
+    path.codesPerCode = std::numbers::sqrt2 / dacCodesPerVolt * path.adcCodesPerVolt *
+                        DecibelsToFactor(stageDb + ReadingGainDb(mode) - attenuation);
     return path;
+}
+
+void SimMultitoneThroughPath(SimWaveform &waveform, int code, int tones, const SimImpedancePath &path,
+                             const SimSstLine &line, const SimSstMeter &meter, double sampleRateHz) {
+    const double peak = tones > 0 ? code / std::sqrt(double(tones)) * path.codesPerCode : 0;
+    for (SimTone &tone : waveform.tones) {
+        const double hz = tone.cyclesPerSample * sampleRateHz;
+        const std::complex<double> ratio = SimImpedanceRatio(line, meter, hz, path.sourceOhms);
+        tone.amplitude = peak * std::abs(ratio);
+        const double cycles = tone.phase + std::arg(ratio) / RadiansPerTurn +
+                              path.PhaseDegrees(hz / 1000, meter.pathBow) / 360 -
+                              tone.cyclesPerSample * path.delaySamples;
+        tone.phase = cycles - std::floor(cycles);
+    }
 }
 
 std::complex<double> SimImpedanceRatio(const SimSstLine &line, const SimSstMeter &meter, double hz,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sim/SimSignalSource.h"
+
 #include <complex>
 
 // The load at the lead ends in the impedance sub-modes: a resistance with a capacitance across it, or in
@@ -54,8 +56,9 @@ struct SimImpedancePath {
     // The generator's output stage's phase lead, degrees, at Fs / 3.2 (the maximum frequency over 1.28);
     // it grows in proportion to the frequency, as a delay's does.
     double stageDegrees = 0;
-    // ADC codes (peak) of the tone of one level word into a matched load, through the meter's input range.
-    double codesPerLevelWord = 0;
+    // ADC codes (peak) of a tone of one generator amplitude code (volts rms into a matched load times the
+    // converter's codes per volt) into a matched load, through the output stage and the meter's input range.
+    double codesPerCode = 0;
     double adcCodesPerVolt = 14968; // the meter's converter through the socket, before its input range
 
     // The path's phase lead of a tone of this frequency, degrees.
@@ -63,6 +66,12 @@ struct SimImpedancePath {
 };
 
 SimImpedancePath SimImpedancePathFor(const SimImpedanceSetup &setup);
+
+// The generator's multitone through the impedance path onto `line`: each tone of `waveform` (as the
+// generator plays it, `code` its amplitude code and `tones` their count) reaches the meter through the
+// divider and the path, delayed and turned.
+void SimMultitoneThroughPath(SimWaveform &waveform, int code, int tones, const SimImpedancePath &path,
+                             const SimSstLine &line, const SimSstMeter &meter, double sampleRateHz);
 
 // The voltage the meter reads over the generator's voltage into a matched load: the generator's EMF
 // behind its source resistance drives the meter's input with the leads and the load across it.

@@ -24,6 +24,11 @@ const std::vector<int> &BandOffsets(int kind) {
 // In AFC the generator's level words are Q14 of the converter's full swing: 16384 puts a peak of 32767
 // codes on the line, as the ordinary sine's code 16384 x 3.02 would.
 constexpr double PeakPerLevelWord = 32767.0 / 16384;
+// In the impedance sub-modes a level word is an amplitude code over 3.02: the DSP raises it by that
+// factor at these rates (the program's level words allow for it, as for the ordinary sine). Its detector
+// at one item per point reads the tone 0.037 dB high.
+constexpr double LevelWordGain = 3.02;
+constexpr double DetectorGainDb = 0.037;
 
 // The sums leave the DSP in the unit its items are documented in: (|item| x 2048 / N x
 // 1.0442337412806483e-06)^2 is the band's mean square at the input in volts^2 x 798176.0625 (full-scale
@@ -185,7 +190,8 @@ void SimSstRun::Measure(const SimWaveform &base, const SimImpedancePath &path, d
             window.pathDegrees = path.PhaseDegrees(cyclesPerSample * sampleRate / 1000, config_.meter.pathBow);
             // The impedance path is the instrument's calibrated one: the level word sets the generator's
             // voltage into a matched load and the meter's input range scales what reaches the converter.
-            window.tonePeak = level * path.codesPerLevelWord * std::abs(ratio);
+            window.tonePeak =
+                level * LevelWordGain * path.codesPerCode * std::pow(10.0, DetectorGainDb / 20) * std::abs(ratio);
             const double cycles =
                 std::arg(ratio) / TwoPi + window.pathDegrees / 360 - cyclesPerSample * path.delaySamples;
             window.tonePhase = cycles - std::floor(cycles);

@@ -75,6 +75,7 @@ public:
                                     double sampleRate, const TimeOf &timeOf);
     // What the lead ends are connected to from the next window on.
     void SetLine(SimSstLine line) { config_.line = line; }
+    const SimSstLine &Line() const { return config_.line; }
     const SimSstMeter &Meter() const { return config_.meter; }
     double LineNoise() const { return config_.lineNoise; }
     // The DSP's output is full: it measures nothing until it can send again, and the window under way
