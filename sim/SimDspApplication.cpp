@@ -28,6 +28,13 @@ constexpr int MaxSelectiveFramesWaiting = 8; // the selective program's output b
 constexpr int MinBlockSize = 1024;
 constexpr int MaxBlockSize = 32768;
 constexpr int SamplesPerPacket = SimMaxPayload / 2;
+constexpr int MultitoneKind = 3; // the generator setting's kind
+
+// The ADC's blocks start in step with the generator's tables, on the 1024-sample grid of the comb.
+std::uint64_t GridAligned(std::uint64_t sample) {
+    constexpr std::uint64_t Grid = 1024;
+    return (sample + Grid - 1) / Grid * Grid;
+}
 
 std::uint32_t DspTime(std::uint32_t elapsedMs) {
     return std::uint32_t(std::uint64_t(elapsedMs) * 1024 / 1000);
@@ -80,12 +87,12 @@ void SimDspApplication::SetSampleRate(double hz) {
     rateSinceSample_ = SamplesBy(elapsed);
     rateSinceMs_ = elapsed;
     sampleRate_ = hz;
-    nextFrameSample_ = rateSinceSample_;
+    nextFrameSample_ = GridAligned(rateSinceSample_);
 }
 
 void SimDspApplication::SetBlockSize(int samples) {
     blockSize_ = std::clamp(samples, 0, MaxBlockSize);
-    nextFrameSample_ = SamplesBy(Elapsed());
+    nextFrameSample_ = GridAligned(SamplesBy(Elapsed()));
 }
 
 void SimDspApplication::SetPower(std::int16_t flags, std::uint16_t syncCount) {
@@ -133,10 +140,9 @@ void SimDspApplication::ProduceSelective(std::uint32_t elapsed) {
         selective_.Hold(SamplesBy(elapsed));
         return;
     }
-    const std::vector<int> &mode = checker_.Commands().ModeWords();
-    const SimImpedancePath path =
-        SimImpedancePathFor(sampleRate_, mode.size() > 9 ? mode[9] : -1, mode.size() > 7 ? mode[7] : 1);
-    SimWaveform base = checker_.Commands().Waveform();
+    const SimCommandState &state = checker_.Commands();
+    const SimImpedancePath path = ImpedancePath(selective_.OutputRange());
+    SimWaveform base = state.Waveform();
     base.echoes = config_.lineEchoes;
     const std::vector<SimSstItem> items = selective_.Produce(SamplesBy(elapsed), base, path, sampleRate_,
                                                              [this](std::uint64_t sample) { return SampleTime(sample); });
@@ -160,6 +166,40 @@ void SimDspApplication::ProduceSelective(std::uint32_t elapsed) {
         }
         Queue(FrameHeaderType, std::move(header));
     }
+}
+
+SimImpedancePath SimDspApplication::ImpedancePath(int outputRange) const {
+    const SimCommandState &state = checker_.Commands();
+    const std::vector<int> &mode = state.ModeWords();
+    return SimImpedancePathFor({sampleRate_, mode.size() > 0 ? mode[0] : 3, mode.size() > 7 ? mode[7] : 1,
+                                mode.size() > 9 ? mode[9] : -1, outputRange, state.RelayRegister()});
+}
+
+SimWaveform SimDspApplication::LineWaveform() const {
+    const SimCommandState &state = checker_.Commands();
+    SimWaveform waveform = state.Waveform();
+    waveform.echoes = config_.lineEchoes;
+    const SimGeneratorSetting &g = state.Generator();
+    const std::vector<int> &mode = state.ModeWords();
+    if (g.kind == MultitoneKind && !mode.empty() && (mode[0] == 3 || mode[0] == 8))
+        SimMultitoneThroughPath(waveform, g.code, g.length, ImpedancePath(g.range), selective_.Line(),
+                                selective_.Meter(), sampleRate_);
+    return waveform;
+}
+
+void SimDspApplication::RefreshMultitone() {
+    if (checker_.Commands().Generator().kind == MultitoneKind)
+        signal_.SetWaveform(LineWaveform());
+}
+
+void SimDspApplication::TakeRelayWrite(int value) {
+    checker_.TakeRelayWrite(value);
+    RefreshMultitone();
+}
+
+void SimDspApplication::SetSelectiveLine(SimSstLine line) {
+    selective_.SetLine(line);
+    RefreshMultitone();
 }
 
 void SimDspApplication::StartSpeaker(std::int16_t brkIn) {
@@ -211,6 +251,7 @@ void SimDspApplication::Act(const SimCommand &command) {
     case 2:
         if (state.SampleRate() > 0 && state.SampleRate() != sampleRate_)
             SetSampleRate(state.SampleRate());
+        RefreshMultitone();
         break;
     case 5: {
         const int samples = int(command.Field("n"));
@@ -222,12 +263,9 @@ void SimDspApplication::Act(const SimCommand &command) {
         }
         break;
     }
-    case 6: {
-        SimWaveform waveform = state.Waveform();
-        waveform.echoes = config_.lineEchoes;
-        signal_.SetWaveform(std::move(waveform));
+    case 6:
+        signal_.SetWaveform(LineWaveform());
         break;
-    }
     case 7:
         SetMeterWatch(std::int16_t(command.Field("kind")), command.Field("setting"));
         break;

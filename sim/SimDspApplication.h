@@ -91,7 +91,7 @@ public:
     // The commands taken, in order, and what they set.
     const SimPacketChecker &Checker() const { return checker_; }
     // A write of the BC board's relay register, kept in order with the packets.
-    void TakeRelayWrite(int value) { checker_.TakeRelayWrite(value); }
+    void TakeRelayWrite(int value);
     void SetMessageReplies(SimMessageReplies replies) { config_.messages = replies; }
     void SetMessageCarrier(SimMessageCarrier carrier) { carrier_ = std::move(carrier); }
     // A message from the analyser at the other end arrives: the header {words in all, identifier, eight
@@ -108,8 +108,9 @@ public:
     bool SelectiveProgram() const { return selectiveProgram_; }
     // The selective program's measurement, for a test to look at the windows it measured.
     const SimSstRun &Selective() const { return selective_; }
-    // What the lead ends of the impedance sub-modes are connected to from the next measured window on.
-    void SetSelectiveLine(SimSstLine line) { selective_.SetLine(line); }
+    // What the lead ends are connected to: in the selective impedance sub-modes from the next measured
+    // window on, under the own multitone of connection types 3 and 8 at once.
+    void SetSelectiveLine(SimSstLine line);
     void SetBlockSize(int samples);
     void SetPower(std::int16_t flags, std::uint16_t syncCount);
     // Records ride in the next frame's header, or in a frame of their own while no block size is set; at
@@ -133,6 +134,11 @@ private:
     void Handle(const SimPacket &packet);
     void Act(const SimCommand &command);
     void SetSampleRate(double hz);
+    SimImpedancePath ImpedancePath(int outputRange) const;
+    // What the generator puts on the line: the multitone of connection types 3 and 8 (generator and meter
+    // on one socket) through the impedance path onto the lead ends, anything else looped back one to one.
+    SimWaveform LineWaveform() const;
+    void RefreshMultitone();
     void ScheduleMessageReplies(std::uint32_t elapsed);
     void Produce(std::uint32_t elapsed);
     void ProduceFrame(std::uint32_t elapsed, bool send);

@@ -9,14 +9,17 @@ namespace {
 
 constexpr double RadiansPerTurn = 2 * std::numbers::pi;
 
-// The tone's delay through the converters and their filters, samples, by sample rate (kHz).
+// The tone's delay through the converters and their filters, samples, by sample rate (kHz): through the
+// balanced socket, and through the BC board's coaxial one (which runs from 320 kHz on only).
 struct DelayRow {
     double sampleRateKHz;
-    double samples;
+    double balanced, coaxial;
 };
-constexpr DelayRow Delays[] = {{10, 127.572197}, {20, 158.146301}, {40, 219.293594}, {80, 341.587219},
-                               {160, 586.173706}, {320, 51.3452},  {640, 51.9999},   {1280, 52.0807},
-                               {2560, 52.0304},   {5120, 45.0398}, {10240, 38.3308}};
+constexpr DelayRow Delays[] = {
+    {10, 127.572197, 0},      {20, 158.146301, 0},      {40, 219.293594, 0},       {80, 341.587219, 0},
+    {160, 586.173706, 0},     {320, 51.3452, 51.3112},  {640, 51.9999, 51.9443},   {1280, 52.0807, 52.0507},
+    {2560, 52.0304, 51.9695}, {5120, 45.0398, 44.9748}, {10240, 38.3308, 38.2221},
+};
 
 // From 320 kHz on the DSP starts the measuring oscillator with the generator's block, 1024 samples
 // before the window it measures.
@@ -39,8 +42,9 @@ constexpr SourceRow Sources[] = {
 };
 constexpr double FactorRates[] = {640, 1280, 2560, 5120, 10240};
 
-// The analogue path's phase lead at the ends of its frequency axis, degrees, per input range (maximum-
-// level index 0, 1, 2); between the ends a straight line and the bow.
+// The balanced analogue path's phase lead at the ends of its frequency axis, degrees, per input range
+// (maximum-level index 0, 1, 2); between the ends a straight line and the bow. At 5120 kHz only the top
+// is known, and the path lags there as a delay does.
 struct PhaseRow {
     double sampleRateKHz;
     double first, last; // the axis, kHz
@@ -52,17 +56,48 @@ constexpr PhaseRow Phases[] = {
     {5120, 20, 2048, {139.889 * Lag5120, 124.206 * Lag5120, 142.36 * Lag5120}, {139.889, 124.206, 142.36}},
 };
 
-// The generator's output: 7672 converter codes per volt rms into a matched load, raised 3.02 times by its
-// output path at these rates (the program's level words allow for it, as for the ordinary sine). The
-// meter's converter takes 14968 codes per volt behind its input range's attenuation (dB, by the range's
-// maximum-level index 0 to 3).
-constexpr double DacCodesPerVolt = 7672;
-constexpr double OutputPathGain = 3.02;
-constexpr double AdcCodesPerVolt = 14968;
+// The generator's output: 7672 converter codes per volt rms into a matched load through the balanced
+// socket, where the 600 Ohm output gives 1.0186 times less, and 14748 through the BC board. The meter's
+// converter takes 14968 codes per volt through the balanced socket and 15175 through the coaxial one,
+// behind its input range's attenuation (dB, by the range's maximum-level index 0 to 3).
+constexpr double BalancedDacCodesPerVolt = 7672;
+constexpr double Balanced600OhmFactor = 1.0186;
+constexpr int Generator600OhmCode = 6;
+constexpr double BcDacCodesPerVolt = 14748;
+constexpr double BalancedAdcCodesPerVolt = 14968;
+constexpr double CoaxialAdcCodesPerVolt = 15175;
 constexpr double RangeAttenuationDb[] = {35, 15, -5, -25};
-// The meter of the balanced impedance path reads its tone 0.15 dB high (its input across the generator's
-// output, and its detector at one item per point).
-constexpr double ImpedanceReadingGainDb = 0.15;
+// The meter on the generator's socket reads its tone high: by 0.113 dB on the balanced socket, 0.18 dB on
+// the coaxial one.
+constexpr double BalancedReadingGainDb = 0.113;
+constexpr double CoaxialReadingGainDb = 0.18;
+
+// The generator's output stages: the DSP board's stage 30 dB down (range word 1) or 14 dB up (-1), and
+// the BC board's 20 dB attenuator, in while bit 1 of its relay register is clear. Each turns the tone's
+// phase by its own amount, through the balanced or the coaxial socket (degrees at Fs / 3.2).
+struct StageRow {
+    double gainDb;
+    double balancedDegrees, coaxialDegrees;
+};
+constexpr StageRow StageDown = {-30, 0.79, 0.79};
+constexpr StageRow StageUp = {14, -5.36, -5.55};
+constexpr StageRow BcAttenuator = {-20, 0, 0.28};
+constexpr int BcAttenuatorOffBit = 0x02;
+constexpr double StageFrequencyShare = 1 / 3.2;
+
+bool SameRate(double a, double b) {
+    return std::fabs(a - b) < 0.5;
+}
+
+// The connection modes that drive the line from the BC board's generator, and those that measure through
+// its coaxial socket.
+bool BcGenerator(int mode) {
+    return mode == 6 || mode == 8 || mode == 9;
+}
+
+bool CoaxialMeter(int mode) {
+    return mode == 7 || mode == 8 || mode == 9;
+}
 
 int NominalOhms(int generatorCode) {
     switch (generatorCode) {
@@ -72,7 +107,7 @@ int NominalOhms(int generatorCode) {
         return 120;
     case 4:
         return 135;
-    case 6:
+    case Generator600OhmCode:
         return 600;
     default:
         return 100;
@@ -86,59 +121,115 @@ double SourceOhms(int nominal, double kHz) {
         if (kHz <= 320.5)
             return row.lowRate;
         for (std::size_t i = 0; i < std::size(FactorRates); ++i)
-            if (std::fabs(kHz - FactorRates[i]) < 0.5)
+            if (SameRate(kHz, FactorRates[i]))
                 return nominal * row.factors[i];
     }
     return nominal;
 }
 
-bool SameRate(double a, double b) {
-    return std::fabs(a - b) < 0.5;
+double DelaySamples(double kHz, bool coaxial) {
+    for (const DelayRow &row : Delays)
+        if (SameRate(row.sampleRateKHz, kHz))
+            return coaxial && row.coaxial > 0 ? row.coaxial : row.balanced;
+    return 0;
+}
+
+double ReadingGainDb(int mode) {
+    if (mode == 3)
+        return BalancedReadingGainDb;
+    return mode == 8 ? CoaxialReadingGainDb : 0;
+}
+
+double DecibelsToFactor(double db) {
+    return std::pow(10.0, db / 20);
 }
 
 } // namespace
 
-double SimImpedancePath::PhaseDegrees(double kHz, double bow) const {
-    if (rangeIndex < 0 || rangeIndex > 2)
+bool SimSstLine::Open() const {
+    return !std::isfinite(ohms) && (series || farads <= 0);
+}
+
+std::complex<double> SimSstLine::Impedance(double hz) const {
+    const double w = RadiansPerTurn * hz;
+    if (series)
+        return {ohms, farads > 0 ? -1 / (w * farads) : 0};
+    if (ohms <= 0)
         return 0;
+    return 1.0 / std::complex<double>(std::isfinite(ohms) ? 1 / ohms : 0, w * farads);
+}
+
+double SimImpedancePath::PhaseDegrees(double kHz, double bow) const {
+    double degrees = stageDegrees * kHz / (StageFrequencyShare * sampleRateKHz);
+    if (rangeIndex < 0 || rangeIndex > 2)
+        return degrees;
     for (const PhaseRow &row : Phases) {
         if (!SameRate(row.sampleRateKHz, sampleRateKHz))
             continue;
         const double at = std::clamp((kHz - row.first) / (row.last - row.first), 0.0, 1.0);
         const int i = rangeIndex;
-        return row.atFirst[i] + (row.atLast[i] - row.atFirst[i]) * at + bow * std::sin(std::numbers::pi * at);
+        degrees += row.atFirst[i] + (row.atLast[i] - row.atFirst[i]) * at + bow * std::sin(std::numbers::pi * at);
     }
-    return 0;
+    return degrees;
 }
 
-SimImpedancePath SimImpedancePathFor(double sampleRateHz, int rangeCode, int generatorCode) {
+SimImpedancePath SimImpedancePathFor(const SimImpedanceSetup &setup) {
     SimImpedancePath path;
-    path.sampleRateKHz = sampleRateHz / 1000;
-    path.sourceOhms = SourceOhms(NominalOhms(generatorCode), path.sampleRateKHz);
-    for (const DelayRow &row : Delays)
-        if (SameRate(row.sampleRateKHz, path.sampleRateKHz))
-            path.delaySamples = row.samples;
+    const int mode = setup.connectionMode;
+    const bool coaxial = CoaxialMeter(mode);
+    const bool bc = BcGenerator(mode);
+    path.sampleRateKHz = setup.sampleRateHz / 1000;
+    path.sourceOhms = SourceOhms(NominalOhms(setup.generatorCode), path.sampleRateKHz);
+    path.delaySamples = DelaySamples(path.sampleRateKHz, coaxial);
     path.oscillatorLead = path.sampleRateKHz >= OscillatorLeadFrom - 0.5 ? OscillatorLeadSamples : 0;
     // Range codes 3, 0, 1 are the maximum-level indexes 0, 1, 2 (the most sensitive input has none).
-    const int range = rangeCode == 3 ? 0 : rangeCode == 0 ? 1 : rangeCode == 1 ? 2 : rangeCode == 2 ? 3 : -1;
-    path.rangeIndex = range < 3 ? range : -1;
+    const int code = setup.rangeCode;
+    const int range = code == 3 ? 0 : code == 0 ? 1 : code == 1 ? 2 : code == 2 ? 3 : -1;
+    path.rangeIndex = range < 3 && !coaxial ? range : -1;
     const double attenuation = range >= 0 ? RangeAttenuationDb[range] : RangeAttenuationDb[2];
-    path.codesPerLevelWord = OutputPathGain / DacCodesPerVolt * std::numbers::sqrt2 * AdcCodesPerVolt *
-                             std::pow(10.0, (ImpedanceReadingGainDb - attenuation) / 20);
+
+    double stageDb = 0;
+    const auto addStage = [&](const StageRow &stage) {
+        stageDb += stage.gainDb;
+        path.stageDegrees += coaxial ? stage.coaxialDegrees : stage.balancedDegrees;
+    };
+    if (setup.outputRange == 1)
+        addStage(StageDown);
+    else if (setup.outputRange == -1)
+        addStage(StageUp);
+    if (bc && !(setup.relayRegister >= 0 && (setup.relayRegister & BcAttenuatorOffBit)))
+        addStage(BcAttenuator);
+
+    const double dacCodesPerVolt =
+        bc ? BcDacCodesPerVolt
+           : BalancedDacCodesPerVolt * (setup.generatorCode == Generator600OhmCode ? Balanced600OhmFactor : 1);
+    path.adcCodesPerVolt = coaxial ? CoaxialAdcCodesPerVolt : BalancedAdcCodesPerVolt;
+    path.codesPerCode = std::numbers::sqrt2 / dacCodesPerVolt * path.adcCodesPerVolt *
+                        DecibelsToFactor(stageDb + ReadingGainDb(mode) - attenuation);
     return path;
+}
+
+void SimMultitoneThroughPath(SimWaveform &waveform, int code, int tones, const SimImpedancePath &path,
+                             const SimSstLine &line, const SimSstMeter &meter, double sampleRateHz) {
+    const double peak = tones > 0 ? code / std::sqrt(double(tones)) * path.codesPerCode : 0;
+    for (SimTone &tone : waveform.tones) {
+        const double hz = tone.cyclesPerSample * sampleRateHz;
+        const std::complex<double> ratio = SimImpedanceRatio(line, meter, hz, path.sourceOhms);
+        tone.amplitude = peak * std::abs(ratio);
+        const double cycles = tone.phase + std::arg(ratio) / RadiansPerTurn +
+                              path.PhaseDegrees(hz / 1000, meter.pathBow) / 360 -
+                              tone.cyclesPerSample * path.delaySamples;
+        tone.phase = cycles - std::floor(cycles);
+    }
 }
 
 std::complex<double> SimImpedanceRatio(const SimSstLine &line, const SimSstMeter &meter, double hz,
                                        double sourceOhms) {
     const double w = RadiansPerTurn * hz;
     std::complex<double> admittance(1 / meter.shuntOhms, w * meter.shuntFarads);
-    if (line.ohms <= 0 || std::isfinite(line.ohms) || line.farads > 0) {
-        std::complex<double> load(0, 0);
-        if (line.ohms > 0) {
-            const std::complex<double> y(std::isfinite(line.ohms) ? 1 / line.ohms : 0, w * line.farads);
-            load = 1.0 / y;
-        }
-        const std::complex<double> branch = load + std::complex<double>(meter.leadOhms, w * meter.leadHenries);
+    if (!line.Open()) {
+        const std::complex<double> branch =
+            line.Impedance(hz) + std::complex<double>(meter.leadOhms, w * meter.leadHenries);
         if (branch == 0.0)
             return 0;
         admittance += 1.0 / branch;

@@ -1,12 +1,20 @@
 #pragma once
 
+#include "sim/SimSignalSource.h"
+
 #include <complex>
 
-// The load at the lead ends in the impedance sub-modes: a resistance in parallel with a capacitance.
-// Infinite ohms with no capacitance leaves the ends open; 0 ohms shorts them.
+// The load at the lead ends in the impedance sub-modes: a resistance with a capacitance across it, or in
+// series with it. Infinite ohms with no capacitance leaves the ends open; 0 ohms (and no capacitance in
+// series) shorts them.
 struct SimSstLine {
     double ohms = 600;
     double farads = 0;
+    bool series = false;
+
+    bool Open() const;
+    // The load's impedance at this frequency; undefined for open ends.
+    std::complex<double> Impedance(double hz) const;
 };
 
 // The instrument's own side of the impedance meter: the meter's input across the line (its shunt
@@ -18,28 +26,52 @@ struct SimSstMeter {
     double shuntFarads = 120e-12;
     double leadOhms = 0.4;
     double leadHenries = 0.3e-6;
-    // How far the analogue path's phase departs, in the middle of its frequency axis, from a straight line
-    // between its values at the axis ends (degrees; the departure is a half sine, none at the ends).
+    // How far the balanced analogue path's phase departs, in the middle of its frequency axis, from a
+    // straight line between its values at the axis ends (degrees; the departure is a half sine, none at
+    // the ends).
     double pathBow = 0.5;
 };
 
-// The balanced impedance path of the instrument at one sample rate, input range and generator impedance
-// (the codes of the mode packet).
+// What the program's commands set up for the impedance path: the mode packet's connection mode (word 0),
+// generator impedance code (word 7) and input range code (word 9), the ADC's sample rate, the selective
+// set-up's output range word (1 the generator's output stage 30 dB down, -1 14 dB up, 0 direct) and the
+// BC board's relay register (-1 before the program wrote it).
+struct SimImpedanceSetup {
+    double sampleRateHz = 0;
+    int connectionMode = 3;
+    int generatorCode = 1;
+    int rangeCode = -1;
+    int outputRange = 0;
+    int relayRegister = -1;
+};
+
+// The instrument's impedance path in one set-up: generator and meter on one socket, the balanced one
+// (connection mode 3) or the BC board's coaxial one (8).
 struct SimImpedancePath {
     double sourceOhms = 0;      // the generator's actual source resistance
     double delaySamples = 0;    // the converters' and filters' delay of the tone
     double oscillatorLead = 0;  // samples the measuring oscillator runs ahead of the window's first sample
-    int rangeIndex = -1;        // the phase curve of the input range (maximum-level index 0 to 2), -1 for none
+    int rangeIndex = -1;        // the balanced path's phase curve (maximum-level index 0 to 2), -1 for none
     double sampleRateKHz = 0;
-    // ADC codes (peak) of the tone of one level word into a matched load, through the meter's input range.
-    double codesPerLevelWord = 0;
+    // The generator's output stage's phase lead, degrees, at Fs / 3.2 (the maximum frequency over 1.28);
+    // it grows in proportion to the frequency, as a delay's does.
+    double stageDegrees = 0;
+    // ADC codes (peak) of a tone of one generator amplitude code (volts rms into a matched load times the
+    // converter's codes per volt) into a matched load, through the output stage and the meter's input range.
+    double codesPerCode = 0;
+    double adcCodesPerVolt = 14968; // the meter's converter through the socket, before its input range
 
     // The path's phase lead of a tone of this frequency, degrees.
     double PhaseDegrees(double kHz, double bow) const;
 };
 
-// sampleRateHz of the ADC, rangeCode and generatorCode as the mode packet gives them (words 9 and 7).
-SimImpedancePath SimImpedancePathFor(double sampleRateHz, int rangeCode, int generatorCode);
+SimImpedancePath SimImpedancePathFor(const SimImpedanceSetup &setup);
+
+// The generator's multitone through the impedance path onto `line`: each tone of `waveform` (as the
+// generator plays it, `code` its amplitude code and `tones` their count) reaches the meter through the
+// divider and the path, delayed and turned.
+void SimMultitoneThroughPath(SimWaveform &waveform, int code, int tones, const SimImpedancePath &path,
+                             const SimSstLine &line, const SimSstMeter &meter, double sampleRateHz);
 
 // The voltage the meter reads over the generator's voltage into a matched load: the generator's EMF
 // behind its source resistance drives the meter's input with the leads and the load across it.

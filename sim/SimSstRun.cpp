@@ -24,14 +24,20 @@ const std::vector<int> &BandOffsets(int kind) {
 // In AFC the generator's level words are Q14 of the converter's full swing: 16384 puts a peak of 32767
 // codes on the line, as the ordinary sine's code 16384 x 3.02 would.
 constexpr double PeakPerLevelWord = 32767.0 / 16384;
+// In the impedance sub-modes a level word is an amplitude code over 3.02: the DSP raises it by that
+// factor at these rates (the program's level words allow for it, as for the ordinary sine). Its detector
+// at one item per point reads the tone 0.037 dB high.
+constexpr double LevelWordGain = 3.02;
+constexpr double DetectorGainDb = 0.037;
 
 // The sums leave the DSP in the unit its items are documented in: (|item| x 2048 / N x
 // 1.0442337412806483e-06)^2 is the band's mean square at the input in volts^2 x 798176.0625 (full-scale
-// factor 1, 14968 codes per volt). The Hann window's power gain (3/8) and the band length fold into one
-// factor, so that each item reads the power in a band of noise bandwidth B and the bands around a tone
-// add up to its power.
-const double ItemScale =
-    4 / std::sqrt(3.0) * std::sqrt(798176.0625) / (14968.0 * 2048 * 1.0442337412806483e-06);
+// factor 1), the DSP taking the converter's codes per volt of the socket it measures on. The Hann window's
+// power gain (3/8) and the band length fold into one factor, so that each item reads the power in a band
+// of noise bandwidth B and the bands around a tone add up to its power.
+double ItemScale(double adcCodesPerVolt) {
+    return 4 / std::sqrt(3.0) * std::sqrt(798176.0625) / (adcCodesPerVolt * 2048 * 1.0442337412806483e-06);
+}
 constexpr double ItemLimit = 140737488355327.0; // 2^47 - 1: the 48-bit field
 
 constexpr double TwoPi = 2 * std::numbers::pi;
@@ -40,8 +46,8 @@ constexpr std::size_t ChunkSamples = 4096;
 constexpr std::size_t KeptWindows = 4096;
 constexpr int WindowsPerCall = 8;
 
-std::int64_t ItemValue(double sum) {
-    return std::int64_t(std::clamp(std::round(sum * ItemScale), -ItemLimit, ItemLimit));
+std::int64_t ItemValue(double sum, double scale) {
+    return std::int64_t(std::clamp(std::round(sum * scale), -ItemLimit, ItemLimit));
 }
 
 } // namespace
@@ -92,8 +98,15 @@ bool SimSstRun::Take(const SimCommand &command, std::uint64_t nowSample, double 
     generatorOn_ = false;
     entries_.clear();
     levels_.clear();
-    setup_ = Setup{std::uint32_t(command.Field("unit")), command.Field("points"), runKind, int(command.Field("p4")),
-                   int(command.Field("count")), sign, shift, int(command.Field("p7"))};
+    setup_ = Setup{std::uint32_t(command.Field("unit")),
+                   command.Field("points"),
+                   runKind,
+                   int(command.Field("p4")),
+                   int(command.Field("count")),
+                   sign,
+                   shift,
+                   int(command.Field("p7")),
+                   int(command.Field("p5"))};
     const bool measurable = (runKind == OnePass || runKind == Continuous) && setup_.count > 0 && setup_.unit > 0 &&
                             setup_.points > 0 && setup_.points <= INT32_MAX && setup_.kind >= Afc &&
                             setup_.kind <= Monitoring;
@@ -177,7 +190,8 @@ void SimSstRun::Measure(const SimWaveform &base, const SimImpedancePath &path, d
             window.pathDegrees = path.PhaseDegrees(cyclesPerSample * sampleRate / 1000, config_.meter.pathBow);
             // The impedance path is the instrument's calibrated one: the level word sets the generator's
             // voltage into a matched load and the meter's input range scales what reaches the converter.
-            window.tonePeak = level * path.codesPerLevelWord * std::abs(ratio);
+            window.tonePeak =
+                level * LevelWordGain * path.codesPerCode * std::pow(10.0, DetectorGainDb / 20) * std::abs(ratio);
             const double cycles =
                 std::arg(ratio) / TwoPi + window.pathDegrees / 360 - cyclesPerSample * path.delaySamples;
             window.tonePhase = cycles - std::floor(cycles);
@@ -219,8 +233,10 @@ void SimSstRun::Measure(const SimWaveform &base, const SimImpedancePath &path, d
     }
     windowFirst_ += std::uint64_t(length);
     const std::uint32_t stamp = std::max<std::uint32_t>(1, timeOf(windowFirst_));
+    const double scale = ItemScale(path.adcCodesPerVolt);
     for (std::size_t b = 0; b < bands; ++b)
-        out.push_back(SimSstItem{window.words[b], b + 1 == bands ? stamp : 0, ItemValue(sum[b].real()), ItemValue(sum[b].imag()),
+        out.push_back(SimSstItem{window.words[b], b + 1 == bands ? stamp : 0, ItemValue(sum[b].real(), scale),
+                                 ItemValue(sum[b].imag(), scale),
                                  std::int16_t(std::min<std::int64_t>(clipped, INT16_MAX)), 0});
     windows_.push_back(std::move(window));
     if (windows_.size() > KeptWindows)

@@ -75,11 +75,15 @@ public:
                                     double sampleRate, const TimeOf &timeOf);
     // What the lead ends are connected to from the next window on.
     void SetLine(SimSstLine line) { config_.line = line; }
+    const SimSstLine &Line() const { return config_.line; }
     const SimSstMeter &Meter() const { return config_.meter; }
+    double LineNoise() const { return config_.lineNoise; }
     // The DSP's output is full: it measures nothing until it can send again, and the window under way
     // starts over when it can.
     void Hold(std::uint64_t nowSample);
     bool Running() const { return running_; }
+    // The output range word of the last set-up (1 the generator's output stage down, -1 up, 0 direct).
+    int OutputRange() const { return setup_.outputRange; }
     const std::vector<SimSstWindow> &Windows() const { return windows_; }
 
 private:
@@ -88,7 +92,8 @@ private:
         std::int64_t points = 0;
         int runKind = 0, kind = 0, count = 0, sign = 1;
         std::uint32_t shift = 0;
-        int settleMs = 0; // p7 of an AFC set-up: the line settles this long before a pass
+        int settleMs = 0;    // p7 of an AFC set-up: the line settles this long before a pass
+        int outputRange = 0; // p5: the generator's output stage
     };
 
     void Start(std::uint64_t firstSample);

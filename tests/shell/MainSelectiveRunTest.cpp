@@ -4,6 +4,7 @@
 
 #include "chart/ChartSeries.h"
 #include "engine/EngineBuffers.h"
+#include "engine/GeneratorSynthesis.h"
 #include "engine/SstParam2.h"
 #include "engine/masks/MaskArray.h"
 #include "engine/masks/TMASK.h"
@@ -20,8 +21,8 @@
 #include "sim/SimSstProgram.h"
 #include "state/MainGlobals.h"
 #include "storage/playback/PlaybackServices.h"
-#include "views/Fgraph.h"
 #include "support/PackedValue.h"
+#include "views/Fgraph.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,6 +33,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <span>
 #include <vector>
 
 namespace {
@@ -348,34 +350,63 @@ TEST_F(SelectiveRunTest, ItemsReachTheGraphsOfTheirSubModeAndMoveTheirCursor) {
     DeleteSstParam();
 }
 
-// The impedance meter end to end on connection type 3 (generator and meter of 135 Ohm on one pair): the
-// instrument's lead ends are left open, shorted and put on 600 Ohm for the three calibrations, then on
-// known loads, and the Z sub-mode reads each one; a pass of Z also runs before any calibration. Every
-// pass's R, X, |Z| and C per point, the calibrations' leads values and what the instrument's input and
-// leads really are go to R9_SST_IMPEDANCE_DUMP; check_selective_impedance.py computes what each load
-// must read with numpy and holds the readings to it.
+// One set-up of the impedance meter: the connection type (3 balanced, 8 coaxial), the generator's
+// impedance, the test level (dBm), the maximum frequency (1024 kHz: Fs 2560, 2048 kHz: Fs 5120) and the
+// input range (maximum-level index).
+struct ImpedanceSetup {
+    const char *name;
+    int16_t connectionType;
+    float ohms;
+    float level;
+    float maxFrequency;
+    int8_t maxLevelIndex;
+};
+
+// Every part of the path a set-up can change: both sockets, the 75, 135 and 600 Ohm generators, the output
+// stage 30 dB down (-30 dBm) and 14 dB up (+6 dBm at 600 Ohm), the BC board's attenuator (type 8 at -30
+// dBm), both sample rates and the input ranges 0 to 2.
+constexpr ImpedanceSetup ImpedanceSetups[] = {
+    {"t3-135-m5-2560-r2", 3, 135, -5, 1024, 2}, {"t3-135-m30-2560-r2", 3, 135, -30, 1024, 2},
+    {"t3-600-m5-2560-r1", 3, 600, -5, 1024, 1}, {"t3-600-p6-2560-r0", 3, 600, 6, 1024, 0},
+    {"t3-135-p5-5120-r0", 3, 135, 5, 2048, 0},  {"t8-75-m5-5120-r1", 8, 75, -5, 2048, 1},
+    {"t8-75-m30-2560-r2", 8, 75, -30, 1024, 2},
+};
+
+// The impedance meter end to end over a table of set-ups. In each, the main window first reads known
+// loads uncalibrated over the voice band (at Fs 5120 kHz over the lowest band it measures); then the instrument's lead
+// ends are left open, shorted and put on 600 Ohm for the three calibrations over the whole band, and the Z sub-mode
+// reads the loads again over the whole band. Every pass's R, X, |Z| and C per point, the calibrations' leads values and
+// what the instrument's input and leads really are go to R9_SST_IMPEDANCE_DUMP; check_selective_impedance.py computes
+// what each load must read with numpy and holds the readings to it.
 TEST_F(SelectiveRunTest, ImpedanceRunReadsKnownLoadsAfterItsCalibrations) {
     TMainForm &form = OpenAfc();
-    MirvakBlock &m = ImpedanceOn135Ohm();
-    const float plan[] = {0.3f, 1.02f, 1.4f, 10.0f, 100.0f, 300.0f, 600.0f};
-    m.SetCount = 0;
-    for (float f : plan)
-        m.Set[m.SetCount++] = {f, 1};
     ResetMirvakCalibration();
     ASSERT_NO_FATAL_FAILURE(StartInstrument(form));
     ASSERT_NO_FATAL_FAILURE(OpenGraphs(form, {26}));
 
     constexpr double Open = std::numeric_limits<double>::infinity();
-    const struct {
+    const SimSstLine loads[] = {{Open, 0}, {0, 0}, {50, 0}, {600, 0}, {10000, 0}, {1000, 10e-9}, {100, 100e-9, true}};
+    // At Fs 5120 kHz the selective mode measures from 200 kHz on (at B = 0.1 kHz): the lowest band it has
+    // stands for the voice band there.
+    const std::vector<float> voiceBand2560 = {0.3f, 1.02f, 3.4f};
+    const std::vector<float> lowBand5120 = {200.0f, 300.0f, 400.0f};
+    const std::vector<float> wholeBand2560 = {0.3f, 1.02f, 10.0f, 100.0f, 300.0f, 600.0f, 1000.0f};
+    const std::vector<float> wholeBand5120 = {200.0f, 300.0f, 600.0f, 1000.0f, 1500.0f, 2000.0f};
+    struct Pass {
         const char *name;
         int subMode;
         SimSstLine line;
-    } passes[] = {
-        {"uncalibrated", 3, {600, 0}},  {"open", 4, {Open, 0}},     {"short", 5, {0, 0}},
-        {"load", 6, {600, 0}},          {"z", 3, {600, 0}},         {"z", 3, {150, 0}},
-        {"z", 3, {2200, 0}},            {"z", 3, {1000, 10e-9}},    {"z", 3, {300, 100e-9}},
-        {"z", 3, {0, 0}},
+        bool wholeBand;
     };
+    std::vector<Pass> passes;
+    for (const SimSstLine &load : loads)
+        passes.push_back({"uncalibrated", 3, load, false});
+    passes.push_back({"open", 4, {Open, 0}, true});
+    passes.push_back({"short", 5, {0, 0}, true});
+    passes.push_back({"load", 6, {600, 0}, true});
+    for (const SimSstLine &load : loads)
+        passes.push_back({"z", 3, load, true});
+
     const QString path = qEnvironmentVariable("R9_SST_IMPEDANCE_DUMP");
     QFile file(path);
     if (!path.isEmpty()) {
@@ -384,42 +415,77 @@ TEST_F(SelectiveRunTest, ImpedanceRunReadsKnownLoadsAfterItsCalibrations) {
     QTextStream out(&file);
     out.setRealNumberPrecision(12);
     SimSstMeter meter;
-    sim->WithApplication([&](SimDspApplication &app) { meter = app.Selective().Meter(); });
-    out << "meter " << meter.shuntOhms << ' ' << meter.shuntFarads << ' ' << meter.leadOhms << ' '
-        << meter.leadHenries << ' ' << meter.pathBow << '\n';
-    const TDeviceSettings &s = *DeviceSettings;
-    out << "settings " << s.SampleRate << ' ' << s.GenImpedance << ' ' << s.MaxLevelIndex << ' ' << m.LoadOhm << '\n';
-    for (const auto &pass : passes) {
-        sim->WithApplication([&](SimDspApplication &app) { app.SetSelectiveLine(pass.line); });
-        m.SubMode = int8_t(pass.subMode);
-        ASSERT_NO_FATAL_FAILURE(RunOnePass()) << pass.name;
-        const TMirvakWorkArrays &w = MirvakWorkArrays;
-        ASSERT_EQ(w.PointCount, int(std::size(plan))) << pass.name;
-        double source = 0;
-        int clipped = 0;
-        sim->WithApplication([&](SimDspApplication &app) {
-            source = app.Selective().Windows().back().sourceOhms;
-            EXPECT_TRUE(app.Violations().empty());
-        });
-        for (const TSstBufferedItem &item : form.BufferedSstItems())
-            clipped = std::max<int>(clipped, item.ErrorCount);
-        EXPECT_EQ(clipped, 0) << pass.name << ": the tone clipped the converter";
-        out << "pass " << pass.name << ' ' << pass.subMode << ' ' << pass.line.ohms << ' ' << pass.line.farads
-            << ' ' << source << '\n';
-        for (int j = 0; j < w.PointCount; ++j) {
-            const std::size_t i = std::size_t(j);
-            out << "point " << w.PointFreq[i] << ' ' << w.R[i] << ' ' << w.X[i] << ' ' << w.ZMod[i] << ' ' << w.C[i]
+    double noise = 0;
+    sim->WithApplication([&](SimDspApplication &app) {
+        meter = app.Selective().Meter();
+        noise = app.Selective().LineNoise();
+    });
+    out << "meter " << meter.shuntOhms << ' ' << meter.shuntFarads << ' ' << meter.leadOhms << ' ' << meter.leadHenries
+        << ' ' << meter.pathBow << ' ' << noise << '\n';
+    TDeviceSettings &s = *DeviceSettings;
+    MirvakBlock &m = s.Mirvak;
+    // Without the numeric check the run is a smoke test of its first set-up: the table's time is spent
+    // where its readings are checked.
+    const std::size_t setups = path.isEmpty() ? 1 : std::size(ImpedanceSetups);
+    for (const ImpedanceSetup &setup : std::span(ImpedanceSetups, setups)) {
+        // A maximum frequency above 1100 kHz takes no generator above 135 Ohm: the impedances follow it.
+        s.GenImpedance = s.MeterImpedance = 135;
+        form.SetFrequencyPanel(setup.maxFrequency);
+        ASSERT_TRUE(form.ApplySampleRate(false)) << setup.name;
+        s.ConnectionType = setup.connectionType;
+        s.GenImpedance = s.MeterImpedance = setup.ohms;
+        s.GenLowImpedance = 0;
+        s.MeterHighImpedance = 0;
+        s.MaxLevelIndex = setup.maxLevelIndex;
+        s.AutoMaxLevel = 0;
+        m.LoadOhm = 600;
+        m.SinLevel = setup.level;
+        ResetMirvakCalibration();
+        out << "setup " << setup.name << ' ' << s.ConnectionType << ' ' << s.SampleRate << ' ' << s.GenImpedance << ' '
+            << m.SinLevel << ' ' << s.MaxLevelIndex << '\n';
+        for (const Pass &pass : passes) {
+            const bool fast = s.SampleRate > 2600;
+            const std::vector<float> &plan =
+                pass.wholeBand ? (fast ? wholeBand5120 : wholeBand2560) : (fast ? lowBand5120 : voiceBand2560);
+            m.SetCount = 0;
+            for (float f : plan)
+                m.Set[m.SetCount++] = {f, 1};
+            sim->WithApplication([&](SimDspApplication &app) { app.SetSelectiveLine(pass.line); });
+            m.SubMode = int8_t(pass.subMode);
+            ASSERT_NO_FATAL_FAILURE(RunOnePass()) << setup.name << ' ' << pass.name;
+            const TMirvakWorkArrays &w = MirvakWorkArrays;
+            ASSERT_EQ(w.PointCount, int(plan.size())) << setup.name << ' ' << pass.name;
+            double source = 0;
+            std::vector<SimSstWindow> windows;
+            int clipped = 0;
+            sim->WithApplication([&](SimDspApplication &app) {
+                const std::vector<SimSstWindow> &all = app.Selective().Windows();
+                source = all.back().sourceOhms;
+                windows.assign(all.end() - std::min<std::ptrdiff_t>(w.PointCount, std::ssize(all)), all.end());
+                EXPECT_TRUE(app.Violations().empty());
+            });
+            ASSERT_EQ(std::ssize(windows), w.PointCount) << setup.name << ' ' << pass.name;
+            for (const TSstBufferedItem &item : form.BufferedSstItems())
+                clipped = std::max<int>(clipped, item.ErrorCount);
+            EXPECT_EQ(clipped, 0) << setup.name << ' ' << pass.name << ": the tone clipped the converter";
+            out << "pass " << pass.name << ' ' << pass.subMode << ' ' << pass.line.ohms << ' ' << pass.line.farads
+                << ' ' << int(pass.line.series) << ' ' << source << ' ' << GenRangeStep << '\n';
+            for (int j = 0; j < w.PointCount; ++j) {
+                const std::size_t i = std::size_t(j);
+                out << "point " << w.PointFreq[i] << ' ' << w.R[i] << ' ' << w.X[i] << ' ' << w.ZMod[i] << ' ' << w.C[i]
+                    << ' ' << windows[i].tonePeak << ' ' << windows[i].length << '\n';
+            }
+            for (const auto &[x, y] : Shown(Graph(26)))
+                out << "curve " << x << ' ' << y << '\n';
+            out << "calibration " << MirvakCalOpenValid << ' ' << MirvakCalShortValid << ' ' << MirvakCalLoadValid
+                << ' ' << MirvakLeadsCapacitance << ' ' << MirvakLeadsResistance << ' ' << MirvakLeadsInductance
                 << '\n';
         }
-        for (const auto &[x, y] : Shown(Graph(26)))
-            out << "curve " << x << ' ' << y << '\n';
-        out << "calibration " << MirvakCalOpenValid << ' ' << MirvakCalShortValid << ' ' << MirvakCalLoadValid << ' '
-            << MirvakLeadsCapacitance << ' ' << MirvakLeadsResistance << ' ' << MirvakLeadsInductance << '\n';
+        EXPECT_EQ(MirvakCalOpenValid, 1) << setup.name;
+        EXPECT_EQ(MirvakCalShortValid, 1) << setup.name;
+        EXPECT_EQ(MirvakCalLoadValid, 1) << setup.name;
     }
     out.flush();
-    EXPECT_EQ(MirvakCalOpenValid, 1);
-    EXPECT_EQ(MirvakCalShortValid, 1);
-    EXPECT_EQ(MirvakCalLoadValid, 1);
     SaveScreenshot(Graph(26), QStringLiteral("selective_impedance_graph26"));
     EXPECT_TRUE(form.StopMeasurement(QString(), false));
     EXPECT_TRUE(messages.empty());

@@ -2,6 +2,7 @@
 #include "SimulatedInstrument.h"
 
 #include "engine/EngineBuffers.h"
+#include "engine/ImpedanceMeasurement.h"
 #include "engine/ResultArrays.h"
 #include "engine/ResultSlots.h"
 #include "engine/catalogue/ParamCatalogue.h"
@@ -19,12 +20,15 @@
 #include "state/SettingsLoadState.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
+#include <QTextStream>
 #include <QTimer>
 #include <QToolButton>
 
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -245,6 +249,86 @@ TEST_F(SimulatedInstrumentTest, MultitoneIsMeasuredFlat) {
         }
     }
     EXPECT_GT(delays, lines - 3);
+    EXPECT_TRUE(form.StopMeasurement(QString(), false));
+}
+
+// The MTTS impedance meter end to end on the simulated instrument, whose multitone in connection types 3
+// and 8 drives its lead ends through the generator's source resistance: on the coaxial socket (type 8),
+// where the program corrects no phase curve of the path. Known loads are read before any calibration; the
+// lead ends are left open and then shorted until the meter has calibrated itself; the loads are read
+// again (an open and 10 kOhm lie beyond what the calibrated meter reads). Every comb line's R and X and the model's
+// values go to R9_MTTS_IMPEDANCE_DUMP; check_mtts_impedance.py computes what each load must read with numpy.
+TEST_F(SimulatedInstrumentTest, MttsImpedanceReadsKnownLoadsAfterItsCalibration) {
+    SimInstrument &sim = Instrument();
+    dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
+    TMainForm &form = Start();
+    messages.clear();
+    const QString path = qEnvironmentVariable("R9_MTTS_IMPEDANCE_DUMP");
+    QFile file(path);
+    if (!path.isEmpty()) {
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Text));
+    }
+    QTextStream out(&file);
+    out.setRealNumberPrecision(12);
+    SimSstMeter meter;
+    sim.WithApplication([&](SimDspApplication &app) { meter = app.Selective().Meter(); });
+    out << "meter " << meter.shuntOhms << ' ' << meter.shuntFarads << ' ' << meter.leadOhms << ' ' << meter.leadHenries
+        << ' ' << meter.pathBow << '\n';
+
+    TDeviceSettings &d = *DeviceSettings;
+    d.Block.State = 0;
+    d.ConnectionType = 8;
+    d.GenImpedance = d.MeterImpedance = 75;
+    d.GenLowImpedance = d.MeterHighImpedance = 0;
+    d.MaxLevelIndex = 2;
+    d.AutoMaxLevel = 0;
+    d.Mtts.State = 2;
+    d.Mtts.Step = d.SampleRate / 256;
+    d.Mtts.F1 = d.Mtts.Step;
+    d.Mtts.Count = static_cast<int32_t>(d.BandF1 / d.Mtts.Step);
+    d.Mtts.Level = -10;
+    d.BandF0 = d.Mtts.F1;
+    form.StatusBar2->SetPanelText(0, QStringLiteral("R-9"));
+    constexpr double Open = std::numeric_limits<double>::infinity();
+    sim.WithApplication([&](SimDspApplication &app) { app.SetSelectiveLine({600, 0}); });
+    form.Button_Start->click();
+    ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
+    ASSERT_TRUE(WaitUntil([] { return InstrumentIdent.DspFirmwareVersion == 1044; }, 30));
+    std::vector<int32_t> kinds;
+    WatchKinds(kinds);
+    // A few whole blocks on the new line.
+    const auto settle = [&](const SimSstLine &line) {
+        sim.WithApplication([&](SimDspApplication &app) { app.SetSelectiveLine(line); });
+        kinds.clear();
+        return WaitUntil([&] { return kinds.size() >= 3; }, 60);
+    };
+    const auto dump = [&](const char *name, const SimSstLine &line) {
+        out << "pass " << name << ' ' << line.ohms << ' ' << line.farads << ' ' << int(line.series) << ' '
+            << ImpedanceCalState << '\n';
+        for (int32_t i = 0; i < LineResultCount(); ++i)
+            out << "line " << ResultArrays.Frequency[i] << ' ' << ResultArrays.Resistance[i] << ' '
+                << ResultArrays.Reactance[i] << '\n';
+        const TImpedanceModel &m = ImpedanceModel;
+        out << "model " << m.Rp << ' ' << m.Cp << ' ' << m.Rs << ' ' << m.Ls << ' ' << int(m.Calibrated) << '\n';
+    };
+    out << "setup " << d.ConnectionType << ' ' << d.SampleRate << ' ' << d.GenImpedance << ' ' << d.Mtts.Level << ' '
+        << int(d.MaxLevelIndex) << '\n';
+    const SimSstLine loads[] = {{50, 0}, {600, 0}, {1000, 10e-9}, {100, 100e-9, true}};
+    for (const SimSstLine &load : loads) {
+        ASSERT_TRUE(settle(load));
+        EXPECT_FALSE(ImpedanceModel.Calibrated);
+        dump("uncalibrated", load);
+    }
+    ASSERT_TRUE(settle({Open, 0}));
+    ASSERT_TRUE(WaitUntil([] { return ImpedanceCalState == 3; }, 60)) << ImpedanceCalState;
+    ASSERT_TRUE(settle({0, 0}));
+    ASSERT_TRUE(WaitUntil([] { return ImpedanceModel.Calibrated; }, 60)) << ImpedanceCalState;
+    for (const SimSstLine &load :
+         {SimSstLine{Open, 0}, SimSstLine{0, 0}, SimSstLine{10000, 0}, loads[0], loads[1], loads[2], loads[3]}) {
+        ASSERT_TRUE(settle(load));
+        dump("z", load);
+    }
+    out.flush();
     EXPECT_TRUE(form.StopMeasurement(QString(), false));
 }
 

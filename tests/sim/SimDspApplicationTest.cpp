@@ -243,16 +243,17 @@ TEST(SimDspApplication, BlockSizePacketsStartFramesAndZeroStopsThemWithAnAcknowl
     SimHostRig rig(SineConfig(0));
     rig.Connect();
     rig.Advance(20);
-    rig.Send(5, {0x00, 0x08, 0, 0, 0, 0, 0, 0}); // 2048 samples, from sample 512 on
-    rig.Advance(79);
+    // 2048 samples, at sample 512; the blocks start on the generator's 1024-sample grid, from sample 1024 on.
+    rig.Send(5, {0x00, 0x08, 0, 0, 0, 0, 0, 0});
+    rig.Advance(99);
     EXPECT_TRUE(rig.Take(4).empty());
     rig.Advance(1);
     const std::vector<Frame> frames = Frames(rig.received);
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(Le(frames[0].header, 0, 4), 512u * 1024 / 25600);
+    EXPECT_EQ(Le(frames[0].header, 0, 4), 1024u * 1024 / 25600);
     EXPECT_EQ(Le(frames[0].header, 4, 2), 2048u);
     EXPECT_EQ(frames[0].samplePackets, 16);
-    EXPECT_EQ(frames[0].samples, FixtureSlice(512, 2048)) << "the ADC runs from the start of the DSP program";
+    EXPECT_EQ(frames[0].samples, FixtureSlice(1024, 2048)) << "the ADC runs from the start of the DSP program";
     rig.received.clear();
 
     rig.Send(5, {0, 0, 0, 0, 0, 0, 0, 0});
