@@ -126,6 +126,7 @@ TMainForm::TMainForm(const QStringList &arguments, QWidget *parent) : QMainWindo
     FormStorage1 = new TFormStorage(this);
     FormStorage1->setObjectName(QStringLiteral("FormStorage1"));
     FormStorage1->OnRestorePlacement = [this] { FormStorage1RestorePlacement(); };
+    FormStorage1->OnSavePlacement = [this] { SaveBandHomes(); };
     FormStorage1->OnCloseQuery = [this](bool &canClose) { FormCloseQuery(canClose); };
     FormCreate();
 }
