@@ -362,12 +362,18 @@ TEST_F(ScenarioWindow, TheGridShowsItsRowsNamesAfterEveryChangeOfItsRows) {
     form->Tlb_SaveAsClick();
 
     QScrollBar *across = form->SG->horizontalScrollBar();
-    // Empty when the names column stands at the grid's left edge and the columns reach its right edge or
-    // all of them are in sight.
+    // Empty when the names column stands at the grid's left edge, the columns reach its right edge or all of
+    // them are in sight, and the check boxes stand in their cells.
     const auto namesOutOfSight = [&]() -> std::string {
         QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const int left = form->SG->columnViewportPosition(ColConfig);
         const int right = form->SG->horizontalHeader()->length() - across->value();
+        // The rows' check boxes stand in their own cells.
+        for (int row = 0; row < form->SG->rowCount(); ++row)
+            if (const QWidget *cell = form->SG->cellWidget(row, ColPrt);
+                cell && cell->geometry() != form->SG->visualRect(form->SG->model()->index(row, ColPrt)))
+                return "the box of row " + std::to_string(row + 1) + " at " + std::to_string(cell->x());
         if (left == 0 && (right >= form->SG->viewport()->width() || across->value() == 0))
             return {};
         return "names at " + std::to_string(left) + ", columns end at " + std::to_string(right) + " of " +
