@@ -744,8 +744,8 @@ TEST_F(MainWindowTest, ArrangingRestoresAMaximisedChildFirst) {
 }
 
 // "Расположить каскадом" leaves every window's caption in sight and to be clicked: no window above another
-// in the stacking order covers any of its caption, whatever their sizes; each keeps its own size, and the
-// window on top stays on top.
+// in the stacking order covers any of its caption, whatever their sizes, and each caption with its title
+// buttons lies inside the client area; each keeps its own size, and the window on top stays on top.
 TEST_F(MainWindowTest, ACascadeLeavesEveryCaptionInSight) {
     TMainForm &form = Start();
     form.resize(1200, 900);
@@ -781,7 +781,7 @@ TEST_F(MainWindowTest, ACascadeLeavesEveryCaptionInSight) {
         EXPECT_EQ(sub->size(), sizes[sub]);
         ASSERT_NE(sub->widget(), nullptr);
         const QRect caption(sub->pos(), QSize(sub->width(), sub->widget()->geometry().top()));
-        EXPECT_TRUE(area.contains(caption.topLeft()));
+        EXPECT_TRUE(area.contains(caption)) << "its title buttons out of reach";
         QRegion seen(caption);
         for (qsizetype above = i + 1; above < stacked.size(); ++above)
             seen -= stacked[above]->geometry();
