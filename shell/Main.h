@@ -384,8 +384,7 @@ private:
     void FitBand(QToolBar *band);
     void ResizeBand(QWidget *band, int width);
     void KeepBandsInBar();
-    // Writes over the bands' places that the store saved with the places that are their own.
-    void SaveBandHomes();
+    void PutBandsAtTheirOwnPlaces();
     QPoint OwnBandPlace(std::size_t band) const;
     static constexpr std::size_t BandCount = 5;
     std::array<QWidget *, BandCount> Bands() const;

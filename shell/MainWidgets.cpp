@@ -1,7 +1,6 @@
 #include "shell/Main.h"
 
 #include "controls/BandPlacement.h"
-#include "controls/Placemnt.h"
 #include "platform/StringTable.h"
 #include "settings/masters/MasterTimers.h"
 #include "shell/MainImages.h"
@@ -335,14 +334,12 @@ QPoint TMainForm::OwnBandPlace(std::size_t band) const {
 }
 
 // R9.ini keeps where each band stands of its own, not where a narrow window pushed it for the while: the
-// next start, in a window with the room, has the bands in their rows again.
-void TMainForm::SaveBandHomes() {
+// next start, in a window with the room, has the bands in their rows again. The window is closing: the
+// bands go to their own places, which its placement store then saves.
+void TMainForm::PutBandsAtTheirOwnPlaces() {
     const std::array<QWidget *, BandCount> bands = Bands();
-    for (std::size_t i = 0; i < bands.size(); ++i) {
-        const QPoint home = OwnBandPlace(i);
-        FormStorage1->WriteInteger(bands[i]->objectName() + QStringLiteral("_Left"), home.x());
-        FormStorage1->WriteInteger(bands[i]->objectName() + QStringLiteral("_Top"), home.y());
-    }
+    for (std::size_t i = 0; i < bands.size(); ++i)
+        bands[i]->move(OwnBandPlace(i));
 }
 
 void TMainForm::ShowSummary(QToolButton *summary, const QString &text) {
