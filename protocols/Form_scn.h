@@ -274,6 +274,10 @@ private:
     void InitGrid();
     void SizeFirstColumn();
     void SetCurrentColumn(int column);
+    // Makes a cell current and brings its row into sight, the grid's scroll across left as it is.
+    void SetCurrentCell(int row, int column);
+    // After the rows changed: the result column current, the names sized to fit and in sight.
+    void ShowRowNames();
     QTableWidgetItem *Item(int column, int gridRow) const;
     void SetCell(int column, int gridRow, const QString &text);
     void SetCellColor(int column, int gridRow);

@@ -109,8 +109,7 @@ void TForm_Scenario::Tlb_NewClick() {
     LeaveRun();
     ClearScenario(*CurrentScenario);
     ClearGrid();
-    SetCurrentColumn(ColResult);
-    SizeFirstColumn();
+    ShowRowNames();
     Modified = false;
     UpdateButtons();
 }
@@ -245,8 +244,7 @@ void TForm_Scenario::AddConfiguration(const QString &fileName, bool insert) {
     SG->setRowCount(s.RowCount() + 1);
     FillRowsFrom(index);
     SelectGridRow(index + 1);
-    SetCurrentColumn(ColResult);
-    SizeFirstColumn();
+    ShowRowNames();
     Modified = true;
     UpdateButtons();
     ClearSummaryRow();
@@ -320,8 +318,7 @@ void TForm_Scenario::FillGrid(bool withResults) {
         // The file holds a run that has ended, unless no row of it was ever begun.
         ShowSummary(std::any_of(s.Rows.begin(), s.Rows.end(), [](const ScenarioRow &row) { return row.State != 0; }));
     }
-    SetCurrentColumn(ColResult);
-    SizeFirstColumn();
+    ShowRowNames();
     if (s.RowCount() > 0)
         SelectGridRow(1);
     SG->show();

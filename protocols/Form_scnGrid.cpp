@@ -171,9 +171,7 @@ void TForm_Scenario::InitGrid() {
         // its runs back to its wait.
         if (row < 0 || IsResultColumn(column))
             return;
-        const int targetColumn = IsResultColumn(previousColumn) ? previousColumn : ColResult;
-        const QSignalBlocker blocker(SG);
-        SG->setCurrentCell(row, targetColumn);
+        SetCurrentCell(row, IsResultColumn(previousColumn) ? previousColumn : ColResult);
     });
 }
 
@@ -224,14 +222,32 @@ int TForm_Scenario::SelectedGridRow() const {
 }
 
 void TForm_Scenario::SelectGridRow(int gridRow) {
-    const int column = IsResultColumn(SG->currentColumn()) ? SG->currentColumn() : ColResult;
-    const QSignalBlocker blocker(SG);
-    SG->setCurrentCell(gridRow - 1, column);
+    SetCurrentCell(gridRow - 1, IsResultColumn(SG->currentColumn()) ? SG->currentColumn() : ColResult);
 }
 
 void TForm_Scenario::SetCurrentColumn(int column) {
+    SetCurrentCell(std::max(SG->currentRow(), 0), column);
+}
+
+// The view would scroll the current cell into sight, and a result cell right of long names carries the
+// names out of it; a hidden grid does so once it is shown. The current cell is set without that scroll:
+// cleared first, so that the view takes note of the change even where the cell was current already.
+void TForm_Scenario::SetCurrentCell(int row, int column) {
     const QSignalBlocker blocker(SG);
-    SG->setCurrentCell(std::max(SG->currentRow(), 0), column);
+    SG->setAutoScroll(false);
+    SG->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    SG->setCurrentCell(row, column);
+    SG->setAutoScroll(true);
+    QScrollBar *across = SG->horizontalScrollBar();
+    const int left = across->value();
+    SG->scrollTo(SG->model()->index(row, column));
+    across->setValue(left);
+}
+
+void TForm_Scenario::ShowRowNames() {
+    SetCurrentColumn(ColResult);
+    SizeFirstColumn();
+    SG->horizontalScrollBar()->setValue(0);
 }
 
 void TForm_Scenario::SizeFirstColumn() {
@@ -639,8 +655,7 @@ void TForm_Scenario::DeleteCurrentRow() {
     } else {
         ClearGrid();
     }
-    SetCurrentColumn(ColResult);
-    SizeFirstColumn();
+    ShowRowNames();
     Modified = true;
     UpdateButtons();
     ClearSummaryRow();

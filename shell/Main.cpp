@@ -336,8 +336,10 @@ void TMainForm::FormCloseQuery(bool &canClose) {
     QueryClose(canClose);
     // Saved here, within the one write; the store's own save once the window has closed then finds its
     // keys unchanged and writes nothing.
-    if (canClose)
+    if (canClose) {
+        PutBandsAtTheirOwnPlaces();
         FormStorage1->SaveFormPlacement();
+    }
     // A file that could not be written has been told of once; the store does not try it again.
     if (!CommitIniUpdate(update) && canClose)
         FormStorage1->SetActive(false);

@@ -384,6 +384,8 @@ private:
     void FitBand(QToolBar *band);
     void ResizeBand(QWidget *band, int width);
     void KeepBandsInBar();
+    void PutBandsAtTheirOwnPlaces();
+    QPoint OwnBandPlace(std::size_t band) const;
     static constexpr std::size_t BandCount = 5;
     std::array<QWidget *, BandCount> Bands() const;
     void LayOutBands();

@@ -577,12 +577,28 @@ QList<QMdiSubWindow *> WindowsToArrange(const QMdiArea &area, QMdiArea::WindowOr
     return subs;
 }
 
+// A window's caption, and with it its title buttons, stays inside the client area: one that reaches past
+// the right edge is narrowed to the room there, no narrower than its contents allow, and moved in as far as
+// it still sticks out; a caption below the bottom edge comes up into sight.
+void KeepCaptionInArea(QMdiSubWindow *sub, const QRect &area) {
+    if (sub->x() + sub->width() > area.width()) {
+        const int least = std::max(sub->minimumWidth(), sub->minimumSizeHint().width());
+        sub->resize(std::max(least, area.width() - std::max(0, sub->x())), sub->height());
+    }
+    const int caption = sub->widget() ? sub->widget()->geometry().top() : 0;
+    const int left = std::clamp(sub->x(), 0, std::max(0, area.width() - sub->width()));
+    const int top = std::clamp(sub->y(), 0, std::max(0, area.height() - caption));
+    if (QPoint(left, top) != sub->pos())
+        sub->move(left, top);
+}
+
 } // namespace
 
 // Every window keeps its own size and lies one caption lower and further right than the one beneath it,
 // in the order they are stacked, so that no window covers the caption of one beneath it: each caption can
 // be seen and clicked, and the window on top stays on top. Windows too many for the client area's height
-// come closer together; the captions' left ends stay uncovered then.
+// come closer together; the captions' left ends stay uncovered then. Windows too wide for the room right of
+// their places come closer together across, so that their title buttons stay inside the area.
 void TMainForm::NCascadeClick() {
     const QList<QMdiSubWindow *> subs = WindowsToArrange(*MdiArea, QMdiArea::StackingOrder);
     if (subs.isEmpty())
@@ -591,11 +607,16 @@ void TMainForm::NCascadeClick() {
     for (const QMdiSubWindow *sub : subs)
         caption = std::max(caption, sub->widget() ? sub->widget()->geometry().top()
                                                   : sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub));
-    const int height = MdiArea->viewport()->height();
+    const QRect area = MdiArea->viewport()->rect();
     const int last = int(subs.size()) - 1;
-    const int down = last == 0 ? caption : std::clamp((height - 2 * caption) / last, 1, caption);
+    const int down = last == 0 ? caption : std::clamp((area.height() - 2 * caption) / last, 1, caption);
+    int across = caption;
+    for (int i = 1; i <= last; ++i)
+        across = std::min(across, (area.width() - subs[i]->width()) / i);
+    across = std::max(across, 1);
     for (int i = 0; i <= last; ++i) {
-        subs[i]->move(i * caption, i * down);
+        subs[i]->move(i * across, i * down);
+        KeepCaptionInArea(subs[i], area);
         subs[i]->raise();
     }
 }
@@ -634,6 +655,7 @@ void TMainForm::TileSubWindows(Qt::Orientation orientation) {
             const QRect cell = vertical ? QRect(from, start, to - from, end - start)
                                         : QRect(start, from, end - start, to - from);
             subs[index]->setGeometry(cell);
+            KeepCaptionInArea(subs[index], area);
         }
     }
 }
@@ -643,11 +665,20 @@ void TMainForm::NArrangeClick() {
     for (QMdiSubWindow *sub : MdiArea->subWindowList(QMdiArea::CreationOrder))
         if (sub->isMaximized())
             sub->showNormal();
+    // The icons line up along the bottom, in rows upwards where one row does not hold them.
+    const QRect area = MdiArea->viewport()->rect();
     int left = 0;
+    int bottom = area.height();
     for (QMdiSubWindow *sub : MdiArea->subWindowList(QMdiArea::CreationOrder))
         if (sub->isMinimized()) {
-            sub->move(left, MdiArea->viewport()->height() - sub->height());
+            if (left > 0 && left + sub->width() > area.width()) {
+                left = 0;
+                bottom -= sub->height();
+            }
+            sub->move(left, std::max(0, bottom - sub->height()));
             left += sub->width();
+        } else {
+            KeepCaptionInArea(sub, area);
         }
 }
 
@@ -661,8 +692,10 @@ void TMainForm::NRollDnClick() {
 }
 
 void TMainForm::NRollUpClick() {
-    for (QMdiSubWindow *sub : MdiArea->subWindowList())
+    for (QMdiSubWindow *sub : MdiArea->subWindowList()) {
         sub->showNormal();
+        KeepCaptionInArea(sub, MdiArea->viewport()->rect());
+    }
 }
 
 // Each window keeps the state it had for its placement store: the one that becomes active as another

@@ -301,21 +301,45 @@ void TMainForm::LayOutBands() {
 // bounded by the screen alone), or on one another (a band that has grown since). Each goes inside the bar,
 // the left ones first; one that would cover another goes to the nearest free place. The shown bands are
 // placed before the hidden ones, so that a hidden band never pushes a shown one aside, and is there
-// when the bar's menu shows it again.
+// when the bar's menu shows it again. They are placed from their own places, not from where the window
+// pushed them for the while, and where they go becomes their own.
 void TMainForm::KeepBandsInBar() {
     const std::array<QWidget *, BandCount> all = Bands();
-    QList<QWidget *> bands(all.begin(), all.end());
-    std::stable_sort(bands.begin(), bands.end(), [](const QWidget *a, const QWidget *b) {
-        return a->isHidden() != b->isHidden() ? !a->isHidden() : a->x() < b->x();
+    std::vector<std::size_t> order;
+    std::array<QRect, BandCount> own;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        order.push_back(i);
+        own[i] = QRect(OwnBandPlace(i), all[i]->size());
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return all[a]->isHidden() != all[b]->isHidden() ? !all[a]->isHidden() : own[a].x() < own[b].x();
     });
     std::vector<QRect> wanted;
-    for (const QWidget *band : bands)
-        wanted.push_back(band->geometry());
+    for (std::size_t i : order)
+        wanted.push_back(own[i]);
     const int barWidth = ControlBar1->isVisible() ? ControlBar1->width() : width();
     const std::vector<QRect> placed = PlaceBandsInBar(wanted, QRect(0, 0, barWidth, barRowsHeight_), 4);
-    for (qsizetype i = 0; i < bands.size(); ++i)
-        bands[i]->move(placed[std::size_t(i)].topLeft());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        all[order[k]]->move(placed[k].topLeft());
+        bandPlaces_[order[k]].reset(); // where it stands now is its own place
+    }
     LayOutBands();
+}
+
+// A band the last placing put where it stands has its own place elsewhere; one found elsewhere was put
+// there by someone else, which makes that its own place.
+QPoint TMainForm::OwnBandPlace(std::size_t band) const {
+    const QPoint at = Bands()[band]->pos();
+    return at == bandPlaces_[band] ? bandHomes_[band] : at;
+}
+
+// R9.ini keeps where each band stands of its own, not where a narrow window pushed it for the while: the
+// next start, in a window with the room, has the bands in their rows again. The window is closing: the
+// bands go to their own places, which its placement store then saves.
+void TMainForm::PutBandsAtTheirOwnPlaces() {
+    const std::array<QWidget *, BandCount> bands = Bands();
+    for (std::size_t i = 0; i < bands.size(); ++i)
+        bands[i]->move(OwnBandPlace(i));
 }
 
 void TMainForm::ShowSummary(QToolButton *summary, const QString &text) {

@@ -25,10 +25,7 @@ public:
         QMdiSubWindow *frame = watched == frame_.data() ? Frame() : nullptr;
         if (!frame)
             return false;
-        if ((event->type() == QEvent::Move || event->type() == QEvent::Show) && !frame->isMaximized() &&
-            !frame->isMinimized())
-            left_ = frame->x();
-        else if (event->type() == QEvent::WindowStateChange && frame->isMaximized())
+        if (event->type() == QEvent::WindowStateChange && frame->isMaximized())
             // The frame finishes its own maximise first; the fit replaces it right after.
             QTimer::singleShot(0, this, [this] { Fit(); });
         return false;
@@ -52,15 +49,13 @@ private:
         QMdiSubWindow *frame = Frame();
         if (!frame || !frame->isMaximized() || !frame->mdiArea())
             return;
-        const QSize area = frame->mdiArea()->viewport()->size();
-        const int left = left_;
+        const QRect area = frame->mdiArea()->viewport()->rect();
         frame->showNormal();
-        frame->setGeometry(left, 0, area.width(), area.height());
+        frame->setGeometry(area);
     }
 
     QWidget *window_;
     QPointer<QObject> frame_;
-    int left_ = 0; // the frame's left edge while it was last a normal window
 };
 
 } // namespace

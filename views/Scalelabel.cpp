@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 
@@ -180,7 +181,7 @@ void TFormScaleLabel::UpdateScaleLabel() {
     const QString text = shown.Value == NoValue ? LoadStr(300) : FormatValue(shown.Value);
     if (Label2->text() != text) {
         Label2->setText(text);
-        FitWidth();
+        FitTexts();
     }
 }
 
@@ -228,25 +229,60 @@ QSize TFormScaleLabel::sizeHint() const {
 
 void TFormScaleLabel::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
+    FitTexts();
+}
+
+void TFormScaleLabel::FitTexts() {
     FitFonts(height());
+    FitWidth();
+    ShrinkFontsToWidth();
     Body->setGeometry(rect());
     const int nameHeight = Label1->sizeHint().height();
     Label1->setGeometry(0, 0, width(), nameHeight);
     Label2->setGeometry(0, nameHeight, width(), std::max(0, height() - nameHeight));
-    FitWidth();
 }
 
-// The window is as wide as its wider label and a little more, never wider than the main window's client.
+// The window is as wide as its wider label and a little more, never wider than the main window's client
+// nor reaching past its right edge, where its title buttons would be out of reach. A maximised or
+// minimised frame keeps the size the client area gives it.
 void TFormScaleLabel::FitWidth() {
-    int wanted = std::max(Label1->sizeHint().width(), Label2->sizeHint().width()) + 5;
-    if (const int limit = ScaleLabelHost.ClientWidth ? ScaleLabelHost.ClientWidth() : 0; limit > 0)
-        wanted = std::min(wanted, limit);
-    if (wanted == width())
+    const int wanted = std::max(Label1->sizeHint().width(), Label2->sizeHint().width()) + 5;
+    const int limit = ScaleLabelHost.ClientWidth ? ScaleLabelHost.ClientWidth() : 0;
+    auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (!frame) {
+        resize(limit > 0 ? std::min(wanted, limit) : wanted, height());
         return;
-    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        frame->resize(frame->width() - width() + wanted, frame->height());
-    else
-        resize(wanted, height());
+    }
+    if (frame->isMaximized() || frame->isMinimized())
+        return;
+    int frameWidth = frame->width() - width() + wanted;
+    if (limit > 0)
+        frameWidth = std::min(frameWidth, limit);
+    if (const QMdiArea *area = frame->mdiArea())
+        frameWidth = std::min(frameWidth, area->viewport()->width() - std::max(0, frame->x()));
+    if (frameWidth != frame->width())
+        frame->resize(frameWidth, frame->height());
+}
+
+// A text wider than the window gets a smaller font, the largest whose text fits with the 5 pixels beside it.
+void TFormScaleLabel::ShrinkFontsToWidth() {
+    const int room = width() - 5;
+    for (QLabel *label : {Label1, Label2}) {
+        if (label->sizeHint().width() <= room)
+            continue;
+        QFont font = label->font();
+        const auto fits = [&](int pixels) {
+            font.setPixelSize(pixels);
+            label->setFont(font);
+            return label->sizeHint().width() <= room;
+        };
+        int small = 1, large = font.pixelSize();
+        while (large - small > 1) {
+            const int middle = (small + large) / 2;
+            (fits(middle) ? small : large) = middle;
+        }
+        fits(small);
+    }
 }
 
 QString TFormScaleLabel::ValueFileName() const {

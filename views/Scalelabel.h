@@ -70,7 +70,11 @@ protected:
 
 private:
     void FitFonts(int clientHeight);
+    // The fonts the height gives, the window as wide as they want where there is room, the fonts then
+    // smaller where the width is less, and the labels laid out.
+    void FitTexts();
     void FitWidth();
+    void ShrinkFontsToWidth();
 
     static constexpr int DefaultClientHeight = 120; // until the user sizes the window
 

@@ -1,7 +1,10 @@
+#include "ControlBarChecks.h"
 #include "MainFixture.h"
 #include "shell/FileChoice.h"
 #include "support/QStringPrinting.h"
+#include "support/ScreenOfSize.h"
 #include "support/Screenshot.h"
+#include "support/WaitUntil.h"
 
 #include "controls/Placemnt.h"
 #include "controls/WindowPlacement.h"
@@ -13,6 +16,8 @@
 #include "shell/WindowRegistries.h"
 
 #include <QAction>
+#include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -21,6 +26,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -28,7 +34,9 @@
 
 #include <functional>
 #include <map>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -498,6 +506,127 @@ TEST_F(MainWindowTest, AfterARestartNoToolBarCoversAnother) {
 
 namespace {
 
+std::vector<QPoint> BandCorners(const TMainForm &form) {
+    std::vector<QPoint> places;
+    for (const QWidget *band : std::initializer_list<const QWidget *>{
+             form.ToolBar_Menu, form.PageControl1, form.ToolBar_SelfGen, form.ToolBar_SelfMeter, form.ToolBar_Error})
+        places.push_back(band->pos());
+    return places;
+}
+
+std::string DescribedCorners(const std::vector<QPoint> &places) {
+    std::string text;
+    for (const QPoint &p : places)
+        text += ' ' + std::to_string(p.x()) + ',' + std::to_string(p.y());
+    return text;
+}
+
+} // namespace
+
+// A band's own place is where it stood before a narrow window pushed it into a row below: the bands come
+// back to their two rows once the window is wide again, in the same session and, R9.ini keeping their own
+// places, in the next one, started narrow and widened.
+TEST_F(MainWindowTest, BandsPushedByANarrowWindowComeBackToTheirRows) {
+    const auto resize = [this](int width, int height) {
+        window->resize(width, height);
+        QCoreApplication::processEvents();
+    };
+    std::vector<QPoint> own;
+    int twoRows = 0;
+    {
+        TMainForm &form = Start();
+        form.show();
+        resize(1024, 740);
+        twoRows = form.ControlBar1->height();
+        own = BandCorners(form);
+        resize(780, 560);
+        ASSERT_GT(form.ControlBar1->height(), twoRows) << "the narrow window holds the bands in two rows";
+        resize(1024, 740);
+        EXPECT_EQ(form.ControlBar1->height(), twoRows) << "widened in the same session";
+        EXPECT_EQ(DescribedCorners(BandCorners(form)), DescribedCorners(own)) << "widened in the same session";
+        resize(780, 560);
+        SaveScreenshot(form, QStringLiteral("bands_narrow"));
+        ASSERT_TRUE(form.close());
+    }
+    window.reset();
+    TMainForm &form = Start();
+    form.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form.width(), 780);
+    EXPECT_EQ(OverlappingBands(form), QStringList());
+    resize(1024, 740);
+    SaveScreenshot(form, QStringLiteral("bands_widened_next_session"));
+    EXPECT_EQ(form.ControlBar1->height(), twoRows) << "widened in the next session";
+    EXPECT_EQ(OverlappingBands(form), QStringList());
+}
+
+namespace {
+
+// A measurement's summaries, which widen the generator's and the meter's bands.
+void ShowMeasurementSummaries() {
+    ConnectionView()->SetGeneratorSummary(QStringLiteral("600.00 Ом (низ.)\\SIN\\-10.00 дБм0\\1.02 кГц"), 1);
+    ConnectionView()->SetMeterSummary(QStringLiteral("600.00 Ом (выс.)\\Сел.уровни\\0.3-3.4 кГц"));
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+// A program folder used on an 800x600 screen, then on a 1024x768 one with the window as wide as the screen,
+// a measurement's summaries shown on both: the bands take as many rows there as in a fresh folder. Each
+// session runs in a process of its own, on its screen; R9.ini goes from one to the next.
+TEST_F(MainWindowTest, BandsOfASessionOnASmallScreenTakeTwoRowsOnALargerOne) {
+    const char *const kept = "R9_TEST_BANDS_R9INI";
+    const QString keptIni = qEnvironmentVariable(kept);
+    if (keptIni.isEmpty()) {
+        QTemporaryDir folder;
+        qputenv(kept, folder.filePath(QStringLiteral("R9.ini")).toLocal8Bit());
+        OnScreenOfSize(QSize(800, 600));
+        OnScreenOfSize(QSize(1024, 768));
+        qunsetenv(kept);
+        return;
+    }
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    if (screen == QSize(800, 600)) {
+        TMainForm &form = Start();
+        form.show();
+        QCoreApplication::processEvents();
+        const int rows = form.ControlBar1->height();
+        ShowMeasurementSummaries();
+        EXPECT_GT(form.ControlBar1->height(), rows) << "the summaries need no more rows: the case shows nothing";
+        SaveScreenshot(form, QStringLiteral("bands_800x600"));
+        ASSERT_TRUE(form.close());
+        window.reset();
+        ASSERT_TRUE(QFile::copy(dir.path(QStringLiteral("R9.ini")), keptIni));
+        return;
+    }
+    ASSERT_EQ(screen, QSize(1024, 768));
+    // The bands as a fresh program folder has them on this screen.
+    const auto startMaximised = [this] {
+        TMainForm &form = Start();
+        form.showMaximized();
+        EXPECT_TRUE(WaitUntil([&] { return form.width() >= 1000; }));
+        QCoreApplication::processEvents();
+        ShowMeasurementSummaries();
+        return std::pair(DescribedCorners(BandCorners(form)), form.ControlBar1->height());
+    };
+    const auto fresh = startMaximised();
+    ASSERT_TRUE(window->close());
+    window.reset();
+    dir.write(QStringLiteral("R9.ini"), [&] {
+        QFile file(keptIni);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }());
+    const auto afterSmallScreen = startMaximised();
+    TMainForm &form = *window;
+    SaveScreenshot(form, QStringLiteral("bands_1024x768_after_800x600"));
+    EXPECT_EQ(afterSmallScreen.second, fresh.second)
+        << afterSmallScreen.first << " where a fresh folder has " << fresh.first;
+    EXPECT_EQ(OverlappingBands(form), QStringList());
+}
+
+namespace {
+
 // Band positions as R9.ini may hold them: the placement store's keys ([R-9]) for all five bands and the
 // main window's own keys for three of them; an empty text writes no key.
 struct BandPositions {
@@ -615,8 +744,8 @@ TEST_F(MainWindowTest, ArrangingRestoresAMaximisedChildFirst) {
 }
 
 // "Расположить каскадом" leaves every window's caption in sight and to be clicked: no window above another
-// in the stacking order covers any of its caption, whatever their sizes; each keeps its own size, and the
-// window on top stays on top.
+// in the stacking order covers any of its caption, whatever their sizes, and each caption with its title
+// buttons lies inside the client area; each keeps its own size, and the window on top stays on top.
 TEST_F(MainWindowTest, ACascadeLeavesEveryCaptionInSight) {
     TMainForm &form = Start();
     form.resize(1200, 900);
@@ -652,7 +781,7 @@ TEST_F(MainWindowTest, ACascadeLeavesEveryCaptionInSight) {
         EXPECT_EQ(sub->size(), sizes[sub]);
         ASSERT_NE(sub->widget(), nullptr);
         const QRect caption(sub->pos(), QSize(sub->width(), sub->widget()->geometry().top()));
-        EXPECT_TRUE(area.contains(caption.topLeft()));
+        EXPECT_TRUE(area.contains(caption)) << "its title buttons out of reach";
         QRegion seen(caption);
         for (qsizetype above = i + 1; above < stacked.size(); ++above)
             seen -= stacked[above]->geometry();

@@ -257,7 +257,8 @@ TEST(DeviceWindow, ShowsACopyOfTheIdentification) {
 }
 
 // The power button opens the window as a child of the client area; a maximise request fills the free
-// part beside the left panel and leaves the window normal.
+// part beside the left panel, from its left edge wherever the window stood (its title buttons in reach), and
+// leaves the window normal.
 TEST_F(MainWindowTest, PowerWindowFillsTheClientAreaInsteadOfMaximising) {
     TMainForm &form = Start();
     form.show();
@@ -272,7 +273,7 @@ TEST_F(MainWindowTest, PowerWindowFillsTheClientAreaInsteadOfMaximising) {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_FALSE(frame->isMaximized());
-    EXPECT_EQ(frame->geometry(), QRect(40, 0, form.MdiArea->viewport()->width(), form.MdiArea->viewport()->height()));
+    EXPECT_EQ(frame->geometry(), form.MdiArea->viewport()->rect());
     frame->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(Form_Power.isNull());

@@ -236,12 +236,32 @@ protected:
         }
         int seen = modals;
         const QRect area = form.MdiArea->viewport()->rect();
+        QList<QMdiSubWindow *> children;
         for (QMdiSubWindow *sub : form.MdiArea->subWindowList())
             if (!before.contains(sub) || sub == form.MdiArea->activeSubWindow()) {
                 ++seen;
+                children << sub;
                 Look(stop, *sub, area, sub->geometry());
                 SaveScreenshot(form, Shot(stop));
             }
+        // The same windows after each arrangement of the Окна menu, and maximised.
+        if (!children.isEmpty()) {
+            for (const char *arrangement : {"NCascade", "N_TileVert", "N_TileHorz", "NRollDn", "NArrange", "NRollUp"}) {
+                Item(arrangement)(form);
+                Settle();
+                for (QMdiSubWindow *sub : children)
+                    Look(stop + QStringLiteral(" / ") + QLatin1String(arrangement), *sub, area, sub->geometry());
+                SaveScreenshot(form, Shot(stop + QStringLiteral(" / ") + QLatin1String(arrangement)));
+            }
+            for (QMdiSubWindow *sub : children) {
+                sub->showMaximized();
+                Settle();
+                Look(stop + QStringLiteral(" / развёрнуто"), *sub, area, sub->geometry());
+                SaveScreenshot(form, Shot(stop + QStringLiteral(" / развёрнуто")));
+                sub->showNormal();
+                Settle();
+            }
+        }
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->isVisible() && !shownBefore.count(w) && !qobject_cast<QMenu *>(w)) {
                 ++seen;

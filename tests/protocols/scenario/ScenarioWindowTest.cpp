@@ -38,8 +38,11 @@
 #include <QToolButton>
 
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -335,6 +338,88 @@ TEST_F(ScenarioWindow, AnOpenedScenarioShowsEachRowWithItsOwnConfiguration) {
         EXPECT_LE(std::abs(control->geometry().center().y() - cell->rect().center().y()), 1);
         EXPECT_EQ(control->size(), column == ColResult ? control->minimumSize() : control->sizeHint());
     }
+}
+
+// The grid shows its rows' names from its left edge whatever changed its rows: a scenario whose names are
+// wider than the grid opens with them in sight (not scrolled to its results), and so do the rows added to it,
+// a row deleted, a short scenario opened next (no blank right of its columns) and a new one, also after the
+// user scrolled across; a click on a name makes the row's result current and leaves the names in sight.
+TEST_F(ScenarioWindow, TheGridShowsItsRowsNamesAfterEveryChangeOfItsRows) {
+    form->resize(700, 400);
+    const QString longName =
+        QStringLiteral("проверка амплитудно-частотной характеристики канала тональной частоты на дальнем конце");
+    const QString longConfig = WriteIniConfig(MasterSettings(), longName + QStringLiteral(".cfg"));
+    const QString shortConfig = WriteIniConfig(CountingSettings(), QStringLiteral("short.cfg"));
+    openAnswers = {longConfig, longConfig};
+    form->Tlb_AddCfgClick();
+    form->Tlb_AddCfgClick();
+    saveAnswers = {program.path(QStringLiteral("long"))};
+    form->Tlb_SaveAsClick();
+    form->Tlb_NewClick();
+    openAnswers = {shortConfig};
+    form->Tlb_AddCfgClick();
+    saveAnswers = {program.path(QStringLiteral("short"))};
+    form->Tlb_SaveAsClick();
+
+    QScrollBar *across = form->SG->horizontalScrollBar();
+    // Empty when the names column stands at the grid's left edge, the columns reach its right edge or all of
+    // them are in sight, and the check boxes stand in their cells.
+    const auto namesOutOfSight = [&]() -> std::string {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const int left = form->SG->columnViewportPosition(ColConfig);
+        const int right = form->SG->horizontalHeader()->length() - across->value();
+        // The rows' check boxes stand in their own cells.
+        for (int row = 0; row < form->SG->rowCount(); ++row)
+            if (const QWidget *cell = form->SG->cellWidget(row, ColPrt);
+                cell && cell->geometry() != form->SG->visualRect(form->SG->model()->index(row, ColPrt)))
+                return "the box of row " + std::to_string(row + 1) + " at " + std::to_string(cell->x());
+        if (left == 0 && (right >= form->SG->viewport()->width() || across->value() == 0))
+            return {};
+        return "names at " + std::to_string(left) + ", columns end at " + std::to_string(right) + " of " +
+               std::to_string(form->SG->viewport()->width());
+    };
+    const auto scrollAcross = [&] {
+        across->setValue(across->maximum());
+        QCoreApplication::processEvents();
+    };
+
+    form->OpenScenarioFile(program.path(QStringLiteral("long.scn")));
+    ASSERT_EQ(form->Cell(ColConfig, 1), longName);
+    ASSERT_GT(form->SG->horizontalHeader()->length(), form->SG->viewport()->width()) << "the names fit the grid";
+    EXPECT_EQ(namesOutOfSight(), "") << "opened";
+    SaveScreenshot(*form, QStringLiteral("scenario_long_names"));
+    EXPECT_EQ(form->SG->currentColumn(), ColResult);
+
+    const std::pair<const char *, std::function<void()>> changes[] = {
+        {"a name clicked", [&] { form->SG->setCurrentCell(0, ColConfig); }},
+        {"added",
+         [&] {
+             openAnswers = {longConfig};
+             form->Tlb_AddCfgClick();
+         }},
+        {"inserted",
+         [&] {
+             openAnswers = {longConfig};
+             form->Tlb_InsCfgClick();
+         }},
+        {"deleted", [&] { form->Tlb_DelCfgClick(); }},
+        {"a short one opened next",
+         [&] {
+             form->Modified = false;
+             form->OpenScenarioFile(program.path(QStringLiteral("short.scn")));
+         }},
+        {"the long one again", [&] { form->OpenScenarioFile(program.path(QStringLiteral("long.scn"))); }},
+        {"new", [&] { form->Tlb_NewClick(); }},
+    };
+    for (const auto &[change, make] : changes) {
+        scrollAcross();
+        make();
+        EXPECT_EQ(namesOutOfSight(), "") << change;
+        EXPECT_EQ(form->SG->currentColumn(), ColResult) << change;
+    }
+    form->OpenScenarioFile(program.path(QStringLiteral("short.scn")));
+    SaveScreenshot(*form, QStringLiteral("scenario_short_after_long"));
 }
 
 // A long scenario's grid has its check boxes and ">>" buttons in the rows in view only. Rows scrolled into

@@ -1,0 +1,148 @@
+#include "DemoFixture.h"
+#include "support/QStringPrinting.h"
+#include "support/ScreenOfSize.h"
+#include "support/Screenshot.h"
+
+#include "engine/catalogue/ParamCatalogue.h"
+#include "engine/catalogue/ParameterTable.h"
+#include "views/Scalelabel.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+
+#include <string>
+
+// The value windows among other child windows as the Окна menu arranges them, on a small and a large
+// screen: each child's caption, and with it its title buttons, inside the client area and the screen, and
+// each value window's name and value whole, whatever size the arrangement gives it.
+
+namespace {
+
+struct ArrangementScreen {
+    int width, height;
+};
+
+class WindowArrangementsTest : public DemoWindowTest, public ::testing::WithParamInterface<ArrangementScreen> {
+protected:
+    void TearDown() override {
+        DemoWindowTest::TearDown();
+        *DeviceSettings = DefaultDeviceSettings();
+        BuildParamCatalogue();
+    }
+
+    static void Settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    // What the user cannot reach or read on one child: its caption outside the client area or the screen,
+    // a value window's text cut.
+    static QStringList Faults(TMainForm &form, QMdiSubWindow &frame) {
+        QStringList faults;
+        const QString name = frame.windowTitle();
+        const int caption = frame.widget() && !frame.isMinimized() ? frame.widget()->geometry().top() : frame.height();
+        const QRect captionRect(frame.pos(), QSize(frame.width(), caption));
+        const QRect area = form.MdiArea->viewport()->rect();
+        if (!area.contains(captionRect))
+            faults << QStringLiteral("%1: caption %2,%3 %4x%5 outside the area %6x%7")
+                          .arg(name)
+                          .arg(captionRect.x())
+                          .arg(captionRect.y())
+                          .arg(captionRect.width())
+                          .arg(captionRect.height())
+                          .arg(area.width())
+                          .arg(area.height());
+        const QRect onScreen(frame.mapToGlobal(QPoint(0, 0)), captionRect.size());
+        if (!form.screen()->geometry().contains(onScreen))
+            faults << name + QStringLiteral(": caption off the screen");
+        auto *value = qobject_cast<TFormScaleLabel *>(frame.widget());
+        if (!value || frame.isMinimized())
+            return faults;
+        for (const QLabel *label : {value->Label1, value->Label2}) {
+            const QSize needed = label->sizeHint();
+            if (label->width() < needed.width() || label->height() < needed.height() ||
+                !value->rect().contains(label->geometry()))
+                faults << QStringLiteral("%1: \"%2\" %3x%4 at %5,%6, needs %7x%8 in %9x%10")
+                              .arg(name, label->text())
+                              .arg(label->width())
+                              .arg(label->height())
+                              .arg(label->x())
+                              .arg(label->y())
+                              .arg(needed.width())
+                              .arg(needed.height())
+                              .arg(value->width())
+                              .arg(value->height());
+        }
+        return faults;
+    }
+    static QStringList Faults(TMainForm &form) {
+        QStringList faults;
+        for (QMdiSubWindow *frame : form.MdiArea->subWindowList())
+            faults << Faults(form, *frame);
+        return faults;
+    }
+
+    QString Size() const { return QStringLiteral("%1x%2").arg(GetParam().width).arg(GetParam().height); }
+};
+
+TEST_P(WindowArrangementsTest, EveryChildKeepsItsTitleButtonsInReachAndValueWindowsTheirTextsWhole) {
+    if (!OnScreenOfSize(QSize(GetParam().width, GetParam().height)))
+        return;
+    FreeAnalysisBuffers();
+    TMainForm &form = Start({QStringLiteral("/demo")});
+    form.show();
+    Settle();
+    // A graph window maximised, then a value window of a long name opened beside it.
+    form.CurrentIndex = 1;
+    QMdiSubWindow *graph = form.SubWindowOf(form.ShowGraphWindow());
+    ASSERT_NE(graph, nullptr);
+    graph->showMaximized();
+    Settle();
+    ParameterTableOf(1).Rows[3].Result.Value = -123.45f;
+    ASSERT_TRUE(
+        ShowParamScaleLabel(QStringLiteral("SIN:") + QString::fromUtf8(ParameterTableOf(1).Rows[3].Caption), 1, 3));
+    Settle();
+    QMdiSubWindow *value = form.SubWindowOf(ScaleLabelWindows[9]);
+    ASSERT_NE(value, nullptr);
+    SaveScreenshot(form, Size() + QStringLiteral("_value_window_opened_beside_a_maximised_one"));
+    EXPECT_EQ(Faults(form), QStringList()) << "opened beside a maximised window";
+    value->showMaximized();
+    Settle();
+    SaveScreenshot(form, Size() + QStringLiteral("_value_window_maximised"));
+    EXPECT_EQ(Faults(form), QStringList()) << "maximised";
+
+    // Nine windows: the graph and eight value windows.
+    for (int32_t row = 4; row < 11; ++row)
+        ASSERT_TRUE(ShowParamScaleLabel(
+            QStringLiteral("SIN:") + QString::fromUtf8(ParameterTableOf(1).Rows[row].Caption), 1, row));
+    UpdateScaleLabels();
+    Settle();
+    ASSERT_EQ(form.MdiArea->subWindowList().size(), 9);
+    for (const char *arrangement : {"NCascade", "N_TileVert", "N_TileHorz", "NArrange", "NRollDn", "NArrange",
+                                    "NRollUp", "N_TileVert", "NCascade"}) {
+        form.findChild<QAction *>(QLatin1String(arrangement))->trigger();
+        Settle();
+        // A new value after the arrangement lets each value window fit its width again.
+        UpdateScaleLabels();
+        Settle();
+        SaveScreenshot(form, Size() + QStringLiteral("_arranged_") + QLatin1String(arrangement));
+        EXPECT_EQ(Faults(form), QStringList()) << arrangement;
+    }
+    value->showMaximized();
+    Settle();
+    EXPECT_EQ(Faults(form), QStringList()) << "maximised after the arrangements";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowArrangementsTest,
+                         ::testing::Values(ArrangementScreen{1024, 768}, ArrangementScreen{1600, 1000}),
+                         [](const ::testing::TestParamInfo<ArrangementScreen> &info) {
+                             return std::to_string(info.param.width) + 'x' + std::to_string(info.param.height);
+                         });
+
+} // namespace
