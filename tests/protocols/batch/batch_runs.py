@@ -8,7 +8,6 @@ usage: batch_runs.py <r9 program> <fixtures folder> <simulated line program> [ca
 import errno
 import fcntl
 import functools
-import locale
 import os
 import pwd
 import re
@@ -20,6 +19,7 @@ import time
 
 import batch_faults
 import batch_program
+import lock_cases
 import refused_filings
 from batch_faults import (COMMENT, KINDS_OF_RUN, MARKED, NEXT_COMMENT, Slot, build_shim, drive, entry_steps, preload,
                           shim_calls)
@@ -33,6 +33,8 @@ FIXTURES = sys.argv[2]
 LINE = sys.argv[3]
 ONLY = sys.argv[4:]
 line3_config = functools.partial(batch_program.line3_config, FIXTURES)
+# A failing disk, in the program's words.
+EIO_TEXT = "Ошибка чтения или записи: диск или сетевая папка не отвечает; проверьте диск или подключение к сети"
 
 
 def config_run(folder):
@@ -133,9 +135,8 @@ def default_write_sync_failure(folder):
         syncs = [line for line in f.read().splitlines() if line.startswith("sync\t")]
     expect_equal([line.split("\t")[2] for line in syncs], ["fdatasync"], "the configuration folder's syncs")
     expect_equal(["INJECTED" in line for line in syncs], [True], "the failed call: the default configuration's")
-    locale.setlocale(locale.LC_MESSAGES, "")
     failure = log.index("Не могу открыть файл " + default)
-    expect_equal(log[failure + 1:failure + 2], [os.strerror(errno.EIO)], "the cause after the failure")
+    expect_equal(log[failure + 1:failure + 2], [EIO_TEXT], "the cause after the failure")
     expect_equal(log[-1], "Закрытие программы.", "log's last line")
     with open(default, "rb") as f:
         expect_equal(f.read(), OLD_DEFAULT, "the old default configuration")
@@ -202,10 +203,9 @@ def failed_record_tidying_at_start(folder):
             injected = [line.split("\t")[4] for line in f.read().splitlines() if "INJECTED" in line]
         failed = os.path.join(program, ".r9-journals~0123456789abcdef") if kind == "unlink" else program
         expect_equal(injected, [failed], f"the failed {kind}")
-        locale.setlocale(locale.LC_MESSAGES, "")
         told = [at for at, line in enumerate(log) if line == "Не могу открыть файл " + failed]
         expect_equal(len(told), 1, f"the failed {kind} told once ({log})")
-        expect_equal(log[told[0] + 1:told[0] + 2], [os.strerror(errno.EIO)], "the cause after it")
+        expect_equal(log[told[0] + 1:told[0] + 2], [EIO_TEXT], "the cause after it")
         expect_equal(log[-1:], ["Закрытие программы."], "the log's last line")
 
 def two_row_scenario(folder):
@@ -1490,6 +1490,17 @@ def two_computers(folder):
             unmount(mount)
 
 
+def lock_case(case):
+    """A case of lock_cases, given the fault shim's preload, built beside the case's folder."""
+    def run(folder):
+        shim = folder + "-shim"
+        os.makedirs(shim)
+        os.makedirs(folder)
+        case(folder, FIXTURES, preload(PROGRAM, build_shim(shim)))
+    run.__name__ = case.__name__
+    return run
+
+
 CASES = [remote_pair, pairing_in_a_series_wait, pairing_during_an_own_row, own_entry_while_paired_in_a_pause, lost_pairing, config_run, scenario_break, scenario_on_the_simulated_instrument, scenario_run, schedule_faults, mailbox_names, missing_instrument, modal_watch,
          default_configuration_rows, commands_during_a_run, break_between_runs, series_of_three, commands_in_the_wait,
          fault_in_a_series_wait, unwritable_mailbox, another_users_protocol_in_a_shared_folder,
@@ -1498,7 +1509,7 @@ CASES = [remote_pair, pairing_in_a_series_wait, pairing_during_an_own_row, own_e
          same_second_entries, huge_row_count, repeated_loads,
          damaged_scenario, start_without_rows, file_size_limit, default_write_sync_failure, damaged_configuration,
          killed_entry_and_filing, failed_entry_journal, full_disk_at_a_series_end, two_program_folders,
-         two_computers]
+         two_computers] + [lock_case(case) for case in lock_cases.CASES]
 
 failed = 0
 with tempfile.TemporaryDirectory() as root:
