@@ -1313,6 +1313,38 @@ def failed_entry_journal(folder):
         expect_equal((outcome.status, outcome.log[-1:]), (0, ["Закрытие программы."]), f"{which}: {outcome.notes}")
 
 
+def folder_record_swapped_at_its_open(folder):
+    """The program folder's record of the result folder, which the filing's journal holds, swapped between the look
+    at its name and its open (a start of another copy removing it while another writer of the folder makes it
+    anew): the fault shim fails that open as the open of another file under the name fails, ELOOP, which the
+    program reads as something else standing there. The record is looked at again: the entry is written and
+    filed, nothing told."""
+    kind = KINDS_OF_RUN["config"]
+    slot = Slot(folder)
+    slot.setup(kind, FIXTURES)
+    shim = preload(PROGRAM, build_shim(folder))
+    listing = os.path.join(folder, "listing.txt")
+    slot.restore()
+    kind.run(slot, {"LD_PRELOAD": shim, "R9_FAULT_DIRS": slot.program, "R9_FAULT_LOG": listing})
+    record = next(paths[0] for _, _, _, _, paths, _ in shim_calls(listing) if batch_faults.RECORDS.search(paths[0]))
+    # The opens of the record alone, counted apart from the mailbox's, whose count varies with the machine's speed:
+    # the last one is the filing's hold of it, not a start's look at the records an earlier run left.
+    env = {"LD_PRELOAD": shim, "R9_FAULT_DIRS": record, "R9_FAULT_KIND": "read"}
+    reads = os.path.join(folder, "reads.txt")
+    slot.restore()
+    kind.run(slot, dict(env, R9_FAULT_LOG=reads))
+    last = max(number for call, number, _, _, _, _ in shim_calls(reads) if call == "read")
+    slot.restore()
+    log = os.path.join(folder, "calls.txt")
+    outcome = kind.run(slot, dict(env, R9_FAULT_LOG=log, R9_FAULT_WHEN=str(last), R9_FAULT_ERRNO=str(errno.ELOOP)))
+    hit = [paths[0] for _, _, _, _, paths, injected in shim_calls(log) if injected]
+    if len(hit) != 1 or not batch_faults.RECORDS.search(hit[0]):
+        raise AssertionError(f"the failed open: {hit}, not the folder record's")
+    expect_equal([line for line in outcome.log if line.startswith("Не могу")], [], "failures told")
+    expect_equal((outcome.status, outcome.log[-1:]), (0, ["Закрытие программы."]), f"the run: {outcome.notes}")
+    check_protocol_folder(slot.results, COMMENT)
+
+
 LIST_ITEM = re.compile(r'<LI><A NAME="([^"]*)"')
 ANCHOR_NAME = re.compile(r'<A NAME="([^"]*)"')
 
@@ -1508,7 +1540,8 @@ CASES = [remote_pair, pairing_in_a_series_wait, pairing_during_an_own_row, own_e
          work_folder_as_result_folder, unfiled_protocol_without_result_path,
          same_second_entries, huge_row_count, repeated_loads,
          damaged_scenario, start_without_rows, file_size_limit, default_write_sync_failure, damaged_configuration,
-         killed_entry_and_filing, failed_entry_journal, full_disk_at_a_series_end, two_program_folders,
+         killed_entry_and_filing, failed_entry_journal, folder_record_swapped_at_its_open, full_disk_at_a_series_end,
+         two_program_folders,
          two_computers] + [lock_case(case) for case in lock_cases.CASES]
 
 failed = 0
