@@ -68,6 +68,17 @@ int MayReplaceOwn(const QString &path) {
 
 // Whether the file there may be replaced: 0, or the error number. A file that its permission bits keep
 // from whoever runs the program is the user's write-protected file and stays as it is (WriteProtected).
+int MayReplace(const QString &path);
+
+// Whether the name itself may be replaced as MayReplace allows: a link there is refused (ENOTSUP), never
+// replaced by a file, as the program reads it as the file it leads to (another program's, a user's document).
+int MayReplaceName(const QString &path) {
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return errno == ENOENT ? 0 : errno;
+    return S_ISLNK(status.st_mode) ? ENOTSUP : MayReplace(path);
+}
+
 int MayReplace(const QString &path) {
     const QByteArray name = QFile::encodeName(path);
     struct stat status {};
@@ -121,6 +132,7 @@ bool TAtomicFile::Open() {
     if (mode_ == Target::New && Exists(target_))
         return Fail(EEXIST);
     if (const int refused = mode_ == Target::Own       ? MayReplaceOwn(target_)
+                            : mode_ == Target::Name    ? MayReplaceName(target_)
                             : mode_ == Target::Replace ? MayReplace(target_)
                                                        : 0)
         return Fail(refused);

@@ -24,8 +24,11 @@ public:
     // write (a protocol's page or picture): the regular file under the name itself is replaced, or made where
     // nothing stands; a link is never followed, and Open() refuses anything but a regular file there (a link,
     // a pipe, a device, a folder) with ENOTSUP, and a file that WriteRefusal (MarkedFile.h) keeps as it stands
-    // (write-protected, another user's, one with a second link).
-    enum class Target { Replace, New, Own };
+    // (write-protected, another user's, one with a second link). Name: the program's own name in its folder,
+    // which another program (which may run as another user) writes too (the mailbox): the name itself is
+    // replaced, whoever's file stands there, where the system lets this user write it (as Replace); a link there
+    // is never followed, and Open() refuses it with ENOTSUP.
+    enum class Target { Replace, New, Own, Name };
 
     explicit TAtomicFile(const QString &path, Target mode = Target::Replace);
     ~TAtomicFile();

@@ -17,6 +17,13 @@ QString FileErrorText(int error) {
         return QStringLiteral("Файловая система только для чтения");
     case EWOULDBLOCK:
         return QStringLiteral("Занято другой программой");
+    case EIO:
+        return QStringLiteral("Ошибка чтения или записи: диск или сетевая папка не отвечает; проверьте диск или "
+                              "подключение к сети");
+    // A lock the file system gives no one (TFileLock reports every such refusal so).
+    case ENOLCK:
+        return QStringLiteral("Файловая система не поддерживает блокировки: подключите общую папку с поддержкой "
+                              "блокировок");
     // What the program itself refuses to take or change under one of its names.
     case ENOTSUP:
         return QStringLiteral("Это не обычный файл: ссылка, канал, устройство или папка");

@@ -155,19 +155,23 @@ int HoldFolderRecord(const QString &folder) {
     int held = -1;
     int error = EAGAIN;
     // A start that plays the folder back holds the record meanwhile, and may remove it then: it is written
-    // again.
+    // again. Removed between the look at the name and its open, and written again by another writer of the
+    // folder meanwhile, the record opened is not the one looked at (ENOTSUP): it is looked at again too. What
+    // stands there for good (a link, a pipe) is refused at each attempt, and so in the end.
     for (int attempt = 0; attempt < 8 && held < 0; ++attempt) {
         if (!RecordFolderForStart(folder)) {
             error = errno;
             break;
         }
         const int handle = OpenMarkedFile(program, name, O_RDONLY, kLargestFolderRecord);
-        if (handle < 0 && errno != ENOENT) {
+        if (handle < 0 && errno != ENOENT && errno != ENOTSUP) {
             error = errno;
             break;
         }
-        if (handle < 0)
+        if (handle < 0) {
+            error = errno == ENOTSUP ? ENOTSUP : error;
             continue;
+        }
         if (::flock(handle, LOCK_SH) == 0 && NameIsOpenFile(program, name, handle))
             held = handle;
         else

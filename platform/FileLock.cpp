@@ -13,17 +13,45 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// The lock file, made where nothing stands; -1 with errno. Opened for writing where it may be, since a network
-// file system takes an exclusive lock only on a file open for writing (NFS). Nothing is ever read from or
-// written into it, so its size does not matter, and a lock file the program may not write (another user's, in
-// a folder several users share) is still locked, opened for reading: on a local disk that is lock enough.
+// The mode a lock file is made with: readable by all, as a lock on a file open for reading is lock enough on a
+// local disk, and writable by each class of users the folder lets write (its group, everyone in a shared drop
+// folder), as on a network share only a file open for writing takes the lock. Nothing is ever written into it,
+// so a user who may write it gains nothing but the lock, which the folder's own rights give that user anyway;
+// a user the folder keeps out of it is not given the lock file to fill either. The group is the folder's, as a
+// folder without its set-group bit would give the file the maker's group instead.
+void ShareLockFile(int folder, int handle) {
+    struct stat shared {};
+    if (::fstat(folder, &shared) != 0)
+        return;
+    const mode_t writers = shared.st_mode & (S_IWGRP | S_IWOTH);
+    if (writers & S_IWGRP)
+        (void)::fchown(handle, uid_t(-1), shared.st_gid);
+    ::fchmod(handle, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH | writers);
+}
+
+// The lock file, made where nothing stands (its mode then set, ShareLockFile); -1 with errno. Opened for writing where
+// it may be, since a network file system takes an exclusive lock only on a file open for writing (NFS): another user's
+// lock file too, which the system lets this user write or not. Nothing is ever read from or written into it, so its
+// size and a second name do not matter, and a lock file the program may not write is still locked, opened for reading:
+// on a local disk that is lock enough.
 int OpenLockFile(int folder, const QString &name) {
     constexpr qint64 anySize = std::numeric_limits<qint64>::max();
-    const int handle = OpenMarkedFile(folder, name, O_RDWR | O_CREAT, anySize);
+    const QByteArray encoded = EncodedName(name);
+    const int made =
+        ::openat(folder, encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                 S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
+    if (made >= 0) {
+        ShareLockFile(folder, made);
+        return made;
+    }
+    if (errno != EEXIST)
+        return -1;
+    const int handle = OpenMarkedFile(folder, name, O_RDWR, anySize, TWriteCheck::OneName);
     const int error = errno;
     if (handle >= 0 || (error != EACCES && error != EPERM && error != EMLINK && error != EROFS))
         return handle;
@@ -31,6 +59,12 @@ int OpenLockFile(int folder, const QString &name) {
     if (read < 0)
         errno = error;
     return read;
+}
+
+// Whether the descriptor is open for reading only.
+bool ReadOnly(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) == O_RDONLY;
 }
 
 } // namespace
@@ -42,6 +76,8 @@ int LockWithin(int fd, int waitMs) {
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
             return 0;
+        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS)
+            return ENOLCK;
         if (errno != EWOULDBLOCK && errno != EINTR)
             return errno;
         if (std::chrono::steady_clock::now() >= deadline)
@@ -63,7 +99,10 @@ TFileLock::TFileLock(const QString &path, Kind kind)
         fd_ = OpenLockFile(folder.Get(), QLatin1String(kFolderLockName));
     }
     error_ = fd_ < 0 ? (errno ? errno : EIO) : LockWithin(fd_);
-    refused_ = kind == Kind::Folder && error_ != 0 && error_ != EWOULDBLOCK;
+    // A file system that locks only a file open for writing (an NFS client) refuses the lock of one this user may
+    // only read: the user lacks the right to write it.
+    if (error_ == EBADF && ReadOnly(fd_))
+        error_ = EACCES;
 }
 
 TFileLock::~TFileLock() {

@@ -174,8 +174,12 @@ void TForm_Cmt::done(int result) {
     // A folder typed and confirmed with Enter counts as chosen.
     if (mode_ == 1 && result == Accepted) {
         Edit2Exit();
-        // Start empties the work folder: a protocol filed there would be lost or filed again.
-        if (IsProtocolWorkFolder(folder_)) {
+        // Start empties the work folder: a protocol filed there would be lost or filed again. A folder that
+        // cannot be told from one (told) is not taken either.
+        bool isWork = false;
+        if (IsProtocolWorkFolder(folder_, isWork) != 0)
+            return;
+        if (isWork) {
             ShowMessage({QStringLiteral("Каталог ") + folder_ +
                              QStringLiteral(" служит для построения протоколов и очищается при каждом пуске "
                                             "измерения.\nУкажите другой каталог."),

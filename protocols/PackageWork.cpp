@@ -150,19 +150,25 @@ namespace {
 // The acknowledgement put in place of the mailbox as a new file. The mailbox is the program's own name in its
 // folder, shared with the controlling program (which may run as another user): its name is replaced, never the
 // file a link at it leads to (a user's document would be lost). 0, or why not (ENOTSUP for a link).
+// Durable: a command whose "NONE" a power cut took back would be carried out again after the restart.
 int ReplaceMailbox(const QByteArray &acknowledgement) {
-    TAtomicFile mailbox(MailboxPath());
-    if (mailbox.TargetPath() != MailboxPath())
-        return ENOTSUP;
-    if (!mailbox.Open())
-        return mailbox.Error() ? mailbox.Error() : EIO;
-    errno = 0;
-    if (mailbox.Device().write(acknowledgement) != acknowledgement.size())
-        return errno ? errno : EIO;
-    // Durable: a command whose "NONE" a power cut took back would be carried out again after the restart.
-    if (mailbox.Commit(TAtomicFile::TNames::Durable))
+    int error = 0;
+    if (WriteFileAtomically(MailboxPath(), acknowledgement, &error, TAtomicFile::TNames::Durable,
+                            TAtomicFile::Target::Name))
         return 0;
-    return mailbox.Error() ? mailbox.Error() : EIO;
+    return error ? error : EIO;
+}
+
+// Why a command taken was not carried out, and what the controlling program is to do: a link at the mailbox is
+// never written through, whatever the rights; anything else keeps the program from writing the mailbox.
+QString UnacknowledgedText(int error) {
+    if (error == ENOTSUP)
+        return QStringLiteral(" не выполнена: файл команд — ссылка на другой файл, а отметку о приеме (NONE) "
+                              "программа через ссылку не записывает. Управляющая программа должна записывать "
+                              "команду в сам файл команд, а не в ссылку, и записать команду заново");
+    return QStringLiteral(" не выполнена: программа не может записать в файл команд отметку о приеме (NONE). "
+                          "Управляющая программа должна разрешить программе запись в этот файл и записать "
+                          "команду заново");
 }
 
 } // namespace
@@ -375,8 +381,19 @@ bool TPackageWork::ParseScheduleLine(const QString &line) {
         Report(QStringLiteral("Не задан каталог результатов в строке RESULT_PATH файла-расписания"), BatchCloseCode);
         return false;
     }
-    // Every Start empties the work folder: results filed there would be lost at the next measurement.
-    if (IsProtocolWorkFolder(LocalPath(field))) {
+    // Every Start empties the work folder: results filed there would be lost at the next measurement. A folder
+    // that cannot be told from one is refused as well (the cause told before).
+    bool isWork = false;
+    if (const int error = IsProtocolWorkFolder(LocalPath(field), isWork)) {
+        const QString refused = field;
+        field.clear();
+        Report(QStringLiteral("Не могу проверить каталог результатов ") + refused +
+                   QStringLiteral(" в строке RESULT_PATH файла-расписания: он может служить для построения "
+                                  "протоколов и очищаться при каждом пуске измерения"),
+               BatchCloseCode);
+        return false;
+    }
+    if (isWork) {
         const QString refused = field;
         field.clear();
         Report(QStringLiteral("Каталог результатов ") + refused +
@@ -570,10 +587,7 @@ void TPackageWork::CarryOut(const QString &command, const QString &argument, con
             // command left in the mailbox as not taken, and may well write it again.
             if (const int error = AcknowledgeCommand()) {
                 ShowCannotOpen(MailboxPath(), error);
-                Log(QStringLiteral("Команда ") + command +
-                    QStringLiteral(" не выполнена: программа не может записать в файл команд отметку о приеме "
-                                   "(NONE). Управляющая программа должна разрешить программе запись в этот файл "
-                                   "и записать команду заново"));
+                Log(QStringLiteral("Команда ") + command + UnacknowledgedText(error));
                 unacknowledged_ = writing;
                 return;
             }

@@ -59,8 +59,9 @@ void SetEntryAnchor(const QString &anchor, const QString &contentsPage) {
     ProtocolPageStamp = anchor;
     ProtocolAnchorSuffix.clear();
     const QString folder = QFileInfo(contentsPage).path();
-    if (const int error = LockProtocolFolder(folder)) {
-        FailNextProtocolEntry(folder, error);
+    QString failed;
+    if (const int error = LockProtocolFolder(folder, failed)) {
+        FailNextProtocolEntry(failed, error);
         return;
     }
     QByteArray bytes;

@@ -344,13 +344,14 @@ bool FileProtocol(TFilingFailure &failure) {
     // Two copies of the program filing into one folder would each append to the pages the other replaces.
     // Another copy's entry or filing holds the folder a second or two; one that keeps it longer fails this filing,
     // told, and the protocol stays open for a later one. A folder not there yet is made by the filing unlocked;
-    // one that cannot be opened for its lock (no rights, an I/O error) fails the filing as well, while a folder
+    // one that cannot be opened for its lock (no rights, an I/O error) fails the filing as well, and so does
+    // anything in the way of its lock file (named then, for the user to mend), while a folder on a file system
     // that gives no lock at all (a share mounted without locks) is filed into unlocked, told.
     // Pages given their comment where they were built change there, whatever folder was chosen.
     const QString changed = batch ? work : target;
     const TFileLock lock(changed, TFileLock::Kind::Folder);
     if (lock.Error() != 0 && lock.Error() != ENOENT && !lock.Refused()) {
-        failure = {changed, lock.Error(), {}};
+        failure = {lock.Error() == EWOULDBLOCK ? changed : lock.Path(), lock.Error(), {}};
         return false;
     }
     TellRefusedLock(lock);
@@ -502,13 +503,14 @@ void TellFilingFailure(const TFilingFailure &failure, const QString &target, con
     if (!asked && failure.NotRestored.isEmpty() && cause == toldFailure)
         return;
     toldFailure = cause;
-    ShowCannotOpen(failure.Path, failure.Error);
+    ShowProtocolCannotOpen(failure.Path, failure.Error);
     for (const QString &path : failure.NotRestored)
         ShowCannotRestore(path);
     ShowProtocolFileFailure(QStringLiteral("Сохранение протокола в каталог ") + target +
                             QStringLiteral(" не произведено!"));
-    // Nobody sees the work folder unless the log names it.
-    if (BatchMessagesDiverted() && IsProtocolWorkFolder(pages))
+    // Nobody sees the work folder unless the log names it: named also where that cannot be known.
+    bool inWorkFolder = false;
+    if (BatchMessagesDiverted() && (IsProtocolWorkFolder(pages, inWorkFolder) != 0 || inWorkFolder))
         TellProtocolFolder(QStringLiteral("Протокол оставлен в каталоге ") + pages);
 }
 
@@ -536,7 +538,10 @@ void CloseNow(bool unattended) {
             return;
         }
     }
-    const bool inWorkFolder = IsProtocolWorkFolder(pages);
+    // Where the protocol goes depends on whether it is in a work folder: not known, it stays open, told.
+    bool inWorkFolder = false;
+    if (IsProtocolWorkFolder(pages, inWorkFolder) != 0)
+        return;
     bool filed = true;
     bool asked = false;
     // A protocol the start could not file away, under a schedule that names no result folder: it goes where
@@ -757,26 +762,43 @@ QString ResolvedPath(const QString &path, int linksFollowed = 0) {
 
 } // namespace
 
-bool IsProtocolWorkFolder(const QString &folder) {
+int IsProtocolWorkFolder(const QString &folder, bool &isWork) {
     static const QRegularExpression work(QStringLiteral("^Temp\\d+$"));
+    isWork = false;
     const QString resolved = ResolvedPath(folder);
     const QString report = ResolvedPath(ProgramDir() + QStringLiteral("Report"));
     const QFileInfo info(resolved);
-    if (work.match(info.fileName()).hasMatch() && info.absolutePath() == report)
-        return true;
+    if (work.match(info.fileName()).hasMatch() && info.absolutePath() == report) {
+        isWork = true;
+        return 0;
+    }
     // A work folder may itself be a link or a mount of another folder: that folder is emptied with it.
     struct stat wanted {};
     if (::stat(QFile::encodeName(resolved).constData(), &wanted) != 0)
-        return false;
+        return 0;
+    // Report listed in part, or not at all, might hide the very work folder asked about: that is no answer.
+    QStringList names;
+    if (const int error = ReadFolderNames(report, names); error != 0 && error != ENOENT) {
+        ShowCannotOpen(report, error);
+        return error;
+    }
     const QDir reportDir(report);
-    for (const QString &name : reportDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+    for (const QString &name : names) {
         struct stat entry {};
         if (work.match(name).hasMatch() &&
-            ::stat(QFile::encodeName(reportDir.filePath(name)).constData(), &entry) == 0 &&
-            entry.st_dev == wanted.st_dev && entry.st_ino == wanted.st_ino)
-            return true;
+            ::stat(QFile::encodeName(reportDir.filePath(name)).constData(), &entry) == 0 && S_ISDIR(entry.st_mode) &&
+            entry.st_dev == wanted.st_dev && entry.st_ino == wanted.st_ino) {
+            isWork = true;
+            return 0;
+        }
     }
-    return false;
+    return 0;
+}
+
+QStringList ProtocolStartFolders() {
+    const QString report = ProgramDir() + QStringLiteral("Report/");
+    return {report, ReportTempFolder(), report + QStringLiteral("UnsavedProtocol/"),
+            report + QStringLiteral("Remote/")};
 }
 
 void ClearWorkFolderForStart() {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -87,8 +88,13 @@ bool AskProtocolDialog(int mode);
 // The comment as it stands in a comment field: the comment's page text filled with blanks to exactly 59
 // characters (one byte each in windows-1251, as every character outside it is a character reference).
 QString CommentFieldText(const QString &comment);
-// A folder Start empties: the work folder of any instance of the program, Report/Temp<n>/.
-bool IsProtocolWorkFolder(const QString &folder);
+// Whether Start empties the folder (`isWork`): the work folder of any instance of the program, Report/Temp<n>/,
+// by its name or as what one of them leads to. 0, or the error number of a Report folder that cannot be listed,
+// told: the step that asked must not go on as if the folder were none.
+int IsProtocolWorkFolder(const QString &folder, bool &isWork);
+// The folders protocols write names of the program's own into (the work folder, Report/ with the kept comment
+// beside it, the folders protocols are filed away into), for a start to tidy of what a write cut off there left.
+QStringList ProtocolStartFolders();
 // Before a measurement starts: empties this instance's work folder of what earlier protocols left there.
 // A protocol still open in it (entries written before the Start) keeps its pages and pictures, to be
 // filed at the Stop.

@@ -154,27 +154,34 @@ std::unique_ptr<EntryWrite> CurrentEntry;
 std::optional<TFileLock> entryFolderLock;
 // Why the names of the entry about to begin could not be chosen.
 std::optional<std::pair<QString, int>> namesFailure;
-// The lock file of a folder that gave the entry about to begin no lock, told when the entry begins.
-std::optional<std::pair<QString, int>> unlockedFolder;
-// The lock files (with their causes) already told as giving no lock: each once while the program runs.
+// The lock file of a folder whose file system gives the entry about to begin no lock, told when the entry begins.
+std::optional<QString> unlockedFolder;
+// The lock files of the folders already told as giving no lock: each once while the program runs.
 QSet<QString> toldUnlocked;
 
-// Whether the folder's refusal of its lock is still to be told: it is told once for the lock file and cause.
+// Whether the file system's refusal of the folder's lock is still to be told: it is told once for the folder.
 bool UntoldRefusal(const TFileLock &lock) {
-    if (!lock.Refused())
+    if (!lock.Refused() || toldUnlocked.contains(lock.Path()))
         return false;
-    const QString cause = lock.Path() + u'|' + QString::number(lock.Error());
-    if (toldUnlocked.contains(cause))
-        return false;
-    toldUnlocked.insert(cause);
+    toldUnlocked.insert(lock.Path());
     return true;
+}
+
+// Work in a folder whose file system keeps no locks goes on unlocked, as every copy's there does: the user is
+// told what that means and how to mend it, in words no failure of a file uses, as nothing failed.
+void TellUnlocked(const QString &lockFile) {
+    ShowProtocolFileFailure(
+        QStringLiteral("Файловая система папки ") + QFileInfo(lockFile).absolutePath() +
+        QStringLiteral(" не поддерживает блокировки: протоколы записываются в нее без блокировки, и если другой "
+                       "анализатор будет записывать протоколы в эту папку в то же время, протоколы смешаются. "
+                       "Подключите общую папку с поддержкой блокировок."));
 }
 
 // A failed write of the entry: failed before its message, which lets events in, so that an entry begun
 // meanwhile joins this failed one and nothing run meanwhile takes the pages for whole.
 bool FailEntryWrite(const QString &path, int error) {
     CurrentEntry->failed = true;
-    ShowCannotOpen(path, error);
+    ShowProtocolCannotOpen(path, error);
     return false;
 }
 
@@ -357,7 +364,8 @@ bool AppendToProtocolPage(int page, const QStringList &lines) {
     return false;
 }
 
-int LockProtocolFolder(const QString &folder) {
+int LockProtocolFolder(const QString &folder, QString &failed) {
+    failed = folder;
     if (entryFolderLock)
         return 0;
     // This copy's work folder is written by no other copy, which holds an instance number of its own: it is
@@ -367,26 +375,43 @@ int LockProtocolFolder(const QString &folder) {
     // A folder not made yet is made here, not by the new protocol's pages: two copies making it at once would
     // otherwise both choose their names unlocked.
     entryFolderLock.emplace(folder, TFileLock::Kind::Folder);
-    if (entryFolderLock->Error() == ENOENT && !entryFolderLock->Refused()) {
+    if (entryFolderLock->Error() == ENOENT) {
         entryFolderLock.reset();
         if (!MakeFolderPath(folder))
             return errno ? errno : EIO;
         entryFolderLock.emplace(folder, TFileLock::Kind::Folder);
     }
     const TFileLock &lock = *entryFolderLock;
-    // A folder that gives no lock (a share mounted without locks) is written into unlocked, but not silently.
+    // A file system that gives no lock (a share mounted without locks) is written into unlocked, but not silently.
     if (UntoldRefusal(lock))
-        unlockedFolder = {lock.Path(), lock.Error()};
+        unlockedFolder = lock.Path();
     if (lock.Held() || lock.Refused())
         return 0;
+    // Anything else in the lock's way is named by the lock file, which the user is to mend.
     const int error = lock.Error();
+    if (error != EWOULDBLOCK && error != ENOENT)
+        failed = lock.Path();
     entryFolderLock.reset();
     return error;
 }
 
 void TellRefusedLock(const TFileLock &lock) {
     if (UntoldRefusal(lock))
-        ShowCannotOpen(lock.Path(), lock.Error());
+        TellUnlocked(lock.Path());
+}
+
+void ShowProtocolCannotOpen(const QString &path, int error) {
+    if (QFileInfo(path).fileName() != QLatin1String(kFolderLockName) || error == EWOULDBLOCK) {
+        ShowCannotOpen(path, error);
+        return;
+    }
+    MessageRequest request{LoadStr(413) + u' ' + path, LoadStr(5), MsgIcon::Warning, MsgButtons::Ok};
+    request.batchLogSource = 1; // the files' source, as the file library's messages
+    AddFileErrorCause(request, error);
+    request.lines << QStringLiteral("Без блокировки этого файла программа не пишет в папку, чтобы ее протоколы не "
+                                    "смешались с протоколами другого анализатора. Уберите то, что стоит под этим "
+                                    "именем, или дайте программе право записи в этот файл и повторите запись.");
+    ShowMessage(request);
 }
 
 void FailNextProtocolEntry(const QString &path, int error) {
@@ -398,7 +423,7 @@ void FailNextProtocolEntry(const QString &path, int error) {
 
 bool FailProtocolEntry(const QString &path, int error) {
     if (!CurrentEntry) {
-        ShowCannotOpen(path, error);
+        ShowProtocolCannotOpen(path, error);
         return false;
     }
     if (!CurrentEntry->failed)
@@ -441,7 +466,7 @@ TProtocolEntryWrite::TProtocolEntryWrite() : owner_(CurrentEntry == nullptr) {
         CurrentEntry->state = ProtocolState;
     }
     if (const auto unlocked = std::exchange(unlockedFolder, std::nullopt))
-        ShowCannotOpen(unlocked->first, unlocked->second);
+        TellUnlocked(*unlocked);
     if (const auto failure = std::exchange(namesFailure, std::nullopt))
         FailProtocolEntry(failure->first, failure->second);
 }

@@ -149,15 +149,22 @@ void ShowProtocolFileFailure(const QString &text);
 // stands or has been taken back, as the filing takes it: two copies filing into one batch result folder in
 // the same second never choose the same name, and neither takes the other's rows back with its own failed
 // entry. Taken once for the entry (an entry that joins it holds it already) and given up at its end; a folder
-// that is not there yet is made first. This copy's own work folder, which no other copy writes, is only made. 0, or the error number of a folder that cannot be made or opened, or
-// EWOULDBLOCK when another copy keeps the lock past the wait. A folder that gives no lock (a share mounted
-// without locks, something else under the lock file's name) leaves the choice to what the folder shows, told
-// once (TellRefusedLock) when the entry begins.
-int LockProtocolFolder(const QString &folder);
+// that is not there yet is made first. This copy's own work folder, which no other copy writes, is only made.
+// 0, or the error number, with `failed` the file to name with it: the folder that cannot be made or opened, or
+// whose lock another copy keeps past the wait (EWOULDBLOCK); the lock file, when anything else keeps the lock
+// from being had (something under its name, a file this user may not open, a failing disk), which the entry
+// waits out as a busy lock. A file system that refuses locks outright leaves the choice to what the folder
+// shows, told once (TellRefusedLock) when the entry begins.
+int LockProtocolFolder(const QString &folder, QString &failed);
 
-// Tells that a folder protocols are written into gives no lock (TFileLock::Refused), once for its lock file and
-// cause while the program runs: the work goes on unlocked, as it must on a share that keeps no locks.
+// Tells that a folder protocols are written into is on a file system that refuses locks (TFileLock::Refused),
+// once for the folder while the program runs: the work goes on unlocked, as it must on a share that keeps no
+// locks, and the user reads what that means and how to mend it.
 void TellRefusedLock(const TFileLock &lock);
+
+// "Не могу открыть файл <path>" with its cause, as ShowCannotOpen; for a protocol folder's lock file that could
+// not be had (but a busy one), what to do as well.
+void ShowProtocolCannotOpen(const QString &path, int error);
 
 // An entry's names could not be chosen (a page or folder the choice reads cannot be read): the entry that
 // follows fails at once, told as its failed write is, and writes nothing.

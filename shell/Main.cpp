@@ -10,13 +10,14 @@
 #include "link/PowerReadings.h"
 #include "link/connection/Tr9sendgetcommand.h"
 #include "platform/CommandWait.h"
+#include "platform/FileFailure.h"
 #include "platform/FolderMake.h"
-#include "platform/StartRecovery.h"
 #include "platform/IniFile.h"
 #include "platform/IniFileUpdate.h"
 #include "platform/MessageService.h"
 #include "platform/NumberFormat.h"
 #include "platform/ProgramDir.h"
+#include "platform/StartRecovery.h"
 #include "platform/StringTable.h"
 #include "protocols/BatchTargets.h"
 #include "protocols/PackageWork.h"
@@ -56,6 +57,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cerrno>
 #include <memory>
 #include <utility>
 
@@ -185,16 +187,22 @@ void TMainForm::ParseBatchArguments() {
 
 void TMainForm::CreateFolders() {
     const QString dir = ProgramDir();
-    for (const char *name : {"Picture", "Data", "Report", "Masks", "Config"})
-        if (!QFileInfo::exists(dir + QLatin1String(name)))
-            MakeFolderPath(dir + QLatin1String(name));
+    // A folder that cannot be made or have its name brought to the disk (a file in its place, a full or failing
+    // disk) is told: what the program would later write there fails, and the user should know why.
+    for (const char *name : {"Picture", "Data", "Report", "Masks", "Config"}) {
+        errno = 0;
+        if (!MakeFolderPath(dir + QLatin1String(name)))
+            ShowCannotOpen(dir + QLatin1String(name), errno ? errno : EIO);
+    }
     MaskDir = dir + QStringLiteral("Masks/");
     ConfigDir = dir + QStringLiteral("Config/");
     // A change of several files killed part-way left its journal: every folder recorded as holding one is
     // played back first, before anything reads it. A write killed before its rename leaves its temporary
-    // copy beside the file: such copies go then.
+    // copy beside the file: such copies go then, from every folder the program writes names of its own into.
     StartRecovery().RecordedFolders();
-    for (const QString &folder : {dir, ConfigDir, MaskDir, ReportTempFolder()})
+    for (const QString &folder :
+         QStringList{dir, ConfigDir, MaskDir, dir + QStringLiteral("Picture/"), dir + QStringLiteral("Data/")} +
+             ProtocolStartFolders())
         StartRecovery().Folder(folder);
 }
 

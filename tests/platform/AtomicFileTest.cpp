@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -213,6 +215,42 @@ TEST(AtomicFile, AChainOfLinksIsFollowedToItsEnd) {
     EXPECT_FALSE(WriteFileAtomically(dir.path("loop-a.cfg"), "nowhere"));
     EXPECT_EQ(Files(dir), before);
     EXPECT_TRUE(QFileInfo(dir.path("loop-a.cfg")).isSymLink());
+}
+
+// A name the program shares with another program that writes it (the mailbox) is replaced as a name: another
+// user's file there is replaced, a second name of a document leaves the document as it is, a link (to a document,
+// to nothing, in a loop) is refused with ENOTSUP and stays, its target untouched and never made.
+TEST(AtomicFile, ANameTargetIsReplacedItselfAndALinkThereIsRefused) {
+    TempProgramDir dir;
+    dir.write("document.txt", "a user's document");
+    const auto write = [&](const char *name) {
+        int error = 0;
+        const bool written = WriteFileAtomically(dir.path(name), "NONE", &error, TAtomicFile::TNames::Durable,
+                                                 TAtomicFile::Target::Name);
+        return written ? 0 : error;
+    };
+    dir.write("others.mng", "STOP_R9");
+    if (::geteuid() == 0)
+        ASSERT_EQ(::chown(QFile::encodeName(dir.path("others.mng")).constData(), 65534, 65534), 0);
+    EXPECT_EQ(write("others.mng"), 0);
+    EXPECT_EQ(dir.read("others.mng"), "NONE");
+    ASSERT_EQ(::link(QFile::encodeName(dir.path("document.txt")).constData(),
+                     QFile::encodeName(dir.path("second.mng")).constData()),
+              0);
+    EXPECT_EQ(write("second.mng"), 0);
+    EXPECT_EQ(dir.read("second.mng"), "NONE");
+    EXPECT_EQ(write("missing.mng"), 0);
+    EXPECT_EQ(dir.read("missing.mng"), "NONE");
+    ASSERT_TRUE(QFile::link(dir.path("document.txt"), dir.path("link.mng")));
+    ASSERT_TRUE(QFile::link(dir.path("nowhere.txt"), dir.path("dangling.mng")));
+    ASSERT_TRUE(QFile::link(dir.path("loop.mng"), dir.path("loop.mng")));
+    const QStringList before = Files(dir);
+    for (const char *name : {"link.mng", "dangling.mng", "loop.mng"}) {
+        EXPECT_EQ(write(name), ENOTSUP) << name;
+        EXPECT_TRUE(QFileInfo(dir.path(name)).isSymLink()) << name;
+    }
+    EXPECT_EQ(Files(dir), before);
+    EXPECT_EQ(dir.read("document.txt"), "a user's document");
 }
 
 // A second program started in the same folder cleans up at its start while the first one writes: the

@@ -31,11 +31,13 @@ TEST(FileErrorText, TheCausesAUserCanMendAndTheProgramsOwnRefusalsAreNamedInRuss
         {EEXIST, "Файл с таким именем уже есть"},
         {EXDEV, "Папку или особый файл нельзя перенести на другой диск"},
         {ENOMEM, "Не хватает памяти"},
+        {EIO, "Ошибка чтения или записи: диск или сетевая папка не отвечает; проверьте диск или подключение к сети"},
+        {ENOLCK, "Файловая система не поддерживает блокировки: подключите общую папку с поддержкой блокировок"},
         {0, ""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(FileErrorText(c.error), QString::fromUtf8(c.text)) << c.error;
-    for (const int other : {EIO, ENOENT})
+    for (const int other : {ENOENT, EBADF})
         EXPECT_EQ(FileErrorText(other), QString::fromLocal8Bit(std::strerror(other))) << other;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/FileLock.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -98,7 +99,8 @@ TEST(FileLock, ALockFileTheProgramMayNotWriteIsStillLocked) {
 
 // Something that is no lock file under its name (another program's or user's doing in a shared folder) gives no
 // lock and is left as it stands: a link is not followed (its target is neither made nor locked), a pipe is not
-// waited on, a folder is not taken. The holder tells why, apart from a missing folder and a busy lock.
+// waited on, a folder is not taken. The holder tells why, apart from a missing folder, a busy lock and a file
+// system that gives no locks at all, the one refusal work may go on without.
 TEST(FileLock, SomethingElseUnderTheLockFilesNameIsRefusedAndLeftAlone) {
     enum class Thing { Link, DanglingLink, Pipe, Folder };
     for (const Thing thing : {Thing::Link, Thing::DanglingLink, Thing::Pipe, Thing::Folder}) {
@@ -127,7 +129,7 @@ TEST(FileLock, SomethingElseUnderTheLockFilesNameIsRefusedAndLeftAlone) {
         ASSERT_EQ(::lstat(name.constData(), &before), 0);
         const TFileLock lock(dir.path(), TFileLock::Kind::Folder);
         EXPECT_FALSE(lock.Held());
-        EXPECT_TRUE(lock.Refused());
+        EXPECT_FALSE(lock.Refused());
         EXPECT_EQ(lock.Error(), ENOTSUP);
         struct stat after {};
         ASSERT_EQ(::lstat(name.constData(), &after), 0);
@@ -142,6 +144,74 @@ TEST(FileLock, SomethingElseUnderTheLockFilesNameIsRefusedAndLeftAlone) {
     const TFileLock missing(dir.filePath(QStringLiteral("not there")), TFileLock::Kind::Folder);
     EXPECT_EQ(missing.Error(), ENOENT);
     EXPECT_FALSE(missing.Refused());
+}
+
+} // namespace
+
+namespace {
+
+// How the lock file is open in this process: the flags /proc shows for the descriptor on it, -1 when none is.
+int OpenFlagsOf(const QString &path) {
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files)) {
+        if (fd.symLinkTarget() != wanted)
+            continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd.fileName());
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : info.readAll().split('\n'))
+            if (line.startsWith("flags:"))
+                return int(line.mid(6).trimmed().toInt(nullptr, 8));
+    }
+    return -1;
+}
+
+// Users share a result folder: the lock file is made writable by each class of users the folder lets write,
+// whatever the umask (a network share locks only a file open for writing), readable by all, and in the folder's
+// group; a folder only its owner writes gets one only its owner writes.
+TEST(FileLock, ALockFileIsMadeWritableByEveryoneTheFolderLetsWrite) {
+    const mode_t umask = ::umask(077);
+    struct Case {
+        mode_t folder;
+        mode_t lockFile;
+    };
+    for (const Case c : {Case{0755, 0644}, Case{0775, 0664}, Case{01777, 0666}, Case{0757, 0646}}) {
+        SCOPED_TRACE(c.folder);
+        const QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path());
+        ASSERT_EQ(::chmod(folder.constData(), c.folder), 0);
+        // Another group than the maker's, where the test may give the folder one (root may).
+        const gid_t group = ::geteuid() == 0 ? 4321 : ::getegid();
+        ASSERT_EQ(::chown(folder.constData(), uid_t(-1), group), 0);
+        {
+            const TFileLock lock(dir.path(), TFileLock::Kind::Folder);
+            ASSERT_TRUE(lock.Held()) << lock.Error();
+        }
+        struct stat made {};
+        ASSERT_EQ(::stat(QFile::encodeName(LockFileOf(dir)).constData(), &made), 0);
+        EXPECT_EQ(made.st_mode & 07777, c.lockFile);
+        if (c.folder & S_IWGRP)
+            EXPECT_EQ(made.st_gid, group);
+    }
+    ::umask(umask);
+}
+
+// Another user's lock file that this user may write is opened for writing, as a network share locks only a file
+// open for writing (one this user may not write is still locked, opened for reading: see above).
+TEST(FileLock, AnotherUsersLockFileIsOpenedForWritingWhereItMayBe) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving the lock file another owner needs root";
+    const QTemporaryDir dir;
+    const QByteArray name = QFile::encodeName(LockFileOf(dir));
+    const int made = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(made, 0);
+    ::close(made);
+    ASSERT_EQ(::chown(name.constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(name.constData(), 0666), 0);
+    const TFileLock lock(dir.path(), TFileLock::Kind::Folder);
+    ASSERT_TRUE(lock.Held()) << lock.Error();
+    EXPECT_EQ(OpenFlagsOf(LockFileOf(dir)) & O_ACCMODE, O_RDWR);
+    EXPECT_FALSE(Free(LockFileOf(dir), O_RDONLY));
 }
 
 } // namespace

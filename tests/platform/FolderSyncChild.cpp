@@ -2,6 +2,7 @@
 // removes a third, as the program's saves and filings do, for a test that fails its syncs one by one; prints the error
 // number the call reported (0: none). What the program tells goes to the error output.
 #include "platform/AtomicFile.h"
+#include "platform/FileErrorText.h"
 #include "platform/FileMove.h"
 #include "platform/FileSet.h"
 
@@ -36,7 +37,7 @@ int main(int argc, char **argv) {
         const QString target = QString::fromLocal8Bit(argv[3]);
         QString error;
         const bool done = move ? MoveFileSafely(source, target, &error) : CopyFileSafely(source, target, &error);
-        std::printf("%s\n", done ? "0" : (error == QString::fromLocal8Bit(std::strerror(EIO)) ? "5" : "other"));
+        std::printf("%s\n", done ? "0" : (error == FileErrorText(EIO) ? "5" : "other"));
         return done ? 0 : 1;
     }
     return 2;

@@ -5,6 +5,7 @@
 #include "protocols/PackageWork.h"
 
 #include "support/FileSizeLimit.h"
+#include "support/PermissionsEnforced.h"
 #include "support/QStringPrinting.h"
 #include "support/Screenshot.h"
 #include "support/TypedKeys.h"
@@ -670,6 +671,35 @@ TEST_F(ProtocolEntryTest, TheSaveDialogRefusesTheWorkFolder) {
     EXPECT_EQ(ProtocolState, 0);
     EXPECT_EQ(ProtocolDirReport(), target);
     EXPECT_TRUE(Files(Work()).isEmpty());
+    EXPECT_EQ(Text(target + QStringLiteral("cnt1_1.html")).count(QStringLiteral("</table>\n")), 1);
+}
+
+// A folder the dialog cannot tell from a work folder (Report, which holds them, cannot be listed) is not taken
+// either: told, the dialog stays; once Report can be listed, the folder is taken and the protocol filed there.
+TEST_F(ProtocolEntryTest, TheSaveDialogRefusesAFolderItCannotTellFromAWorkFolder) {
+    Entry(March15(10, 22, 5));
+    const QString target = dir.path(QStringLiteral("folder/"));
+    QDir().mkpath(target);
+    const QString report = QFileInfo(dir.path(QStringLiteral("Report"))).canonicalFilePath();
+    const QByteArray reportName = QFile::encodeName(report);
+    bool refused = false;
+    WhenDialogShows([&](TForm_Cmt &form) {
+        form.DirListChange(target);
+        ASSERT_EQ(::chmod(reportName.constData(), 0311), 0);
+        {
+            const PermissionsEnforced enforced;
+            form.BitBtn1->click();
+        }
+        ASSERT_EQ(::chmod(reportName.constData(), 0755), 0);
+        refused = form.isVisible();
+        form.BitBtn1->click();
+    });
+    CloseProtocol(false);
+    EXPECT_TRUE(refused);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Не могу открыть файл ") + report))
+        << messages[0].text.toStdString();
+    EXPECT_EQ(ProtocolState, 0);
     EXPECT_EQ(Text(target + QStringLiteral("cnt1_1.html")).count(QStringLiteral("</table>\n")), 1);
 }
 

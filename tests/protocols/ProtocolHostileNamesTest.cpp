@@ -423,33 +423,59 @@ TEST_F(ProtocolHostileNamesTest, AFileTheProgramMayNotChangeIsRefusedWhereverAPa
 namespace {
 
 // Something other than a lock file under the name of the result folder's lock file (a link to a user's file, a
-// pipe, a folder): the folder gives no lock, which is told once by that name, and the entries and the filing
-// are written as on a share that keeps no locks, the thing left as it stands. A huge file there is a file like
-// any other to lock: nothing is told.
-TEST_F(ProtocolHostileNamesTest, AThingUnderTheLockFilesNameIsToldOnceAndTheProtocolIsWrittenUnlocked) {
+// pipe, a folder) keeps the folder's lock from being had: every entry and the filing are refused as when the lock
+// is busy, each told by that name with what to do, the results staying ready and the protocol open, the thing
+// left as it stands; once it is gone they go through. A huge file there is a file like any other to lock: nothing
+// is told.
+TEST_F(ProtocolHostileNamesTest, AThingUnderTheLockFilesNameRefusesEveryEntryAndTheFilingTold) {
+    const QString whatToDo = QStringLiteral("Без блокировки этого файла программа не пишет в папку");
     for (const Thing thing : Things) {
         SCOPED_TRACE(NameOf(thing));
-        // A folder for each thing: a lock file's refusal is told once while the program runs.
+        const bool huge = thing == Thing::Huge;
         const QString results = dir.path(QStringLiteral("results-%1/").arg(QLatin1String(NameOf(thing))));
         QDir().mkpath(results);
         const QString lockFile = results + QLatin1String(kFolderLockName);
         BatchControlForTest batch(dir.path(QStringLiteral("none.lst")), results);
         ForgetTold();
-        Planted planted(thing, lockFile, userFile);
         TProtocolSnapshot first = Ready(March15(10, 22, 5));
         TProtocolSnapshot second = Ready(March15(10, 22, 9));
+        {
+            Planted planted(thing, lockFile, userFile);
+            AddProtocolEntry(0, first, 0, {});
+            AddProtocolEntry(0, second, 0, {});
+            EXPECT_EQ(first.HasData + second.HasData, huge ? 0 : 2) << "the results stay ready";
+            EXPECT_EQ(TimesTold(lockFile), huge ? 0 : 2);
+            EXPECT_EQ(Told().filter(whatToDo).size(), huge ? 0 : 2);
+            EXPECT_EQ(FailuresTold(), huge ? 0 : 2);
+            if (!huge)
+                EXPECT_EQ(Files(results), QStringList()) << "an entry written without the lock";
+            planted.ExpectUntouchedAndRemove();
+        }
         AddProtocolEntry(0, first, 0, {});
         AddProtocolEntry(0, second, 0, {});
-        EXPECT_EQ(first.HasData + second.HasData, 0) << "an entry not written";
+        EXPECT_EQ(first.HasData + second.HasData, 0) << "an entry not written once the thing is gone";
         ProtocolComment = QStringLiteral("SAVE_PRT");
+        if (!huge) {
+            ASSERT_EQ(::unlink(QFile::encodeName(lockFile).constData()), 0);
+            ForgetTold();
+            const auto pagesOf = [&results] {
+                auto pages = Contents(results);
+                pages.erase(QLatin1String(kFolderLockName));
+                return pages;
+            };
+            const auto pages = pagesOf();
+            Planted planted(thing, lockFile, userFile);
+            CloseProtocol(false);
+            EXPECT_EQ(ProtocolState, 1) << "filed without the lock";
+            EXPECT_EQ(pagesOf(), pages);
+            EXPECT_EQ(TimesTold(lockFile), 1);
+            EXPECT_EQ(Told().filter(whatToDo).size(), 1);
+            planted.ExpectUntouchedAndRemove();
+        }
         CloseProtocol(false);
         EXPECT_EQ(ProtocolState, 0) << "not filed";
-        const int told = thing == Thing::Huge ? 0 : 1;
-        EXPECT_EQ(TimesTold(lockFile), told);
-        EXPECT_EQ(FailuresTold(), told);
         EXPECT_EQ(Read(results + QStringLiteral("cnt1_1.html")).count("<tr align=center>"), 2);
         ExpectLinksResolve({results});
-        planted.ExpectUntouchedAndRemove();
         ResetProtocol();
     }
 }

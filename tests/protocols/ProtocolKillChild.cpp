@@ -3,7 +3,9 @@
 // picture; "close" files the protocol left open in the work folder as a start does; "batch-close <folder>"
 // files the protocol that batch control left open in its result folder, as STOP_R9 does; "left-open <folder>"
 // files what a killed run left open there as a start under batch control does, and ends with 0 when it found
-// the protocol there and filed it; "counted <n> [p]"
+// the protocol there and filed it; "remote-close" files the protocol left open in the work folder as the close of
+// a run the peer controlled does (into Report/Remote), and ends with 0 when that failed (the protocol still open,
+// its comment kept for a later filing); "counted <n> [p]"
 // writes n entries with p pictures each (1 unless given) and files the protocol, making an empty file
 // "step-<i>" in the program folder before entry i and "step-<n>" before the filing, so that a test can tell
 // each step's calls apart;
@@ -120,6 +122,12 @@ int main(int argc, char **argv) {
         step(entries);
         CloseProtocol(true);
         return ProtocolState == 0 ? 0 : 1;
+    }
+    if (mode == QStringLiteral("remote-close")) {
+        InitProtocolFiles();
+        UnderRemoteControl = 1;
+        CloseProtocol(false);
+        return ProtocolState == 1 ? 0 : 1;
     }
     if (mode == QStringLiteral("close")) {
         InitProtocolFiles();

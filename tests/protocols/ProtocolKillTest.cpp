@@ -5,11 +5,13 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileJournal.h"
 #include "platform/StartRecovery.h"
+#include "platform/StringTable.h"
 
 #include "support/KillEachCall.h"
 #include "support/ShimCalls.h"
 
 #include "protocols/PackageWork.h"
+#include "protocols/ProtocolFiles.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -47,7 +49,8 @@ protected:
         ResetProtocol();
         TStartRecovery start;
         start.RecordedFolders();
-        start.Folder(ReportTempFolder());
+        for (const QString &folder : ProtocolStartFolders())
+            start.Folder(folder);
         InitProtocolFiles();
         CloseProtocol(true);
     }
@@ -165,6 +168,35 @@ TEST_F(ProtocolKillTest, AFilingKilledAtAnyCallFilesTheProtocolOnceAtTheStart) {
                        });
     EXPECT_TRUE(calls.Completed);
     EXPECT_GT(calls.Calls.filter(QRegularExpression("^rename")).size(), 2);
+}
+
+// A filing that fails keeps the comment it was to give beside the work folder (Report/Temp1.comment), written
+// whole under a temporary name and renamed: killed at each call of that write (as a power cut stops it), the start
+// leaves no piece of it in any folder, and files the protocol left open under the comment kept, or none.
+TEST_F(ProtocolKillTest, AKeptCommentsWriteKilledAtAnyCallLeavesNothingAfterTheStart) {
+    const auto prepare = [&] {
+        ResetProtocol();
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        Entry(March15(10, 22, 5));
+        ResetProtocol();
+        // A user's file where the folder of the peer's protocols would be: the filing fails, its comment is kept.
+        dir.write(QStringLiteral("Report/Remote"), "a user's file");
+    };
+    const TKilledCalls calls = KillAtEachCall(
+        QStringLiteral(R9_PROTOCOL_KILL_CHILD), {QStringLiteral("remote-close")}, {dir.path(QStringLiteral("Report"))},
+        prepare, [&](bool, const QString &call) {
+            SCOPED_TRACE("killed at " + call.toStdString());
+            Start();
+            for (const QString &folder : {dir.path(QStringLiteral("Report")), Work(), Unsaved()})
+                EXPECT_EQ(MarkedNames(folder), "") << folder.toStdString();
+            EXPECT_EQ(ProtocolState, 0) << "the protocol left open not filed at the start";
+            const QString filed = Text(Unsaved(QStringLiteral("cnt0_1.html")));
+            EXPECT_TRUE(filed.contains(CommentFieldText(LoadStr(452))) || filed.contains(CommentFieldText(QString())));
+        });
+    EXPECT_TRUE(calls.Completed);
+    EXPECT_FALSE(calls.Calls.filter(QStringLiteral("Temp1.comment.~r9-write~")).isEmpty())
+        << "no call of the keep's write killed";
 }
 
 // The syncs of `entries` entries (`pictures` pictures each) and their filing under the file-call shim, step by

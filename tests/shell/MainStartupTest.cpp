@@ -82,12 +82,31 @@ TEST_F(MainWindowTest, StartUpCreatesTheFoldersAndIssuesTheFirstCommands) {
     EXPECT_TRUE(messages.empty());
 }
 
+// A folder the start cannot make (a file stands in its place) is told with its cause, each one; the others are
+// made all the same.
+TEST_F(MainWindowTest, AStartUpFolderThatCannotBeMadeIsTold) {
+    for (const char *name : {"Picture", "Report"})
+        dir.write(QLatin1String(name), "a user's file");
+    Start();
+    for (const char *name : {"Data", "Masks", "Config"})
+        EXPECT_TRUE(QDir(dir.path(QLatin1String(name))).exists()) << name;
+    QStringList told;
+    for (const MessageRequest &message : messages)
+        told << message.text;
+    EXPECT_EQ(told, (QStringList{QStringLiteral("Не могу открыть файл ") + dir.path(QStringLiteral("Picture")) +
+                                     QStringLiteral("\nЭто не папка"),
+                                 QStringLiteral("Не могу открыть файл ") + dir.path(QStringLiteral("Report")) +
+                                     QStringLiteral("\nЭто не папка")}));
+}
+
 // A write killed before its rename leaves its temporary copy beside the file: such copies go at the next
-// start from every folder the program writes (the program folder, Config, Masks, the protocols, the folders
-// last saved into, the result folder of a batch run), also where the file was being written for the first
-// time. Copies a person made of a file stay, whatever their names.
+// start from every folder the program writes (the program folder, Config, Masks, Picture, Data, Report with the
+// kept comment, the work folder and the folders protocols are filed away into, the folders last saved into, the
+// result folder of a batch run), also where the file was being written for the first time. Copies a person made of a
+// file stay, whatever their names.
 TEST_F(MainWindowTest, OnlyLeftoversOfWritesKilledBeforeTheirRenameGoAtStart) {
-    const char *folders[] = {"Config", "Masks", "Report/Temp1", "Results", "Scenarios"};
+    const char *folders[] = {"Config", "Masks",   "Report/Temp1", "Report/UnsavedProtocol", "Report/Remote", "Picture",
+                             "Data",   "Results", "Scenarios"};
     for (const char *folder : folders)
         QDir().mkpath(dir.path(QLatin1String(folder)));
     const char *users[] = {"R9.ini.OldOne",      "Config/notes.cfg.savedA", "Config/line3.cfg.MyCopy",
@@ -102,8 +121,9 @@ TEST_F(MainWindowTest, OnlyLeftoversOfWritesKilledBeforeTheirRenameGoAtStart) {
                                                  dir.path(QStringLiteral("Scenarios")) + QStringLiteral("\r\n")));
     QStringList leftovers;
     for (const char *name : {"R9.ini", "R9_307.mng", "Config/notes.cfg", "Config/first.cfg", "Masks/m.msk",
-                             "Report/Temp1/cnt0_1.html", "Results/cnt0_1.html", "Results/cnt0_1_1.jpg",
-                             "Scenarios/a.scn"}) {
+                             "Report/Temp1/cnt0_1.html", "Report/Temp1.comment", "Report/UnsavedProtocol/cnt0_1.html",
+                             "Report/Remote/cnt0_1.html", "Picture/graph.jpg", "Data/R9_WriteData1",
+                             "Results/cnt0_1.html", "Results/cnt0_1_1.jpg", "Scenarios/a.scn"}) {
         const QString leftover = LeaveKilledWrite(dir.path(QLatin1String(name)));
         EXPECT_FALSE(leftover.isEmpty()) << name;
         if (!leftover.isEmpty())

@@ -13,6 +13,9 @@
 // With R9_FAULT_KIND=read the opens for reading (a folder's too) are numbered and logged as well, as kind
 // "read", and the one numbered R9_FAULT_WHEN fails: a page or folder that cannot be read. They are left out
 // otherwise, so that the other kinds' counts and logs stay as they were.
+// With R9_FAULT_FLOCK set to an error number, every exclusive flock of a file under the watched folders fails
+// with it, as on a file system that refuses locks (ENOLCK); with R9_FAULT_FLOCK_READONLY set too, only one on a
+// descriptor open for reading does, as an NFS client refuses it (EBADF). These are neither numbered nor logged.
 // A path filter is what strace's own injection lacks: it counts every write, the event loop's included,
 // and its -P filter takes exact names only, while the program writes temporaries of random names and pages
 // named by the time.
@@ -27,6 +30,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -396,4 +400,17 @@ int truncate(const char *path, off_t length) {
 }
 int truncate64(const char *path, off64_t length) {
     PATH_CALL(TRUNCATE, "truncate64", AT_FDCWD, path, AT_FDCWD, NULL, REAL(truncate64)(path, length));
+}
+
+int flock(int fd, int operation) {
+    const char *fail = getenv("R9_FAULT_FLOCK");
+    char path[PATH_MAX];
+    if (fail && (operation & LOCK_EX) && fd_path(fd, path, sizeof path) && watched(path)) {
+        const int flags = (int)syscall(SYS_fcntl, fd, F_GETFL);
+        if (!getenv("R9_FAULT_FLOCK_READONLY") || (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY)) {
+            errno = atoi(fail);
+            return -1;
+        }
+    }
+    return REAL(flock)(fd, operation);
 }

@@ -618,6 +618,13 @@ TEST_F(PackageWorkTest, TheLogsAndTheMailboxAreNeverWrittenThroughALinkOrASecond
                 EXPECT_EQ(actions, QStringList()) << "a command whose acknowledgement was not written carried out";
                 EXPECT_TRUE(LogTexts().contains(QStringLiteral("Не могу открыть файл ") + MailboxPath()))
                     << LogTexts().join(u'|').toStdString();
+                // A link is told as the cause, with what the controlling program is to do about it.
+                const QString linkRefusal = QStringLiteral(
+                    "Команда STOP_R9 не выполнена: файл команд — ссылка на другой файл, а отметку о приеме (NONE) "
+                    "программа через ссылку не записывает. Управляющая программа должна записывать команду в сам "
+                    "файл команд, а не в ссылку, и записать команду заново");
+                EXPECT_EQ(LogTexts().contains(linkRefusal), c.thing == Thing::Link)
+                    << LogTexts().join(u'|').toStdString();
             }
         }
         EXPECT_EQ(readDocument(), text);
@@ -954,6 +961,29 @@ TEST_F(PackageWorkTest, AResultFolderThatIsAWorkFolderEndsTheRun) {
     for (const char *path : {"results", "results/", "results/inner/..", "to-results/"})
         check(dir.path(QString::fromLatin1(path)), true);
     check(dir.path(QStringLiteral("results/inner")), false);
+}
+
+// A result folder that cannot be told from a work folder (Report, which holds them, cannot be listed) is refused
+// as one: the run ends, the failed listing told with its cause.
+TEST_F(PackageWorkTest, AResultFolderThatCannotBeToldFromAWorkFolderEndsTheRun) {
+    const QString results = dir.path(QStringLiteral("results"));
+    ASSERT_TRUE(QDir().mkpath(results));
+    ASSERT_TRUE(QDir().mkpath(dir.path(QStringLiteral("Report/Temp1"))));
+    const QString report = QFileInfo(dir.path(QStringLiteral("Report"))).canonicalFilePath();
+    ASSERT_EQ(::chmod(QFile::encodeName(report).constData(), 0311), 0);
+    std::unique_ptr<TPackageWork> work;
+    {
+        const PermissionsEnforced enforced;
+        work = Controller({"SCENARIO_NAME=" + dir.path(QStringLiteral("a.scn")), "RESULT_PATH = " + results});
+        work->Start();
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(report).constData(), 0755), 0);
+    EXPECT_EQ(work->ResultCode, -5);
+    EXPECT_EQ(work->ResultPath, QString()) << "nothing is filed there";
+    EXPECT_EQ(LogTexts(), (QStringList{"Не могу открыть файл " + report, QStringLiteral("Нет прав на запись"),
+                                       "Не могу проверить каталог результатов " + results +
+                                           " в строке RESULT_PATH файла-расписания: он может служить для построения "
+                                           "протоколов и очищаться при каждом пуске измерения"}));
 }
 
 // Each command is refused while the control it stands for is locked: START_SCN and NEW_SCN while a run is

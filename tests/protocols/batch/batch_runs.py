@@ -8,7 +8,6 @@ usage: batch_runs.py <r9 program> <fixtures folder> <simulated line program> [ca
 import errno
 import fcntl
 import functools
-import locale
 import os
 import pwd
 import re
@@ -20,6 +19,7 @@ import time
 
 import batch_faults
 import batch_program
+import lock_cases
 import refused_filings
 from batch_faults import (COMMENT, MARKED, NEXT_COMMENT, build_shim, config_run_listed, drive, entry_steps, preload,
                           shim_calls)
@@ -33,6 +33,8 @@ FIXTURES = sys.argv[2]
 LINE = sys.argv[3]
 ONLY = sys.argv[4:]
 line3_config = functools.partial(batch_program.line3_config, FIXTURES)
+# A failing disk, in the program's words.
+EIO_TEXT = "Ошибка чтения или записи: диск или сетевая папка не отвечает; проверьте диск или подключение к сети"
 
 
 def config_run(folder):
@@ -133,9 +135,8 @@ def default_write_sync_failure(folder):
         syncs = [line for line in f.read().splitlines() if line.startswith("sync\t")]
     expect_equal([line.split("\t")[2] for line in syncs], ["fdatasync"], "the configuration folder's syncs")
     expect_equal(["INJECTED" in line for line in syncs], [True], "the failed call: the default configuration's")
-    locale.setlocale(locale.LC_MESSAGES, "")
     failure = log.index("Не могу открыть файл " + default)
-    expect_equal(log[failure + 1:failure + 2], [os.strerror(errno.EIO)], "the cause after the failure")
+    expect_equal(log[failure + 1:failure + 2], [EIO_TEXT], "the cause after the failure")
     expect_equal(log[-1], "Закрытие программы.", "log's last line")
     with open(default, "rb") as f:
         expect_equal(f.read(), OLD_DEFAULT, "the old default configuration")
@@ -202,10 +203,9 @@ def failed_record_tidying_at_start(folder):
             injected = [line.split("\t")[4] for line in f.read().splitlines() if "INJECTED" in line]
         failed = os.path.join(program, ".r9-journals~0123456789abcdef") if kind == "unlink" else program
         expect_equal(injected, [failed], f"the failed {kind}")
-        locale.setlocale(locale.LC_MESSAGES, "")
         told = [at for at, line in enumerate(log) if line == "Не могу открыть файл " + failed]
         expect_equal(len(told), 1, f"the failed {kind} told once ({log})")
-        expect_equal(log[told[0] + 1:told[0] + 2], [os.strerror(errno.EIO)], "the cause after it")
+        expect_equal(log[told[0] + 1:told[0] + 2], [EIO_TEXT], "the cause after it")
         expect_equal(log[-1:], ["Закрытие программы."], "the log's last line")
 
 def two_row_scenario(folder):
@@ -1294,6 +1294,38 @@ def failed_entry_journal(folder):
         expect_equal((outcome.status, outcome.log[-1:]), (0, ["Закрытие программы."]), f"{which}: {outcome.notes}")
 
 
+def folder_record_swapped_at_its_open(folder):
+    """The program folder's record of the result folder, which the filing's journal holds, swapped between the look
+    at its name and its open (a start of another copy removing it while another writer of the folder makes it
+    anew): the fault shim fails that open as the open of another file under the name fails, ELOOP, which the
+    program reads as something else standing there. The record is looked at again: the entry is written and
+    filed, nothing told."""
+    kind = KINDS_OF_RUN["config"]
+    slot = Slot(folder)
+    slot.setup(kind, FIXTURES)
+    shim = preload(PROGRAM, build_shim(folder))
+    listing = os.path.join(folder, "listing.txt")
+    slot.restore()
+    kind.run(slot, {"LD_PRELOAD": shim, "R9_FAULT_DIRS": slot.program, "R9_FAULT_LOG": listing})
+    record = next(paths[0] for _, _, _, _, paths, _ in shim_calls(listing) if batch_faults.RECORDS.search(paths[0]))
+    # The opens of the record alone, counted apart from the mailbox's, whose count varies with the machine's speed:
+    # the last one is the filing's hold of it, not a start's look at the records an earlier run left.
+    env = {"LD_PRELOAD": shim, "R9_FAULT_DIRS": record, "R9_FAULT_KIND": "read"}
+    reads = os.path.join(folder, "reads.txt")
+    slot.restore()
+    kind.run(slot, dict(env, R9_FAULT_LOG=reads))
+    last = max(number for call, number, _, _, _, _ in shim_calls(reads) if call == "read")
+    slot.restore()
+    log = os.path.join(folder, "calls.txt")
+    outcome = kind.run(slot, dict(env, R9_FAULT_LOG=log, R9_FAULT_WHEN=str(last), R9_FAULT_ERRNO=str(errno.ELOOP)))
+    hit = [paths[0] for _, _, _, _, paths, injected in shim_calls(log) if injected]
+    if len(hit) != 1 or not batch_faults.RECORDS.search(hit[0]):
+        raise AssertionError(f"the failed open: {hit}, not the folder record's")
+    expect_equal([line for line in outcome.log if line.startswith("Не могу")], [], "failures told")
+    expect_equal((outcome.status, outcome.log[-1:]), (0, ["Закрытие программы."]), f"the run: {outcome.notes}")
+    check_protocol_folder(slot.results, COMMENT)
+
+
 LIST_ITEM = re.compile(r'<LI><A NAME="([^"]*)"')
 
 
@@ -1458,6 +1490,17 @@ def two_computers(folder):
             unmount(mount)
 
 
+def lock_case(case):
+    """A case of lock_cases, given the fault shim's preload, built beside the case's folder."""
+    def run(folder):
+        shim = folder + "-shim"
+        os.makedirs(shim)
+        os.makedirs(folder)
+        case(folder, FIXTURES, preload(PROGRAM, build_shim(shim)))
+    run.__name__ = case.__name__
+    return run
+
+
 CASES = [remote_pair, pairing_in_a_series_wait, pairing_during_an_own_row, own_entry_while_paired_in_a_pause, lost_pairing, config_run, scenario_break, scenario_on_the_simulated_instrument, scenario_run, schedule_faults, mailbox_names, missing_instrument, modal_watch,
          default_configuration_rows, commands_during_a_run, break_between_runs, series_of_three, commands_in_the_wait,
          fault_in_a_series_wait, unwritable_mailbox, another_users_protocol_in_a_shared_folder,
@@ -1465,8 +1508,9 @@ CASES = [remote_pair, pairing_in_a_series_wait, pairing_during_an_own_row, own_e
          work_folder_as_result_folder, unfiled_protocol_without_result_path,
          same_second_entries, huge_row_count, repeated_loads,
          damaged_scenario, start_without_rows, file_size_limit, default_write_sync_failure, damaged_configuration,
-         killed_entry_and_filing, failed_entry_journal, full_disk_at_a_series_end, two_program_folders,
-         two_computers]
+         killed_entry_and_filing, failed_entry_journal, folder_record_swapped_at_its_open, full_disk_at_a_series_end,
+         two_program_folders,
+         two_computers] + [lock_case(case) for case in lock_cases.CASES]
 
 failed = 0
 with tempfile.TemporaryDirectory() as root:
