@@ -52,6 +52,13 @@ void ShowWriteLeftInFile(const QString &fileName) {
                     fileName, 0);
 }
 
+void ShowPlayedBackUnlocked(const QString &lockFile) {
+    ShowFileFailure(QStringLiteral("Файловая система папки не поддерживает блокировки: прерванная запись убрана из "
+                                   "нее без блокировки; если другой анализатор записывал в эту папку в то же время, "
+                                   "проверьте его протоколы. Подключите общую папку с поддержкой блокировок:"),
+                    lockFile, 0);
+}
+
 void ShowPlayBackPostponed(const QString &lockFile, int error) {
     ShowFileFailure(QStringLiteral("Прерванная запись в папке будет убрана при следующем запуске программы: "
                                    "не получена блокировка папки"),

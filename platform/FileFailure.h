@@ -31,6 +31,10 @@ void ShowFileLeftAlone(const QString &fileName);
 // logged as ShowCannotOpen.
 void ShowWriteLeftInFile(const QString &fileName);
 
+// A change cut off in a folder whose file system gives no lock, taken back at the start without the lock: told
+// by the lock file's name, with what it means and what to do.
+void ShowPlayedBackUnlocked(const QString &lockFile);
+
 // A journal of a write cut short that a start leaves for a later one, as the lock of its folder (the lock file's
 // name) could not be had: the cause on the line below; shown and logged as ShowCannotOpen.
 void ShowPlayBackPostponed(const QString &lockFile, int error);

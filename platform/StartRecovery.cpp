@@ -147,6 +147,12 @@ bool LockParts(const std::vector<TJournalPart> &parts, std::list<TFileLock> &loc
         if (::fstatat(part.FolderHandle, kFolderLockName, &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
             continue;
         const TFileLock &lock = locks.emplace_back(part.Folder, TFileLock::Kind::Folder);
+        // A file system that gives no lock at all gives it to no copy: the change there was written unlocked, and
+        // is taken back so, told, or it would wait for a lock no start ever gets.
+        if (lock.Refused()) {
+            ShowPlayedBackUnlocked(lock.Path());
+            continue;
+        }
         if (!lock.Held()) {
             ShowPlayBackPostponed(lock.Path(), lock.Error());
             return false;

@@ -4,6 +4,7 @@
 #include "platform/StartRecovery.h"
 
 #include "support/QStringPrinting.h"
+#include "support/ShimCalls.h"
 #include "support/TempProgramDir.h"
 
 #include <QCryptographicHash>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <map>
 
+#include <cerrno>
 #include <csignal>
 
 #include <fcntl.h>
@@ -247,6 +249,29 @@ TEST(FileJournalSharedPageTest, AJournalIsPlayedBackUnderItsFoldersLockOrLeftFor
     EXPECT_TRUE(TStartRecovery().Folder(folder));
     EXPECT_EQ(Files(folder), (TFiles{{".r9-lock", {}}, {"cnt1_1.html", kHead}}));
     EXPECT_EQ(told.lines, QStringList());
+}
+
+// A file system that gives no lock at all (a share mounted without locks: the fault shim fails the lock file's
+// flock with ENOLCK) gives it to no start either: the journal is played back without it, never left waiting for
+// a lock no start gets.
+TEST(FileJournalSharedPageTest, AJournalInAFolderWhoseFileSystemGivesNoLockIsPlayedBackUnlocked) {
+    const TempProgramDir dir;
+    const QString folder = dir.path("shared");
+    const QString page = folder + "/cnt1_1.html";
+    Lay(folder, {{".r9-lock", {}}, {"cnt1_1.html", kHead}});
+    {
+        TFileJournal journal(folder);
+        journal.NoteLength(page, kHead.size());
+        ASSERT_TRUE(journal.AddAppended(page, kOwn));
+        ASSERT_TRUE(journal.Begin());
+    } // killed
+    Write(page, kHead + kOwn + kLater);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("R9_FAULT_FLOCK"), QString::number(ENOLCK));
+    const TShimRun start =
+        RunUnderShim(QStringLiteral(R9_START_RECOVERY_CHILD), {folder}, {folder + "/.r9-lock"}, environment);
+    ASSERT_EQ(start.ExitCode, 0);
+    EXPECT_EQ(Files(folder), (TFiles{{".r9-lock", {}}, {"cnt1_1.html", kHead + kLater}}));
 }
 
 } // namespace file_journal_shared_page_test
