@@ -1,5 +1,6 @@
 #include "selective/MirvakRun.h"
 
+#include "selective/MirvakGraphSources.h"
 #include "selective/MirvakImpedance.h"
 #include "selective/MirvakImpedanceState.h"
 #include "selective/MirvakPlan.h"
@@ -136,6 +137,7 @@ void StopMirvakRun() {
 void ResetMirvakResults() {
     SetMirvakDeviceMode();
     PrepareMirvakHolder();
+    PublishMirvakCurves();
     ResetMirvakWork();
     RecordChangeMask |= 0x40;
 }

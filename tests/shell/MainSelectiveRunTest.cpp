@@ -5,11 +5,14 @@
 #include "chart/ChartSeries.h"
 #include "engine/EngineBuffers.h"
 #include "engine/SstParam2.h"
+#include "engine/catalogue/ParameterTable.h"
 #include "engine/masks/MaskArray.h"
 #include "engine/masks/TMASK.h"
 #include "link/InstrumentIdent.h"
 #include "link/connection/Tr9sendgetcommand.h"
+#include "platform/Cp1251.h"
 #include "platform/ProgramDir.h"
+#include "protocols/Form_cmt.h"
 #include "selective/MirvakImpedance.h"
 #include "selective/MirvakRun.h"
 #include "selective/MirvakWork.h"
@@ -25,6 +28,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <QToolButton>
 
@@ -600,6 +604,64 @@ TEST_F(SelectiveCalibrationTest, TheStatusBarFollowsTheCalibrationsAndTellsAnOve
         EXPECT_NEAR(z, 600, 6) << f << " kHz: a clipped point reads an impedance";
     SaveScreenshot(form, QStringLiteral("selective_impedance_overload"));
     EXPECT_TRUE(form.StopMeasurement(QString(), false));
+}
+
+// The protocol of a calibrated Z pass on 150 Ohm files the impedance curve the graph window shows: the
+// data page's table of |Z| holds every point of the window, frequency and value, as the page writes
+// numbers.
+TEST_F(SelectiveCalibrationTest, TheProtocolFilesTheImpedanceTheGraphShows) {
+    TMainForm &form = OpenImpedance({1.02f, 10.0f, 300.0f, 600.0f});
+    ASSERT_NO_FATAL_FAILURE(OpenGraphs(form, {26}));
+    const ParameterTable selective = ParameterTableOf(6);
+    ParamDescriptor *zRow = std::find_if(selective.Rows, selective.Rows + selective.RowCount,
+                                         [](const ParamDescriptor &row) { return row.GraphKind == 26; });
+    ASSERT_NE(zRow, selective.Rows + selective.RowCount);
+    ASSERT_NO_FATAL_FAILURE(Pass(4, {OpenEnds, 0}));
+    ASSERT_NO_FATAL_FAILURE(Pass(5, {0, 0}));
+    ASSERT_NO_FATAL_FAILURE(Pass(3, {150, 0}));
+    ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
+    const auto shown = Shown(Graph(26));
+    ASSERT_EQ(shown.size(), 4u);
+
+    const ParamSettings before = zRow->Settings;
+    zRow->Settings.Analyse = 1;
+    zRow->Settings.Protocol = 1;
+    CommentDialogAnswer = [](TForm_Cmt &dialog) { dialog.BitBtn1->click(); };
+    form.Button_Protocol->click();
+    ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
+    const QString folder = dir.path(QStringLiteral("Протоколы/"));
+    QDir().mkpath(folder);
+    CommentDialogAnswer = [folder](TForm_Cmt &dialog) {
+        dialog.DirListChange(folder);
+        dialog.BitBtn1->click();
+    };
+    EXPECT_TRUE(form.StopMeasurement(QString(), false));
+    CommentDialogAnswer = {};
+    zRow->Settings = before;
+    const QStringList data = QDir(folder).entryList({QStringLiteral("*_data_1.html")}, QDir::Files);
+    ASSERT_EQ(data.size(), 1) << QDir(folder).entryList(QDir::Files).join(' ').toStdString();
+    QFile file(folder + data[0]);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString page = FromCp1251(file.readAll());
+    // The cells of the table after the curve's caption, read as the frequency and value pairs they hold.
+    const qsizetype caption = page.indexOf(QStringLiteral("<FONT COLOR=\"#0000FF\">Мирвак: Z</FONT>"));
+    ASSERT_GE(caption, 0) << "no table of |Z|";
+    const qsizetype table = page.indexOf(QStringLiteral("<TR bgcolor=\"wheat\">"), caption);
+    ASSERT_GE(table, 0);
+    const qsizetype end = page.indexOf(QStringLiteral("</table>"), table);
+    std::vector<double> cells;
+    const QRegularExpression cell(QStringLiteral("<td align=left[^>]*>([^<]*)</td>"));
+    for (auto it = cell.globalMatch(page.mid(table, end - table)); it.hasNext();) {
+        bool ok = false;
+        const double v = it.next().captured(1).trimmed().toDouble(&ok);
+        if (ok)
+            cells.push_back(v);
+    }
+    ASSERT_EQ(cells.size(), 2 * shown.size()) << page.mid(table, end - table).toStdString();
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_NEAR(cells[2 * i], shown[i].first, 1e-3 * shown[i].first) << i;
+        EXPECT_NEAR(cells[2 * i + 1], shown[i].second, 1e-3 * shown[i].second) << shown[i].first << " kHz";
+    }
 }
 
 // Start once more after a one-pass run is over: the run is stopped again and the new pass set up at once,
