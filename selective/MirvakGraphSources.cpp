@@ -2,6 +2,8 @@
 
 #include "engine/RandomEventAnalysis.h"
 #include "engine/SstParam2.h"
+#include "engine/catalogue/ParameterTable.h"
+#include "engine/evaluation/SlotCurves.h"
 #include "selective/MirvakRecording.h"
 #include "selective/MirvakWork.h"
 #include "selective/SstResultProcessing.h"
@@ -32,6 +34,19 @@ std::optional<TCurveArrays> MirvakGraphCurve(int kind) {
     if (kind < 23 || kind >= 23 + int(std::size(points)))
         return std::nullopt;
     return Curve(w.PointFreq, *points[kind - 23], w.PointCount);
+}
+
+void PublishMirvakCurves() {
+    const ParameterTable table = ParameterTableOf(6);
+    for (int32_t i = 0; i < table.RowCount; ++i) {
+        const int kind = table.Rows[i].GraphKind;
+        if (kind < 21 || kind > 36)
+            continue;
+        SetSlotCurveSource(table.Rows[i].MaskSlot, [kind] {
+            const std::optional<TCurveArrays> curve = MirvakGraphCurve(kind);
+            return curve ? TCurve{curve->X, curve->Y, curve->Count} : TCurve{};
+        });
+    }
 }
 
 void RegisterMirvakServices() {

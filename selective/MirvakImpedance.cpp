@@ -12,6 +12,7 @@
 #include "selective/LineParameters.h"
 #include "selective/MirvakImpedanceComplex.h"
 #include "selective/MirvakImpedancePhaseTable.h"
+#include "selective/MirvakImpedanceState.h"
 #include "selective/MirvakWork.h"
 #include "selective/SstItemMath.h"
 #include "selective/SstSettingsSnapshot.h"
@@ -20,10 +21,12 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 float MirvakLeadsCapacitance = 2.0e-7f;
 float MirvakLeadsInductance = 0.00015f;
 float MirvakLeadsResistance = 0.67f;
+QString MirvakCalibrationRefusal;
 
 namespace {
 
@@ -66,44 +69,181 @@ void SetPoint(std::vector<float> &re, std::vector<float> &im, std::size_t j, TCo
     im[j] = z.im;
 }
 
-void CompletePass(int32_t sub, float k, float Rsh, float defaultCp) {
+// The checks of a calibration pass. Thresholds, and why:
+// - Open ends leave the instrument's shunt with the leads' stray capacitance, at most 500 pF (a lead that
+//   long is no measuring lead; the MTTS meter takes the same as the most an open end shows). The divider
+//   of source k tells a load from an open only up to about 25 k (there the level is 0.7 dB from an open's),
+//   so an open reads at least the smaller of the two; half of that leaves room for the level and phase
+//   errors of an uncalibrated path. A load far below it at any point is not an open end.
+// - Shorted ends leave the leads alone: at most 10 Ohm in series with 5 uH (again the MTTS meter's bound,
+//   some hundred times the ohms and inductance of the leads). More at any point is not a short.
+// - A lead resistance below zero is no lead: the leads' 0.67 Ohm reads within some 0.05 Ohm at a short.
+// - A known load corrects what the open and short calibrations leave of the divider's scale and phase:
+//   a few per cent and a few degrees. A correction beyond 30 % (17 degrees of phase) is another load
+//   (150 Ohm on a 600 Ohm set-up is a factor of 4).
+constexpr float MaxStrayCapacitance = 5e-7f; // model units: 500 pF
+constexpr float OpenShareOfRange = 0.5f;
+constexpr float DividerRange = 25;
+constexpr float MaxLeadsResistance = 10;     // Ohm
+constexpr float MaxLeadsInductance = 0.005f; // model units: 5 uH
+constexpr float MaxLoadCorrection = 0.3f;
+
+float Omega(std::size_t j) {
+    return float(TwoPi * MirvakWorkArrays.PointFreq[j]);
+}
+
+// The first point whose reading is plainly not an open end, or -1.
+int32_t NotOpenPoint(float k, float Rsh) {
+    const TMirvakWorkArrays &w = MirvakWorkArrays;
+    for (int32_t j = 0; j < w.PointCount; ++j) {
+        const std::size_t i = std::size_t(j);
+        const TComplex h = MakeComplex(w.TransferRe[i], w.TransferIm[i]);
+        const float open = 1 / ComplexModulus(MakeComplex(1 / Rsh, Omega(i) * MaxStrayCapacitance));
+        const float least = OpenShareOfRange * std::min(open, DividerRange * k);
+        // |k h / (2 - h)| >= least, without dividing by a difference that an open makes nearly zero.
+        if (!(k * ComplexModulus(h) >= least * ComplexModulus(SubtractComplex(MakeComplex(2, 0), h))))
+            return j;
+    }
+    return -1;
+}
+
+// The first point whose reading is plainly not shorted ends, or -1.
+int32_t NotShortPoint() {
+    const TMirvakWorkArrays &w = MirvakWorkArrays;
+    for (int32_t j = 0; j < w.PointCount; ++j) {
+        const std::size_t i = std::size_t(j);
+        const float most = ComplexModulus(MakeComplex(MaxLeadsResistance, Omega(i) * MaxLeadsInductance));
+        if (!(w.ZMod[i] <= most))
+            return j;
+    }
+    return -1;
+}
+
+QString Kilohertz(float f) {
+    return QString::number(double(f), 'g', 6);
+}
+
+QString Ohms(float r) {
+    return QString::number(double(r), 'g', 4);
+}
+
+QString NoPointAbove(const char *calibration, const char *what, float lowest) {
+    return QStringLiteral("Калибровка %1 не выполнена: %2 измеряется только на частотах выше %3 кГц, а в плане "
+                          "таких частот нет.\nДобавьте в план частоты выше %3 кГц и повторите калибровку %1.")
+        .arg(QString::fromUtf8(calibration), QString::fromUtf8(what), Kilohertz(lowest));
+}
+
+// The refusal of an open-ends pass, empty when it calibrates; fills C and X above the lowest frequency only.
+QString CheckOpenPass(float k, float Rsh, float lowest, float &cp) {
+    TMirvakWorkArrays &w = MirvakWorkArrays;
+    const int32_t n = w.PointCount;
+    const int32_t wrong = NotOpenPoint(k, Rsh);
+    std::fill_n(w.L.begin(), n, NoValue);
+    bool above = false;
+    for (int32_t j = 0; j < n; ++j) {
+        if (w.PointFreq[std::size_t(j)] < lowest)
+            w.C[std::size_t(j)] = w.X[std::size_t(j)] = NoValue;
+        else
+            above = true;
+    }
+    const float mean = MeanOfValid(w.C.data(), n);
+    cp = mean == NoValue ? NoValue : mean * 1e-6f;
+    const QString connect = QStringLiteral("\nРазомкните концы измерительных проводов и повторите калибровку ХХ.");
+    if (wrong >= 0)
+        return QStringLiteral("Калибровка ХХ не выполнена: на %1 кГц измерено %2 Ом - концы проводов не разомкнуты.")
+                   .arg(Kilohertz(w.PointFreq[std::size_t(wrong)]), Ohms(w.ZMod[std::size_t(wrong)])) +
+               connect;
+    if (!above)
+        return NoPointAbove("ХХ", "емкость проводов", lowest);
+    if (cp == NoValue || cp > MaxStrayCapacitance)
+        return QStringLiteral("Калибровка ХХ не выполнена: емкость на концах проводов не похожа на емкость "
+                              "разомкнутых проводов.") +
+               connect;
+    return {};
+}
+
+// The refusal of a shorted-ends pass, empty when it calibrates; R and L stay above the lowest frequency only.
+QString CheckShortPass(float lowest, float &rl, float &ll) {
+    TMirvakWorkArrays &w = MirvakWorkArrays;
+    const int32_t n = w.PointCount;
+    const int32_t wrong = NotShortPoint();
+    std::fill_n(w.C.begin(), n, NoValue);
+    for (int32_t j = 0; j < n; ++j)
+        if (w.PointFreq[std::size_t(j)] < lowest)
+            w.L[std::size_t(j)] = w.R[std::size_t(j)] = NoValue;
+    rl = MeanOfValid(w.R.data(), n);
+    const float l = MeanOfValid(w.L.data(), n);
+    // Where no point shows the inductance against the resistance (X below a quarter of |Z|), the leads'
+    // inductance is too small to matter at the plan's frequencies and the default stands in.
+    ll = l == NoValue ? LeadsInductance : l * 0.001f;
+    const QString connect = QStringLiteral("\nЗамкните концы измерительных проводов накоротко и повторите "
+                                           "калибровку КЗ.");
+    if (wrong >= 0)
+        return QStringLiteral("Калибровка КЗ не выполнена: на %1 кГц измерено %2 Ом - концы проводов не замкнуты.")
+                   .arg(Kilohertz(w.PointFreq[std::size_t(wrong)]), Ohms(w.ZMod[std::size_t(wrong)])) +
+               connect;
+    if (rl == NoValue)
+        return NoPointAbove("КЗ", "сопротивление проводов", lowest);
+    if (rl < 0)
+        return QStringLiteral("Калибровка КЗ не выполнена: сопротивление замкнутых проводов получилось "
+                              "отрицательным (%1 Ом).\nЗамкните концы измерительных проводов накоротко, повторите "
+                              "калибровку ХХ с разомкнутыми концами, затем калибровку КЗ.")
+            .arg(Ohms(rl));
+    return {};
+}
+
+// The refusal of a known-load pass, empty when it calibrates; the correction of every point is filled.
+QString CheckLoadPass(float load, std::vector<TComplex> &correction) {
+    const TMirvakWorkArrays &w = MirvakWorkArrays;
+    correction.resize(std::size_t(w.PointCount));
+    for (int32_t j = 0; j < w.PointCount; ++j) {
+        const std::size_t i = std::size_t(j);
+        correction[i] = MultiplyComplex(MakeComplex(load, 0), ReciprocalComplex(MakeComplex(w.R[i], w.X[i])));
+        if (!(ComplexModulus(SubtractComplex(correction[i], MakeComplex(1, 0))) <= MaxLoadCorrection))
+            return QStringLiteral("Калибровка по нагрузке не выполнена: на %1 кГц измерено %2 Ом, а не %3 Ом.\n"
+                                  "Подключите к концам измерительных проводов нагрузку %3 Ом и повторите "
+                                  "калибровку.")
+                .arg(Kilohertz(w.PointFreq[i]), Ohms(w.ZMod[i]), Ohms(load));
+    }
+    return {};
+}
+
+void CompletePass(int32_t sub, float k, float Rsh) {
     TMirvakWorkArrays &w = MirvakWorkArrays;
     const int32_t n = w.PointCount;
     const float lowest = CalibrationLowShare * DeviceSettings->SampleRate;
     switch (sub) {
     case SubOpenCal: {
-        std::fill_n(w.L.begin(), n, NoValue);
-        for (int32_t j = 0; j < n; ++j)
-            if (w.PointFreq[std::size_t(j)] < lowest)
-                w.C[std::size_t(j)] = w.X[std::size_t(j)] = NoValue;
-        const float mean = MeanOfValid(w.C.data(), n);
-        const float cp = mean == NoValue ? defaultCp : mean * 1e-6f;
+        float cp = NoValue;
+        MirvakCalibrationRefusal = CheckOpenPass(k, Rsh, lowest, cp);
+        if (!MirvakCalibrationRefusal.isEmpty())
+            return;
         ComputeOpenCalibration(k, Rsh, cp);
         MirvakLeadsCapacitance = cp;
         MirvakCalOpenValid = 1;
         break;
     }
     case SubShortCal: {
-        std::fill_n(w.C.begin(), n, NoValue);
-        for (int32_t j = 0; j < n; ++j)
-            if (w.PointFreq[std::size_t(j)] < lowest)
-                w.L[std::size_t(j)] = w.R[std::size_t(j)] = NoValue;
-        const float l = MeanOfValid(w.L.data(), n);
-        const float r = MeanOfValid(w.R.data(), n);
-        MirvakLeadsInductance = l == NoValue ? LeadsInductance : l * 0.001f;
-        MirvakLeadsResistance = r == NoValue ? LeadsResistance : r;
+        float rl = NoValue;
+        float ll = NoValue;
+        MirvakCalibrationRefusal = CheckShortPass(lowest, rl, ll);
+        if (!MirvakCalibrationRefusal.isEmpty())
+            return;
+        MirvakLeadsInductance = ll;
+        MirvakLeadsResistance = rl;
         MirvakCalShortValid = 1;
         break;
     }
-    case SubLoadCal:
-        for (int32_t j = 0; j < n; ++j) {
-            const std::size_t i = std::size_t(j);
-            SetPoint(w.CalLoadRe, w.CalLoadIm, i,
-                     MultiplyComplex(MakeComplex(DeviceSettings->Mirvak.LoadOhm, 0),
-                                     ReciprocalComplex(MakeComplex(w.R[i], w.X[i]))));
-        }
+    case SubLoadCal: {
+        std::vector<TComplex> correction;
+        MirvakCalibrationRefusal = CheckLoadPass(DeviceSettings->Mirvak.LoadOhm, correction);
+        if (!MirvakCalibrationRefusal.isEmpty())
+            return;
+        for (int32_t j = 0; j < n; ++j)
+            SetPoint(w.CalLoadRe, w.CalLoadIm, std::size_t(j), correction[std::size_t(j)]);
         MirvakCalLoadValid = 1;
         break;
+    }
     case SubOpenLine:
         LineCapacitanceFromOpen();
         if (MirvakZShortValid == 1) {
@@ -212,19 +352,21 @@ TComplex MeasuredTransfer(float frequency, float level, float phase) {
     return MakeComplex(float(m * std::cos(-q)), float(m * std::sin(-q)));
 }
 
-void ComputeImpedanceCurve(float Rm, float k, float Rsh, float Cp, float Rl, float Ll) {
+void ComputeImpedanceCurve(float Rm, float k, float Rsh, float Cp, float Rl, float Ll, TAppliedCalibration with) {
     TMirvakWorkArrays &w = MirvakWorkArrays;
     const int32_t sub = DeviceSettings->Mirvak.SubMode;
+    const TComplex neutral = MakeComplex(1, 0);
     for (int32_t j = 0; j < w.PointCount; ++j) {
         const std::size_t i = std::size_t(j);
         const float omega = float(TwoPi * w.PointFreq[i]);
-        const TComplex h = MultiplyComplex(MakeComplex(w.TransferRe[i], w.TransferIm[i]),
-                                           MakeComplex(w.CalOpenRe[i], w.CalOpenIm[i]));
+        const TComplex open = with.Open ? MakeComplex(w.CalOpenRe[i], w.CalOpenIm[i]) : neutral;
+        const TComplex h = MultiplyComplex(MakeComplex(w.TransferRe[i], w.TransferIm[i]), open);
         const TComplex zin =
             MultiplyComplex(MakeComplex(k * h.re, k * h.im), ReciprocalComplex(SubtractComplex(MakeComplex(2, 0), h)));
         const TComplex y = SubtractComplex(ReciprocalComplex(zin), MakeComplex(1 / Rsh, omega * Cp));
         TComplex z = SubtractComplex(ReciprocalComplex(y), MakeComplex(Rl, omega * Ll));
-        z = MultiplyComplex(z, MakeComplex(w.CalLoadRe[i], w.CalLoadIm[i]));
+        if (with.Load)
+            z = MultiplyComplex(z, MakeComplex(w.CalLoadRe[i], w.CalLoadIm[i]));
         w.R[i] = z.re;
         w.X[i] = z.im;
         const float modulus = ComplexModulus(z);
@@ -272,8 +414,9 @@ void ComputeOpenCalibration(float k, float Rsh, float Cp) {
 void ProcessMirvakImpedance(int32_t end) {
     if (end != 1 || !SstParam)
         return;
+    const bool clipped = std::exchange(MirvakItemClipped, false);
     TMirvakWorkArrays &w = MirvakWorkArrays;
-    const TSST_Param2 &holder = *SstParam;
+    TSST_Param2 &holder = *SstParam;
     const TDeviceSettings &s = *DeviceSettings;
     const int32_t sub = s.Mirvak.SubMode;
     const int32_t b = holder.CurrentBin;
@@ -289,33 +432,32 @@ void ProcessMirvakImpedance(int32_t end) {
     w.BinPower[bi] = p;
     w.BinLevel[bi] = PowerToDbm0(p) + ImpedanceLevelCorrection;
     w.BinPhase[bi] = float(std::atan2(im, re));
+    if (clipped) {
+        // A clipped tone gives a wrong ratio: the point stays unmeasured rather than read wrong, also when
+        // the pass's end item closes its group once more.
+        w.BinLevel[bi] = SelectiveGap;
+        holder.ReSlots[std::size_t(last)] = holder.ImSlots[std::size_t(last)] = NoValue;
+        MirvakPassClipped = true;
+    }
     SetResult(SlotMirvakFrequency, w.BinFreq[bi]);
     SetResult(SlotMirvakLevel, w.BinLevel[bi]);
     MirvakSelectionFreq = w.BinFreq[bi];
 
-    const float defaultCp = s.ConnectionType == 3 ? BalancedLeadsCapacitance : LeadsCapacitance;
-    float cp = defaultCp;
+    // A calibration pass measures without the calibration it makes, which stays in force until the pass
+    // has shown that it measured the end it calibrates.
+    float cp = s.ConnectionType == 3 ? BalancedLeadsCapacitance : LeadsCapacitance;
     float ll = LeadsInductance;
     float rl = LeadsResistance;
     if (sub == SubOpenCal) {
         cp = 0;
-        std::fill(w.CalOpenRe.begin(), w.CalOpenRe.end(), 1.0f);
-        std::fill(w.CalOpenIm.begin(), w.CalOpenIm.end(), 0.0f);
-        MirvakCalOpenValid = 0;
     } else if (MirvakCalOpenValid == 1) {
         cp = MirvakLeadsCapacitance;
     }
     if (sub == SubShortCal) {
         ll = rl = 0;
-        MirvakCalShortValid = 0;
     } else if (MirvakCalShortValid == 1) {
         ll = MirvakLeadsInductance;
         rl = MirvakLeadsResistance;
-    }
-    if (sub == SubLoadCal) {
-        std::fill(w.CalLoadRe.begin(), w.CalLoadRe.end(), 1.0f);
-        std::fill(w.CalLoadIm.begin(), w.CalLoadIm.end(), 0.0f);
-        MirvakCalLoadValid = 0;
     }
     const float k = GeneratorSourceResistance(s.GenImpedance, s.SampleRate);
     if (k == NoValue || (s.ConnectionType != 3 && s.ConnectionType != 8))
@@ -332,9 +474,10 @@ void ProcessMirvakImpedance(int32_t end) {
         SetPoint(w.TransferRe, w.TransferIm, c, MeasuredTransfer(w.BinFreq[i], w.BinLevel[i], w.BinPhase[i]));
     }
     w.PointCount = count;
-    ComputeImpedanceCurve(s.MeterImpedance, k, MirvakShuntResistance, cp, rl, ll);
+    ComputeImpedanceCurve(s.MeterImpedance, k, MirvakShuntResistance, cp, rl, ll,
+                          {sub != SubOpenCal, sub != SubLoadCal});
     if (FullPass())
-        CompletePass(sub, k, MirvakShuntResistance, defaultCp);
+        CompletePass(sub, k, MirvakShuntResistance);
     MirvakCapacitance102();
     MirvakDcResistance();
 }

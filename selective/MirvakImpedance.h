@@ -2,6 +2,8 @@
 
 #include "engine/EngineMath.h"
 
+#include <QString>
+
 #include <cstdint>
 
 // The model of the impedance meter: the generator drives the line through the source resistance k, the
@@ -12,14 +14,22 @@ inline constexpr float MirvakShuntResistance = 23000.0f;
 extern float MirvakLeadsCapacitance; // Cp from the open-leads calibration
 extern float MirvakLeadsInductance;  // Ll from the shorted-leads calibration
 extern float MirvakLeadsResistance;  // Rl from the shorted-leads calibration
+// Why the last calibration pass was refused (what to connect, or which plan frequencies to add), until
+// the pass's end tells it; empty when the calibration was taken.
+extern QString MirvakCalibrationRefusal;
 
 // The transfer ratio of a point from its level (dBm0) and phase (rad) at f kHz, with the delay and the
 // phase corrections of the instrument's path.
 TComplex MeasuredTransfer(float frequency, float level, float phase);
 
+// Which calibration arrays a curve applies: a calibration pass measures without its own.
+struct TAppliedCalibration {
+    bool Open = true;
+    bool Load = true;
+};
 // R, X, |Z|, phase, mismatch, C and L of every point from its transfer ratio and the calibrations;
 // in the line sub-modes also the open or shorted line's curve and, with both, the line step.
-void ComputeImpedanceCurve(float Rm, float k, float Rsh, float Cp, float Rl, float Ll);
+void ComputeImpedanceCurve(float Rm, float k, float Rsh, float Cp, float Rl, float Ll, TAppliedCalibration with = {});
 
 // The open-leads calibration factor of every point: the transfer ratio the shunt and Cp alone give, over
 // the measured one.

@@ -1,5 +1,8 @@
 #include "selective/MirvakRun.h"
 
+#include "selective/MirvakGraphSources.h"
+#include "selective/MirvakImpedance.h"
+#include "selective/MirvakImpedanceState.h"
 #include "selective/MirvakPlan.h"
 #include "selective/MirvakPlanValidation.h"
 #include "selective/MirvakWork.h"
@@ -8,11 +11,14 @@
 #include "engine/evaluation/ResultGraphReset.h"
 #include "link/Library.h"
 #include "link/connection/Tr9sendgetcommand.h"
+#include "platform/MessageService.h"
 #include "settings/GeneratorCommands.h"
 #include "settings/SettingsHost.h"
 #include "state/DeviceSettings.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
+
+#include <utility>
 
 namespace {
 
@@ -45,6 +51,8 @@ void StartMirvak() {
     TDeviceSettings &s = *DeviceSettings;
     MirvakBlock &m = s.Mirvak;
     m.RunState = 1;
+    MirvakCalibrationRefusal.clear();
+    MirvakItemClipped = MirvakPassClipped = false;
     BuildMirvakPlan();
     s.Mode |= 0x1101;
     if (m.SubMode == MirvakSubModeScan) {
@@ -64,10 +72,18 @@ void StartMirvak() {
 
 void OnMirvakPassEnd() {
     const MirvakBlock &m = DeviceSettings->Mirvak;
+    // A calibration that did not measure its end is told once its pass is over, the earlier one kept.
+    QString refusal = std::exchange(MirvakCalibrationRefusal, QString());
+    if (MirvakPassClipped && MirvakImpedanceCalState() > -2)
+        refusal = QStringLiteral("Перегрузка измерительного входа по уровню: на части частот плана импеданс не "
+                                 "измерен, калибровка по такому проходу не выполняется.\nУменьшите уровень "
+                                 "генератора или выберите больший Макс.уровень,дБм и повторите измерение.");
     if (m.SubMode == 0 && (m.Options & MirvakContinuous))
         StartMirvak();
     else
         RequestMirvakStop();
+    if (!refusal.isEmpty())
+        ShowMessage({refusal, QStringLiteral("Внимание!"), MsgIcon::Warning, MsgButtons::Ok});
 }
 
 void RequestMirvakStop() {
@@ -121,6 +137,7 @@ void StopMirvakRun() {
 void ResetMirvakResults() {
     SetMirvakDeviceMode();
     PrepareMirvakHolder();
+    PublishMirvakCurves();
     ResetMirvakWork();
     RecordChangeMask |= 0x40;
 }

@@ -412,6 +412,7 @@ private:
     int syncBlinkCounter_ = 0;
     bool impedanceTimed_ = false;
     uint32_t impedanceTick_ = 0;
+    bool selectiveImpedanceShown_ = false; // panel 3 tells the selective impedance meter's state
 
     std::vector<TSstBufferedItem> sstItems_;
     std::size_t sstCapacity_ = 0; // 0 while no buffer exists

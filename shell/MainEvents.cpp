@@ -16,6 +16,7 @@
 #include "platform/DateTime.h"
 #include "platform/MessageService.h"
 #include "platform/StringTable.h"
+#include "selective/MirvakImpedanceState.h"
 #include "selective/MirvakRun.h"
 #include "settings/GeneratorStates.h"
 #include "settings/GeneratorCommands.h"
@@ -382,6 +383,8 @@ void TMainForm::ProcessSstItem(const TSstBufferedItem &item) {
     SstResultItem.Im = item.Im;
     SstResultItem.FreqCode = f;
     Panel_SSTErr->setText(QString::number(item.ErrorCount));
+    if (item.ErrorCount > 0)
+        MirvakItemClipped = true;
     const bool stopping = s.Mirvak.RunState == 3;
     if (item.ItemType == 0) {
         if (!stopping) {

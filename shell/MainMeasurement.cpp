@@ -19,6 +19,7 @@
 #include "protocols/PackageWork.h"
 #include "protocols/ProtocolFiles.h"
 #include "protocols/ScenarioState.h"
+#include "selective/MirvakImpedanceState.h"
 #include "selective/MirvakWork.h"
 #include "settings/GeneratorStates.h"
 #include "settings/Masters.h"
@@ -91,6 +92,10 @@ void SetImage(QToolButton *button, int image) {
 
 int ImageOf(const QToolButton *button) {
     return button->property("ImageIndex").toInt();
+}
+
+QString InputOverloadText() {
+    return QStringLiteral("Перегрузка измерительного входа по уровню");
 }
 
 QString ImpedanceCalibrationText(int state) {
@@ -535,6 +540,15 @@ void TMainForm::ShowStatusTexts() {
         } else if (TicksSince(impedanceTick_) > 10 * StepTimeTable[std::clamp(int32_t(s.AdcSizeIndex), 0, 4)] * 1000) {
             ImpedanceCalState = -2;
         }
+        return;
+    }
+    // The selective impedance meter tells its calibrations with the same texts while its program runs, and
+    // an input the tone overloaded instead of them.
+    const int16_t selective = MirvakImpedanceCalState();
+    selectiveImpedanceShown_ = DspIo && s.PeerConnectState < 1 && !ScenarioRunning && (type == 3 || type == 8) &&
+                               MirvakFirmware == 1 && SstParam && selective > -2;
+    if (selectiveImpedanceShown_) {
+        StatusBar2->SetPanelText(3, MirvakPassClipped ? InputOverloadText() : ImpedanceCalibrationText(selective));
         return;
     }
     if (!StatusBar2->PanelText(3).isEmpty())

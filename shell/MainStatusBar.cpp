@@ -17,6 +17,7 @@
 #include "protocols/PackageWork.h"
 #include "protocols/RemotePeers.h"
 #include "protocols/ScenarioState.h"
+#include "selective/MirvakImpedanceState.h"
 #include "selective/MirvakRun.h"
 #include "settings/masters/MasterFreq.h"
 #include "settings/masters/MasterLev.h"
@@ -394,19 +395,22 @@ TMainForm::Panel3Look TMainForm::Panel3Style(const QString &text, int tag) {
         return {Qt::yellow, true};
     if (text == LoadStr(456) || text == LoadStr(457) || text == LoadStr(458))
         return {Qt::yellow};
-    if (EngineBuffers.OverloadFlag)
+    if (EngineBuffers.OverloadFlag || (selectiveImpedanceShown_ && MirvakPassClipped))
         return {Qt::red};
     if (DeviceSettings->PeerConnectState > 0)
         return {Qt::cyan, false, true};
     if (text.contains(QStringLiteral("Ожидание")) || text.contains(QStringLiteral("старт")))
         return {tag == 11 ? Qt::magenta : Qt::yellow, true};
     if (text.contains(QStringLiteral("импеданс"))) {
-        const int state = ImpedanceCalState;
-        if ((state == 0 || state == 1) && RecordingOn)
+        // The selective meter's state stays shown while its run lasts; the MTTS meter's calibrated state
+        // is shown once.
+        const int state = selectiveImpedanceShown_ ? MirvakImpedanceCalState() : ImpedanceCalState;
+        if (!selectiveImpedanceShown_ && (state == 0 || state == 1) && RecordingOn)
             RecordChangeMask |= 0x01;
         switch (state) {
         case 0:
-            ImpedanceCalState = -2;
+            if (!selectiveImpedanceShown_)
+                ImpedanceCalState = -2;
             return {Qt::green};
         case 1:
         case 3:

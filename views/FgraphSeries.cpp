@@ -73,8 +73,11 @@ TBinGeometry TForm_Graphic::GetBinGeometry() const {
 }
 
 void TForm_Graphic::FillSeriesDecimated(const float *x, const float *y, int32_t n) {
-    if (n < 1 || !x || !y)
+    // A curve that has no point now shows none, not the points it had before.
+    if (n < 1 || !x || !y) {
+        series_->Clear();
         return;
+    }
     series_->SetActive(false);
     const QColor colour = series_->Color();
     series_->Clear();

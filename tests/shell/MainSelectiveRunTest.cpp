@@ -6,11 +6,14 @@
 #include "engine/EngineBuffers.h"
 #include "engine/GeneratorSynthesis.h"
 #include "engine/SstParam2.h"
+#include "engine/catalogue/ParameterTable.h"
 #include "engine/masks/MaskArray.h"
 #include "engine/masks/TMASK.h"
 #include "link/InstrumentIdent.h"
 #include "link/connection/Tr9sendgetcommand.h"
+#include "platform/Cp1251.h"
 #include "platform/ProgramDir.h"
+#include "protocols/Form_cmt.h"
 #include "selective/MirvakImpedance.h"
 #include "selective/MirvakRun.h"
 #include "selective/MirvakWork.h"
@@ -26,6 +29,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <QToolButton>
 
@@ -489,6 +493,241 @@ TEST_F(SelectiveRunTest, ImpedanceRunReadsKnownLoadsAfterItsCalibrations) {
     SaveScreenshot(Graph(26), QStringLiteral("selective_impedance_graph26"));
     EXPECT_TRUE(form.StopMeasurement(QString(), false));
     EXPECT_TRUE(messages.empty());
+}
+
+// The leads' calibration as the impedance meter holds it: flags, the leads' values and the arrays.
+struct TSelectiveCalibration {
+    int32_t open, shorted, load;
+    float capacitance, resistance, inductance;
+    std::vector<float> openRe, openIm, loadRe, loadIm;
+    bool operator==(const TSelectiveCalibration &) const = default;
+};
+
+TSelectiveCalibration HeldCalibration() {
+    const TMirvakWorkArrays &w = MirvakWorkArrays;
+    return {MirvakCalOpenValid,    MirvakCalShortValid,
+            MirvakCalLoadValid,    MirvakLeadsCapacitance,
+            MirvakLeadsResistance, MirvakLeadsInductance,
+            w.CalOpenRe,           w.CalOpenIm,
+            w.CalLoadRe,           w.CalLoadIm};
+}
+
+constexpr double OpenEnds = std::numeric_limits<double>::infinity();
+
+class SelectiveCalibrationTest : public SelectiveRunTest {
+protected:
+    // The impedance set-up on connection type 3 with the given plan, the instrument started, nothing
+    // calibrated.
+    TMainForm &OpenImpedance(std::initializer_list<float> plan) {
+        TMainForm &form = OpenAfc();
+        MirvakBlock &m = ImpedanceOn135Ohm();
+        m.SetCount = 0;
+        for (float f : plan)
+            m.Set[m.SetCount++] = {f, 1};
+        ResetMirvakCalibration();
+        StartInstrument(form);
+        return form;
+    }
+
+    // One pass of a sub-mode with the lead ends on a line; what it told is in `messages`.
+    void Pass(int subMode, SimSstLine line) {
+        sim->WithApplication([&](SimDspApplication &app) { app.SetSelectiveLine(line); });
+        DeviceSettings->Mirvak.SubMode = int8_t(subMode);
+        messages.clear();
+        ASSERT_NO_FATAL_FAILURE(BeginRun());
+        ASSERT_TRUE(WaitUntil([] { return DeviceSettings->Mirvak.RunState == 3; }, 120))
+            << "run state " << ValueOf(DeviceSettings->Mirvak.RunState);
+    }
+
+    // The status bar's panel 3 as the main window's timer shows it.
+    static QString Panel3(TMainForm &form) {
+        form.Timer1Timer();
+        return form.StatusBar2->PanelText(3);
+    }
+};
+
+// Each calibration run on an end it does not calibrate (the open one on shorted ends or a 600 Ohm load,
+// the short one on open ends or 600 Ohm, the known-load one of 600 Ohm on open or shorted ends or on
+// 150 Ohm) is refused at its pass's end: told what to connect, and the calibration made before on the
+// right ends stays as it was, flags, leads' values and arrays; a 600 Ohm load still reads 600 Ohm.
+TEST_F(SelectiveCalibrationTest, ACalibrationOnTheWrongEndIsRefusedAndTheEarlierOneKept) {
+    TMainForm &form = OpenImpedance({0.3f, 1.02f, 10.0f, 300.0f, 600.0f});
+    ASSERT_NO_FATAL_FAILURE(Pass(4, {OpenEnds, 0}));
+    ASSERT_NO_FATAL_FAILURE(Pass(5, {0, 0}));
+    ASSERT_NO_FATAL_FAILURE(Pass(6, {600, 0}));
+    ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
+    const TSelectiveCalibration earlier = HeldCalibration();
+    ASSERT_EQ(earlier.open + earlier.shorted + earlier.load, 3);
+
+    const struct {
+        int subMode;
+        SimSstLine line;
+        const char *told;
+    } cases[] = {
+        {4, {0, 0}, "Разомкните концы"},  {4, {600, 0}, "Разомкните концы"},     {5, {OpenEnds, 0}, "Замкните концы"},
+        {5, {600, 0}, "Замкните концы"},  {6, {OpenEnds, 0}, "нагрузку 600 Ом"}, {6, {0, 0}, "нагрузку 600 Ом"},
+        {6, {150, 0}, "нагрузку 600 Ом"},
+    };
+    for (const auto &c : cases) {
+        const std::string what = std::to_string(c.subMode) + " on " + std::to_string(c.line.ohms) + " Ohm";
+        ASSERT_NO_FATAL_FAILURE(Pass(c.subMode, c.line)) << what;
+        ASSERT_EQ(messages.size(), 1u) << what;
+        EXPECT_TRUE(messages[0].text.contains(QString::fromUtf8(c.told)))
+            << what << ": " << messages[0].text.toStdString();
+        EXPECT_TRUE(HeldCalibration() == earlier) << what;
+        EXPECT_EQ(Panel3(form), QStringLiteral("Измеритель импеданса откалиброван")) << what;
+    }
+    ASSERT_NO_FATAL_FAILURE(Pass(3, {600, 0}));
+    EXPECT_TRUE(messages.empty());
+    const TMirvakWorkArrays &w = MirvakWorkArrays;
+    ASSERT_EQ(w.PointCount, 5);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_NEAR(w.R[i], 600, 3) << w.PointFreq[i];
+        EXPECT_NEAR(w.X[i], 0, 3) << w.PointFreq[i];
+    }
+    EXPECT_TRUE(form.StopMeasurement(QString(), false));
+}
+
+// Over a plan of the voice band alone (every point below 0.04 of the 2560 kHz sample rate, 102.4 kHz) the
+// short calibration measures no lead resistance and the open one no stray capacitance: neither is
+// marked done, each tells which frequencies to add, and the status bar keeps "not calibrated".
+TEST_F(SelectiveCalibrationTest, ACalibrationOverTheVoiceBandIsNotMarkedDone) {
+    TMainForm &form = OpenImpedance({0.3f, 1.02f, 3.4f});
+    const QString notCalibrated = QStringLiteral("Измеритель импеданса не калиброван в ХХ и КЗ");
+    for (const auto &[subMode, line] : {std::pair{5, SimSstLine{0, 0}}, std::pair{4, SimSstLine{OpenEnds, 0}}}) {
+        ASSERT_NO_FATAL_FAILURE(Pass(subMode, line)) << subMode;
+        ASSERT_EQ(messages.size(), 1u) << subMode;
+        EXPECT_TRUE(messages[0].text.contains(QStringLiteral("выше 102.4 кГц"))) << messages[0].text.toStdString();
+        EXPECT_EQ(MirvakCalOpenValid, 0);
+        EXPECT_EQ(MirvakCalShortValid, 0);
+        EXPECT_EQ(Panel3(form), notCalibrated) << subMode;
+    }
+    EXPECT_TRUE(form.StopMeasurement(QString(), false));
+}
+
+// What the status bar shows of the impedance meter, text and colour, through its calibrations: nothing
+// calibrated; each calibration while it runs; the open one done; both done, which another load on the
+// ends keeps (it reads its own value). Then a tone of +5 dBm on the most sensitive input range the meter
+// allows clips the converter: the status bar tells the overload in red, the pass ends told, and no point of the plan
+// reads an impedance.
+TEST_F(SelectiveCalibrationTest, TheStatusBarFollowsTheCalibrationsAndTellsAnOverload) {
+    TMainForm &form = OpenImpedance({1.02f, 10.0f, 300.0f, 600.0f});
+    ASSERT_NO_FATAL_FAILURE(OpenGraphs(form, {26}));
+    const auto look = [&form](const QString &text) { return form.Panel3Style(text, 0).background; };
+    ASSERT_NO_FATAL_FAILURE(Pass(3, {600, 0}));
+    const QString none = QStringLiteral("Измеритель импеданса не калиброван в ХХ и КЗ");
+    EXPECT_EQ(Panel3(form), none);
+    EXPECT_EQ(look(none), QColor(Qt::yellow));
+
+    const struct {
+        int subMode;
+        SimSstLine line;
+        const char *running, *after;
+        Qt::GlobalColor afterColour;
+    } steps[] = {
+        {4,
+         {OpenEnds, 0},
+         "Автокалибровка измерителя импеданса в режиме ХХ",
+         "Измеритель импеданса не калиброван в КЗ",
+         Qt::yellow},
+        {5, {0, 0}, "Автокалибровка измерителя импеданса в режиме КЗ", "Измеритель импеданса откалиброван", Qt::green},
+    };
+    for (const auto &step : steps) {
+        sim->WithApplication([&](SimDspApplication &app) { app.SetSelectiveLine(step.line); });
+        DeviceSettings->Mirvak.SubMode = int8_t(step.subMode);
+        ASSERT_NO_FATAL_FAILURE(BeginRun());
+        const QString running = Panel3(form);
+        EXPECT_EQ(running, QString::fromUtf8(step.running));
+        EXPECT_EQ(look(running), QColor(Qt::magenta));
+        ASSERT_TRUE(WaitUntil([] { return DeviceSettings->Mirvak.RunState == 3; }, 120));
+        EXPECT_TRUE(messages.empty());
+        const QString after = Panel3(form);
+        EXPECT_EQ(after, QString::fromUtf8(step.after));
+        EXPECT_EQ(look(after), QColor(step.afterColour));
+    }
+    ASSERT_NO_FATAL_FAILURE(Pass(3, {150, 0}));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(Panel3(form), QStringLiteral("Измеритель импеданса откалиброван"));
+    const TMirvakWorkArrays &w = MirvakWorkArrays;
+    ASSERT_EQ(w.PointCount, 4);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(w.ZMod[i], 150, 1.5) << w.PointFreq[i];
+    SaveScreenshot(form, QStringLiteral("selective_impedance_calibrated"));
+
+    ASSERT_EQ(DeviceSettings->MaxLevelIndex, 2) << "the most sensitive input range the impedance meter allows";
+    DeviceSettings->Mirvak.SinLevel = 5;
+    ASSERT_NO_FATAL_FAILURE(Pass(3, {600, 0}));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Перегрузка измерительного входа по уровню")));
+    const QString overload = Panel3(form);
+    EXPECT_EQ(overload, QStringLiteral("Перегрузка измерительного входа по уровню"));
+    EXPECT_EQ(look(overload), QColor(Qt::red));
+    // Where the tone did not clip, the reading is the load's.
+    EXPECT_LT(w.PointCount, 4);
+    const auto shown = Shown(Graph(26));
+    ASSERT_EQ(shown.size(), std::size_t(w.PointCount));
+    for (const auto &[f, z] : shown)
+        EXPECT_NEAR(z, 600, 6) << f << " kHz: a clipped point reads an impedance";
+    SaveScreenshot(form, QStringLiteral("selective_impedance_overload"));
+    EXPECT_TRUE(form.StopMeasurement(QString(), false));
+}
+
+// The protocol of a calibrated Z pass on 150 Ohm files the impedance curve the graph window shows: the
+// data page's table of |Z| holds every point of the window, frequency and value, as the page writes
+// numbers.
+TEST_F(SelectiveCalibrationTest, TheProtocolFilesTheImpedanceTheGraphShows) {
+    TMainForm &form = OpenImpedance({1.02f, 10.0f, 300.0f, 600.0f});
+    ASSERT_NO_FATAL_FAILURE(OpenGraphs(form, {26}));
+    const ParameterTable selective = ParameterTableOf(6);
+    ParamDescriptor *zRow = std::find_if(selective.Rows, selective.Rows + selective.RowCount,
+                                         [](const ParamDescriptor &row) { return row.GraphKind == 26; });
+    ASSERT_NE(zRow, selective.Rows + selective.RowCount);
+    ASSERT_NO_FATAL_FAILURE(Pass(4, {OpenEnds, 0}));
+    ASSERT_NO_FATAL_FAILURE(Pass(5, {0, 0}));
+    ASSERT_NO_FATAL_FAILURE(Pass(3, {150, 0}));
+    ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
+    const auto shown = Shown(Graph(26));
+    ASSERT_EQ(shown.size(), 4u);
+
+    const ParamSettings before = zRow->Settings;
+    zRow->Settings.Analyse = 1;
+    zRow->Settings.Protocol = 1;
+    CommentDialogAnswer = [](TForm_Cmt &dialog) { dialog.BitBtn1->click(); };
+    form.Button_Protocol->click();
+    ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
+    const QString folder = dir.path(QStringLiteral("Протоколы/"));
+    QDir().mkpath(folder);
+    CommentDialogAnswer = [folder](TForm_Cmt &dialog) {
+        dialog.DirListChange(folder);
+        dialog.BitBtn1->click();
+    };
+    EXPECT_TRUE(form.StopMeasurement(QString(), false));
+    CommentDialogAnswer = {};
+    zRow->Settings = before;
+    const QStringList data = QDir(folder).entryList({QStringLiteral("*_data_1.html")}, QDir::Files);
+    ASSERT_EQ(data.size(), 1) << QDir(folder).entryList(QDir::Files).join(' ').toStdString();
+    QFile file(folder + data[0]);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString page = FromCp1251(file.readAll());
+    // The cells of the table after the curve's caption, read as the frequency and value pairs they hold.
+    const qsizetype caption = page.indexOf(QStringLiteral("<FONT COLOR=\"#0000FF\">Мирвак: Z</FONT>"));
+    ASSERT_GE(caption, 0) << "no table of |Z|";
+    const qsizetype table = page.indexOf(QStringLiteral("<TR bgcolor=\"wheat\">"), caption);
+    ASSERT_GE(table, 0);
+    const qsizetype end = page.indexOf(QStringLiteral("</table>"), table);
+    std::vector<double> cells;
+    const QRegularExpression cell(QStringLiteral("<td align=left[^>]*>([^<]*)</td>"));
+    for (auto it = cell.globalMatch(page.mid(table, end - table)); it.hasNext();) {
+        bool ok = false;
+        const double v = it.next().captured(1).trimmed().toDouble(&ok);
+        if (ok)
+            cells.push_back(v);
+    }
+    ASSERT_EQ(cells.size(), 2 * shown.size()) << page.mid(table, end - table).toStdString();
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_NEAR(cells[2 * i], shown[i].first, 1e-3 * shown[i].first) << i;
+        EXPECT_NEAR(cells[2 * i + 1], shown[i].second, 1e-3 * shown[i].second) << shown[i].first << " kHz";
+    }
 }
 
 // Start once more after a one-pass run is over: the run is stopped again and the new pass set up at once,
