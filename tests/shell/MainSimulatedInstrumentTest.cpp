@@ -312,7 +312,7 @@ TEST_F(SimulatedInstrumentTest, MttsImpedanceReadsKnownLoadsAfterItsCalibration)
         out << "model " << m.Rp << ' ' << m.Cp << ' ' << m.Rs << ' ' << m.Ls << ' ' << int(m.Calibrated) << '\n';
     };
     out << "setup " << d.ConnectionType << ' ' << d.SampleRate << ' ' << d.GenImpedance << ' ' << d.Mtts.Level << ' '
-        << int(d.MaxLevelIndex) << '\n';
+        << int(d.MaxLevelIndex) << ' ' << d.GenRef << '\n';
     const SimSstLine loads[] = {{50, 0}, {600, 0}, {1000, 10e-9}, {100, 100e-9, true}};
     for (const SimSstLine &load : loads) {
         ASSERT_TRUE(settle(load));
