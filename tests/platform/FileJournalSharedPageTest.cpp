@@ -3,6 +3,7 @@
 #include "platform/FileLock.h"
 #include "platform/StartRecovery.h"
 
+#include "support/FolderFiles.h"
 #include "support/QStringPrinting.h"
 #include "support/ShimCalls.h"
 #include "support/TempProgramDir.h"
@@ -29,38 +30,7 @@
 // folder): the start takes back what the change wrote, and only that, whatever the other program wrote since.
 namespace file_journal_shared_page_test {
 
-using TFiles = std::map<QString, QByteArray>;
-
-class Told {
-public:
-    Told() {
-        SetFileFailureTeller([this](const QString &text, const QString &name, int) { lines << text + u' ' + name; });
-    }
-    ~Told() { SetFileFailureTeller({}); }
-    QStringList lines;
-};
-
-TFiles Files(const QString &folder) {
-    TFiles files;
-    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
-        QFile file(QDir(folder).filePath(name));
-        files[name] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-    }
-    return files;
-}
-
-void Write(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-void Lay(const QString &folder, const TFiles &files) {
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    for (const auto &[name, bytes] : files)
-        Write(QDir(folder).filePath(name), bytes);
-}
+using namespace folder_files;
 
 QString LeftText(const QString &path) {
     return QStringLiteral("Файл оставлен как есть: после прерванной записи в него писала другая программа; "
@@ -194,6 +164,16 @@ TEST(FileJournalSharedPageTest, AJournalOfTheProgramBeforeIsPlayedBackAsItPlayed
     EXPECT_EQ(told.lines, QStringList());
 }
 
+// The folder with its lock file and a page, and the journal of an append of kOwn to the page that a kill left
+// begun: the page as the case's writes then leave it is the caller's.
+void LayKilledAppend(const QString &folder, const QString &page) {
+    Lay(folder, {{".r9-lock", {}}, {"cnt1_1.html", kHead}});
+    TFileJournal journal(folder);
+    journal.NoteLength(page, kHead.size());
+    ASSERT_TRUE(journal.AddAppended(page, kOwn));
+    ASSERT_TRUE(journal.Begin());
+}
+
 // The start plays a journal back only under its folder's lock, which another copy of the program holds while it
 // writes there: held past the wait, the journal stays for a later start, told, and the page is untouched; the
 // next start, the lock free, plays it back.
@@ -201,13 +181,7 @@ TEST(FileJournalSharedPageTest, AJournalIsPlayedBackUnderItsFoldersLockOrLeftFor
     const TempProgramDir dir;
     const QString folder = dir.path("shared");
     const QString page = folder + "/cnt1_1.html";
-    Lay(folder, {{".r9-lock", {}}, {"cnt1_1.html", kHead}});
-    {
-        TFileJournal journal(folder);
-        journal.NoteLength(page, kHead.size());
-        ASSERT_TRUE(journal.AddAppended(page, kOwn));
-        ASSERT_TRUE(journal.Begin());
-    } // killed
+    ASSERT_NO_FATAL_FAILURE(LayKilledAppend(folder, page));
     Write(page, kHead + kOwn);
     // Another copy holds the lock: a process of its own, as flock's locks are the open file's. It ends with the
     // test, however the test ends.
@@ -258,13 +232,7 @@ TEST(FileJournalSharedPageTest, AJournalInAFolderWhoseFileSystemGivesNoLockIsPla
     const TempProgramDir dir;
     const QString folder = dir.path("shared");
     const QString page = folder + "/cnt1_1.html";
-    Lay(folder, {{".r9-lock", {}}, {"cnt1_1.html", kHead}});
-    {
-        TFileJournal journal(folder);
-        journal.NoteLength(page, kHead.size());
-        ASSERT_TRUE(journal.AddAppended(page, kOwn));
-        ASSERT_TRUE(journal.Begin());
-    } // killed
+    ASSERT_NO_FATAL_FAILURE(LayKilledAppend(folder, page));
     Write(page, kHead + kOwn + kLater);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("R9_FAULT_FLOCK"), QString::number(ENOLCK));

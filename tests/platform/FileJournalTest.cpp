@@ -3,6 +3,7 @@
 #include "platform/FileFailure.h"
 #include "platform/StartRecovery.h"
 
+#include "support/FolderFiles.h"
 #include "support/QStringPrinting.h"
 #include "support/TempProgramDir.h"
 
@@ -26,39 +27,7 @@
 
 namespace file_journal_test {
 
-using TFiles = std::map<QString, QByteArray>;
-
-// What the start told, each file failure as "text name".
-class Told {
-public:
-    Told() {
-        SetFileFailureTeller([this](const QString &text, const QString &name, int) { lines << text + u' ' + name; });
-    }
-    ~Told() { SetFileFailureTeller({}); }
-    QStringList lines;
-};
-
-TFiles Files(const QString &folder) {
-    TFiles files;
-    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
-        QFile file(QDir(folder).filePath(name));
-        files[name] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-    }
-    return files;
-}
-
-void Write(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-void Lay(const QString &folder, const TFiles &files) {
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    for (const auto &[name, bytes] : files)
-        Write(QDir(folder).filePath(name), bytes);
-}
+using namespace folder_files;
 
 QString JournalIn(const QString &folder) {
     const QStringList names = QDir(folder).entryList({QStringLiteral(".r9-journal~*")}, QDir::Files | QDir::Hidden);

@@ -8,6 +8,8 @@ import os
 import re
 import resource
 import subprocess
+import sys
+import tempfile
 import time
 
 ACK = b"NONE\r\n\x00"
@@ -431,3 +433,24 @@ def fill_up(folder):
             if error.errno != errno.ENOSPC:
                 raise
     return filler
+
+
+def run_cases(cases, only):
+    """Runs each case (all, or those named in `only`) in a folder of its own under one temporary folder, prints
+    a line for each and the closing count, and ends the script with its status."""
+    failed = 0
+    with tempfile.TemporaryDirectory() as root:
+        for case in cases:
+            if only and case.__name__ not in only:
+                continue
+            started = time.monotonic()
+            try:
+                case(os.path.join(root, case.__name__))
+                print(f"ok   {case.__name__} ({time.monotonic() - started:.1f} s)")
+            except AssertionError as error:
+                failed += 1
+                # A fault found while ending the case's programs must not hide what the case found before it.
+                before = f"\n  after: {error.__context__}" if isinstance(error.__context__, AssertionError) else ""
+                print(f"FAIL {case.__name__}: {error}{before}")
+    print(f"{len(cases) - failed if not only else len(only) - failed} passed, {failed} failed")
+    sys.exit(1 if failed else 0)

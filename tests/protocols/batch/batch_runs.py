@@ -14,7 +14,6 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 import batch_faults
@@ -25,7 +24,7 @@ from batch_faults import (COMMENT, MARKED, NEXT_COMMENT, build_shim, config_run_
                           shim_calls)
 from batch_program import (ACK, NOT_READY, CONTENTS_PAGE, LIST_PAGE, Links, Run, check_protocol_folder, comment_faults,
                            ended_badly, expect_equal, fields_by_anchor, fill_up, page_text, protocol_faults,
-                           protocol_names, save_entry, write_scenario)
+                           protocol_names, run_cases, save_entry, write_scenario)
 
 PROGRAM = sys.argv[1]
 Run.program = PROGRAM
@@ -1512,19 +1511,4 @@ CASES = [remote_pair, pairing_in_a_series_wait, pairing_during_an_own_row, own_e
          two_program_folders,
          two_computers] + [lock_case(case) for case in lock_cases.CASES]
 
-failed = 0
-with tempfile.TemporaryDirectory() as root:
-    for case in CASES:
-        if ONLY and case.__name__ not in ONLY:
-            continue
-        started = time.monotonic()
-        try:
-            case(os.path.join(root, case.__name__))
-            print(f"ok   {case.__name__} ({time.monotonic() - started:.1f} s)")
-        except AssertionError as error:
-            failed += 1
-            # A fault found while ending the case's programs must not hide what the case found before it.
-            before = f"\n  after: {error.__context__}" if isinstance(error.__context__, AssertionError) else ""
-            print(f"FAIL {case.__name__}: {error}{before}")
-print(f"{len(CASES) - failed if not ONLY else len(ONLY) - failed} passed, {failed} failed")
-sys.exit(1 if failed else 0)
+run_cases(CASES, ONLY)

@@ -12,12 +12,11 @@ import os
 import re
 import shutil
 import sys
-import tempfile
 import time
 
 from batch_faults import COMMENT, JOURNAL, MARKED, Slot, config_run_listed, drive, shim_calls
 from batch_program import (CONTENTS_PAGE, LIST_PAGE, Run, expect_equal, fields_by_anchor, page_text, protocol_faults,
-                           save_entry)
+                           run_cases, save_entry)
 
 PROGRAM = os.path.abspath(sys.argv[1])
 Run.program = PROGRAM
@@ -134,17 +133,4 @@ def cut_in_a_shared_folder(folder):
 
 CASES = [cut_in_a_shared_folder]
 
-failed = 0
-with tempfile.TemporaryDirectory() as root:
-    for case in CASES:
-        if ONLY and case.__name__ not in ONLY:
-            continue
-        started = time.monotonic()
-        try:
-            case(os.path.join(root, case.__name__))
-            print(f"ok   {case.__name__} ({time.monotonic() - started:.1f} s)")
-        except AssertionError as error:
-            failed += 1
-            print(f"FAIL {case.__name__}: {error}")
-print(f"{len(CASES) - failed if not ONLY else len(ONLY) - failed} passed, {failed} failed")
-sys.exit(1 if failed else 0)
+run_cases(CASES, ONLY)
