@@ -34,7 +34,8 @@ QByteArray Read(const QString &path) {
 
 bool SameNote(const TJournalNote &a, const TJournalNote &b) {
     return a.What == b.What && a.Name == b.Name && a.Other == b.Other && a.OtherPart == b.OtherPart &&
-           a.Number == b.Number && a.Bytes == b.Bytes;
+           a.Number == b.Number && a.Bytes == b.Bytes && a.Count == b.Count && a.Sum == b.Sum &&
+           a.Beginnings == b.Beginnings;
 }
 
 bool SameJournal(const TJournalText &a, const TJournalText &b) {
@@ -52,7 +53,7 @@ bool SameJournal(const TJournalText &a, const TJournalText &b) {
     return true;
 }
 
-void CheckTaken(const TJournalText &journal) {
+void CheckTaken(const TJournalText &journal, bool current) {
     const int folders = journal.Folders ? int(journal.Parts.size()) : 0;
     for (const TJournalPart &part : journal.Parts) {
         Check(!journal.Folders || part.Folder.startsWith(u'/'));
@@ -64,7 +65,10 @@ void CheckTaken(const TJournalText &journal) {
                 Check(IsPlainName(note.Other) && note.OtherPart < folders);
         }
     }
-    // Written out as a change writes it (its appended notes inside the check), it reads back the same.
+    // Written out as a change writes it (its appended notes inside the check), it reads back the same: a change
+    // writes the current format only, so a journal of the program before is not written out again.
+    if (!current)
+        return;
     TJournalText again;
     const QByteArray text = JournalText(journal.Parts, journal.Folders) + (journal.Committed ? CommitMark() : "");
     Check(ReadJournalText(text, again) && SameJournal(journal, again));
@@ -84,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     TJournalText journal;
     if (ReadJournalText(bytes, journal))
-        CheckTaken(journal);
+        CheckTaken(journal, !bytes.startsWith("r9-journal 2\n") && !bytes.startsWith("r9-folders 2\n"));
 
     const QTemporaryDir root;
     Check(root.isValid());

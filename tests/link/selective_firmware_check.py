@@ -29,7 +29,10 @@ DAC_CODES_PER_VOLT = 7672.0
 OUTPUT_PATH_GAIN = 3.02
 # by the mode packet's input range code; without a mode packet the instrument stays on its -5 dB range
 RANGE_ATTENUATION_DB = {3: 35.0, 0: 15.0, 1: -5.0, 2: -25.0, -1: -5.0}
-IMPEDANCE_READING_GAIN_DB = 0.15  # the balanced impedance path's meter reads its tone this much high
+# the balanced impedance path's meter reads its tone this much high: 0.113 dB of the socket's meter and 0.037 dB
+# of the detector at one item per point
+IMPEDANCE_READING_GAIN_DB = 0.15
+GENERATOR_600_OHM_FACTOR = 1.0186  # the rig's generator, the balanced socket's 600 Ohm output, gives this many times fewer volts
 
 failures = []
 
@@ -119,7 +122,7 @@ def line_ratio(rec, point):
 
 def impedance_peak(rec, level):
     """ADC codes (peak) of a level word's tone into a matched load."""
-    volts = level * OUTPUT_PATH_GAIN / DAC_CODES_PER_VOLT * np.sqrt(2)
+    volts = level * OUTPUT_PATH_GAIN / (DAC_CODES_PER_VOLT * GENERATOR_600_OHM_FACTOR) * np.sqrt(2)
     return volts * CODES_PER_VOLT * 10 ** ((IMPEDANCE_READING_GAIN_DB - RANGE_ATTENUATION_DB[int(rec['meter'][4])]) / 20)
 
 
