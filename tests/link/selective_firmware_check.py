@@ -32,7 +32,8 @@ RANGE_ATTENUATION_DB = {3: 35.0, 0: 15.0, 1: -5.0, 2: -25.0, -1: -5.0}
 # the balanced impedance path's meter reads its tone this much high: 0.113 dB of the socket's meter and 0.037 dB
 # of the detector at one item per point
 IMPEDANCE_READING_GAIN_DB = 0.15
-GENERATOR_600_OHM_FACTOR = 1.0186  # the rig's generator, the balanced socket's 600 Ohm output, gives this many times fewer volts
+# the rig's generator, the balanced socket's 600 Ohm output, gives this many times fewer volts
+GENERATOR_600_OHM_FACTOR = 1.0186
 
 failures = []
 
