@@ -20,8 +20,8 @@ import batch_faults
 import batch_program
 import lock_cases
 import refused_filings
-from batch_faults import (COMMENT, MARKED, NEXT_COMMENT, build_shim, config_run_listed, drive, entry_steps, preload,
-                          shim_calls)
+from batch_faults import (COMMENT, KINDS_OF_RUN, MARKED, NEXT_COMMENT, Slot, build_shim, config_run_listed, drive,
+                          entry_steps, preload, shim_calls)
 from batch_program import (ACK, NOT_READY, CONTENTS_PAGE, LIST_PAGE, Links, Run, check_protocol_folder, comment_faults,
                            ended_badly, expect_equal, fields_by_anchor, fill_up, page_text, protocol_faults,
                            protocol_names, run_cases, save_entry, write_scenario)
