@@ -383,25 +383,20 @@ bool TPackageWork::ParseScheduleLine(const QString &line) {
     }
     // Every Start empties the work folder: results filed there would be lost at the next measurement. A folder
     // that cannot be told from one is refused as well (the cause told before).
+    const auto refuse = [&field](const QString &before, const QString &after) {
+        const QString refused = std::exchange(field, QString());
+        Report(before + refused + after, BatchCloseCode);
+        return false;
+    };
     bool isWork = false;
-    if (const int error = IsProtocolWorkFolder(LocalPath(field), isWork)) {
-        const QString refused = field;
-        field.clear();
-        Report(QStringLiteral("Не могу проверить каталог результатов ") + refused +
-                   QStringLiteral(" в строке RESULT_PATH файла-расписания: он может служить для построения "
-                                  "протоколов и очищаться при каждом пуске измерения"),
-               BatchCloseCode);
-        return false;
-    }
-    if (isWork) {
-        const QString refused = field;
-        field.clear();
-        Report(QStringLiteral("Каталог результатов ") + refused +
-                   QStringLiteral(" в строке RESULT_PATH файла-расписания служит для построения протоколов и "
-                                  "очищается при каждом пуске измерения"),
-               BatchCloseCode);
-        return false;
-    }
+    if (IsProtocolWorkFolder(LocalPath(field), isWork) != 0)
+        return refuse(QStringLiteral("Не могу проверить каталог результатов "),
+                      QStringLiteral(" в строке RESULT_PATH файла-расписания: он может служить для построения "
+                                     "протоколов и очищаться при каждом пуске измерения"));
+    if (isWork)
+        return refuse(QStringLiteral("Каталог результатов "),
+                      QStringLiteral(" в строке RESULT_PATH файла-расписания служит для построения протоколов и "
+                                     "очищается при каждом пуске измерения"));
     field = LocalPath(field);
     if (!field.endsWith(u'/'))
         field += u'/';
