@@ -105,3 +105,12 @@ std::vector<QRect> PlaceBandsInBar(const std::vector<QRect> &wanted, const QRect
             return rows;
     return placed;
 }
+
+std::vector<QRect> PlaceBandsInRows(const std::vector<QRect> &wanted, int width, int height, int gap) {
+    const std::vector<QRect> placed = PlaceBandsInBar(wanted, QRect(0, 0, width, height), gap);
+    if (!AnyOverlap(placed))
+        return placed;
+    // Rows enough for any band, and no sum of places that overflows.
+    constexpr int AnyHeight = std::numeric_limits<int>::max() / 4;
+    return PlaceBandsInBar(placed, QRect(0, 0, width, AnyHeight), gap);
+}

@@ -12,3 +12,7 @@
 // tallest first (without gaps where the gaps leave no room); only bands that fit the bar in no such way
 // may end up on one another.
 std::vector<QRect> PlaceBandsInBar(const std::vector<QRect> &wanted, const QRect &bar, int gap);
+
+// The bands placed as PlaceBandsInBar does in a bar `width` wide and `height` high where they all fit there
+// apart; where they do not, as many rows as they need below, each band from where that placing put it.
+std::vector<QRect> PlaceBandsInRows(const std::vector<QRect> &wanted, int width, int height, int gap);

@@ -281,9 +281,12 @@ void TMainForm::LayOutBands() {
     std::vector<QRect> wanted;
     for (std::size_t i : shown)
         wanted.emplace_back(bandHomes_[i], bands[i]->size());
-    // As many rows as the bands need.
-    const QRect bar(0, 0, barWidth, QWIDGETSIZE_MAX / 2);
-    const std::vector<QRect> placed = PlaceBandsInBar(wanted, bar, 4);
+    // A window too narrow for the bands' own places (the menu and the pages side by side) has them in its
+    // two rows in another order, for the while, where that holds them; a band that grew goes to a row below.
+    const bool narrow =
+        std::any_of(wanted.begin(), wanted.end(), [barWidth](const QRect &band) { return band.right() >= barWidth; });
+    const std::vector<QRect> placed = narrow ? PlaceBandsInRows(wanted, barWidth, barRowsHeight_, 4)
+                                             : PlaceBandsInBar(wanted, QRect(0, 0, barWidth, QWIDGETSIZE_MAX / 2), 4);
     int bottom = barRowsHeight_;
     for (std::size_t k = 0; k < shown.size(); ++k) {
         const std::size_t i = shown[k];
@@ -298,11 +301,14 @@ void TMainForm::LayOutBands() {
 }
 
 // Bands put back where R9.ini had them may lie beyond the bar, which is only two rows high (positions
-// bounded by the screen alone), or on one another (a band that has grown since). Each goes inside the bar,
-// the left ones first; one that would cover another goes to the nearest free place. The shown bands are
-// placed before the hidden ones, so that a hidden band never pushes a shown one aside, and is there
-// when the bar's menu shows it again. They are placed from their own places, not from where the window
-// pushed them for the while, and where they go becomes their own.
+// bounded by the screen alone), or on one another (a band that has grown since). Each goes inside the bar's
+// two rows, the left ones first; one that would cover another goes to the nearest free place. The shown
+// bands are placed before the hidden ones, so that a hidden band never pushes a shown one aside, and is
+// there when the bar's menu shows it again. They are placed from their own places, not from where the
+// window pushed them for the while, and where they go becomes their own: so the bar they go into is as
+// wide as they need. The window's width is no band's own, whether the window manager fitted a new window
+// to a small screen or the window is put back as small as it was left before it is maximised: LayOutBands
+// makes the room within it for the while.
 void TMainForm::KeepBandsInBar() {
     const std::array<QWidget *, BandCount> all = Bands();
     std::vector<std::size_t> order;
@@ -317,8 +323,7 @@ void TMainForm::KeepBandsInBar() {
     std::vector<QRect> wanted;
     for (std::size_t i : order)
         wanted.push_back(own[i]);
-    const int barWidth = ControlBar1->isVisible() ? ControlBar1->width() : width();
-    const std::vector<QRect> placed = PlaceBandsInBar(wanted, QRect(0, 0, barWidth, barRowsHeight_), 4);
+    const std::vector<QRect> placed = PlaceBandsInBar(wanted, QRect(0, 0, QWIDGETSIZE_MAX / 2, barRowsHeight_), 4);
     for (std::size_t k = 0; k < order.size(); ++k) {
         all[order[k]]->move(placed[k].topLeft());
         bandPlaces_[order[k]].reset(); // where it stands now is its own place

@@ -24,6 +24,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QResizeEvent>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <cmath>
@@ -229,6 +231,12 @@ QSize TFormScaleLabel::sizeHint() const {
 
 void TFormScaleLabel::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
+    // A width that a frame in its normal state got from elsewhere is the window's own from now on: a tiling
+    // gives each window its tile, which a wider text must not grow over.
+    const auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (!fittingFrame_ && frame && !frame->isMaximized() && !frame->isMinimized() && event->oldSize().isValid() &&
+        event->size().width() != event->oldSize().width())
+        widthGiven_ = true;
     FitTexts();
 }
 
@@ -244,7 +252,7 @@ void TFormScaleLabel::FitTexts() {
 
 // The window is as wide as its wider label and a little more, never wider than the main window's client
 // nor reaching past its right edge, where its title buttons would be out of reach. A maximised or
-// minimised frame keeps the size the client area gives it.
+// minimised frame keeps the size the client area gives it, and so does a frame given its width.
 void TFormScaleLabel::FitWidth() {
     const int wanted = std::max(Label1->sizeHint().width(), Label2->sizeHint().width()) + 5;
     const int limit = ScaleLabelHost.ClientWidth ? ScaleLabelHost.ClientWidth() : 0;
@@ -253,15 +261,17 @@ void TFormScaleLabel::FitWidth() {
         resize(limit > 0 ? std::min(wanted, limit) : wanted, height());
         return;
     }
-    if (frame->isMaximized() || frame->isMinimized())
+    if (frame->isMaximized() || frame->isMinimized() || widthGiven_)
         return;
     int frameWidth = frame->width() - width() + wanted;
     if (limit > 0)
         frameWidth = std::min(frameWidth, limit);
     if (const QMdiArea *area = frame->mdiArea())
         frameWidth = std::min(frameWidth, area->viewport()->width() - std::max(0, frame->x()));
-    if (frameWidth != frame->width())
+    if (frameWidth != frame->width()) {
+        const QScopedValueRollback fitting(fittingFrame_, true);
         frame->resize(frameWidth, frame->height());
+    }
 }
 
 // A text wider than the window gets a smaller font, the largest whose text fits with the 5 pixels beside it.

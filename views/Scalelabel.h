@@ -80,6 +80,9 @@ private:
 
     QWidget *Body = nullptr; // holds the labels
     TFormPlacement *FormStorage1 = nullptr;
+    // The width was given by someone else (an arrangement of the Окна menu, the user): the window keeps it.
+    bool widthGiven_ = false;
+    bool fittingFrame_ = false; // FitWidth is sizing the frame
 };
 
 // Raises the window of a parameter row (signal kind 1..7 of its table, row index), or opens one; false

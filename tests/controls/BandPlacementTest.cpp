@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -72,4 +73,26 @@ TEST(PlaceBandsInBar, EveryBandEndsInsideTheBarAndApartWhereverItWasWanted) {
             }
             EXPECT_FALSE(Overlap(placed)) << a.x() << ',' << a.y() << ' ' << b.x() << ',' << b.y();
         }
+}
+
+// The main window's bands, a 434 px menu and 548 px pages in the first row, in a window too narrow for the
+// two side by side: the two rows hold them in another order where they can; where they cannot, the bands
+// take rows below from where the two rows put them, apart.
+TEST(PlaceBandsInRows, TwoRowsInAnotherOrderWhereTheyHoldTheBandsElseRowsBelow) {
+    const std::vector<QRect> narrowOnly = {{0, 0, 434, 29}, {442, 0, 548, 69}, {0, 71, 124, 39}, {128, 71, 101, 29}};
+    const std::vector<QRect> twoRows = PlaceBandsInRows(narrowOnly, 800, 112, 4);
+    EXPECT_FALSE(Overlap(twoRows));
+    for (const QRect &band : twoRows)
+        EXPECT_TRUE(Bar.contains(band)) << band.x() << ',' << band.y();
+    std::vector<QRect> tooMany = narrowOnly;
+    tooMany.push_back({233, 71, 700, 29});
+    const std::vector<QRect> rows = PlaceBandsInRows(tooMany, 800, 112, 4);
+    EXPECT_FALSE(Overlap(rows));
+    int bottom = 0;
+    for (const QRect &band : rows) {
+        EXPECT_TRUE(band.left() >= 0 && band.right() < 800) << band.x() << ',' << band.y();
+        bottom = std::max(bottom, band.bottom() + 1);
+    }
+    EXPECT_GT(bottom, 112);
+    EXPECT_EQ(PlaceBandsInRows(tooMany, 2000, 112, 4), PlaceBandsInBar(tooMany, QRect(0, 0, 2000, 112), 4));
 }

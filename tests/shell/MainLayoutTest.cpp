@@ -525,8 +525,10 @@ std::string DescribedCorners(const std::vector<QPoint> &places) {
 
 // A band's own place is where it stood before a narrow window pushed it into a row below: the bands come
 // back to their two rows once the window is wide again, in the same session and, R9.ini keeping their own
-// places, in the next one, started narrow and widened.
+// places, in the next one, started narrow and widened. The screen has the room for the wide window.
 TEST_F(MainWindowTest, BandsPushedByANarrowWindowComeBackToTheirRows) {
+    if (!OnScreenOfSize({1280, 800}))
+        return;
     const auto resize = [this](int width, int height) {
         window->resize(width, height);
         QCoreApplication::processEvents();
@@ -571,9 +573,12 @@ void ShowMeasurementSummaries() {
 
 } // namespace
 
-// A program folder used on an 800x600 screen, then on a 1024x768 one with the window as wide as the screen,
-// a measurement's summaries shown on both: the bands take as many rows there as in a fresh folder. Each
-// session runs in a process of its own, on its screen; R9.ini goes from one to the next.
+// A program folder used on an 800x600 screen, then on a 1024x768 one, a measurement's summaries shown on
+// both from the start (as in demo mode): the bands stand there as in a fresh folder, in their two rows. As
+// under a window manager, the window the program makes is larger than the small screen and is fitted to it
+// before its bands are put back; and the next start puts them back in the window as large as it was left,
+// before making it as large as the screen. Each session runs in a process of its own, on its screen;
+// R9.ini goes from one to the next.
 TEST_F(MainWindowTest, BandsOfASessionOnASmallScreenTakeTwoRowsOnALargerOne) {
     const char *const kept = "R9_TEST_BANDS_R9INI";
     const QString keptIni = qEnvironmentVariable(kept);
@@ -588,10 +593,11 @@ TEST_F(MainWindowTest, BandsOfASessionOnASmallScreenTakeTwoRowsOnALargerOne) {
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     if (screen == QSize(800, 600)) {
         TMainForm &form = Start();
-        form.show();
-        QCoreApplication::processEvents();
+        ASSERT_GT(form.width(), 800) << "the window the program makes fits the small screen: the case shows nothing";
         const int rows = form.ControlBar1->height();
         ShowMeasurementSummaries();
+        form.show();
+        QCoreApplication::processEvents();
         EXPECT_GT(form.ControlBar1->height(), rows) << "the summaries need no more rows: the case shows nothing";
         SaveScreenshot(form, QStringLiteral("bands_800x600"));
         ASSERT_TRUE(form.close());
@@ -600,15 +606,15 @@ TEST_F(MainWindowTest, BandsOfASessionOnASmallScreenTakeTwoRowsOnALargerOne) {
         return;
     }
     ASSERT_EQ(screen, QSize(1024, 768));
-    // The bands as a fresh program folder has them on this screen.
     const auto startMaximised = [this] {
         TMainForm &form = Start();
+        ShowMeasurementSummaries();
         form.showMaximized();
         EXPECT_TRUE(WaitUntil([&] { return form.width() >= 1000; }));
         QCoreApplication::processEvents();
-        ShowMeasurementSummaries();
         return std::pair(DescribedCorners(BandCorners(form)), form.ControlBar1->height());
     };
+    // The bands as a fresh program folder has them on this screen.
     const auto fresh = startMaximised();
     ASSERT_TRUE(window->close());
     window.reset();
@@ -622,6 +628,7 @@ TEST_F(MainWindowTest, BandsOfASessionOnASmallScreenTakeTwoRowsOnALargerOne) {
     SaveScreenshot(form, QStringLiteral("bands_1024x768_after_800x600"));
     EXPECT_EQ(afterSmallScreen.second, fresh.second)
         << afterSmallScreen.first << " where a fresh folder has " << fresh.first;
+    EXPECT_EQ(afterSmallScreen.first, fresh.first) << "the bands' order";
     EXPECT_EQ(OverlappingBands(form), QStringList());
 }
 

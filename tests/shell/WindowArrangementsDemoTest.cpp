@@ -87,6 +87,16 @@ protected:
             faults << Faults(form, *frame);
         return faults;
     }
+    // Tiles that a window has grown over: the size a tiling gives each window is its own.
+    static QStringList Overlaps(TMainForm &form) {
+        QStringList overlaps;
+        const QList<QMdiSubWindow *> frames = form.MdiArea->subWindowList();
+        for (qsizetype i = 0; i < frames.size(); ++i)
+            for (qsizetype j = i + 1; j < frames.size(); ++j)
+                if (frames[i]->geometry().intersects(frames[j]->geometry()))
+                    overlaps << frames[i]->windowTitle() + QStringLiteral(" / ") + frames[j]->windowTitle();
+        return overlaps;
+    }
 
     QString Size() const { return QStringLiteral("%1x%2").arg(GetParam().width).arg(GetParam().height); }
 };
@@ -133,6 +143,9 @@ TEST_P(WindowArrangementsTest, EveryChildKeepsItsTitleButtonsInReachAndValueWind
         Settle();
         SaveScreenshot(form, Size() + QStringLiteral("_arranged_") + QLatin1String(arrangement));
         EXPECT_EQ(Faults(form), QStringList()) << arrangement;
+        if (QByteArray(arrangement).startsWith("N_Tile")) {
+            EXPECT_EQ(Overlaps(form), QStringList()) << arrangement;
+        }
     }
     value->showMaximized();
     Settle();
