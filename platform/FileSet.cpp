@@ -32,6 +32,8 @@ struct TFileSet::TStaged {
     std::unique_ptr<TAtomicFile> File; // null for a removal or a move
     QString Kept;                      // the old self's second name, empty when there is none
     QString MovedFrom;                 // the file renamed to the name
+    qint64 Size = -1;                  // the staged bytes' count and checksum, when the set wrote them itself
+    QByteArray Sum{};
 };
 
 struct TFileSet::TInPlace {
@@ -110,7 +112,7 @@ bool TFileSet::Stage(const QString &path, const QByteArray &bytes, TAtomicFile::
     if (!file->Open() || !WriteInto(*file, bytes, writeError))
         return Refuse(path, CauseOf(*file, writeError));
     const QString target = file->TargetPath();
-    staged_.push_back({target, std::move(file), QString(), QString()});
+    staged_.push_back({target, std::move(file), QString(), QString(), bytes.size(), JournalChecksum(bytes)});
     return true;
 }
 
@@ -275,7 +277,7 @@ bool TFileSet::Commit() {
         else if (file.File && file.Kept.isEmpty())
             journal_->NoteCreated(file.Path, file.File->Device().size());
         else
-            journal_->NoteReplaced(file.Path, file.Kept);
+            journal_->NoteReplaced(file.Path, file.Kept, file.Size, file.Sum);
     }
     // What each append puts after the file's end, all appends to one file as one, so that a roll-back takes out
     // those bytes only, whatever a later writer appended after them.

@@ -202,13 +202,17 @@ void StartEntryJournal() {
         return;
     }
     auto journal = std::make_unique<TFileJournal>(folder);
+    // A frameset the entry makes leads to the list and the contents: another program's protocol entered there
+    // meanwhile relies on it, and a roll-back that leaves them standing leaves it too.
+    const QStringList frames{ProtocolFilePaths[ListPage], ProtocolFilePaths[ContentsPage]};
     for (const QString &path : ProtocolFilePaths) {
         if (path.isEmpty())
             continue;
         qint64 size = -1;
         const int found = LookAtOwnFileIn(pages.Get(), QFileInfo(path).fileName(), &size);
         if (found == 0 || found == ENOENT)
-            journal->NoteLength(path, found == 0 ? size : -1);
+            journal->NoteLength(path, found == 0 ? size : -1,
+                                path == ProtocolFilePaths[FramesetPage] ? frames : QStringList());
         if (found == ENOENT)
             CurrentEntry->missing.push_back(path);
         else if (found != 0)
