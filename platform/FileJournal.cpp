@@ -232,16 +232,23 @@ void TFileJournal::NoteReplaced(const QString &path, const QString &kept, qint64
     Note(path, note);
 }
 
-void TFileJournal::NoteCreated(const QString &path, qint64 size) {
-    Note(path, {Kind::Created, {}, {}, -1, size, {}});
+namespace {
+
+QStringList PlainNames(const QStringList &paths) {
+    QStringList names;
+    for (const QString &path : paths)
+        names << QFileInfo(path).fileName();
+    return names;
+}
+
+} // namespace
+
+void TFileJournal::NoteCreated(const QString &path, qint64 size, const QStringList &leads) {
+    Note(path, {Kind::Created, {}, {}, -1, size, {}, 0, {}, {}, PlainNames(leads)});
 }
 
 void TFileJournal::NoteLength(const QString &path, qint64 length, const QStringList &leads) {
-    TJournalNote note{Kind::Length, {}, {}, -1, length, {}};
-    if (length < 0)
-        for (const QString &page : leads)
-            note.Leads << QFileInfo(page).fileName();
-    Note(path, note);
+    Note(path, {Kind::Length, {}, {}, -1, length, {}, 0, {}, {}, length < 0 ? PlainNames(leads) : QStringList()});
 }
 
 void TFileJournal::NoteBytes(const QString &path, qint64 offset, const QByteArray &old, const QByteArray &written) {

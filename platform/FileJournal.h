@@ -46,8 +46,9 @@ public:
     // alone a name that holds anything else.
     void NoteReplaced(const QString &path, const QString &kept, qint64 size = -1, const QByteArray &sum = {});
     // The name held nothing: rolling back removes what stands there, unless it is a file of another size
-    // than `size` (the file the change makes, when known: -1 when not), which is a later file of the name.
-    void NoteCreated(const QString &path, qint64 size = -1);
+    // than `size` (the file the change makes, when known: -1 when not), which is a later file of the name, or
+    // a page of `leads` (as NoteLength's) still stands.
+    void NoteCreated(const QString &path, qint64 size = -1, const QStringList &leads = {});
     // The file's length before the change appends to it; -1 when the change makes it. What it appends there is
     // noted by AddAppended: rolling back takes out those bytes only, and nothing when none are noted.
     // A page the change makes (-1) may lead to others of its folder (`leads`, their paths): a roll-back that

@@ -134,12 +134,32 @@ bool OtherUsers(const struct stat &status) {
     return status.st_uid != ::geteuid();
 }
 
-// A file the change made goes; one of another size standing there is a later file of that name, and stays.
-bool UndoCreated(int folder, const TJournalNote &note, bool reached) {
+// Whether the page the change made leads to one that a start's play-back leaves standing though the change made it
+// too: a later writer's work stands in it, and relies on this page. Played back newest note first, the pages it
+// leads to (noted after it) are back already as the play-back leaves them. A page the change did not make (one
+// that stood before, one it refused) says nothing of a later writer; nor does anything a change taking itself back
+// (`own`), its lock held throughout, leaves.
+bool LeadStands(const TJournalPart &part, const TJournalNote &note, bool own) {
+    const auto madeAndStanding = [&](const QString &page) {
+        const bool made = std::any_of(part.Notes.begin(), part.Notes.end(), [&](const TJournalNote &other) {
+            return other.Name == page &&
+                   (other.What == Kind::Created || (other.What == Kind::Length && other.Number < 0));
+        });
+        struct stat status {};
+        return made && (Stat(part.FolderHandle, page, status) || errno != ENOENT);
+    };
+    return !own && std::any_of(note.Leads.begin(), note.Leads.end(), madeAndStanding);
+}
+
+// A file the change made goes; one of another size standing there is a later file of that name, and stays, as
+// does one that leads to a page that stands.
+bool UndoCreated(const TJournalPart &part, const TJournalNote &note, bool reached, bool own) {
+    const int folder = part.FolderHandle;
     struct stat now {};
     if (!reached || !Stat(folder, note.Name, now))
         return !reached || errno == ENOENT;
-    if (OtherUsers(now) || (note.Number >= 0 && S_ISREG(now.st_mode) && now.st_size != note.Number))
+    if (OtherUsers(now) || (note.Number >= 0 && S_ISREG(now.st_mode) && now.st_size != note.Number) ||
+        LeadStands(part, note, own))
         return true;
     return Unlinked(folder, note.Name);
 }
@@ -273,24 +293,16 @@ bool LengthBack(int folder, const TJournalNote &note) {
     return back;
 }
 
-// Whether the page the change made leads to one that stands: played back newest note first, the pages it leads
-// to (noted after it) are back already as the play-back leaves them.
-bool LeadStands(int folder, const TJournalNote &note) {
-    struct stat status {};
-    return note.Number < 0 && std::any_of(note.Leads.begin(), note.Leads.end(), [&](const QString &page) {
-               return Stat(folder, page, status) || errno != ENOENT;
-           });
-}
-
 // `own`: the change takes itself back, still holding its folder's lock, so that whatever follows the page's length
 // before, or stands in the field, is its own (a write the disk cut short anywhere, a file-size limit among them).
-bool UndoInPlace(int folder, const QString &path, const TJournalNote &note, bool own, bool &untaken) {
+bool UndoInPlace(const TJournalPart &part, const QString &path, const TJournalNote &note, bool own, bool &untaken) {
+    const int folder = part.FolderHandle;
     if (note.What == Kind::Bytes)
         return own ? FieldNow(folder, note) == TField::Back || WriteAt(folder, note, -1)
                    : UndoBytes(folder, note, untaken);
     // What the change appended nothing to it left as it was; a page it made that leads to one a later writer's
     // work keeps standing (a frameset another program found and entered its protocol under) stays for that work.
-    if (note.Count == 0 || LeadStands(folder, note))
+    if (note.Count == 0 || LeadStands(part, note, own))
         return true;
     if (note.Count > 0 && !own)
         return UndoAppended(folder, path, note, untaken);
@@ -334,10 +346,10 @@ bool Undo(const std::vector<TJournalPart> &parts, const TJournalPart &part, cons
         return UndoReplaced(part.FolderHandle, PathOf(part.Folder, note.Name), note, reached, keptHere, leftAlone,
                             untaken);
     case Kind::Created:
-        return UndoCreated(part.FolderHandle, note, reached);
+        return UndoCreated(part, note, reached, keptHere);
     case Kind::Length:
     case Kind::Bytes:
-        return UndoInPlace(part.FolderHandle, PathOf(part.Folder, note.Name), note, keptHere, untaken);
+        return UndoInPlace(part, PathOf(part.Folder, note.Name), note, keptHere, untaken);
     case Kind::Moved:
         return UndoMoved(part.FolderHandle,
                          note.OtherPart < 0 ? part.FolderHandle : parts[std::size_t(note.OtherPart)].FolderHandle,

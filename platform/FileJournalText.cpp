@@ -42,9 +42,9 @@ QByteArray NoteLine(const TJournalNote &note) {
         return "replaced " + name + ' ' + Field(note.Other) +
                (note.Number >= 0 ? ' ' + QByteArray::number(note.Number) + ' ' + note.Sum : QByteArray());
     case Kind::Created:
-        return "created " + name + ' ' + QByteArray::number(note.Number);
     case Kind::Length: {
-        QByteArray line = "length " + name + ' ' + QByteArray::number(note.Number);
+        QByteArray line =
+            (note.What == Kind::Created ? "created " : "length ") + name + ' ' + QByteArray::number(note.Number);
         for (const QString &page : note.Leads)
             line += ' ' + Field(page);
         return line;
@@ -114,13 +114,9 @@ bool ReadNote(const QList<QByteArray> &parts, bool older, TJournalNote &note) {
         }
         return NameOf(parts[2], note.Other, true) && KeptCopyOf(note.Other, note.Name);
     }
-    if (kind == "created" && parts.size() == 3) {
-        note.What = Kind::Created;
-        return Number(parts[2], note.Number, -1);
-    }
-    if (kind == "length" && (parts.size() == 3 || (!older && parts.size() > 3))) {
-        note.What = Kind::Length;
-        note.Count = older ? -1 : 0;
+    if ((kind == "created" || kind == "length") && (parts.size() == 3 || (!older && parts.size() > 3))) {
+        note.What = kind == "created" ? Kind::Created : Kind::Length;
+        note.Count = older && note.What == Kind::Length ? -1 : 0;
         // The pages a page the change makes leads to.
         for (qsizetype i = 3; i < parts.size(); ++i) {
             QString page;
@@ -128,7 +124,8 @@ bool ReadNote(const QList<QByteArray> &parts, bool older, TJournalNote &note) {
                 return false;
             note.Leads << page;
         }
-        return Number(parts[2], note.Number, -1) && (note.Leads.isEmpty() || note.Number < 0);
+        return Number(parts[2], note.Number, -1) &&
+               (note.Leads.isEmpty() || note.What == Kind::Created || note.Number < 0);
     }
     if (kind == "bytes" && parts.size() == (older ? 4 : 5)) {
         note.What = Kind::Bytes;

@@ -28,9 +28,9 @@ struct TJournalNote {
     // Length: the checksums of the appended bytes' beginnings that end where a page of the file's cache ends
     // (kJournalCachePage), by their lengths: an append cut short by a kill or a power cut leaves such a beginning.
     std::vector<std::pair<qint64, QByteArray>> Beginnings{};
-    // Length, for a page the change makes: the pages of its folder it leads to (a frameset's frames). A later
-    // writer that found it standing relies on it while one of them stands: a roll-back that leaves one standing
-    // leaves this page too.
+    // Created, and Length for a page the change makes: the pages of its folder it leads to (a frameset's frames).
+    // A later writer that found it standing relies on it while one of them stands: a roll-back that leaves one
+    // standing leaves this page too.
     QStringList Leads{};
 };
 

@@ -34,6 +34,7 @@ struct TFileSet::TStaged {
     QString MovedFrom;                 // the file renamed to the name
     qint64 Size = -1;                  // the staged bytes' count and checksum, when the set wrote them itself
     QByteArray Sum{};
+    QStringList Leads{}; // a new file: the pages it leads to
 };
 
 struct TFileSet::TInPlace {
@@ -103,7 +104,7 @@ const TFileSet::TFolder *TFileSet::Folder(const QString &folder) {
     return &folders_.emplace(folder, TFolder{status.st_dev, writable}).first->second;
 }
 
-bool TFileSet::Stage(const QString &path, const QByteArray &bytes, TAtomicFile::Target mode) {
+bool TFileSet::Stage(const QString &path, const QByteArray &bytes, TAtomicFile::Target mode, const QStringList &leads) {
     auto file = std::make_unique<TAtomicFile>(path, mode);
     errno = 0;
     if (!Recorded(QFileInfo(file->TargetPath()).absolutePath()))
@@ -112,7 +113,7 @@ bool TFileSet::Stage(const QString &path, const QByteArray &bytes, TAtomicFile::
     if (!file->Open() || !WriteInto(*file, bytes, writeError))
         return Refuse(path, CauseOf(*file, writeError));
     const QString target = file->TargetPath();
-    staged_.push_back({target, std::move(file), QString(), QString(), bytes.size(), JournalChecksum(bytes)});
+    staged_.push_back({target, std::move(file), QString(), QString(), bytes.size(), JournalChecksum(bytes), leads});
     return true;
 }
 
@@ -275,7 +276,7 @@ bool TFileSet::Commit() {
         if (!file.MovedFrom.isEmpty())
             journal_->NoteMoved(file.Path, file.MovedFrom);
         else if (file.File && file.Kept.isEmpty())
-            journal_->NoteCreated(file.Path, file.File->Device().size());
+            journal_->NoteCreated(file.Path, file.File->Device().size(), file.Leads);
         else
             journal_->NoteReplaced(file.Path, file.Kept, file.Size, file.Sum);
     }

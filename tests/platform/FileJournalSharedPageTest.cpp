@@ -207,39 +207,53 @@ TEST(FileJournalSharedPageTest, APageReplacedWholeGetsItsOldSelfBackWithWhatAnot
     }
 }
 
-// A frameset a cut entry made stays where another program's protocol entered under it since keeps the pages it
-// leads to standing; with nothing of another's in them, it goes with them.
-TEST(FileJournalSharedPageTest, AFramesetACutEntryMadeStaysWhereAnotherProtocolReliesOnIt) {
+// A frameset a cut entry or filing made stays where another program's protocol entered under it since keeps the
+// pages it leads to standing; with nothing of another's in them, it goes with them.
+TEST(FileJournalSharedPageTest, AFramesetACutChangeMadeStaysWhereAnotherProtocolReliesOnIt) {
     const QByteArray frameset = "<FRAMESET cols=25%,*>\n<FRAME src=\"cnt0_1.html\"><FRAME src=\"cnt1_1.html\">\n";
-    for (const bool entered : {false, true}) {
-        SCOPED_TRACE(entered ? "another program entered since" : "nothing entered since");
-        const TempProgramDir dir;
-        const QString folder = dir.path("shared");
-        const QString start = folder + "/_Start_1.html";
-        const QString list = folder + "/cnt0_1.html";
-        const QString contents = folder + "/cnt1_1.html";
-        Lay(folder, {{".r9-lock", {}}});
-        {
-            TFileJournal journal(folder);
-            journal.NoteLength(start, -1, {list, contents});
-            journal.NoteLength(list, -1);
-            journal.NoteLength(contents, -1);
-            ASSERT_TRUE(journal.Begin());
-            ASSERT_TRUE(journal.AddAppended(start, frameset));
-            ASSERT_TRUE(journal.AddAppended(list, kHead + kOwn));
-            ASSERT_TRUE(journal.AddAppended(contents, kHead + kOwn));
-        } // killed
-        const QByteArray later = entered ? kHead + kLater : QByteArray();
-        Write(start, frameset);
-        Write(list, kHead + kOwn + later);
-        Write(contents, kHead + kOwn + later);
-        const Told told;
-        EXPECT_TRUE(TStartRecovery().Folder(folder));
-        TFiles expected{{".r9-lock", {}}};
-        if (entered)
-            expected.insert({{"_Start_1.html", frameset}, {"cnt0_1.html", later}, {"cnt1_1.html", later}});
-        EXPECT_EQ(Files(folder), expected);
-        EXPECT_EQ(told.lines, QStringList());
+    const QByteArray own = kHead + kOwn;
+    for (const bool filing : {false, true}) {
+        for (const bool entered : {false, true}) {
+            SCOPED_TRACE(std::string(filing ? "a filing" : "an entry") +
+                         (entered ? ", another program entered since" : ", nothing entered since"));
+            const TempProgramDir dir;
+            const QString folder = dir.path("shared");
+            const QString start = folder + "/_Start_1.html";
+            const QString list = folder + "/cnt0_1.html";
+            const QString contents = folder + "/cnt1_1.html";
+            Lay(folder, {{".r9-lock", {}}});
+            {
+                TFileJournal journal(folder);
+                if (filing) {
+                    // The filing makes its pages whole (staged, then renamed in).
+                    journal.NoteCreated(start, frameset.size(), {list, contents});
+                    journal.NoteCreated(list, own.size());
+                    journal.NoteCreated(contents, own.size());
+                    ASSERT_TRUE(journal.Begin());
+                } else {
+                    journal.NoteLength(start, -1, {list, contents});
+                    journal.NoteLength(list, -1);
+                    journal.NoteLength(contents, -1);
+                    ASSERT_TRUE(journal.Begin());
+                    ASSERT_TRUE(journal.AddAppended(start, frameset));
+                    ASSERT_TRUE(journal.AddAppended(list, own));
+                    ASSERT_TRUE(journal.AddAppended(contents, own));
+                }
+            } // killed
+            const QByteArray later = entered ? kHead + kLater : QByteArray();
+            Write(start, frameset);
+            Write(list, own + later);
+            Write(contents, own + later);
+            const Told told;
+            EXPECT_TRUE(TStartRecovery().Folder(folder));
+            TFiles expected{{".r9-lock", {}}};
+            // A page the filing made whole is a later file of its name once another program appended to it.
+            const QByteArray left = filing ? own + later : later;
+            if (entered)
+                expected.insert({{"_Start_1.html", frameset}, {"cnt0_1.html", left}, {"cnt1_1.html", left}});
+            EXPECT_EQ(Files(folder), expected);
+            EXPECT_EQ(told.lines, QStringList());
+        }
     }
 }
 
