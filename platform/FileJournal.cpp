@@ -223,16 +223,32 @@ void TFileJournal::Note(const QString &path, TJournalNote note) {
     steps_.emplace_back(part, parts_[part].Notes.size() - 1);
 }
 
-void TFileJournal::NoteReplaced(const QString &path, const QString &kept) {
-    Note(path, {Kind::Replaced, {}, kept.isEmpty() ? QString() : QFileInfo(kept).fileName(), -1, -1, {}});
+void TFileJournal::NoteReplaced(const QString &path, const QString &kept, qint64 size, const QByteArray &sum) {
+    TJournalNote note{Kind::Replaced, {}, kept.isEmpty() ? QString() : QFileInfo(kept).fileName(), -1, -1, {}};
+    if (size >= 0 && !sum.isEmpty()) {
+        note.Number = size;
+        note.Sum = sum;
+    }
+    Note(path, note);
 }
 
-void TFileJournal::NoteCreated(const QString &path, qint64 size) {
-    Note(path, {Kind::Created, {}, {}, -1, size, {}});
+namespace {
+
+QStringList PlainNames(const QStringList &paths) {
+    QStringList names;
+    for (const QString &path : paths)
+        names << QFileInfo(path).fileName();
+    return names;
 }
 
-void TFileJournal::NoteLength(const QString &path, qint64 length) {
-    Note(path, {Kind::Length, {}, {}, -1, length, {}});
+} // namespace
+
+void TFileJournal::NoteCreated(const QString &path, qint64 size, const QStringList &leads) {
+    Note(path, {Kind::Created, {}, {}, -1, size, {}, 0, {}, {}, PlainNames(leads)});
+}
+
+void TFileJournal::NoteLength(const QString &path, qint64 length, const QStringList &leads) {
+    Note(path, {Kind::Length, {}, {}, -1, length, {}, 0, {}, {}, length < 0 ? PlainNames(leads) : QStringList()});
 }
 
 void TFileJournal::NoteBytes(const QString &path, qint64 offset, const QByteArray &old, const QByteArray &written) {

@@ -41,14 +41,19 @@ public:
 
     // What the change does, each noted before Begin or, after it, through AddCreated.
     // The name is replaced or removed; its old self, when there is one, is kept under `kept` (its
-    // KeptCopyName) meanwhile.
-    void NoteReplaced(const QString &path, const QString &kept);
+    // KeptCopyName) meanwhile. `size` and `sum` (JournalChecksum) tell the file put in its place, when known: a
+    // start that finds a later writer's bytes appended to it gives them back with the old self, and leaves
+    // alone a name that holds anything else.
+    void NoteReplaced(const QString &path, const QString &kept, qint64 size = -1, const QByteArray &sum = {});
     // The name held nothing: rolling back removes what stands there, unless it is a file of another size
-    // than `size` (the file the change makes, when known: -1 when not), which is a later file of the name.
-    void NoteCreated(const QString &path, qint64 size = -1);
+    // than `size` (the file the change makes, when known: -1 when not), which is a later file of the name, or
+    // a page of `leads` (as NoteLength's) still stands.
+    void NoteCreated(const QString &path, qint64 size = -1, const QStringList &leads = {});
     // The file's length before the change appends to it; -1 when the change makes it. What it appends there is
     // noted by AddAppended: rolling back takes out those bytes only, and nothing when none are noted.
-    void NoteLength(const QString &path, qint64 length);
+    // A page the change makes (-1) may lead to others of its folder (`leads`, their paths): a roll-back that
+    // leaves one of them standing, a later writer's work in it, leaves this page too.
+    void NoteLength(const QString &path, qint64 length, const QStringList &leads = {});
     // The bytes at `offset` before the change overwrites them in place with `written` (as long): rolling back
     // puts them back only where the change's bytes still stand.
     void NoteBytes(const QString &path, qint64 offset, const QByteArray &old, const QByteArray &written);

@@ -60,7 +60,55 @@ bool OurKeptCopy(int folder, const TJournalNote &note, bool keptHere, struct sta
     return found == TKept::Ours;
 }
 
-bool UndoReplaced(int folder, const TJournalNote &note, bool reached, bool keptHere, bool &leftAlone) {
+// A file's bytes, read within the folder as the program's own file; false (errno) when they cannot be.
+bool ReadOwnAt(int folder, const QString &name, QByteArray &bytes) {
+    const int handle = OpenMarkedFile(folder, name, O_RDONLY, kLargestOwnFile);
+    if (handle < 0)
+        return false;
+    const bool read = ReadMarkedFile(handle, bytes, kLargestOwnFile);
+    const int error = errno;
+    ::close(handle);
+    errno = error;
+    return read;
+}
+
+// What a name the change replaced whole holds, as a start finds it (`now`, its bytes): the file the change put
+// there (its size and checksum noted), or nothing; that file with a later writer's bytes appended (another program
+// filing into a shared folder appends to the pages a filing replaces); or anything else.
+enum class TPlaced { Placed, Grown, Other };
+
+TPlaced PlacedNow(int folder, const TJournalNote &note, QByteArray &now) {
+    if (!ReadOwnAt(folder, note.Name, now))
+        return errno == ENOENT ? TPlaced::Placed : TPlaced::Other;
+    if (now.size() < note.Number || JournalChecksum(now.left(note.Number)) != note.Sum)
+        return TPlaced::Other;
+    return now.size() == note.Number ? TPlaced::Placed : TPlaced::Grown;
+}
+
+// A name a later writer appended to after the change replaced it: the old self gets those bytes after it, written
+// as the program writes its own pages (replaced whole), so that what the change put there goes and the later
+// writer's work stays. Where that cannot be (a page the program may not replace), or the name holds neither the
+// change's file nor the old self, the page stays as it is, told (`untaken`). The kept copy goes either way.
+bool GiveBackLater(int folder, const QString &path, const TJournalNote &note, TPlaced placed, const QByteArray &now,
+                   bool &untaken) {
+    QByteArray old;
+    if (!ReadOwnAt(folder, note.Other, old))
+        return false;
+    int error = 0;
+    if (placed == TPlaced::Other)
+        untaken = now != old;
+    else if (!WriteFileAtomically(path, old + now.mid(note.Number), &error, TAtomicFile::TNames::Durable,
+                                  TAtomicFile::Target::Own))
+        untaken = error == ENOTSUP || error == EPERM || error == EACCES || error == EROFS || error == EFBIG;
+    if (error != 0 && !untaken) {
+        errno = error;
+        return false;
+    }
+    return Unlinked(folder, note.Other);
+}
+
+bool UndoReplaced(int folder, const QString &path, const TJournalNote &note, bool reached, bool keptHere,
+                  bool &leftAlone, bool &untaken) {
     struct stat kept {};
     bool done = true;
     if (!OurKeptCopy(folder, note, keptHere, kept, leftAlone, done))
@@ -70,6 +118,13 @@ bool UndoReplaced(int folder, const TJournalNote &note, bool reached, bool keptH
     struct stat now {};
     if (!reached || (Stat(folder, note.Name, now) && SameFile(now, kept)))
         return Unlinked(folder, note.Other);
+    // A start plays back under the folder's lock, but a later writer may have had it since the kill: the old self
+    // goes back over only the change's own file. A journal of an older program does not know that file, nor does
+    // the change take itself back (keptHere) from under its lock.
+    QByteArray bytes;
+    const TPlaced placed = keptHere || note.Number < 0 ? TPlaced::Placed : PlacedNow(folder, note, bytes);
+    if (placed != TPlaced::Placed)
+        return GiveBackLater(folder, path, note, placed, bytes, untaken);
     return RenameAt(folder, note.Other, folder, note.Name, true) == 0;
 }
 
@@ -79,12 +134,32 @@ bool OtherUsers(const struct stat &status) {
     return status.st_uid != ::geteuid();
 }
 
-// A file the change made goes; one of another size standing there is a later file of that name, and stays.
-bool UndoCreated(int folder, const TJournalNote &note, bool reached) {
+// Whether the page the change made leads to one that a start's play-back leaves standing though the change made it
+// too: a later writer's work stands in it, and relies on this page. Played back newest note first, the pages it
+// leads to (noted after it) are back already as the play-back leaves them. A page the change did not make (one
+// that stood before, one it refused) says nothing of a later writer; nor does anything a change taking itself back
+// (`own`), its lock held throughout, leaves.
+bool LeadStands(const TJournalPart &part, const TJournalNote &note, bool own) {
+    const auto madeAndStanding = [&](const QString &page) {
+        const bool made = std::any_of(part.Notes.begin(), part.Notes.end(), [&](const TJournalNote &other) {
+            return other.Name == page &&
+                   (other.What == Kind::Created || (other.What == Kind::Length && other.Number < 0));
+        });
+        struct stat status {};
+        return made && (Stat(part.FolderHandle, page, status) || errno != ENOENT);
+    };
+    return !own && std::any_of(note.Leads.begin(), note.Leads.end(), madeAndStanding);
+}
+
+// A file the change made goes; one of another size standing there is a later file of that name, and stays, as
+// does one that leads to a page that stands.
+bool UndoCreated(const TJournalPart &part, const TJournalNote &note, bool reached, bool own) {
+    const int folder = part.FolderHandle;
     struct stat now {};
     if (!reached || !Stat(folder, note.Name, now))
         return !reached || errno == ENOENT;
-    if (OtherUsers(now) || (note.Number >= 0 && S_ISREG(now.st_mode) && now.st_size != note.Number))
+    if (OtherUsers(now) || (note.Number >= 0 && S_ISREG(now.st_mode) && now.st_size != note.Number) ||
+        LeadStands(part, note, own))
         return true;
     return Unlinked(folder, note.Name);
 }
@@ -220,12 +295,14 @@ bool LengthBack(int folder, const TJournalNote &note) {
 
 // `own`: the change takes itself back, still holding its folder's lock, so that whatever follows the page's length
 // before, or stands in the field, is its own (a write the disk cut short anywhere, a file-size limit among them).
-bool UndoInPlace(int folder, const QString &path, const TJournalNote &note, bool own, bool &untaken) {
+bool UndoInPlace(const TJournalPart &part, const QString &path, const TJournalNote &note, bool own, bool &untaken) {
+    const int folder = part.FolderHandle;
     if (note.What == Kind::Bytes)
         return own ? FieldNow(folder, note) == TField::Back || WriteAt(folder, note, -1)
                    : UndoBytes(folder, note, untaken);
-    // What the change appended nothing to it left as it was.
-    if (note.Count == 0)
+    // What the change appended nothing to it left as it was; a page it made that leads to one a later writer's
+    // work keeps standing (a frameset another program found and entered its protocol under) stays for that work.
+    if (note.Count == 0 || LeadStands(part, note, own))
         return true;
     if (note.Count > 0 && !own)
         return UndoAppended(folder, path, note, untaken);
@@ -266,12 +343,13 @@ bool Undo(const std::vector<TJournalPart> &parts, const TJournalPart &part, cons
           bool keptHere, bool &leftAlone, bool &untaken) {
     switch (note.What) {
     case Kind::Replaced:
-        return UndoReplaced(part.FolderHandle, note, reached, keptHere, leftAlone);
+        return UndoReplaced(part.FolderHandle, PathOf(part.Folder, note.Name), note, reached, keptHere, leftAlone,
+                            untaken);
     case Kind::Created:
-        return UndoCreated(part.FolderHandle, note, reached);
+        return UndoCreated(part, note, reached, keptHere);
     case Kind::Length:
     case Kind::Bytes:
-        return UndoInPlace(part.FolderHandle, PathOf(part.Folder, note.Name), note, keptHere, untaken);
+        return UndoInPlace(part, PathOf(part.Folder, note.Name), note, keptHere, untaken);
     case Kind::Moved:
         return UndoMoved(part.FolderHandle,
                          note.OtherPart < 0 ? part.FolderHandle : parts[std::size_t(note.OtherPart)].FolderHandle,

@@ -39,11 +39,16 @@ QByteArray NoteLine(const TJournalNote &note) {
     const QByteArray name = Field(note.Name);
     switch (note.What) {
     case Kind::Replaced:
-        return "replaced " + name + ' ' + Field(note.Other);
+        return "replaced " + name + ' ' + Field(note.Other) +
+               (note.Number >= 0 ? ' ' + QByteArray::number(note.Number) + ' ' + note.Sum : QByteArray());
     case Kind::Created:
-        return "created " + name + ' ' + QByteArray::number(note.Number);
-    case Kind::Length:
-        return "length " + name + ' ' + QByteArray::number(note.Number);
+    case Kind::Length: {
+        QByteArray line =
+            (note.What == Kind::Created ? "created " : "length ") + name + ' ' + QByteArray::number(note.Number);
+        for (const QString &page : note.Leads)
+            line += ' ' + Field(page);
+        return line;
+    }
     case Kind::Bytes:
         return "bytes " + name + ' ' + QByteArray::number(note.Number) + ' ' + note.Bytes.toHex() + ' ' + note.Sum;
     case Kind::RemovedWhenFinished:
@@ -99,18 +104,28 @@ bool ReadNote(const QList<QByteArray> &parts, bool older, TJournalNote &note) {
     const QByteArray &kind = parts.value(0);
     if (parts.size() < 2 || !NameOf(parts[1], note.Name))
         return false;
-    if (kind == "replaced" && parts.size() == 3) {
+    // The size and checksum of the file put in the name's place, where the change knew them.
+    if (kind == "replaced" && (parts.size() == 3 || (!older && parts.size() == 5))) {
         note.What = Kind::Replaced;
+        if (parts.size() == 5) {
+            note.Sum = parts[4];
+            if (!Number(parts[3], note.Number, 0) || !IsChecksum(note.Sum))
+                return false;
+        }
         return NameOf(parts[2], note.Other, true) && KeptCopyOf(note.Other, note.Name);
     }
-    if (kind == "created" && parts.size() == 3) {
-        note.What = Kind::Created;
-        return Number(parts[2], note.Number, -1);
-    }
-    if (kind == "length" && parts.size() == 3) {
-        note.What = Kind::Length;
-        note.Count = older ? -1 : 0;
-        return Number(parts[2], note.Number, -1);
+    if ((kind == "created" || kind == "length") && (parts.size() == 3 || (!older && parts.size() > 3))) {
+        note.What = kind == "created" ? Kind::Created : Kind::Length;
+        note.Count = older && note.What == Kind::Length ? -1 : 0;
+        // The pages a page the change makes leads to.
+        for (qsizetype i = 3; i < parts.size(); ++i) {
+            QString page;
+            if (!NameOf(parts[i], page))
+                return false;
+            note.Leads << page;
+        }
+        return Number(parts[2], note.Number, -1) &&
+               (note.Leads.isEmpty() || note.What == Kind::Created || note.Number < 0);
     }
     if (kind == "bytes" && parts.size() == (older ? 4 : 5)) {
         note.What = Kind::Bytes;

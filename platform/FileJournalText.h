@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 #include <vector>
@@ -15,17 +16,22 @@ struct TJournalNote {
     int OtherPart = -1; // Moved: the set's folder (its index in the super-journal) the name moved from
                         // stands in; -1 for the journal's own folder
     qint64 Number = -1; // Length: the length before (-1: the change makes the file); Bytes: the offset;
-                        // Created: the size of the file the change makes (-1: not known)
+                        // Created: the size of the file the change makes (-1: not known); Replaced: the size of
+                        // the file the change puts in its place (-1: not known, a journal of an older program)
     QByteArray Bytes;   // Bytes: what the field held before
     // Length: how many bytes the change appends at the length before (0: none); -1 in a journal of an older
     // program, which noted the length alone.
     qint64 Count = 0;
-    // Length: the checksum of the bytes appended (JournalChecksum); Bytes: of the bytes written over the field.
-    // Empty in a journal of an older program.
+    // Length: the checksum of the bytes appended (JournalChecksum); Bytes: of the bytes written over the field;
+    // Replaced: of the file put in the name's place. Empty in a journal of an older program.
     QByteArray Sum{};
     // Length: the checksums of the appended bytes' beginnings that end where a page of the file's cache ends
     // (kJournalCachePage), by their lengths: an append cut short by a kill or a power cut leaves such a beginning.
     std::vector<std::pair<qint64, QByteArray>> Beginnings{};
+    // Created, and Length for a page the change makes: the pages of its folder it leads to (a frameset's frames).
+    // A later writer that found it standing relies on it while one of them stands: a roll-back that leaves one
+    // standing leaves this page too.
+    QStringList Leads{};
 };
 
 // The granularity at which the system writes a file's cache out, and so at which a kill or a power cut may cut

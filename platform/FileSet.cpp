@@ -32,6 +32,9 @@ struct TFileSet::TStaged {
     std::unique_ptr<TAtomicFile> File; // null for a removal or a move
     QString Kept;                      // the old self's second name, empty when there is none
     QString MovedFrom;                 // the file renamed to the name
+    qint64 Size = -1;                  // the staged bytes' count and checksum, when the set wrote them itself
+    QByteArray Sum{};
+    QStringList Leads{}; // a new file: the pages it leads to
 };
 
 struct TFileSet::TInPlace {
@@ -101,7 +104,7 @@ const TFileSet::TFolder *TFileSet::Folder(const QString &folder) {
     return &folders_.emplace(folder, TFolder{status.st_dev, writable}).first->second;
 }
 
-bool TFileSet::Stage(const QString &path, const QByteArray &bytes, TAtomicFile::Target mode) {
+bool TFileSet::Stage(const QString &path, const QByteArray &bytes, TAtomicFile::Target mode, const QStringList &leads) {
     auto file = std::make_unique<TAtomicFile>(path, mode);
     errno = 0;
     if (!Recorded(QFileInfo(file->TargetPath()).absolutePath()))
@@ -110,7 +113,7 @@ bool TFileSet::Stage(const QString &path, const QByteArray &bytes, TAtomicFile::
     if (!file->Open() || !WriteInto(*file, bytes, writeError))
         return Refuse(path, CauseOf(*file, writeError));
     const QString target = file->TargetPath();
-    staged_.push_back({target, std::move(file), QString(), QString()});
+    staged_.push_back({target, std::move(file), QString(), QString(), bytes.size(), JournalChecksum(bytes), leads});
     return true;
 }
 
@@ -273,9 +276,9 @@ bool TFileSet::Commit() {
         if (!file.MovedFrom.isEmpty())
             journal_->NoteMoved(file.Path, file.MovedFrom);
         else if (file.File && file.Kept.isEmpty())
-            journal_->NoteCreated(file.Path, file.File->Device().size());
+            journal_->NoteCreated(file.Path, file.File->Device().size(), file.Leads);
         else
-            journal_->NoteReplaced(file.Path, file.Kept);
+            journal_->NoteReplaced(file.Path, file.Kept, file.Size, file.Sum);
     }
     // What each append puts after the file's end, all appends to one file as one, so that a roll-back takes out
     // those bytes only, whatever a later writer appended after them.

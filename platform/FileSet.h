@@ -32,8 +32,10 @@ public:
     // A new file with the bytes, under a name that must still be free at Commit.
     bool WriteNew(const QString &path, const QByteArray &bytes);
     // The bytes that Commit puts under the name: replacing the file there (a link chain followed to its
-    // end) or, with Target::New, under a name that must be free then.
-    bool Stage(const QString &path, const QByteArray &bytes, TAtomicFile::Target mode = TAtomicFile::Target::Replace);
+    // end) or, with Target::New, under a name that must be free then. A new file may lead to other pages of its
+    // folder (`leads`, a frameset's frames): a start's roll-back leaves it while one of them stands.
+    bool Stage(const QString &path, const QByteArray &bytes, TAtomicFile::Target mode = TAtomicFile::Target::Replace,
+               const QStringList &leads = {});
     // A copy of the source that Commit puts under the name, replacing the file there (as `mode` says).
     bool StageCopy(const QString &path, const QString &source, TAtomicFile::Target mode = TAtomicFile::Target::Replace);
     // The source under a new name that must still be free at Commit: renamed there where both lie on one file

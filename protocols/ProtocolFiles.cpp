@@ -277,7 +277,13 @@ bool MergeProtocolPage(const TFiledPage &page, const QString &target, const TAnc
     if (page.Kind != SettingsPage && page.Kind != FramesetPage)
         *bytes = WithCommentFields(*bytes);
     const QByteArray start = exists || page.Kind == FramesetPage ? *old : ToCp1251(PageHead(page.Kind));
-    return files.Stage(there, start + *bytes, exists ? TAtomicFile::Target::Own : TAtomicFile::Target::New);
+    // A frameset the filing makes leads to the list and the contents: another program's protocol entered there
+    // meanwhile relies on it (StartEntryJournal).
+    const QDir to(target);
+    const QStringList frames = page.Kind == FramesetPage ? QStringList{to.filePath(ProtocolFileNames[ListPage]),
+                                                                       to.filePath(ProtocolFileNames[ContentsPage])}
+                                                         : QStringList();
+    return files.Stage(there, start + *bytes, exists ? TAtomicFile::Target::Own : TAtomicFile::Target::New, frames);
 }
 
 // The pages of the open protocol in the order they are filed: the pages the list and contents link to

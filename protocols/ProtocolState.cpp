@@ -202,13 +202,17 @@ void StartEntryJournal() {
         return;
     }
     auto journal = std::make_unique<TFileJournal>(folder);
+    // A frameset the entry makes leads to the list and the contents: another program's protocol entered there
+    // meanwhile relies on it, and a roll-back that leaves them standing leaves it too.
+    const QStringList frames{ProtocolFilePaths[ListPage], ProtocolFilePaths[ContentsPage]};
     for (const QString &path : ProtocolFilePaths) {
         if (path.isEmpty())
             continue;
         qint64 size = -1;
         const int found = LookAtOwnFileIn(pages.Get(), QFileInfo(path).fileName(), &size);
         if (found == 0 || found == ENOENT)
-            journal->NoteLength(path, found == 0 ? size : -1);
+            journal->NoteLength(path, found == 0 ? size : -1,
+                                path == ProtocolFilePaths[FramesetPage] ? frames : QStringList());
         if (found == ENOENT)
             CurrentEntry->missing.push_back(path);
         else if (found != 0)
@@ -408,9 +412,15 @@ void ShowProtocolCannotOpen(const QString &path, int error) {
     MessageRequest request{LoadStr(413) + u' ' + path, LoadStr(5), MsgIcon::Warning, MsgButtons::Ok};
     request.batchLogSource = 1; // the files' source, as the file library's messages
     AddFileErrorCause(request, error);
+    // Something under the lock file's name, or a lock file this user may not open, is for the user to move or
+    // open up; any other cause (a full disk, a failing one) is mended as its line says.
+    const bool inTheWay = error == ENOTSUP || error == ENXIO || error == EISDIR || error == ELOOP || error == EMLINK ||
+                          error == EACCES || error == EPERM;
     request.lines << QStringLiteral("Без блокировки этого файла программа не пишет в папку, чтобы ее протоколы не "
-                                    "смешались с протоколами другого анализатора. Уберите то, что стоит под этим "
-                                    "именем, или дайте программе право записи в этот файл и повторите запись.");
+                                    "смешались с протоколами другого анализатора. ") +
+                         (inTheWay ? QStringLiteral("Уберите то, что стоит под этим именем, или дайте программе право "
+                                                    "записи в этот файл и повторите запись.")
+                                   : QStringLiteral("Устраните указанную причину и повторите запись."));
     ShowMessage(request);
 }
 

@@ -35,7 +35,7 @@ QByteArray Read(const QString &path) {
 bool SameNote(const TJournalNote &a, const TJournalNote &b) {
     return a.What == b.What && a.Name == b.Name && a.Other == b.Other && a.OtherPart == b.OtherPart &&
            a.Number == b.Number && a.Bytes == b.Bytes && a.Count == b.Count && a.Sum == b.Sum &&
-           a.Beginnings == b.Beginnings;
+           a.Beginnings == b.Beginnings && a.Leads == b.Leads;
 }
 
 bool SameJournal(const TJournalText &a, const TJournalText &b) {
@@ -61,6 +61,8 @@ void CheckTaken(const TJournalText &journal, bool current) {
             Check(IsPlainName(note.Name));
             if (note.What == TJournalNote::Kind::Replaced)
                 Check(note.Other.isEmpty() || (IsKeptCopy(note.Other) && note.Other.startsWith(note.Name)));
+            for (const QString &page : note.Leads)
+                Check(IsPlainName(page) && note.What == TJournalNote::Kind::Length && note.Number < 0);
             if (note.What == TJournalNote::Kind::Moved)
                 Check(IsPlainName(note.Other) && note.OtherPart < folders);
         }

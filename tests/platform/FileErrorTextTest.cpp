@@ -7,8 +7,9 @@
 
 namespace {
 
-// What the user can mend and what the program itself refuses read in Russian; every other cause in the
-// system's own words; no cause, no line.
+// Every cause a file call of the program may meet reads in Russian, naming what is wrong; what the user can mend
+// says what to do; a number no file call meets reads in Russian with the system's words after it; no cause, no
+// line.
 TEST(FileErrorText, TheCausesAUserCanMendAndTheProgramsOwnRefusalsAreNamedInRussian) {
     const struct {
         int error;
@@ -33,12 +34,37 @@ TEST(FileErrorText, TheCausesAUserCanMendAndTheProgramsOwnRefusalsAreNamedInRuss
         {ENOMEM, "Не хватает памяти"},
         {EIO, "Ошибка чтения или записи: диск или сетевая папка не отвечает; проверьте диск или подключение к сети"},
         {ENOLCK, "Файловая система не поддерживает блокировки: подключите общую папку с поддержкой блокировок"},
+        {ENAMETOOLONG, "Слишком длинное имя файла или путь к нему: сократите имя или выберите папку с путем короче"},
+        {ENOENT, "Файл или папка не найдены: проверьте путь и подключение диска или сетевой папки"},
+        {EBADF, "Файл открыт только для чтения, а это действие требует записи: дайте программе право записи в этот "
+                "файл"},
+        {EINVAL, "Файловая система не принимает такое имя или действие: выберите другое имя или другую папку"},
+        {ENOSYS, "Файловая система не поддерживает это действие: выберите другую папку"},
+        {EBUSY, "Файл занят системой или другой программой: закройте ее и повторите"},
+        {ETXTBSY, "Файл занят системой или другой программой: закройте ее и повторите"},
+        {EMFILE, "Открыто слишком много файлов: закройте лишние окна или программы и повторите"},
+        {ENFILE, "Открыто слишком много файлов: закройте лишние окна или программы и повторите"},
+        {ENOTEMPTY, "Папка не пуста: уберите из нее файлы или выберите другую папку"},
+        {EOVERFLOW, "Файл слишком большой для этого действия"},
+        {EINTR, "Действие прервано: повторите его"},
+        {ENODEV, "Устройство не найдено: проверьте, подключен ли диск"},
+        {ESTALE, "Сетевая папка изменилась на сервере: подключите ее заново и повторите"},
+        {ETIMEDOUT, "Сетевая папка не отвечает: проверьте подключение к сети и повторите"},
+        {ENOTCONN, "Сетевая папка не отвечает: проверьте подключение к сети и повторите"},
+        {EHOSTDOWN, "Сетевая папка не отвечает: проверьте подключение к сети и повторите"},
+        {EHOSTUNREACH, "Сетевая папка не отвечает: проверьте подключение к сети и повторите"},
+        {ENETDOWN, "Сетевая папка не отвечает: проверьте подключение к сети и повторите"},
+        {ENETUNREACH, "Сетевая папка не отвечает: проверьте подключение к сети и повторите"},
+        {ECONNRESET, "Сетевая папка не отвечает: проверьте подключение к сети и повторите"},
+        {ECONNABORTED, "Сетевая папка не отвечает: проверьте подключение к сети и повторите"},
+        {ECONNREFUSED, "Сетевая папка не отвечает: проверьте подключение к сети и повторите"},
         {0, ""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(FileErrorText(c.error), QString::fromUtf8(c.text)) << c.error;
-    for (const int other : {ENOENT, EBADF})
-        EXPECT_EQ(FileErrorText(other), QString::fromLocal8Bit(std::strerror(other))) << other;
+    // A number no file call meets: Russian words, then the system's.
+    EXPECT_EQ(FileErrorText(EDOM),
+              QStringLiteral("Ошибка системы %1 (").arg(EDOM) + QString::fromLocal8Bit(std::strerror(EDOM)) + u')');
 }
 
 } // namespace

@@ -164,6 +164,99 @@ TEST(FileJournalSharedPageTest, AJournalOfTheProgramBeforeIsPlayedBackAsItPlayed
     EXPECT_EQ(told.lines, QStringList());
 }
 
+// A page a filing replaced whole (its old self kept, the new one put in its place) gets its old self back only
+// where it holds the filing's page still: where another program appended to it since, the old self gets those
+// bytes after it; where it holds anything else, it stays as it is, told. A journal of the program before knows
+// nothing of the page put there: the old self goes back, as that program put it back.
+TEST(FileJournalSharedPageTest, APageReplacedWholeGetsItsOldSelfBackWithWhatAnotherProgramAppendedSince) {
+    const QByteArray old = kHead + Rows("earlier", 2);
+    const QByteArray staged = old + kOwn; // the filing's page: the old one with the filed protocol after it
+    struct TReplacedCase {
+        const char *What;
+        bool Noted; // the journal notes the page put in the name's place
+        QByteArray Killed;
+        QByteArray After;
+        bool Told;
+    };
+    const TReplacedCase cases[] = {
+        {"the name holds the filing's page", true, staged, old, false},
+        {"another program appended to it", true, staged + kLater, old + kLater, false},
+        {"the name holds another page", true, kHead + kLater, kHead + kLater, true},
+        {"the filing never reached the name", true, old, old, false},
+        {"a journal without the page's note", false, staged + kLater, old, false},
+    };
+    for (const TReplacedCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        const TempProgramDir dir;
+        const QString folder = dir.path("shared");
+        const QString page = folder + "/cnt1_1.html";
+        const QString kept = page + ".~r9-kept~0000abcd";
+        Lay(folder, {{".r9-lock", {}}, {"cnt1_1.html", c.Killed}, {"cnt1_1.html.~r9-kept~0000abcd", old}});
+        {
+            TFileJournal journal(folder);
+            if (c.Noted)
+                journal.NoteReplaced(page, kept, staged.size(), JournalChecksum(staged));
+            else
+                journal.NoteReplaced(page, kept);
+            ASSERT_TRUE(journal.Begin());
+        } // killed
+        const Told told;
+        EXPECT_TRUE(TStartRecovery().Folder(folder));
+        EXPECT_EQ(Files(folder), (TFiles{{".r9-lock", {}}, {"cnt1_1.html", c.After}}));
+        EXPECT_EQ(told.lines, c.Told ? QStringList{LeftText(page)} : QStringList());
+    }
+}
+
+// A frameset a cut entry or filing made stays where another program's protocol entered under it since keeps the
+// pages it leads to standing; with nothing of another's in them, it goes with them.
+TEST(FileJournalSharedPageTest, AFramesetACutChangeMadeStaysWhereAnotherProtocolReliesOnIt) {
+    const QByteArray frameset = "<FRAMESET cols=25%,*>\n<FRAME src=\"cnt0_1.html\"><FRAME src=\"cnt1_1.html\">\n";
+    const QByteArray own = kHead + kOwn;
+    for (const bool filing : {false, true}) {
+        for (const bool entered : {false, true}) {
+            SCOPED_TRACE(std::string(filing ? "a filing" : "an entry") +
+                         (entered ? ", another program entered since" : ", nothing entered since"));
+            const TempProgramDir dir;
+            const QString folder = dir.path("shared");
+            const QString start = folder + "/_Start_1.html";
+            const QString list = folder + "/cnt0_1.html";
+            const QString contents = folder + "/cnt1_1.html";
+            Lay(folder, {{".r9-lock", {}}});
+            {
+                TFileJournal journal(folder);
+                if (filing) {
+                    // The filing makes its pages whole (staged, then renamed in).
+                    journal.NoteCreated(start, frameset.size(), {list, contents});
+                    journal.NoteCreated(list, own.size());
+                    journal.NoteCreated(contents, own.size());
+                    ASSERT_TRUE(journal.Begin());
+                } else {
+                    journal.NoteLength(start, -1, {list, contents});
+                    journal.NoteLength(list, -1);
+                    journal.NoteLength(contents, -1);
+                    ASSERT_TRUE(journal.Begin());
+                    ASSERT_TRUE(journal.AddAppended(start, frameset));
+                    ASSERT_TRUE(journal.AddAppended(list, own));
+                    ASSERT_TRUE(journal.AddAppended(contents, own));
+                }
+            } // killed
+            const QByteArray later = entered ? kHead + kLater : QByteArray();
+            Write(start, frameset);
+            Write(list, own + later);
+            Write(contents, own + later);
+            const Told told;
+            EXPECT_TRUE(TStartRecovery().Folder(folder));
+            TFiles expected{{".r9-lock", {}}};
+            // A page the filing made whole is a later file of its name once another program appended to it.
+            const QByteArray left = filing ? own + later : later;
+            if (entered)
+                expected.insert({{"_Start_1.html", frameset}, {"cnt0_1.html", left}, {"cnt1_1.html", left}});
+            EXPECT_EQ(Files(folder), expected);
+            EXPECT_EQ(told.lines, QStringList());
+        }
+    }
+}
+
 // The folder with its lock file and a page, and the journal of an append of kOwn to the page that a kill left
 // begun: the page as the case's writes then leave it is the caller's.
 void LayKilledAppend(const QString &folder, const QString &page) {

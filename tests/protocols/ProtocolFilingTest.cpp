@@ -326,6 +326,41 @@ TEST_F(ProtocolEntryTest, BatchProtocolsStayInTheResultFolder) {
     }
 }
 
+// A close that cannot tell whether the protocol's folder is a work folder (Report, which holds them, cannot be
+// listed) does not go on as if it were none: told by Report's name, the protocol stays open; once Report can be
+// listed, the next close files it.
+TEST_F(ProtocolEntryTest, ACloseThatCannotListReportKeepsTheProtocolOpen) {
+    const QString results = dir.path(QStringLiteral("results/"));
+    QDir().mkpath(dir.path(QStringLiteral("Report")));
+    const QString report = QFileInfo(dir.path(QStringLiteral("Report"))).canonicalFilePath();
+    const QByteArray reportName = QFile::encodeName(report);
+    TPackageWork work(dir.path(QStringLiteral("none.lst")));
+    work.ResultPath = results;
+    PackageWork = &work;
+    // The batch log's lines, as the controller would write them.
+    SetBatchMessageSink([this](const MessageRequest &request) {
+        messages.push_back(request);
+        return int(IdOk);
+    });
+    ProtocolComment = QStringLiteral("SAVE_PRT");
+    Entry(March15(10, 22, 5));
+    ASSERT_EQ(::chmod(reportName.constData(), 0311), 0);
+    {
+        const PermissionsEnforced enforced;
+        CloseProtocol(false);
+    }
+    ASSERT_EQ(::chmod(reportName.constData(), 0755), 0);
+    EXPECT_EQ(ProtocolState, 1);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Не могу открыть файл ") + report))
+        << messages[0].text.toStdString();
+    EXPECT_FALSE(Text(results + QStringLiteral("cnt0_1.html")).contains(QStringLiteral("SAVE_PRT")));
+    CloseProtocol(false);
+    PackageWork = nullptr;
+    EXPECT_EQ(ProtocolState, 0);
+    EXPECT_TRUE(Text(results + QStringLiteral("cnt0_1.html")).contains(QStringLiteral("SAVE_PRT") + QString(51, ' ')));
+}
+
 // A batch protocol left open in the result folder by a kill (after SAVE_PRT, or inside STOP_R9's filing) is
 // filed by the next start with its own empty comment, before the next run writes there: the next run's
 // comment labels only its own protocol.

@@ -359,7 +359,8 @@ TEST_F(ConfigurationTest, ASaveThatCannotBeWrittenIsReportedWithItsCauseAndChang
     const QByteArray before = Bytes(live);
     EXPECT_FALSE(SaveConfiguration(file, false));
     EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("Не могу открыть файл ") + file + u'\n' +
-                                          QString::fromLocal8Bit(std::strerror(ENOENT))});
+                                          QStringLiteral("Файл или папка не найдены: проверьте путь и "
+                                                         "подключение диска или сетевой папки")});
     EXPECT_EQ(Bytes(live), before);
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_TRUE(captions.empty());

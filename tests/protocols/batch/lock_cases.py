@@ -311,4 +311,37 @@ def shared_folder_of_two_users(folder, fixtures, shim):
     expect_equal(sorted(name for name in os.listdir(results) if name != LOCK_NAME), [], "the result folder")
 
 
-CASES = [things_under_the_lock_file, file_system_without_locks, shared_folder_of_two_users]
+def no_room_for_the_lock_file(folder, fixtures, shim):
+    """A disk with no room when the lock file is to be made (the fault shim fails its first open with ENOSPC): the
+    entry is refused as when the lock is busy, told with the lock file's name, the cause and what to do (mend that
+    cause: nothing stands in the way), nothing written without the lock; room again, the next entry and the filing
+    go through."""
+    results = os.path.join(folder, "out")
+    os.makedirs(results)
+    lock_file = os.path.join(results, LOCK_NAME)
+    env = {"LD_PRELOAD": shim, "R9_FAULT_DIRS": lock_file, "R9_FAULT_KIND": "open", "R9_FAULT_WHEN": "1",
+           "R9_FAULT_ERRNO": str(errno.ENOSPC)}
+    runs = start_programs(folder, ("a",), results, fixtures, env=env)
+    try:
+        refused = [CANNOT_OPEN + lock_file, "Нет места на диске",
+                   "Без блокировки этого файла программа не пишет в папку, чтобы ее протоколы не смешались с "
+                   "протоколами другого анализатора. Устраните указанную причину и повторите запись."]
+        for _ in range(30):
+            at = len(runs["a"].log())
+            runs["a"].command("SAVE_PRT=a0")
+            runs["a"].wait_for(lambda: told(runs["a"].log()[at:], refused) or NOT_READY in runs["a"].log()[at:],
+                               "what came of the first SAVE_PRT")
+            if NOT_READY not in runs["a"].log()[at:]:
+                break
+            time.sleep(0.5)
+        expect_equal(told(runs["a"].log(), refused), True, f"the refusal told: {runs['a'].log()}")
+        expect_equal((os.listdir(results), contents_text(results)), ([], ""), "the result folder after the refusal")
+        logs = enter_and_file(runs, results)
+    finally:
+        for run in runs.values():
+            run.kill()
+    expect_equal(logs["a"].count(CANNOT_OPEN + lock_file), 1, "the refusal told once")
+    expect_rows(results, 1)
+
+
+CASES = [things_under_the_lock_file, file_system_without_locks, shared_folder_of_two_users, no_room_for_the_lock_file]

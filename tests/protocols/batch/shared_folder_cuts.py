@@ -5,7 +5,7 @@ pages appended to; program b, running meanwhile, files two more entries and its 
 again and b is, in either order. Whichever start meets a's journal plays it back under the folder's lock and takes
 out what a's cut change wrote, and only that: every entry of b stands in the contents page, b's protocol is whole
 and listed under its comment, a's cut entry is gone or whole, the earlier protocol of the folder is as it was, and
-no journal is left.
+no journal is left. A cut first entry in an empty folder leaves the frameset it made, which b's protocol relies on.
 
 usage: shared_folder_cuts.py <r9 program> <fixtures folder> [case ...]"""
 import os
@@ -131,6 +131,43 @@ def cut_in_a_shared_folder(folder):
     expect_equal(findings, [], "the shared folder after the starts")
 
 
-CASES = [cut_in_a_shared_folder]
+def cut_first_entry_in_a_shared_folder(folder):
+    """a's first entry in an empty result folder, which makes the frameset, killed before its commit mark; b enters
+    there meanwhile under that frameset and files its protocol; a's start takes a's entry back and leaves the
+    frameset b's protocol relies on: b's protocol stands whole, frameset, list and contents."""
+    kind, a, env, _ = config_run_listed(os.path.join(folder, "a"), PROGRAM, FIXTURES)
+    b = Slot(os.path.join(folder, "b"))
+    b.results = a.results
+    template = os.path.join(a.template, "results")
+    shutil.rmtree(template)
+    os.makedirs(template)
+    a.restore()
+    listing = os.path.join(folder, "first-listing.txt")
+    kind.run(a, dict(env, R9_FAULT_LOG=listing))
+    number = kill_points(shim_calls(listing), a.results)["the entry, before its commit mark"]
+    a.restore()
+    os.makedirs(os.path.join(b.program, "Config"))
+    shutil.copy(os.path.join(FIXTURES, "batch", "line3.cfg"), b.configuration())
+    running = start_b(b)
+    try:
+        log = os.path.join(folder, "first-kill.txt")
+        killed = kind.run(a, dict(env, R9_FAULT_LOG=log, R9_FAULT_ACTION="kill", R9_FAULT_KIND="any",
+                                  R9_FAULT_WHEN=str(number)))
+        expect_equal(killed.status, -9, "the kill")
+        if "_Start_1.html" not in os.listdir(a.results):
+            raise AssertionError(f"the kill left no frameset of a's: {os.listdir(a.results)}")
+        b_files(running, a.results)
+    finally:
+        running.kill()
+    restart(a, "a")
+    faults = protocol_faults(a.results, B_COMMENTS[-1]) + [f"{name} left" for name in os.listdir(a.results)
+                                                           if MARKED.search(name)]
+    titles = [title for _, title in CONTENTS_ROW.findall(page_text(a.results, CONTENTS_PAGE))]
+    faults += [f"b's entry {comment} not in the contents page once" for comment in B_COMMENTS
+               if sum(f"&nbsp({comment})</FONT>" in title for title in titles) != 1]
+    expect_equal(faults, [], "the shared folder after a's start")
+
+
+CASES = [cut_in_a_shared_folder, cut_first_entry_in_a_shared_folder]
 
 run_cases(CASES, ONLY)
