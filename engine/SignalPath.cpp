@@ -3,6 +3,7 @@
 #include "engine/EngineMath.h"
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 
@@ -37,14 +38,22 @@ int32_t ListedIndex(int32_t maxFrequency) {
 }
 
 // The phase corrections are known only by their end rows at the lowest and the highest maximum
-// frequency: each table runs linearly from its first to its last frequency, and its two end values
-// run linearly over the index of the maximum frequency between those of the two known tables. Below
-// 128 kHz the tables start at 0.005 M, from 128 kHz on at 0.0048828 M; all end at 0.996 M.
+// frequency; each table runs linearly from its first to its last frequency. The lowest table's first row
+// is the balanced path's coupling high-pass, whose lead falls as 1/f (0.1585 rad at 20 Hz is a corner of
+// 3.1965 Hz): every table's first row is that lead at its first frequency. Beyond it the path lags in
+// proportion to f; the lag at each table's last frequency, its coupling lead taken out, runs linearly over
+// the index of the maximum frequency between those of the two known tables. Below 128 kHz the tables start
+// at 0.005 M, from 128 kHz on at 0.0048828 M; all end at 0.996 M.
 constexpr float LowTableStart = 0.005f;
 constexpr float HighTableStart = 0.0048828125f;
 constexpr float TableEnd = 0.996f;
 constexpr float FirstRowAtLowest = 0.1585f, LastRowAtLowest = -0.0025f;
-constexpr float FirstRowAtHighest = 0.0f, LastRowAtHighest = -0.2282f;
+constexpr float LastRowAtHighest = -0.2282f;
+
+float CouplingLead(float f) {
+    static const float corner = LowTableStart * ListedMaxFrequencies[0] * std::tan(FirstRowAtLowest);
+    return std::atan(corner / f);
+}
 
 constexpr std::array<uint8_t, 64> InvertedHarmonicBits = {
     33,  39,  138, 132, 34,  194, 206, 117, 184, 3,   161, 43,  173, 145, 208, 123, 242, 78,  85,  127, 114, 22,
@@ -62,11 +71,13 @@ float PhaseCorrection(int32_t maxFrequency, int32_t connectionType, float f) {
     const int32_t i = ListedIndex(maxFrequency);
     if (Coaxial(connectionType) && i >= FirstCoaxialListed)
         return 0;
-    const float m = static_cast<float>(ListedMaxFrequencies[i]);
-    const float w = static_cast<float>(i) / (ListedCount - 1);
-    const float xs[2] = {(i < FirstCoaxialListed ? LowTableStart : HighTableStart) * m, TableEnd * m};
-    const float ys[2] = {FirstRowAtLowest + (FirstRowAtHighest - FirstRowAtLowest) * w,
-                         LastRowAtLowest + (LastRowAtHighest - LastRowAtLowest) * w};
+    const auto top = [](int32_t listed) { return TableEnd * static_cast<float>(ListedMaxFrequencies[listed]); };
+    const float lowest = LastRowAtLowest - CouplingLead(top(0));
+    const float highest = LastRowAtHighest - CouplingLead(top(ListedCount - 1));
+    const float lag = lowest + (highest - lowest) * static_cast<float>(i) / (ListedCount - 1);
+    const float first = (i < FirstCoaxialListed ? LowTableStart : HighTableStart) * ListedMaxFrequencies[i];
+    const float xs[2] = {first, top(i)};
+    const float ys[2] = {CouplingLead(first) + lag * first / top(i), CouplingLead(top(i)) + lag};
     return InterpolateTable(f, 2, xs, ys);
 }
 

@@ -73,8 +73,8 @@ constexpr double BalancedReadingGainDb = 0.113;
 constexpr double CoaxialReadingGainDb = 0.18;
 
 // The generator's output stages: the DSP board's stage 30 dB down (range word 1) or 14 dB up (-1), and
-// the BC board's 20 dB attenuator, in while bit 1 of its relay register is clear. Each turns the tone's
-// phase by its own amount, through the balanced or the coaxial socket (degrees at Fs / 3.2).
+// the BC board's 20 dB attenuator, in while bit 1 of its relay register is clear. Each turns a selective
+// item's tone by its own amount, through the balanced or the coaxial socket (degrees at Fs / 3.2).
 struct StageRow {
     double gainDb;
     double balancedDegrees, coaxialDegrees;
@@ -84,6 +84,31 @@ constexpr StageRow StageUp = {14, -5.36, -5.55};
 constexpr StageRow BcAttenuator = {-20, 0, 0.28};
 constexpr int BcAttenuatorOffBit = 0x02;
 constexpr double StageFrequencyShare = 1 / 3.2;
+
+// The multitone's route on the balanced socket. Its coupling high-pass leads a 20 Hz tone by 0.1585 rad
+// (a corner of 3.1965 Hz). Beyond the converters' delay the route lags in proportion to the frequency: sampled
+// at 10 kHz a 3.984 kHz tone by 0.0025 rad past its coupling lead (0.0013192 samples), sampled at 10240 kHz a
+// 4080 kHz tone by 0.2282 rad (0.0911543 samples); the lag in samples moves by one step with each doubling of
+// the rate between the two.
+constexpr double CouplingCornerKHz = 3.1964754e-3;
+constexpr double LagLowRateKHz = 10, LagHighRateKHz = 10240;
+constexpr double LagSamplesLowRate = 0.0013192315, LagSamplesHighRate = 0.091154278;
+
+// The output stage's and the input range's own delays on the multitone's route: their phase lead at 800 kHz,
+// degrees, through the balanced and the coaxial socket.
+struct AnalogueLead {
+    double balanced, coaxial;
+};
+constexpr AnalogueLead StageDownLead = {0.97, 0};    // the DSP board's stage 30 dB down
+constexpr AnalogueLead StageUpLead = {-5.09, -4.81}; // 14 dB up
+constexpr AnalogueLead BcAttenuatorLead = {0, 0.48};
+constexpr AnalogueLead RangeLead[] = {{-1.15, -0.23}, {-7.1, -6.29}, {-0.48, 0.31}}; // maximum-level index 0 to 2
+constexpr double AnalogueLeadKHz = 800;
+
+double LagSamples(double kHz) {
+    const double at = std::clamp(std::log2(kHz / LagLowRateKHz) / std::log2(LagHighRateKHz / LagLowRateKHz), 0.0, 1.0);
+    return LagSamplesLowRate + (LagSamplesHighRate - LagSamplesLowRate) * at;
+}
 
 bool SameRate(double a, double b) {
     return std::fabs(a - b) < 0.5;
@@ -173,6 +198,13 @@ double SimImpedancePath::PhaseDegrees(double kHz, double bow) const {
     return degrees;
 }
 
+double SimImpedancePath::SpectrumPhaseDegrees(double kHz) const {
+    double degrees = analogueDegrees * kHz / AnalogueLeadKHz;
+    if (coupled)
+        degrees += std::atan(CouplingCornerKHz / kHz) * 180 / std::numbers::pi - 360 * kHz / sampleRateKHz * lagSamples;
+    return degrees;
+}
+
 SimImpedancePath SimImpedancePathFor(const SimImpedanceSetup &setup) {
     SimImpedancePath path;
     const int mode = setup.connectionMode;
@@ -188,17 +220,26 @@ SimImpedancePath SimImpedancePathFor(const SimImpedanceSetup &setup) {
     path.rangeIndex = range < 3 && !coaxial ? range : -1;
     const double attenuation = range >= 0 ? RangeAttenuationDb[range] : RangeAttenuationDb[2];
 
+    path.coupled = !coaxial;
+    path.lagSamples = coaxial ? 0 : LagSamples(path.sampleRateKHz);
+    const auto addLead = [&](const AnalogueLead &lead) {
+        path.analogueDegrees += coaxial ? lead.coaxial : lead.balanced;
+    };
+    if (range >= 0 && range < 3)
+        addLead(RangeLead[range]);
+
     double stageDb = 0;
-    const auto addStage = [&](const StageRow &stage) {
+    const auto addStage = [&](const StageRow &stage, const AnalogueLead &lead) {
         stageDb += stage.gainDb;
         path.stageDegrees += coaxial ? stage.coaxialDegrees : stage.balancedDegrees;
+        addLead(lead);
     };
     if (setup.outputRange == 1)
-        addStage(StageDown);
+        addStage(StageDown, StageDownLead);
     else if (setup.outputRange == -1)
-        addStage(StageUp);
+        addStage(StageUp, StageUpLead);
     if (bc && !(setup.relayRegister >= 0 && (setup.relayRegister & BcAttenuatorOffBit)))
-        addStage(BcAttenuator);
+        addStage(BcAttenuator, BcAttenuatorLead);
 
     const double dacCodesPerVolt =
         bc ? BcDacCodesPerVolt
@@ -217,8 +258,7 @@ void SimMultitoneThroughPath(SimWaveform &waveform, int code, int tones, const S
         const std::complex<double> ratio = SimImpedanceRatio(line, meter, hz, path.sourceOhms);
         tone.amplitude = peak * std::abs(ratio);
         const double cycles = tone.phase + std::arg(ratio) / RadiansPerTurn +
-                              path.PhaseDegrees(hz / 1000, meter.pathBow) / 360 -
-                              tone.cyclesPerSample * path.delaySamples;
+                              path.SpectrumPhaseDegrees(hz / 1000) / 360 - tone.cyclesPerSample * path.delaySamples;
         tone.phase = cycles - std::floor(cycles);
     }
 }

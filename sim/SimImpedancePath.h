@@ -53,16 +53,24 @@ struct SimImpedancePath {
     double oscillatorLead = 0;  // samples the measuring oscillator runs ahead of the window's first sample
     int rangeIndex = -1;        // the balanced path's phase curve (maximum-level index 0 to 2), -1 for none
     double sampleRateKHz = 0;
-    // The generator's output stage's phase lead, degrees, at Fs / 3.2 (the maximum frequency over 1.28);
-    // it grows in proportion to the frequency, as a delay's does.
+    // The generator's output stage's phase lead on the selective items' route, degrees, at Fs / 3.2 (the maximum
+    // frequency over 1.28); it grows in proportion to the frequency, as a delay's does.
     double stageDegrees = 0;
     // ADC codes (peak) of a tone of one generator amplitude code (volts rms into a matched load times the
     // converter's codes per volt) into a matched load, through the output stage and the meter's input range.
     double codesPerCode = 0;
     double adcCodesPerVolt = 14968; // the meter's converter through the socket, before its input range
+    // The multitone's own route, through the converter's spectrum: on the balanced socket the coupling
+    // high-pass leads and the converters lag a little beyond their delay (`lagSamples`); the output stage
+    // and the input range delay the tone by their own times (their lead, degrees at 800 kHz).
+    bool coupled = false;
+    double lagSamples = 0;
+    double analogueDegrees = 0;
 
-    // The path's phase lead of a tone of this frequency, degrees.
+    // The selective item's phase lead of a tone of this frequency through the path, degrees.
     double PhaseDegrees(double kHz, double bow) const;
+    // The multitone's phase lead of a tone of this frequency beyond the path's delay, degrees.
+    double SpectrumPhaseDegrees(double kHz) const;
 };
 
 SimImpedancePath SimImpedancePathFor(const SimImpedanceSetup &setup);

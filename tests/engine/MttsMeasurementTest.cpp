@@ -181,10 +181,20 @@ TEST(SignalPath, DelayAndPhaseTables) {
     for (int32_t type : {7, 8, 9})
         for (int32_t m : {128, 1024, 4096})
             EXPECT_EQ(PhaseCorrection(m, type, 0.5f * m), 0);
-    EXPECT_FLOAT_EQ(PhaseCorrection(4, 0, 0.02f), 0.1585f);
+    // The known end rows; the row of 20 kHz at 4096 kHz reads 0 within the lag that its last row gives it.
+    EXPECT_NEAR(PhaseCorrection(4, 0, 0.02f), 0.1585f, 2e-5);
     EXPECT_NEAR(PhaseCorrection(4, 0, 3.984f), -0.0025f, 1e-6);
-    EXPECT_FLOAT_EQ(PhaseCorrection(4096, 3, 20), 0);
-    EXPECT_FLOAT_EQ(PhaseCorrection(4096, 3, 4080), -0.2282f);
+    EXPECT_NEAR(PhaseCorrection(4096, 3, 20), 0, 1e-3);
+    EXPECT_NEAR(PhaseCorrection(4096, 3, 4080), -0.2282f, 1e-6);
+    // Between them each table starts at the coupling high-pass's lead at its first frequency (it falls as
+    // 1/f) and ends at a lag whose value runs over the maximum frequency's index; the values computed with
+    // numpy.
+    const struct {
+        int32_t m;
+        float f, radians;
+    } between[] = {{64, 0.32f, 0.0095215f}, {64, 32, -0.0417932f}, {256, 1.25f, 0.0018797f}, {256, 255, -0.1382289f}};
+    for (const auto &c : between)
+        EXPECT_NEAR(PhaseCorrection(c.m, 3, c.f), c.radians, 2e-6) << c.m << ' ' << c.f;
     EXPECT_NEAR(PhaseCorrection(64, 8, 32), 0.5f * (PhaseCorrection(64, 8, 0.32f) + PhaseCorrection(64, 8, 63.744f)), 1e-3);
 }
 

@@ -549,7 +549,8 @@ protected:
 // Each calibration run on an end it does not calibrate (the open one on shorted ends or a 600 Ohm load,
 // the short one on open ends or 600 Ohm, the known-load one of 600 Ohm on open or shorted ends or on
 // 150 Ohm) is refused at its pass's end: told what to connect, and the calibration made before on the
-// right ends stays as it was, flags, leads' values and arrays; a 600 Ohm load still reads 600 Ohm.
+// right ends stays as it was, flags, leads' values and arrays; a 600 Ohm load still reads 600 Ohm. So is
+// a short whose leads read below zero ohms (a load of -1.6 Ohm in series with the leads stands for it).
 TEST_F(SelectiveCalibrationTest, ACalibrationOnTheWrongEndIsRefusedAndTheEarlierOneKept) {
     TMainForm &form = OpenImpedance({0.3f, 1.02f, 10.0f, 300.0f, 600.0f});
     ASSERT_NO_FATAL_FAILURE(Pass(4, {OpenEnds, 0}));
@@ -566,7 +567,7 @@ TEST_F(SelectiveCalibrationTest, ACalibrationOnTheWrongEndIsRefusedAndTheEarlier
     } cases[] = {
         {4, {0, 0}, "Разомкните концы"},  {4, {600, 0}, "Разомкните концы"},     {5, {OpenEnds, 0}, "Замкните концы"},
         {5, {600, 0}, "Замкните концы"},  {6, {OpenEnds, 0}, "нагрузку 600 Ом"}, {6, {0, 0}, "нагрузку 600 Ом"},
-        {6, {150, 0}, "нагрузку 600 Ом"},
+        {6, {150, 0}, "нагрузку 600 Ом"},  {5, {-1.6, 0, true}, "отрицательным"},
     };
     for (const auto &c : cases) {
         const std::string what = std::to_string(c.subMode) + " on " + std::to_string(c.line.ohms) + " Ohm";

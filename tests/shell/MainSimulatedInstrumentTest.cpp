@@ -2,6 +2,7 @@
 #include "SimulatedInstrument.h"
 
 #include "engine/EngineBuffers.h"
+#include "engine/GeneratorSynthesis.h"
 #include "engine/ImpedanceMeasurement.h"
 #include "engine/ResultArrays.h"
 #include "engine/ResultSlots.h"
@@ -14,6 +15,7 @@
 #include "link/connection/Tr9sendgetcommand.h"
 #include "platform/CommandWait.h"
 #include "platform/usb/UsbPort.h"
+#include "settings/SettingsInterlocks.h"
 #include "shell/StatusBar2.h"
 #include "sim/SimDspApplication.h"
 #include "sim/UsbPortSim.h"
@@ -29,6 +31,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <limits>
+#include <span>
 #include <vector>
 
 namespace {
@@ -252,12 +255,39 @@ TEST_F(SimulatedInstrumentTest, MultitoneIsMeasuredFlat) {
     EXPECT_TRUE(form.StopMeasurement(QString(), false));
 }
 
+// One set-up of the MTTS impedance meter: the connection type (3 balanced, 8 coaxial), the generator's
+// impedance, the multitone's level (dBm), the maximum frequency (kHz; the sample rate is 2.5 times it), the
+// input range (maximum-level index) and whether the meter calibrates itself there.
+struct MttsImpedanceSetup {
+    const char *name;
+    int16_t connectionType;
+    float ohms;
+    float level;
+    float maxFrequency;
+    int8_t maxLevelIndex;
+    bool calibrates;
+};
+
+// Both sockets, the 135, 600 and coaxial 75 Ohm generators, the output stage 14 dB up (type 3 from +3 dBm at
+// 135 Ohm, type 8 from +3 dBm), the BC board's attenuator (type 8 below -24.7 dBm), sample rates from 640 to
+// 5120 kHz and the input ranges 0 to 2. The levels keep an open end within the input range and a short above
+// the line's noise. Two set-ups are read uncalibrated only. With the 600 Ohm generator the meter takes ends for
+// open only where they read above 25 times its impedance, which the instrument's stray capacitance allows up
+// to some 100 kHz. Behind the BC board's attenuator a shorted end's tone is lost in the line's noise.
+constexpr MttsImpedanceSetup MttsImpedanceSetups[] = {
+    {"t8-75-m10-640-r2", 8, 75, -10, 256, 2, true},     {"t3-135-m10-640-r2", 3, 135, -10, 256, 2, true},
+    {"t3-135-p3-5120-r1", 3, 135, 3, 2048, 1, true},    {"t3-600-m12-640-r2", 3, 600, -12, 256, 2, false},
+    {"t3-135-m10-2560-r1", 3, 135, -10, 1024, 1, true}, {"t8-75-m25-2560-r2", 8, 75, -25, 1024, 2, false},
+    {"t8-75-p5-5120-r0", 8, 75, 5, 2048, 0, true},
+};
+
 // The MTTS impedance meter end to end on the simulated instrument, whose multitone in connection types 3
-// and 8 drives its lead ends through the generator's source resistance: on the coaxial socket (type 8),
-// where the program corrects no phase curve of the path. Known loads are read before any calibration; the
-// lead ends are left open and then shorted until the meter has calibrated itself; the loads are read
-// again (an open and 10 kOhm lie beyond what the calibrated meter reads). Every comb line's R and X and the model's
-// values go to R9_MTTS_IMPEDANCE_DUMP; check_mtts_impedance.py computes what each load must read with numpy.
+// and 8 drives its lead ends through the generator's source resistance, over a table of set-ups. In each,
+// known loads (all but the open, the short and 10 kOhm) are read before any calibration; where the meter
+// calibrates itself, the lead ends are left open and then shorted until it has, and the loads are read again
+// (an open and 10 kOhm lie beyond what the calibrated meter reads). Every comb line's R and X, the
+// generator's code and output-stage step and the model's values go to R9_MTTS_IMPEDANCE_DUMP;
+// check_mtts_impedance.py computes what each load must read with numpy.
 TEST_F(SimulatedInstrumentTest, MttsImpedanceReadsKnownLoadsAfterItsCalibration) {
     SimInstrument &sim = Instrument();
     dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
@@ -276,26 +306,10 @@ TEST_F(SimulatedInstrumentTest, MttsImpedanceReadsKnownLoadsAfterItsCalibration)
         << ' ' << meter.pathBow << '\n';
 
     TDeviceSettings &d = *DeviceSettings;
-    d.Block.State = 0;
-    d.ConnectionType = 8;
-    d.GenImpedance = d.MeterImpedance = 75;
-    d.GenLowImpedance = d.MeterHighImpedance = 0;
-    d.MaxLevelIndex = 2;
-    d.AutoMaxLevel = 0;
-    d.Mtts.State = 2;
-    d.Mtts.Step = d.SampleRate / 256;
-    d.Mtts.F1 = d.Mtts.Step;
-    d.Mtts.Count = static_cast<int32_t>(d.BandF1 / d.Mtts.Step);
-    d.Mtts.Level = -10;
-    d.BandF0 = d.Mtts.F1;
     form.StatusBar2->SetPanelText(0, QStringLiteral("R-9"));
     constexpr double Open = std::numeric_limits<double>::infinity();
-    sim.WithApplication([&](SimDspApplication &app) { app.SetSelectiveLine({600, 0}); });
-    form.Button_Start->click();
-    ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
-    ASSERT_TRUE(WaitUntil([] { return InstrumentIdent.DspFirmwareVersion == 1044; }, 30));
+    const SimSstLine loads[] = {{Open, 0}, {0, 0}, {50, 0}, {600, 0}, {10000, 0}, {1000, 10e-9}, {100, 100e-9, true}};
     std::vector<int32_t> kinds;
-    WatchKinds(kinds);
     // A few whole blocks on the new line.
     const auto settle = [&](const SimSstLine &line) {
         sim.WithApplication([&](SimDspApplication &app) { app.SetSelectiveLine(line); });
@@ -311,25 +325,63 @@ TEST_F(SimulatedInstrumentTest, MttsImpedanceReadsKnownLoadsAfterItsCalibration)
         const TImpedanceModel &m = ImpedanceModel;
         out << "model " << m.Rp << ' ' << m.Cp << ' ' << m.Rs << ' ' << m.Ls << ' ' << int(m.Calibrated) << '\n';
     };
-    out << "setup " << d.ConnectionType << ' ' << d.SampleRate << ' ' << d.GenImpedance << ' ' << d.Mtts.Level << ' '
-        << int(d.MaxLevelIndex) << ' ' << d.GenRef << '\n';
-    const SimSstLine loads[] = {{50, 0}, {600, 0}, {1000, 10e-9}, {100, 100e-9, true}};
-    for (const SimSstLine &load : loads) {
-        ASSERT_TRUE(settle(load));
-        EXPECT_FALSE(ImpedanceModel.Calibrated);
-        dump("uncalibrated", load);
-    }
-    ASSERT_TRUE(settle({Open, 0}));
-    ASSERT_TRUE(WaitUntil([] { return ImpedanceCalState == 3; }, 60)) << ImpedanceCalState;
-    ASSERT_TRUE(settle({0, 0}));
-    ASSERT_TRUE(WaitUntil([] { return ImpedanceModel.Calibrated; }, 60)) << ImpedanceCalState;
-    for (const SimSstLine &load :
-         {SimSstLine{Open, 0}, SimSstLine{0, 0}, SimSstLine{10000, 0}, loads[0], loads[1], loads[2], loads[3]}) {
-        ASSERT_TRUE(settle(load));
-        dump("z", load);
+    // Without the numeric check the run is a smoke test of its first set-up: the table's time is spent
+    // where its readings are checked.
+    const std::size_t setups = path.isEmpty() ? 1 : std::size(MttsImpedanceSetups);
+    for (const MttsImpedanceSetup &setup : std::span(MttsImpedanceSetups, setups)) {
+        // A maximum frequency above 1100 kHz takes no generator above 135 Ohm: the impedances follow it.
+        d.GenImpedance = d.MeterImpedance = 75;
+        form.SetFrequencyPanel(setup.maxFrequency);
+        ASSERT_TRUE(form.ApplySampleRate(false)) << setup.name;
+        d.Block.State = 0;
+        d.ConnectionType = setup.connectionType;
+        d.GenImpedance = d.MeterImpedance = setup.ohms;
+        d.GenLowImpedance = d.MeterHighImpedance = 0;
+        d.MaxLevelIndex = setup.maxLevelIndex;
+        d.AutoMaxLevel = 0;
+        d.Mtts.State = 2;
+        d.Mtts.Step = d.SampleRate / 256;
+        d.Mtts.F1 = d.Mtts.Step;
+        d.Mtts.Count = static_cast<int32_t>(d.BandF1 / d.Mtts.Step);
+        d.Mtts.Level = setup.level;
+        d.BandF0 = d.Mtts.F1;
+        sim.WithApplication([&](SimDspApplication &app) { app.SetSelectiveLine({600, 0}); });
+        form.Button_Start->click();
+        ASSERT_TRUE(messages.empty()) << setup.name << ": " << messages[0].text.toStdString();
+        ASSERT_TRUE(WaitUntil([] { return InstrumentIdent.DspFirmwareVersion == 1044; }, 30)) << setup.name;
+        WatchKinds(kinds);
+        ASSERT_TRUE(settle(loads[3])) << setup.name;
+        int code = 0;
+        sim.WithApplication([&](SimDspApplication &app) { code = app.Checker().Commands().Generator().code; });
+        out << "setup " << setup.name << ' ' << d.ConnectionType << ' ' << d.SampleRate << ' ' << d.GenImpedance << ' '
+            << d.Mtts.Level << ' ' << int(d.MaxLevelIndex) << ' ' << d.GenRef << ' ' << code << ' ' << GenRangeStep
+            << '\n';
+        // Open or shorted ends, or a load the meter takes for open ends, would start its calibration. The
+        // status bar stops waiting for the ends after ten block times: each load and the calibration start
+        // afresh, as the settings window's apply starts them.
+        for (const SimSstLine &load : {loads[2], loads[3], loads[5], loads[6]}) {
+            UpdateMttsLoopMode();
+            ASSERT_TRUE(settle(load)) << setup.name;
+            EXPECT_FALSE(ImpedanceModel.Calibrated) << setup.name;
+            dump("uncalibrated", load);
+        }
+        if (!setup.calibrates) {
+            ASSERT_TRUE(form.StopMeasurement(QString(), false)) << setup.name;
+            continue;
+        }
+        UpdateMttsLoopMode();
+        ASSERT_TRUE(settle({Open, 0})) << setup.name;
+        ASSERT_TRUE(WaitUntil([] { return ImpedanceCalState == 3; }, 60)) << setup.name << ' ' << ImpedanceCalState;
+        ASSERT_TRUE(settle({0, 0})) << setup.name;
+        ASSERT_TRUE(WaitUntil([] { return ImpedanceModel.Calibrated; }, 60)) << setup.name << ' ' << ImpedanceCalState;
+        for (const SimSstLine &load : loads) {
+            ASSERT_TRUE(settle(load)) << setup.name;
+            dump("z", load);
+        }
+        sim.WithApplication([&](SimDspApplication &app) { EXPECT_TRUE(app.Violations().empty()) << setup.name; });
+        ASSERT_TRUE(form.StopMeasurement(QString(), false)) << setup.name;
     }
     out.flush();
-    EXPECT_TRUE(form.StopMeasurement(QString(), false));
 }
 
 } // namespace

@@ -1,37 +1,62 @@
 #!/usr/bin/env python3
 """The MTTS impedance meter on the simulated instrument, checked apart from the program.
 
-Runs the main-window test of the MTTS impedance meter with R9_MTTS_IMPEDANCE_DUMP set: connection type 8,
-the 75 Ohm generator, known loads read uncalibrated, the meter's own calibration on open and shorted lead
-ends, the loads read again. What each comb line must read is computed from the load with numpy through the
-instrument's divider (check_selective_impedance's model): uncalibrated, what the program's reset model
-(shunt 23000 Ohm and 30 pF, leads 0.5 Ohm and 0.27 uH) makes of it; calibrated, the load itself.
+Runs the main-window test of the MTTS impedance meter with R9_MTTS_IMPEDANCE_DUMP set. The test goes through
+a table of set-ups (connection types 3 and 8, the 135, 600 and coaxial 75 Ohm generators, levels that switch
+the output stage, sample rates from 640 to 5120 kHz, input ranges 0 to 2); in each it reads known loads
+uncalibrated and, where the meter calibrates itself, lets it do so on open and shorted lead ends and reads the
+loads again. What each comb line must read is computed from the load with numpy through the instrument's
+divider (check_selective_impedance's model) and the meter's own model of its input and leads.
 
-Uncalibrated, the meter's own reading gain is in what it reads: its spectrum takes a sine's three bins at the
-fixed 798176.0625 per volt squared, 0.064 dB below the sine's power through the Hann window, and the
-generator plays a whole amplitude code (here 0.0016 dB below the level asked for); both are computed here
-from the window and the level. A calibration takes that gain out with the open ends' error.
-Tolerances, and why: H within 0.2 % and 0.2 degrees uncalibrated (the path reads within 0.11 degrees), 1 % and
-0.5 degrees calibrated (the calibration's steps leave up to 0.8 % and 0.4 degrees); plus a floor of 0.1 %
-(uncalibrated) or 0.4 % (calibrated) of |Z| and 0.02 Ohm.
-Loads beyond 25 times the generator's impedance are not read once calibrated (-9999999).
+Uncalibrated, the model is the program's reset one (shunt 23000 Ohm and 30 pF, leads 0.5 Ohm and 0.27 uH), and
+the meter's own reading gain is in what it reads: its spectrum takes a sine's three bins at the fixed
+798176.0625 per volt squared, 0.064 dB below the sine's power through the Hann window, and the generator plays
+a whole amplitude code behind its output stage's gain (the stage 30 dB down or 14 dB up, the BC board's
+attenuator 20 dB down); both are computed here from the window, the level and the code the instrument
+received.
+Calibrated, the model is the one the calibration left (its stray capacitance and leads, as dumped), and the
+open ends' per-line corrections apply to every load: they bring the open ends' reading onto the model, the
+phase by a turn and the modulus of 2 / H by an amount added to it. Where the open ends read above 25 times
+the generator's impedance the meter finds no stray capacitance, and the corrections fold the instrument's
+into every load (some 0.8 % and 1 degree at Fs 640 kHz): the worst errors printed are against the load itself.
+Tolerances, and why: H within 0.15 % and 0.2 degrees uncalibrated (the program's phase tables run straight
+where the balanced path's coupling high-pass curves, up to 0.07 degrees apart at Fs 640 kHz, and the path's lag
+between the known rates is known to it only as far as the instrument's description gives it), 0.3 % and 0.2
+degrees calibrated (the calibration's four steps leave 0.8 % of the
+correction, and the noise of the blocks it took); plus a floor of 0.1 % (uncalibrated) or 0.4 % (calibrated)
+of |Z| and 0.02 Ohm, calibrated 0.2 Ohm (a short's tone lies some 40 dB below the open ends', and the noise of
+its lines reads up to some 0.11 Ohm on input range 0). The calibrated meter reads no resistance below zero.
+Loads beyond 25 times the generator's impedance (an open, 10 kOhm) are not read once calibrated (-9999999);
+uncalibrated, the test reads no load the meter would take for open or shorted ends.
 Usage: check_mtts_impedance.py <path of r9_shell_sim_tests>
 """
 import sys
 
 import numpy as np
 
-from check_selective_impedance import divider, invert, load_impedance, region
+from check_selective_impedance import Worst, describe, divider, invert, load_impedance, region
 from selective_dump import finish, run_dumped
 
 NONE = -9999999.0
 RESET_MODEL = (23000.0, 30e-12, 0.5, 0.27e-6)  # Rp, Cp, Rs, Ls of the program's reset model
-SOURCE = {(75, 640): 75 * 1.0245903}          # the generator's source resistance, by impedance and Fs (kHz)
+MODEL_UNITS = (1, 1e-3, 1, 1e-3)                # the program's model values in ohms, farads and henries
+# The generator's source resistance over its impedance, by impedance and sample rate (kHz); up to 320 kHz
+# the resistance itself.
+SOURCE = {75: {640: 1.0245903, 1280: 1.0259918, 2560: 1.0259918, 5120: 1.0273973},
+          135: {640: 1.0060362, 1280: 1.0060362, 2560: 1.0053619, 5120: 1.0046885},
+          600: {640: 1.0050251, 1280: 1.0050251, 2560: 1.0050251, 5120: 1.0050251}}
+LOW_RATE_SOURCE = {75: 76.949387, 135: 135.81488, 600: 603.01508}
 SPECTRUM_POWER_SCALE = 798176.0625           # the spectrum's power sums per volt squared
-DAC_CODES_PER_VOLT = {8: 14748}               # the BC board's generator, volts rms into a matched load
-LEVEL = {False: 2e-3, True: 0.01}            # uncalibrated, calibrated
-DEGREES = {False: 0.2, True: 0.5}
-FLOOR_SHARE, FLOOR_OHMS = {False: 1e-3, True: 4e-3}, 0.02
+# The generator's converter codes per volt rms into a matched load: the balanced socket's (the 600 Ohm
+# output gives 1.0186 times less) and the BC board's.
+DAC_CODES_PER_VOLT = {3: 7672, 8: 14748}
+BALANCED_600_OHM_FACTOR = 1.0186
+# The output stage's gain by the program's step (+1 the stage 30 dB down, or on the coaxial socket the BC
+# board's attenuator 20 dB down; -1 the stage 14 dB up), dB.
+STAGE_DB = {3: {1: -30, 0: 0, -1: 14}, 8: {1: -20, 0: 0, -1: 14}}
+LEVEL = {False: 1.5e-3, True: 3e-3}          # uncalibrated, calibrated
+DEGREES = {False: 0.2, True: 0.2}
+FLOOR_SHARE, FLOOR_OHMS = {False: 1e-3, True: 4e-3}, {False: 0.02, True: 0.2}
 LIMIT_PER_OHM = 25
 failures = []
 
@@ -50,77 +75,110 @@ def spectrum_share(n=1024, line=64):
     return np.sqrt(np.sum(np.abs(bins[line - 1:line + 2]) ** 2) / (SPECTRUM_POWER_SCALE / 2))
 
 
-def code_share(rec):
-    """The generator plays a whole amplitude code: the comb's voltage over the one its level asks for (the
-    test's level keeps the output stage direct)."""
-    volts = np.sqrt(10 ** ((rec['level'] + rec['genref']) / 10) * rec['ohms'] * 1e-3)
-    code = volts * DAC_CODES_PER_VOLT[rec['type']]
-    return np.trunc(code + 0.5) / code
+def code_share(setup):
+    """The generator plays a whole amplitude code behind its output stage: the comb's voltage over the one its
+    level asks for."""
+    volts = np.sqrt(10 ** ((setup['level'] + setup['genref']) / 10) * setup['ohms'] * 1e-3)
+    per_volt = DAC_CODES_PER_VOLT[setup['type']]
+    if setup['type'] == 3 and round(setup['ohms']) == 600:
+        per_volt *= BALANCED_600_OHM_FACTOR
+    return setup['code'] * 10 ** (STAGE_DB[setup['type']][setup['step']] / 20) / (volts * per_volt)
+
+
+def calibrated_divider(load, meter, source, hz, share, stray):
+    """H as the calibrated meter takes it: the open ends' per-line corrections bring the open ends' reading
+    onto the meter's model of its input (shunt and stray capacitance `stray`), the phase by a turn and the
+    modulus of 2 / H by an amount added to it, and the same corrections apply to every load."""
+    model_open = divider(None, (RESET_MODEL[0], stray, 0, 0), source, hz)
+    read_open = divider(None, meter, source, hz) * share
+    h = divider(load, meter, source, hz) * share
+    modulus = 2 / abs(h) + 2 / abs(model_open) - 2 / abs(read_open)
+    return 2 / modulus * np.exp(1j * (np.angle(h) + np.angle(model_open) - np.angle(read_open)))
+
+
+def source_ohms(setup):
+    ohms, fs = round(setup['ohms']), round(setup['fs'])
+    return LOW_RATE_SOURCE[ohms] if fs <= 320 else ohms * SOURCE[ohms].get(fs, 1)
 
 
 def read_dump(path):
-    rec = {'passes': []}
+    rec = {'setups': []}
     with open(path, encoding='utf-8') as f:
         for line in f:
             v = line.split()
             if v[0] == 'meter':
                 rec['meter'] = [float(x) for x in v[1:]] + [0.0]
             elif v[0] == 'setup':
-                rec['type'], rec['fs'], rec['ohms'] = int(v[1]), float(v[2]), float(v[3])
-                rec['level'], rec['genref'] = float(v[4]), float(v[6])
+                rec['setups'].append({'name': v[1], 'type': int(v[2]), 'fs': float(v[3]), 'ohms': float(v[4]),
+                                      'level': float(v[5]), 'genref': float(v[7]), 'code': int(v[8]),
+                                      'step': int(v[9]), 'passes': []})
             elif v[0] == 'pass':
-                rec['passes'].append({'name': v[1], 'ohms': float(v[2]), 'farads': float(v[3]),
-                                      'series': v[4] == '1', 'lines': []})
+                rec['setups'][-1]['passes'].append({'name': v[1], 'ohms': float(v[2]), 'farads': float(v[3]),
+                                                    'series': v[4] == '1', 'lines': []})
             elif v[0] == 'line':
-                rec['passes'][-1]['lines'].append([float(x) for x in v[1:]])
+                rec['setups'][-1]['passes'][-1]['lines'].append([float(x) for x in v[1:]])
             elif v[0] == 'model':
-                rec['passes'][-1]['model'] = [float(x) for x in v[1:]]
+                rec['setups'][-1]['passes'][-1]['model'] = [float(x) for x in v[1:]]
     return rec
 
 
-def main():
-    rec = run_dumped(sys.argv[1], 'SimulatedInstrumentTest.MttsImpedance*', 'R9_MTTS_IMPEDANCE_DUMP', read_dump, 600)
-    if rec is None:
-        return 1
-    meter = rec['meter']
-    source = SOURCE[(round(rec['ohms']), round(rec['fs']))]
-    share = spectrum_share() * code_share(rec)
-    worst = {}
-    for p in rec['passes']:
+def check_setup(setup, meter):
+    """Checks every reading of a set-up; the worst error of each load, uncalibrated and calibrated."""
+    source = source_ohms(setup)
+    share = spectrum_share() * code_share(setup)
+    worst = {False: Worst(), True: Worst()}
+    for p in setup['passes']:
         calibrated = p['name'] == 'z'
-        check(p['model'][4] == int(calibrated), f"{p['name']} {p['ohms']}: calibrated flag {p['model'][4]}")
+        where = f"{setup['name']} {p['name']} {describe(p)}"
+        check(p['model'][4] == int(calibrated), f"{where}: calibrated flag {p['model'][4]}")
         read = 0
         for f, r, x in p['lines']:
             hz = f * 1e3
             load = load_impedance(p, hz)
-            # A calibration takes the meter's own reading gain out with the open ends' error.
-            h = divider(load, meter, source, hz) * (1 if calibrated else share)
             if calibrated:
-                model = lambda g: invert(g, source, hz, meter[1], meter[2], meter[3])
+                _, cp, rs, ls = (x * unit for x, unit in zip(p['model'][:4], MODEL_UNITS))
+                h = calibrated_divider(load, meter, source, hz, share, cp)
+                model = lambda g: invert(g, source, hz, cp, rs, ls)
             else:
+                h = divider(load, meter, source, hz) * share
                 model = lambda g: invert(g, source, hz, RESET_MODEL[1], RESET_MODEL[2], RESET_MODEL[3])
             want = model(h)
-            where = f"{p['name']} {p['ohms']:g} Ohm {p['farads'] * 1e9:g} nF at {f} kHz"
-            if calibrated and (load is None or abs(want) >= LIMIT_PER_OHM * rec['ohms']):
-                check(r == NONE, f'{where}: read {r} beyond the calibrated limit')
+            if calibrated and want.real < 0:
+                want = complex(0, want.imag)  # the calibrated meter reads no resistance below zero
+            at = f'{where} at {f} kHz'
+            if calibrated and (load is None or abs(want) >= LIMIT_PER_OHM * setup['ohms']):
+                check(r == NONE, f'{at}: read {r} beyond the calibrated limit')
                 continue
             if r == NONE:
                 continue
             read += 1
             got = complex(r, x)
-            reach = (region(h, model, LEVEL[calibrated], DEGREES[calibrated], 0) +
-                     FLOOR_SHARE[calibrated] * abs(want) + FLOOR_OHMS)
-            check(abs(got - want) <= reach, f'{where}: Z {got:.5g}, numpy {want:.5g}')
-            key = (p['name'], f"{p['ohms']:g} Ohm" + (f" {'+' if p['series'] else '||'} {p['farads'] * 1e9:g} nF"
-                                                       if p['farads'] else ''))
-            error = abs(got - want) if load == 0 else abs(abs(got) / abs(want) - 1)
-            phase = 0 if load == 0 else abs(np.degrees(np.angle(got / want)))
-            old = worst.get(key, (0, 0))
-            worst[key] = (max(old[0], error), max(old[1], phase))
-        check(read > 0 or calibrated, f"{p['name']} {p['ohms']}: no line read")
-    print('worst error per load (|Z| share or a short\'s ohms, phase degrees)')
-    for (name, load), (error, phase) in worst.items():
-        print(f'{name:13} {load:20} {error:9.5f} {phase:7.3f}')
+            if load is None:
+                reach = region(h, lambda g: 1 / model(g), LEVEL[calibrated], DEGREES[calibrated], 0)
+                miss = abs(1 / got - 1 / want)
+                check(miss <= reach, f'{at}: 1/Z {1 / got:.4g} S, numpy {1 / want:.4g} S ({miss:.3g} > {reach:.3g})')
+            else:
+                reach = (region(h, model, LEVEL[calibrated], DEGREES[calibrated], 0) +
+                         FLOOR_SHARE[calibrated] * abs(want) + FLOOR_OHMS[calibrated])
+                check(abs(got - want) <= reach, f'{at}: Z {got:.5g}, numpy {want:.5g}')
+            # The figure: the reading against the load itself.
+            worst[calibrated].add(describe(p), load, got, want if not calibrated or load is None else load)
+        check(read > 0 or calibrated, f'{where}: no line read')
+    return worst
+
+
+def main():
+    rec = run_dumped(sys.argv[1], 'SimulatedInstrumentTest.MttsImpedance*', 'R9_MTTS_IMPEDANCE_DUMP', read_dump, 900)
+    if rec is None:
+        return 1
+    check(len(rec['setups']) >= 7, f"{len(rec['setups'])} set-ups")
+    print('worst error of each load per set-up (step: the program\'s output-stage step), uncalibrated and '
+          'after the meter\'s own calibration')
+    print(f'{"set-up":20} {"step":4} {"load":18} {"uncalibrated":>20} {"calibrated":>20}')
+    for setup in rec['setups']:
+        worst = check_setup(setup, rec['meter'])
+        for load in dict.fromkeys([*worst[False].loads, *worst[True].loads]):
+            print(f"{setup['name']:20} {setup['step']:4} {load:18} {worst[False].text(load)} {worst[True].text(load)}")
     return finish('MTTS impedance', failures)
 
 
