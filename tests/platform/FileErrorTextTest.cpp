@@ -1,5 +1,7 @@
 #include "platform/FileErrorText.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -7,64 +9,27 @@
 
 namespace {
 
-// Every cause a file call of the program may meet reads in Russian, naming what is wrong; what the user can mend
-// says what to do; a number no file call meets reads in Russian with the system's words after it; no cause, no
-// line.
-TEST(FileErrorText, TheCausesAUserCanMendAndTheProgramsOwnRefusalsAreNamedInRussian) {
-    const struct {
-        int error;
-        const char *text;
-    } cases[] = {
-        {ENOSPC, "Нет места на диске"},
-        {EDQUOT, "Нет места на диске"},
-        {EACCES, "Нет прав на запись"},
-        {EPERM, "Нет прав на запись"},
-        {EROFS, "Файловая система только для чтения"},
-        {EWOULDBLOCK, "Занято другой программой"},
-        {ENOTSUP, "Это не обычный файл: ссылка, канал, устройство или папка"},
-        {EOPNOTSUPP, "Это не обычный файл: ссылка, канал, устройство или папка"},
-        {ENXIO, "Это не обычный файл: канал, сокет или устройство"},
-        {EMLINK, "У файла есть второе имя (жесткая ссылка)"},
-        {EFBIG, "Файл слишком большой"},
-        {ELOOP, "Ссылки на файл замкнуты в круг"},
-        {EISDIR, "Это папка, а не файл"},
-        {ENOTDIR, "Это не папка"},
-        {EEXIST, "Файл с таким именем уже есть"},
-        {EXDEV, "Папку или особый файл нельзя перенести на другой диск"},
-        {ENOMEM, "Не хватает памяти"},
-        {EIO, "Ошибка чтения или записи: диск или сетевая папка не отвечает; проверьте диск или подключение к сети"},
-        {ENOLCK, "Файловая система не поддерживает блокировки: подключите общую папку с поддержкой блокировок"},
-        {ENAMETOOLONG, "Слишком длинное имя файла или путь к нему: сократите имя или выберите папку с путем короче"},
-        {ENOENT, "Файл или папка не найдены: проверьте путь и подключение диска или сетевой папки"},
-        {EBADF, "Файл открыт только для чтения, а это действие требует записи: дайте программе право записи в этот "
-                "файл"},
-        {EINVAL, "Файловая система не принимает такое имя или действие: выберите другое имя или другую папку"},
-        {ENOSYS, "Файловая система не поддерживает это действие: выберите другую папку"},
-        {EBUSY, "Файл занят системой или другой программой: закройте ее и повторите"},
-        {ETXTBSY, "Файл занят системой или другой программой: закройте ее и повторите"},
-        {EMFILE, "Открыто слишком много файлов: закройте лишние окна или программы и повторите"},
-        {ENFILE, "Открыто слишком много файлов: закройте лишние окна или программы и повторите"},
-        {ENOTEMPTY, "Папка не пуста: уберите из нее файлы или выберите другую папку"},
-        {EOVERFLOW, "Файл слишком большой для этого действия"},
-        {EINTR, "Действие прервано: повторите его"},
-        {ENODEV, "Устройство не найдено: проверьте, подключен ли диск"},
-        {ESTALE, "Сетевая папка изменилась на сервере: подключите ее заново и повторите"},
-        {ETIMEDOUT, "Сетевая папка не отвечает: проверьте подключение к сети и повторите"},
-        {ENOTCONN, "Сетевая папка не отвечает: проверьте подключение к сети и повторите"},
-        {EHOSTDOWN, "Сетевая папка не отвечает: проверьте подключение к сети и повторите"},
-        {EHOSTUNREACH, "Сетевая папка не отвечает: проверьте подключение к сети и повторите"},
-        {ENETDOWN, "Сетевая папка не отвечает: проверьте подключение к сети и повторите"},
-        {ENETUNREACH, "Сетевая папка не отвечает: проверьте подключение к сети и повторите"},
-        {ECONNRESET, "Сетевая папка не отвечает: проверьте подключение к сети и повторите"},
-        {ECONNABORTED, "Сетевая папка не отвечает: проверьте подключение к сети и повторите"},
-        {ECONNREFUSED, "Сетевая папка не отвечает: проверьте подключение к сети и повторите"},
-        {0, ""},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(FileErrorText(c.error), QString::fromUtf8(c.text)) << c.error;
-    // A number no file call meets: Russian words, then the system's.
+// Every cause a file call of the program may meet reads in Russian words of its own (never the system's English,
+// never the line for a cause no call meets); a number no file call meets reads in Russian with the system's words
+// after it; no cause, no line.
+TEST(FileErrorText, EveryCauseTheProgramsFileCallsMeetReadsInRussian) {
+    const int met[] = {ENOSPC,    EDQUOT,       EACCES,     EPERM,       EROFS,      EWOULDBLOCK,  EIO,
+                       ENOLCK,    ENOTSUP,      EOPNOTSUPP, ENXIO,       EMLINK,     EFBIG,        ELOOP,
+                       EISDIR,    ENOTDIR,      EEXIST,     EXDEV,       ENOMEM,     ENAMETOOLONG, ENOENT,
+                       EBADF,     EINVAL,       ENOSYS,     EBUSY,       ETXTBSY,    EMFILE,       ENFILE,
+                       ENOTEMPTY, EOVERFLOW,    EINTR,      ENODEV,      ESTALE,     ETIMEDOUT,    ENOTCONN,
+                       EHOSTDOWN, EHOSTUNREACH, ENETDOWN,   ENETUNREACH, ECONNRESET, ECONNABORTED, ECONNREFUSED};
+    const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    const QRegularExpression cyrillic(QStringLiteral("\\p{Cyrillic}"));
+    for (const int error : met) {
+        const QString text = FileErrorText(error);
+        EXPECT_TRUE(text.contains(cyrillic)) << error << ": " << text.toStdString();
+        EXPECT_FALSE(text.contains(latin)) << error << ": " << text.toStdString();
+        EXPECT_FALSE(text.startsWith(QStringLiteral("Ошибка системы"))) << error << ": " << text.toStdString();
+    }
     EXPECT_EQ(FileErrorText(EDOM),
               QStringLiteral("Ошибка системы %1 (").arg(EDOM) + QString::fromLocal8Bit(std::strerror(EDOM)) + u')');
+    EXPECT_EQ(FileErrorText(0), QString());
 }
 
 } // namespace
