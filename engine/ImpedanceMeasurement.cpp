@@ -240,11 +240,27 @@ void AdjustShuntCapacitance(int32_t lines) {
         ImpedanceModel.Cp += static_cast<float>(0.000001 * sum / kept);
 }
 
-int16_t CalibrationStep(int16_t s, int32_t lines) {
+// Whether a line between 0.08 and 0.32 of the sample rate, where the model is adjusted from, rose above the
+// noise.
+bool BandHeard(int32_t lines, float threshold) {
+    const TResultArrays &r = ResultArrays;
+    const float fs = DeviceSettings->SampleRate;
+    for (int32_t i = 0; i < lines; ++i)
+        if (r.Frequency[i] > 0.08f * fs && r.Frequency[i] < 0.32f * fs && r.SignalToNoise[i] > threshold)
+            return true;
+    return false;
+}
+
+// A last step that heard nothing of the band it adjusts the model from is not taken: the state tells which
+// ends are still to be calibrated. Open ends heard there that show no capacitance leave the shunt as it is.
+int16_t CalibrationStep(int16_t s, int32_t lines, float threshold) {
     TImpedanceModel &m = ImpedanceModel;
     const TResultArrays &r = ResultArrays;
+    const bool bandHeard = BandHeard(lines, threshold);
     if (m.OpenSeen) {
-        if (m.OpenSteps > 0) {
+        if (m.OpenSteps == 1 && !bandHeard) {
+            s = 5;
+        } else if (m.OpenSteps > 0) {
             if (m.OpenSteps == 1)
                 AdjustShuntCapacitance(lines);
             --m.OpenSteps;
@@ -257,7 +273,9 @@ int16_t CalibrationStep(int16_t s, int32_t lines) {
         }
     }
     if (m.ShortSeen) {
-        if (m.ShortSteps > 0) {
+        if (m.ShortSteps == 1 && !bandHeard) {
+            s = 3;
+        } else if (m.ShortSteps > 0) {
             if (m.ShortSteps == 1) {
                 int32_t n = 0;
                 m.Ls += static_cast<float>(BandMean(r.Reactance, lines, n, [](float f) { return OmegaPerKHz * f; }));
@@ -369,13 +387,20 @@ void MeasureImpedance() {
                            PhaseSlope(),
                            CombLineThreshold(),
                            s.GenRef + s.Mtts.Level - 10 * std::log10(static_cast<float>(s.Mtts.Count))};
+    // A block with no line above the noise shows neither open nor shorted ends: no step of either calibration.
+    bool heard = false;
     model.OpenSeen = true;
     model.ShortSeen = true;
-    for (int32_t i = 0; i < n; ++i)
-        if (r.SignalToNoise[i] > setup.Threshold)
+    for (int32_t i = 0; i < n; ++i) {
+        if (r.SignalToNoise[i] > setup.Threshold) {
             MeasureLine(i, setup);
+            heard = true;
+        }
+    }
+    model.OpenSeen = model.OpenSeen && heard;
+    model.ShortSeen = model.ShortSeen && heard;
 
-    state = CalibrationStep(state, n);
+    state = CalibrationStep(state, n, setup.Threshold);
     if (ImpedanceCalState >= 0)
         ImpedanceCalState = state;
     MeasureLoopResistance(n);

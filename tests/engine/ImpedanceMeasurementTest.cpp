@@ -8,6 +8,8 @@
 #include <complex>
 #include <functional>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -248,6 +250,69 @@ TEST_F(ImpedanceTest, SelfCalibration) {
     MeasureImpedance();
     EXPECT_NEAR(ResultArrays.Resistance[40], 75, 0.2);
     EXPECT_NEAR(ResultArrays.Reactance[40], 0, 0.2);
+}
+
+// What the lead ends show in one block of a calibration: open or shorted ends, each also with only the lines
+// below 0.08 of the sample rate above the noise (the band the model is adjusted from lies above them), or no
+// line above the noise at all.
+enum class TEnds { Open, Shorted, OpenBelowBand, ShortedBelowBand, Silent };
+
+struct TCalibrationCase {
+    const char *name;
+    std::vector<std::pair<TEnds, int>> blocks; // the ends and how many blocks they last, in order
+    int16_t state;
+    bool shuntAdjusted; // Cp is the instrument's, or else still the reset one
+    bool leadsAdjusted; // Rs and Ls likewise
+    TInstrument instrument{23000, 3e-8 + 3e-7, 0.7, 0.00037};
+};
+
+// A calibration completes only when it heard its ends: blocks with nothing above the noise are no step of
+// either, and a last step that heard nothing of the band it adjusts the model from is not taken. Either way
+// the state tells the user which ends are still to be calibrated and the model keeps its values. Open ends
+// heard in the band whose stray capacitance the model already holds show no capacitance, and calibrate.
+TEST_F(ImpedanceTest, CalibrationCompletesOnlyOnHeardEnds) {
+    using enum TEnds;
+    const TCalibrationCase cases[] = {
+        {"no line from the start", {{Silent, 12}}, 1, false, false},
+        {"no line during the open ends", {{Open, 1}, {Silent, 10}}, 2, false, false},
+        {"no line during the shorted ends", {{Open, 7}, {Shorted, 2}, {Silent, 10}}, 4, true, false},
+        {"shorted ends heard below the band", {{Open, 7}, {ShortedBelowBand, 6}}, 3, true, false},
+        {"open ends heard below the band", {{OpenBelowBand, 8}, {Shorted, 5}}, 5, false, true},
+        {"open, then shorted ends", {{Open, 6}, {Shorted, 4}}, 0, true, true},
+        {"shorted, then open ends", {{Shorted, 4}, {Open, 6}}, 0, true, true},
+        {"open ends without a capacitance", {{Open, 6}, {Shorted, 4}}, 0, true, true, TInstrument{}},
+    };
+    const float bandStart = 0.08f * Settings.SampleRate;
+    for (const TCalibrationCase &c : cases) {
+        SetUp();
+        ImpedanceCalState = 1;
+        for (const auto &[ends, count] : c.blocks) {
+            for (int block = 0; block < count; ++block) {
+                const double ohms = ends == Shorted || ends == ShortedBelowBand ? 0 : 100000;
+                const auto load = [ohms](double) { return Resistor(ohms); };
+                SetLoad(80, load, c.instrument);
+                for (int32_t i = 0; i < 80; ++i)
+                    if (ends == Silent ||
+                        ((ends == OpenBelowBand || ends == ShortedBelowBand) && ResultArrays.Frequency[i] > bandStart))
+                        ResultArrays.SignalToNoise[i] = 0;
+                MeasureImpedance();
+            }
+        }
+        const TInstrument &real = c.instrument;
+        EXPECT_EQ(ImpedanceCalState, c.state) << c.name;
+        EXPECT_EQ(ImpedanceModel.Calibrated, c.state == 0) << c.name;
+        if (c.shuntAdjusted)
+            EXPECT_NEAR(ImpedanceModel.Cp, real.Cp, 0.02 * (real.Cp - 3e-8) + 1e-12) << c.name;
+        else
+            EXPECT_FLOAT_EQ(ImpedanceModel.Cp, 3e-8f) << c.name;
+        if (c.leadsAdjusted) {
+            EXPECT_NEAR(ImpedanceModel.Rs, real.Rs, 0.01) << c.name;
+            EXPECT_NEAR(ImpedanceModel.Ls, real.Ls, 0.000005) << c.name;
+        } else {
+            EXPECT_FLOAT_EQ(ImpedanceModel.Rs, 0.5f) << c.name;
+            EXPECT_FLOAT_EQ(ImpedanceModel.Ls, 0.00027f) << c.name;
+        }
+    }
 }
 
 } // namespace

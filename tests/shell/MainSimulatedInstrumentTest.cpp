@@ -255,9 +255,15 @@ TEST_F(SimulatedInstrumentTest, MultitoneIsMeasuredFlat) {
     EXPECT_TRUE(form.StopMeasurement(QString(), false));
 }
 
+// How far the meter calibrates itself in a set-up: not at all (its loads are read uncalibrated only), on both
+// ends, or on neither while it tries: a comb that stops below 0.08 of the sample rate leaves the band the
+// calibrations adjust the model from unheard, so the meter stays not calibrated and says which ends are
+// still to be calibrated.
+enum class MttsCalibration { None, Full, BelowBand };
+
 // One set-up of the MTTS impedance meter: the connection type (3 balanced, 8 coaxial), the generator's
 // impedance, the multitone's level (dBm), the maximum frequency (kHz; the sample rate is 2.5 times it), the
-// input range (maximum-level index) and whether the meter calibrates itself there.
+// input range (maximum-level index), the comb's top (kHz) and how far the meter calibrates itself there.
 struct MttsImpedanceSetup {
     const char *name;
     int16_t connectionType;
@@ -265,7 +271,8 @@ struct MttsImpedanceSetup {
     float level;
     float maxFrequency;
     int8_t maxLevelIndex;
-    bool calibrates;
+    float bandTop;
+    MttsCalibration calibration;
 };
 
 // Both sockets, the 135, 600 and coaxial 75 Ohm generators, the output stage 14 dB up (type 3 from +3 dBm at
@@ -273,12 +280,17 @@ struct MttsImpedanceSetup {
 // 5120 kHz and the input ranges 0 to 2. The levels keep an open end within the input range and a short above
 // the line's noise. Two set-ups are read uncalibrated only. With the 600 Ohm generator the meter takes ends for
 // open only where they read above 25 times its impedance, which the instrument's stray capacitance allows up
-// to some 100 kHz. Behind the BC board's attenuator a shorted end's tone is lost in the line's noise.
+// to some 100 kHz. Behind the BC board's attenuator a shorted end's tone is lost in the line's noise. At Fs
+// 5120 kHz a comb up to 240 kHz stays below the calibrations' band; the other set-up there runs the comb up to
+// the maximum frequency.
 constexpr MttsImpedanceSetup MttsImpedanceSetups[] = {
-    {"t8-75-m10-640-r2", 8, 75, -10, 256, 2, true},     {"t3-135-m10-640-r2", 3, 135, -10, 256, 2, true},
-    {"t3-135-p3-5120-r1", 3, 135, 3, 2048, 1, true},    {"t3-600-m12-640-r2", 3, 600, -12, 256, 2, false},
-    {"t3-135-m10-2560-r1", 3, 135, -10, 1024, 1, true}, {"t8-75-m25-2560-r2", 8, 75, -25, 1024, 2, false},
-    {"t8-75-p5-5120-r0", 8, 75, 5, 2048, 0, true},
+    {"t8-75-m10-640-r2", 8, 75, -10, 256, 2, 240, MttsCalibration::Full},
+    {"t3-135-m10-640-r2", 3, 135, -10, 256, 2, 240, MttsCalibration::Full},
+    {"t3-135-p3-5120-r1", 3, 135, 3, 2048, 1, 240, MttsCalibration::BelowBand},
+    {"t3-600-m12-640-r2", 3, 600, -12, 256, 2, 240, MttsCalibration::None},
+    {"t3-135-m10-2560-r1", 3, 135, -10, 1024, 1, 240, MttsCalibration::Full},
+    {"t8-75-m25-2560-r2", 8, 75, -25, 1024, 2, 240, MttsCalibration::None},
+    {"t8-75-p5-5120-r0", 8, 75, 5, 2048, 0, 640, MttsCalibration::Full},
 };
 
 // The MTTS impedance meter end to end on the simulated instrument, whose multitone in connection types 3
@@ -342,6 +354,7 @@ TEST_F(SimulatedInstrumentTest, MttsImpedanceReadsKnownLoadsAfterItsCalibration)
         d.Mtts.State = 2;
         d.Mtts.Step = d.SampleRate / 256;
         d.Mtts.F1 = d.Mtts.Step;
+        d.BandF1 = setup.bandTop;
         d.Mtts.Count = static_cast<int32_t>(d.BandF1 / d.Mtts.Step);
         d.Mtts.Level = setup.level;
         d.BandF0 = d.Mtts.F1;
@@ -365,11 +378,25 @@ TEST_F(SimulatedInstrumentTest, MttsImpedanceReadsKnownLoadsAfterItsCalibration)
             EXPECT_FALSE(ImpedanceModel.Calibrated) << setup.name;
             dump("uncalibrated", load);
         }
-        if (!setup.calibrates) {
+        if (setup.calibration == MttsCalibration::None) {
             ASSERT_TRUE(form.StopMeasurement(QString(), false)) << setup.name;
             continue;
         }
         UpdateMttsLoopMode();
+        if (setup.calibration == MttsCalibration::BelowBand) {
+            // More blocks than either calibration takes: the status bar tells the ends still to be calibrated
+            // instead of the meter reading on its reset model.
+            for (const auto &[ends, text] : {std::pair{SimSstLine{Open, 0}, "Измеритель импеданса не калиброван в ХХ"},
+                                             std::pair{SimSstLine{0, 0}, "Измеритель импеданса не калиброван в КЗ"}}) {
+                ASSERT_TRUE(settle(ends)) << setup.name;
+                ASSERT_TRUE(WaitUntil([&] { return kinds.size() >= 10; }, 60)) << setup.name;
+                form.Timer1Timer();
+                EXPECT_EQ(form.StatusBar2->PanelText(3), QString::fromUtf8(text)) << setup.name;
+                dump("notcalibrated", ends);
+            }
+            ASSERT_TRUE(form.StopMeasurement(QString(), false)) << setup.name;
+            continue;
+        }
         ASSERT_TRUE(settle({Open, 0})) << setup.name;
         ASSERT_TRUE(WaitUntil([] { return ImpedanceCalState == 3; }, 60)) << setup.name << ' ' << ImpedanceCalState;
         ASSERT_TRUE(settle({0, 0})) << setup.name;

@@ -28,6 +28,9 @@ of |Z| and 0.02 Ohm, calibrated 0.2 Ohm (a short's tone lies some 40 dB below th
 its lines reads up to some 0.11 Ohm on input range 0). The calibrated meter reads no resistance below zero.
 Loads beyond 25 times the generator's impedance (an open, 10 kOhm) are not read once calibrated (-9999999);
 uncalibrated, the test reads no load the meter would take for open or shorted ends.
+Where the comb stays below the band the calibrations adjust the model from (0.08 to 0.32 of the sample rate),
+neither calibration may be taken: the meter stays not calibrated on its reset model and its state names the
+ends still to be calibrated.
 Usage: check_mtts_impedance.py <path of r9_shell_sim_tests>
 """
 import sys
@@ -114,12 +117,23 @@ def read_dump(path):
                                       'step': int(v[9]), 'passes': []})
             elif v[0] == 'pass':
                 rec['setups'][-1]['passes'].append({'name': v[1], 'ohms': float(v[2]), 'farads': float(v[3]),
-                                                    'series': v[4] == '1', 'lines': []})
+                                                    'series': v[4] == '1', 'state': int(v[5]), 'lines': []})
             elif v[0] == 'line':
                 rec['setups'][-1]['passes'][-1]['lines'].append([float(x) for x in v[1:]])
             elif v[0] == 'model':
                 rec['setups'][-1]['passes'][-1]['model'] = [float(x) for x in v[1:]]
     return rec
+
+
+def check_not_calibrated(p, where):
+    """Ends the meter could not calibrate on (its comb stays below the band it adjusts its model from): the
+    state says which ends are still to be calibrated (5 the open ones, 3 the shorted ones) and the model is
+    still the reset one."""
+    want = 5 if p['ohms'] == np.inf else 3
+    check(p['state'] == want, f"{where}: state {p['state']}, not {want}")
+    check(p['model'][4] == 0, f"{where}: calibrated flag {p['model'][4]}")
+    model = [x * unit for x, unit in zip(p['model'][:4], MODEL_UNITS)]
+    check(np.allclose(model, RESET_MODEL, rtol=1e-6, atol=0), f'{where}: model {model}, not the reset one')
 
 
 def check_setup(setup, meter):
@@ -130,6 +144,9 @@ def check_setup(setup, meter):
     for p in setup['passes']:
         calibrated = p['name'] == 'z'
         where = f"{setup['name']} {p['name']} {describe(p)}"
+        if p['name'] == 'notcalibrated':
+            check_not_calibrated(p, where)
+            continue
         check(p['model'][4] == int(calibrated), f"{where}: calibrated flag {p['model'][4]}")
         read = 0
         for f, r, x in p['lines']:
