@@ -30,8 +30,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -337,6 +339,20 @@ TEST_F(SimulatedInstrumentTest, MttsImpedanceReadsKnownLoadsAfterItsCalibration)
         const TImpedanceModel &m = ImpedanceModel;
         out << "model " << m.Rp << ' ' << m.Cp << ' ' << m.Rs << ' ' << m.Ls << ' ' << int(m.Calibrated) << '\n';
     };
+    // Starts the meter's wait for its ends, as the settings window's apply does, and waits until `done`. The status
+    // bar gives that wait ten block times, which a busy machine may spend on a few blocks: a wait that ran out
+    // (state -2, nothing shown) is started again.
+    const auto armed = [&](const std::function<bool()> &done) {
+        for (int tries = 0; tries < 10; ++tries) {
+            UpdateMttsLoopMode();
+            kinds.clear();
+            if (!WaitUntil([&] { return done() || ImpedanceCalState == -2; }, 60))
+                return false;
+            if (ImpedanceCalState != -2)
+                return true;
+        }
+        return false;
+    };
     // Without the numeric check the run is a smoke test of its first set-up: the table's time is spent
     // where its readings are checked.
     const std::size_t setups = path.isEmpty() ? 1 : std::size(MttsImpedanceSetups);
@@ -371,10 +387,10 @@ TEST_F(SimulatedInstrumentTest, MttsImpedanceReadsKnownLoadsAfterItsCalibration)
             << '\n';
         // Open or shorted ends, or a load the meter takes for open ends, would start its calibration. The
         // status bar stops waiting for the ends after ten block times: each load and the calibration start
-        // afresh, as the settings window's apply starts them.
+        // afresh, as the settings window's apply starts them, once the lead ends hold what they are to read.
         for (const SimSstLine &load : {loads[2], loads[3], loads[5], loads[6]}) {
-            UpdateMttsLoopMode();
             ASSERT_TRUE(settle(load)) << setup.name;
+            ASSERT_TRUE(armed([&] { return kinds.size() >= 3; })) << setup.name;
             EXPECT_FALSE(ImpedanceModel.Calibrated) << setup.name;
             dump("uncalibrated", load);
         }
@@ -382,14 +398,18 @@ TEST_F(SimulatedInstrumentTest, MttsImpedanceReadsKnownLoadsAfterItsCalibration)
             ASSERT_TRUE(form.StopMeasurement(QString(), false)) << setup.name;
             continue;
         }
-        UpdateMttsLoopMode();
         if (setup.calibration == MttsCalibration::BelowBand) {
             // More blocks than either calibration takes: the status bar tells the ends still to be calibrated
             // instead of the meter reading on its reset model.
+            bool first = true;
             for (const auto &[ends, text] : {std::pair{SimSstLine{Open, 0}, "Измеритель импеданса не калиброван в ХХ"},
                                              std::pair{SimSstLine{0, 0}, "Измеритель импеданса не калиброван в КЗ"}}) {
                 ASSERT_TRUE(settle(ends)) << setup.name;
-                ASSERT_TRUE(WaitUntil([&] { return kinds.size() >= 10; }, 60)) << setup.name;
+                if (std::exchange(first, false)) {
+                    ASSERT_TRUE(armed([&] { return kinds.size() >= 10; })) << setup.name;
+                } else {
+                    ASSERT_TRUE(WaitUntil([&] { return kinds.size() >= 10; }, 60)) << setup.name;
+                }
                 form.Timer1Timer();
                 EXPECT_EQ(form.StatusBar2->PanelText(3), QString::fromUtf8(text)) << setup.name;
                 dump("notcalibrated", ends);
@@ -398,7 +418,7 @@ TEST_F(SimulatedInstrumentTest, MttsImpedanceReadsKnownLoadsAfterItsCalibration)
             continue;
         }
         ASSERT_TRUE(settle({Open, 0})) << setup.name;
-        ASSERT_TRUE(WaitUntil([] { return ImpedanceCalState == 3; }, 60)) << setup.name << ' ' << ImpedanceCalState;
+        ASSERT_TRUE(armed([] { return ImpedanceCalState == 3; })) << setup.name << ' ' << ImpedanceCalState;
         ASSERT_TRUE(settle({0, 0})) << setup.name;
         ASSERT_TRUE(WaitUntil([] { return ImpedanceModel.Calibrated; }, 60)) << setup.name << ' ' << ImpedanceCalState;
         for (const SimSstLine &load : loads) {
