@@ -1,4 +1,5 @@
 #include "DemoFixture.h"
+#include "ImpedanceSetup.h"
 #include "SimulatedInstrument.h"
 #include "support/Screenshot.h"
 
@@ -353,18 +354,6 @@ TEST_F(SelectiveRunTest, ItemsReachTheGraphsOfTheirSubModeAndMoveTheirCursor) {
     EXPECT_TRUE(PlaybackServices().StoreSstTraces);
     DeleteSstParam();
 }
-
-// One set-up of the impedance meter: the connection type (3 balanced, 8 coaxial), the generator's
-// impedance, the test level (dBm), the maximum frequency (1024 kHz: Fs 2560, 2048 kHz: Fs 5120) and the
-// input range (maximum-level index).
-struct ImpedanceSetup {
-    const char *name;
-    int16_t connectionType;
-    float ohms;
-    float level;
-    float maxFrequency;
-    int8_t maxLevelIndex;
-};
 
 // Every part of the path a set-up can change: both sockets, the 75, 135 and 600 Ohm generators, the output
 // stage 30 dB down (-30 dBm) and 14 dB up (+6 dBm at 600 Ohm), the BC board's attenuator (type 8 at -30

@@ -1,3 +1,4 @@
+#include "ImpedanceSetup.h"
 #include "MainFixture.h"
 #include "SimulatedInstrument.h"
 
@@ -263,16 +264,9 @@ TEST_F(SimulatedInstrumentTest, MultitoneIsMeasuredFlat) {
 // still to be calibrated.
 enum class MttsCalibration { None, Full, BelowBand };
 
-// One set-up of the MTTS impedance meter: the connection type (3 balanced, 8 coaxial), the generator's
-// impedance, the multitone's level (dBm), the maximum frequency (kHz; the sample rate is 2.5 times it), the
-// input range (maximum-level index), the comb's top (kHz) and how far the meter calibrates itself there.
-struct MttsImpedanceSetup {
-    const char *name;
-    int16_t connectionType;
-    float ohms;
-    float level;
-    float maxFrequency;
-    int8_t maxLevelIndex;
+// One set-up of the MTTS impedance meter (the level is the multitone's), the comb's top (kHz) and how far the
+// meter calibrates itself there.
+struct MttsImpedanceSetup : ImpedanceSetup {
     float bandTop;
     MttsCalibration calibration;
 };
@@ -286,13 +280,13 @@ struct MttsImpedanceSetup {
 // 5120 kHz a comb up to 240 kHz stays below the calibrations' band; the other set-up there runs the comb up to
 // the maximum frequency.
 constexpr MttsImpedanceSetup MttsImpedanceSetups[] = {
-    {"t8-75-m10-640-r2", 8, 75, -10, 256, 2, 240, MttsCalibration::Full},
-    {"t3-135-m10-640-r2", 3, 135, -10, 256, 2, 240, MttsCalibration::Full},
-    {"t3-135-p3-5120-r1", 3, 135, 3, 2048, 1, 240, MttsCalibration::BelowBand},
-    {"t3-600-m12-640-r2", 3, 600, -12, 256, 2, 240, MttsCalibration::None},
-    {"t3-135-m10-2560-r1", 3, 135, -10, 1024, 1, 240, MttsCalibration::Full},
-    {"t8-75-m25-2560-r2", 8, 75, -25, 1024, 2, 240, MttsCalibration::None},
-    {"t8-75-p5-5120-r0", 8, 75, 5, 2048, 0, 640, MttsCalibration::Full},
+    {{"t8-75-m10-640-r2", 8, 75, -10, 256, 2}, 240, MttsCalibration::Full},
+    {{"t3-135-m10-640-r2", 3, 135, -10, 256, 2}, 240, MttsCalibration::Full},
+    {{"t3-135-p3-5120-r1", 3, 135, 3, 2048, 1}, 240, MttsCalibration::BelowBand},
+    {{"t3-600-m12-640-r2", 3, 600, -12, 256, 2}, 240, MttsCalibration::None},
+    {{"t3-135-m10-2560-r1", 3, 135, -10, 1024, 1}, 240, MttsCalibration::Full},
+    {{"t8-75-m25-2560-r2", 8, 75, -25, 1024, 2}, 240, MttsCalibration::None},
+    {{"t8-75-p5-5120-r0", 8, 75, 5, 2048, 0}, 640, MttsCalibration::Full},
 };
 
 // The MTTS impedance meter end to end on the simulated instrument, whose multitone in connection types 3
