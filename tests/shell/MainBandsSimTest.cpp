@@ -43,9 +43,9 @@ TEST_F(BandsSimTest, NoBandIsCutOnceThePowerIsRead) {
     ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
     ASSERT_TRUE(WaitUntil([&] { return !form.Button_Power->icon().isNull(); }));
     ASSERT_TRUE(WaitUntil([&] { return form.Panel_Time->text() != QStringLiteral("00:00:00"); }));
-    QApplication::processEvents();
+    // The bands make room once the grown texts are laid out, which a busy machine may come to later.
+    EXPECT_TRUE(WaitUntil([&] { return CutContents(form).isEmpty(); })) << CutContents(form).join(u'\n').toStdString();
     SaveScreenshot(form, QStringLiteral("bands_after_power_reading"));
-    EXPECT_EQ(CutContents(form), QStringList());
     const QRect power = form.StatusBar2->PanelRect(4);
     EXPECT_GE(power.width(), form.ImageLists.ImageList_Power.Image(form.PowerWatch.BatteryIcon).width() + 2);
     // The bands of the row stand apart.
