@@ -1,4 +1,4 @@
-// What the save dialog's filing costs, with the user waiting at Stop: a protocol of 1, 20 and 200 entries,
+// What the save dialog's filing costs, with the user waiting at Stop: a protocol of 1, 20, 200 and 2000 entries,
 // each with a picture, filed into a folder that holds none yet, on the work folder's file system and on
 // another one (/dev/shm), and one entry written. Prints the time (median of three), the syncs (counted by
 // the file-call shim when it is preloaded: fsync, fdatasync, syncfs and sync) and the write-backs started
@@ -7,7 +7,8 @@
 //   LD_PRELOAD=<libr9_fault_shim.so> R9_FAULT_DIRS=/tmp:/dev/shm R9_FAULT_LOG=<log> r9_protocol_filing_bench
 // With R9_BENCH_WRITER_MBPS set, another process writes that many MB/s to the work folder's file system
 // throughout (bench/OtherWriter.h). An argument runs only the cases whose name holds it (a profile of one
-// case: "200 entries same").
+// case: "200 entries same"). R9_BENCH_RUNS sets how many runs a case's median is of (3 unless set): a comparison
+// of programs runs each once a round, in turn, and takes the median of the rounds itself.
 #include "bench/OtherWriter.h"
 #include "bench/ShimSyncs.h"
 #include "tests/protocols/ProtocolEntryFixture.h"
@@ -94,19 +95,21 @@ int main(int argc, char **argv) {
     QApplication application(argc, argv);
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const auto writer = TOtherWriter::FromEnvironment(QDir::tempPath());
+    const int runsOfACase =
+        qEnvironmentVariableIsSet("R9_BENCH_RUNS") ? std::max(1, qEnvironmentVariableIntValue("R9_BENCH_RUNS")) : 3;
     std::printf("%-28s %10s %8s %8s %12s\n", "case", "ms", "syncs", "starts", "bytes");
     const auto print = [](const QString &name, const TFigures &figures) {
         std::printf("%-28s %10.1f %8lld %8lld %12lld\n", qPrintable(name), figures.Ms, qlonglong(figures.Syncs),
                     qlonglong(figures.Starts), qlonglong(figures.Bytes));
     };
     for (const bool other : {false, true}) {
-        for (const int entries : {1, 20, 200}) {
+        for (const int entries : {1, 20, 200, 2000}) {
             const QString name =
                 QStringLiteral("filing %1 entries %2").arg(entries).arg(other ? "/dev/shm" : "same disk");
             if (!name.contains(only))
                 continue;
             std::vector<TFigures> runs;
-            for (int run = 0; run < 3; ++run) {
+            for (int run = 0; run < runsOfACase; ++run) {
                 Filing filing;
                 filing.Begin();
                 filing.Entries(entries);
@@ -122,7 +125,7 @@ int main(int argc, char **argv) {
     if (!QStringLiteral("entry with a picture").contains(only))
         return 0;
     std::vector<TFigures> runs;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < runsOfACase; ++run) {
         Filing filing;
         filing.Begin();
         filing.Entries(1);

@@ -46,9 +46,10 @@ void ShowFileLeftAlone(const QString &fileName) {
     ShowFileFailure(QStringLiteral("Файл не принят и оставлен как есть"), fileName, 0);
 }
 
-void ShowWriteLeftInFile(const QString &fileName) {
+void ShowWriteLeftInFile(const QString &fileName, const QString &entry) {
     ShowFileFailure(QStringLiteral("Файл оставлен как есть: после прерванной записи в него писала другая программа; "
-                                   "проверьте, не осталось ли в нём части этой записи:"),
+                                   "проверьте, не осталось ли в нём части ") +
+                        (entry.isEmpty() ? QStringLiteral("этой записи:") : QStringLiteral("записи «%1»:").arg(entry)),
                     fileName, 0);
 }
 

@@ -28,8 +28,9 @@ void ShowFileLeftAlone(const QString &fileName);
 
 // A page from which a roll-back could not take out what the write it takes back put there, as another program
 // wrote over it or after it meanwhile (a shared folder): the page is left as it stands, told by name; shown and
-// logged as ShowCannotOpen.
-void ShowWriteLeftInFile(const QString &fileName);
+// logged as ShowCannotOpen. `entry`: the label (time and comment) of the entry the write made, when it was one,
+// to look for.
+void ShowWriteLeftInFile(const QString &fileName, const QString &entry = {});
 
 // A change cut off in a folder whose file system gives no lock, taken back at the start without the lock: told
 // by the lock file's name, with what it means and what to do.

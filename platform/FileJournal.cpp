@@ -90,16 +90,10 @@ int WriteJournal(TJournalFile &part, const QByteArray &text, bool settle, QStrin
     return EEXIST;
 }
 
-// What the play-back of a change found under its kept copies' names and left alone, and the pages it could not
-// take its bytes out of, told once each.
+// What the play-back of a change found under its kept copies' names and left alone, told once each.
 void TellLeftAlone(const std::vector<TJournalPart> &parts, const std::vector<TLeftAlone> &leftAlone) {
-    for (const TLeftAlone &left : leftAlone) {
-        const QString path = QDir(parts[left.Part].Folder).filePath(left.Name);
-        if (left.Untaken)
-            ShowWriteLeftInFile(path);
-        else
-            ShowFileLeftAlone(path);
-    }
+    for (const TLeftAlone &left : leftAlone)
+        ShowFileLeftAlone(QDir(parts[left.Part].Folder).filePath(left.Name));
 }
 
 // The old copies a finished change could not remove: the program's own files among the user's until the next
@@ -206,7 +200,10 @@ void TFileJournal::Close() {
 }
 
 std::size_t TFileJournal::PartOf(const QString &path) {
-    const QString folder = AbsoluteFolder(QFileInfo(path).absolutePath());
+    return PartOfFolder(AbsoluteFolder(QFileInfo(path).absolutePath()));
+}
+
+std::size_t TFileJournal::PartOfFolder(const QString &folder) {
     const auto found =
         std::find_if(parts_.begin(), parts_.end(), [&](const TJournalPart &part) { return part.Folder == folder; });
     if (found != parts_.end())
@@ -253,6 +250,12 @@ void TFileJournal::NoteLength(const QString &path, qint64 length, const QStringL
 
 void TFileJournal::NoteBytes(const QString &path, qint64 offset, const QByteArray &old, const QByteArray &written) {
     Note(path, {Kind::Bytes, {}, {}, -1, offset, old, 0, JournalChecksum(written)});
+}
+
+void TFileJournal::NoteEntry(const QString &label, const QByteArray &anchor) {
+    TJournalPart &part = parts_[PartOfFolder(folder_)];
+    part.Label = label;
+    part.Anchor = anchor;
 }
 
 void TFileJournal::NoteRemovedWhenFinished(const QString &path) {
@@ -350,12 +353,21 @@ bool TFileJournal::AddAppended(const QString &path, const QByteArray &bytes) {
         if (noted == part.Notes.rend())
             return false;
         noted->Count = bytes.size();
-        noted->Sum = JournalChecksum(bytes);
-        // Where the file's cache pages end within the bytes: the places a cut write may have stopped at.
+        noted->Head = bytes.left(kJournalHead);
+        noted->Beginnings.clear();
+        // Where the file's cache pages end within the bytes (the places a cut write may have stopped at), the
+        // sum carried along them: one pass over the bytes.
         const qint64 offset = std::max<qint64>(noted->Number, 0);
-        for (qint64 end = (offset / kJournalCachePage + 1) * kJournalCachePage; end - offset < bytes.size();
-             end += kJournalCachePage)
-            noted->Beginnings.emplace_back(end - offset, JournalChecksum(bytes.left(end - offset)));
+        TJournalSum sum;
+        qint64 summed = 0;
+        for (qint64 end = (offset / kJournalCachePage + 1) * kJournalCachePage - offset; end < bytes.size();
+             end += kJournalCachePage) {
+            sum.Add(bytes.constData() + summed, end - summed);
+            summed = end;
+            noted->Beginnings.emplace_back(end, sum.Text());
+        }
+        sum.Add(bytes.constData() + summed, bytes.size() - summed);
+        noted->Sum = sum.Text();
         return !open_ || (parts_.size() == 1 && WriteAll(file_.Handle, AppendedBytesLine(*noted)));
     }
     return false;

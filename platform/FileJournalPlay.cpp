@@ -80,7 +80,7 @@ enum class TPlaced { Placed, Grown, Other };
 TPlaced PlacedNow(int folder, const TJournalNote &note, QByteArray &now) {
     if (!ReadOwnAt(folder, note.Name, now))
         return errno == ENOENT ? TPlaced::Placed : TPlaced::Other;
-    if (now.size() < note.Number || JournalChecksum(now.left(note.Number)) != note.Sum)
+    if (now.size() < note.Number || !HasJournalChecksum(now.left(note.Number), note.Sum))
         return TPlaced::Other;
     return now.size() == note.Number ? TPlaced::Placed : TPlaced::Grown;
 }
@@ -180,7 +180,7 @@ TField FieldNow(int folder, const TJournalNote &note) {
     if (read && now == note.Bytes)
         return TField::Back;
     // A journal of an older program does not know what the change wrote there.
-    return !read || note.Sum.isEmpty() || JournalChecksum(now) == note.Sum ? TField::Changed : TField::Others;
+    return !read || note.Sum.isEmpty() || HasJournalChecksum(now, note.Sum) ? TField::Changed : TField::Others;
 }
 
 bool WriteAt(int folder, const TJournalNote &note, qint64 length) {
@@ -202,29 +202,83 @@ bool UndoBytes(int folder, const TJournalNote &note, bool &untaken) {
     return field != TField::Changed || WriteAt(folder, note, -1);
 }
 
-// The shortest beginning of an append taken for the change's own with a later writer's bytes after it: every
-// page's entry names its own anchor within it.
+// The shortest beginning of an append taken for the change's own with a later writer's bytes after it, unless it
+// holds the entry's own anchor: every page's entry names its own anchor within it.
 constexpr qint64 kShortestBeginning = 256;
 
-// How many of the bytes the change appended stand at the offset: all of them, a beginning its write was cut after
-// (a kill or a power cut stops an append where a page of the file's cache ends), or none: the write never reached
-// the page, or others stand there. `size`: the file's.
-qint64 OwnBytesStanding(int handle, const TJournalNote &note, qint64 offset, qint64 size) {
-    const qint64 there = std::min(size - offset, note.Count);
-    if (there <= 0 || note.Count > kLargestOwnFile)
-        return 0;
+// What of the bytes a change appended a page holds: `Length` of them (all, or a beginning its write was cut after:
+// a kill or a power cut stops an append where a page of the file's cache ends) at `Offset`; or none, and then
+// whether a part of them may stand all the same (`Doubtful`), which the start tells.
+struct TOwnBytes {
+    qint64 Offset = -1;
+    qint64 Length = 0;
+    bool Doubtful = false;
+};
+
+// Whether the bytes at `offset` of a page of `size` bytes (`bytes`: as many as it holds there, up to the count) are
+// the change's, whole or a beginning. A beginning too short to be told from a later writer's bytes that happen to
+// be the same stays, doubtful: one holding the entry's anchor, or ending the page, is the change's at any length.
+TOwnBytes OwnBytesAt(const QByteArray &bytes, const TJournalNote &note, const QByteArray &anchor, qint64 offset,
+                     qint64 size) {
+    TOwnBytes own;
+    if (bytes.size() == note.Count && HasJournalChecksum(bytes, note.Sum))
+        return {offset, note.Count, false};
+    for (const qint64 length : BeginningsWithSums(bytes, note.Beginnings)) {
+        if (offset + length == size || length >= kShortestBeginning ||
+            (!anchor.isEmpty() && bytes.left(length).contains(anchor)))
+            own = {offset, length, false};
+        else
+            own.Doubtful = true;
+    }
+    return own;
+}
+
+// Whether bytes that are not the change's may still hold a part of it: the entry's anchor stands in the page; for
+// a change that names none, the bytes at the offset agree with the change's first ones for as far as the shortest
+// part a cut leaves reaches.
+bool MayHoldPart(const QByteArray &page, const TJournalNote &note, const QByteArray &anchor, qint64 offset) {
+    if (!anchor.isEmpty())
+        return page.contains(anchor);
+    if (note.Head.isEmpty() || offset >= page.size())
+        return offset < page.size();
+    const qint64 shortest = note.Beginnings.empty() ? note.Count : note.Beginnings.front().first;
+    const qsizetype compared = qsizetype(std::min<qint64>({shortest, note.Head.size(), page.size() - offset}));
+    return page.mid(offset, compared) == note.Head.left(compared);
+}
+
+// Where the change's appended bytes stand in a page: at the offset they were written at, or earlier, where the
+// play-back of another cut change took its bytes out from before them (two changes of one folder cut, their
+// journals played in either order). They are found by what they are: at each place their head stands, from the
+// offset back, their checksum is compared.
+TOwnBytes OwnBytesStanding(int handle, const TJournalNote &note, const QByteArray &anchor, qint64 offset,
+                           qint64 size) {
+    if (note.Count > kLargestOwnFile)
+        return {};
+    const qint64 there = std::min(std::max<qint64>(size - offset, 0), note.Count);
     QByteArray bytes(there, Qt::Uninitialized);
     if (::pread(handle, bytes.data(), std::size_t(there), offset) != ssize_t(there))
-        return 0;
-    if (there == note.Count && JournalChecksum(bytes) == note.Sum)
-        return there;
-    for (auto beginning = note.Beginnings.rbegin(); beginning != note.Beginnings.rend(); ++beginning) {
-        const auto &[length, sum] = *beginning;
-        const bool alone = offset + length == size;
-        if (length <= there && (alone || length >= kShortestBeginning) && JournalChecksum(bytes.left(length)) == sum)
-            return length;
+        return {};
+    TOwnBytes own = there > 0 ? OwnBytesAt(bytes, note, anchor, offset, size) : TOwnBytes{};
+    if (own.Length > 0)
+        return own;
+    QByteArray page;
+    if (::lseek(handle, 0, SEEK_SET) != 0 || !ReadMarkedFile(handle, page, kLargestOwnFile)) {
+        own.Doubtful = own.Doubtful || there > 0;
+        return own;
     }
-    return 0;
+    const QByteArray head = note.Head.left(
+        qsizetype(note.Beginnings.empty() ? note.Count : std::min(note.Beginnings.front().first, note.Count)));
+    const qsizetype last = qsizetype(std::min<qint64>(offset, page.size())) - 1;
+    if (!head.isEmpty() && last >= 0) {
+        for (qsizetype at = page.lastIndexOf(head, last); at >= 0; at = at > 0 ? page.lastIndexOf(head, at - 1) : -1) {
+            const TOwnBytes found = OwnBytesAt(page.mid(at, note.Count), note, anchor, at, page.size());
+            if (found.Length > 0)
+                return found;
+            own.Doubtful = own.Doubtful || found.Doubtful;
+        }
+    }
+    own.Doubtful = own.Doubtful || MayHoldPart(page, note, anchor, offset);
+    return own;
 }
 
 // Takes the change's bytes out of a page a later writer appended to after them: the page is written anew
@@ -250,13 +304,14 @@ bool CutOut(int folder, const QString &path, const TJournalNote &note, qint64 of
     return untaken;
 }
 
-// A page appended to: the bytes the change appended are taken out, and only they. Where they end the page, it is
-// cut back to its length before (a page the change made goes); where a later writer appended after them, they
-// are taken out from between; where they no longer stand at their offset (another program's bytes there, the
-// change's write never having reached the page) the page stays as it is, told when it holds bytes after the
-// offset that the change may have begun. A journal of an older program knows only the length before: the page
-// is cut back to it, as that program did.
-bool UndoAppended(int folder, const QString &path, const TJournalNote &note, bool &untaken) {
+// A page appended to: the bytes the change appended are taken out, and only they, where they stand now
+// (OwnBytesStanding). Where they end the page, it is cut back to where they begin (a page the change made goes);
+// where a later writer appended after them, they are taken out from between; where they stand nowhere (another
+// program's bytes there, the change's write never having reached the page, or a play-back having taken them out
+// already) the page stays as it is, told only where a part of them may be left. A journal of an older program
+// knows only the length before: the page is cut back to it, as that program did (UndoInPlace).
+bool UndoAppended(const TJournalPart &part, const QString &path, const TJournalNote &note, bool &untaken) {
+    const int folder = part.FolderHandle;
     const int handle = OpenMarkedFile(folder, note.Name, O_RDONLY, kLargestFile);
     if (handle < 0)
         return errno == ENOENT;
@@ -264,21 +319,21 @@ bool UndoAppended(int folder, const QString &path, const TJournalNote &note, boo
     const bool looked = ::fstat(handle, &status) == 0;
     const qint64 size = status.st_size;
     const qint64 offset = std::max<qint64>(note.Number, 0);
-    const qint64 standing = looked && size > offset ? OwnBytesStanding(handle, note, offset, size) : 0;
+    const TOwnBytes own = looked && size > 0 ? OwnBytesStanding(handle, note, part.Anchor, offset, size) : TOwnBytes{};
     ::close(handle);
     if (!looked)
         return false;
     // A page another user made in its place is that user's.
     if (note.Number < 0 && OtherUsers(status))
         return true;
-    if (standing == 0) {
-        untaken = size > offset;
+    if (own.Length == 0) {
+        untaken = own.Doubtful;
         // The page the change made and its write never reached stays empty: it goes.
         return size > offset || note.Number >= 0 || Unlinked(folder, note.Name);
     }
-    if (offset + standing < size)
-        return CutOut(folder, path, note, offset, standing, untaken);
-    return note.Number < 0 ? Unlinked(folder, note.Name) : WriteAt(folder, note, note.Number);
+    if (own.Offset + own.Length < size)
+        return CutOut(folder, path, note, own.Offset, own.Length, untaken);
+    return note.Number < 0 ? Unlinked(folder, note.Name) : WriteAt(folder, note, own.Offset);
 }
 
 // Whether a page changed in place (a journal of an older program) holds its old length already: a change
@@ -305,7 +360,7 @@ bool UndoInPlace(const TJournalPart &part, const QString &path, const TJournalNo
     if (note.Count == 0 || LeadStands(part, note, own))
         return true;
     if (note.Count > 0 && !own)
-        return UndoAppended(folder, path, note, untaken);
+        return UndoAppended(part, path, note, untaken);
     if (note.Number < 0) {
         struct stat now {};
         if (!Stat(folder, note.Name, now))
@@ -425,8 +480,9 @@ QStringList ApplyNotes(const std::vector<TJournalPart> &parts, const TJournalSte
         }
         if (left)
             leftAlone.push_back({p, note.Other});
+        // Told here, where the entry the change wrote is known.
         if (untaken)
-            leftAlone.push_back({p, note.Name, true});
+            ShowWriteLeftInFile(PathOf(part.Folder, note.Name), part.Label);
     };
     if (committed) {
         for (std::size_t step = 0; step < steps.size(); ++step)

@@ -14,8 +14,9 @@ using TJournalSteps = std::vector<std::pair<std::size_t, std::size_t>>;
 TJournalSteps StepsOf(const std::vector<TJournalPart> &parts);
 
 // A name a play-back left alone as none of the program's: a kept copy's name holding another user's file (a
-// shared folder), a link, a pipe or a folder; or (`Untaken`) a page from which what the change wrote could not be
-// taken back, as a later writer's work stands over it or after it. The part it stands in, and the name.
+// shared folder), a link, a pipe or a folder. The part it stands in, and the name. A page from which what the
+// change wrote could not be taken back, as a later writer's work stands over it or after it, ApplyNotes tells
+// itself, naming the entry the change wrote: `Untaken` is never set.
 struct TLeftAlone {
     std::size_t Part = 0;
     QString Name;
@@ -27,7 +28,8 @@ struct TLeftAlone {
 // own rollback or finish), rather than a start finding them, which takes only those of the program's user; taking
 // itself back, it still holds its folders' locks, and what follows a page's length before is all its own. The
 // names (with their folders) that could not be, and in `failures`, when asked for, their notes with the system's
-// reason each; the names left alone, for the caller to tell, in `leftAlone`.
+// reason each; the names left alone, for the caller to tell, in `leftAlone`. A page that may hold a part of what the
+// change wrote, which could not be taken out, is told here.
 struct TNoteFailure {
     std::size_t Part = 0;
     std::size_t Note = 0;

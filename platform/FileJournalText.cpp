@@ -63,12 +63,22 @@ QByteArray AppendedLine(const TJournalNote &note) {
     QByteArray line = "appended " + Field(note.Name) + ' ' + QByteArray::number(note.Count) + ' ' + note.Sum;
     for (const auto &[length, sum] : note.Beginnings)
         line += ' ' + QByteArray::number(length) + ':' + sum;
+    if (!note.Head.isEmpty())
+        line += " head:" + note.Head.toHex();
     return line;
 }
 
-bool IsChecksum(const QByteArray &field) {
-    return field.size() == 16 && std::all_of(field.begin(), field.end(),
-                                             [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+// The entry a part's change writes: its label and its anchor.
+QByteArray EntryLine(const TJournalPart &part) {
+    return "entry " + part.Label.toUtf8().toPercentEncoding() + ' ' + part.Anchor.toPercentEncoding();
+}
+
+bool ReadEntry(const QList<QByteArray> &parts, TJournalPart &part) {
+    if (parts.size() != 3 || !part.Label.isEmpty() || !part.Anchor.isEmpty())
+        return false;
+    part.Label = QString::fromUtf8(QByteArray::fromPercentEncoding(parts[1]));
+    part.Anchor = QByteArray::fromPercentEncoding(parts[2]);
+    return !part.Anchor.isEmpty();
 }
 
 constexpr QLatin1String kJournalPrefix(".r9-journal~");
@@ -109,7 +119,7 @@ bool ReadNote(const QList<QByteArray> &parts, bool older, TJournalNote &note) {
         note.What = Kind::Replaced;
         if (parts.size() == 5) {
             note.Sum = parts[4];
-            if (!Number(parts[3], note.Number, 0) || !IsChecksum(note.Sum))
+            if (!Number(parts[3], note.Number, 0) || !IsJournalChecksum(note.Sum))
                 return false;
         }
         return NameOf(parts[2], note.Other, true) && KeptCopyOf(note.Other, note.Name);
@@ -131,7 +141,7 @@ bool ReadNote(const QList<QByteArray> &parts, bool older, TJournalNote &note) {
         note.What = Kind::Bytes;
         note.Bytes = QByteArray::fromHex(parts[3]);
         note.Sum = older ? QByteArray() : parts[4];
-        return Number(parts[2], note.Number, 0) && note.Bytes.toHex() == parts[3] && (older || IsChecksum(note.Sum));
+        return Number(parts[2], note.Number, 0) && note.Bytes.toHex() == parts[3] && (older || IsJournalChecksum(note.Sum));
     }
     if (kind == "finished-removes" && parts.size() == 2) {
         note.What = Kind::RemovedWhenFinished;
@@ -152,16 +162,24 @@ bool ReadAppended(const QList<QByteArray> &parts, TJournalPart &part) {
     QString name;
     qint64 count = 0;
     if (parts.size() < 4 || parts[0] != "appended" || !NameOf(parts[1], name) || !Number(parts[2], count, 1) ||
-        !IsChecksum(parts[3]))
+        !IsJournalChecksum(parts[3]))
         return false;
-    // The beginnings, each longer than the one before and shorter than the whole.
+    // The beginnings, each longer than the one before and shorter than the whole, and last the head.
     std::vector<std::pair<qint64, QByteArray>> beginnings;
-    for (qsizetype i = 4; i < parts.size(); ++i) {
+    QByteArray head;
+    qsizetype fields = parts.size();
+    if (fields > 4 && parts.last().startsWith("head:")) {
+        head = QByteArray::fromHex(parts.last().mid(5));
+        if (head.isEmpty() || head.size() > std::min<qint64>(kJournalHead, count) || head.toHex() != parts.last().mid(5))
+            return false;
+        --fields;
+    }
+    for (qsizetype i = 4; i < fields; ++i) {
         const QList<QByteArray> beginning = parts[i].split(':');
         qint64 length = 0;
         if (beginning.size() != 2 ||
             !Number(beginning[0], length, beginnings.empty() ? 1 : beginnings.back().first + 1) || length >= count ||
-            !IsChecksum(beginning[1]))
+            !IsJournalChecksum(beginning[1]))
             return false;
         beginnings.emplace_back(length, beginning[1]);
     }
@@ -173,6 +191,7 @@ bool ReadAppended(const QList<QByteArray> &parts, TJournalPart &part) {
     noted->Count = count;
     noted->Sum = parts[3];
     noted->Beginnings = std::move(beginnings);
+    noted->Head = head;
     return true;
 }
 
@@ -189,6 +208,8 @@ bool ReadLine(const QByteArray &line, bool older, TJournalText &journal) {
         return false;
     if (!older && parts.value(0) == "appended")
         return ReadAppended(parts, journal.Parts.back());
+    if (!older && parts.value(0) == "entry")
+        return ReadEntry(parts, journal.Parts.back());
     TJournalNote note;
     if (!ReadNote(parts, older, note))
         return false;
@@ -214,10 +235,6 @@ bool IsFileJournal(const QString &fileName) {
     return EndsWithDigits(fileName, kJournalPrefix, true);
 }
 
-QByteArray JournalChecksum(const QByteArray &bytes) {
-    return Checksum(bytes);
-}
-
 bool IsPlainName(const QString &name) {
     return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(QChar(0));
 }
@@ -227,6 +244,8 @@ QByteArray JournalText(const std::vector<TJournalPart> &parts, bool folders) {
     for (const TJournalPart &part : parts) {
         if (folders)
             lines << "folder " + EncodedName(part.Folder).toPercentEncoding();
+        if (!part.Anchor.isEmpty())
+            lines << EntryLine(part);
         for (const TJournalNote &note : part.Notes) {
             lines << NoteLine(note);
             if (note.What == Kind::Length && note.Count > 0)

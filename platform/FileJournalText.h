@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/JournalSum.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -32,11 +34,17 @@ struct TJournalNote {
     // A later writer that found it standing relies on it while one of them stands: a roll-back that leaves one
     // standing leaves this page too.
     QStringList Leads{};
+    // Length: the appended bytes' first ones (kJournalHead at most), to find them by what they are where they
+    // stand earlier than they were written: the play-back of another cut change of the page took its bytes out
+    // from before them. Empty in a journal of an older program.
+    QByteArray Head{};
 };
 
 // The granularity at which the system writes a file's cache out, and so at which a kill or a power cut may cut
 // an append short.
 inline constexpr qint64 kJournalCachePage = 4096;
+// The most bytes of an append a journal keeps as they are.
+inline constexpr qsizetype kJournalHead = 32;
 
 // One folder of a change and what the change does there: every name a note holds is resolved against the
 // folder's descriptor, never followed through a link.
@@ -44,6 +52,11 @@ struct TJournalPart {
     QString Folder;        // the folder's path: for messages, and a change of several folders' journal
     int FolderHandle = -1; // the folder, open
     std::vector<TJournalNote> Notes;
+    // The entry the change writes there, when it is one: its label (its time and comment), which a start names
+    // where it leaves a part of it in a page, and its anchor, which every part of it a page holds and no other
+    // writer's bytes do. Empty for other changes and in a journal of an older program.
+    QString Label;
+    QByteArray Anchor;
     void Close();
 };
 
@@ -74,11 +87,9 @@ QByteArray CommitMark();
 // Reads a journal whole. False for one that fails its check (cut short, a bad line: damage), of a format this
 // program does not know, or naming anything but plain names of its folder: such a journal is never played back.
 // A journal of the program before (format 2) knows of an append only the page's length before it: its notes
-// read with Count -1, and of an overwrite only the old bytes: Sum empty.
+// read with Count -1, and of an overwrite only the old bytes: Sum empty. One of format 3 without the entry, the
+// appends' heads or this program's checksums (HasJournalChecksum) reads with them empty.
 bool ReadJournalText(const QByteArray &text, TJournalText &journal);
-
-// The checksum a journal keeps of bytes a change wrote, to know them again where they stand.
-QByteArray JournalChecksum(const QByteArray &bytes);
 
 // Whether the name is a plain name of a folder: no separator, not "." or "..".
 bool IsPlainName(const QString &name);

@@ -263,6 +263,7 @@ bool AddProtocolEntry(int remote, TProtocolSnapshot &holder, int scenarioRow, co
                                       : ProtocolWorkFolder() + PageName(QStringLiteral("cnt1_"), ""));
     ProtocolRateName = RateName(DeviceSettings->MaxFrequency);
     ProtocolEntryTitle = BuildEntryTitle(remote, scenarioRow, comment);
+    ProtocolEntryLabel = (ProtocolStampText + comment).simplified();
     TProtocolEntryHold hold;
     TProtocolEntryWrite entry;
     if (ProtocolState < 1 && !StartProtocol(scenarioRow))

@@ -45,6 +45,7 @@ QString ProtocolKindName;
 QString ProtocolConnName;
 QString ProtocolRateName;
 QString ProtocolEntryTitle;
+QString ProtocolEntryLabel;
 QString ProtocolHeaderText;
 std::array<QString, ProtocolPageCount> ProtocolFileNames;
 std::array<QString, ProtocolPageCount> ProtocolFilePaths;
@@ -202,6 +203,7 @@ void StartEntryJournal() {
         return;
     }
     auto journal = std::make_unique<TFileJournal>(folder);
+    journal->NoteEntry(ProtocolEntryLabel, ToCp1251(ProtocolPageStamp) + '"');
     // A frameset the entry makes leads to the list and the contents: another program's protocol entered there
     // meanwhile relies on it, and a roll-back that leaves them standing leaves it too.
     const QStringList frames{ProtocolFilePaths[ListPage], ProtocolFilePaths[ContentsPage]};

@@ -39,6 +39,8 @@ extern QString ProtocolRateName; // the maximum frequency's text, "1024 кГц"
 // The entry's title (HTML, user text in it escaped) and the protocol's header (stamp of the first entry,
 // the scenario part and the comment field), set when the protocol opens.
 extern QString ProtocolEntryTitle;
+// The entry's time and comment, as a start names an entry a cut left a part of in a page.
+extern QString ProtocolEntryLabel;
 extern QString ProtocolHeaderText;
 
 // The pages of a protocol, in the order of ProtocolFileNames and ProtocolFilePaths.

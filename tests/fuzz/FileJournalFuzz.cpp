@@ -35,7 +35,7 @@ QByteArray Read(const QString &path) {
 bool SameNote(const TJournalNote &a, const TJournalNote &b) {
     return a.What == b.What && a.Name == b.Name && a.Other == b.Other && a.OtherPart == b.OtherPart &&
            a.Number == b.Number && a.Bytes == b.Bytes && a.Count == b.Count && a.Sum == b.Sum &&
-           a.Beginnings == b.Beginnings && a.Leads == b.Leads;
+           a.Beginnings == b.Beginnings && a.Leads == b.Leads && a.Head == b.Head;
 }
 
 bool SameJournal(const TJournalText &a, const TJournalText &b) {
@@ -44,7 +44,7 @@ bool SameJournal(const TJournalText &a, const TJournalText &b) {
     for (std::size_t p = 0; p < a.Parts.size(); ++p) {
         const TJournalPart &x = a.Parts[p];
         const TJournalPart &y = b.Parts[p];
-        if (x.Folder != y.Folder || x.Notes.size() != y.Notes.size())
+        if (x.Folder != y.Folder || x.Label != y.Label || x.Anchor != y.Anchor || x.Notes.size() != y.Notes.size())
             return false;
         for (std::size_t n = 0; n < x.Notes.size(); ++n)
             if (!SameNote(x.Notes[n], y.Notes[n]))

@@ -40,6 +40,10 @@ seeds = {
     'appended.bin': journal(['length b.html 5', 'appended b.html 5000 0123456789abcdef 4091:fedcba9876543210',
                              'length c.html -1', 'bytes b.html 2 6f6c64 00112233445566ff'],
                             header='r9-journal 3', appended=['created f.jpg 7', 'appended c.html 9 0123456789abcdef']),
+    'entry.bin': journal(['entry 15.03.13%2010%3A22%3A05%20cable 15.03.13_10%3A22%3A05__1%22', 'length b.html 5',
+                          'appended b.html 5000 x0123456789abcdef 4091:xfedcba9876543210 head:3c74723e',
+                          'length c.html -1'],
+                         header='r9-journal 3', appended=['appended c.html 9 x0123456789abcdef head:3c74723e']),
 }
 for name, data in seeds.items():
     with open(os.path.join(out, name), 'wb') as f:

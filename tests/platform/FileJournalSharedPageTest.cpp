@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -69,9 +70,9 @@ TEST(FileJournalSharedPageTest, TheStartTakesOutOnlyTheChangesOwnBytes) {
     const TCase cases[] = {
         {"the page ends with the change's bytes", kHead, kOwn, kHead + kOwn, kHead, false},
         {"the page grown past them", kHead, kOwn, kHead + kOwn + kLater, kHead + kLater, false},
-        {"the change's bytes altered", kHead, kOwn, kHead + Rows("0wn", 3) + kLater, kHead + Rows("0wn", 3) + kLater,
-         true},
-        {"the write never reached the page, another one did", kHead, kOwn, kHead + kLater, kHead + kLater, true},
+        {"the change's bytes altered", kHead, kOwn, kHead + Rows("own", 2) + Rows("0wn", 1) + kLater,
+         kHead + Rows("own", 2) + Rows("0wn", 1) + kLater, true},
+        {"the write never reached the page, another one did", kHead, kOwn, kHead + kLater, kHead + kLater, false},
         {"the write never reached the page", kHead, kOwn, kHead, kHead, false},
         {"a long write cut at a cache page", kHead, kLong, kHead + kLong.left(cut), kHead, false},
         {"a long write cut at a cache page, another one after it", kHead, kLong, kHead + kLong.left(cut) + kLater,
@@ -255,6 +256,159 @@ TEST(FileJournalSharedPageTest, AFramesetACutChangeMadeStaysWhereAnotherProtocol
             EXPECT_EQ(told.lines, QStringList());
         }
     }
+}
+
+// Changes appending to one page in turn, each cut by a kill after its journal was written (its write having
+// reached `Written` of its bytes, -1: all) or standing, and then another program's entry after them all: the
+// journals, played in every order, each take out their own bytes, wherever the others' play-back left them, and
+// nothing else.
+struct TTurn {
+    QByteArray Bytes;
+    bool Cut;
+    qsizetype Written = -1;
+};
+
+TEST(FileJournalSharedPageTest, CutChangesOfOnePageEachTakeOutTheirOwnBytesWhicheverIsPlayedFirst) {
+    const QByteArray a = Rows("a", 3);
+    const QByteArray b = Rows("b", 2);
+    const QByteArray again = Rows("a-2", 3); // a cut a second time
+    const QByteArray aLong = Rows("a-long", 300);
+    const QByteArray bLong = Rows("b-long", 300);
+    const qsizetype aCut = 4096 - kHead.size();            // where a cache page of the file ends within aLong
+    const qsizetype bCut = 4096 - kHead.size() - a.size(); // and within bLong, after a
+    const struct {
+        const char *What;
+        std::vector<TTurn> Turns;
+    } cases[] = {
+        {"a and b cut", {{a, true}, {b, true}}},
+        {"a cut twice, b's entry between", {{a, true}, {b, false}, {again, true}}},
+        {"a, b and a again cut", {{a, true}, {b, true}, {again, true}}},
+        {"a cut at a cache page, b cut after it", {{aLong, true, aCut}, {b, true}}},
+        {"b cut at a cache page after a", {{a, true}, {bLong, true, bCut}}},
+        {"a cut, b's entry after it, a's second entry standing", {{a, true}, {b, false}, {again, false}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const TempProgramDir dir;
+        const QString folder = dir.path("shared");
+        const QString page = folder + "/cnt1_1.html";
+        Lay(folder, {{".r9-lock", {}}, {"cnt1_1.html", kHead}});
+        QByteArray written = kHead;
+        QByteArray after = kHead;
+        std::vector<QByteArray> journals;
+        for (const TTurn &turn : c.Turns) {
+            if (turn.Cut) {
+                {
+                    TFileJournal journal(folder);
+                    journal.NoteLength(page, written.size());
+                    ASSERT_TRUE(journal.Begin());
+                    ASSERT_TRUE(journal.AddAppended(page, turn.Bytes));
+                } // killed
+                const QString name = QDir(folder).entryList({QStringLiteral(".r9-journal~*")}, QDir::Files | QDir::Hidden).value(0);
+                ASSERT_FALSE(name.isEmpty());
+                journals.push_back(Files(folder)[name]);
+                QFile::remove(QDir(folder).filePath(name));
+            } else {
+                after += turn.Bytes;
+            }
+            written += turn.Written < 0 ? turn.Bytes : turn.Bytes.left(turn.Written);
+        }
+        written += kLater;
+        after += kLater;
+        std::vector<std::size_t> order(journals.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        do {
+            std::string played = "played:";
+            TFiles left{{".r9-lock", {}}, {"cnt1_1.html", written}};
+            for (std::size_t turn = 0; turn < order.size(); ++turn) {
+                // The start plays a folder's journals in the order of their names.
+                left[QStringLiteral(".r9-journal~0000000%1").arg(turn)] = journals[order[turn]];
+                played += ' ' + std::to_string(order[turn]);
+            }
+            SCOPED_TRACE(played);
+            Lay(folder, left);
+            const Told told;
+            EXPECT_TRUE(TStartRecovery().Folder(folder));
+            EXPECT_EQ(Files(folder), (TFiles{{".r9-lock", {}}, {"cnt1_1.html", after}}));
+            EXPECT_EQ(told.lines, QStringList());
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+}
+
+// An entry's cut append, another program's entry after it: a beginning the cut left (where a cache page of the
+// file ends) is taken out at any length where it holds the entry's anchor; what stays is told, naming the entry,
+// only where a part of it may be left: never where the page holds nothing of it (the cut came before its write, or
+// after a play-back took it out). A change that names no entry (a filing) keeps to beginnings long enough to be
+// its own.
+TEST(FileJournalSharedPageTest, AnEntrysCutBeginningIsKnownByItsAnchorAndWhatStaysIsToldWithTheEntry) {
+    const QByteArray anchor = "15.03.13_10:22:05__1\"";
+    const QString label = QStringLiteral("15.03.13 10:22:05 cable 3");
+    // As a data page's section begins: the anchor first.
+    const QByteArray entry = "<A NAME=\"" + anchor + "></A>\n" + Rows("entry", 4);
+    const qsizetype anchorEnd = entry.indexOf(anchor) + anchor.size();
+    enum TTold { Nothing, WithEntry, WithoutEntry };
+    const struct {
+        const char *What;
+        bool Named;     // the journal names the entry
+        qsizetype Cut;  // where a cache page of the file ends within the entry
+        qsizetype Kept; // how many of its bytes the page holds
+        bool Taken;
+        TTold Told;
+    } cases[] = {
+        {"a short beginning holding the anchor", true, anchorEnd + 10, anchorEnd + 10, true, Nothing},
+        {"a short beginning ending before the anchor", true, anchorEnd - 5, anchorEnd - 5, false, WithEntry},
+        {"nothing of the entry", true, anchorEnd + 10, 0, false, Nothing},
+        {"a part cut where no cache page ends", true, anchorEnd + 10, anchorEnd + 9, false, WithEntry},
+        {"a short beginning of a change naming no entry", false, anchorEnd + 10, anchorEnd + 10, false, WithoutEntry},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const TempProgramDir dir;
+        const QString folder = dir.path("shared");
+        const QString page = folder + "/data.html";
+        const QByteArray before = kHead + QByteArray(4096 - c.Cut - kHead.size(), ' ');
+        Lay(folder, {{".r9-lock", {}}, {"data.html", before}});
+        {
+            TFileJournal journal(folder);
+            if (c.Named)
+                journal.NoteEntry(label, anchor);
+            journal.NoteLength(page, before.size());
+            ASSERT_TRUE(journal.AddAppended(page, entry));
+            ASSERT_TRUE(journal.Begin());
+        } // killed
+        const QByteArray killed = before + entry.left(c.Kept) + kLater;
+        Write(page, killed);
+        const Told told;
+        EXPECT_TRUE(TStartRecovery().Folder(folder));
+        EXPECT_EQ(Files(folder), (TFiles{{".r9-lock", {}}, {"data.html", c.Taken ? before + kLater : killed}}));
+        const QString withEntry = QStringLiteral("Файл оставлен как есть: после прерванной записи в него писала "
+                                                 "другая программа; проверьте, не осталось ли в нём части записи "
+                                                 "«15.03.13 10:22:05 cable 3»: ") +
+                                  page;
+        EXPECT_EQ(told.lines, c.Told == Nothing     ? QStringList()
+                              : c.Told == WithEntry ? QStringList{withEntry}
+                                                    : QStringList{LeftText(page)});
+    }
+}
+
+// A journal this program wrote before its checksums changed (format 3, truncated SHA-256 sums) is played back as
+// it was: the append's bytes, known by that sum, are taken out from before another program's.
+TEST(FileJournalSharedPageTest, AJournalWithTheOlderChecksumsIsPlayedBackAsBefore) {
+    const TempProgramDir dir;
+    const QString folder = dir.path("shared");
+    const auto sha = [](const QByteArray &bytes) {
+        return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(16);
+    };
+    const QByteArray journal = "r9-journal 3\nlength cnt1_1.html " + QByteArray::number(kHead.size()) +
+                               "\nappended cnt1_1.html " + QByteArray::number(kOwn.size()) + ' ' + sha(kOwn) + "\n";
+    Lay(folder, {{".r9-lock", {}},
+                 {".r9-journal~0000000a", journal + "check 3 " + sha(journal) + "\n"},
+                 {"cnt1_1.html", kHead + kOwn + kLater}});
+    const Told told;
+    EXPECT_TRUE(TStartRecovery().Folder(folder));
+    EXPECT_EQ(Files(folder), (TFiles{{".r9-lock", {}}, {"cnt1_1.html", kHead + kLater}}));
+    EXPECT_EQ(told.lines, QStringList());
 }
 
 // The folder with its lock file and a page, and the journal of an append of kOwn to the page that a kill left
