@@ -246,10 +246,12 @@ bool MayHoldPart(const QByteArray &page, const TJournalNote &note, const QByteAr
     return page.mid(offset, compared) == note.Head.left(compared);
 }
 
-// Where the change's appended bytes stand in a page: at the offset they were written at, or earlier, where the
-// play-back of another cut change took its bytes out from before them (two changes of one folder cut, their
-// journals played in either order). They are found by what they are: at each place their head stands, from the
-// offset back, their checksum is compared.
+// Where the change's appended bytes stand in a page: at the offset they were written at, or, for an entry,
+// earlier, where the play-back of another cut change took its bytes out from before them (two changes of one
+// folder cut, their journals played in either order). There they are found by what they are: at each place their
+// head stands, from the offset back, their checksum is compared, and they hold the entry's anchor, which no other
+// writer's bytes do. Bytes without one (a filing's closing lines) may stand the same in an earlier protocol of the
+// page: they are looked for at their offset only.
 TOwnBytes OwnBytesStanding(int handle, const TJournalNote &note, const QByteArray &anchor, qint64 offset,
                            qint64 size) {
     if (note.Count > kLargestOwnFile)
@@ -269,10 +271,10 @@ TOwnBytes OwnBytesStanding(int handle, const TJournalNote &note, const QByteArra
     const QByteArray head = note.Head.left(
         qsizetype(note.Beginnings.empty() ? note.Count : std::min(note.Beginnings.front().first, note.Count)));
     const qsizetype last = qsizetype(std::min<qint64>(offset, page.size())) - 1;
-    if (!head.isEmpty() && last >= 0) {
+    if (!head.isEmpty() && !anchor.isEmpty() && last >= 0) {
         for (qsizetype at = page.lastIndexOf(head, last); at >= 0; at = at > 0 ? page.lastIndexOf(head, at - 1) : -1) {
             const TOwnBytes found = OwnBytesAt(page.mid(at, note.Count), note, anchor, at, page.size());
-            if (found.Length > 0)
+            if (found.Length > 0 && page.mid(at, found.Length).contains(anchor))
                 return found;
             own.Doubtful = own.Doubtful || found.Doubtful;
         }

@@ -74,6 +74,8 @@ TEST(FileJournalSharedPageTest, TheStartTakesOutOnlyTheChangesOwnBytes) {
          kHead + Rows("own", 2) + Rows("0wn", 1) + kLater, true},
         {"the write never reached the page, another one did", kHead, kOwn, kHead + kLater, kHead + kLater, false},
         {"the write never reached the page", kHead, kOwn, kHead, kHead, false},
+        {"the write never reached the page, the same bytes standing before it", kHead + kOwn, kOwn,
+         kHead + kOwn + kLater, kHead + kOwn + kLater, false},
         {"a long write cut at a cache page", kHead, kLong, kHead + kLong.left(cut), kHead, false},
         {"a long write cut at a cache page, another one after it", kHead, kLong, kHead + kLong.left(cut) + kLater,
          kHead + kLater, false},
@@ -258,34 +260,30 @@ TEST(FileJournalSharedPageTest, AFramesetACutChangeMadeStaysWhereAnotherProtocol
     }
 }
 
-// Changes appending to one page in turn, each cut by a kill after its journal was written (its write having
+// Entries appending to one page in turn, each cut by a kill after its journal was written (its write having
 // reached `Written` of its bytes, -1: all) or standing, and then another program's entry after them all: the
 // journals, played in every order, each take out their own bytes, wherever the others' play-back left them, and
 // nothing else.
 struct TTurn {
-    QByteArray Bytes;
+    const char *Who; // the entry's rows, each naming an anchor of the entry's own
+    int Rows;
     bool Cut;
     qsizetype Written = -1;
 };
 
 TEST(FileJournalSharedPageTest, CutChangesOfOnePageEachTakeOutTheirOwnBytesWhicheverIsPlayedFirst) {
-    const QByteArray a = Rows("a", 3);
-    const QByteArray b = Rows("b", 2);
-    const QByteArray again = Rows("a-2", 3); // a cut a second time
-    const QByteArray aLong = Rows("a-long", 300);
-    const QByteArray bLong = Rows("b-long", 300);
-    const qsizetype aCut = 4096 - kHead.size();            // where a cache page of the file ends within aLong
-    const qsizetype bCut = 4096 - kHead.size() - a.size(); // and within bLong, after a
+    const qsizetype aCut = 4096 - kHead.size();                      // where a cache page of the file ends within
+    const qsizetype bCut = 4096 - kHead.size() - Rows("a", 3).size(); // a's long rows, and within b's after a's
     const struct {
         const char *What;
         std::vector<TTurn> Turns;
     } cases[] = {
-        {"a and b cut", {{a, true}, {b, true}}},
-        {"a cut twice, b's entry between", {{a, true}, {b, false}, {again, true}}},
-        {"a, b and a again cut", {{a, true}, {b, true}, {again, true}}},
-        {"a cut at a cache page, b cut after it", {{aLong, true, aCut}, {b, true}}},
-        {"b cut at a cache page after a", {{a, true}, {bLong, true, bCut}}},
-        {"a cut, b's entry after it, a's second entry standing", {{a, true}, {b, false}, {again, false}}},
+        {"a and b cut", {{"a", 3, true}, {"b", 2, true}}},
+        {"a cut twice, b's entry between", {{"a", 3, true}, {"b", 2, false}, {"a-2", 3, true}}},
+        {"a, b and a again cut", {{"a", 3, true}, {"b", 2, true}, {"a-2", 3, true}}},
+        {"a cut at a cache page, b cut after it", {{"a", 300, true, aCut}, {"b", 2, true}}},
+        {"b cut at a cache page after a", {{"a", 3, true}, {"b", 300, true, bCut}}},
+        {"a cut, b's entry after it, a's second entry standing", {{"a", 3, true}, {"b", 2, false}, {"a-2", 3, false}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
@@ -297,21 +295,23 @@ TEST(FileJournalSharedPageTest, CutChangesOfOnePageEachTakeOutTheirOwnBytesWhich
         QByteArray after = kHead;
         std::vector<QByteArray> journals;
         for (const TTurn &turn : c.Turns) {
+            const QByteArray bytes = Rows(turn.Who, turn.Rows);
             if (turn.Cut) {
                 {
                     TFileJournal journal(folder);
+                    journal.NoteEntry(turn.Who, "#" + QByteArray(turn.Who) + "0\"");
                     journal.NoteLength(page, written.size());
                     ASSERT_TRUE(journal.Begin());
-                    ASSERT_TRUE(journal.AddAppended(page, turn.Bytes));
+                    ASSERT_TRUE(journal.AddAppended(page, bytes));
                 } // killed
                 const QString name = QDir(folder).entryList({QStringLiteral(".r9-journal~*")}, QDir::Files | QDir::Hidden).value(0);
                 ASSERT_FALSE(name.isEmpty());
                 journals.push_back(Files(folder)[name]);
                 QFile::remove(QDir(folder).filePath(name));
             } else {
-                after += turn.Bytes;
+                after += bytes;
             }
-            written += turn.Written < 0 ? turn.Bytes : turn.Bytes.left(turn.Written);
+            written += turn.Written < 0 ? bytes : bytes.left(turn.Written);
         }
         written += kLater;
         after += kLater;
