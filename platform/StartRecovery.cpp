@@ -153,11 +153,12 @@ std::vector<TFileIdentity> overwritesTakenBack;
 
 void NoteOverwritesTakenBack(const std::vector<TJournalPart> &parts) {
     for (const TJournalPart &part : parts) {
-        const bool overwrote = std::any_of(part.Notes.begin(), part.Notes.end(),
-                                           [](const TJournalNote &note) { return note.What == TJournalNote::Kind::Bytes; });
+        const bool overwrote = std::any_of(part.Notes.begin(), part.Notes.end(), [](const TJournalNote &note) {
+            return note.What == TJournalNote::Kind::Bytes;
+        });
         const TFileIdentity folder = IdentityOf(part.FolderHandle);
-        if (overwrote && std::find(overwritesTakenBack.begin(), overwritesTakenBack.end(), folder) ==
-                             overwritesTakenBack.end())
+        if (overwrote &&
+            std::find(overwritesTakenBack.begin(), overwritesTakenBack.end(), folder) == overwritesTakenBack.end())
             overwritesTakenBack.push_back(folder);
     }
 }
@@ -360,8 +361,8 @@ bool TStartRecovery::PlayBack(int folder, const QString &path, const QString &na
     }
     std::vector<TLeftAlone> leftAlone;
     std::list<TFileLock> locks;
-    const bool whole =
-        fits && reached && LockParts(path, text.Parts, locks) && PlayParts(text.Parts, text.Committed, journal, leftAlone);
+    const bool whole = fits && reached && LockParts(path, text.Parts, locks) &&
+                       PlayParts(text.Parts, text.Committed, journal, leftAlone);
     if (whole && !text.Committed)
         NoteOverwritesTakenBack(text.Parts);
     for (const TLeftAlone &left : leftAlone) {
@@ -445,7 +446,9 @@ int PlayBackBeforeWrite(const QString &path, QString &failed) {
         // Looked at afresh, as a start looks: the journal may have been played back by another copy's start. What
         // else keeps the folder from being whole (another copy's journal while it writes, another user's) is no
         // reason to wait: only a journal left for this lock again is.
-        const auto waits = [&](const TWaitingJournal &w) { return w.JournalFolder == journalFolder && w.Locked == identity; };
+        const auto waits = [&](const TWaitingJournal &w) {
+            return w.JournalFolder == journalFolder && w.Locked == identity;
+        };
         std::erase_if(waitingJournals, waits);
         TStartRecovery again;
         playingAgain = true;

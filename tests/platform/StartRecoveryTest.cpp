@@ -164,7 +164,8 @@ TEST(StartRecoveryTest, AJournalLeftForLaterIsPlayedBackBeforeTheNextWriteThere)
     SetFileFailureTeller([&](const QString &text, const QString &name, int) { told << text + u' ' + name; });
     EXPECT_FALSE(TStartRecovery().Folder(shared.path()));
     ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
-    EXPECT_TRUE(told.front().startsWith(QStringLiteral("Прерванная запись в папке будет убрана"))) << told.front().toStdString();
+    EXPECT_TRUE(told.front().startsWith(QStringLiteral("Прерванная запись в папке будет убрана")))
+        << told.front().toStdString();
     told.clear();
     QString failed;
     EXPECT_EQ(PlayBackBeforeWrite(dir.path(), failed), 0) << "another folder waits for nothing";

@@ -646,8 +646,8 @@ TEST_F(ProtocolEntryTest, AnEntryAfterAStartThatCouldNotFileIsWholeOrRefused) {
             }
             if (c.road == Road::FullDisk)
                 // In place the contents table's end does not fit; filed away, no page with its head does.
-                limit.emplace(rlim_t(c.batch ? QFileInfo(results + QStringLiteral("cnt1_1.html")).size()
-                                             : LargestFile(Work())));
+                limit.emplace(
+                    rlim_t(c.batch ? QFileInfo(results + QStringLiteral("cnt1_1.html")).size() : LargestFile(Work())));
             if (c.batch) {
                 CloseProtocolLeftIn(results);
             } else {

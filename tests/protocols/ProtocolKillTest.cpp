@@ -163,8 +163,8 @@ TEST_F(ProtocolKillTest, AFilingKilledAtAnyCallFilesTheProtocolOnceAtTheStart) {
                            for (const QString &name : QDir(Unsaved()).entryList({"*.html"}, QDir::Files)) {
                                struct stat status {};
                                ASSERT_EQ(::lstat(QFile::encodeName(Unsaved(name)).constData(), &status), 0);
-                               EXPECT_EQ(status.st_nlink, 1u) << name.toStdString() << " killed at "
-                                                              << call.toStdString();
+                               EXPECT_EQ(status.st_nlink, 1u)
+                                   << name.toStdString() << " killed at " << call.toStdString();
                            }
                            Start();
                            ExpectWholeEntries(Unsaved(), anchors, call);
