@@ -61,7 +61,8 @@ void ShowPlayedBackUnlocked(const QString &lockFile) {
 }
 
 void ShowPlayBackPostponed(const QString &lockFile, int error) {
-    ShowFileFailure(QStringLiteral("Прерванная запись в папке будет убрана при следующем запуске программы: "
+    ShowFileFailure(QStringLiteral("Прерванная запись в папке будет убрана при следующем запуске программы или "
+                                   "перед следующей записью в эту папку; до тех пор программа в нее не пишет: "
                                    "не получена блокировка папки"),
                     lockFile, error);
 }

@@ -136,12 +136,51 @@ void ShowOtherUsersFileLeftAlone(const QString &fileName, uid_t owner) {
                     fileName, 0);
 }
 
+// A journal a start left for later, its folder's lock kept past the wait: the folder it stands in, the folder whose
+// lock it waits for, and that lock's file and why it was not had. Nothing of the program writes into that folder
+// until the journal is played back (PlayBackBeforeWrite).
+struct TWaitingJournal {
+    QString JournalFolder;
+    TFileIdentity Locked;
+    QString LockPath;
+    int Error = 0;
+};
+std::vector<TWaitingJournal> waitingJournals;
+// A play-back tried again before a write: its lock's wait was told when the start first left it.
+bool playingAgain = false;
+// The folders where a play-back took back bytes a change had written over in place.
+std::vector<TFileIdentity> overwritesTakenBack;
+
+void NoteOverwritesTakenBack(const std::vector<TJournalPart> &parts) {
+    for (const TJournalPart &part : parts) {
+        const bool overwrote = std::any_of(part.Notes.begin(), part.Notes.end(), [](const TJournalNote &note) {
+            return note.What == TJournalNote::Kind::Bytes;
+        });
+        const TFileIdentity folder = IdentityOf(part.FolderHandle);
+        if (overwrote &&
+            std::find(overwritesTakenBack.begin(), overwritesTakenBack.end(), folder) == overwritesTakenBack.end())
+            overwritesTakenBack.push_back(folder);
+    }
+}
+
+void NoteWaiting(const QString &journalFolder, int lockedFolder, const TFileLock &lock) {
+    const TWaitingJournal waiting{journalFolder, IdentityOf(lockedFolder), lock.Path(), lock.Error()};
+    const auto same = [&](const TWaitingJournal &w) {
+        return w.JournalFolder == waiting.JournalFolder && w.Locked == waiting.Locked;
+    };
+    if (const auto known = std::find_if(waitingJournals.begin(), waitingJournals.end(), same);
+        known != waitingJournals.end())
+        *known = waiting;
+    else
+        waitingJournals.push_back(waiting);
+}
+
 // The folders a journal changes that copies of the program share (a lock file stands there: every entry and
 // filing into a folder but a copy's own work folder takes that lock before it writes), locked for its play-back,
 // so that it takes back its change's bytes while no other copy appends, and never between another copy's note
 // and its write. A folder whose lock cannot be had (another copy keeps it past the wait, or something that is no
 // lock stands under its name) keeps the journal for a later start, told. False then.
-bool LockParts(const std::vector<TJournalPart> &parts, std::list<TFileLock> &locks) {
+bool LockParts(const QString &journalFolder, const std::vector<TJournalPart> &parts, std::list<TFileLock> &locks) {
     for (const TJournalPart &part : parts) {
         struct stat status {};
         if (::fstatat(part.FolderHandle, kFolderLockName, &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
@@ -154,7 +193,9 @@ bool LockParts(const std::vector<TJournalPart> &parts, std::list<TFileLock> &loc
             continue;
         }
         if (!lock.Held()) {
-            ShowPlayBackPostponed(lock.Path(), lock.Error());
+            if (!playingAgain)
+                ShowPlayBackPostponed(lock.Path(), lock.Error());
+            NoteWaiting(journalFolder, part.FolderHandle, lock);
             return false;
         }
     }
@@ -320,8 +361,10 @@ bool TStartRecovery::PlayBack(int folder, const QString &path, const QString &na
     }
     std::vector<TLeftAlone> leftAlone;
     std::list<TFileLock> locks;
-    const bool whole =
-        fits && reached && LockParts(text.Parts, locks) && PlayParts(text.Parts, text.Committed, journal, leftAlone);
+    const bool whole = fits && reached && LockParts(path, text.Parts, locks) &&
+                       PlayParts(text.Parts, text.Committed, journal, leftAlone);
+    if (whole && !text.Committed)
+        NoteOverwritesTakenBack(text.Parts);
     for (const TLeftAlone &left : leftAlone) {
         if (left.Untaken)
             ShowWriteLeftInFile(PathIn(text.Parts[left.Part].Folder, left.Name));
@@ -383,4 +426,50 @@ void TStartRecovery::RecordedFolders() {
         ShowCannotOpen(QDir::cleanPath(programPath), errno ? errno : EIO);
     ::close(program);
     Folder(programPath);
+}
+
+int PlayBackBeforeWrite(const QString &path, QString &failed) {
+    failed = path;
+    if (waitingJournals.empty())
+        return 0;
+    // A folder that cannot be opened holds no journal the write could meet: the write itself fails there, told.
+    const int folder = OpenFolder(path);
+    if (folder < 0)
+        return 0;
+    const TFileIdentity identity = IdentityOf(folder);
+    ::close(folder);
+    QStringList journalFolders;
+    for (const TWaitingJournal &waiting : waitingJournals)
+        if (waiting.Locked == identity && !journalFolders.contains(waiting.JournalFolder))
+            journalFolders << waiting.JournalFolder;
+    for (const QString &journalFolder : journalFolders) {
+        // Looked at afresh, as a start looks: the journal may have been played back by another copy's start. What
+        // else keeps the folder from being whole (another copy's journal while it writes, another user's) is no
+        // reason to wait: only a journal left for this lock again is.
+        const auto waits = [&](const TWaitingJournal &w) {
+            return w.JournalFolder == journalFolder && w.Locked == identity;
+        };
+        std::erase_if(waitingJournals, waits);
+        TStartRecovery again;
+        playingAgain = true;
+        again.Folder(journalFolder);
+        playingAgain = false;
+        const auto left = std::find_if(waitingJournals.begin(), waitingJournals.end(), waits);
+        if (left != waitingJournals.end()) {
+            failed = left->LockPath;
+            return left->Error ? left->Error : EWOULDBLOCK;
+        }
+    }
+    return 0;
+}
+
+bool OverwritesTakenBackIn(const QString &path) {
+    if (overwritesTakenBack.empty())
+        return false;
+    const int folder = OpenFolder(path);
+    if (folder < 0)
+        return false;
+    const TFileIdentity identity = IdentityOf(folder);
+    ::close(folder);
+    return std::find(overwritesTakenBack.begin(), overwritesTakenBack.end(), identity) != overwritesTakenBack.end();
 }

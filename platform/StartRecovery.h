@@ -45,3 +45,14 @@ private:
     std::vector<std::pair<QString, struct stat>> inTheWay_; // what stands under the names before it, not yet told
     bool toldOthersRead_ = false;
 };
+
+// Before the program writes into a folder where a start left a journal for later (the folder's lock kept past the
+// play-back's wait): the journal is played back now, under that lock, as the start would have, so that nothing is
+// written among the cut change's bytes. 0 when nothing waits there any longer; else the error number (EWOULDBLOCK:
+// the lock kept past the wait again) with `failed` the file to name, and the write must not go on. The wait was
+// told when the start left the journal; a try that fails again is the writer's to tell.
+int PlayBackBeforeWrite(const QString &folder, QString &failed);
+
+// Whether a play-back of this run took back bytes a cut change had written over in place in the folder (a filing in
+// place that fills comment fields): what that change had filled is open again, whatever was appended after it since.
+bool OverwritesTakenBackIn(const QString &folder);

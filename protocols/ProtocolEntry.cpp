@@ -238,6 +238,8 @@ bool AddProtocolEntry(int remote, TProtocolSnapshot &holder, int scenarioRow, co
         KeepPeerEntry(remote, holder, scenarioRow);
         return false;
     }
+    if (!FileProtocolLeftOpen())
+        return false;
     std::vector<ParamResult> results;
     TProtocolHeader header;
     if (!DecodeProtocolResults(holder.Results, header, results)) {

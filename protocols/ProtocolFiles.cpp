@@ -11,6 +11,7 @@
 #include "platform/MessageService.h"
 #include "platform/OwnFile.h"
 #include "platform/ProgramDir.h"
+#include "platform/StartRecovery.h"
 #include "platform/StringTable.h"
 #include "protocols/Form_cmt.h"
 #include "protocols/PackageWork.h"
@@ -25,6 +26,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QSet>
 
 #include <algorithm>
@@ -252,7 +254,10 @@ std::optional<QHash<QByteArray, QByteArray>> WritePictures(const std::vector<TFi
 }
 
 // Stages a work page appended to its namesake in the target (given its head where the target has none), its
-// anchors and pictures under the names the target leaves them; the frameset only where the target has none.
+// anchors and pictures under the names the target leaves them; the frameset only where the target has none. A page
+// the target holds is appended to where it stands, as an entry appends: another program filing into the same folder
+// opens it meanwhile, and a kept second self of it would make that program refuse it, while a cut filing taken back
+// takes out its own bytes only, whatever that program changed or appended around them.
 bool MergeProtocolPage(const TFiledPage &page, const QString &target, const TAnchorRenames &anchors,
                        const QHash<QByteArray, QByteArray> &renamed, TFileSet &files) {
     const QString there = QDir(target).filePath(QFileInfo(page.Path).fileName());
@@ -266,9 +271,6 @@ bool MergeProtocolPage(const TFiledPage &page, const QString &target, const TAnc
     std::optional<QByteArray> bytes = PageBytes(page.Path);
     if (!bytes)
         return files.Refuse(page.Path, errno);
-    const std::optional<QByteArray> old = exists ? PageBytes(there) : QByteArray();
-    if (!old)
-        return files.Refuse(there, errno);
     *bytes = WithAnchorRenames(*bytes, anchors);
     if (page.Kind == ContentsPage)
         *bytes += "</table>\n";
@@ -276,14 +278,18 @@ bool MergeProtocolPage(const TFiledPage &page, const QString &target, const TAnc
         *bytes = WithPictureNames(*bytes, renamed);
     if (page.Kind != SettingsPage && page.Kind != FramesetPage)
         *bytes = WithCommentFields(*bytes);
-    const QByteArray start = exists || page.Kind == FramesetPage ? *old : ToCp1251(PageHead(page.Kind));
+    if (exists) {
+        files.AppendInPlace(there, *bytes);
+        return true;
+    }
+    const QByteArray start = page.Kind == FramesetPage ? QByteArray() : ToCp1251(PageHead(page.Kind));
     // A frameset the filing makes leads to the list and the contents: another program's protocol entered there
     // meanwhile relies on it (StartEntryJournal).
     const QDir to(target);
     const QStringList frames = page.Kind == FramesetPage ? QStringList{to.filePath(ProtocolFileNames[ListPage]),
                                                                        to.filePath(ProtocolFileNames[ContentsPage])}
                                                          : QStringList();
-    return files.Stage(there, start + *bytes, exists ? TAtomicFile::Target::Own : TAtomicFile::Target::New, frames);
+    return files.Stage(there, start + *bytes, TAtomicFile::Target::New, frames);
 }
 
 // The pages of the open protocol in the order they are filed: the pages the list and contents link to
@@ -355,6 +361,11 @@ bool FileProtocol(TFilingFailure &failure) {
     // that gives no lock at all (a share mounted without locks) is filed into unlocked, told.
     // Pages given their comment where they were built change there, whatever folder was chosen.
     const QString changed = batch ? work : target;
+    // A cut change of the program's own that a start left there for later is taken out first.
+    if (QString waiting; const int error = PlayBackBeforeWrite(changed, waiting)) {
+        failure = {waiting, error, {}};
+        return false;
+    }
     const TFileLock lock(changed, TFileLock::Kind::Folder);
     if (lock.Error() != 0 && lock.Error() != ENOENT && !lock.Refused()) {
         failure = {lock.Error() == EWOULDBLOCK ? changed : lock.Path(), lock.Error(), {}};
@@ -428,6 +439,21 @@ int ContentsTableClosed(bool &closed) {
         return errno ? errno : EIO;
     closed = count == end.size() && last == end;
     return 0;
+}
+
+// Whether a protocol whose contents table is closed is open all the same: a cut filing in place that a start took
+// back left its comment fields open, and another program filing into the same folder may have closed the table
+// after it meanwhile. Filed again, its fields are filled; left, they would stay open for good.
+bool FieldsReopened() {
+    const QString folder = QFileInfo(ProtocolFilePaths[ContentsPage]).absolutePath();
+    if (!OverwritesTakenBackIn(folder))
+        return false;
+    for (const int page : {ListPage, ContentsPage}) {
+        const std::optional<QByteArray> bytes = PageBytes(ProtocolFilePaths[std::size_t(page)]);
+        if (bytes && bytes->contains(CommentMarker))
+            return true;
+    }
+    return false;
 }
 
 // Where a protocol of a batch run went or stayed, as a line of the batch log.
@@ -539,7 +565,7 @@ void CloseNow(bool unattended) {
             TellCommentNotKept(notKept, false);
             return;
         }
-        if (closed) {
+        if (closed && !FieldsReopened()) {
             ProtocolState = 0;
             return;
         }
@@ -603,6 +629,11 @@ void CloseNow(bool unattended) {
     toldFailure.clear();
 }
 
+// A protocol an earlier run left open that the start could not file or could not look at: the batch result folder
+// it stands in, empty for the work folder (filed away unattended). Its data and settings pages were named by its
+// first entry, which this run does not know: no entry joins it, and each entry tries its filing again first.
+std::optional<QString> leftOpenIn;
+
 // Kept entries wait while a protocol holding a piece of a failed entry is open: they go into the next one.
 void AddKeptEntries() {
     // One at a time: the end of each entry adds the next one before it runs a close that waits.
@@ -642,6 +673,7 @@ void InitProtocolFiles() {
     if (!all)
         ProtocolFilePaths = {};
     ownAnchors.clear();
+    leftOpenIn = all ? std::optional<QString>(QString()) : std::nullopt;
 }
 
 void CloseProtocolLeftIn(const QString &folder) {
@@ -650,9 +682,18 @@ void CloseProtocolLeftIn(const QString &folder) {
     // may be one: told, and the next start looks again.
     if (ProtocolState == 1 || folder.isEmpty())
         return;
+    // Until it is filed, or known to be none, the folder takes no new protocol of this run (FileProtocolLeftOpen).
+    leftOpenIn = folder;
+    // What it holds is known only once a cut change a start left there for later has been taken out.
+    if (QString waiting; const int error = PlayBackBeforeWrite(folder, waiting)) {
+        TellFilingFailure({waiting, error, {}}, folder, folder, false);
+        return;
+    }
     if (const int found = LookAtOwnFile(folder + PageName("cnt1_"))) {
         if (found != ENOENT && found != ENOTSUP && found != EFBIG)
             ShowCannotOpen(folder + PageName("cnt1_"), found);
+        else
+            leftOpenIn.reset();
         return;
     }
     // A comment kept for it that cannot be read leaves it open, as a page that cannot be read does: told, and the
@@ -673,6 +714,35 @@ void CloseProtocolLeftIn(const QString &folder) {
     ProtocolComment = comment;
 }
 
+bool FileProtocolLeftOpen() {
+    // The filing's end adds the peer's kept entries, which come back here: they wait for the next try.
+    static bool trying = false;
+    if (!leftOpenIn)
+        return true;
+    if (trying)
+        return false;
+    const QScopedValueRollback<bool> once(trying, true);
+    if (leftOpenIn->isEmpty()) {
+        // Filed away as the start files it; one that is no longer open (emptied with the work folder) is gone.
+        if (ProtocolState == 1)
+            CloseProtocol(true);
+        else
+            leftOpenIn.reset();
+    } else {
+        // Looked at afresh, as at the start: what stood in its way then may be gone, or the protocol filed by now.
+        const QString folder = *leftOpenIn;
+        ProtocolState = 0;
+        CloseProtocolLeftIn(folder);
+    }
+    if (!leftOpenIn)
+        return true;
+    ShowProtocolFileFailure(
+        QStringLiteral("Запись в протокол не произведена: сначала должен быть сохранен протокол, оставленный "
+                       "открытым в каталоге ") +
+        (leftOpenIn->isEmpty() ? ReportTempFolder() : *leftOpenIn));
+    return false;
+}
+
 bool ProtocolClosing() {
     return onHold > 0;
 }
@@ -685,9 +755,13 @@ void CloseProtocol(bool unattended) {
     }
     {
         const THold hold;
+        const bool open = ProtocolState == 1;
         CloseNow(unattended);
-        if (ProtocolState != 1)
+        if (ProtocolState != 1) {
             ProtocolHoldsTornEntry = false;
+            if (open)
+                leftOpenIn.reset();
+        }
     }
     AddKeptEntries();
     RunDeferredClose();

@@ -33,6 +33,10 @@ void InitProtocolFiles();
 // protocol that a killed run left open there is filed where it stands with its own comment (the one a failed
 // filing kept for it, else an empty one), so that the next run's comment never fills its fields.
 void CloseProtocolLeftIn(const QString &folder);
+// Before an entry: a protocol an earlier run left open that the start could not file (or could not look at) takes
+// no entry, as its data and settings pages are not known; its filing is tried again, as the start tried it. True
+// when none is left open (the entry opens a new protocol); false, told, when it still is: the entry is refused.
+bool FileProtocolLeftOpen();
 
 // Files the open protocol. unattended (at start, and when the remote link takes this analyser over):
 // into Report/UnsavedProtocol/ with blank comment fields; under remote control into Report/Remote/; while

@@ -13,7 +13,9 @@
 #include "platform/MarkedFile.h"
 #include "platform/MessageService.h"
 #include "platform/OwnFile.h"
+#include "platform/StartRecovery.h"
 #include "platform/StringTable.h"
+#include "protocols/ProtocolEntry.h"
 #include "protocols/ProtocolPictures.h"
 #include "state/MainGlobals.h"
 
@@ -349,8 +351,10 @@ bool WriteEntryPages(const TOpenPages &opened) {
 } // namespace
 
 bool AppendToProtocolPage(int page, const QStringList &lines) {
+    // A page of no name within an entry (a protocol whose pages are not known) fails the entry: the rest of it
+    // would lead to a section written nowhere.
     if (page < 0 || page >= ProtocolPageCount || ProtocolFilePaths[std::size_t(page)].isEmpty())
-        return false;
+        return CurrentEntry ? FailProtocolEntry(ProtocolWorkFolder(), ENOENT) : false;
     const QString &path = ProtocolFilePaths[std::size_t(page)];
     if (CurrentEntry) {
         if (CurrentEntry->failed)
@@ -378,6 +382,11 @@ int LockProtocolFolder(const QString &folder, QString &failed) {
     // only made, and gets no lock file that a filing away or a start's emptying would have to pass over.
     if (QDir::cleanPath(folder) == QDir::cleanPath(ReportTempFolder()))
         return MakeFolderPath(folder) ? 0 : errno ? errno : EIO;
+    // A cut change of the program's own that a start left there for later is taken out first: nothing is written
+    // among its bytes.
+    if (const int error = PlayBackBeforeWrite(folder, failed))
+        return error;
+    failed = folder;
     // A folder not made yet is made here, not by the new protocol's pages: two copies making it at once would
     // otherwise both choose their names unlocked.
     entryFolderLock.emplace(folder, TFileLock::Kind::Folder);

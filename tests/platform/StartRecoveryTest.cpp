@@ -1,6 +1,7 @@
 #include "platform/StartRecovery.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileFailure.h"
+#include "platform/FileJournal.h"
 
 #include "support/QStringPrinting.h"
 #include "support/TempProgramDir.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <map>
 
@@ -128,6 +130,60 @@ TEST(StartRecoveryTest, WhatStandsUnderTheMemoryOfOtherUsersFilesIsLeftAloneAndT
             EXPECT_TRUE(QFile::exists(temporary));
         }
     }
+}
+
+// A cut change of a shared folder (an append with its journal) whose lock the start cannot have (something that is no
+// lock file under its name) is left for later, told once. Before the program writes there, the play-back is tried
+// again: while the lock still cannot be had the write is refused, naming the lock file, and nothing is told twice;
+// once it can, the cut change is taken out first and the write may go on. A folder with nothing left waiting, or
+// never waiting, holds up no write.
+TEST(StartRecoveryTest, AJournalLeftForLaterIsPlayedBackBeforeTheNextWriteThere) {
+    const TempProgramDir dir;
+    const QTemporaryDir shared;
+    const QString page = shared.filePath("cnt1_1.html");
+    const QString lock = shared.filePath(".r9-lock");
+    const QByteArray before = "<HEAD>the page as it was</HEAD>\n";
+    {
+        QFile file(page);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(before);
+    }
+    {
+        // Cut after its append: the journal stays, neither finished nor taken back.
+        const QByteArray appended = "<tr>a cut entry's row</tr>\n";
+        TFileJournal journal(shared.path());
+        journal.NoteLength(page, before.size());
+        ASSERT_TRUE(journal.AddAppended(page, appended));
+        ASSERT_TRUE(journal.Begin());
+        QFile file(page);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(appended);
+    }
+    ASSERT_EQ(::symlink("elsewhere", QFile::encodeName(lock).constData()), 0);
+    QStringList told;
+    SetFileFailureTeller([&](const QString &text, const QString &name, int) { told << text + u' ' + name; });
+    EXPECT_FALSE(TStartRecovery().Folder(shared.path()));
+    ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+    EXPECT_TRUE(told.front().startsWith(QStringLiteral("Прерванная запись в папке будет убрана")))
+        << told.front().toStdString();
+    told.clear();
+    QString failed;
+    EXPECT_EQ(PlayBackBeforeWrite(dir.path(), failed), 0) << "another folder waits for nothing";
+    EXPECT_EQ(PlayBackBeforeWrite(shared.path(), failed), ENOTSUP);
+    EXPECT_EQ(failed, lock);
+    EXPECT_EQ(told, QStringList()) << "told once, by the start";
+    EXPECT_NE(Snapshot(shared.path()).at("cnt1_1.html"), "file " + QString::fromUtf8(before));
+    ASSERT_TRUE(QFile::remove(lock));
+    EXPECT_EQ(PlayBackBeforeWrite(shared.path(), failed), 0);
+    SetFileFailureTeller({});
+    EXPECT_EQ(told, QStringList());
+    const auto after = Snapshot(shared.path());
+    EXPECT_EQ(after.at("cnt1_1.html"), "file " + QString::fromUtf8(before)) << "the cut change taken out";
+    for (const auto &[name, what] : after)
+        EXPECT_FALSE(name.startsWith(QStringLiteral(".r9-journal"))) << name.toStdString();
+    // Nothing waits there any longer: the next write is not held up, even with the lock out of reach again.
+    ASSERT_EQ(::symlink("elsewhere", QFile::encodeName(lock).constData()), 0);
+    EXPECT_EQ(PlayBackBeforeWrite(shared.path(), failed), 0);
 }
 
 } // namespace start_recovery_test

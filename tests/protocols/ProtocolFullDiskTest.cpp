@@ -579,4 +579,103 @@ TEST_F(ProtocolEntryTest, AKeptCommentThatCannotBeRemovedGoesToNoLaterProtocol) 
     }
 }
 
+// A start that cannot file the protocol a cut left open (a page it may not change, the kept comment it cannot read,
+// a folder it cannot look into, a full disk) leaves the protocol open without knowing its data and settings pages.
+// No later entry joins it: each one tries the filing again first, and is refused, told, with its results still
+// ready, while the filing fails; once the filing succeeds, the entry opens a protocol of its own, whole. So in the
+// batch result folder (filed in place) and in the work folder (filed away unattended at the start).
+TEST_F(ProtocolEntryTest, AnEntryAfterAStartThatCouldNotFileIsWholeOrRefused) {
+    enum class Road { RefusedPage, UnreadableKeep, ClosedFolder, FullDisk };
+    struct Case {
+        const char *name;
+        bool batch;
+        Road road;
+    };
+    const Case cases[] = {
+        {"batch, a page it may not change", true, Road::RefusedPage},
+        {"batch, the kept comment unreadable", true, Road::UnreadableKeep},
+        {"batch, the result folder closed", true, Road::ClosedFolder},
+        {"batch, a full disk", true, Road::FullDisk},
+        {"work folder, a page it may not change", false, Road::RefusedPage},
+        {"work folder, the kept comment unreadable", false, Road::UnreadableKeep},
+        {"work folder, the target folder closed", false, Road::ClosedFolder},
+        {"work folder, a full disk", false, Road::FullDisk},
+    };
+    const QString refusal = QStringLiteral("сначала должен быть сохранен протокол, оставленный открытым");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetProtocol();
+        messages.clear();
+        QDir(dir.path()).removeRecursively();
+        InitProtocolFiles();
+        const QString results = dir.path(QStringLiteral("results/"));
+        const QString unsaved = dir.path(QStringLiteral("Report/UnsavedProtocol/"));
+        const QString keep = dir.path(QStringLiteral("Report/Temp1.comment"));
+        QDir().mkpath(results);
+        QDir().mkpath(unsaved);
+        std::optional<BatchControlForTest> batch;
+        if (c.batch)
+            batch.emplace(dir.path(QStringLiteral("none.lst")), results);
+        Entry(March15(10, 22, 5));
+        ASSERT_EQ(ProtocolState, 1);
+        ResetProtocol(); // cut off: the next start knows only what is on disk
+        if (c.road == Road::UnreadableKeep) {
+            QFile file(keep);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write((c.batch ? results : Work()).toUtf8() + "cnt1_1.html\nкомментарий");
+        }
+        const QString filedInto = c.batch ? results : unsaved;
+        const QStringList folders = {results, Work(), unsaved};
+        const auto told = [&] {
+            QString text = FromCp1251(dir.read(QStringLiteral("R9_307.msg")));
+            for (const MessageRequest &message : messages)
+                text += message.text + u'\n';
+            return text;
+        };
+        {
+            std::optional<RefusedName> refused;
+            std::optional<PermissionsEnforced> enforced;
+            std::optional<FileSizeLimit> limit;
+            if (c.road == Road::RefusedPage)
+                refused.emplace(filedInto + QStringLiteral("cnt0_1.html"));
+            if (c.road == Road::UnreadableKeep)
+                refused.emplace(keep);
+            if (c.road == Road::ClosedFolder) {
+                ASSERT_EQ(::chmod(QFile::encodeName(filedInto).constData(), 0), 0);
+                enforced.emplace();
+            }
+            if (c.road == Road::FullDisk)
+                // In place the contents table's end does not fit; filed away, no page with its head does.
+                limit.emplace(
+                    rlim_t(c.batch ? QFileInfo(results + QStringLiteral("cnt1_1.html")).size() : LargestFile(Work())));
+            if (c.batch) {
+                CloseProtocolLeftIn(results);
+            } else {
+                InitProtocolFiles();
+                CloseProtocol(true);
+            }
+            messages.clear();
+            TProtocolSnapshot holder = Ready(March15(10, 30, 0));
+            EXPECT_FALSE(AddProtocolEntry(0, holder, 0, QString()));
+            EXPECT_NE(holder.HasData, 0) << "the results stay ready";
+            enforced.reset();
+            ::chmod(QFile::encodeName(filedInto).constData(), 0755);
+            limit.reset();
+            EXPECT_TRUE(told().contains(refusal)) << told().toStdString();
+        }
+        for (const QString &folder : folders)
+            for (const QString &name : Files(folder))
+                EXPECT_FALSE(Text(QDir(folder).filePath(name)).contains(QStringLiteral("href=\".\\#")))
+                    << "a row leading to no page in " << (folder + name).toStdString();
+        // What stood in the way is gone: the next entry files the protocol left open first and stands whole.
+        TProtocolSnapshot holder = Ready(March15(10, 31, 0));
+        EXPECT_TRUE(AddProtocolEntry(0, holder, 0, QString()));
+        ASSERT_EQ(ProtocolState, 1);
+        EXPECT_TRUE(Text(ProtocolFilePaths[DataPage]).contains(QStringLiteral("15.03.13_10:31:00__1")));
+        EXPECT_TRUE(Text(filedInto + QStringLiteral("cnt1_1.html")).contains(QStringLiteral("15.03.13_10:22:05__1")));
+        ExpectLinksResolve(c.batch ? QStringList{results} : QStringList{Work(), unsaved});
+        batch.reset();
+    }
+}
+
 } // namespace

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 namespace {
@@ -157,6 +158,14 @@ TEST_F(ProtocolKillTest, AFilingKilledAtAnyCallFilesTheProtocolOnceAtTheStart) {
     const TKilledCalls calls =
         KillAtEachCall(QStringLiteral(R9_PROTOCOL_KILL_CHILD), {"close"}, {dir.path().chopped(1)}, prepare,
                        [&](bool, const QString &call) {
+                           // Cut anywhere, the filing leaves no page of the target with a second name, which
+                           // another program entering or filing there would refuse.
+                           for (const QString &name : QDir(Unsaved()).entryList({"*.html"}, QDir::Files)) {
+                               struct stat status {};
+                               ASSERT_EQ(::lstat(QFile::encodeName(Unsaved(name)).constData(), &status), 0);
+                               EXPECT_EQ(status.st_nlink, 1u)
+                                   << name.toStdString() << " killed at " << call.toStdString();
+                           }
                            Start();
                            ExpectWholeEntries(Unsaved(), anchors, call);
                            const QByteArray contents = Read(Unsaved("cnt1_1.html"));

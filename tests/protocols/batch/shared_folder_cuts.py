@@ -15,8 +15,8 @@ import sys
 import time
 
 from batch_faults import COMMENT, JOURNAL, MARKED, Slot, config_run_listed, drive, shim_calls
-from batch_program import (CONTENTS_PAGE, LIST_PAGE, Run, expect_equal, fields_by_anchor, page_text, protocol_faults,
-                           run_cases, save_entry)
+from batch_program import (CONTENTS_PAGE, LIST_PAGE, OPEN_FIELD, Run, expect_equal, fields_by_anchor, page_text,
+                           protocol_faults, run_cases, save_entry)
 
 PROGRAM = os.path.abspath(sys.argv[1])
 Run.program = PROGRAM
@@ -81,6 +81,9 @@ def folder_faults(results, earlier):
         with open(os.path.join(results, name), "rb") as f:
             if not f.read().startswith(old):
                 faults.append(f"the earlier protocol's page {name} changed")
+    # A cut filing taken back is filed again: no protocol's comment field stays open once both have started.
+    faults += [f"a comment field left open in {page}" for page in (LIST_PAGE, CONTENTS_PAGE)
+               if OPEN_FIELD in page_text(results, page)]
     rows = CONTENTS_ROW.findall(page_text(results, CONTENTS_PAGE))
     titles = [title for _, title in rows]
     for comment in B_COMMENTS:

@@ -1,0 +1,212 @@
+#!/usr/bin/env python3
+"""Where a cut meets the rest of the program: a start that cannot file the protocol a cut left open in the result
+folder (the folder's lock kept past the wait by another analyser), a start that leaves a cut entry's journal for
+later (the lock kept past the play-back's wait), and a filing away into a folder another analyser writes, cut before
+the filing's renames and after all of its writes, while that analyser enters and files there. Every entry stands
+whole or is refused, told; nothing is written among a cut change's bytes; the other analyser's entries are never
+refused for the cut filing's sake; a protocol is filed once, every link leading to a page and anchor that exist.
+
+usage: after_a_cut.py <r9 program> <fixtures folder> [case ...]"""
+import fcntl
+import os
+import re
+import shutil
+import sys
+import time
+
+from batch_faults import COMMENT, JOURNAL, MARKED, build_shim, config_run_listed, drive, preload, shim_calls
+from batch_program import (CONTENTS_PAGE, LIST_PAGE, OPEN_FIELD, Run, entry_run, expect_equal, leave_protocol_open,
+                           page_text, protocol_faults, run_cases, save_entry)
+
+PROGRAM = os.path.abspath(sys.argv[1])
+Run.program = PROGRAM
+FIXTURES = sys.argv[2]
+ONLY = sys.argv[3:]
+CLOSE_LINE = "Закрытие программы."
+LOCK_NAME = ".r9-lock"
+POSTPONED = "Прерванная запись в папке будет убрана"
+NOT_FILED = " не произведено!"
+SECOND_NAME = "У файла есть второе имя (жесткая ссылка)"
+ROW = re.compile(r'<tr align=center><td align=left><A href="[^"]*"><STRONG><SMALL>(.*?)</SMALL>', re.S)
+
+
+def program_folder(folder):
+    os.makedirs(os.path.join(folder, "Config"), exist_ok=True)
+    shutil.copy(os.path.join(FIXTURES, "batch", "line3.cfg"), os.path.join(folder, "Config", "line3.cfg"))
+    return folder
+
+
+def schedule(folder, results):
+    return ["TIME_PERIOD_MS=100", "CLOSE_PROGRAM = NO", "CONFIG_NAME = " + os.path.join(folder, "Config", "line3.cfg"),
+            "RESULT_PATH = " + results]
+
+
+class HeldLock:
+    """The folder's lock file locked as another analyser's entry or filing locks it, until released."""
+
+    def __init__(self, folder):
+        self.file = open(os.path.join(folder, LOCK_NAME), "a+b")
+        fcntl.flock(self.file, fcntl.LOCK_EX)
+
+    def release(self):
+        if not self.file.closed:
+            self.file.close()
+
+
+def rows_of(results, comment):
+    """How many contents rows carry an own entry's comment."""
+    return sum(f"&nbsp({comment})</FONT>" in title for title in ROW.findall(page_text(results, CONTENTS_PAGE)))
+
+
+def open_fields(results):
+    return sum(page_text(results, page).count(OPEN_FIELD) for page in (LIST_PAGE, CONTENTS_PAGE))
+
+
+def start_that_cannot_file(folder):
+    """A run killed after its entry leaves its protocol open in the result folder; the next start cannot file it,
+    the folder's lock kept past the wait by another analyser, and says so. Once the lock is free, the run's entry
+    files the protocol left open first and opens a protocol of its own, whole: no row leading to a section written
+    nowhere."""
+    program = program_folder(os.path.join(folder, "a"))
+    results = os.path.join(folder, "results")
+    entry_run(program, results, "first", kill=True)
+    held = HeldLock(results)
+    run = Run(program, schedule(program, results))
+    try:
+        run.wait_for(lambda: any(line.endswith(NOT_FILED) for line in run.log()), "the start's filing's failure", 90)
+        held.release()
+        run.command("START_R9")
+        time.sleep(1.0)  # a few blocks
+        save_entry(run, "second", os.path.join(results, CONTENTS_PAGE))
+        run.command("STOP_R9")
+        run.command("CLOSE")
+        expect_equal(run.finish()[-1:], [CLOSE_LINE], "the log's last line")
+    finally:
+        held.release()
+        run.kill()
+    expect_equal(protocol_faults(results), [], "the result folder")
+    expect_equal((rows_of(results, "first"), rows_of(results, "second"), open_fields(results)), (1, 1, 0),
+                 "rows of the entry left open and of the next one, and comment fields left open")
+
+
+def journal_left_for_later(folder):
+    """A run killed inside its entry (before the commit mark) leaves its journal in the result folder; the next start
+    cannot play it back, the lock kept past the wait, and says so once. Nothing of that run writes there before the
+    journal is played: the lock free, its start's filing plays the journal back first, and the run's entry and
+    filing stand whole after it; no journal is left, the cut entry is gone."""
+    kind, a, env, calls = config_run_listed(os.path.join(folder, "a"), PROGRAM, FIXTURES)
+    contents = os.path.join(a.results, CONTENTS_PAGE)
+    numbered = list(enumerate(calls, 1))
+    writes = lambda test: [n for n, (call, _, _, _, paths, _) in numbered if call == "write" and test(paths[0])]
+    data = writes(lambda path: path.endswith("_data_1.html"))[0]
+    entry_contents = min(n for n in writes(lambda path: path == contents) if n > data)
+    number = min(n for n in writes(lambda path: JOURNAL.search(path)) if n > entry_contents)
+    a.restore()
+    killed = kind.run(a, dict(env, R9_FAULT_LOG=os.path.join(folder, "kill.txt"), R9_FAULT_ACTION="kill",
+                              R9_FAULT_KIND="any", R9_FAULT_WHEN=str(number)))
+    expect_equal(killed.status, -9, "the kill")
+    if not any(JOURNAL.search(name) for name in os.listdir(a.results)):
+        raise AssertionError("the kill left no journal")
+    held = HeldLock(a.results)
+    run = Run(a.program, schedule(a.program, a.results))
+    try:
+        run.wait_for(lambda: any(POSTPONED in line for line in run.log()), "the play-back's postponement", 90)
+        held.release()
+        run.command("START_R9")
+        time.sleep(1.0)  # a few blocks
+        save_entry(run, "after", contents)
+        run.command("STOP_R9")
+        run.command("CLOSE")
+        log = run.finish()
+    finally:
+        held.release()
+        run.kill()
+    expect_equal(sum(POSTPONED in line for line in log), 1, f"the postponement told once: {log}")
+    expect_equal([name for name in os.listdir(a.results) if MARKED.search(name)], [], "what the run left")
+    expect_equal(protocol_faults(a.results), [], "the result folder")
+    # The earlier run's protocol holds one entry of the comment; the cut one is gone.
+    expect_equal((rows_of(a.results, COMMENT), rows_of(a.results, "after"), open_fields(a.results)), (1, 1, 0),
+                 "rows of the earlier entry and of the run's, and comment fields left open")
+
+
+def filing_away_beside_another(folder):
+    """Program a's start files the protocol a cut left in its work folder away into Report/UnsavedProtocol, which
+    program b uses as its result folder and has a protocol open in; a is killed before the filing's first rename
+    there and, in a second round, at its last call there (every page written, the journal not committed). b enters
+    once more meanwhile, unrefused, and files its protocol in place; a's next start takes the cut filing back and
+    files the protocol once: b's entries stand once each, a's entry once, every link leads to what exists."""
+    a = program_folder(os.path.join(folder, "a"))
+    b = program_folder(os.path.join(folder, "b"))
+    shared = os.path.join(a, "Report", "UnsavedProtocol")
+    scratch = os.path.join(folder, "scratch")
+    os.makedirs(scratch)
+    leave_protocol_open(a, scratch, COMMENT)
+    template = os.path.join(folder, "template")
+    shutil.copytree(a, template, symlinks=True)
+    shim = os.path.join(folder, "shim")
+    os.makedirs(shim)
+    env = {"LD_PRELOAD": preload(PROGRAM, build_shim(shim)), "R9_FAULT_DIRS": shared}
+
+    class Slot:
+        program, results = a, os.path.join(folder, "a-results")
+
+        @staticmethod
+        def configuration():
+            return os.path.join(a, "Config", "line3.cfg")
+
+    def round_with(fault_env):
+        shutil.rmtree(a)
+        shutil.copytree(template, a, symlinks=True)
+        shutil.rmtree(os.path.join(b, "Report"), ignore_errors=True)
+        os.makedirs(shared, exist_ok=True)
+        run_b = Run(b, schedule(b, shared))
+        try:
+            configuration = "Загружена конфигурация " + os.path.join(b, "Config", "line3.cfg")
+            run_b.wait_for(lambda: run_b.log()[:1] == [configuration], "b's configuration's log line")
+            run_b.command("START_R9")
+            time.sleep(1.0)  # a few blocks
+            save_entry(run_b, "beta1", os.path.join(shared, CONTENTS_PAGE))
+            outcome = drive(Slot, [("CLOSE", None, 0)], fault_env)
+            save_entry(run_b, "beta2", os.path.join(shared, CONTENTS_PAGE))
+            run_b.command("STOP_R9")
+            run_b.command("CLOSE")
+            log_b = run_b.finish()
+        finally:
+            run_b.kill()
+        return outcome, log_b
+
+    listing = os.path.join(folder, "listing.txt")
+    round_with(dict(env, R9_FAULT_LOG=listing))
+    calls = list(enumerate(shim_calls(listing), 1))
+    renames = [n for n, (call, *_) in calls if call.startswith("rename")]
+    points = {"before the filing's first rename": renames[0], "after its renames": renames[-1] + 1}
+    # A filing that appends to the pages there writes after its renames: cut once every byte is written.
+    appends = [n for n, (call, *_) in calls if n > renames[-1] and call in ("write", "pwrite", "pwrite64", "writev")]
+    if appends:
+        points["after its appends"] = appends[-1] + 1
+    findings = []
+    for what, number in points.items():
+        outcome, log_b = round_with(dict(env, R9_FAULT_LOG=os.path.join(folder, f"kill{number}.txt"),
+                                         R9_FAULT_ACTION="kill", R9_FAULT_KIND="any", R9_FAULT_WHEN=str(number)))
+        if outcome.status != -9:
+            findings.append(f"{what}: a was not killed ({outcome.status})")
+        findings += [f"{what}: b told {line}" for line in log_b if SECOND_NAME in line or NOT_FILED in line]
+        restarted = drive(Slot, [("CLOSE", None, 0)], {})
+        if restarted.status != 0 or restarted.log[-1:] != [CLOSE_LINE]:
+            findings.append(f"{what}: a's start {restarted.status}: {restarted.log}")
+        findings += [f"{what}: {fault}" for fault in protocol_faults(shared)]
+        findings += [f"{what}: {name} left" for top in (a, shared) for name in os.listdir(top) if MARKED.search(name)]
+        for comment, count in (("beta1", 1), ("beta2", 1), (COMMENT, 1)):
+            if rows_of(shared, comment) != count:
+                findings.append(f"{what}: {rows_of(shared, comment)} rows of {comment}")
+        if open_fields(shared):
+            findings.append(f"{what}: {open_fields(shared)} comment fields left open")
+        work = os.path.join(a, "Report", "Temp1")
+        if os.path.isdir(work) and [n for n in os.listdir(work) if n != LOCK_NAME]:
+            findings.append(f"{what}: the work folder still holds {os.listdir(work)}")
+    expect_equal(findings, [], "the shared folder after a's start")
+
+
+CASES = [start_that_cannot_file, journal_left_for_later, filing_away_beside_another]
+
+run_cases(CASES, ONLY)
