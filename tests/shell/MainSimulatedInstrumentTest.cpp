@@ -259,8 +259,9 @@ constexpr double Open = std::numeric_limits<double>::infinity();
 // to some 100 kHz. Behind the BC board's attenuator a shorted end's tone is lost in the line's noise. At Fs
 // 5120 kHz a comb up to 240 kHz stays below the calibrations' band; the other set-up there runs the comb up to
 // the maximum frequency. From 4 to 64 kHz (the voice band and above it) the balanced socket's coupling high-pass
-// leads the low lines most; there, and at 128 kHz and 4 MHz, the comb runs up to the maximum frequency. The
-// sweep over every maximum frequency the meter allows adds the set-ups marked for it.
+// leads the low lines most; there, and at 128 kHz and 4 MHz, the comb runs up to the maximum frequency. Behind
+// the 600 Ohm generator a shorted end's tone is lost in the line's noise: the meter calibrates itself behind the
+// 135 Ohm one. The sweep over every maximum frequency the meter allows adds the set-ups marked for it.
 constexpr MttsImpedanceSetup MttsImpedanceSetups[] = {
     {{"t8-75-m10-640-r2", 8, 75, -10, 256, 2}, 240, MttsCalibration::Full},
     {{"t3-135-m10-640-r2", 3, 135, -10, 256, 2}, 240, MttsCalibration::Full},
@@ -269,11 +270,14 @@ constexpr MttsImpedanceSetup MttsImpedanceSetups[] = {
     {{"t3-135-m10-2560-r1", 3, 135, -10, 1024, 1}, 240, MttsCalibration::Full},
     {{"t8-75-m25-2560-r2", 8, 75, -25, 1024, 2}, 240, MttsCalibration::None},
     {{"t8-75-p5-5120-r0", 8, 75, 5, 2048, 0}, 640, MttsCalibration::Full},
-    {{"t3-600-m12-10-r2", 3, 600, -12, 4, 2}, 4, MttsCalibration::Full},
-    {{"t3-600-m12-40-r2", 3, 600, -12, 16, 2}, 16, MttsCalibration::Full},
+    {{"t3-135-m10-10-r2", 3, 135, -10, 4, 2}, 4, MttsCalibration::Full},
+    {{"t3-600-m12-40-r2", 3, 600, -12, 16, 2}, 16, MttsCalibration::None},
+    {{"t3-600-m12-10-r2", 3, 600, -12, 4, 2}, 4, MttsCalibration::None, true},
     {{"t3-135-m10-20-r2", 3, 135, -10, 8, 2}, 8, MttsCalibration::Full, true},
+    {{"t3-135-m10-40-r2", 3, 135, -10, 16, 2}, 16, MttsCalibration::Full, true},
     {{"t3-135-m10-80-r2", 3, 135, -10, 32, 2}, 32, MttsCalibration::Full, true},
-    {{"t3-600-m12-160-r2", 3, 600, -12, 64, 2}, 64, MttsCalibration::Full, true},
+    {{"t3-600-m12-160-r2", 3, 600, -12, 64, 2}, 64, MttsCalibration::None, true},
+    {{"t3-135-m10-160-r2", 3, 135, -10, 64, 2}, 64, MttsCalibration::Full, true},
     {{"t3-135-m10-320-r2", 3, 135, -10, 128, 2}, 128, MttsCalibration::Full, true},
     {{"t8-75-m10-1280-r2", 8, 75, -10, 512, 2}, 240, MttsCalibration::Full, true},
     {{"t3-135-m10-10240-r2", 3, 135, -10, 4096, 2}, 4096, MttsCalibration::Full, true},
