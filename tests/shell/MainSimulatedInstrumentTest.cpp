@@ -21,6 +21,7 @@
 #include "sim/SimDspApplication.h"
 #include "sim/UsbPortSim.h"
 #include "state/SettingsLoadState.h"
+#include "support/Screenshot.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -210,7 +211,9 @@ TEST_F(SimulatedInstrumentTest, MeterFramesCountRandomEventsOfTheRunningKind) {
 
 // The own multitone on a line to measure, looped back by the simulated instrument on an ideal flat path:
 // the comb is measured below the real link code, with a flat response and, since every line starts at
-// its harmonic's phase, a flat group delay.
+// its harmonic's phase, a flat group delay. The path has none of the balanced socket's coupling, whose lead the
+// program takes out: the group delay is referred to 100 kHz and looked at from 10 kHz on, where that lead's is
+// below 0.005 us.
 TEST_F(SimulatedInstrumentTest, MultitoneIsMeasuredFlat) {
     Instrument();
     dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
@@ -220,7 +223,7 @@ TEST_F(SimulatedInstrumentTest, MultitoneIsMeasuredFlat) {
     d.Block.State = 0;
     d.ConnectionType = 2;
     d.AfcRef = 0;
-    d.GvpRef = 0;
+    d.GvpRef = 100;
     d.Mtts.State = 1;
     d.Mtts.Step = d.SampleRate / 256;
     d.Mtts.F1 = d.Mtts.Step;
@@ -242,7 +245,8 @@ TEST_F(SimulatedInstrumentTest, MultitoneIsMeasuredFlat) {
         EXPECT_NEAR(ResultArrays.Attenuation[i], 0, 0.1) << i;
         if (ResultArrays.GroupDelay[i] != NoValue) {
             ++delays;
-            EXPECT_NEAR(ResultArrays.GroupDelay[i], 0, 0.05) << i;
+            if (ResultArrays.Frequency[i] >= 10)
+                EXPECT_NEAR(ResultArrays.GroupDelay[i], 0, 0.05) << i;
         }
     }
     EXPECT_GT(delays, lines - 3);
@@ -405,6 +409,8 @@ TEST_F(SimulatedInstrumentTest, AWaitForTheEndsThatRanOutLeavesTheMeterNotCalibr
     dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
     TMainForm &form = Start();
     messages.clear();
+    form.resize(800, 600);
+    form.show();
     form.StatusBar2->SetPanelText(0, QStringLiteral("R-9"));
     std::vector<int32_t> kinds;
     const MttsImpedanceSetup setup{{"t3-135-m10-640-r2", 3, 135, -10, 256, 2}, 240, MttsCalibration::Full};
@@ -425,6 +431,7 @@ TEST_F(SimulatedInstrumentTest, AWaitForTheEndsThatRanOutLeavesTheMeterNotCalibr
     EXPECT_EQ(form.Panel3Style(notCalibrated, 0).background, QColor(Qt::yellow));
     EXPECT_FALSE(ImpedanceModel.Calibrated);
     EXPECT_NEAR(ResultArrays.ImpedanceModulus[0], waiting, 0.01 * waiting) << ResultArrays.Frequency[0] << " kHz";
+    SaveScreenshot(form, QStringLiteral("mtts_impedance_wait_ran_out"));
 
     ASSERT_TRUE(Settle(sim, kinds, {Open, 0}));
     ASSERT_TRUE(WaitUntil([] { return ImpedanceCalState == 3; }, 60)) << ImpedanceCalState;
@@ -440,6 +447,7 @@ TEST_F(SimulatedInstrumentTest, AWaitForTheEndsThatRanOutLeavesTheMeterNotCalibr
     EXPECT_EQ(form.StatusBar2->PanelText(3), calibrated);
     EXPECT_EQ(form.Panel3Style(calibrated, 0).background, QColor(Qt::green));
     EXPECT_EQ(ResultArrays.ImpedanceModulus[0], NoValue) << "a calibrated meter reads 5 kOhm";
+    SaveScreenshot(form, QStringLiteral("mtts_impedance_calibration_holds"));
     EXPECT_TRUE(form.StopMeasurement(QString(), false));
     EXPECT_TRUE(messages.empty());
 }
