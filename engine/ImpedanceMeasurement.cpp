@@ -51,17 +51,26 @@ bool MeasurementApplies(float rg) {
            ImpedanceRowsAnalysed();
 }
 
+// The reset model is not a calibrated one: a reset also ends any calibration under way.
 void ResetModel() {
     TImpedanceModel &m = ImpedanceModel;
-    std::fill(std::begin(m.MagnitudeCorrection), std::end(m.MagnitudeCorrection), 0.0f);
-    std::fill(std::begin(m.PhaseCorrection), std::end(m.PhaseCorrection), 0.0f);
-    const TImpedanceModel fresh;
-    m.Rp = fresh.Rp;
-    m.Cp = fresh.Cp;
-    m.Rs = fresh.Rs;
-    m.Ls = fresh.Ls;
+    const bool openSeen = m.OpenSeen, shortSeen = m.ShortSeen, measured = m.Measured;
+    m = TImpedanceModel{};
+    m.OpenSeen = openSeen;
+    m.ShortSeen = shortSeen;
+    m.Measured = measured;
 }
 
+void ArmCalibration() {
+    TImpedanceModel &m = ImpedanceModel;
+    ResetModel();
+    m.OpenSteps = 2;
+    m.LoadSteps = 4;
+    m.ShortSteps = 4;
+}
+
+// State -1 reads on the reset model every block; state 1 waits for the ends with the calibration armed afresh
+// every block; -2 (no wait) keeps a calibrated model and reads on the reset one otherwise.
 void StartStepsFor(int16_t state) {
     TImpedanceModel &m = ImpedanceModel;
     switch (state) {
@@ -69,23 +78,17 @@ void StartStepsFor(int16_t state) {
         ResetModel();
         break;
     case 1:
-        ResetModel();
-        m.OpenSteps = 2;
-        m.LoadSteps = 4;
-        m.ShortSteps = 4;
-        m.Calibrated = false;
+        ArmCalibration();
         break;
     case -2:
         if (!m.Calibrated)
             ResetModel();
         m.OpenSteps = m.LoadSteps = m.ShortSteps = 0;
-        m.Calibrated = true;
         break;
     default:
         break;
     }
 }
-
 
 // The phase slope (rad per kHz) of the meter path at the current output stage and input range.
 float PhaseSlope() {
@@ -255,6 +258,8 @@ bool BandHeard(int32_t lines, float threshold) {
 // ends are still to be calibrated. Open ends heard there that show no capacitance leave the shunt as it is.
 int16_t CalibrationStep(int16_t s, int32_t lines, float threshold) {
     TImpedanceModel &m = ImpedanceModel;
+    // Counters at 0 mean a finished calibration only where one ran: not on a model reset without one.
+    const bool calibrating = s >= 0;
     const TResultArrays &r = ResultArrays;
     const bool bandHeard = BandHeard(lines, threshold);
     if (m.OpenSeen) {
@@ -287,7 +292,7 @@ int16_t CalibrationStep(int16_t s, int32_t lines, float threshold) {
             s = 5;
         }
     }
-    if (m.OpenSteps == 0 && m.LoadSteps == 0 && m.ShortSteps == 0) {
+    if (calibrating && m.OpenSteps == 0 && m.LoadSteps == 0 && m.ShortSteps == 0) {
         m.Calibrated = true;
         s = 0;
     }
@@ -373,6 +378,7 @@ void MeasureImpedance() {
         std::fill(array, array + n, NoValue);
     SetResult(SlotMttsLoopResistance, NoValue);
     SetResult(SlotMttsCapacitance102, NoValue);
+    model.Measured = false;
     int16_t state = ImpedanceCalState;
     ImpedanceCalState = -2;
     const float rg = GeneratorSourceResistance(s.GenImpedance, s.SampleRate);
@@ -381,6 +387,7 @@ void MeasureImpedance() {
 
     ImpedanceCalState = state;
     StartStepsFor(state);
+    model.Measured = true;
     const TLineSetup setup{rg,
                            s.MeterImpedance,
                            model.Calibrated ? LimitPerGenImpedance * s.GenImpedance : UncalibratedLimit,
@@ -400,6 +407,12 @@ void MeasureImpedance() {
     model.OpenSeen = model.OpenSeen && heard;
     model.ShortSeen = model.ShortSeen && heard;
 
+    // A meter not calibrated that no longer waits for its ends still calibrates itself on the first ones it finds
+    // open or shorted, as the wait would have.
+    if (state == -2 && !model.Calibrated && (model.OpenSeen || model.ShortSeen)) {
+        ArmCalibration();
+        state = ImpedanceCalState = 1;
+    }
     state = CalibrationStep(state, n, setup.Threshold);
     if (ImpedanceCalState >= 0)
         ImpedanceCalState = state;
@@ -409,4 +422,12 @@ void MeasureImpedance() {
     SetResult(SlotMttsRate, NoValue);
     for (float *array : {r.Attenuation, r.GroupDelay, r.BitLoading})
         std::fill(array, array + n, NoValue);
+}
+
+int16_t ImpedanceStateShown() {
+    if (ImpedanceCalState > -2)
+        return ImpedanceCalState;
+    if (!ImpedanceModel.Measured)
+        return -2;
+    return ImpedanceModel.Calibrated ? 0 : 1;
 }

@@ -20,6 +20,7 @@ struct TImpedanceModel {
     bool Calibrated = false;
     bool OpenSeen = false;  // every measured line of the block looked like open lead ends
     bool ShortSeen = false; // ... like shorted lead ends
+    bool Measured = false;  // the last MTTS block was measured
 };
 extern TImpedanceModel ImpedanceModel;
 
@@ -39,3 +40,7 @@ int16_t PhaseCalibrationWord(int32_t connectionType, float maxFrequency);
 // (connection types 3 and 8), with the loop resistance and the capacitance at 1.02 kHz, and the
 // self-calibration steps driven by ImpedanceCalState. Runs after MeasureGroupDelay.
 void MeasureImpedance();
+
+// The state the status bar tells: ImpedanceCalState while the meter waits for its ends or calibrates, else
+// whether the meter that measured the last block is calibrated (0) or not (1); -2 when it measures nothing.
+int16_t ImpedanceStateShown();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <numbers>
 
 namespace {
 
@@ -37,22 +38,80 @@ int32_t ListedIndex(int32_t maxFrequency) {
     return best;
 }
 
-// The phase corrections are known only by their end rows at the lowest and the highest maximum
-// frequency; each table runs linearly from its first to its last frequency. The lowest table's first row
-// is the balanced path's coupling high-pass, whose lead falls as 1/f (0.1585 rad at 20 Hz is a corner of
-// 3.1965 Hz): every table's first row is that lead at its first frequency. Beyond it the path lags in
-// proportion to f; the lag at each table's last frequency, its coupling lead taken out, runs linearly over
-// the index of the maximum frequency between those of the two known tables. Below 128 kHz the tables start
-// at 0.005 M, from 128 kHz on at 0.0048828 M; all end at 0.996 M.
-constexpr float LowTableStart = 0.005f;
-constexpr float HighTableStart = 0.0048828125f;
-constexpr float TableEnd = 0.996f;
-constexpr float FirstRowAtLowest = 0.1585f, LastRowAtLowest = -0.0025f;
-constexpr float LastRowAtHighest = -0.2282f;
+// The balanced path's phase beyond its delay, tabled per maximum frequency: 34 points from 4 to 64 kHz, 30 from
+// 128 kHz on, from 5/1024 to 1020/1024 of the maximum frequency. The path is known by four rows: the first and
+// the last of the tables at 4 and at 4096 kHz. The coupling high-pass leads by atan(fc / f), its lead falling as
+// 1/f; its corner fc comes from the first row (0.1585 rad at 20 Hz: 3.1968 Hz). Beyond it the path lags as a
+// delay does, 2 pi f t; the delay is a fixed analogue part and the converters' part of a sample, both found from
+// the two last rows with the coupling's lead taken out (8.78 ns and 0.00123 samples). The grid is geometric so
+// that straight segments follow the 1/f lead at the bottom as closely as the lag at the top; the four rows are
+// the tables' own values at their frequencies (at 4096 kHz the curve gives -0.00096 rad at 20 kHz, the row 0).
+struct PhaseRow {
+    int32_t maxFrequency;
+    float f, radians;
+};
+constexpr PhaseRow LowestFirst{4, 0.02f, 0.1585f}, LowestLast{4, 3.984f, -0.0025f};
+constexpr PhaseRow HighestFirst{4096, 20, 0}, HighestLast{4096, 4080, -0.2282f};
+constexpr int32_t LowTablePoints = 34, HighTablePoints = 30;
+constexpr double GridStart = 5.0 / 1024, GridEnd = 1020.0 / 1024;
+constexpr double SampleRatePerMaxFrequency = 2.5;
 
-float CouplingLead(float f) {
-    static const float corner = LowTableStart * ListedMaxFrequencies[0] * std::tan(FirstRowAtLowest);
-    return std::atan(corner / f);
+struct PhaseTable {
+    int32_t count = 0;
+    float f[LowTablePoints] = {};
+    float radians[LowTablePoints] = {};
+};
+
+double CouplingCorner() {
+    return LowestFirst.f * std::tan(double(LowestFirst.radians));
+}
+
+double CouplingLead(double f) {
+    return std::atan(CouplingCorner() / f);
+}
+
+// The path's delay beyond its tabled one at maximum frequency M, ms: a fixed part and a part of a sample.
+double LagDelay(int32_t maxFrequency) {
+    const auto delayOf = [](const PhaseRow &row) {
+        return (CouplingLead(row.f) - row.radians) / (2 * std::numbers::pi * row.f);
+    };
+    const auto samplePeriod = [](int32_t m) { return 1 / (SampleRatePerMaxFrequency * m); };
+    const double lowest = delayOf(LowestLast), highest = delayOf(HighestLast);
+    const double perSample = (lowest - highest) / (samplePeriod(LowestLast.maxFrequency) -
+                                                   samplePeriod(HighestLast.maxFrequency));
+    const double fixed = lowest - perSample * samplePeriod(LowestLast.maxFrequency);
+    return fixed + perSample * samplePeriod(maxFrequency);
+}
+
+PhaseTable BuildPhaseTable(int32_t listed) {
+    const int32_t m = ListedMaxFrequencies[listed];
+    PhaseTable table;
+    table.count = listed < FirstCoaxialListed ? LowTablePoints : HighTablePoints;
+    const double first = GridStart * m, last = GridEnd * m;
+    const double delay = LagDelay(m);
+    for (int32_t k = 0; k < table.count; ++k) {
+        const double f = first * std::pow(last / first, double(k) / (table.count - 1));
+        table.f[k] = static_cast<float>(f);
+        table.radians[k] = static_cast<float>(CouplingLead(f) - 2 * std::numbers::pi * f * delay);
+    }
+    for (const PhaseRow &row : {LowestFirst, LowestLast, HighestFirst, HighestLast}) {
+        if (row.maxFrequency != m)
+            continue;
+        const int32_t k = row.f < m / 2 ? 0 : table.count - 1;
+        table.f[k] = row.f;
+        table.radians[k] = row.radians;
+    }
+    return table;
+}
+
+const PhaseTable &BalancedPhaseTable(int32_t listed) {
+    static const auto tables = [] {
+        std::array<PhaseTable, ListedCount> built;
+        for (int32_t i = 0; i < ListedCount; ++i)
+            built[i] = BuildPhaseTable(i);
+        return built;
+    }();
+    return tables[listed];
 }
 
 constexpr std::array<uint8_t, 64> InvertedHarmonicBits = {
@@ -71,14 +130,8 @@ float PhaseCorrection(int32_t maxFrequency, int32_t connectionType, float f) {
     const int32_t i = ListedIndex(maxFrequency);
     if (Coaxial(connectionType) && i >= FirstCoaxialListed)
         return 0;
-    const auto top = [](int32_t listed) { return TableEnd * static_cast<float>(ListedMaxFrequencies[listed]); };
-    const float lowest = LastRowAtLowest - CouplingLead(top(0));
-    const float highest = LastRowAtHighest - CouplingLead(top(ListedCount - 1));
-    const float lag = lowest + (highest - lowest) * static_cast<float>(i) / (ListedCount - 1);
-    const float first = (i < FirstCoaxialListed ? LowTableStart : HighTableStart) * ListedMaxFrequencies[i];
-    const float xs[2] = {first, top(i)};
-    const float ys[2] = {CouplingLead(first) + lag * first / top(i), CouplingLead(top(i)) + lag};
-    return InterpolateTable(f, 2, xs, ys);
+    const PhaseTable &table = BalancedPhaseTable(i);
+    return InterpolateTable(f, table.count, table.f, table.radians);
 }
 
 bool MttsLineInverted(int32_t n) {

@@ -3,6 +3,7 @@
 #include "chartlib/Chartlib.h"
 #include "engine/Calibration.h"
 #include "engine/EngineBuffers.h"
+#include "engine/ImpedanceMeasurement.h"
 #include "engine/MasterParam.h"
 #include "engine/SstParam2.h"
 #include "engine/evaluation/ProtocolSnapshot.h"
@@ -529,9 +530,12 @@ void TMainForm::ShowStatusTexts() {
         }
         return;
     }
+    // A wait for the ends that ran out leaves a meter not calibrated: it is told so as long as it lasts, and a
+    // calibration as long as it holds.
+    const int16_t impedanceShown = ImpedanceStateShown();
     if (DspIo && s.PeerConnectState < 1 && !ScenarioRunning && (type == 3 || type == 8) && s.Mtts.State == 2 &&
-        ImpedanceCalState > -2) {
-        StatusBar2->SetPanelText(3, ImpedanceCalibrationText(ImpedanceCalState));
+        impedanceShown > -2) {
+        StatusBar2->SetPanelText(3, ImpedanceCalibrationText(impedanceShown));
         if (ImpedanceCalState != 1) {
             impedanceTimed_ = false;
         } else if (!impedanceTimed_) {

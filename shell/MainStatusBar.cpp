@@ -2,6 +2,7 @@
 
 #include "controls/FormHelpers.h"
 #include "engine/EngineBuffers.h"
+#include "engine/ImpedanceMeasurement.h"
 #include "engine/MeterRange.h"
 #include "engine/TimeSeries.h"
 #include "engine/catalogue/ConnectionTypes.h"
@@ -402,10 +403,10 @@ TMainForm::Panel3Look TMainForm::Panel3Style(const QString &text, int tag) {
     if (text.contains(QStringLiteral("Ожидание")) || text.contains(QStringLiteral("старт")))
         return {tag == 11 ? Qt::magenta : Qt::yellow, true};
     if (text.contains(QStringLiteral("импеданс"))) {
-        // The selective meter's state stays shown while its run lasts; the MTTS meter's calibrated state
-        // is shown once.
-        const int state = selectiveImpedanceShown_ ? MirvakImpedanceCalState() : ImpedanceCalState;
-        if (!selectiveImpedanceShown_ && (state == 0 || state == 1) && RecordingOn)
+        // The selective meter's state stays shown while its run lasts; the MTTS meter's calibration ends its
+        // state once shown, and the meter is told calibrated or not as long as that lasts.
+        const int state = selectiveImpedanceShown_ ? MirvakImpedanceCalState() : ImpedanceStateShown();
+        if (!selectiveImpedanceShown_ && (ImpedanceCalState == 0 || ImpedanceCalState == 1) && RecordingOn)
             RecordChangeMask |= 0x01;
         switch (state) {
         case 0:

@@ -85,14 +85,15 @@ constexpr StageRow BcAttenuator = {-20, 0, 0.28};
 constexpr int BcAttenuatorOffBit = 0x02;
 constexpr double StageFrequencyShare = 1 / 3.2;
 
-// The multitone's route on the balanced socket. Its coupling high-pass leads a 20 Hz tone by 0.1585 rad
-// (a corner of 3.1965 Hz). Beyond the converters' delay the route lags in proportion to the frequency: sampled
-// at 10 kHz a 3.984 kHz tone by 0.0025 rad past its coupling lead (0.0013192 samples), sampled at 10240 kHz a
-// 4080 kHz tone by 0.2282 rad (0.0911543 samples); the lag in samples moves by one step with each doubling of
-// the rate between the two.
-constexpr double CouplingCornerKHz = 3.1964754e-3;
-constexpr double LagLowRateKHz = 10, LagHighRateKHz = 10240;
-constexpr double LagSamplesLowRate = 0.0013192315, LagSamplesHighRate = 0.091154278;
+// The multitone's route on the balanced socket. Its coupling is a first-order high-pass, jf / (fc + jf), that
+// leads a 20 Hz tone by 0.1585 rad: its corner fc is 20 Hz x tan 0.1585 = 3.1968153 Hz (the tone comes through
+// 1.3 % weaker). Beyond the converters' delay the route delays the tone a little more, by a fixed time in the
+// analogue part and a part of a sample in the converters: sampled at 10 kHz a 3.984 kHz tone leaves it 0.0025 rad
+// behind its coupling's lead, sampled at 10240 kHz a 4080 kHz tone 0.2282 rad behind, which two delays give
+// 8.781526 ns and 0.0012314503 samples.
+constexpr double CouplingCornerKHz = 3.1968153e-3;
+constexpr double AnalogueLagMs = 8.781526e-6;
+constexpr double ConverterLagSamples = 0.0012314503;
 
 // The output stage's and the input range's own delays on the multitone's route: their phase lead at 800 kHz,
 // degrees, through the balanced and the coaxial socket.
@@ -104,11 +105,6 @@ constexpr AnalogueLead StageUpLead = {-5.09, -4.81}; // 14 dB up
 constexpr AnalogueLead BcAttenuatorLead = {0, 0.48};
 constexpr AnalogueLead RangeLead[] = {{-1.15, -0.23}, {-7.1, -6.29}, {-0.48, 0.31}}; // maximum-level index 0 to 2
 constexpr double AnalogueLeadKHz = 800;
-
-double LagSamples(double kHz) {
-    const double at = std::clamp(std::log2(kHz / LagLowRateKHz) / std::log2(LagHighRateKHz / LagLowRateKHz), 0.0, 1.0);
-    return LagSamplesLowRate + (LagSamplesHighRate - LagSamplesLowRate) * at;
-}
 
 bool SameRate(double a, double b) {
     return std::fabs(a - b) < 0.5;
@@ -198,11 +194,11 @@ double SimImpedancePath::PhaseDegrees(double kHz, double bow) const {
     return degrees;
 }
 
-double SimImpedancePath::SpectrumPhaseDegrees(double kHz) const {
-    double degrees = analogueDegrees * kHz / AnalogueLeadKHz;
-    if (coupled)
-        degrees += std::atan(CouplingCornerKHz / kHz) * 180 / std::numbers::pi - 360 * kHz / sampleRateKHz * lagSamples;
-    return degrees;
+std::complex<double> SimImpedancePath::SpectrumResponse(double kHz) const {
+    const double lead = analogueDegrees * kHz / AnalogueLeadKHz * std::numbers::pi / 180 - RadiansPerTurn * kHz * lagMs;
+    const std::complex<double> coupling =
+        couplingCornerKHz > 0 ? std::complex<double>(0, kHz) / std::complex<double>(couplingCornerKHz, kHz) : 1.0;
+    return coupling * std::polar(1.0, lead);
 }
 
 SimImpedancePath SimImpedancePathFor(const SimImpedanceSetup &setup) {
@@ -220,8 +216,10 @@ SimImpedancePath SimImpedancePathFor(const SimImpedanceSetup &setup) {
     path.rangeIndex = range < 3 && !coaxial ? range : -1;
     const double attenuation = range >= 0 ? RangeAttenuationDb[range] : RangeAttenuationDb[2];
 
-    path.coupled = !coaxial;
-    path.lagSamples = coaxial ? 0 : LagSamples(path.sampleRateKHz);
+    if (!coaxial) {
+        path.couplingCornerKHz = CouplingCornerKHz;
+        path.lagMs = AnalogueLagMs + ConverterLagSamples / path.sampleRateKHz;
+    }
     const auto addLead = [&](const AnalogueLead &lead) {
         path.analogueDegrees += coaxial ? lead.coaxial : lead.balanced;
     };
@@ -255,10 +253,11 @@ void SimMultitoneThroughPath(SimWaveform &waveform, int code, int tones, const S
     const double peak = tones > 0 ? code / std::sqrt(double(tones)) * path.codesPerCode : 0;
     for (SimTone &tone : waveform.tones) {
         const double hz = tone.cyclesPerSample * sampleRateHz;
-        const std::complex<double> ratio = SimImpedanceRatio(line, meter, hz, path.sourceOhms);
+        const std::complex<double> ratio =
+            SimImpedanceRatio(line, meter, hz, path.sourceOhms) * path.SpectrumResponse(hz / 1000);
         tone.amplitude = peak * std::abs(ratio);
-        const double cycles = tone.phase + std::arg(ratio) / RadiansPerTurn +
-                              path.SpectrumPhaseDegrees(hz / 1000) / 360 - tone.cyclesPerSample * path.delaySamples;
+        const double cycles =
+            tone.phase + std::arg(ratio) / RadiansPerTurn - tone.cyclesPerSample * path.delaySamples;
         tone.phase = cycles - std::floor(cycles);
     }
 }

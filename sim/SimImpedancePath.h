@@ -61,16 +61,16 @@ struct SimImpedancePath {
     double codesPerCode = 0;
     double adcCodesPerVolt = 14968; // the meter's converter through the socket, before its input range
     // The multitone's own route, through the converter's spectrum: on the balanced socket the coupling
-    // high-pass leads and the converters lag a little beyond their delay (`lagSamples`); the output stage
-    // and the input range delay the tone by their own times (their lead, degrees at 800 kHz).
-    bool coupled = false;
-    double lagSamples = 0;
+    // high-pass (its corner, 0 for none) and a delay beyond the converters' one (`lagMs`); the output stage and
+    // the input range delay the tone by their own times (their lead, degrees at 800 kHz).
+    double couplingCornerKHz = 0;
+    double lagMs = 0;
     double analogueDegrees = 0;
 
     // The selective item's phase lead of a tone of this frequency through the path, degrees.
     double PhaseDegrees(double kHz, double bow) const;
-    // The multitone's phase lead of a tone of this frequency beyond the path's delay, degrees.
-    double SpectrumPhaseDegrees(double kHz) const;
+    // What the multitone's route does to a tone of this frequency beyond the divider and the path's delay.
+    std::complex<double> SpectrumResponse(double kHz) const;
 };
 
 SimImpedancePath SimImpedancePathFor(const SimImpedanceSetup &setup);

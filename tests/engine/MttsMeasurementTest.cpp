@@ -1,5 +1,6 @@
 #include "MttsTestSettings.h"
 
+#include "engine/EngineMath.h"
 #include "engine/GroupDelay.h"
 #include "engine/ImpedanceMeasurement.h"
 #include "engine/LineResponse.h"
@@ -181,21 +182,27 @@ TEST(SignalPath, DelayAndPhaseTables) {
     for (int32_t type : {7, 8, 9})
         for (int32_t m : {128, 1024, 4096})
             EXPECT_EQ(PhaseCorrection(m, type, 0.5f * m), 0);
-    // The known end rows; the row of 20 kHz at 4096 kHz reads 0 within the lag that its last row gives it.
-    EXPECT_NEAR(PhaseCorrection(4, 0, 0.02f), 0.1585f, 2e-5);
-    EXPECT_NEAR(PhaseCorrection(4, 0, 3.984f), -0.0025f, 1e-6);
-    EXPECT_NEAR(PhaseCorrection(4096, 3, 20), 0, 1e-3);
-    EXPECT_NEAR(PhaseCorrection(4096, 3, 4080), -0.2282f, 1e-6);
-    // Between them each table starts at the coupling high-pass's lead at its first frequency (it falls as
-    // 1/f) and ends at a lag whose value runs over the maximum frequency's index; the values computed with
-    // numpy.
+    // The rows the path is known by are the tables' own values.
+    EXPECT_FLOAT_EQ(PhaseCorrection(4, 0, 0.02f), 0.1585f);
+    EXPECT_FLOAT_EQ(PhaseCorrection(4, 0, 3.984f), -0.0025f);
+    EXPECT_FLOAT_EQ(PhaseCorrection(4096, 3, 20), 0);
+    EXPECT_FLOAT_EQ(PhaseCorrection(4096, 3, 4080), -0.2282f);
+    // Between them every table follows the path: the coupling high-pass's lead atan(fc / f) with its corner from
+    // the first row, less the lag 2 pi f t of a delay t that is a fixed time and a part of a sample, both from
+    // the last rows. The values computed with numpy; the straight segments keep within 0.06 degrees of the curve.
     const struct {
         int32_t m;
         float f, radians;
-    } between[] = {{64, 0.32f, 0.0095215f}, {64, 32, -0.0417932f}, {256, 1.25f, 0.0018797f}, {256, 255, -0.1382289f}};
+    } between[] = {
+        {4, 0.039f, 0.0817544f},    {4, 0.27f, 0.0116157f},     {4, 2, -0.0000594f},       {8, 0.1f, 0.0319131f},
+        {16, 0.5f, 0.0062692f},     {16, 8, -0.0015893f},       {32, 20, -0.0028780f},     {64, 32, -0.0032132f},
+        {128, 3, 0.0008275f},       {256, 1.25f, 0.0024734f},   {256, 255, -0.0171402f},   {1024, 500, -0.0290928f},
+        {4096, 2000, -0.1118615f},
+    };
     for (const auto &c : between)
-        EXPECT_NEAR(PhaseCorrection(c.m, 3, c.f), c.radians, 2e-6) << c.m << ' ' << c.f;
-    EXPECT_NEAR(PhaseCorrection(64, 8, 32), 0.5f * (PhaseCorrection(64, 8, 0.32f) + PhaseCorrection(64, 8, 63.744f)), 1e-3);
+        EXPECT_NEAR(PhaseCorrection(c.m, 3, c.f), c.radians, 1e-3) << c.m << ' ' << c.f;
+    // Below 128 kHz the coaxial types take the balanced path's table.
+    EXPECT_EQ(PhaseCorrection(64, 8, 32), PhaseCorrection(64, 3, 32));
 }
 
 TEST(SignalPath, MultitoneStartPhases) {
@@ -216,11 +223,13 @@ TEST_F(MttsTest, GroupDelayRuns) {
     SetComb(8, 8, 6);
     FillSpectrum([](int32_t) { return -10.0; }, -100);
     MeasureMtts();
-    // Harmonics 1 to 6, with the generator's start phases taken out.
-    const auto setPhases = [](float step) {
+    // Harmonics 1 to 6, with the generator's start phases and the path's phase beyond its delay taken out.
+    const auto setPhases = [&](float step) {
         for (int32_t i = 0; i < 6; ++i) {
             const int32_t k = 8 + 8 * i;
-            const float phase = step * i - MttsLinePhase(1 + i);
+            const float path = PhaseCorrection(NearestInt(Settings.MaxFrequency), Settings.ConnectionType,
+                                               ResultArrays.Frequency[i]);
+            const float phase = step * i - MttsLinePhase(1 + i) - path;
             EngineBuffers.ComplexSpectrum[2 * k] = std::cos(phase);
             EngineBuffers.ComplexSpectrum[2 * k + 1] = std::sin(phase);
         }

@@ -1,4 +1,5 @@
 #include "DemoFixture.h"
+#include "FiledCurves.h"
 #include "ImpedanceSetup.h"
 #include "SimulatedInstrument.h"
 #include "support/Screenshot.h"
@@ -12,7 +13,6 @@
 #include "engine/masks/TMASK.h"
 #include "link/InstrumentIdent.h"
 #include "link/connection/Tr9sendgetcommand.h"
-#include "platform/Cp1251.h"
 #include "platform/ProgramDir.h"
 #include "protocols/Form_cmt.h"
 #include "selective/MirvakImpedance.h"
@@ -30,7 +30,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTextStream>
 #include <QToolButton>
 
@@ -136,17 +135,6 @@ protected:
         TForm_Graphic *graph = OpenGraphWindow(kind);
         EXPECT_NE(graph, nullptr) << kind;
         return *graph;
-    }
-
-    // The points a graph window draws (x, y), gaps left out; the chart draws a pixel's lowest and highest
-    // value at the same x, and both are one point here.
-    static std::vector<std::pair<double, double>> Shown(const TForm_Graphic &graph) {
-        std::vector<std::pair<double, double>> points;
-        const TChartSeries &series = *graph.Series();
-        for (int i = 0; i < series.Count(); ++i)
-            if (!series.IsNull(i) && (points.empty() || series.XValue(i) != points.back().first))
-                points.emplace_back(series.XValue(i), series.YValue(i));
-        return points;
     }
 
     // The frequencies a level graph shows measured, with their levels: the chart draws a measured bin as
@@ -694,29 +682,13 @@ TEST_F(SelectiveCalibrationTest, TheProtocolFilesTheImpedanceTheGraphShows) {
     EXPECT_TRUE(form.StopMeasurement(QString(), false));
     CommentDialogAnswer = {};
     zRow->Settings = before;
-    const QStringList data = QDir(folder).entryList({QStringLiteral("*_data_1.html")}, QDir::Files);
-    ASSERT_EQ(data.size(), 1) << QDir(folder).entryList(QDir::Files).join(' ').toStdString();
-    QFile file(folder + data[0]);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString page = FromCp1251(file.readAll());
-    // The cells of the table after the curve's caption, read as the frequency and value pairs they hold.
-    const qsizetype caption = page.indexOf(QStringLiteral("<FONT COLOR=\"#0000FF\">Мирвак: Z</FONT>"));
-    ASSERT_GE(caption, 0) << "no table of |Z|";
-    const qsizetype table = page.indexOf(QStringLiteral("<TR bgcolor=\"wheat\">"), caption);
-    ASSERT_GE(table, 0);
-    const qsizetype end = page.indexOf(QStringLiteral("</table>"), table);
-    std::vector<double> cells;
-    const QRegularExpression cell(QStringLiteral("<td align=left[^>]*>([^<]*)</td>"));
-    for (auto it = cell.globalMatch(page.mid(table, end - table)); it.hasNext();) {
-        bool ok = false;
-        const double v = it.next().captured(1).trimmed().toDouble(&ok);
-        if (ok)
-            cells.push_back(v);
-    }
-    ASSERT_EQ(cells.size(), 2 * shown.size()) << page.mid(table, end - table).toStdString();
+    const QString page = FiledDataPage(folder);
+    ASSERT_FALSE(page.isEmpty()) << QDir(folder).entryList(QDir::Files).join(' ').toStdString();
+    const auto filed = FiledCurve(page, QStringLiteral("Мирвак: Z"));
+    ASSERT_EQ(filed.size(), shown.size()) << "the table of |Z| holds the points the graph shows";
     for (std::size_t i = 0; i < shown.size(); ++i) {
-        EXPECT_NEAR(cells[2 * i], shown[i].first, 1e-3 * shown[i].first) << i;
-        EXPECT_NEAR(cells[2 * i + 1], shown[i].second, 1e-3 * shown[i].second) << shown[i].first << " kHz";
+        EXPECT_NEAR(filed[i].first, shown[i].first, 1e-3 * shown[i].first) << i;
+        EXPECT_NEAR(filed[i].second, shown[i].second, 1e-3 * shown[i].second) << shown[i].first << " kHz";
     }
 }
 

@@ -1,4 +1,4 @@
-#include "ImpedanceSetup.h"
+#include "MttsImpedanceRun.h"
 #include "MainFixture.h"
 #include "SimulatedInstrument.h"
 
@@ -21,6 +21,7 @@
 #include "sim/SimDspApplication.h"
 #include "sim/UsbPortSim.h"
 #include "state/SettingsLoadState.h"
+#include "support/Screenshot.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -40,15 +41,6 @@
 namespace {
 
 class SimulatedInstrumentTest : public MainWindowTest {};
-
-// Notes the signal kind of every block the link hands over.
-void WatchKinds(std::vector<int32_t> &kinds) {
-    const auto deliver = DspIo->OnAdcArray;
-    DspIo->OnAdcArray = [&kinds, deliver](TDspIo9 *sender, const int16_t *samples, uint32_t n, uint32_t t) {
-        deliver(sender, samples, n, t);
-        kinds.push_back(SignalKind);
-    };
-}
 
 // Start against the simulated instrument: the identification arrives, the configuration goes out as
 // commands the instrument accepts, the blocks of the generator's signal reach the engine, and Stop says
@@ -219,7 +211,9 @@ TEST_F(SimulatedInstrumentTest, MeterFramesCountRandomEventsOfTheRunningKind) {
 
 // The own multitone on a line to measure, looped back by the simulated instrument on an ideal flat path:
 // the comb is measured below the real link code, with a flat response and, since every line starts at
-// its harmonic's phase, a flat group delay.
+// its harmonic's phase, a flat group delay. The path has none of the balanced socket's coupling, whose lead the
+// program takes out: the group delay is referred to 100 kHz and looked at from 10 kHz on, where that lead's is
+// below 0.005 us.
 TEST_F(SimulatedInstrumentTest, MultitoneIsMeasuredFlat) {
     Instrument();
     dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
@@ -229,7 +223,7 @@ TEST_F(SimulatedInstrumentTest, MultitoneIsMeasuredFlat) {
     d.Block.State = 0;
     d.ConnectionType = 2;
     d.AfcRef = 0;
-    d.GvpRef = 0;
+    d.GvpRef = 100;
     d.Mtts.State = 1;
     d.Mtts.Step = d.SampleRate / 256;
     d.Mtts.F1 = d.Mtts.Step;
@@ -251,25 +245,15 @@ TEST_F(SimulatedInstrumentTest, MultitoneIsMeasuredFlat) {
         EXPECT_NEAR(ResultArrays.Attenuation[i], 0, 0.1) << i;
         if (ResultArrays.GroupDelay[i] != NoValue) {
             ++delays;
-            EXPECT_NEAR(ResultArrays.GroupDelay[i], 0, 0.05) << i;
+            if (ResultArrays.Frequency[i] >= 10)
+                EXPECT_NEAR(ResultArrays.GroupDelay[i], 0, 0.05) << i;
         }
     }
     EXPECT_GT(delays, lines - 3);
     EXPECT_TRUE(form.StopMeasurement(QString(), false));
 }
 
-// How far the meter calibrates itself in a set-up: not at all (its loads are read uncalibrated only), on both
-// ends, or on neither while it tries: a comb that stops below 0.08 of the sample rate leaves the band the
-// calibrations adjust the model from unheard, so the meter stays not calibrated and says which ends are
-// still to be calibrated.
-enum class MttsCalibration { None, Full, BelowBand };
-
-// One set-up of the MTTS impedance meter (the level is the multitone's), the comb's top (kHz) and how far the
-// meter calibrates itself there.
-struct MttsImpedanceSetup : ImpedanceSetup {
-    float bandTop;
-    MttsCalibration calibration;
-};
+constexpr double Open = std::numeric_limits<double>::infinity();
 
 // Both sockets, the 135, 600 and coaxial 75 Ohm generators, the output stage 14 dB up (type 3 from +3 dBm at
 // 135 Ohm, type 8 from +3 dBm), the BC board's attenuator (type 8 below -24.7 dBm), sample rates from 640 to
@@ -278,7 +262,10 @@ struct MttsImpedanceSetup : ImpedanceSetup {
 // open only where they read above 25 times its impedance, which the instrument's stray capacitance allows up
 // to some 100 kHz. Behind the BC board's attenuator a shorted end's tone is lost in the line's noise. At Fs
 // 5120 kHz a comb up to 240 kHz stays below the calibrations' band; the other set-up there runs the comb up to
-// the maximum frequency.
+// the maximum frequency. From 4 to 64 kHz (the voice band and above it) the balanced socket's coupling high-pass
+// leads the low lines most; there, and at 128 kHz and 4 MHz, the comb runs up to the maximum frequency. Behind
+// the 600 Ohm generator a shorted end's tone is lost in the line's noise: the meter calibrates itself behind the
+// 135 Ohm one. The sweep over every maximum frequency the meter allows adds the set-ups marked for it.
 constexpr MttsImpedanceSetup MttsImpedanceSetups[] = {
     {{"t8-75-m10-640-r2", 8, 75, -10, 256, 2}, 240, MttsCalibration::Full},
     {{"t3-135-m10-640-r2", 3, 135, -10, 256, 2}, 240, MttsCalibration::Full},
@@ -287,6 +274,17 @@ constexpr MttsImpedanceSetup MttsImpedanceSetups[] = {
     {{"t3-135-m10-2560-r1", 3, 135, -10, 1024, 1}, 240, MttsCalibration::Full},
     {{"t8-75-m25-2560-r2", 8, 75, -25, 1024, 2}, 240, MttsCalibration::None},
     {{"t8-75-p5-5120-r0", 8, 75, 5, 2048, 0}, 640, MttsCalibration::Full},
+    {{"t3-135-m10-10-r2", 3, 135, -10, 4, 2}, 4, MttsCalibration::Full},
+    {{"t3-600-m12-40-r2", 3, 600, -12, 16, 2}, 16, MttsCalibration::None},
+    {{"t3-600-m12-10-r2", 3, 600, -12, 4, 2}, 4, MttsCalibration::None, true},
+    {{"t3-135-m10-20-r2", 3, 135, -10, 8, 2}, 8, MttsCalibration::Full, true},
+    {{"t3-135-m10-40-r2", 3, 135, -10, 16, 2}, 16, MttsCalibration::Full, true},
+    {{"t3-135-m10-80-r2", 3, 135, -10, 32, 2}, 32, MttsCalibration::Full, true},
+    {{"t3-600-m12-160-r2", 3, 600, -12, 64, 2}, 64, MttsCalibration::None, true},
+    {{"t3-135-m10-160-r2", 3, 135, -10, 64, 2}, 64, MttsCalibration::Full, true},
+    {{"t3-135-m10-320-r2", 3, 135, -10, 128, 2}, 128, MttsCalibration::Full, true},
+    {{"t8-75-m10-1280-r2", 8, 75, -10, 512, 2}, 240, MttsCalibration::Full, true},
+    {{"t3-135-m10-10240-r2", 3, 135, -10, 4096, 2}, 4096, MttsCalibration::Full, true},
 };
 
 // The MTTS impedance meter end to end on the simulated instrument, whose multitone in connection types 3
@@ -315,15 +313,9 @@ TEST_F(SimulatedInstrumentTest, MttsImpedanceReadsKnownLoadsAfterItsCalibration)
 
     TDeviceSettings &d = *DeviceSettings;
     form.StatusBar2->SetPanelText(0, QStringLiteral("R-9"));
-    constexpr double Open = std::numeric_limits<double>::infinity();
     const SimSstLine loads[] = {{Open, 0}, {0, 0}, {50, 0}, {600, 0}, {10000, 0}, {1000, 10e-9}, {100, 100e-9, true}};
     std::vector<int32_t> kinds;
-    // A few whole blocks on the new line.
-    const auto settle = [&](const SimSstLine &line) {
-        sim.WithApplication([&](SimDspApplication &app) { app.SetSelectiveLine(line); });
-        kinds.clear();
-        return WaitUntil([&] { return kinds.size() >= 3; }, 60);
-    };
+    const auto settle = [&](const SimSstLine &line) { return Settle(sim, kinds, line); };
     const auto dump = [&](const char *name, const SimSstLine &line) {
         out << "pass " << name << ' ' << line.ohms << ' ' << line.farads << ' ' << int(line.series) << ' '
             << ImpedanceCalState << '\n';
@@ -350,29 +342,11 @@ TEST_F(SimulatedInstrumentTest, MttsImpedanceReadsKnownLoadsAfterItsCalibration)
     // Without the numeric check the run is a smoke test of its first set-up: the table's time is spent
     // where its readings are checked.
     const std::size_t setups = path.isEmpty() ? 1 : std::size(MttsImpedanceSetups);
+    const bool sweep = qEnvironmentVariableIntValue("R9_MTTS_IMPEDANCE_ALL") == 1;
     for (const MttsImpedanceSetup &setup : std::span(MttsImpedanceSetups, setups)) {
-        // A maximum frequency above 1100 kHz takes no generator above 135 Ohm: the impedances follow it.
-        d.GenImpedance = d.MeterImpedance = 75;
-        form.SetFrequencyPanel(setup.maxFrequency);
-        ASSERT_TRUE(form.ApplySampleRate(false)) << setup.name;
-        d.Block.State = 0;
-        d.ConnectionType = setup.connectionType;
-        d.GenImpedance = d.MeterImpedance = setup.ohms;
-        d.GenLowImpedance = d.MeterHighImpedance = 0;
-        d.MaxLevelIndex = setup.maxLevelIndex;
-        d.AutoMaxLevel = 0;
-        d.Mtts.State = 2;
-        d.Mtts.Step = d.SampleRate / 256;
-        d.Mtts.F1 = d.Mtts.Step;
-        d.BandF1 = setup.bandTop;
-        d.Mtts.Count = static_cast<int32_t>(d.BandF1 / d.Mtts.Step);
-        d.Mtts.Level = setup.level;
-        d.BandF0 = d.Mtts.F1;
-        sim.WithApplication([&](SimDspApplication &app) { app.SetSelectiveLine({600, 0}); });
-        form.Button_Start->click();
-        ASSERT_TRUE(messages.empty()) << setup.name << ": " << messages[0].text.toStdString();
-        ASSERT_TRUE(WaitUntil([] { return InstrumentIdent.DspFirmwareVersion == 1044; }, 30)) << setup.name;
-        WatchKinds(kinds);
+        if (setup.sweepOnly && !sweep)
+            continue;
+        ASSERT_NO_FATAL_FAILURE(StartMttsImpedance(form, sim, setup, kinds, messages));
         ASSERT_TRUE(settle(loads[3])) << setup.name;
         int code = 0;
         sim.WithApplication([&](SimDspApplication &app) { code = app.Checker().Commands().Generator().code; });
@@ -423,6 +397,59 @@ TEST_F(SimulatedInstrumentTest, MttsImpedanceReadsKnownLoadsAfterItsCalibration)
         ASSERT_TRUE(form.StopMeasurement(QString(), false)) << setup.name;
     }
     out.flush();
+}
+
+// The status bar waits ten block times for open or shorted lead ends; a user who measures a load first lets the
+// wait run out. The meter is then still not calibrated and says so: it is not marked calibrated on its reset
+// model, it reads the load the way it read it while it waited (5 kOhm with 1 nF across, beyond the 25 times 135
+// Ohm a calibrated meter reads at the low lines), and open, then shorted ends put on afterwards still calibrate
+// it. Its calibration is told as long as it holds, after the state's own text was shown once.
+TEST_F(SimulatedInstrumentTest, AWaitForTheEndsThatRanOutLeavesTheMeterNotCalibrated) {
+    SimInstrument &sim = Instrument();
+    dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
+    TMainForm &form = Start();
+    messages.clear();
+    form.resize(800, 600);
+    form.show();
+    form.StatusBar2->SetPanelText(0, QStringLiteral("R-9"));
+    std::vector<int32_t> kinds;
+    const MttsImpedanceSetup setup{{"t3-135-m10-640-r2", 3, 135, -10, 256, 2}, 240, MttsCalibration::Full};
+    ASSERT_NO_FATAL_FAILURE(StartMttsImpedance(form, sim, setup, kinds, messages));
+    const SimSstLine load{5000, 1e-9};
+    ASSERT_TRUE(Settle(sim, kinds, load));
+    UpdateMttsLoopMode();
+    ASSERT_EQ(ImpedanceCalState, 1);
+    ASSERT_TRUE(WaitUntil([&] { return kinds.size() >= 3; }, 60));
+    const float waiting = ResultArrays.ImpedanceModulus[0];
+    ASSERT_NE(waiting, NoValue);
+    ASSERT_TRUE(WaitUntil([] { return ImpedanceCalState == -2; }, 120)) << "the wait never ran out";
+    kinds.clear();
+    ASSERT_TRUE(WaitUntil([&] { return kinds.size() >= 3; }, 60));
+    const QString notCalibrated = QStringLiteral("Измеритель импеданса не калиброван в ХХ и КЗ");
+    form.Timer1Timer();
+    EXPECT_EQ(form.StatusBar2->PanelText(3), notCalibrated);
+    EXPECT_EQ(form.Panel3Style(notCalibrated, 0).background, QColor(Qt::yellow));
+    EXPECT_FALSE(ImpedanceModel.Calibrated);
+    EXPECT_NEAR(ResultArrays.ImpedanceModulus[0], waiting, 0.01 * waiting) << ResultArrays.Frequency[0] << " kHz";
+    SaveScreenshot(form, QStringLiteral("mtts_impedance_wait_ran_out"));
+
+    ASSERT_TRUE(Settle(sim, kinds, {Open, 0}));
+    ASSERT_TRUE(WaitUntil([] { return ImpedanceCalState == 3; }, 60)) << ImpedanceCalState;
+    ASSERT_TRUE(Settle(sim, kinds, {0, 0}));
+    ASSERT_TRUE(WaitUntil([] { return ImpedanceModel.Calibrated; }, 60)) << ImpedanceCalState;
+    const QString calibrated = QStringLiteral("Измеритель импеданса откалиброван");
+    form.Timer1Timer();
+    EXPECT_EQ(form.StatusBar2->PanelText(3), calibrated);
+    EXPECT_EQ(form.Panel3Style(calibrated, 0).background, QColor(Qt::green));
+    EXPECT_EQ(ImpedanceCalState, -2);
+    ASSERT_TRUE(Settle(sim, kinds, load));
+    form.Timer1Timer();
+    EXPECT_EQ(form.StatusBar2->PanelText(3), calibrated);
+    EXPECT_EQ(form.Panel3Style(calibrated, 0).background, QColor(Qt::green));
+    EXPECT_EQ(ResultArrays.ImpedanceModulus[0], NoValue) << "a calibrated meter reads 5 kOhm";
+    SaveScreenshot(form, QStringLiteral("mtts_impedance_calibration_holds"));
+    EXPECT_TRUE(form.StopMeasurement(QString(), false));
+    EXPECT_TRUE(messages.empty());
 }
 
 } // namespace

@@ -19,10 +19,12 @@ open ends' per-line corrections apply to every load: they bring the open ends' r
 phase by a turn and the modulus of 2 / H by an amount added to it. Where the open ends read above 25 times
 the generator's impedance the meter finds no stray capacitance, and the corrections fold the instrument's
 into every load (some 0.8 % and 1 degree at Fs 640 kHz): the worst errors printed are against the load itself.
-Tolerances, and why: H within 0.15 % and 0.2 degrees uncalibrated (the program's phase tables run straight
-where the balanced path's coupling high-pass curves, up to 0.07 degrees apart at Fs 640 kHz, and the path's lag
-between the known rates is known to it only as far as the instrument's description gives it), 0.3 % and 0.2
-degrees calibrated (the calibration's four steps leave 0.8 % of the
+On the balanced socket the multitone passes a coupling high-pass: written here as the circuit, jf / (fc + jf)
+with its corner from its one known lead (0.1585 rad at 20 Hz). The program takes out its phase and not its
+modulus, so the modulus is in what it reads uncalibrated; the open ends' corrections take it out once calibrated.
+Tolerances, and why: H within 0.15 % and 0.2 degrees uncalibrated (the program's phase tables are straight
+between their points, within 0.06 degrees of the path's curve, and at Fs 10240 kHz a table's row reads
+0.055 degrees off the path at 20 kHz), 0.3 % and 0.2 degrees calibrated (the calibration's four steps leave 0.8 % of the
 correction, and the noise of the blocks it took); plus a floor of 0.1 % (uncalibrated) or 0.4 % (calibrated)
 of |Z| and 0.02 Ohm, calibrated 0.2 Ohm (a short's tone lies some 40 dB below the open ends', and the noise of
 its lines reads up to some 0.11 Ohm on input range 0). The calibrated meter reads no resistance below zero.
@@ -31,8 +33,11 @@ uncalibrated, the test reads no load the meter would take for open or shorted en
 Where the comb stays below the band the calibrations adjust the model from (0.08 to 0.32 of the sample rate),
 neither calibration may be taken: the meter stays not calibrated on its reset model and its state names the
 ends still to be calibrated.
-Usage: check_mtts_impedance.py <path of r9_shell_sim_tests>
+The worst reading per maximum frequency is printed, uncalibrated and calibrated, against the load itself.
+The test runs a sample of the maximum frequencies; with --all every one the meter allows (4 kHz to 4 MHz).
+Usage: check_mtts_impedance.py <path of r9_shell_sim_tests> [--all]
 """
+import os
 import sys
 
 import numpy as np
@@ -45,9 +50,9 @@ RESET_MODEL = (23000.0, 30e-12, 0.5, 0.27e-6)  # Rp, Cp, Rs, Ls of the program's
 MODEL_UNITS = (1, 1e-3, 1, 1e-3)                # the program's model values in ohms, farads and henries
 # The generator's source resistance over its impedance, by impedance and sample rate (kHz); up to 320 kHz
 # the resistance itself.
-SOURCE = {75: {640: 1.0245903, 1280: 1.0259918, 2560: 1.0259918, 5120: 1.0273973},
-          135: {640: 1.0060362, 1280: 1.0060362, 2560: 1.0053619, 5120: 1.0046885},
-          600: {640: 1.0050251, 1280: 1.0050251, 2560: 1.0050251, 5120: 1.0050251}}
+SOURCE = {75: {640: 1.0245903, 1280: 1.0259918, 2560: 1.0259918, 5120: 1.0273973, 10240: 1.0273973},
+          135: {640: 1.0060362, 1280: 1.0060362, 2560: 1.0053619, 5120: 1.0046885, 10240: 1.0060362},
+          600: {640: 1.0050251, 1280: 1.0050251, 2560: 1.0050251, 5120: 1.0050251, 10240: 1.0050251}}
 LOW_RATE_SOURCE = {75: 76.949387, 135: 135.81488, 600: 603.01508}
 SPECTRUM_POWER_SCALE = 798176.0625           # the spectrum's power sums per volt squared
 # The generator's converter codes per volt rms into a matched load: the balanced socket's (the 600 Ohm
@@ -57,6 +62,7 @@ BALANCED_600_OHM_FACTOR = 1.0186
 # The output stage's gain by the program's step (+1 the stage 30 dB down, or on the coaxial socket the BC
 # board's attenuator 20 dB down; -1 the stage 14 dB up), dB.
 STAGE_DB = {3: {1: -30, 0: 0, -1: 14}, 8: {1: -20, 0: 0, -1: 14}}
+COUPLING_CORNER_HZ = 20 * np.tan(0.1585)   # the balanced socket's coupling high-pass
 LEVEL = {False: 1.5e-3, True: 3e-3}          # uncalibrated, calibrated
 DEGREES = {False: 0.2, True: 0.2}
 FLOOR_SHARE, FLOOR_OHMS = {False: 1e-3, True: 4e-3}, {False: 0.02, True: 0.2}
@@ -97,6 +103,11 @@ def calibrated_divider(load, meter, source, hz, share, stray):
     h = divider(load, meter, source, hz) * share
     modulus = 2 / abs(h) + 2 / abs(model_open) - 2 / abs(read_open)
     return 2 / modulus * np.exp(1j * (np.angle(h) + np.angle(model_open) - np.angle(read_open)))
+
+
+def coupling(setup, hz):
+    """The modulus of the balanced socket's coupling high-pass at hz; the coaxial socket has none."""
+    return abs(1j * hz / (COUPLING_CORNER_HZ + 1j * hz)) if setup['type'] == 3 else 1.0
 
 
 def source_ohms(setup):
@@ -152,12 +163,13 @@ def check_setup(setup, meter):
         for f, r, x in p['lines']:
             hz = f * 1e3
             load = load_impedance(p, hz)
+            passed = share * coupling(setup, hz)
             if calibrated:
                 _, cp, rs, ls = (x * unit for x, unit in zip(p['model'][:4], MODEL_UNITS))
-                h = calibrated_divider(load, meter, source, hz, share, cp)
+                h = calibrated_divider(load, meter, source, hz, passed, cp)
                 model = lambda g: invert(g, source, hz, cp, rs, ls)
             else:
-                h = divider(load, meter, source, hz) * share
+                h = divider(load, meter, source, hz) * passed
                 model = lambda g: invert(g, source, hz, RESET_MODEL[1], RESET_MODEL[2], RESET_MODEL[3])
             want = model(h)
             if calibrated and want.real < 0:
@@ -184,18 +196,39 @@ def check_setup(setup, meter):
     return worst
 
 
+def by_max_frequency(rows):
+    """The worst |Z| and phase error over the loads with a modulus, per maximum frequency (kHz)."""
+    worst = {}
+    for fs, calibrated, error in rows:
+        m = round(fs / 2.5)
+        old = worst.setdefault(m, {False: (0, 0), True: None})
+        old[calibrated] = tuple(max(a, b) for a, b in zip(old[calibrated] or (0, 0), error))
+    return worst
+
+
 def main():
-    rec = run_dumped(sys.argv[1], 'SimulatedInstrumentTest.MttsImpedance*', 'R9_MTTS_IMPEDANCE_DUMP', read_dump, 900)
+    if '--all' in sys.argv[2:]:
+        os.environ['R9_MTTS_IMPEDANCE_ALL'] = '1'
+    rec = run_dumped(sys.argv[1], 'SimulatedInstrumentTest.MttsImpedance*', 'R9_MTTS_IMPEDANCE_DUMP', read_dump, 1800)
     if rec is None:
         return 1
     check(len(rec['setups']) >= 7, f"{len(rec['setups'])} set-ups")
     print('worst error of each load per set-up (step: the program\'s output-stage step), uncalibrated and '
           'after the meter\'s own calibration')
     print(f'{"set-up":20} {"step":4} {"load":18} {"uncalibrated":>20} {"calibrated":>20}')
+    rows = []
     for setup in rec['setups']:
         worst = check_setup(setup, rec['meter'])
         for load in dict.fromkeys([*worst[False].loads, *worst[True].loads]):
             print(f"{setup['name']:20} {setup['step']:4} {load:18} {worst[False].text(load)} {worst[True].text(load)}")
+        for calibrated in (False, True):
+            for load, error in worst[calibrated].loads.items():
+                if load not in ('open', 'short'):
+                    rows.append((setup['fs'], calibrated, error))
+    print('worst reading of a load with a modulus per maximum frequency, uncalibrated and calibrated')
+    for m, worst in sorted(by_max_frequency(rows).items()):
+        text = [f'{100 * e[0]:6.3f} % {e[1]:6.3f} deg' if e else f'{"-":>19}' for e in (worst[False], worst[True])]
+        print(f'{m:5d} kHz  {text[0]}  {text[1]}')
     return finish('MTTS impedance', failures)
 
 
