@@ -29,6 +29,12 @@ bool IsLowerHexDigit(QChar c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
 }
 
+// The longest file name, in bytes, that the folder takes; the system's usual limit where it does not tell.
+qsizetype LongestName(const QString &folder) {
+    const long longest = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return longest > 0 ? qsizetype(longest) : qsizetype(NAME_MAX);
+}
+
 // More links in a row than this are taken for a loop, as the kernel does.
 constexpr int kMaxLinkHops = 40;
 
@@ -307,7 +313,16 @@ int RenameWithoutReplacing(const QString &from, const QString &to) {
 }
 
 QString AtomicWriteTemporaryName(const QString &target) {
-    return target + kTemporaryMarker +
+    const qsizetype nameStart = target.lastIndexOf(u'/') + 1;
+    const QString folder = nameStart == 0 ? QStringLiteral(".") : target.left(nameStart);
+    // The target's name is cut, at a character's end, where the marker and digits behind it would make the
+    // temporary's name longer than the folder takes: a name the disk holds is never refused for its
+    // temporary. The marker at its end still tells it for a temporary of ours (IsAtomicWriteTemporary).
+    const qsizetype room = LongestName(folder) - kTemporaryMarker.size() - kTemporaryDigits;
+    QString name = target.mid(nameStart);
+    while (name.size() > 1 && QFile::encodeName(name).size() > room)
+        name.chop(name.back().isLowSurrogate() && name.size() > 2 ? 2 : 1);
+    return target.left(nameStart) + name + kTemporaryMarker +
            QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), int(kTemporaryDigits), 16,
                                     QLatin1Char('0'));
 }

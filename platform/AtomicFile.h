@@ -94,7 +94,8 @@ bool WriteFileAtomically(const QString &path, const std::function<bool(QIODevice
 int RenameWithoutReplacing(const QString &from, const QString &to);
 
 // A temporary name for a file written beside `target` and renamed over it: the target's name, the marker
-// and eight random hexadecimal digits. Writers on other media (a network share) name theirs so too.
+// and eight random hexadecimal digits; the name cut at a character's end where it would not fit in the
+// folder so. Writers on other media (a network share) name theirs so too.
 QString AtomicWriteTemporaryName(const QString &target);
 
 // Whether a file name is one of TAtomicFile's temporary names.

@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/StartRecovery.h"
 #include "platform/IniFile.h"
+#include "platform/FileErrorText.h"
 
 #include "support/FileSizeLimit.h"
 #include "support/FullFileSystem.h"
@@ -294,6 +295,35 @@ TEST(AtomicFile, ALeftoverGoesOnlyOnceItsLockCanBeTaken) {
     ::close(held);
     TStartRecovery().Folder(dir.path());
     EXPECT_FALSE(QFile::exists(dir.path(leftover)));
+}
+
+// A name as long as the disk holds (250 and 255 bytes; Cyrillic letters take two, so a cut of the name for
+// its temporary may fall inside one) is written, replaced and read back, and the temporary a killed write
+// of it leaves goes at the next start, while a file of the user's whose name begins the same stays.
+TEST(AtomicFile, ANameAsLongAsTheDiskHoldsIsWrittenAndItsLeftoverCleaned) {
+    const QString cyrillic = QStringLiteral("a") + QString(127, QChar(0x436)); // 1 + 127 * 2 bytes
+    for (const QString &name : {QString(250, u'n'), cyrillic}) {
+        ASSERT_GE(QFile::encodeName(name).size(), 250);
+        ASSERT_LE(QFile::encodeName(name).size(), 255);
+        TempProgramDir dir;
+        const QString path = dir.path(name);
+        int error = -1;
+        EXPECT_TRUE(WriteFileAtomically(path, "first", &error)) << FileErrorText(error).toStdString();
+        EXPECT_TRUE(WriteFileAtomically(path, "second", &error)) << FileErrorText(error).toStdString();
+        EXPECT_EQ(dir.read(name), "second");
+
+        const QString users = name.left(name.size() - 3) + QStringLiteral(".cp");
+        dir.write(users, "the user's copy");
+        const QString leftover = LeaveKilledWrite(path);
+        ASSERT_FALSE(leftover.isEmpty());
+        EXPECT_TRUE(IsAtomicWriteTemporary(leftover)) << leftover.toStdString();
+        EXPECT_TRUE(leftover.startsWith(name.left(100))) << leftover.toStdString();
+        TStartRecovery().Folder(dir.path());
+        EXPECT_FALSE(QFile::exists(dir.path(leftover)));
+        EXPECT_EQ(dir.read(name), "second");
+        EXPECT_EQ(dir.read(users), "the user's copy");
+        EXPECT_EQ(Files(dir).size(), 2);
+    }
 }
 
 } // namespace
