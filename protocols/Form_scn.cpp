@@ -1,6 +1,7 @@
 #include "protocols/Form_scn.h"
 
 #include "chartlib/Chartlib.h"
+#include "controls/GridColumnsInSight.h"
 #include "controls/Placemnt.h"
 #include "controls/WindowPlacement.h"
 #include "platform/IniFile.h"
@@ -156,6 +157,7 @@ TForm_Scenario::TForm_Scenario(const QString &iniFileName, QWidget *parent)
 
     SG = new QTableWidget(this);
     SG->setObjectName(QStringLiteral("SG"));
+    KeepColumnsFilled(SG);
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);

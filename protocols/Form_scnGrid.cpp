@@ -1,6 +1,7 @@
 #include "protocols/Form_scn.h"
 
 #include "chartlib/Chartlib.h"
+#include "controls/GridColumnsInSight.h"
 #include "platform/MessageService.h"
 #include "platform/NoValue.h"
 #include "platform/StringTable.h"
@@ -234,14 +235,8 @@ void TForm_Scenario::SetCurrentColumn(int column) {
 // cleared first, so that the view takes note of the change even where the cell was current already.
 void TForm_Scenario::SetCurrentCell(int row, int column) {
     const QSignalBlocker blocker(SG);
-    SG->setAutoScroll(false);
     SG->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
-    SG->setCurrentCell(row, column);
-    SG->setAutoScroll(true);
-    QScrollBar *across = SG->horizontalScrollBar();
-    const int left = across->value();
-    SG->scrollTo(SG->model()->index(row, column));
-    across->setValue(left);
+    SetCurrentCellInPlace(SG, row, column);
 }
 
 void TForm_Scenario::ShowRowNames() {

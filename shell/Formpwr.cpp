@@ -1,6 +1,7 @@
 #include "shell/Formpwr.h"
 
 #include "controls/FormHelpers.h"
+#include "controls/GridColumnsInSight.h"
 #include "link/Ft_spi.h"
 #include "shell/MaximizeFit.h"
 #include "shell/PowerRows.h"
@@ -87,6 +88,7 @@ TForm_Power::TForm_Power(QWidget *parent) : QWidget(parent), SG(NamedControl(new
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(SG);
     BuildPowerGrid();
+    KeepColumnsFilled(SG);
     FitOnMaximize(this);
     resize(sizeHint());
 }

@@ -127,6 +127,8 @@ void TMainForm::BuildDataCommands() {
     Button_Protocol->setToolTip(QStringLiteral("Сохранение в протокол"));
     Button_Protocol->setToolButtonStyle(Qt::ToolButtonTextOnly);
     ToolBar_Start->insertWidget(ToolBar_Start->actions().constLast(), Button_Protocol);
+    // Made after the menu band: Tab reaches it where the bar shows it, between Просмотр and Выход.
+    setTabOrder(Button_PlayData, Button_Protocol);
     QAction *record = ItemByName(QStringLiteral("NSaveData"));
     QAction *play = ItemByName(QStringLiteral("NPlayData"));
     record->setCheckable(true);

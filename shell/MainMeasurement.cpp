@@ -225,9 +225,10 @@ void TMainForm::Button_StartClick(QObject *sender) {
     }
     if (sender == ItemByName(QStringLiteral("N_Start")))
         Button_Start->setChecked(true);
-    Button_Start->setEnabled(false);
+    // Пауза and Стоп first: a Старт that had the focus hands it on to Пауза, the next button of the bar.
     Button_Break->setEnabled(true);
     Button_Stop->setEnabled(true);
+    Button_Start->setEnabled(false);
     ItemByName(QStringLiteral("N_Start"))->setEnabled(false);
     ItemByName(QStringLiteral("N_Break"))->setEnabled(true);
     ItemByName(QStringLiteral("N_Stop"))->setEnabled(true);

@@ -3,6 +3,7 @@
 #include "chart/Chart.h"
 #include "chart/ChartlibChart.h"
 #include "chartlib/Chartlib.h"
+#include "controls/GridColumnsInSight.h"
 #include "controls/Placemnt.h"
 #include "engine/SyncMeasurement.h"
 #include "engine/catalogue/GraphKindTable.h"
@@ -120,6 +121,7 @@ void TForm_Graphic::FormCreate() {
     Table1->verticalHeader()->hide();
     Table1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Table1->setMouseTracking(true);
+    KeepColumnsFilled(Table1);
     SetupTableCells();
     Chart1 = new TChart(Splitter1);
     Chart1->setObjectName(QStringLiteral("Chart1"));

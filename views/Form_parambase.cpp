@@ -1,5 +1,6 @@
 #include "views/Form_parambase.h"
 
+#include "controls/GridColumnsInSight.h"
 #include "controls/Placemnt.h"
 #include "engine/ConfiguredSignalKind.h"
 #include "engine/EngineBuffers.h"
@@ -55,6 +56,7 @@ TForm_BasePar::TForm_BasePar(int32_t index, QWidget *parent) : QWidget(parent), 
     SG->setSelectionMode(QAbstractItemView::NoSelection);
     SG->setProperty("FixedRows", 1);
     SetupFixedHeaders(SG, ResultHeaderHeight);
+    KeepColumnsFilled(SG);
     SG->viewport()->installEventFilter(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 #include "views/Form_parammeter.h"
 
 #include "chartlib/Chartlib.h"
+#include "controls/GridColumnsInSight.h"
 #include "controls/Placemnt.h"
 #include "controls/Zeltcspinedit.h"
 #include "engine/ConfiguredSignalKind.h"
@@ -169,8 +170,11 @@ void TForm_MeasPar::FormCreate() {
     FormStorage1->OnRestorePlacement = [this] { FormStorage1RestorePlacement(); };
 
     connect(SG, &QTableWidget::currentCellChanged, this, &TForm_MeasPar::CurrentCellChanged);
+    KeepColumnsFilled(SG);
     EnableEditors();
-    SGSelectCell(ColLowerNorm, RowCount > 0 ? 1 : 0);
+    // The window opens with its first columns, the switches a user looks for first, in sight.
+    if (RowCount > 0)
+        SetCurrentCellInPlace(SG, 1, ColLowerNorm);
     for (int column = 0; column < ParamColumnCount; ++column)
         FitGridColumn(SG, column);
 }

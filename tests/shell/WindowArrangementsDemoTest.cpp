@@ -5,6 +5,9 @@
 
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ParameterTable.h"
+#include "shell/WindowRegistries.h"
+#include "views/Form_parambase.h"
+#include "views/Form_parammeter.h"
 #include "views/Scalelabel.h"
 
 #include <QAction>
@@ -12,9 +15,14 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
 #include <QScreen>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 // The value windows among other child windows as the Окна menu arranges them, on a small and a large
 // screen: each child's caption, and with it its title buttons, inside the client area and the screen, and
@@ -150,6 +158,101 @@ TEST_P(WindowArrangementsTest, EveryChildKeepsItsTitleButtonsInReachAndValueWind
     value->showMaximized();
     Settle();
     EXPECT_EQ(Faults(form), QStringList()) << "maximised after the arrangements";
+}
+
+// Columns scrolled away on the left while blank space stands right of the last one: what a grid of the
+// window shows.
+QStringList BlankBesideHiddenColumns(QWidget &window) {
+    QStringList faults;
+    for (const QTableView *grid : window.findChildren<QTableView *>()) {
+        const QHeaderView *header = grid->horizontalHeader();
+        const int blank = grid->viewport()->width() - (header->length() - header->offset());
+        if (grid->isVisible() && header->offset() > 0 && blank > 0)
+            faults << QStringLiteral("%1: %2 px of columns scrolled away, %3 px blank right of the last one")
+                          .arg(window.windowTitle())
+                          .arg(header->offset())
+                          .arg(blank);
+    }
+    return faults;
+}
+
+// Every grid scrolled to its last columns in a narrow window.
+void ScrollGridsToTheirEnd(QMdiSubWindow &frame) {
+    frame.showNormal();
+    frame.setGeometry(20, 20, 360, 300);
+    QCoreApplication::processEvents();
+    for (QTableView *grid : frame.findChildren<QTableView *>())
+        grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+}
+
+TEST_P(WindowArrangementsTest, AGridThatGrowsShowsNoBlankBesideColumnsScrolledAway) {
+    if (!OnScreenOfSize(QSize(GetParam().width, GetParam().height)))
+        return;
+    FreeAnalysisBuffers();
+    WindowFactories = installed;
+    TMainForm &form = Start({QStringLiteral("/demo")});
+    form.show();
+    Settle();
+    // Every grid window: the parameter windows, the result tables, the mask editor, a graph window's value
+    // table, the power window and the scenario window.
+    std::vector<std::function<QWidget *()>> openers;
+    for (int index = 0; index < MeasParWindowCount; ++index)
+        openers.push_back([&form, index] {
+            form.CurrentIndex = index;
+            return form.ShowMeasParWindow();
+        });
+    for (int index = 0; index < BaseParWindowCount; ++index)
+        openers.push_back([&form, index] {
+            form.CurrentIndex = index;
+            return form.ShowBaseParWindow();
+        });
+    openers.push_back([&form] {
+        form.N_MasksClick(nullptr);
+        return Form_MaskEdit.data();
+    });
+    openers.push_back([&form] {
+        form.CurrentIndex = 18;
+        return form.ShowGraphWindow();
+    });
+    openers.push_back([&form] {
+        form.Button_PowerClick();
+        return Form_Power.data();
+    });
+    openers.push_back([&form] {
+        form.N_ScenarClick();
+        return Form_Scenario.data();
+    });
+    for (const auto &open : openers) {
+        QWidget *window = open();
+        ASSERT_NE(window, nullptr) << "window " << &open - openers.data();
+        QMdiSubWindow *frame = form.SubWindowOf(window);
+        ASSERT_NE(frame, nullptr) << window->windowTitle().toStdString();
+        Settle();
+        // A window opens with its first columns in sight.
+        for (const QTableView *grid : window->findChildren<QTableView *>())
+            EXPECT_EQ(grid->horizontalHeader()->offset(), 0) << window->windowTitle().toStdString() << " opened";
+        const QString name = window->windowTitle();
+        ScrollGridsToTheirEnd(*frame);
+        frame->showMaximized();
+        Settle();
+        if (window->objectName() == QLatin1String("Form_MeasPar") && name.startsWith(QLatin1String("SIN -")))
+            SaveScreenshot(form, Size() + QStringLiteral("_parameter_window_maximised_after_scrolling"));
+        EXPECT_EQ(BlankBesideHiddenColumns(*window), QStringList()) << "maximised";
+        frame->showNormal();
+        Settle();
+        EXPECT_EQ(BlankBesideHiddenColumns(*window), QStringList()) << "restored";
+        for (const char *tiling : {"N_TileVert", "N_TileHorz"}) {
+            ScrollGridsToTheirEnd(*frame);
+            form.findChild<QAction *>(QLatin1String(tiling))->trigger();
+            Settle();
+            EXPECT_EQ(BlankBesideHiddenColumns(*window), QStringList()) << tiling;
+        }
+        if (window->objectName() == QLatin1String("Form_MeasPar") && name.startsWith(QLatin1String("SIN -")))
+            SaveScreenshot(form, Size() + QStringLiteral("_parameter_window_tiled_after_scrolling"));
+        frame->close();
+        Settle();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WindowArrangementsTest,

@@ -2,6 +2,7 @@
 
 #include "controls/FileDialogs.h"
 #include "controls/FormHelpers.h"
+#include "controls/GridColumnsInSight.h"
 #include "controls/Placemnt.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageService.h"
@@ -171,6 +172,7 @@ void TForm_MaskEdit::BuildControls() {
     StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
     StringGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
     StringGrid1->setTabKeyNavigation(true);
+    KeepColumnsFilled(StringGrid1);
     connect(StringGrid1, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
         const QTableWidgetItem *item = StringGrid1->item(row, column);
         EditText = item ? item->text() : QString();
