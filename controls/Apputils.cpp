@@ -1,5 +1,6 @@
 #include "controls/Apputils.h"
 
+#include "controls/PlacementDamage.h"
 #include "controls/Placemnt.h"
 #include "controls/Strutils.h"
 #include "controls/WindowPlacement.h"
@@ -166,6 +167,7 @@ void SaveFormPlacement(QWidget *form, const QString &iniFileName) {
 void RestoreFormPlacement(QWidget *form, const QString &iniFileName) {
     TIniFile ini(iniFileName);
     ReadFormPlacement(form, &ini, GetDefaultSection(form), true, true);
+    TellUnreadablePlacement(ini);
 }
 
 QString GetDefaultIniName() {
