@@ -1,5 +1,6 @@
 #include "controls/Apputils.h"
 
+#include "controls/PlacementDamage.h"
 #include "controls/Placemnt.h"
 #include "controls/Strutils.h"
 #include "controls/WindowPlacement.h"
@@ -12,6 +13,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
+#include <optional>
+
 std::function<QString()> OnGetDefaultIniName;
 
 namespace {
@@ -22,15 +26,30 @@ QString FourNumbers(int a, int b, int c, int d) {
     return QStringLiteral("%1,%2,%3,%4").arg(a).arg(b).arg(c).arg(d);
 }
 
-// The screen-size key first; a section that holds only the bare key (written on another screen, or left
-// so by a configuration load) still gives a position.
-QString ReadPositionValue(TCustomIniFile *ini, const QString &section, const QString &key, const QString &suffix) {
-    const QString value = IniReadString(ini, section, key + suffix, QString());
-    return value.isEmpty() ? IniReadString(ini, section, key, QString()) : value;
-}
-
-int PositionWord(const QString &value, int n, int def) {
-    return WidgetCoordinate(TextToInt(ExtractWord(n, value, kPositionDelimiters), def));
+// The four numbers of a stored place: the screen-size key first; a section that holds only the bare key
+// (written on another screen, or left so by a configuration load) still gives a position. None when neither
+// key is there, or when a word of the place is no number: the window then keeps the place it has, and the
+// key is noted for the user (TCustomIniFile::UnreadableKeys).
+std::optional<std::array<int, 4>> ReadPlace(TCustomIniFile *ini, const QString &section, const QString &key,
+                                            const QString &suffix) {
+    QString used = key + suffix;
+    QString value = IniReadString(ini, section, used, QString());
+    if (value.isEmpty()) {
+        used = key;
+        value = IniReadString(ini, section, used, QString());
+    }
+    if (value.isEmpty())
+        return std::nullopt;
+    std::array<int, 4> place{};
+    for (int n = 0; n < int(place.size()); ++n) {
+        const std::optional<int> number = ParseInt(ExtractWord(n + 1, value, kPositionDelimiters));
+        if (!number) {
+            ini->NoteUnreadable(section, used);
+            return std::nullopt;
+        }
+        place[std::size_t(n)] = WidgetCoordinate(*number);
+    }
+    return place;
 }
 
 bool IsSizeable(const QWidget *form) {
@@ -61,19 +80,17 @@ void ReadPosition(QWidget *form, TCustomIniFile *ini, const QString &section, TW
     bool dataFound = false;
     placement.flags = IniReadInteger(ini, section, QStringLiteral("Flags"), placement.flags);
 
-    const QString minMax = ReadPositionValue(ini, section, QStringLiteral("MinMaxPos"), suffix);
-    if (!minMax.isEmpty()) {
+    if (const auto minMax = ReadPlace(ini, section, QStringLiteral("MinMaxPos"), suffix)) {
         dataFound = true;
-        placement.minPosition = QPoint(PositionWord(minMax, 1, 0), PositionWord(minMax, 2, 0));
-        placement.maxPosition = QPoint(PositionWord(minMax, 3, 0), PositionWord(minMax, 4, 0));
+        placement.minPosition = QPoint((*minMax)[0], (*minMax)[1]);
+        placement.maxPosition = QPoint((*minMax)[2], (*minMax)[3]);
     }
-    const QString norm = ReadPositionValue(ini, section, QStringLiteral("NormPos"), suffix);
-    if (!norm.isEmpty()) {
+    if (const auto norm = ReadPlace(ini, section, QStringLiteral("NormPos"), suffix)) {
         dataFound = true;
-        placement.left = PositionWord(norm, 1, current.left());
-        placement.top = PositionWord(norm, 2, current.top());
-        placement.right = PositionWord(norm, 3, current.left() + current.width());
-        placement.bottom = PositionWord(norm, 4, current.top() + current.height());
+        placement.left = (*norm)[0];
+        placement.top = (*norm)[1];
+        placement.right = (*norm)[2];
+        placement.bottom = (*norm)[3];
     }
     const int pixelsPerInch = ScreenPixelsPerInch(form);
     if (IniReadInteger(ini, section, QStringLiteral("PixelsPerInch"), pixelsPerInch) != pixelsPerInch)
@@ -150,6 +167,7 @@ void SaveFormPlacement(QWidget *form, const QString &iniFileName) {
 void RestoreFormPlacement(QWidget *form, const QString &iniFileName) {
     TIniFile ini(iniFileName);
     ReadFormPlacement(form, &ini, GetDefaultSection(form), true, true);
+    TellUnreadablePlacement(ini);
 }
 
 QString GetDefaultIniName() {

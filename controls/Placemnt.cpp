@@ -1,6 +1,7 @@
 #include "controls/Placemnt.h"
 
 #include "controls/Apputils.h"
+#include "controls/PlacementDamage.h"
 #include "controls/Rxhook.h"
 #include "controls/Strutils.h"
 #include "controls/WindowPlacement.h"
@@ -244,6 +245,8 @@ void TFormPlacement::RestoreFormPlacement() {
             }
         }
         restored_ = true;
+        if (const TCustomIniFile *ini = session.Ini())
+            TellUnreadablePlacement(*ini);
     }
     UpdatePlacement();
 }
@@ -511,6 +514,10 @@ void TFormStorage::RestoreProperties() {
     storage.Section = GetIniSection();
     storage.OnReadString = [this](const QString &section, const QString &key, const QString &def) {
         return DoReadString(section, key, def);
+    };
+    storage.OnUnreadable = [this](const QString &section, const QString &key) {
+        if (TCustomIniFile *ini = GetIniFile())
+            ini->NoteUnreadable(section, key);
     };
     storage.LoadObjectsProps(parent(), storedProps_);
 }

@@ -384,12 +384,13 @@ void TPropsStorage::LoadAnyProperty(const QString &name, const TPropAccess &prop
         LoadStringsProperty(key, property);
         return;
     }
-    // A key that is absent reads as the current value and so changes nothing.
+    // A key that is absent reads as the current value and so changes nothing; so does one whose value is none
+    // of the property's kind, which is noted for the user.
     const QString def = IsClassKind(property.kind) ? QString() : StoreText(property);
-    QString text;
-    if (!def.isEmpty() || IsStringKind(property.kind) || IsClassKind(property.kind))
-        text = Trim(ReadString(Section, key, def));
-    LoadText(text, property);
+    if (def.isEmpty() && !IsStringKind(property.kind) && !IsClassKind(property.kind))
+        return;
+    if (!LoadText(Trim(ReadString(Section, key, def)), property))
+        NoteUnreadable(Section, key);
 }
 
 QString TPropsStorage::StoreText(const TPropAccess &property) const {
@@ -427,62 +428,73 @@ QString TPropsStorage::StoreText(const TPropAccess &property) const {
     return {};
 }
 
-void TPropsStorage::LoadText(const QString &text, const TPropAccess &property) {
+bool TPropsStorage::LoadText(const QString &text, const TPropAccess &property) {
     switch (property.kind) {
-    case TPropKind::Integer:
-        property.write(AObject, TextToInt(text, 0));
-        break;
+    case TPropKind::Integer: {
+        const std::optional<int> value = ParseInt(text);
+        if (value)
+            property.write(AObject, *value);
+        return value.has_value();
+    }
     case TPropKind::Int64: {
         bool ok = false;
         const qlonglong value = text.toLongLong(&ok);
-        property.write(AObject, ok ? value : 0);
-        break;
+        if (ok)
+            property.write(AObject, value);
+        return ok;
     }
     case TPropKind::Char:
         if (!text.isEmpty())
             property.write(AObject, QVariant::fromValue(text[0]));
-        break;
+        return true;
     case TPropKind::Boolean:
-        if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-            property.write(AObject, true);
-        else if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-            property.write(AObject, false);
-        break;
+        for (const bool value : {true, false})
+            if (text.compare(value ? QLatin1String("True") : QLatin1String("False"), Qt::CaseInsensitive) == 0) {
+                property.write(AObject, value);
+                return true;
+            }
+        return false;
     case TPropKind::Enumeration:
         for (int i = 0; i < property.enumInfo.keyCount(); ++i)
             if (text.compare(QLatin1String(property.enumInfo.key(i)), Qt::CaseInsensitive) == 0) {
                 property.write(AObject, property.enumInfo.value(i));
-                break;
+                return true;
             }
-        break;
+        return false;
     case TPropKind::Float:
-    case TPropKind::Single:
-        if (const std::optional<double> value = ParseDouble(text))
+    case TPropKind::Single: {
+        const std::optional<double> value = ParseDouble(text);
+        if (value)
             property.write(AObject, *value);
-        break;
+        return value.has_value();
+    }
     case TPropKind::Set: {
         const QString delimiters = QStringLiteral(" ,[]");
         const std::vector<std::pair<QString, int>> members = SetMembers(property.enumInfo);
         int bits = 0;
         for (int n = 1; n <= WordCount(text, delimiters); ++n) {
             const QString word = ExtractWord(n, text, delimiters);
-            for (const auto &[memberName, memberValue] : members)
-                if (word.compare(memberName, Qt::CaseInsensitive) == 0)
-                    bits |= memberValue;
+            const auto member = std::find_if(members.begin(), members.end(), [&word](const auto &m) {
+                return word.compare(m.first, Qt::CaseInsensitive) == 0;
+            });
+            if (member == members.end())
+                return false;
+            bits |= member->second;
         }
         property.write(AObject, bits);
-        break;
+        return true;
     }
     case TPropKind::String:
     case TPropKind::Variant:
         property.write(AObject, text);
-        break;
+        return true;
     case TPropKind::Component:
         LoadComponentProperty(text, property);
-        break;
+        return true;
     case TPropKind::StringList:
         break;
     }
+    return true;
 }
 
 void TPropsStorage::StoreStringsProperty(const QString &key, const TPropAccess &property) {
@@ -498,11 +510,14 @@ void TPropsStorage::StoreStringsProperty(const QString &key, const TPropAccess &
 
 void TPropsStorage::LoadStringsProperty(const QString &key, const TPropAccess &property) {
     const QString subSection = Section + u'.' + key;
-    const int count = TextToInt(Trim(ReadString(subSection, QStringLiteral("Count"), QStringLiteral("0"))), 0);
-    if (count <= 0)
+    const std::optional<int> count =
+        ParseInt(Trim(ReadString(subSection, QStringLiteral("Count"), QStringLiteral("0"))));
+    if (!count)
+        NoteUnreadable(subSection, QStringLiteral("Count"));
+    if (!count || *count <= 0)
         return;
     QStringList lines;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < *count; ++i)
         lines << ReadString(subSection, QStringLiteral("Item%1").arg(i), QString());
     property.write(AObject, lines);
 }
@@ -545,6 +560,11 @@ QString TPropsStorage::ReadString(const QString &section, const QString &key, co
 void TPropsStorage::WriteString(const QString &section, const QString &key, const QString &value) {
     if (OnWriteString)
         OnWriteString(section, key, value);
+}
+
+void TPropsStorage::NoteUnreadable(const QString &section, const QString &key) {
+    if (OnUnreadable)
+        OnUnreadable(section, key);
 }
 
 void TPropsStorage::EraseSection(const QString &section) {

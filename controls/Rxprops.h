@@ -66,6 +66,7 @@ public:
     using TReadStrEvent = std::function<QString(const QString &section, const QString &key, const QString &def)>;
     using TWriteStrEvent = std::function<void(const QString &section, const QString &key, const QString &value)>;
     using TEraseSectEvent = std::function<void(const QString &section)>;
+    using TUnreadableEvent = std::function<void(const QString &section, const QString &key)>;
 
     virtual ~TPropsStorage() = default;
 
@@ -75,6 +76,9 @@ public:
     TReadStrEvent OnReadString;
     TWriteStrEvent OnWriteString;
     TEraseSectEvent OnEraseSection;
+    // A stored value that is none of its property's kind (a number, a flag, a name of its list): the
+    // property keeps its value, as for a missing key, and the key is told here.
+    TUnreadableEvent OnUnreadable;
 
     void StoreObjectsProps(QObject *owner, TStoredPropList &list);
     void LoadObjectsProps(QObject *owner, TStoredPropList &list);
@@ -87,13 +91,15 @@ protected:
     virtual QString ReadString(const QString &section, const QString &key, const QString &def);
     virtual void WriteString(const QString &section, const QString &key, const QString &value);
     virtual void EraseSection(const QString &section);
+    virtual void NoteUnreadable(const QString &section, const QString &key);
     virtual QString GetItemName(const QString &propName) const { return Prefix + propName; }
 
 private:
     void ForEachListedProperty(QObject *owner, TStoredPropList &list,
                                void (TPropsStorage::*handle)(const QString &, const TPropAccess &));
     QString StoreText(const TPropAccess &property) const;
-    void LoadText(const QString &text, const TPropAccess &property);
+    // False, changing nothing, when the text is no value of the property's kind.
+    bool LoadText(const QString &text, const TPropAccess &property);
     void StoreStringsProperty(const QString &key, const TPropAccess &property);
     void LoadStringsProperty(const QString &key, const TPropAccess &property);
     QString StoreComponentProperty(const TPropAccess &property) const;

@@ -13,8 +13,29 @@ TCustomIniFile::TCustomIniFile(const QString &fileName) : fileName_(fileName) {}
 
 TCustomIniFile::~TCustomIniFile() = default;
 
+std::optional<QString> TCustomIniFile::NumberText(const QString &section, const QString &ident) {
+    // No value read from a file holds a line break: it stands for the key's absence.
+    const QString missing = QStringLiteral("\n");
+    QString text = ReadString(section, ident, missing);
+    if (text == missing)
+        return std::nullopt;
+    return text;
+}
+
+void TCustomIniFile::NoteUnreadable(const QString &section, const QString &ident) {
+    const QString key = u'[' + section + QStringLiteral("] ") + ident;
+    if (!unreadable_.contains(key))
+        unreadable_.append(key);
+}
+
 int TCustomIniFile::ReadInteger(const QString &section, const QString &ident, int def) {
-    return TextToInt(ReadString(section, ident, QString()), def);
+    const std::optional<QString> text = NumberText(section, ident);
+    if (!text)
+        return def;
+    if (const std::optional<int> value = ParseInt(*text))
+        return *value;
+    NoteUnreadable(section, ident);
+    return def;
 }
 
 void TCustomIniFile::WriteInteger(const QString &section, const QString &ident, int value) {
@@ -30,11 +51,23 @@ void TCustomIniFile::WriteBool(const QString &section, const QString &ident, boo
 }
 
 double TCustomIniFile::ReadFloat(const QString &section, const QString &ident, double def) {
-    return TextToDouble(ReadString(section, ident, QString()), def);
+    const std::optional<QString> text = NumberText(section, ident);
+    if (!text)
+        return def;
+    if (const std::optional<double> value = ParseDouble(*text))
+        return *value;
+    NoteUnreadable(section, ident);
+    return def;
 }
 
 void TCustomIniFile::WriteFloat(const QString &section, const QString &ident, double value) {
     WriteString(section, ident, DoubleToText(value));
+}
+
+QString UnreadableKeysLine(const QStringList &keys) {
+    return QStringLiteral("Значения, которые не читаются как числа, не взяты из файла (действуют прежние или принятые "
+                          "по умолчанию): ") +
+           keys.join(QStringLiteral("; ")) + u'.';
 }
 
 bool TCustomIniFile::SectionExists(const QString &section) {

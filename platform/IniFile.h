@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <stdexcept>
 
 // Raised when an INI file cannot be written; what() is "Не могу открыть файл <file name>" in UTF-8, the
@@ -32,7 +33,8 @@ public:
     virtual QString ReadString(const QString &section, const QString &ident, const QString &def) = 0;
     virtual void WriteString(const QString &section, const QString &ident, const QString &value) = 0;
 
-    // Decimal, or hexadecimal after "0x", "0X" or "$"; the default when the value is not a number.
+    // Decimal, or hexadecimal after "0x", "0X" or "$"; the default when the key is missing or its value is
+    // not a number (then noted, see UnreadableKeys).
     int ReadInteger(const QString &section, const QString &ident, int def);
     void WriteInteger(const QString &section, const QString &ident, int value);
     // Any integer other than 0 is true; written as "1" and "0".
@@ -41,6 +43,13 @@ public:
     // Always with '.'; written as the shortest text that reads back exactly.
     double ReadFloat(const QString &section, const QString &ident, double def);
     void WriteFloat(const QString &section, const QString &ident, double value);
+
+    // The keys whose value was read as a number (or a flag) but is none: "abc", "да", "1,5", an empty
+    // value. Each read the default as a missing key does, so the value in force is not the file's: the
+    // reader tells the user by these "[section] key" texts, each named once, in the order first read.
+    // Readers that parse a value themselves (a list of numbers in one key) note one that fails.
+    const QStringList &UnreadableKeys() const { return unreadable_; }
+    void NoteUnreadable(const QString &section, const QString &ident);
 
     virtual QStringList ReadSection(const QString &section) = 0;       // key names in file order
     virtual QStringList ReadSections() = 0;                            // section names in file order
@@ -71,8 +80,15 @@ protected:
 private:
     virtual bool HasSection(const QString &section) = 0;
     virtual bool HasKey(const QString &section, const QString &ident) = 0;
+    // The text of a key read as a number; none when the key is missing.
+    std::optional<QString> NumberText(const QString &section, const QString &ident);
     QString fileName_;
+    QStringList unreadable_;
 };
+
+// The line that tells a file's UnreadableKeys to the user, in a message about the file: the keys named, and
+// that the values in force are not the file's.
+QString UnreadableKeysLine(const QStringList &keys);
 
 // Direct access, as R9.ini is used: every call reads the file, every write is on disk when the call
 // returns. ReadString strips one pair of matching surrounding quotes ("..." or '...') from the value.

@@ -6,6 +6,7 @@
 #include "protocols/ScenarClass.h"
 #include "protocols/ScenarioRowEstimate.h"
 #include "state/FileNameList.h"
+#include "storage/ConfigDamage.h"
 #include "storage/Configuration.h"
 #include "storage/LegacyConfiguration.h"
 #include "storage/SettingsSnapshotApply.h"
@@ -86,6 +87,10 @@ bool ReadConfigIntoRow(const QString &fileName, bool add, int index, TConfigRowR
     if (!PrepareRow(fileName, add, index))
         return false;
     const ScenarioRowConfig read = ReadScenarioRowConfig(ini);
+    // The row shows what was read: a value the file does not give as a number is told, as a load tells it.
+    ConfigDamage damage;
+    damage.Unreadable = ini.UnreadableKeys();
+    ReportConfigDamage(fileName, damage);
     if (reads)
         reads->Remember(fileName, read);
     FillPreparedRow(read);

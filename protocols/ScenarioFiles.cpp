@@ -106,6 +106,19 @@ void ReportDamaged(const QString &fileName, const QString &detail) {
     ShowMessage(request);
 }
 
+// The scenario is taken with what a missing key gives where a value is no number, and the user is told
+// which, so that it is not saved back unseen; a batch run goes on.
+void ReportUnreadableValues(const QString &fileName, const QStringList &keys) {
+    if (keys.isEmpty())
+        return;
+    DebugLog(QStringLiteral("Unreadable values in scenario file ") + fileName + QStringLiteral(": ") +
+             keys.join(QStringLiteral("; ")));
+    MessageRequest request{QStringLiteral("Файл сценария поврежден:\n") + fileName, LoadStr(7)};
+    request.batchLogSource = 1;
+    request.lines << UnreadableKeysLine(keys);
+    ShowMessage(request);
+}
+
 // The stored scenario name of a results file; when that file is gone, its name in the results file's
 // folder.
 QString ResultsScenarioName(const QString &stored, const QString &resultsFile) {
@@ -181,6 +194,7 @@ bool LoadIni(TScenarClass &scenario, bool withResults, TMemIniFile &ini, const Q
             ReadRowResults(ini, i, row);
         StoreConfigPath(scenario, row, paths[i]);
     }
+    ReportUnreadableValues(fileName, ini.UnreadableKeys());
     return true;
 }
 

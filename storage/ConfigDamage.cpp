@@ -44,7 +44,7 @@ QString DamagedConfigText(const QString &fileName) {
 }
 
 void ReportConfigDamage(const QString &fileName, const ConfigDamage &damage) {
-    if (!damage.EndedEarly && damage.OutOfRange.isEmpty())
+    if (!damage.EndedEarly && damage.OutOfRange.isEmpty() && damage.Unreadable.isEmpty())
         return;
     static QSet<QString> told;
     const QString state = FileState(fileName);
@@ -57,6 +57,8 @@ void ReportConfigDamage(const QString &fileName, const ConfigDamage &damage) {
     if (!damage.OutOfRange.isEmpty())
         request.lines << QStringLiteral("Значения вне допустимых пределов заменены допустимыми: ") +
                              damage.OutOfRange.join(QStringLiteral("; ")) + u'.';
+    if (!damage.Unreadable.isEmpty())
+        request.lines << UnreadableKeysLine(damage.Unreadable);
     request.lines << QStringLiteral("Конфигурация загружена; проверьте настройки, прежде чем сохранять ее.");
     ShowMessage(request);
 }

@@ -7,11 +7,13 @@
 class TCustomIniFile;
 
 // A damaged INI configuration still loads (every key it lacks takes its default, every value out of range
-// the nearest one in range), but the user is told, so that nothing is saved over the file unseen.
+// the nearest one in range, every value that is no number what a missing key takes), but the user is told,
+// so that nothing is saved over the file unseen.
 
 struct ConfigDamage {
     bool EndedEarly = false;
     QStringList OutOfRange; // "[section] key" of each value brought into range
+    QStringList Unreadable; // "[section] key" of each value that is no number (TCustomIniFile::UnreadableKeys)
 };
 
 // Whether the file's text stops before the end its writer gives every file. The writer ends every line

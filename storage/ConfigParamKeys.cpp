@@ -76,10 +76,13 @@ void ReadFlag(TCustomIniFile &ini, const QString &section, const QString &key, u
     flag = uint8_t(ini.ReadInteger(section, key, 0));
 }
 
-// A value that is no finite float (a damaged file) keeps the default.
+// A value that is no finite float (a damaged file) keeps the default, and is told as one that is no number.
 float ReadFinite(TCustomIniFile &ini, const QString &section, const QString &key, double def) {
     const float value = float(ini.ReadFloat(section, key, def));
-    return std::isfinite(value) ? value : float(def);
+    if (std::isfinite(value))
+        return value;
+    ini.NoteUnreadable(section, key);
+    return float(def);
 }
 
 // The templates were just found, so a file gone meanwhile is looked for once more as a configuration's

@@ -26,7 +26,8 @@ void WriteParamRow(const ParamDescriptor &row, TCustomIniFile &ini, const QStrin
                    const ConfigFileNames &names);
 
 // Values a damaged file could hold out of range are not taken: a number that is not finite keeps the
-// default, a template count is bounded by the keys the section has, a scale by 1..200 percent.
+// default, a template count is bounded by the keys the section has, a scale by 1..200 percent. A value that
+// is no number takes what a missing key takes, and the file object notes it (UnreadableKeys).
 void ReadParamRow(ParamDescriptor &row, TCustomIniFile &ini, const QString &tableName, const ConfigFileNames &names);
 
 // Builds the mask of one norm (which: 1 lower, 0 upper) from its templates (absolute paths) into

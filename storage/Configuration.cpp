@@ -208,6 +208,7 @@ bool LoadInWaitedState(const QString &fileName) {
     LoadConfigIni(ini, &damage.OutOfRange);
     ReadConfigExtras(ini);
     RefreshProgramSettingsViews();
+    damage.Unreadable = ini.UnreadableKeys();
     ReportConfigDamage(fileName, damage);
     return true;
 }

@@ -27,6 +27,11 @@ bool Descending(const std::vector<TMaskPoint> &points) {
 TMaskFileContents ParseMaskPoints(const QByteArray &bytes) {
     TMaskFileContents contents;
     const QStringList lines = FromCp1251(bytes).split(QLatin1Char('\n'));
+    const auto refuse = [&contents](int n, const QString &why) {
+        contents.Points.clear();
+        contents.Error = QStringLiteral("строка %1: ").arg(n + 1) + why;
+        return contents;
+    };
     for (int n = 0; n < lines.size(); ++n) {
         const QString &text = lines[n];
         if (text.contains(QLatin1Char('=')))
@@ -36,11 +41,12 @@ TMaskFileContents ParseMaskPoints(const QByteArray &bytes) {
         float x = 0, y = 0;
         const NumberRead first = ReadNumber(line, pos, x);
         const NumberRead second = first == NumberRead::Read ? ReadNumber(line, pos, y) : NumberRead::Missing;
-        if (first == NumberRead::OutOfRange || second == NumberRead::OutOfRange) {
-            contents.Points.clear();
-            contents.Error = QStringLiteral("строка %1: число вне допустимого диапазона").arg(n + 1);
-            return contents;
-        }
+        if (first == NumberRead::OutOfRange || second == NumberRead::OutOfRange)
+            return refuse(n, QStringLiteral("число вне допустимого диапазона"));
+        // A line of the table writer may lack a number where the graph had no value; anything else that is no
+        // number ("1,5", a word) would silently drop a point, so the file is not taken as a mask.
+        if (line.find_first_not_of(" \t\r\n\v\f", pos) != std::string::npos)
+            return refuse(n, QStringLiteral("не число"));
         if (second == NumberRead::Read)
             contents.Points.push_back({double(x), double(y)});
     }

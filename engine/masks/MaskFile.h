@@ -14,10 +14,11 @@ struct TMaskFileContents {
     QString Error;
 };
 
-// The data lines of a mask file's bytes (windows-1251): every line with "=" is a comment, and a line
-// whose start does not read as two numbers is skipped. Numbers use '.', read as single precision and
-// widened. A curve whose x values all descend is turned round so that x ascends; a number that is not
-// finite makes the whole file an error.
+// The data lines of a mask file's bytes (windows-1251): every line with "=" is a comment, and a blank line
+// or one with a single number (a point the graph had no value for) is skipped. Numbers use '.', read as
+// single precision and widened. A curve whose x values all descend is turned round so that x ascends; a
+// number that is not finite, or a line holding anything besides its two numbers and blanks, makes the
+// whole file an error.
 TMaskFileContents ParseMaskPoints(const QByteArray &bytes);
 
 // The two numbers at the start of one line, as the mask editor keeps them: double precision, '.' as the

@@ -8,6 +8,7 @@
 #include "support/TempProgramDir.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -198,6 +199,79 @@ TEST_F(PlacementStore, FixedSizeWindowTakesOnlyTheStoredLeftAndTop) {
     window.form->setFixedSize(300, 200);
     window.form->show();
     EXPECT_EQ(window.form->geometry(), QRect(40, 30, 300, 200));
+}
+
+// A stored value that is no number (a place, a state, a property) leaves the window where it opens without it
+// and its properties as they are. The keys of every window opened together are told in one message once the
+// windows are up, and in a run only once; the window's next save writes them anew.
+TEST_F(PlacementStore, ValuesThatAreNoNumbersKeepTheDefaultsAndAreToldOnce) {
+    std::vector<MessageRequest> shown;
+    SetMessageBoxHandler([&shown](const MessageRequest &request) {
+        shown.push_back(request);
+        return int(IdOk);
+    });
+    const QString second = QStringLiteral("Второе окно");
+    // In the order read.
+    const struct {
+        QString section;
+        const char *key, *text;
+    } cases[] = {
+        {kSection, "Flags", "0x"},
+        {kSection, "MinMaxPos", "-1,-1"},
+        {kSection, "NormPos", "50,шестьдесят,250,210"},
+        {kSection, "ShowCmd", "max"},
+        {kSection, "Memo1_Width", "широко"},
+        {kSection, "ToolBar_Menu_Visible", "да"},
+        {kSection, "Menu_Result_Tag", "3.5"},
+        {second, "FormVersion", "x"},
+        {second, "NormPos", "1,2,3"},
+    };
+    QString text;
+    QStringList named;
+    for (const QString &section : {kSection, second}) {
+        text += u'[' + section + QStringLiteral("]\n");
+        for (const auto &c : cases)
+            if (c.section == section) {
+                text += QString::fromUtf8(c.key) + u'=' + QString::fromUtf8(c.text) + u'\n';
+                named << u'[' + section + QStringLiteral("] ") + QString::fromUtf8(c.key);
+            }
+    }
+    WriteIni(text);
+    const auto waitForMessages = [&shown] {
+        const QDeadlineTimer deadline(10000);
+        while (shown.empty() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::processEvents();
+    };
+
+    TestWindow first(IniName());
+    TestWindow other(IniName());
+    other.storage->SetIniSection(second);
+    const bool toolBarVisible = first.form->findChild<QToolBar *>()->isVisibleTo(first.form.get());
+    first.form->show();
+    other.form->show();
+    EXPECT_TRUE(shown.empty()) << "told once the windows are up";
+    waitForMessages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(
+        shown[0].text.toStdString(),
+        (QStringLiteral("Файл настроек поврежден:\n") + IniName() + u'\n' + UnreadableKeysLine(named)).toStdString());
+    for (const TestWindow *window : {&first, &other}) {
+        EXPECT_EQ(window->form->geometry(), QRect(100, 120, 300, 200));
+        EXPECT_EQ(window->form->windowState() & ~Qt::WindowActive, Qt::WindowNoState);
+    }
+    EXPECT_EQ(first.form->findChild<QWidget *>(QStringLiteral("Memo1"))->width(), 120);
+    EXPECT_EQ(first.form->findChild<QToolBar *>()->isVisibleTo(first.form.get()), toolBarVisible);
+    EXPECT_EQ(first.menu->property("Tag").toInt(), 3);
+
+    // Saved, the keys are numbers again; the same damage later in the run is not told again.
+    ASSERT_TRUE(first.form->close());
+    EXPECT_EQ(TIniFile(IniName()).ReadString(kSection, QStringLiteral("NormPos"), QString()), "100,120,400,320");
+    WriteIni(text);
+    TestWindow again(IniName());
+    again.form->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.size(), 1u);
 }
 
 TEST(ReadFormPlacement, ShowCmdMapsOntoTheWindowState) {

@@ -56,9 +56,13 @@ struct MapStorage {
                 if (key.startsWith(section + u'/'))
                     values.remove(key);
         };
+        storage.OnUnreadable = [this](const QString &section, const QString &key) {
+            unreadable << section + u'/' + key;
+        };
     }
     TPropsStorage storage;
     QMap<QString, QString> values;
+    QStringList unreadable;
 };
 
 TEST(PropsStorage, EachKindIsWrittenAsItsText) {
@@ -85,28 +89,31 @@ TEST(PropsStorage, EachKindIsWrittenAsItsText) {
 }
 
 TEST(PropsStorage, TextsReadBackOrLeaveThePropertyAsItIs) {
+    // A text that is no value of the property's kind leaves the property as a missing key does, and is told.
     struct Case {
         const char *name;
         const char *text; // nullptr: the key is absent
         QVariant expected;
+        bool unreadable = false;
     };
     const Case cases[] = {
         {"Count", "42", 42},
-        {"Count", "letters", 0},
+        {"Count", "letters", 7, true},
+        {"Count", "", 7, true},
         {"Count", nullptr, 7},
-        {"Big", "x", 0},
+        {"Big", "x", 9, true},
         {"Enabled", "true", true},
         {"Enabled", "FALSE", false},
-        {"Enabled", "maybe", true},
+        {"Enabled", "maybe", true, true},
         {"Ratio", "2.5", 2.5},
-        {"Ratio", "2,5", 1.5},
+        {"Ratio", "2,5", 1.5, true},
         {"Shape", "box", int(QFrame::Box)},
-        {"Shape", "Oval", int(QFrame::Panel)},
+        {"Shape", "Oval", int(QFrame::Panel), true},
         {"Letter", "", QChar(u'q')},
         {"Letter", "xyz", QChar(u'x')},
         {"Caption", "  padded  ", QStringLiteral("padded")},
         {"Alignment", "AlignRight, AlignTop", int(Qt::AlignRight | Qt::AlignTop)},
-        {"Alignment", "[AlignRight AlignTop NoSuchFlag]", int(Qt::AlignRight | Qt::AlignTop)},
+        {"Alignment", "[AlignRight AlignTop NoSuchFlag]", int(Qt::AlignLeft), true},
     };
     for (const Case &c : cases) {
         Sample sample;
@@ -125,6 +132,9 @@ TEST(PropsStorage, TextsReadBackOrLeaveThePropertyAsItIs) {
         if (c.expected.typeId() == QMetaType::Int)
             value = value.toInt();
         EXPECT_EQ(value, c.expected) << c.name << " = " << (c.text ? c.text : "(absent)");
+        EXPECT_EQ(map.unreadable,
+                  c.unreadable ? QStringList{QStringLiteral("S/") + QString::fromLatin1(c.name)} : QStringList{})
+            << c.name << " = " << (c.text ? c.text : "(absent)");
     }
 }
 

@@ -142,6 +142,12 @@ TEST_P(IniFileTest, TypedReadsFallBackToTheDefaultOnAnythingButANumber) {
     EXPECT_TRUE(ini->ReadBool(main, QStringLiteral("Top"), false));
     EXPECT_TRUE(ini->ReadBool(main, QStringLiteral("Missing"), true));
     EXPECT_FALSE(ini->ReadBool(main, QStringLiteral("Bad"), false));
+    // A value that is no number is named, once, in the order read; a missing key is none. An empty value
+    // is, since the writers write a number there.
+    ini->WriteString(main, QStringLiteral("Empty"), QString());
+    EXPECT_EQ(ini->ReadInteger(main, QStringLiteral("Empty"), 4), 4);
+    EXPECT_EQ(ini->UnreadableKeys(), QStringList({QStringLiteral("[Main] Ratio"), QStringLiteral("[Main] Bad"),
+                                                  QStringLiteral("[Main] Empty")}));
 }
 
 TEST_P(IniFileTest, TypedWritesReadBackExactlyWithADecimalPoint) {

@@ -416,10 +416,12 @@ protected:
         EXPECT_TRUE(LoadConfiguration(file));
         return boxes;
     }
-    static QString EndedEarlyText(const QString &file) {
+    // With the key whose value the cut left empty, when it did.
+    static QString EndedEarlyText(const QString &file, const QString &emptied = {}) {
         return QStringLiteral("Файл конфигурации поврежден:\n") + file +
-               QStringLiteral("\nФайл обрывается: недостающие значения взяты по умолчанию.\nКонфигурация загружена; "
-                              "проверьте настройки, прежде чем сохранять ее.");
+               QStringLiteral("\nФайл обрывается: недостающие значения взяты по умолчанию.\n") +
+               (emptied.isEmpty() ? QString() : UnreadableKeysLine({emptied}) + u'\n') +
+               QStringLiteral("Конфигурация загружена; проверьте настройки, прежде чем сохранять ее.");
     }
 };
 
@@ -436,18 +438,19 @@ TEST_F(DamagedConfigurationTest, AConfigurationCutShortIsToldOnce) {
     const struct {
         const char *name;
         qsizetype length;
+        QString emptied;
     } cuts[] = {
-        {"in a line of the settings", 300},
-        {"half, at a line end", middle},
-        {"in the tables, at a line end", whole.indexOf("\r\n", inTables + 200) + 2},
-        {"before the last key", lastKey},
-        {"in the last line", whole.size() - 3},
+        {"in a line of the settings", 300, {}},
+        {"half, at a line end", middle, {}},
+        {"in the tables, at a line end", whole.indexOf("\r\n", inTables + 200) + 2, {}},
+        {"before the last key", lastKey, {}},
+        {"in the last line", whole.size() - 3, QStringLiteral("[Временные диаграммы] Всего графиков")},
     };
     for (const auto &cut : cuts) {
         SCOPED_TRACE(cut.name);
         const QString file =
             WriteFile(ConfigName(QString::fromUtf8(cut.name) + QStringLiteral(".cfg")), whole.left(cut.length));
-        EXPECT_EQ(Load(file), std::vector<QString>{EndedEarlyText(file)});
+        EXPECT_EQ(Load(file), std::vector<QString>{EndedEarlyText(file, cut.emptied)});
         EXPECT_EQ(Load(file), std::vector<QString>{}) << "told once while the file stays as it is";
         EXPECT_EQ(SettingsLoadState, 1);
     }
@@ -517,6 +520,103 @@ TEST_F(DamagedConfigurationTest, ValuesOutOfRangeAreNamed) {
     EXPECT_EQ(logged[0].value(0), QStringLiteral("Файл конфигурации поврежден:\n") + again);
     EXPECT_EQ(logged[0].value(1), named);
     EXPECT_EQ(codes, std::vector<int>{0});
+}
+
+// A value that is no number (a hand edit, a damaged copy) takes what a missing key takes: a flag 0, every
+// other value the one in force. The file is loaded after one of other values, so that a value kept from it
+// shows; each key is named with its section, so the user knows the value shown is not the file's. Under
+// batch control the same goes to the log and the run goes on.
+TEST_F(DamagedConfigurationTest, ValuesThatAreNoNumbersAreNamed) {
+    QString table;
+    ParamDescriptor *row = FindRow(
+        [](const ParamDescriptor &r) { return QString::fromUtf8(r.Caption) == QStringLiteral("Шум,дБм0\n"); }, &table);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->TextNorms, 1);
+    const QString rowSection = QStringLiteral("Настройка параметров ") + table;
+    const TProgramSettings options = ProgramSettings;
+    const auto setValues = [&](float level, int interval, float norm, float yMin, float preset, int precision) {
+        live.Sin.Level = level;
+        live.AveragingInterval = interval;
+        live.MasterF.SetCount = 2;
+        live.MasterF.Set[0] = {preset, 1};
+        row->Settings.Analyse = 1;
+        row->Settings.ApplyUpper = 1;
+        row->Settings.ApplyLower = 1;
+        row->Settings.UpperNorm = norm;
+        row->Settings.YScaleMin = yMin;
+        ProgramSettings.Precision = int16_t(precision);
+    };
+    setValues(-7, 20, -60, -90, 12.5f, 4);
+    const QString file = ConfigName(QStringLiteral("damaged.cfg"));
+    SaveWhole(file);
+    setValues(-3, 10, -5, -50, 7.5f, 2);
+    const QString other = ConfigName(QStringLiteral("other.cfg"));
+    SaveWhole(other);
+
+    // Every kind of key, in the order read: a level, a count of seconds, a list's count and value, a norm's
+    // switch and value, a scale, an option, a count of time diagrams.
+    const struct {
+        QString section, key, text;
+        std::function<void()> check; // the value a missing key leaves
+    } cases[] = {
+        {QStringLiteral("Генератор"), QStringLiteral("SIN уровень,дБм0"), QStringLiteral("abc"),
+         [&] { EXPECT_EQ(ValueOf(live.Sin.Level), -3.0f); }},
+        {QStringLiteral("Измеритель"), QStringLiteral("Интервал усреднения, сек"), QStringLiteral("20.5"),
+         [&] { EXPECT_EQ(ValueOf(live.AveragingInterval), 10); }},
+        {QStringLiteral("Мастер частоты"), QStringLiteral("Количество строк в наборе"), QStringLiteral("два"),
+         [&] { EXPECT_EQ(ValueOf(live.MasterF.SetCount), 2); }},
+        {QStringLiteral("Мастер частоты"), QStringLiteral("Строка набора №1 значение"), QStringLiteral("12,5"),
+         [&] { EXPECT_EQ(ValueOf(live.MasterF.Set[0].Value), 7.5f); }},
+        {rowSection, QStringLiteral("Шум,дБм0 Норма сверху"), QStringLiteral("да"),
+         [&] { EXPECT_EQ(row->Settings.ApplyUpper, 0); }},
+        {rowSection, QStringLiteral("Шум,дБм0 Значение нормы сверху"), QStringLiteral("abc"),
+         [&] { EXPECT_EQ(row->Settings.UpperNorm, -5.0f); }},
+        {rowSection, QStringLiteral("Шум,дБм0 Текущий масштаб по Y: минимум"), QString(),
+         [&] { EXPECT_EQ(row->Settings.YScaleMin, -50.0f); }},
+        {QStringLiteral("Дополнительно"), QStringLiteral("Точность представления числа"), QStringLiteral("4 знака"),
+         [&] { EXPECT_EQ(ValueOf(ProgramSettings.Precision), 2); }},
+        {QStringLiteral("Временные диаграммы"), QStringLiteral("Всего графиков"), QStringLiteral("x"), [] {}},
+    };
+    QString text = FromCp1251(ReadFile(file));
+    QStringList named;
+    for (const auto &c : cases) {
+        const QString line = u'\n' + c.key + u'=';
+        const qsizetype at = text.indexOf(line, text.indexOf(u'[' + c.section + u']'));
+        ASSERT_GE(at, 0) << c.key.toStdString();
+        const qsizetype end = text.indexOf(QStringLiteral("\r\n"), at + 1);
+        text.replace(at + line.size(), end - at - line.size(), c.text);
+        named << u'[' + c.section + QStringLiteral("] ") + c.key;
+    }
+    WriteFile(file, ToCp1251(text));
+
+    EXPECT_EQ(Load(other), std::vector<QString>{});
+    const std::vector<QString> told = Load(file);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("Файл конфигурации поврежден:\n") + file + u'\n'));
+    for (const QString &key : named)
+        EXPECT_TRUE(told[0].contains(key)) << key.toStdString();
+    EXPECT_FALSE(told[0].contains(QStringLiteral("Файл обрывается")));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key.toStdString());
+        c.check();
+    }
+    // What the file gives as numbers is taken.
+    EXPECT_EQ(row->Settings.ApplyLower, 1);
+    EXPECT_EQ(ValueOf(live.MasterF.Set[0].Checked), 1);
+
+    std::vector<QStringList> logged;
+    SetBatchMessageSink([&logged](const MessageRequest &request) {
+        logged.push_back(QStringList{request.text} + request.lines);
+        return int(IdOk);
+    });
+    const QString again = WriteFile(ConfigName(QStringLiteral("again.cfg")), ReadFile(file));
+    EXPECT_TRUE(LoadConfiguration(again));
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].value(1), QStringLiteral("Значения, которые не читаются как числа, не взяты из файла "
+                                                 "(действуют прежние или принятые по умолчанию): ") +
+                                      named.join(QStringLiteral("; ")) + u'.');
+    ProgramSettings = options;
+    SetProgramPrecision(options.Precision);
 }
 
 // A file with neither the INI marker nor a version text at its start is no old version to convert but a

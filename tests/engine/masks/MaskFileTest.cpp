@@ -68,10 +68,10 @@ struct ParseCase {
 TEST(MaskFile, DataLinesAreReadAsTheScannerReadsThem) {
     const ParseCase cases[] = {
         {"signs and exponents", "+1 -2\n3e1\t-4.5E-1\n", {{1, -2}, {30, double(-0.45f)}}},
-        {"a comma is not a decimal separator", "1,5 2\n3 4\n", {{3, 4}}},
-        {"one number is not a point", "7\n8 9\n", {{8, 9}}},
-        {"text after the pair is ignored", "1 2 3 abc\n", {{1, 2}}},
-        {"text before the pair drops the line", "x 1 2\n2 3\n", {{2, 3}}},
+        // The table writer leaves a number out where the graph had no value.
+        {"one number is not a point", "7\n 8 \n8 9\n", {{8, 9}}},
+        {"blanks after the pair", "1 2 \t\r\n", {{1, 2}}},
+        {"blank lines", " \r\n\t\n1 2\n", {{1, 2}}},
         {"values are single precision", "0.1 0.2\n", {{double(0.1f), double(0.2f)}}},
         {"a value too small for a float is zero", "1e-50 2\n", {{0, 2}}},
         {"no line feed at the end", "5 6", {{5, 6}}},
@@ -96,6 +96,30 @@ TEST(MaskFile, NumbersThatAreNotFiniteMakeTheFileAnError) {
         SCOPED_TRACE(bytes);
         const TMaskFileContents contents = ParseMaskPoints(bytes);
         EXPECT_FALSE(contents.Error.isEmpty());
+        EXPECT_TRUE(contents.Points.empty());
+    }
+}
+
+// A point line that holds anything besides its numbers would drop the point or read part of a number: the
+// file is not taken as a mask, and the line is named.
+TEST(MaskFile, ALineThatIsNoPointMakesTheFileAnError) {
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *error;
+    } cases[] = {
+        {"a decimal comma", "1 2\n1,5 2\n3 4\n", "строка 2: не число"},
+        {"a decimal comma in y", "1 2,5\n", "строка 1: не число"},
+        {"a word", "==Маска\nМаска ADSL\n1 2\n", "строка 2: не число"},
+        {"text before the pair", "x 1 2\n", "строка 1: не число"},
+        {"text after the pair", "1 2 abc\n", "строка 1: не число"},
+        {"a third number", "1 2 3\n", "строка 1: не число"},
+        {"a sign alone", "1 -\n", "строка 1: не число"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TMaskFileContents contents = ParseMaskPoints(ToCp1251(QString::fromUtf8(c.bytes)));
+        EXPECT_EQ(contents.Error, QString::fromUtf8(c.error));
         EXPECT_TRUE(contents.Points.empty());
     }
 }

@@ -1,7 +1,9 @@
 #include "protocols/ScenarioConfigRows.h"
 
 #include "ScenarioConfigFixture.h"
+#include "engine/catalogue/ParameterTable.h"
 #include "engine/masks/MaskArray.h"
+#include "platform/Cp1251.h"
 #include "storage/SettingsResets.h"
 
 #include <QScopeGuard>
@@ -132,6 +134,26 @@ TEST_F(ScenarioConfigRows, AnIniConfigurationFillsTheRowAndChangesNothingLive) {
     EXPECT_EQ(row.NoiseTimerNorm, 30.0f);
     EXPECT_EQ(FileNameList.value(row.ConfigIndex), path);
     EXPECT_EQ(std::memcmp(&live, DeviceSettings, sizeof live), 0);
+}
+
+// A timer norm the file does not give as a number is the live one, as for a missing key, and the row's
+// configuration is told as damaged with the key.
+TEST_F(ScenarioConfigRows, ATimerNormThatIsNoNumberIsTheLiveOneAndTold) {
+    const QString path = WriteIniConfig(CountingSettings(), QStringLiteral("counting.cfg"));
+    const QString key =
+        QString::fromUtf8(ParamTableSin[17].Caption).remove(u'\n') + QStringLiteral(" Значение нормы снизу");
+    QString text = FromCp1251(program.read(QStringLiteral("counting.cfg")));
+    const qsizetype at = text.indexOf(u'\n' + key + u'=');
+    ASSERT_GT(at, 0);
+    text.insert(at + key.size() + 2, QStringLiteral("x"));
+    program.write(QStringLiteral("counting.cfg"), ToCp1251(text));
+    ParamTableSin[17].Settings.LowerNorm = 12.5f;
+
+    ASSERT_TRUE(ReadConfigIntoRow(path, true, 0));
+    EXPECT_EQ(CurrentScenario->Rows[0].SinTimerNorm, 12.5f);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Файл конфигурации поврежден:\n") + path));
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("[Настройка параметров SIN] ") + key)) << messages[0].toStdString();
 }
 
 // Within one fill of the grid a file is read once: a later row naming it takes that read (even if the file

@@ -157,6 +157,63 @@ TEST_F(ScenarioFiles, KeysLeftOutReadAsTheirDefaults) {
     }
 }
 
+// A value that is no number takes what a missing key takes, and the user is told which keys, so that the
+// scenario is not saved back unseen; the scenario is taken, and a batch run goes on.
+TEST_F(ScenarioFiles, ValuesThatAreNoNumbersAreNamedAndReadAsTheirDefaults) {
+    Touch(QStringLiteral("Config/a.cfg"));
+    struct Case {
+        const char *key, *text;
+        std::function<void(const TScenarClass &)> check;
+    };
+    const Case cases[] = {
+        {"Тип автоповтора сценария", "да", [](const TScenarClass &s) { EXPECT_EQ(s.RepeatKind, 0); }},
+        {"Интервал автоповтора, сек", "1.5", [](const TScenarClass &s) { EXPECT_EQ(s.RepeatInterval, 0); }},
+        {"Количество автоповторов", "", [](const TScenarClass &s) { EXPECT_EQ(s.RepeatCount, 0); }},
+        {"Конфигурация №1 Прт", "нет", [](const TScenarClass &s) { EXPECT_EQ(s.Rows[0].Prt, 1); }},
+        {"Конфигурация №1 Пауза", "x", [](const TScenarClass &s) { EXPECT_EQ(s.Rows[0].PauseBefore, 0); }},
+        {"Конфигурация №1 N строк", "два",
+         [](const TScenarClass &s) { EXPECT_TRUE(PauseMessageLines(s.Rows[0]).isEmpty()); }},
+        {"Конфигурация №1 Результаты: Норма Ок", "ок", [](const TScenarClass &s) { EXPECT_EQ(s.Rows[0].NormOk, 3); }},
+        {"Конфигурация №1 Результаты: Качество", "0,5",
+         [](const TScenarClass &s) { EXPECT_EQ(s.Rows[0].Quality, 0.0f); }},
+    };
+    QString text = QStringLiteral("[Сценарий]\r\nКоличество конфигураций=1\r\nКонфигурация №1 Имя=a.cfg\r\n"
+                                  "Конфигурация №1 Сообщение при паузе #1=line\r\nКонфигурация №1 уд.Прт=1\r\n");
+    QStringList named;
+    for (const Case &c : cases) {
+        text += QString::fromUtf8(c.key) + u'=' + QString::fromUtf8(c.text) + QStringLiteral("\r\n");
+        named << QStringLiteral("[Сценарий] ") + QString::fromUtf8(c.key);
+    }
+    program.write(QStringLiteral("plan.scn"), ToCp1251(text));
+    const QString file = program.path(QStringLiteral("plan.scn"));
+    const QString line = QStringLiteral("Значения, которые не читаются как числа, не взяты из файла (действуют "
+                                        "прежние или принятые по умолчанию): ") +
+                         named.join(QStringLiteral("; ")) + u'.';
+
+    TScenarClass opened;
+    ASSERT_TRUE(LoadScenarioIni(opened, true, file));
+    ASSERT_EQ(opened.RowCount(), 1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        c.check(opened);
+    }
+    EXPECT_EQ(opened.Rows[0].RemotePrt, 1) << "a number is taken";
+    EXPECT_EQ(messages.join(u'|').toStdString(),
+              (QStringLiteral("Файл сценария поврежден:\n") + file + u'\n' + line).toStdString());
+
+    std::vector<MessageRequest> logged;
+    SetBatchMessageSink([&logged](const MessageRequest &request) {
+        logged.push_back(request);
+        return int(IdOk);
+    });
+    TScenarClass again;
+    EXPECT_TRUE(LoadScenarioIni(again, true, file));
+    SetBatchMessageSink({});
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].lines.join(u'|').toStdString(), line.toStdString());
+    EXPECT_EQ(logged[0].batchCode, 0) << "the run goes on";
+}
+
 TEST_F(ScenarioFiles, CyrillicKeysInWindows1251AndFloatsWithAPointUnderARussianLocale) {
     const QLocale savedLocale;
     const std::string savedNumeric = std::setlocale(LC_NUMERIC, nullptr);
