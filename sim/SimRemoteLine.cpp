@@ -100,6 +100,8 @@ void SimRemoteLine::Read(bool a) {
         message.body = std::move(packet.body);
         Carry(a, message);
     }
+    std::lock_guard lock(mutex_);
+    (a ? a_ : b_).gone = true;
 }
 
 // Called by the sending instrument while it holds its own lock, or by an end's reader: only schedules.
@@ -111,6 +113,9 @@ void SimRemoteLine::Carry(bool fromA, const SimMessage &message) {
         fault = faults_.front();
         faults_.pop_front();
     }
+    const End &to = fromA ? b_ : a_;
+    if (!to.instrument && (to.fd < 0 || to.gone))
+        fault = SimLineFault::Drop;
     const auto now = std::chrono::steady_clock::now();
     auto end = [&](std::chrono::milliseconds after, std::int16_t success) {
         events_.push_back({now + after, fromA, {SimLinePacket::End, message.id, message.counter, success, {}}});

@@ -30,9 +30,10 @@ enum class SimLineFault {
 
 // The measured line between two simulated analysers: a message that one instrument's program hands it
 // arrives at the other instrument's program after the line's delay, and the sender's instrument reports
-// the end of the transmission with the message identifier as the receipt code. Faults come from a script,
-// one per message from the first instrument (a) in order; messages beyond the script, and every message
-// the other way, pass unharmed. The line runs on a thread of its own.
+// the end of the transmission with the message identifier as the receipt code; a message for an end that
+// has not joined the line, or has left it, reaches nobody and its sender's end reports failure. Faults come
+// from a script, one per message from the first instrument (a) in order; messages beyond the script, and
+// every message the other way, pass unharmed. The line runs on a thread of its own.
 //
 // The two instruments are either in this process, or each in a program of its own: then the line listens
 // on a Unix-domain socket, and the first instrument that joins it (SimLineJoin) is a, the second b.
@@ -61,6 +62,7 @@ private:
     struct End {
         std::shared_ptr<SimInstrument> instrument;
         int fd = -1;
+        bool gone = false; // the program at this end has left the line
         std::thread reader;
     };
     struct Event {

@@ -1,7 +1,9 @@
 #include "settings/remote/RemoteExchange.h"
 
 #include "link/Dspio9.h"
+#include "link/Library.h"
 #include "link/connection/Tr9sendgetcommand.h"
+#include "platform/CommandWait.h"
 #include "platform/MessageService.h"
 #include "platform/NumberFormat.h"
 #include "platform/StringTable.h"
@@ -11,6 +13,7 @@
 #include "settings/remote/RemoteLinkPeers.h"
 #include "settings/remote/RemoteMessageCodec.h"
 #include "settings/remote/RemoteProgram.h"
+#include "settings/remote/RemoteTransmissionWatch.h"
 #include "state/DeviceSettings.h"
 #include "state/GeneratorKind.h"
 #include "state/ProgramSettings.h"
@@ -63,6 +66,23 @@ int32_t WaitingMessageBit() {
     return OnLine() ? DeviceSettings->Mode & PendingRemoteMessage : 0;
 }
 
+// The instrument never reported the end of the message on the line: it is taken back from the instrument
+// (a late end then carries an old counter and is not taken), and the transmission ends as a failed one,
+// told and with the settings unlocked. Not in the middle of an instrument command, which may be waiting
+// for the link itself.
+void EndUnansweredTransmission() {
+    AfterLinkCommand([] {
+        if (!OnLine())
+            return;
+        const int receipt = RemoteMessage.Message[0];
+        if (DspIo)
+            DspIo->MesOutAbort();
+        if (ShowMessageTransfer)
+            ShowMessageTransfer(false);
+        EndRemoteTransmission(false, receipt);
+    });
+}
+
 } // namespace
 
 bool SendRemoteMessage(const std::vector<uint8_t> &codes, const TUnsupportedModes &unsupported) {
@@ -96,18 +116,19 @@ void SendQueuedRemoteMessage() {
         waiting.pop_front();
         s.Mode |= PendingRemoteMessage;
         SendCommand();
-        // Still pending: the next SendCommand takes it out.
-        if (s.Mode & PendingRemoteMessage)
+        // Still pending: the next SendCommand takes it out. On its way: the instrument reports its end,
+        // within the limit.
+        if ((s.Mode & PendingRemoteMessage) || (DspIo && DspIo->MsgOutBusy())) {
+            WatchRemoteTransmission(EndUnansweredTransmission);
             return;
-        // On its way: the instrument reports its end.
-        if (DspIo && DspIo->MsgOutBusy())
-            return;
+        }
         // It could not go out (reported by the command), or no instrument carries it.
         ClearRemoteMessage(RemoteMessage);
     }
 }
 
 void EndRemoteTransmission(bool success, int receipt) {
+    EndRemoteTransmissionWatch();
     TDeviceSettings &s = *DeviceSettings;
     const TRemoteLinkPeers &peers = RemoteLinkPeers();
     s.Mode |= 0x100;
@@ -168,6 +189,7 @@ void RunOwnProgram() {
 }
 
 void DropRemoteMessages() {
+    EndRemoteTransmissionWatch();
     WaitingMessages().clear();
     ClearRemoteMessage(RemoteMessage);
     DeviceSettings->Mode &= ~PendingRemoteMessage;

@@ -134,11 +134,12 @@ protected:
         EXPECT_TRUE(active->EndedCleanly()) << qPrintable(Transcripts());
     }
     QString Transcripts() const {
-        QString all = QStringLiteral("The line carried %1 messages from its end a and %2 from its end b.\n")
-                          .arg(line->CarriedFrom(true).size())
-                          .arg(line->CarriedFrom(false).size());
+        QString all = line ? QStringLiteral("The line carried %1 messages from its end a and %2 from its end b.\n")
+                                 .arg(line->CarriedFrom(true).size())
+                                 .arg(line->CarriedFrom(false).size())
+                           : QStringLiteral("The line has ended.\n");
         for (bool a : {true, false})
-            for (const auto &body : line->CarriedFrom(a))
+            for (const auto &body : line ? line->CarriedFrom(a) : std::vector<std::vector<std::uint8_t>>{})
                 all += (a ? QStringLiteral("  from a: ") : QStringLiteral("  from b: ")) +
                        QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(body.data()),
                                                       qsizetype(std::min<std::size_t>(body.size(), 12)))
@@ -279,4 +280,43 @@ TEST_F(RemotePairTest, ALostPairingMessageFailsAndTheNextOnePairs) {
     // The peer's generator block is taken as running after a failed pairing.
     EXPECT_EQ(failed.at(QStringLiteral("RemoteBlock")), QStringLiteral("2"));
     EXPECT_EQ(line->CarriedFrom(true).size(), 3u) << "the lost pairing, the pairing, the break";
+}
+
+// The line ends while the two programs are paired. "Получить результаты" then ends as a failed transmission
+// well before the exchange's own limit: told, the settings window's pages as usable as before the request,
+// and the status no longer saying that a command is on its way. Each side's Stop breaks the link over the
+// dead line without waiting for the peer.
+TEST_F(RemotePairTest, ALineThatEndsFailsTheResultsRequestAndFreesTheSettings) {
+    const QString socket = folder.path() + QStringLiteral("/line");
+    passive = std::make_unique<Peer>(QStringLiteral("passive"), socket,
+                                     QStringList{"start", "wait paired", "say paired", "await cut", "stop"});
+    ASSERT_TRUE(Until([&] { return line->JoinedEnds() == 1; })) << qPrintable(Transcripts());
+    active = std::make_unique<Peer>(QStringLiteral("active"), socket,
+                                    QStringList{"start", "settings", "click Button_CONNECT", "wait linked",
+                                                "report pages", "say linked", "await cut", "click Button_GetResult",
+                                                "wait-short transmission-ended", "report states", "report told",
+                                                "report pages", "stop"});
+    ASSERT_TRUE(Until([&] { return BothSaid(QStringLiteral("started")); })) << qPrintable(Transcripts());
+    ASSERT_TRUE(Until([&] {
+        return !active->Line(QStringLiteral("linked")).isEmpty() && !passive->Line(QStringLiteral("paired")).isEmpty();
+    })) << qPrintable(Transcripts());
+    line.reset();
+    active->Tell("cut");
+    passive->Tell("cut");
+    ASSERT_NO_FATAL_FAILURE(FinishBoth());
+    SCOPED_TRACE(qPrintable(Transcripts()));
+
+    const int linked = active->IndexOf(QStringLiteral("linked"));
+    ASSERT_GT(linked, 0);
+    const QString pagesBefore = active->Line(QStringLiteral("pages "));
+    const QString pagesAfter = active->Line(QStringLiteral("pages "), linked);
+    ASSERT_FALSE(pagesAfter.isEmpty());
+    EXPECT_EQ(pagesAfter, pagesBefore) << "the settings window's pages are unlocked";
+    // The pairing's "Команда выполнена", then the failed request.
+    const QStringList told = active->Line(QStringLiteral("told "), linked).mid(5).split(QLatin1Char('|'));
+    EXPECT_EQ(told.last(), QStringLiteral("Команда не выполнена")) << qPrintable(told.join(QLatin1Char('|')));
+    EXPECT_NE(active->Line(QStringLiteral("status "), linked), QStringLiteral("status Передача команды"));
+    const auto onLine = Fields(active->Line(QStringLiteral("line "), linked));
+    EXPECT_EQ(onLine.at(QStringLiteral("message")), QStringLiteral("0"));
+    EXPECT_EQ(onLine.at(QStringLiteral("busy")), QStringLiteral("0"));
 }

@@ -10,13 +10,12 @@
 #include "state/MainGlobals.h"
 #include "support/SanitizerOptions.h"
 
-#include <QApplication>
 #include <QFile>
 
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TPeerApplication app(argc, argv);
     InitNumberFormat();
     // Each peer has its own program folder, so both are copy 1 without taking the shared instance lock.
     InstanceNumber = 1;

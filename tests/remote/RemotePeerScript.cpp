@@ -7,6 +7,8 @@
 #include "link/Dspio9.h"
 #include "link/InstrumentIdent.h"
 #include "link/Library.h"
+#include "settings/remote/RemoteLinkPeers.h"
+#include "settings/remote/RemoteTransmissionWatch.h"
 #include "shell/Form_textmsg.h"
 #include "shell/Main.h"
 #include "shell/StatusBar2.h"
@@ -21,6 +23,7 @@
 #include <QDialog>
 #include <QFocusEvent>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -52,6 +55,16 @@ QString ReceivedTexts() {
 
 } // namespace
 
+int TPeerApplication::depth_ = 0;
+
+bool TPeerApplication::notify(QObject *receiver, QEvent *event) {
+    ++depth_;
+    const struct Leave {
+        ~Leave() { --depth_; }
+    } leave;
+    return QApplication::notify(receiver, event);
+}
+
 void PeerSay(const QString &line) {
     std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
     std::fflush(stdout);
@@ -64,6 +77,14 @@ TRemotePeerScript::TRemotePeerScript(TMainForm &window, QStringList steps)
     // The test's go-aheads arrive on stdin, read by the main thread as they come: no reader thread
     // outlives the script.
     connect(&inputReady_, &QSocketNotifier::activated, this, [this] { ReadInput(); });
+    // The main window's tick takes a told text off the status bar again within half a second: the script
+    // keeps every one.
+    std::function<void(const QString &)> &show = RemoteLinkPeers().ShowStatusText;
+    show = [this, shown = show](const QString &text) {
+        told_ << text;
+        if (shown)
+            shown(text);
+    };
 }
 
 void TRemotePeerScript::ReadInput() {
@@ -87,8 +108,9 @@ void TRemotePeerScript::Start() {
 }
 
 void TRemotePeerScript::Next() {
-    // A step that pumps events (a click whose handler waits) must not start the next one inside it.
-    if (!timer_.isActive())
+    // A step that pumps events (a click whose handler waits) must not start the next one inside it, and
+    // no step starts inside the program's own handling of an event; the next tick tries again.
+    if (!timer_.isActive() || TPeerApplication::InsideAnotherEvent())
         return;
     timer_.stop();
     if (position_ >= steps_.size()) {
@@ -147,6 +169,15 @@ TRemotePeerScript::Outcome TRemotePeerScript::Run(const QString &verb, const QSt
         return SendText(arg);
     if (verb == QLatin1String("wait"))
         return Wait(arg);
+    if (verb == QLatin1String("wait-short")) {
+        // As "wait", but given half the exchange's own limit for a transmission: a condition that only
+        // that limit would bring about fails.
+        if (!started_) {
+            started_ = true;
+            deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(RemoteTransmissionLimitMs / 2);
+        }
+        return Wait(arg);
+    }
     if (verb == QLatin1String("await"))
         return Heard(arg) ? Outcome::Done : Outcome::Again;
     if (verb == QLatin1String("say")) {
@@ -195,6 +226,8 @@ TRemotePeerScript::Outcome TRemotePeerScript::Wait(const QString &condition) {
     else if (condition == QLatin1String("remote-results"))
         // The protocol takes the ready flag when it writes the peer's entry; the block stays.
         holds = !RemoteProtocolSnapshot.Results.empty();
+    else if (condition == QLatin1String("transmission-ended"))
+        holds = RemoteMessage.Size == 0 && !(DspIo && DspIo->MsgOutBusy());
     else if (condition == QLatin1String("text"))
         holds = ReceivedTexts().contains(QStringLiteral(">>Удаленный R-9:"));
     else {
@@ -275,6 +308,15 @@ void TRemotePeerScript::Report(const QString &what) {
         for (int32_t i = 0; t.Rows && t.RemoteResults && i < t.RowCount; ++i)
             PeerSay(QStringLiteral("remote-row ") + QString::fromUtf8(t.Rows[i].Caption).trimmed() +
                     QLatin1Char('=') + Number(t.RemoteResults[i].Value));
+    } else if (what == QLatin1String("told")) {
+        PeerSay(QStringLiteral("told ") + told_.join(QLatin1Char('|')));
+    } else if (what == QLatin1String("pages")) {
+        // The settings window's pages as the user finds them: which of them can be used.
+        auto *pages = SettingsWindow() ? SettingsWindow()->findChild<QTabWidget *>(QStringLiteral("PageControl1")) : nullptr;
+        QStringList enabled;
+        for (int i = 0; pages && i < pages->count(); ++i)
+            enabled << QString::number(pages->widget(i)->isEnabled() ? 1 : 0);
+        PeerSay(QStringLiteral("pages enabled=") + enabled.join(QLatin1Char(',')));
     } else if (what == QLatin1String("text")) {
         PeerSay(QStringLiteral("text ") + ReceivedTexts());
     } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QApplication>
 #include <QByteArray>
 #include <QObject>
 #include <QSocketNotifier>
@@ -11,6 +12,20 @@
 #include <deque>
 
 class TMainForm;
+
+// The peer's application: it knows how deep events are being dispatched, so that the script acts, as a
+// user does, between the program's events and never from a pass of events that a handler of the program
+// runs inside itself (where a Stop would take the link away from under that handler).
+class TPeerApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override;
+    // Whether the event being handled now was dispatched from inside another one's handling.
+    static bool InsideAnotherEvent() { return depth_ > 1; }
+
+private:
+    static int depth_;
+};
 
 // One analyser of a pair, driven by a script: each step is one word and its arguments ("click
 // Button_CONNECT", "wait linked", "report settings", "await go"). Steps run one after another from the
@@ -43,6 +58,7 @@ private:
     QSocketNotifier inputReady_;
     QByteArray pendingInput_; // the start of a line not yet ended
     std::deque<QString> input_;
+    QStringList told_; // what the remote exchange told in the status bar, oldest first
 };
 
 // What the peer writes, one line at a time, flushed at once.

@@ -72,3 +72,52 @@ TEST(SimRemoteLineTest, CarriesManyMessagesFromBothEndsWhileWaitingForALaterOne)
     ::close(a);
     ::close(b);
 }
+
+// A message for an end that nobody has joined yet, or whose program has left the line, reaches nobody: its
+// sender's end reports the failure, with the message's identifier and counter.
+TEST(SimRemoteLineTest, AMessageForAnEndThatIsNotThereFails) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string socket = dir.filePath("line").toStdString();
+    SimRemoteLine line(socket);
+    ASSERT_TRUE(line.Listening());
+    const int a = SimLineConnect(socket);
+    ASSERT_GE(a, 0);
+    const auto joined = [&](int ends) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (line.JoinedEnds() < ends && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return line.JoinedEnds() == ends;
+    };
+    ASSERT_TRUE(joined(1));
+    const auto endOf = [&](std::int32_t id, std::int32_t counter) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(SimLineSend(a, {SimLinePacket::Message, id, counter, 0, {1, 2}}));
+        SimLinePacket packet;
+        ASSERT_TRUE(ReceiveWithin(a, packet));
+        EXPECT_EQ(packet.kind, SimLinePacket::End);
+        EXPECT_EQ(packet.id, id);
+        EXPECT_EQ(packet.counter, counter);
+        EXPECT_EQ(packet.success, 0);
+    };
+    endOf(26, 1);
+
+    const int b = SimLineConnect(socket);
+    ASSERT_GE(b, 0);
+    ASSERT_TRUE(joined(2));
+    ::close(b);
+    // The line learns of the leaving end when its reader sees the socket close; until then a message may
+    // still pass as delivered.
+    for (std::int32_t counter = 2;; ++counter) {
+        ASSERT_TRUE(SimLineSend(a, {SimLinePacket::Message, 30, counter, 0, {1, 2}}));
+        SimLinePacket end;
+        do
+            ASSERT_TRUE(ReceiveWithin(a, end));
+        while (end.kind != SimLinePacket::End);
+        EXPECT_EQ(end.counter, counter);
+        if (end.success == 0)
+            break;
+        ASSERT_LT(counter, 1000) << "the leaving end was never noticed";
+    }
+    ::close(a);
+}
