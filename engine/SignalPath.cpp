@@ -77,8 +77,8 @@ double LagDelay(int32_t maxFrequency) {
     };
     const auto samplePeriod = [](int32_t m) { return 1 / (SampleRatePerMaxFrequency * m); };
     const double lowest = delayOf(LowestLast), highest = delayOf(HighestLast);
-    const double perSample = (lowest - highest) / (samplePeriod(LowestLast.maxFrequency) -
-                                                   samplePeriod(HighestLast.maxFrequency));
+    const double perSample =
+        (lowest - highest) / (samplePeriod(LowestLast.maxFrequency) - samplePeriod(HighestLast.maxFrequency));
     const double fixed = lowest - perSample * samplePeriod(LowestLast.maxFrequency);
     return fixed + perSample * samplePeriod(maxFrequency);
 }

@@ -256,8 +256,7 @@ void SimMultitoneThroughPath(SimWaveform &waveform, int code, int tones, const S
         const std::complex<double> ratio =
             SimImpedanceRatio(line, meter, hz, path.sourceOhms) * path.SpectrumResponse(hz / 1000);
         tone.amplitude = peak * std::abs(ratio);
-        const double cycles =
-            tone.phase + std::arg(ratio) / RadiansPerTurn - tone.cyclesPerSample * path.delaySamples;
+        const double cycles = tone.phase + std::arg(ratio) / RadiansPerTurn - tone.cyclesPerSample * path.delaySamples;
         tone.phase = cycles - std::floor(cycles);
     }
 }

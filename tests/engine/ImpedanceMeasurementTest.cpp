@@ -344,11 +344,13 @@ TEST_F(ImpedanceTest, AMeterNotWaitingForItsEndsIsCalibratedOnlyByACalibration) 
         if (c.calibratedBefore) {
             ImpedanceCalState = 1;
             for (int block = 0; block < 6; ++block) {
-                SetLoad(80, [](double) { return Resistor(100000); }, real);
+                SetLoad(
+                    80, [](double) { return Resistor(100000); }, real);
                 MeasureImpedance();
             }
             for (int block = 0; block < 4; ++block) {
-                SetLoad(80, [](double) { return Resistor(0); }, real);
+                SetLoad(
+                    80, [](double) { return Resistor(0); }, real);
                 MeasureImpedance();
             }
             ASSERT_TRUE(ImpedanceModel.Calibrated) << c.name;
@@ -388,12 +390,14 @@ TEST_F(ImpedanceTest, AMeterNotWaitingForItsEndsIsCalibratedOnlyByACalibration) 
     SetUp();
     ImpedanceCalState = -2;
     for (int block = 0; block < 7; ++block) {
-        SetLoad(80, [](double) { return Resistor(100000); }, real);
+        SetLoad(
+            80, [](double) { return Resistor(100000); }, real);
         MeasureImpedance();
     }
     EXPECT_EQ(ImpedanceCalState, 3);
     for (int block = 0; block < 4; ++block) {
-        SetLoad(80, [](double) { return Resistor(0); }, real);
+        SetLoad(
+            80, [](double) { return Resistor(0); }, real);
         MeasureImpedance();
     }
     EXPECT_EQ(ImpedanceCalState, 0);

@@ -194,9 +194,9 @@ TEST(SignalPath, DelayAndPhaseTables) {
         int32_t m;
         float f, radians;
     } between[] = {
-        {4, 0.039f, 0.0817544f},    {4, 0.27f, 0.0116157f},     {4, 2, -0.0000594f},       {8, 0.1f, 0.0319131f},
-        {16, 0.5f, 0.0062692f},     {16, 8, -0.0015893f},       {32, 20, -0.0028780f},     {64, 32, -0.0032132f},
-        {128, 3, 0.0008275f},       {256, 1.25f, 0.0024734f},   {256, 255, -0.0171402f},   {1024, 500, -0.0290928f},
+        {4, 0.039f, 0.0817544f},   {4, 0.27f, 0.0116157f},   {4, 2, -0.0000594f},     {8, 0.1f, 0.0319131f},
+        {16, 0.5f, 0.0062692f},    {16, 8, -0.0015893f},     {32, 20, -0.0028780f},   {64, 32, -0.0032132f},
+        {128, 3, 0.0008275f},      {256, 1.25f, 0.0024734f}, {256, 255, -0.0171402f}, {1024, 500, -0.0290928f},
         {4096, 2000, -0.1118615f},
     };
     for (const auto &c : between)
@@ -227,8 +227,8 @@ TEST_F(MttsTest, GroupDelayRuns) {
     const auto setPhases = [&](float step) {
         for (int32_t i = 0; i < 6; ++i) {
             const int32_t k = 8 + 8 * i;
-            const float path = PhaseCorrection(NearestInt(Settings.MaxFrequency), Settings.ConnectionType,
-                                               ResultArrays.Frequency[i]);
+            const float path =
+                PhaseCorrection(NearestInt(Settings.MaxFrequency), Settings.ConnectionType, ResultArrays.Frequency[i]);
             const float phase = step * i - MttsLinePhase(1 + i) - path;
             EngineBuffers.ComplexSpectrum[2 * k] = std::cos(phase);
             EngineBuffers.ComplexSpectrum[2 * k + 1] = std::sin(phase);

@@ -1,5 +1,5 @@
-#include "MttsImpedanceRun.h"
 #include "MainFixture.h"
+#include "MttsImpedanceRun.h"
 #include "SimulatedInstrument.h"
 
 #include "engine/EngineBuffers.h"
