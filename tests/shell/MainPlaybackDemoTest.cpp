@@ -23,10 +23,12 @@
 #include "storage/playback/Tr9_playdata.h"
 #include "storage/recording/RecordingFormat.h"
 #include "views/Fgraph.h"
+#include "views/Form_parambase.h"
 #include "support/PackedValue.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QToolButton>
@@ -128,6 +130,13 @@ TEST_F(PlaybackDemoTest, ADemoRecordingPlaysBackWithItsGraphsMoving) {
     EXPECT_EQ(form.StatusBar2->mapTo(&form, QPoint(0, form.StatusBar2->height())).y(), form.height());
     bar->Button_Start->click();
     ASSERT_NE(bar->PlayData(), nullptr);
+    // The result table open through the playback: its title names the kind the played blocks are analysed as.
+    WindowFactories.BasePar = installed.BasePar;
+    form.CurrentIndex = 0;
+    QPointer<QWidget> results = form.ShowBaseParWindow();
+    ASSERT_NE(results, nullptr);
+    const QString sinResults = QStringLiteral("SIN - Результаты измерений");
+    int sinSteps = 0;
 
     // Each step shows the recorded block in the oscillogram: the curves of successive steps differ, and
     // the engine holds exactly the block the index record points at.
@@ -148,6 +157,11 @@ TEST_F(PlaybackDemoTest, ADemoRecordingPlaysBackWithItsGraphsMoving) {
                   0)
             << "record " << k;
         curves.push_back(PlayedCurve(*oscillogram));
+        if (SignalKind == 1) {
+            ++sinSteps;
+            EXPECT_EQ(results->windowTitle(), sinResults) << "record " << k;
+            EXPECT_TRUE(form.ToolButton20->text().contains(QStringLiteral("\\SIN\\"))) << "record " << k;
+        }
         if (curves.size() == 3)
             SaveScreenshot(form, QStringLiteral("playback_main"));
     }
@@ -175,6 +189,14 @@ TEST_F(PlaybackDemoTest, ADemoRecordingPlaysBackWithItsGraphsMoving) {
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back().text, QStringLiteral("Вы хотите завершить сеанс работы?"));
     EXPECT_TRUE(form.Button_Start->isEnabled());
+    EXPECT_GT(sinSteps, 0);
+    // Closed after a SIN step (not in the settling steps a loop to the recording's start begins with): the
+    // table and the meter's summary still name SIN.
+    ASSERT_NE(results, nullptr);
+    if (SignalKind == 1) {
+        EXPECT_EQ(results->windowTitle(), sinResults);
+        EXPECT_TRUE(form.ToolButton20->text().contains(QStringLiteral("\\SIN\\")));
+    }
 }
 
 // A level-master run recorded in demonstration mode and played back: the run begins anew with the
