@@ -713,6 +713,18 @@ TEST_P(AbsurdBandPositionTest, EveryBandStaysInsideTheControlBar) {
                                                              form.ToolButton20, form.Button_Power})
         EXPECT_TRUE(Reachable(form, control)) << control->objectName().toStdString();
 
+    // Positions that are no numbers are told once, in one message; the others are numbers, brought in.
+    const bool unreadable = QByteArray(p.name) == "not_numbers";
+    ASSERT_EQ(messages.size(), unreadable ? 1u : 0u);
+    if (unreadable) {
+        const QString told = messages[0].text + u'\n' + messages[0].lines.join(u'\n');
+        EXPECT_TRUE(told.startsWith(QStringLiteral("Файл настроек поврежден:\n"))) << told.toStdString();
+        for (const char *key : {"ToolBar_Menu_Left", "ToolBar_Menu_Top", "ToolBar_SelfGen_Left", "ToolBar_SelfGen_Top"})
+            EXPECT_TRUE(told.contains(QStringLiteral("[R-9] ") + QLatin1String(key))) << key << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("PageControl1_Left"))) << "0x7fffffff is a number, out of the bar";
+        messages.clear();
+    }
+
     // Start is the program's own: a click on it starts (here: asks for the instrument, none being chosen).
     QTest::mouseClick(form.Button_Start, Qt::LeftButton);
     ASSERT_EQ(messages.size(), 1u);
