@@ -1,7 +1,9 @@
 #include "controls/FileDialogs.h"
 
+#include "platform/MessageService.h"
 #include "platform/ProgramDir.h"
 
+#include <QAbstractItemView>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
@@ -9,6 +11,7 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QRegularExpression>
@@ -139,17 +142,19 @@ QString WithoutTrailingDots(const QString &path) {
     return end > nameStart ? path.left(end) : path;
 }
 
-// `path` as a save dialog takes it: with ".suffix" added when its name matches neither the chosen type
-// nor a type of the dialog's that names an extension (all files, "*", is a type only when chosen); as it
-// is without a suffix to add. A name ended with a dot ("trail.") is read as the name before it, as on
-// Windows, where the program's files come from and no file name ends in a dot: "trail." gives "trail"
-// with the chosen type's extension once, never "trail..cfg".
+// `path` as the dialogs read a typed name: with ".suffix" added to a name without a dot, and to one whose
+// name matches neither the chosen type nor a type of the dialog's that names an extension (all files, "*",
+// is a type only when chosen); as it is without a suffix to add. A name ended with a dot ("trail.") is read
+// as the name before it, as on Windows, where the program's files come from and no file name ends in a
+// dot: "trail." gives "trail" with the chosen type's extension once, never "trail..cfg".
 QString WithTypeExtension(const QString &typed, const QStringList &nameFilters, const QString &chosen,
                           const QString &suffix) {
     const QString path = WithoutTrailingDots(typed);
     const QString name = QFileInfo(path).fileName();
     if (name.isEmpty() || suffix.isEmpty())
         return path;
+    if (!name.contains(u'.'))
+        return path + u'.' + suffix;
     const auto matches = [&name](const QString &filter, bool anyPattern) {
         for (const QString &pattern : FilterPatterns(filter)) {
             const QRegularExpression wildcard(QRegularExpression::wildcardToRegularExpression(pattern),
@@ -165,18 +170,6 @@ QString WithTypeExtension(const QString &typed, const QStringList &nameFilters, 
         if (matches(filter, false))
             return path;
     return path + u'.' + suffix;
-}
-
-// The extension of a bare name follows the type the user has chosen; a type without one leaves the
-// caller's default.
-void FollowChosenType(QFileDialog &dialog) {
-    const QString fallback = dialog.defaultSuffix();
-    const auto follow = [&dialog, fallback](const QString &filter) {
-        const QString suffix = FilterSuffix(filter);
-        dialog.setDefaultSuffix(suffix.isEmpty() ? fallback : suffix);
-    };
-    follow(dialog.selectedNameFilter());
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
 }
 
 } // namespace
@@ -251,9 +244,8 @@ int ExecFileDialog(QFileDialog &dialog) {
     const QStringList filters = dialog.nameFilters();
     if (dialog.fileMode() != QFileDialog::Directory)
         dialog.setNameFilters(CleanFileFilters(filters));
-    if (dialog.acceptMode() == QFileDialog::AcceptSave)
-        FollowChosenType(dialog);
-    dialog.setProxyModel(new RussianFileTexts(&dialog));
+    if (!dynamic_cast<RussianFileTexts *>(dialog.proxyModel()))
+        dialog.setProxyModel(new RussianFileTexts(&dialog));
     if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView")))
         for (const int column : {SizeColumn, TypeColumn, DateColumn})
             details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
@@ -265,80 +257,136 @@ int ExecFileDialog(QFileDialog &dialog) {
     return dialog.exec();
 }
 
-namespace {
-
-QStringList ChooseExisting(QWidget *parent, const QString &title, const QString &start, const QString &filters,
-                           const QString &defaultExtension, QFileDialog::FileMode mode) {
-    QFileDialog dialog(parent, title, DialogStart(start), filters);
-    dialog.setFileMode(mode);
-    dialog.setDefaultSuffix(DefaultSuffix(defaultExtension));
-    dialog.setOption(QFileDialog::ShowDirsOnly, mode == QFileDialog::Directory);
-    if (ExecFileDialog(dialog) != QDialog::Accepted)
-        return {};
-    return dialog.selectedFiles();
+TFileDialog::TFileDialog(QWidget *parent, Kind kind, const QString &title, const QString &start, const QString &filters,
+                         const QString &defaultExtension, bool confirmOverwrite)
+    : QFileDialog(parent, title, DialogStart(start), filters), kind_(kind), suffix_(DefaultSuffix(defaultExtension)) {
+    switch (kind) {
+    case Kind::Save:
+        setAcceptMode(AcceptSave);
+        setOption(DontConfirmOverwrite, !confirmOverwrite);
+        break;
+    case Kind::Folder:
+        setFileMode(Directory);
+        setOption(ShowDirsOnly);
+        break;
+    case Kind::Open:
+    case Kind::OpenSeveral:
+        // Qt's modes for existing files offer Open only for a name that is there as typed: the dialog reads
+        // the name itself (accept), so Qt takes any name.
+        setFileMode(AnyFile);
+        if (kind == Kind::OpenSeveral)
+            for (auto *view : findChildren<QAbstractItemView *>())
+                if (view->objectName() == QLatin1String("listView") || view->objectName() == QLatin1String("treeView"))
+                    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        break;
+    }
 }
 
-} // namespace
+QStringList TFileDialog::Run() {
+    chosen_.clear();
+    if (ExecFileDialog(*this) != Accepted)
+        return {};
+    if (kind_ == Kind::Open || kind_ == Kind::OpenSeveral)
+        return chosen_;
+    QStringList files = selectedFiles();
+    for (QString &file : files)
+        file = QDir::cleanPath(file);
+    return files;
+}
+
+QString TFileDialog::Extension() const {
+    const QString chosen = FilterSuffix(selectedNameFilter());
+    return chosen.isEmpty() ? suffix_ : chosen;
+}
+
+QString TFileDialog::WithExtension(const QString &path) const {
+    return WithTypeExtension(QDir::cleanPath(path), nameFilters(), selectedNameFilter(), Extension());
+}
+
+QString TFileDialog::Named(const QString &path) const {
+    const QString typed = WithExtension(path);
+    if (kind_ == Kind::Save || QFileInfo::exists(typed))
+        return typed;
+    const QString asTyped = QDir::cleanPath(path);
+    return QFileInfo::exists(asTyped) ? asTyped : QString();
+}
+
+// The folder shown with no name typed and nothing selected: a row selected before (the folder's own, which
+// its typed name and the emptied field both pick) would stand for the next name typed.
+void TFileDialog::ShowFolder(const QString &path) {
+    setDirectory(QDir::cleanPath(path));
+    if (auto *field = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        field->clear();
+    if (auto *list = findChild<QAbstractItemView *>(QStringLiteral("listView")))
+        list->selectionModel()->clear();
+}
+
+// Qt's dialog would read a typed name itself: with its default suffix added unless the name is a folder
+// seen from the process's working folder, not from the folder shown, and a save's folder tested after
+// that. Its default suffix stays empty, so that what it hands over is the name as typed, within the
+// folder shown; the dialog reads it here.
+void TFileDialog::accept() {
+    if (kind_ == Kind::Folder) {
+        QFileDialog::accept();
+        return;
+    }
+    const QStringList files = selectedFiles();
+    if (files.size() == 1 && QFileInfo(files.constFirst()).isDir()) {
+        ShowFolder(files.constFirst());
+        return;
+    }
+    QStringList chosen;
+    for (const QString &file : files) {
+        const QString named = Named(file);
+        if (named.isEmpty()) {
+            ShowMessage({QFileInfo(WithExtension(file)).fileName() +
+                             QStringLiteral("\nФайл не найден.\nПроверьте, правильно ли указано имя файла."),
+                         windowTitle().isEmpty() ? QStringLiteral("Открыть") : windowTitle(), MsgIcon::Warning});
+            return;
+        }
+        chosen << named;
+    }
+    if (chosen.size() == 1 && QFileInfo(chosen.constFirst()).isDir()) {
+        ShowFolder(chosen.constFirst());
+        return;
+    }
+    if (chosen.isEmpty())
+        return;
+    if (kind_ != Kind::Save) {
+        chosen_ = chosen;
+        QDialog::accept();
+        return;
+    }
+    Choose(chosen.constFirst());
+    QFileDialog::accept();
+}
+
+// The dialog returns what its name field holds unless a file of its list is selected: the list's selection
+// goes and the field holds the name itself, relative to the folder shown.
+void TFileDialog::Choose(const QString &path) {
+    if (auto *list = findChild<QAbstractItemView *>(QStringLiteral("listView")))
+        list->selectionModel()->clearSelection();
+    if (auto *field = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        field->setText(directory().relativeFilePath(path));
+}
 
 QString ChooseOpenFile(QWidget *parent, const QString &title, const QString &start, const QString &filters,
                        const QString &defaultExtension) {
-    const QStringList chosen =
-        ChooseExisting(parent, title, start, filters, defaultExtension, QFileDialog::ExistingFile);
-    return chosen.isEmpty() ? QString() : chosen.constFirst();
+    return TFileDialog(parent, TFileDialog::Kind::Open, title, start, filters, defaultExtension).Run().value(0);
 }
 
 QStringList ChooseOpenFiles(QWidget *parent, const QString &title, const QString &start, const QString &filters,
                             const QString &defaultExtension) {
-    return ChooseExisting(parent, title, start, filters, defaultExtension, QFileDialog::ExistingFiles);
+    return TFileDialog(parent, TFileDialog::Kind::OpenSeveral, title, start, filters, defaultExtension).Run();
 }
-
-namespace {
-
-// A name typed with a dot of its own ("line 12.5", "graph.png") has an extension none of the dialog's types
-// has: it takes the chosen type's extension as a bare name does, so that what is written is what the user
-// chose, and the dialog's own question about overwriting asks about that name. The dialog returns that
-// name however it is ended (Enter in the name field, the button, a double-click on a file), so its callers
-// get the file itself.
-class SaveFileDialog : public QFileDialog {
-public:
-    using QFileDialog::QFileDialog;
-
-    void accept() override {
-        const QStringList files = selectedFiles();
-        if (files.size() == 1 && !QFileInfo(files.constFirst()).isDir())
-            if (const QString named =
-                    WithTypeExtension(files.constFirst(), nameFilters(), selectedNameFilter(), defaultSuffix());
-                named != files.constFirst())
-                Choose(named);
-        QFileDialog::accept();
-    }
-
-private:
-    // selectFile leaves the name field as it is while the field has the keyboard (a name ended with Enter),
-    // and the dialog returns what the field holds: the field is then given the name itself.
-    void Choose(const QString &path) {
-        selectFile(path);
-        if (selectedFiles() == QStringList{path})
-            return;
-        if (auto *field = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-            field->setText(directory().relativeFilePath(path));
-    }
-};
-
-} // namespace
 
 QString ChooseSaveFile(QWidget *parent, const QString &title, const QString &start, const QString &filters,
                        const QString &defaultExtension, bool confirmOverwrite) {
-    SaveFileDialog dialog(parent, title, DialogStart(start), filters);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(DefaultSuffix(defaultExtension));
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
-    if (ExecFileDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
+    return TFileDialog(parent, TFileDialog::Kind::Save, title, start, filters, defaultExtension, confirmOverwrite)
+        .Run()
+        .value(0);
 }
 
 QString ChooseFolder(QWidget *parent, const QString &title, const QString &start) {
-    const QStringList chosen = ChooseExisting(parent, title, start, {}, {}, QFileDialog::Directory);
-    return chosen.isEmpty() ? QString() : chosen.constFirst();
+    return TFileDialog(parent, TFileDialog::Kind::Folder, title, start, {}).Run().value(0);
 }

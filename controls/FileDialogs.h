@@ -1,11 +1,9 @@
 #pragma once
 
+#include <QFileDialog>
 #include <QHash>
 #include <QString>
 #include <QStringList>
-
-class QFileDialog;
-class QWidget;
 
 // The program's file dialogs: Qt's own dialog (never the desktop's), in Russian whatever the
 // environment's language, with the size, type and date columns wide enough for their texts, and each
@@ -15,10 +13,7 @@ class QWidget;
 // (*.cfg)", "*.9wf (*.9wf)") loses the copy; a filter without a name ("(*.jpg)", "*.cfg") is named "Файлы".
 QStringList CleanFileFilters(const QStringList &filters);
 
-// Runs a dialog made by the caller as described above; the dialog's result code. In a save dialog a name
-// typed without an extension takes the extension of the file type chosen at that moment (the first
-// pattern of its filter), or the dialog's default one where that type names none ("*", "*.*"); so does,
-// in ChooseSaveFile's dialog, a name whose extension none of the dialog's types has.
+// Runs a dialog made by the caller as described above; the dialog's result code.
 int ExecFileDialog(QFileDialog &dialog);
 
 // The extension the first pattern of a filter "Name (*.a *.b)" gives a bare name, as DefaultSuffix reads it.
@@ -43,18 +38,48 @@ void SetProgramFileTypes(QHash<QString, QString> names);
 // forms "*.cfg", ".cfg" and "cfg"; empty for none and for a wildcard.
 QString DefaultSuffix(const QString &defaultExtension);
 
-// As QFileDialog's static functions; `filters` are separated by ";;". Empty when cancelled. A name typed
-// without an extension gets `defaultExtension` ("*.cfg" and the like; none when empty): the dialog looks
-// for that file, offers Open for it and returns it. A save dialog gives it the chosen type's extension
-// instead (ExecFileDialog), and adds that extension to a name whose own extension no type of the dialog has;
-// a name ended with dots is the name before them ("trail." gives "trail.cfg"). The name returned is that
-// file's however the dialog was ended. A start in the kernel's folders starts in the program folder
-// (DialogStart).
+// The program's file dialog, which each of the functions below makes and runs once; it may be run again.
+// A name typed in its name field is read within the folder the dialog shows, wherever the program was
+// started: a folder's name (a path "sub/x" or ".." alike) opens that folder, and a file's name takes an
+// extension by one rule for a save and an open. The extension is the chosen type's (the first pattern of
+// its filter), or `defaultExtension` ("*.cfg" and the like; none when empty) where that type names none
+// ("*", "*.*"). It is added to a name without a dot of its own, and to a name whose extension none of the
+// dialog's types has ("line 12.5" gives "line 12.5.cfg"); a name ended with dots is the name before them
+// ("trail." gives "trail.cfg"). A save takes that name; an open takes the file of that name where it is
+// there, else the file named as typed, and tells a name that is neither. The name returned is that file's
+// however the dialog was ended (Enter in the name field, the button, a double-click on a file). A start in
+// the kernel's folders starts in the program folder (DialogStart).
+class TFileDialog : public QFileDialog {
+public:
+    enum class Kind { Open, OpenSeveral, Save, Folder };
+
+    // Overwriting is asked by a save dialog only with `confirmOverwrite`.
+    TFileDialog(QWidget *parent, Kind kind, const QString &title, const QString &start, const QString &filters,
+                const QString &defaultExtension = QString(), bool confirmOverwrite = true);
+
+    // Runs the dialog (ExecFileDialog): the files chosen, empty when cancelled.
+    QStringList Run();
+
+    void accept() override;
+
+private:
+    QString Extension() const;
+    QString WithExtension(const QString &path) const;
+    QString Named(const QString &path) const;
+    void ShowFolder(const QString &path);
+    void Choose(const QString &path);
+
+    Kind kind_;
+    QString suffix_;
+    QStringList chosen_;
+};
+
+// As QFileDialog's static functions, through a TFileDialog; `filters` are separated by ";;". Empty when
+// cancelled.
 QString ChooseOpenFile(QWidget *parent, const QString &title, const QString &start, const QString &filters,
                        const QString &defaultExtension = QString());
 QStringList ChooseOpenFiles(QWidget *parent, const QString &title, const QString &start, const QString &filters,
                             const QString &defaultExtension = QString());
-// Overwriting is asked by the dialog only with `confirmOverwrite`.
 QString ChooseSaveFile(QWidget *parent, const QString &title, const QString &start, const QString &filters,
                        const QString &defaultExtension = QString(), bool confirmOverwrite = true);
 QString ChooseFolder(QWidget *parent, const QString &title, const QString &start);

@@ -25,6 +25,70 @@
 // typed and Enter pressed in the name field, or the name's file double-clicked in the dialog's file list.
 enum class DialogEnd { Button, Enter, DoubleClick };
 
+// A file dialog's screenshot while `name` is entered, as SaveScreenshot keeps them.
+inline void FileDialogScreenshot(QFileDialog &dialog, const QString &name) {
+    const auto *box = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+    SaveScreenshot(dialog, QStringLiteral("file_dialog_") + QFileInfo(name).fileName() + QLatin1Char('_') +
+                               QString::number(box ? box->currentIndex() : 0));
+}
+
+// `name` typed in the dialog's name field and the dialog ended with Enter there or with its Open or Save
+// button, once the button is enabled; false when it never is.
+inline bool TypeAndEndFileDialog(QFileDialog &dialog, const QString &name, DialogEnd end) {
+    auto *field = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QPushButton *accept =
+        dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))
+            ->button(dialog.acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open : QDialogButtonBox::Save);
+    if (end == DialogEnd::Enter) {
+        field->setFocus();
+        if (!WaitUntil([field] { return field->hasFocus(); }))
+            return false;
+    }
+    field->setText(name);
+    FileDialogScreenshot(dialog, name);
+    if (!accept || !WaitUntil([accept] { return accept->isEnabled(); }))
+        return false;
+    if (end == DialogEnd::Enter)
+        QTest::keyClick(field, Qt::Key_Return);
+    else
+        QTest::mouseClick(accept, Qt::LeftButton);
+    return true;
+}
+
+// The file list shown (the list or the details), its row of `name` double-clicked once the folder's files
+// are read; false when the row never shows.
+inline bool DoubleClickFileDialogRow(QFileDialog &dialog, const QString &name) {
+    QAbstractItemView *shown = nullptr;
+    QModelIndex row;
+    const auto found = [&] {
+        for (auto *view : dialog.findChildren<QAbstractItemView *>())
+            if (view->isVisible() &&
+                (view->objectName() == QLatin1String("listView") || view->objectName() == QLatin1String("treeView")))
+                for (int i = 0; i < view->model()->rowCount(view->rootIndex()); ++i)
+                    if (const QModelIndex index = view->model()->index(i, 0, view->rootIndex());
+                        index.data().toString() == name) {
+                        shown = view;
+                        row = index;
+                        return true;
+                    }
+        return false;
+    };
+    if (!WaitUntil(found))
+        return false;
+    shown->scrollTo(row);
+    const QPoint at = shown->visualRect(row).center();
+    FileDialogScreenshot(dialog, name);
+    QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(shown->viewport(), Qt::LeftButton, {}, at);
+    return true;
+}
+
+// The dialog ended with `name` as `end` says.
+inline bool EndFileDialog(QFileDialog &dialog, const QString &name, DialogEnd end) {
+    return end == DialogEnd::DoubleClick ? DoubleClickFileDialogRow(dialog, name)
+                                         : TypeAndEndFileDialog(dialog, name, end);
+}
+
 // A user at the program's real file dialogs while this object lives: each of the next dialogs that open
 // is seen by `look` (when given), gets the file type of the next of `types` chosen (the first type whose
 // text holds it, stepped to with the arrow keys on the type box; none given or an empty one keeps the
@@ -65,65 +129,10 @@ private:
             return;
         }
         const QString name = names_.takeFirst();
-        if (end_ == DialogEnd::DoubleClick ? DoubleClick(*dialog, name) : TypeAndEnd(*dialog, name))
+        if (EndFileDialog(*dialog, name, end_))
             ++offered;
         else
             dialog->reject();
-    }
-
-    void Screenshot(QFileDialog &dialog, const QString &name) {
-        const auto *box = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
-        SaveScreenshot(dialog, QStringLiteral("file_dialog_") + QFileInfo(name).fileName() + QLatin1Char('_') +
-                                   QString::number(box ? box->currentIndex() : 0));
-    }
-
-    bool TypeAndEnd(QFileDialog &dialog, const QString &name) {
-        auto *field = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        QPushButton *accept = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))
-                                  ->button(dialog.acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open
-                                                                                          : QDialogButtonBox::Save);
-        if (end_ == DialogEnd::Enter) {
-            field->setFocus();
-            if (!WaitUntil([field] { return field->hasFocus(); }))
-                return false;
-        }
-        field->setText(name);
-        Screenshot(dialog, name);
-        if (!accept || !WaitUntil([accept] { return accept->isEnabled(); }))
-            return false;
-        if (end_ == DialogEnd::Enter)
-            QTest::keyClick(field, Qt::Key_Return);
-        else
-            QTest::mouseClick(accept, Qt::LeftButton);
-        return true;
-    }
-
-    // The file list shown (the list or the details), its row of `name` double-clicked once the folder's
-    // files are read.
-    bool DoubleClick(QFileDialog &dialog, const QString &name) {
-        QAbstractItemView *shown = nullptr;
-        QModelIndex row;
-        const auto found = [&] {
-            for (auto *view : dialog.findChildren<QAbstractItemView *>())
-                if (view->isVisible() && (view->objectName() == QLatin1String("listView") ||
-                                          view->objectName() == QLatin1String("treeView")))
-                    for (int i = 0; i < view->model()->rowCount(view->rootIndex()); ++i)
-                        if (const QModelIndex index = view->model()->index(i, 0, view->rootIndex());
-                            index.data().toString() == name) {
-                            shown = view;
-                            row = index;
-                            return true;
-                        }
-            return false;
-        };
-        if (!WaitUntil(found))
-            return false;
-        shown->scrollTo(row);
-        const QPoint at = shown->visualRect(row).center();
-        Screenshot(dialog, name);
-        QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(shown->viewport(), Qt::LeftButton, {}, at);
-        return true;
     }
 
     bool ChooseType(QFileDialog &dialog, const QString &type) {
