@@ -121,34 +121,35 @@ TEST_F(ProtocolKillTest, AnEntryKilledBeforeAnotherProgramAppendsIsTakenOutUntol
         EntryWithPicture(March15(10, 22, 5));
         ResetProtocol();
     };
-    const TKilledCalls calls = KillAtEachCall(
-        QStringLiteral(R9_PROTOCOL_KILL_CHILD), {"next-entry"}, {dir.path().chopped(1)}, prepare,
-        [&](bool killed, const QString &call) {
-            TJournalText journal;
-            for (const QString &name : QDir(Work()).entryList(QDir::Files | QDir::Hidden))
-                if (IsFileJournal(name))
-                    ASSERT_TRUE(ReadJournalText(Read(Work(name)), journal)) << call.toStdString();
-            if (!killed || journal.Parts.empty())
-                return;
-            ++planted;
-            EXPECT_EQ(journal.Parts.front().Label, QStringLiteral("15.03.13 10:22:05")) << call.toStdString();
-            EXPECT_EQ(journal.Parts.front().Anchor, anchor) << call.toStdString();
-            const QStringList pages = QDir(Work()).entryList({QStringLiteral("*.html")}, QDir::Files);
-            for (const QString &page : pages)
-                dir.write(QStringLiteral("Report/Temp1/") + page, Read(Work(page)) + other);
-            const folder_files::Told told;
-            ResetProtocol();
-            TStartRecovery start;
-            start.RecordedFolders();
-            start.Folder(ReportTempFolder());
-            EXPECT_EQ(told.lines, QStringList()) << call.toStdString();
-            for (const QString &page : pages) {
-                const QByteArray bytes = Read(Work(page));
-                EXPECT_TRUE(journal.Committed || !bytes.contains(anchor)) << page.toStdString() << ", "
-                                                                          << call.toStdString();
-                EXPECT_TRUE(bytes.endsWith(other)) << page.toStdString() << ", " << call.toStdString();
-            }
-        });
+    const TKilledCalls calls =
+        KillAtEachCall(QStringLiteral(R9_PROTOCOL_KILL_CHILD), {"next-entry"}, {dir.path().chopped(1)}, prepare,
+                       [&](bool killed, const QString &call) {
+                           TJournalText journal;
+                           for (const QString &name : QDir(Work()).entryList(QDir::Files | QDir::Hidden))
+                               if (IsFileJournal(name))
+                                   ASSERT_TRUE(ReadJournalText(Read(Work(name)), journal)) << call.toStdString();
+                           if (!killed || journal.Parts.empty())
+                               return;
+                           ++planted;
+                           EXPECT_EQ(journal.Parts.front().Label, QStringLiteral("15.03.13 10:22:05"))
+                               << call.toStdString();
+                           EXPECT_EQ(journal.Parts.front().Anchor, anchor) << call.toStdString();
+                           const QStringList pages = QDir(Work()).entryList({QStringLiteral("*.html")}, QDir::Files);
+                           for (const QString &page : pages)
+                               dir.write(QStringLiteral("Report/Temp1/") + page, Read(Work(page)) + other);
+                           const folder_files::Told told;
+                           ResetProtocol();
+                           TStartRecovery start;
+                           start.RecordedFolders();
+                           start.Folder(ReportTempFolder());
+                           EXPECT_EQ(told.lines, QStringList()) << call.toStdString();
+                           for (const QString &page : pages) {
+                               const QByteArray bytes = Read(Work(page));
+                               EXPECT_TRUE(journal.Committed || !bytes.contains(anchor))
+                                   << page.toStdString() << ", " << call.toStdString();
+                               EXPECT_TRUE(bytes.endsWith(other)) << page.toStdString() << ", " << call.toStdString();
+                           }
+                       });
     EXPECT_TRUE(calls.Completed);
     EXPECT_GT(planted, 0) << "no kill fell after the entry's journal was named";
 }
