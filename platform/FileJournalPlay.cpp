@@ -252,8 +252,7 @@ bool MayHoldPart(const QByteArray &page, const TJournalNote &note, const QByteAr
 // head stands, from the offset back, their checksum is compared, and they hold the entry's anchor, which no other
 // writer's bytes do. Bytes without one (a filing's closing lines) may stand the same in an earlier protocol of the
 // page: they are looked for at their offset only.
-TOwnBytes OwnBytesStanding(int handle, const TJournalNote &note, const QByteArray &anchor, qint64 offset,
-                           qint64 size) {
+TOwnBytes OwnBytesStanding(int handle, const TJournalNote &note, const QByteArray &anchor, qint64 offset, qint64 size) {
     if (note.Count > kLargestOwnFile)
         return {};
     const qint64 there = std::min(std::max<qint64>(size - offset, 0), note.Count);

@@ -141,7 +141,8 @@ bool ReadNote(const QList<QByteArray> &parts, bool older, TJournalNote &note) {
         note.What = Kind::Bytes;
         note.Bytes = QByteArray::fromHex(parts[3]);
         note.Sum = older ? QByteArray() : parts[4];
-        return Number(parts[2], note.Number, 0) && note.Bytes.toHex() == parts[3] && (older || IsJournalChecksum(note.Sum));
+        return Number(parts[2], note.Number, 0) && note.Bytes.toHex() == parts[3] &&
+               (older || IsJournalChecksum(note.Sum));
     }
     if (kind == "finished-removes" && parts.size() == 2) {
         note.What = Kind::RemovedWhenFinished;
@@ -170,7 +171,8 @@ bool ReadAppended(const QList<QByteArray> &parts, TJournalPart &part) {
     qsizetype fields = parts.size();
     if (fields > 4 && parts.last().startsWith("head:")) {
         head = QByteArray::fromHex(parts.last().mid(5));
-        if (head.isEmpty() || head.size() > std::min<qint64>(kJournalHead, count) || head.toHex() != parts.last().mid(5))
+        if (head.isEmpty() || head.size() > std::min<qint64>(kJournalHead, count) ||
+            head.toHex() != parts.last().mid(5))
             return false;
         --fields;
     }

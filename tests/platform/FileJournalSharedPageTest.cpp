@@ -272,7 +272,7 @@ struct TTurn {
 };
 
 TEST(FileJournalSharedPageTest, CutChangesOfOnePageEachTakeOutTheirOwnBytesWhicheverIsPlayedFirst) {
-    const qsizetype aCut = 4096 - kHead.size();                      // where a cache page of the file ends within
+    const qsizetype aCut = 4096 - kHead.size();                       // where a cache page of the file ends within
     const qsizetype bCut = 4096 - kHead.size() - Rows("a", 3).size(); // a's long rows, and within b's after a's
     const struct {
         const char *What;
@@ -304,7 +304,8 @@ TEST(FileJournalSharedPageTest, CutChangesOfOnePageEachTakeOutTheirOwnBytesWhich
                     ASSERT_TRUE(journal.Begin());
                     ASSERT_TRUE(journal.AddAppended(page, bytes));
                 } // killed
-                const QString name = QDir(folder).entryList({QStringLiteral(".r9-journal~*")}, QDir::Files | QDir::Hidden).value(0);
+                const QString name =
+                    QDir(folder).entryList({QStringLiteral(".r9-journal~*")}, QDir::Files | QDir::Hidden).value(0);
                 ASSERT_FALSE(name.isEmpty());
                 journals.push_back(Files(folder)[name]);
                 QFile::remove(QDir(folder).filePath(name));

@@ -7,6 +7,7 @@
 #include "platform/StartRecovery.h"
 #include "platform/StringTable.h"
 
+#include "support/FolderFiles.h"
 #include "support/KillEachCall.h"
 #include "support/ShimCalls.h"
 
@@ -104,6 +105,54 @@ TEST_F(ProtocolKillTest, AnEntryKilledAtAnyCallIsTakenBackWholeAtTheStart) {
         });
     EXPECT_TRUE(calls.Completed);
     EXPECT_GT(torn, 0) << "no kill fell between an entry's contents row and its data section";
+}
+
+// A later entry killed at each of its calls, then another program appending to every page of the protocol before
+// the start (two analysers filing into one folder): the entry's journal names the entry (its time, and its anchor,
+// which every part of it holds), and the start takes out whatever of the entry stands (unless the entry was
+// committed), keeps the other program's bytes, and tells of no page: a kill leaves a page's write whole or not
+// begun, so no part of the entry is left.
+TEST_F(ProtocolKillTest, AnEntryKilledBeforeAnotherProgramAppendsIsTakenOutUntold) {
+    const QByteArray anchor = "15.03.13_10:22:05__1-2\"";
+    const QByteArray other = "<P>another program's entry</P>\n";
+    int planted = 0;
+    const auto prepare = [&] {
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        EntryWithPicture(March15(10, 22, 5));
+        ResetProtocol();
+    };
+    const TKilledCalls calls =
+        KillAtEachCall(QStringLiteral(R9_PROTOCOL_KILL_CHILD), {"next-entry"}, {dir.path().chopped(1)}, prepare,
+                       [&](bool killed, const QString &call) {
+                           TJournalText journal;
+                           for (const QString &name : QDir(Work()).entryList(QDir::Files | QDir::Hidden))
+                               if (IsFileJournal(name))
+                                   ASSERT_TRUE(ReadJournalText(Read(Work(name)), journal)) << call.toStdString();
+                           if (!killed || journal.Parts.empty())
+                               return;
+                           ++planted;
+                           EXPECT_EQ(journal.Parts.front().Label, QStringLiteral("15.03.13 10:22:05"))
+                               << call.toStdString();
+                           EXPECT_EQ(journal.Parts.front().Anchor, anchor) << call.toStdString();
+                           const QStringList pages = QDir(Work()).entryList({QStringLiteral("*.html")}, QDir::Files);
+                           for (const QString &page : pages)
+                               dir.write(QStringLiteral("Report/Temp1/") + page, Read(Work(page)) + other);
+                           const folder_files::Told told;
+                           ResetProtocol();
+                           TStartRecovery start;
+                           start.RecordedFolders();
+                           start.Folder(ReportTempFolder());
+                           EXPECT_EQ(told.lines, QStringList()) << call.toStdString();
+                           for (const QString &page : pages) {
+                               const QByteArray bytes = Read(Work(page));
+                               EXPECT_TRUE(journal.Committed || !bytes.contains(anchor))
+                                   << page.toStdString() << ", " << call.toStdString();
+                               EXPECT_TRUE(bytes.endsWith(other)) << page.toStdString() << ", " << call.toStdString();
+                           }
+                       });
+    EXPECT_TRUE(calls.Completed);
+    EXPECT_GT(planted, 0) << "no kill fell after the entry's journal was named";
 }
 
 // A picture's journal note carries the size the picture will have: after a kill, a file of another size under
