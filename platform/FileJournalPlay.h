@@ -16,11 +16,10 @@ TJournalSteps StepsOf(const std::vector<TJournalPart> &parts);
 // A name a play-back left alone as none of the program's: a kept copy's name holding another user's file (a
 // shared folder), a link, a pipe or a folder. The part it stands in, and the name. A page from which what the
 // change wrote could not be taken back, as a later writer's work stands over it or after it, ApplyNotes tells
-// itself, naming the entry the change wrote: `Untaken` is never set.
+// itself, naming the entry the change wrote.
 struct TLeftAlone {
     std::size_t Part = 0;
     QString Name;
-    bool Untaken = false;
 };
 
 // Makes the notes come true: rolled back newest first (of the names replaced and created, only the first

@@ -365,12 +365,8 @@ bool TStartRecovery::PlayBack(int folder, const QString &path, const QString &na
                        PlayParts(text.Parts, text.Committed, journal, leftAlone);
     if (whole && !text.Committed)
         NoteOverwritesTakenBack(text.Parts);
-    for (const TLeftAlone &left : leftAlone) {
-        if (left.Untaken)
-            ShowWriteLeftInFile(PathIn(text.Parts[left.Part].Folder, left.Name));
-        else
-            Tell(text.Parts[left.Part].FolderHandle, text.Parts[left.Part].Folder, left.Name);
-    }
+    for (const TLeftAlone &left : leftAlone)
+        Tell(text.Parts[left.Part].FolderHandle, text.Parts[left.Part].Folder, left.Name);
     if (!fits)
         Tell(folder, path, name);
     for (TJournalPart &part : text.Parts)
