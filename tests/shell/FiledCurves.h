@@ -2,7 +2,11 @@
 
 #include "chart/ChartSeries.h"
 #include "platform/Cp1251.h"
+#include "protocols/Form_cmt.h"
+#include "shell/Main.h"
 #include "views/Fgraph.h"
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -56,4 +60,16 @@ inline std::vector<std::pair<double, double>> FiledCurve(const QString &page, co
     }
     std::sort(points.begin(), points.end());
     return points;
+}
+
+// Stops the measurement without a question and files its protocol into `folder` (made if missing) through the
+// comment dialog, as a user who chose that folder there: the data page then stands in `folder`.
+inline void StopAndFileProtocolInto(TMainForm &form, const QString &folder) {
+    QDir().mkpath(folder);
+    CommentDialogAnswer = [folder](TForm_Cmt &dialog) {
+        dialog.DirListChange(folder);
+        dialog.BitBtn1->click();
+    };
+    EXPECT_TRUE(form.StopMeasurement(QString(), false));
+    CommentDialogAnswer = {};
 }

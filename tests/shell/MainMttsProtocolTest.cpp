@@ -78,13 +78,7 @@ TEST_F(MttsProtocolTest, TheProtocolFilesTheMttsImpedanceTheGraphsShow) {
     form.Button_Protocol->click();
     ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
     const QString folder = dir.path(QStringLiteral("Протоколы/"));
-    QDir().mkpath(folder);
-    CommentDialogAnswer = [folder](TForm_Cmt &dialog) {
-        dialog.DirListChange(folder);
-        dialog.BitBtn1->click();
-    };
-    EXPECT_TRUE(form.StopMeasurement(QString(), false));
-    CommentDialogAnswer = {};
+    StopAndFileProtocolInto(form, folder);
     for (const auto &[row, settings] : changed)
         row->Settings = settings;
     ProgramSettings.AutoWindowChange = arrange;

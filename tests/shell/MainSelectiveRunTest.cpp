@@ -674,13 +674,7 @@ TEST_F(SelectiveCalibrationTest, TheProtocolFilesTheImpedanceTheGraphShows) {
     form.Button_Protocol->click();
     ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
     const QString folder = dir.path(QStringLiteral("Протоколы/"));
-    QDir().mkpath(folder);
-    CommentDialogAnswer = [folder](TForm_Cmt &dialog) {
-        dialog.DirListChange(folder);
-        dialog.BitBtn1->click();
-    };
-    EXPECT_TRUE(form.StopMeasurement(QString(), false));
-    CommentDialogAnswer = {};
+    StopAndFileProtocolInto(form, folder);
     zRow->Settings = before;
     const QString page = FiledDataPage(folder);
     ASSERT_FALSE(page.isEmpty()) << QDir(folder).entryList(QDir::Files).join(' ').toStdString();

@@ -396,7 +396,10 @@ def entry_run(folder, results, comment, wrapper=(), kill=False):
         contents = os.path.join(results, "cnt1_1.html")
         save_entry(run, comment, contents)
         if kill:
-            run.wait_for(lambda: protocol_whole(results, comment), "the entry on every page")
+            # Killed once the entry is committed, its journal gone: a kill before that is a cut entry, which the
+            # next start takes back (on a busy machine the pages stand whole a while before the commit).
+            run.wait_for(lambda: protocol_whole(results, comment) and
+                         not any(MARKED.search(name) for name in os.listdir(results)), "the entry committed")
             run.kill()
             return run.log()
         run.command("STOP_R9")
