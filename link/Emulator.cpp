@@ -124,14 +124,6 @@ void TEmulator::Stop() {
     thread->Worker.join();
 }
 
-void TEmulator::Release(TEmulator *emulator) {
-    if (!emulator)
-        return;
-    emulator->Stop();
-    if (emulator->Lifetime.Release())
-        delete emulator;
-}
-
 void TEmulator::Pause() {
     if (!Thread)
         return;
@@ -170,7 +162,8 @@ void TEmulator::ServeHandOver(const std::shared_ptr<TSyncThread> &thread) {
         time = thread->Time;
         deliver = !thread->Terminated && !thread->Paused;
     }
-    const bool released = deliver && OnAdcArray && Lifetime.Dispatch([&] { OnAdcArray(this, samples, count, time); });
+    if (deliver && OnAdcArray)
+        OnAdcArray(this, samples, count, time);
     bool terminated = false;
     {
         std::lock_guard lock(thread->Lock);
@@ -184,6 +177,4 @@ void TEmulator::ServeHandOver(const std::shared_ptr<TSyncThread> &thread) {
         thread->HandOver = TSyncThread::THandOver::None;
     }
     thread->Changed.notify_all();
-    if (released)
-        delete this;
 }

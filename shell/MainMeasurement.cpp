@@ -50,7 +50,6 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <utility>
 
 namespace {
 
@@ -290,7 +289,11 @@ void TMainForm::ResetLinkStates() {
 }
 
 void TMainForm::CloseLinkObjects() {
-    TEmulator::Release(std::exchange(Emulator, nullptr));
+    if (Emulator) {
+        Emulator->Stop();
+        delete Emulator;
+        Emulator = nullptr;
+    }
     ReleaseLinkObjects();
 }
 
