@@ -24,7 +24,8 @@ void Serve(int ms) {
     WaitUntil([] { return false; }, ms / 1000.0);
 }
 
-// Counts ticks and notes the thread and the moments they began and ended.
+// Counts ticks and notes the thread and the moments they began and ended. Declared before the timer that calls
+// it (as is all a tick touches), so that the timer's thread has ended before the log goes.
 struct TickLog {
     std::mutex mutex;
     std::vector<Clock::time_point> starts;
@@ -49,6 +50,7 @@ struct TickLog {
 };
 
 TEST(RxtimerTest, NoHandlerNoTicksThenTicksOnTheMainThread) {
+    TickLog log;
     TRxTimer timer;
     EXPECT_EQ(timer.Interval(), 1000u);
     EXPECT_TRUE(timer.Enabled());
@@ -58,7 +60,6 @@ TEST(RxtimerTest, NoHandlerNoTicksThenTicksOnTheMainThread) {
 
     timer.SetInterval(40);
     Serve(150);
-    TickLog log;
     timer.SetOnTimer(log.Handler());
     EXPECT_TRUE(timer.ThreadTicking());
     EXPECT_TRUE(WaitUntil([&] { return log.count >= 3; }));
@@ -66,8 +67,8 @@ TEST(RxtimerTest, NoHandlerNoTicksThenTicksOnTheMainThread) {
 }
 
 TEST(RxtimerTest, IntervalZeroStopsAndANewIntervalRestarts) {
-    TRxTimer timer;
     TickLog log;
+    TRxTimer timer;
     timer.SetInterval(30);
     timer.SetOnTimer(log.Handler());
     ASSERT_TRUE(WaitUntil([&] { return log.count >= 1; }));
@@ -84,8 +85,8 @@ TEST(RxtimerTest, IntervalZeroStopsAndANewIntervalRestarts) {
 }
 
 TEST(RxtimerTest, WindowModeTicksByTheMainThreadsTimerAndBack) {
-    TRxTimer timer;
     TickLog log;
+    TRxTimer timer;
     timer.SetInterval(20);
     timer.SetOnTimer(log.Handler());
     timer.SetThreaded(false);
@@ -113,8 +114,8 @@ TEST(RxtimerTest, DisablingDuringTheSleepDeliversNoTick) {
     bool disabledInTime = false;
     const auto tries = Clock::now() + std::chrono::duration<double>(GenerousSeconds);
     while (!disabledInTime && Clock::now() < tries) {
-        TRxTimer timer;
         TickLog log;
+        TRxTimer timer;
         timer.SetSyncEvent(false);
         timer.SetInterval(IntervalMs);
         const auto start = Clock::now();
@@ -135,8 +136,8 @@ TEST(RxtimerTest, DisablingDuringTheSleepDeliversNoTick) {
 TEST(RxtimerTest, IntervalCountsFromTheEndOfThePreviousTick) {
     for (const bool sync : {false, true}) {
         SCOPED_TRACE(sync ? "synchronised" : "on the worker");
-        TRxTimer timer;
         TickLog log;
+        TRxTimer timer;
         log.busyMs = 30;
         timer.SetSyncEvent(sync);
         timer.SetInterval(100);
@@ -166,9 +167,9 @@ TEST(RxtimerTest, FailuresOfTicksAreReportedAndTickingGoesOn) {
     };
     for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
         SCOPED_TRACE(testing::Message() << "sync " << c.sync << " abort " << c.abort);
-        TRxTimer timer;
         std::atomic<int> ticks{0};
         std::vector<QString> reports;
+        TRxTimer timer;
         bool reportedOnMain = true;
         timer.SetOnException([&](TRxTimer *, const std::exception &error) {
             reportedOnMain = reportedOnMain && QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -239,9 +240,9 @@ TEST(RxtimerTest, ATickMayDestroyItsTimer) {
 }
 
 TEST(RxtimerTest, SynchronizeFromAWorkerTickRunsOnTheMainThread) {
-    TRxTimer timer;
     std::atomic<int> onMain{0};
     std::atomic<int> elsewhere{0};
+    TRxTimer timer;
     timer.SetSyncEvent(false);
     timer.SetInterval(10);
     timer.SetOnTimer([&](QObject *) {
