@@ -252,8 +252,8 @@ void TFileJournal::NoteBytes(const QString &path, qint64 offset, const QByteArra
     Note(path, {Kind::Bytes, {}, {}, -1, offset, old, 0, JournalChecksum(written)});
 }
 
-void TFileJournal::NoteEntry(const QString &label, const QByteArray &anchor) {
-    TJournalPart &part = parts_[PartOfFolder(folder_)];
+void TFileJournal::NoteEntry(const QString &label, const QByteArray &anchor, const QString &folder) {
+    TJournalPart &part = parts_[PartOfFolder(folder.isEmpty() ? folder_ : AbsoluteFolder(folder))];
     part.Label = label;
     part.Anchor = anchor;
 }

@@ -57,11 +57,11 @@ public:
     // The bytes at `offset` before the change overwrites them in place with `written` (as long): rolling back
     // puts them back only where the change's bytes still stand.
     void NoteBytes(const QString &path, qint64 offset, const QByteArray &old, const QByteArray &written);
-    // The change is an entry of a protocol, written in the journal's folder: its label (its time and comment),
-    // which a start names where it can take only a part of the entry out of a page, and its anchor (bytes every
-    // part of the entry in a page holds, and no other writer's), by which a start knows a short part of it for
-    // its own.
-    void NoteEntry(const QString &label, const QByteArray &anchor);
+    // The change is an entry of a protocol, or a protocol filed, in the journal's folder or in `folder`: its label
+    // (its time and comment), which a start names where it can take only a part of it out of a page, and its
+    // anchor (bytes every part of it in a page holds, and no other writer's), by which a start knows a short part
+    // of it for its own.
+    void NoteEntry(const QString &label, const QByteArray &anchor, const QString &folder = QString());
     // A file that goes once the change is committed (the sources of a filing).
     void NoteRemovedWhenFinished(const QString &path);
     // The file `from` is renamed to `path`, a name that held nothing: rolling back renames it back, a

@@ -219,6 +219,10 @@ void TFileSet::RemoveWhenCommitted(const QString &path) {
     removedWhenCommitted_ << path;
 }
 
+void TFileSet::NoteEntry(const QString &folder, const QString &label, const QByteArray &anchor) {
+    entries_.push_back({folder, label, anchor});
+}
+
 // The old file under its second name: a hard link, or on a file system without them (FAT) a copy.
 bool TFileSet::Keep(TStaged &file) {
     if (file.Kept.isEmpty())
@@ -293,6 +297,8 @@ bool TFileSet::Commit() {
     }
     for (const auto &[path, bytes] : appended)
         journal_->AddAppended(path, bytes);
+    for (const TEntry &entry : entries_)
+        journal_->NoteEntry(entry.Label, entry.Anchor, entry.Folder);
     // A file moved into the set is gone from its old name with the move.
     for (const QString &path : removedWhenCommitted_)
         if (!moved.contains(path))

@@ -56,6 +56,9 @@ public:
     // The file goes once the set is committed (the sources of a filing): a start after a kill that followed
     // the commit removes it still.
     void RemoveWhenCommitted(const QString &path);
+    // The set files a protocol into `folder`, appending to pages there: its label and anchor, as an entry's
+    // (TFileJournal::NoteEntry), by which a start that takes a cut set back knows its bytes there.
+    void NoteEntry(const QString &folder, const QString &label, const QByteArray &anchor);
     // A file the set cannot be made of: the set fails, naming it and the system's error number for it (0: not
     // known). Always false.
     bool Refuse(const QString &path, int error = 0);
@@ -87,6 +90,12 @@ private:
     std::map<QString, TFolder> folders_;
     std::vector<TStaged> staged_;
     QStringList removedWhenCommitted_;
+    struct TEntry {
+        QString Folder;
+        QString Label;
+        QByteArray Anchor;
+    };
+    std::vector<TEntry> entries_;
     std::vector<TInPlace> inPlace_;
     std::map<QString, TOwnHandle> inPlaceFiles_; // each file changed in place, open from before the journal
     std::unique_ptr<TFileJournal> journal_;

@@ -148,21 +148,6 @@ struct TWaitingJournal {
 std::vector<TWaitingJournal> waitingJournals;
 // A play-back tried again before a write: its lock's wait was told when the start first left it.
 bool playingAgain = false;
-// The folders where a play-back took back bytes a change had written over in place.
-std::vector<TFileIdentity> overwritesTakenBack;
-
-void NoteOverwritesTakenBack(const std::vector<TJournalPart> &parts) {
-    for (const TJournalPart &part : parts) {
-        const bool overwrote = std::any_of(part.Notes.begin(), part.Notes.end(), [](const TJournalNote &note) {
-            return note.What == TJournalNote::Kind::Bytes;
-        });
-        const TFileIdentity folder = IdentityOf(part.FolderHandle);
-        if (overwrote &&
-            std::find(overwritesTakenBack.begin(), overwritesTakenBack.end(), folder) == overwritesTakenBack.end())
-            overwritesTakenBack.push_back(folder);
-    }
-}
-
 void NoteWaiting(const QString &journalFolder, int lockedFolder, const TFileLock &lock) {
     const TWaitingJournal waiting{journalFolder, IdentityOf(lockedFolder), lock.Path(), lock.Error()};
     const auto same = [&](const TWaitingJournal &w) {
@@ -363,8 +348,6 @@ bool TStartRecovery::PlayBack(int folder, const QString &path, const QString &na
     std::list<TFileLock> locks;
     const bool whole = fits && reached && LockParts(path, text.Parts, locks) &&
                        PlayParts(text.Parts, text.Committed, journal, leftAlone);
-    if (whole && !text.Committed)
-        NoteOverwritesTakenBack(text.Parts);
     for (const TLeftAlone &left : leftAlone)
         Tell(text.Parts[left.Part].FolderHandle, text.Parts[left.Part].Folder, left.Name);
     if (!fits)
@@ -457,15 +440,4 @@ int PlayBackBeforeWrite(const QString &path, QString &failed) {
         }
     }
     return 0;
-}
-
-bool OverwritesTakenBackIn(const QString &path) {
-    if (overwritesTakenBack.empty())
-        return false;
-    const int folder = OpenFolder(path);
-    if (folder < 0)
-        return false;
-    const TFileIdentity identity = IdentityOf(folder);
-    ::close(folder);
-    return std::find(overwritesTakenBack.begin(), overwritesTakenBack.end(), identity) != overwritesTakenBack.end();
 }

@@ -52,7 +52,3 @@ private:
 // the lock kept past the wait again) with `failed` the file to name, and the write must not go on. The wait was
 // told when the start left the journal; a try that fails again is the writer's to tell.
 int PlayBackBeforeWrite(const QString &folder, QString &failed);
-
-// Whether a play-back of this run took back bytes a cut change had written over in place in the folder (a filing in
-// place that fills comment fields): what that change had filled is open again, whatever was appended after it since.
-bool OverwritesTakenBackIn(const QString &folder);

@@ -292,6 +292,27 @@ bool MergeProtocolPage(const TFiledPage &page, const QString &target, const TAnc
     return files.Stage(there, start + *bytes, TAtomicFile::Target::New, frames);
 }
 
+// The protocol filed away, named in the set as an entry is: its first anchor (as the target's pages will spell
+// it) stands in every page it is appended to and in no other writer's bytes, so that a start taking back a cut
+// filing knows its bytes there by it, and names the protocol by its first entry's time and its comment where a part
+// of it may be left. A protocol whose contents page names no anchor is filed unnamed.
+void NoteFiledProtocol(const std::vector<TFiledPage> &pages, const TAnchorRenames &anchors, const QString &target,
+                       TFileSet &files) {
+    const auto contents =
+        std::find_if(pages.begin(), pages.end(), [](const TFiledPage &page) { return page.Kind == ContentsPage; });
+    const std::optional<QByteArray> bytes = contents == pages.end() ? std::nullopt : PageBytes(contents->Path);
+    const qsizetype start = bytes ? bytes->indexOf(AnchorStart) : -1;
+    const qsizetype end = start < 0 ? -1 : bytes->indexOf('"', start + AnchorStart.size());
+    if (end < 0)
+        return;
+    QByteArray anchor = bytes->mid(start + AnchorStart.size(), end - start - AnchorStart.size());
+    if (const auto renamed = anchors.find(anchor); renamed != anchors.end())
+        anchor = renamed->second;
+    // An anchor begins with its entry's date and time, "dd.mm.yy_hh:mm:ss".
+    const QString time = QString::fromLatin1(anchor.left(17)).replace(u'_', u' ');
+    files.NoteEntry(target, (time + u' ' + ProtocolComment).simplified(), anchor + '"');
+}
+
 // The pages of the open protocol in the order they are filed: the pages the list and contents link to
 // come before them. Nothing, with `failure` filled, when the folder cannot be read.
 std::optional<std::vector<TFiledPage>> FiledPages(const QString &work, bool batch, TPageReadFailure &failure) {
@@ -390,6 +411,8 @@ bool FileProtocol(TFilingFailure &failure) {
         staged = anchors && std::all_of(pages->begin(), pages->end(), [&](const TFiledPage &page) {
                      return MergeProtocolPage(page, target, *anchors, *renamed, files);
                  });
+        if (staged)
+            NoteFiledProtocol(*pages, *anchors, target, files);
         // The work folder's files go with the commit, also when a kill follows it: a start never files the
         // protocol a second time.
         for (const QString &path : *workFiles)
@@ -441,13 +464,10 @@ int ContentsTableClosed(bool &closed) {
     return 0;
 }
 
-// Whether a protocol whose contents table is closed is open all the same: a cut filing in place that a start took
-// back left its comment fields open, and another program filing into the same folder may have closed the table
-// after it meanwhile. Filed again, its fields are filled; left, they would stay open for good.
+// Whether a protocol whose contents table is closed is open all the same: a run killed after its entry, or a cut
+// filing in place that a start took back, left its comment fields open, and another program filing into the same
+// folder closed the table after it meanwhile. Filed now, its fields are filled; left, they would stay open for good.
 bool FieldsReopened() {
-    const QString folder = QFileInfo(ProtocolFilePaths[ContentsPage]).absolutePath();
-    if (!OverwritesTakenBackIn(folder))
-        return false;
     for (const int page : {ListPage, ContentsPage}) {
         const std::optional<QByteArray> bytes = PageBytes(ProtocolFilePaths[std::size_t(page)]);
         if (bytes && bytes->contains(CommentMarker))

@@ -17,6 +17,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -226,6 +228,58 @@ TEST_F(ProtocolKillTest, AFilingKilledAtAnyCallFilesTheProtocolOnceAtTheStart) {
                        });
     EXPECT_TRUE(calls.Completed);
     EXPECT_GT(calls.Calls.filter(QRegularExpression("^rename")).size(), 2);
+}
+
+// A protocol filed away into a folder that holds an earlier one, killed at each call of the filing, then another
+// program appending an entry to the list and the contents page there, its bytes beginning as every append of a
+// protocol does: the filing's journal names the protocol (its first entry's time and its anchor), and the start takes
+// out whatever of the filing stands, keeps the other program's bytes and tells of no page, as no part of the filing
+// is left; then it files the protocol once.
+TEST_F(ProtocolKillTest, AFilingAwayKilledBeforeAnotherProgramAppendsIsTakenOutUntold) {
+    const QByteArray anchor = "15.03.13_10:22:09__1\"";
+    const QByteArray other = "<HEAD><META content=\"text/html; charset=windows-1251\" http-equiv=Content-Type></HEAD>\n"
+                             "<P>another program's entry</P>\n";
+    const QStringList pages = {QStringLiteral("cnt0_1.html"), QStringLiteral("cnt1_1.html")};
+    int planted = 0;
+    const auto prepare = [&] {
+        ResetProtocol();
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        EntryWithPicture(March15(10, 22, 5));
+        CloseProtocol(true);
+        ResetProtocol();
+        EntryWithPicture(March15(10, 22, 9));
+        ResetProtocol();
+    };
+    const TKilledCalls calls = KillAtEachCall(
+        QStringLiteral(R9_PROTOCOL_KILL_CHILD), {"close"}, {dir.path().chopped(1)}, prepare,
+        [&](bool killed, const QString &call) {
+            TJournalText journal;
+            for (const QString &folder : {dir.path(), Unsaved(), Work()})
+                for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+                    if (IsFileJournal(name))
+                        ASSERT_TRUE(ReadJournalText(Read(QDir(folder).filePath(name)), journal));
+            const auto target = std::find_if(journal.Parts.begin(), journal.Parts.end(), [](const TJournalPart &part) {
+                return part.Folder.endsWith(QStringLiteral("Report/UnsavedProtocol"));
+            });
+            if (!killed || target == journal.Parts.end())
+                return;
+            ++planted;
+            EXPECT_EQ(target->Label, QStringLiteral("15.03.13 10:22:09")) << call.toStdString();
+            EXPECT_EQ(target->Anchor, anchor) << call.toStdString();
+            for (const QString &page : pages)
+                dir.write(QStringLiteral("Report/UnsavedProtocol/") + page, Read(Unsaved(page)) + other);
+            const folder_files::Told told;
+            Start();
+            EXPECT_EQ(told.lines, QStringList()) << call.toStdString();
+            for (const QString &page : pages)
+                EXPECT_EQ(Count(Read(Unsaved(page)), other), 1) << page.toStdString() << ", " << call.toStdString();
+            EXPECT_EQ(Count(Read(Unsaved("cnt1_1.html")), "#" + anchor.chopped(1) + "\"><STRONG>"), 1)
+                << call.toStdString();
+            EXPECT_EQ(MarkedNames(dir.path()), "") << call.toStdString();
+        });
+    EXPECT_TRUE(calls.Completed);
+    EXPECT_GT(planted, 0) << "no kill fell after the filing's journal was written";
 }
 
 // A filing that fails keeps the comment it was to give beside the work folder (Report/Temp1.comment), written

@@ -15,8 +15,8 @@ import sys
 import time
 
 from batch_faults import COMMENT, JOURNAL, MARKED, build_shim, config_run_listed, drive, preload, shim_calls
-from batch_program import (CONTENTS_PAGE, LIST_PAGE, OPEN_FIELD, Run, entry_run, expect_equal, leave_protocol_open,
-                           page_text, protocol_faults, run_cases, save_entry)
+from batch_program import (CONTENTS_PAGE, LIST_PAGE, OPEN_FIELD, ProgramFolder, Run, entry_run, expect_equal,
+                           leave_protocol_open, page_text, protocol_faults, run_cases, save_entry)
 
 PROGRAM = os.path.abspath(sys.argv[1])
 Run.program = PROGRAM
@@ -147,12 +147,7 @@ def filing_away_beside_another(folder):
     os.makedirs(shim)
     env = {"LD_PRELOAD": preload(PROGRAM, build_shim(shim)), "R9_FAULT_DIRS": shared}
 
-    class Slot:
-        program, results = a, os.path.join(folder, "a-results")
-
-        @staticmethod
-        def configuration():
-            return os.path.join(a, "Config", "line3.cfg")
+    a_folders = ProgramFolder(a, os.path.join(folder, "a-results"))
 
     def round_with(fault_env):
         shutil.rmtree(a)
@@ -166,7 +161,7 @@ def filing_away_beside_another(folder):
             run_b.command("START_R9")
             time.sleep(1.0)  # a few blocks
             save_entry(run_b, "beta1", os.path.join(shared, CONTENTS_PAGE))
-            outcome = drive(Slot, [("CLOSE", None, 0)], fault_env)
+            outcome = drive(a_folders, [("CLOSE", None, 0)], fault_env)
             save_entry(run_b, "beta2", os.path.join(shared, CONTENTS_PAGE))
             run_b.command("STOP_R9")
             run_b.command("CLOSE")
@@ -191,7 +186,7 @@ def filing_away_beside_another(folder):
         if outcome.status != -9:
             findings.append(f"{what}: a was not killed ({outcome.status})")
         findings += [f"{what}: b told {line}" for line in log_b if SECOND_NAME in line or NOT_FILED in line]
-        restarted = drive(Slot, [("CLOSE", None, 0)], {})
+        restarted = drive(a_folders, [("CLOSE", None, 0)], {})
         if restarted.status != 0 or restarted.log[-1:] != [CLOSE_LINE]:
             findings.append(f"{what}: a's start {restarted.status}: {restarted.log}")
         findings += [f"{what}: {fault}" for fault in protocol_faults(shared)]
@@ -207,6 +202,37 @@ def filing_away_beside_another(folder):
     expect_equal(findings, [], "the shared folder after a's start")
 
 
-CASES = [start_that_cannot_file, journal_left_for_later, filing_away_beside_another]
+def left_open_behind_another_filing(folder):
+    """A run killed after its entry leaves its protocol open in the result folder; another analyser, started before,
+    then enters and files its protocol there, which closes the folder's contents table after the open protocol. The
+    next start, the killed program's or the other one's, still files the protocol left open: no comment field stays
+    open."""
+    for first in ("a", "b"):
+        root = os.path.join(folder, first)
+        a, b = program_folder(os.path.join(root, "a")), program_folder(os.path.join(root, "b"))
+        results = os.path.join(root, "results")
+        os.makedirs(results)
+        run_b = Run(b, schedule(b, results))
+        try:
+            configuration = "Загружена конфигурация " + os.path.join(b, "Config", "line3.cfg")
+            run_b.wait_for(lambda: run_b.log()[:1] == [configuration], "b's configuration's log line")
+            entry_run(a, results, "first", kill=True)
+            run_b.command("START_R9")
+            time.sleep(1.0)  # a few blocks
+            save_entry(run_b, "other", os.path.join(results, CONTENTS_PAGE))
+            run_b.command("STOP_R9")
+            run_b.command("CLOSE")
+            expect_equal(run_b.finish()[-1:], [CLOSE_LINE], "b's log's last line")
+        finally:
+            run_b.kill()
+        expect_equal(open_fields(results), 2, "the protocol left open, in the list and the contents page")
+        outcome = drive(ProgramFolder(a if first == "a" else b, results), [("CLOSE", None, 0)], {})
+        expect_equal((outcome.status, outcome.log[-1:]), (0, [CLOSE_LINE]), f"{first}'s start")
+        expect_equal(protocol_faults(results), [], f"the result folder after {first}'s start")
+        expect_equal((rows_of(results, "first"), rows_of(results, "other"), open_fields(results)), (1, 1, 0),
+                     f"after {first}'s start: rows of the entry left open and of the other's, comment fields open")
+
+
+CASES = [start_that_cannot_file, journal_left_for_later, filing_away_beside_another, left_open_behind_another_filing]
 
 run_cases(CASES, ONLY)

@@ -121,6 +121,16 @@ class Run:
         return self.log()
 
 
+class ProgramFolder:
+    """A program folder and the result folder its schedule names, as batch_faults.drive takes them."""
+
+    def __init__(self, folder, results):
+        self.program, self.results = folder, results
+
+    def configuration(self):
+        return os.path.join(self.program, "Config", "line3.cfg")
+
+
 class Links(html.parser.HTMLParser):
     def __init__(self):
         super().__init__()
