@@ -16,6 +16,11 @@
 // With R9_FAULT_FLOCK set to an error number, every exclusive flock of a file under the watched folders fails
 // with it, as on a file system that refuses locks (ENOLCK); with R9_FAULT_FLOCK_READONLY set too, only one on a
 // descriptor open for reading does, as an NFS client refuses it (EBADF). These are neither numbered nor logged.
+// With R9_FAULT_MATCH set, R9_FAULT_WHEN counts only the calls of R9_FAULT_KIND whose path holds that text: the
+// second write of a page, say, whatever the other calls before it.
+// With R9_FAULT_SYNCED naming a folder, every fsync or fdatasync of a watched file that succeeds leaves there a
+// copy of what the file then holds, named by the call's number in the count over every kind: what a power cut
+// right after keeps of it. A folder's sync leaves none (its names are in the log).
 // A path filter is what strace's own injection lacks: it counts every write, the event loop's included,
 // and its -P filter takes exact names only, while the program writes temporaries of random names and pages
 // named by the time.
@@ -43,6 +48,7 @@ static const char *const kind_names[KINDS] = {"open", "write", "sync", "rename",
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 static unsigned long counts[KINDS];
 static unsigned long every; // the calls of all kinds, in one count
+static unsigned long matched[KINDS]; // the calls whose path holds R9_FAULT_MATCH, per kind
 
 // The real function of that name, the one after this library.
 #define REAL(name) ((__typeof__(&name))real(#name))
@@ -120,6 +126,7 @@ struct Call {
     int inject;
     int full; // failed as on a full disk
     unsigned long number;
+    unsigned long overall; // in the count over every kind
     enum Kind kind;
     const char *function;
     char path[PATH_MAX];
@@ -133,9 +140,12 @@ static void begin(struct Call *call, enum Kind kind, const char *function) {
     call->function = function;
     if (!call->watched)
         return;
+    const char *match = getenv("R9_FAULT_MATCH");
+    const int matching = match && (strstr(call->path, match) || strstr(call->second, match));
     pthread_mutex_lock(&lock);
     call->number = ++counts[kind];
-    const unsigned long overall = ++every;
+    const unsigned long overall = call->overall = ++every;
+    const unsigned long match_number = matching ? ++matched[kind] : 0;
     pthread_mutex_unlock(&lock);
     const char *full = getenv("R9_FAULT_FULL");
     if (kind == WRITE && full && access(full, F_OK) == 0) {
@@ -146,7 +156,9 @@ static void begin(struct Call *call, enum Kind kind, const char *function) {
     const char *when = getenv("R9_FAULT_WHEN");
     if (!which || !when)
         return;
-    if (strcmp(which, "any") == 0)
+    if (match)
+        call->inject = matching && strcmp(which, kind_names[kind]) == 0 && strtoul(when, NULL, 10) == match_number;
+    else if (strcmp(which, "any") == 0)
         call->inject = strtoul(when, NULL, 10) == overall;
     else
         call->inject = strcmp(which, kind_names[kind]) == 0 && strtoul(when, NULL, 10) == call->number;
@@ -317,11 +329,49 @@ ssize_t writev(int fd, const struct iovec *vector, int count) {
     FD_CALL(WRITE, "writev", fd, REAL(writev)(fd, vector, count));
 }
 
+// What a file synced by `call` holds now, copied into the R9_FAULT_SYNCED folder under the call's number.
+static void keep_synced(const struct Call *call, int fd) {
+    const char *folder = getenv("R9_FAULT_SYNCED");
+    struct stat status;
+    if (!folder || !call->watched || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return;
+    char source[64], target[PATH_MAX];
+    snprintf(source, sizeof source, "/proc/self/fd/%d", fd);
+    snprintf(target, sizeof target, "%s/%lu", folder, call->overall);
+    const int from = (int)syscall(SYS_openat, AT_FDCWD, source, O_RDONLY | O_CLOEXEC);
+    const int to = (int)syscall(SYS_openat, AT_FDCWD, target, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    char buffer[65536];
+    long got;
+    while (from >= 0 && to >= 0 && (got = syscall(SYS_read, from, buffer, sizeof buffer)) > 0)
+        for (long done = 0, put; done < got; done += put)
+            if ((put = syscall(SYS_write, to, buffer + done, got - done)) <= 0)
+                break;
+    if (from >= 0)
+        syscall(SYS_close, from);
+    if (to >= 0)
+        syscall(SYS_close, to);
+}
+
+// A file's sync, its content kept when asked for.
+#define SYNC_CALL(function_, fd_, real_call)                                                                           \
+    do {                                                                                                               \
+        struct Call call = {0};                                                                                        \
+        fd_path(fd_, call.path, sizeof call.path);                                                                     \
+        begin(&call, SYNC, function_);                                                                                 \
+        if (call.inject)                                                                                               \
+            return injected(&call);                                                                                    \
+        const int result = real_call;                                                                                  \
+        if (result == 0)                                                                                               \
+            keep_synced(&call, fd_);                                                                                   \
+        end(&call, result < 0);                                                                                        \
+        return result;                                                                                                 \
+    } while (0)
+
 int fsync(int fd) {
-    FD_CALL(SYNC, "fsync", fd, REAL(fsync)(fd));
+    SYNC_CALL("fsync", fd, REAL(fsync)(fd));
 }
 int fdatasync(int fd) {
-    FD_CALL(SYNC, "fdatasync", fd, REAL(fdatasync)(fd));
+    SYNC_CALL("fdatasync", fd, REAL(fdatasync)(fd));
 }
 int sync_file_range(int fd, off64_t offset, off64_t size, unsigned int flags) {
     FD_CALL(SYNC, "sync_file_range", fd, REAL(sync_file_range)(fd, offset, size, flags));

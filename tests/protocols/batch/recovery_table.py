@@ -1,0 +1,697 @@
+#!/usr/bin/env python3
+"""The recovery after a cut as a table of real runs of two programs, a and b, filing into one folder.
+
+Each row: a's change of one kind cut at one of its file calls, killed (SIGKILL, what the kernel has of the files
+stays) or by a power cut (only what a had synced stays: power_cut.py); then b, started before, does one thing in
+the folder; then the next starts, in one order; then the folder is looked at.
+
+The kinds of a's change, each its own run from its own folders:
+- "first entry, empty folder": the entry that makes the frameset, list and contents pages;
+- "first entry", "entry", "filing in place": a run's two entries and STOP_R9's filing, in a folder holding an
+  earlier protocol;
+- "start's filing": the start filing the protocol a run killed after its entry left open in the folder;
+- "play-back": the start playing back the journal of an entry killed before its commit mark;
+- "filing away": the start filing a protocol a cut left in the work folder away into Report/UnsavedProtocol,
+  which holds an earlier protocol and is b's result folder.
+a is cut before each call that changes a file or a folder (a kill before a sync leaves what the kill before the
+next call leaves), and by a power cut after each fsync or fdatasync (only those change what lasts).
+
+What b does meanwhile: nothing; two entries, then killed once they are committed (its protocol left open); two
+entries and its filing in place; an entry, then killed inside its second entry, its journal on disk.
+
+The next starts, each told CLOSE: a's then b's; b's then a's; both at once; a's with the folder's lock held by
+another (the journal or the filing left for later, told), then a's run with an entry once the lock is free, then
+b's.
+
+In every row: every entry of b stands once (the one cut inside gone or whole), every entry of a committed before
+the cut stands once and the cut one is gone or whole (a play-back's entry gone), the earlier protocol's pages begin
+as they did, every protocol is listed once in the list and the contents page under one comment, filled, every
+link leads to a page and an anchor that exist, no anchor stands twice, nothing marked (a journal, a temporary, a
+kept copy) is left, no work folder holds a protocol, every program ended with status 0 and "Закрытие программы.",
+and what the programs told is what happened: a failure or a postponement only where the lock was held, "check the
+file for a part of the entry" only where something of that entry is in the page.
+
+usage: recovery_table.py <r9 program> <fixtures folder> [--sample N] [--jobs N] [--changes kind,...]
+                         [--report file.md] [--keep]
+The whole table takes about an hour with the optimised program and eight jobs; CI runs a sample."""
+import argparse
+import collections
+import concurrent.futures
+import fcntl
+import os
+import queue
+import re
+import shutil
+import sys
+import tempfile
+import threading
+import time
+
+from batch_faults import COMMENT, JOURNAL, MARKED, build_shim, drive, preload, shim_calls, spread
+from batch_program import (CONTENTS_PAGE, LIST_PAGE, NOT_READY, OPEN_FIELD, SANITIZER, ProgramFolder, Run,
+                           comment_fields, entry_run, leave_protocol_open, page_text, protocol_faults, save_entry)
+from power_cut import check_model, cut_power, folder_state
+
+CLOSE_LINE = "Закрытие программы."
+LOCK_NAME = ".r9-lock"
+COMMANDS = {f"Получена команда {command}" for command in ("START_R9", "SAVE_PRT", "STOP_R9", "CLOSE")}
+# What a start tells of a folder whose lock another program keeps, and what the failure of a filing ends with.
+LOCK_HELD = ("Прерванная запись в папке будет убрана", " не произведено!", "Занято другой программой",
+             "Запись в протокол не произведена: сначала должен быть сохранен протокол", "Протокол оставлен в каталоге ",
+             "/" + ".r9-lock")
+LEFT_IN_FILE = re.compile(r"^Файл оставлен как есть: после прерванной записи .*записи «([^»]*)»: (.*)$")
+ROW = re.compile(r'<tr align=center><td align=left><A href="[^"]*"><STRONG><SMALL>(.*?)</SMALL>', re.S)
+ACTIONS = ("nothing", "entries", "filing", "its own cut")
+ORDERS = ("a first", "b first", "both at once", "a's left for later")
+
+
+class Program(ProgramFolder):
+    def make(self, fixtures):
+        os.makedirs(os.path.join(self.program, "Config"), exist_ok=True)
+        shutil.copy(os.path.join(fixtures, "batch", "line3.cfg"), self.configuration())
+
+
+def copy_folder(source, target):
+    shutil.rmtree(target, ignore_errors=True)
+    shutil.copytree(source, target, symlinks=True)
+
+
+def empty_folder(folder):
+    for name in os.listdir(folder):
+        path = os.path.join(folder, name)
+        shutil.rmtree(path) if os.path.isdir(path) and not os.path.islink(path) else os.remove(path)
+
+
+def fill_folder(folder, source):
+    """The folder made to hold what `source` holds, the folder itself kept: a program running meanwhile may hold it
+    open."""
+    empty_folder(folder)
+    for name in os.listdir(source):
+        path = os.path.join(source, name)
+        if os.path.isdir(path) and not os.path.islink(path):
+            shutil.copytree(path, os.path.join(folder, name), symlinks=True)
+        else:
+            shutil.copy2(path, os.path.join(folder, name), follow_symlinks=False)
+
+
+def rows_of(folder, comment):
+    """How many contents rows carry an entry's comment."""
+    if not os.path.exists(os.path.join(folder, CONTENTS_PAGE)):
+        return 0
+    return sum(f"&nbsp({comment})</FONT>" in title for title in ROW.findall(page_text(folder, CONTENTS_PAGE)))
+
+
+def marked_names(*folders):
+    return sorted(os.path.relpath(os.path.join(top, name), os.path.dirname(folders[0]))
+                  for folder in folders for top, subdirs, names in os.walk(folder) for name in names + subdirs
+                  if MARKED.search(name))
+
+
+class Slot:
+    """A worker's folders: a's program folder, its result folder and b's program folder, at fixed paths, and a
+    template of a and its result folder per kind of run, made at those paths."""
+
+    def __init__(self, root, fixtures):
+        self.root, self.fixtures = root, fixtures
+        self.a = Program(os.path.join(root, "a"), os.path.join(root, "results"))
+        self.b_folder = os.path.join(root, "b")
+        self.templates = os.path.join(root, "templates")
+        self.earlier = {}
+
+    def template(self, run):
+        return os.path.join(self.templates, run.name)
+
+    def prepare(self, run):
+        for folder in (self.a.program, self.a.results, self.b_folder):
+            shutil.rmtree(folder, ignore_errors=True)
+        self.a.make(self.fixtures)
+        os.makedirs(self.a.results)
+        self.earlier[run.name] = run.prepare(self)
+        for folder in (self.a.program, self.a.results):
+            copy_folder(folder, os.path.join(self.template(run), os.path.basename(folder)))
+
+    def restore(self, run):
+        for folder in (self.a.program, self.a.results):
+            copy_folder(os.path.join(self.template(run), os.path.basename(folder)), folder)
+        shutil.rmtree(self.b_folder, ignore_errors=True)
+
+    def b(self, run):
+        return Program(self.b_folder, run.shared(self))
+
+    def save(self, target):
+        for folder in (self.a.program, self.a.results, self.b_folder):
+            if os.path.isdir(folder):
+                copy_folder(folder, os.path.join(target, os.path.basename(folder)))
+
+    def load(self, source):
+        for folder in (self.a.program, self.a.results, self.b_folder):
+            shutil.rmtree(folder, ignore_errors=True)
+            if os.path.isdir(os.path.join(source, os.path.basename(folder))):
+                copy_folder(os.path.join(source, os.path.basename(folder)), folder)
+
+
+def snapshot(folder):
+    return {name: open(os.path.join(folder, name), "rb").read() for name in os.listdir(folder)
+            if os.path.isfile(os.path.join(folder, name)) and name != LOCK_NAME}
+
+
+def entry_killed_at_contents(slot, comment, shim):
+    """An entry of a killed before it writes the contents page: its journal on disk, uncommitted."""
+    env = {"LD_PRELOAD": shim, "R9_FAULT_DIRS": slot.a.results, "R9_FAULT_KIND": "write",
+           "R9_FAULT_MATCH": CONTENTS_PAGE, "R9_FAULT_WHEN": "1", "R9_FAULT_ACTION": "kill",
+           "R9_FAULT_LOG": os.path.join(slot.root, "cut-entry.txt")}
+    run = Run(slot.a.program, schedule(slot.a), env=env)
+    try:
+        wait_for_configuration(run, slot.a, "a's configuration")
+        run.command("START_R9")
+        time.sleep(1.0)  # a few blocks
+        run.write("R9_307.mng", f"SAVE_PRT={comment}\r\n".encode("cp1251"))
+        run.collect(120)
+    finally:
+        run.kill()
+    if run.process.returncode != -9 or not any(JOURNAL.search(n) for n in os.listdir(slot.a.results)):
+        raise AssertionError(f"the entry was not cut inside: {run.process.returncode}, {os.listdir(slot.a.results)}")
+
+
+def wait_for_configuration(run, program, what):
+    """Until the start has loaded the schedule's configuration, after what it told of the folders."""
+    line = "Загружена конфигурация " + program.configuration()
+    run.wait_for(lambda: line in run.log(), what, 120)
+
+
+def schedule(program):
+    return ["TIME_PERIOD_MS=100", "CLOSE_PROGRAM = NO", "CONFIG_NAME = " + program.configuration(),
+            "RESULT_PATH = " + program.results]
+
+
+class TableRun:
+    """One run of a with the changes it makes: how its folders are prepared, its commands, the folder it shares with
+    b, the folders the shim watches, and what a's own entries must be after the starts."""
+    name = ""
+    steps = [("CLOSE", None, 0)]
+    changes = ()  # the names of the changes, one per journal the run commits, in order; "" for one not in the table
+
+    def shared(self, slot):
+        return slot.a.results
+
+    def watched(self, slot):
+        return [self.shared(slot)]
+
+    def earlier_protocol(self, slot):
+        entry_run(slot.a.program, slot.a.results, COMMENT)
+        return snapshot(slot.a.results)
+
+    def own_rows(self, committed, begun):
+        """{comment: counts allowed} of a's entries, from which of the run's changes were committed and begun."""
+        return {}
+
+    def earlier_rows(self):
+        return {COMMENT: {1}}
+
+
+class EntriesRun(TableRun):
+    name = "entries"
+    steps = [("START_R9", None, 0), ("SAVE_PRT=alpha1", None, 0), ("SAVE_PRT=alpha2", None, 0),
+             ("STOP_R9", None, 0), ("CLOSE", None, 0)]
+    changes = ("first entry", "entry", "filing in place")
+
+    def prepare(self, slot):
+        return self.earlier_protocol(slot)
+
+    def own_rows(self, committed, begun):
+        rows = {}
+        for number, comment in enumerate(("alpha1", "alpha2")):
+            rows[comment] = {1} if committed[number] else {0, 1} if begun[number] else {0}
+        return rows
+
+
+class EmptyFolderRun(EntriesRun):
+    name = "empty"
+    steps = [("START_R9", None, 0), ("SAVE_PRT=alpha1", None, 0), ("STOP_R9", None, 0), ("CLOSE", None, 0)]
+    changes = ("first entry, empty folder", "")
+
+    def prepare(self, slot):
+        return {}
+
+    def own_rows(self, committed, begun):
+        return {"alpha1": {1} if committed[0] else {0, 1} if begun[0] else {0}}
+
+    def earlier_rows(self):
+        return {COMMENT: {0}}
+
+
+class StartFilingRun(TableRun):
+    name = "start filing"
+    changes = ("start's filing",)
+
+    def prepare(self, slot):
+        earlier = self.earlier_protocol(slot)
+        entry_run(slot.a.program, slot.a.results, "alpha1", kill=True)
+        return earlier
+
+    def own_rows(self, committed, begun):
+        return {"alpha1": {1}}
+
+
+class PlayBackRun(TableRun):
+    name = "play-back"
+    changes = ("play-back",)
+
+    def prepare(self, slot):
+        earlier = self.earlier_protocol(slot)
+        entry_killed_at_contents(slot, "alpha1", slot.shim)
+        return earlier
+
+    def own_rows(self, committed, begun):
+        return {"alpha1": {0}}
+
+
+class FilingAwayRun(TableRun):
+    name = "filing away"
+    changes = ("filing away",)
+
+    def shared(self, slot):
+        return os.path.join(slot.a.program, "Report", "UnsavedProtocol")
+
+    def watched(self, slot):
+        return [os.path.join(slot.a.program, "Report")]
+
+    def prepare(self, slot):
+        scratch = os.path.join(slot.root, "scratch")
+        leave_protocol_open(slot.a.program, scratch, COMMENT)
+        outcome = drive(slot.a, [("CLOSE", None, 0)], {})
+        if outcome.status != 0 or os.listdir(os.path.join(slot.a.program, "Report", "Temp1")) not in ([], [LOCK_NAME]):
+            raise AssertionError(f"the earlier filing away failed: {outcome.log}")
+        earlier = snapshot(self.shared(slot))
+        leave_protocol_open(slot.a.program, scratch, "alpha1")
+        shutil.rmtree(scratch)
+        return earlier
+
+    def own_rows(self, committed, begun):
+        return {"alpha1": {1}}
+
+
+RUNS = [EmptyFolderRun(), EntriesRun(), StartFilingRun(), PlayBackRun(), FilingAwayRun()]
+
+
+def segments(calls):
+    """The run's calls split into its changes: each ends with the removal of its journal. [(first, last)], numbered
+    from 1."""
+    bounds, first = [], 1
+    for number, (kind, _, _, result, paths, _) in enumerate(calls, 1):
+        if kind == "unlink" and result == 0 and JOURNAL.search(paths[0]):
+            bounds.append((first, number))
+            first = number + 1
+    if first <= len(calls):
+        bounds.append((first, len(calls)))
+    return bounds
+
+
+def commit_calls(calls, first, last):
+    """The write of a change's commit mark into its journal and the sync after it."""
+    for number in range(last, first - 1, -1):
+        kind, _, _, _, paths, _ = calls[number - 1]
+        if kind == "write" and JOURNAL.search(paths[0]):
+            return number, number + 1
+    return None, None
+
+
+def points(run, calls):
+    """The rows' cut points of a run: (change, number of the call cut before, "kill" or "power")."""
+    found = []
+    for (first, last), change in zip(segments(calls), run.changes):
+        if not change:
+            continue
+        for number in range(first, last + 1):
+            kind, _, function, result, _, _ = calls[number - 2] if number > first else ("start", 0, "", 0, [], False)
+            if kind != "sync" and result == 0:
+                found.append((change, number, "kill"))
+            if kind == "sync" and function in ("fsync", "fdatasync") and result == 0:
+                found.append((change, number, "power"))
+    return found
+
+
+def expected_rows(run, calls, number, cut):
+    """{comment: counts allowed} of a's entries and the earlier protocol's, for a cut before call `number`."""
+    committed, begun = [], []
+    for first, last in segments(calls):
+        write, sync = commit_calls(calls, first, last)
+        lasting = write if cut == "kill" else sync
+        committed.append(lasting is not None and number > lasting)
+        begun.append(number > first)
+    return dict(run.earlier_rows(), **run.own_rows(committed, begun))
+
+
+class Table:
+    def __init__(self, program, fixtures, jobs, root):
+        Run.program = program
+        self.fixtures, self.root = fixtures, root
+        self.shim = build_shim(root)
+        self.preload = preload(program, self.shim)
+        self.slots = queue.Queue()
+        self.all_slots = [Slot(os.path.join(root, f"slot{n}"), fixtures) for n in range(jobs)]
+        for slot in self.all_slots:
+            slot.shim = self.preload
+            self.slots.put(slot)
+
+    def prepare(self, runs):
+        def prepare_slot(slot):
+            for run in runs:
+                slot.prepare(run)
+
+        with concurrent.futures.ThreadPoolExecutor(len(self.all_slots)) as pool:
+            list(pool.map(prepare_slot, self.all_slots))
+
+    def listing(self, run):
+        slot = self.all_slots[0]
+        slot.restore(run)
+        log = os.path.join(slot.root, f"listing-{run.name}.txt")
+        outcome = drive(slot.a, run.steps, self.env(slot, run, R9_FAULT_LOG=log))
+        if outcome.status != 0 or outcome.log[-1:] != [CLOSE_LINE]:
+            raise AssertionError(f"{run.name}: the listing run failed ({outcome.status}): {outcome.log}")
+        return shim_calls(log)
+
+    def env(self, slot, run, **extra):
+        return dict({"LD_PRELOAD": self.preload, "R9_FAULT_DIRS": ":".join(run.watched(slot))}, **extra)
+
+    def job(self, run, calls, change, number, cut, rows):
+        """a cut once, then each of `rows` ((action, order)) from the state it left; a result per row."""
+        slot = self.slots.get()
+        try:
+            return self.job_in(slot, run, calls, change, number, cut, rows)
+        finally:
+            self.slots.put(slot)
+
+    def job_in(self, slot, run, calls, change, number, cut, rows):
+        slot.restore(run)
+        kept = os.path.join(slot.root, "kept")
+        shutil.rmtree(kept, ignore_errors=True)
+        synced = os.path.join(slot.root, "synced")
+        shutil.rmtree(synced, ignore_errors=True)
+        os.makedirs(synced)
+        log = os.path.join(slot.root, "kill.txt")
+        if os.path.exists(log):
+            os.remove(log)
+        watched = run.watched(slot)
+        before = folder_state(watched)
+        killed = drive(slot.a, run.steps, self.env(slot, run, R9_FAULT_LOG=log, R9_FAULT_ACTION="kill",
+                                                   R9_FAULT_KIND="any", R9_FAULT_WHEN=str(number),
+                                                   R9_FAULT_SYNCED=synced))
+        made = shim_calls(log)
+        base = {"run": run.name, "change": change, "number": number, "cut": cut,
+                "call": f"{calls[number - 1][0]} {calls[number - 1][2]} "
+                        f"{os.path.basename(calls[number - 1][4][0])}"}
+        hit = [c for c in made if c[5]]
+        if killed.status != -9 or not hit or (hit[0][0], hit[0][2]) != (calls[number - 1][0], calls[number - 1][2]):
+            return [dict(base, action=action, order=order, findings=[], told=[],
+                         diverged=f"status {killed.status}, hit {hit[:1]}") for action, order in rows]
+        if cut == "power":
+            cut_power(watched, before, made, synced)
+        slot.save(kept)
+        expected = expected_rows(run, calls, number, cut)
+        results = []
+        by_action = collections.defaultdict(list)
+        for action, order in rows:
+            by_action[action].append(order)
+        for action, orders in by_action.items():
+            slot.load(kept)
+            state = os.path.join(slot.root, "after-b")
+            shutil.rmtree(state, ignore_errors=True)
+            notes, told_b = self.b_does(slot, run, action, kept)
+            slot.save(state)
+            for order in orders:
+                slot.load(state)
+                findings, told = self.starts(slot, run, order)
+                findings += self.check(slot, run, action, order, expected)
+                results.append(dict(base, action=action, order=order, findings=notes + findings,
+                                    told=told_b + told, diverged=None))
+        return results
+
+    def b_does(self, slot, run, action, kept):
+        """b started with the shared folder empty (its start must not meet a's cut change), the folder then given
+        what the cut left, and b's action there: (findings, what b told)."""
+        b = slot.b(run)
+        if action == "nothing":
+            return [], []
+        os.makedirs(b.program)
+        b.make(self.fixtures)
+        shared = run.shared(slot)
+        empty_folder(shared)
+        env = {}
+        if action == "its own cut":
+            env = {"LD_PRELOAD": self.preload,
+                   "R9_FAULT_DIRS": shared, "R9_FAULT_KIND": "write", "R9_FAULT_MATCH": CONTENTS_PAGE,
+                   "R9_FAULT_WHEN": "2", "R9_FAULT_ACTION": "kill",
+                   "R9_FAULT_LOG": os.path.join(slot.root, "b-cut.txt")}
+        run_b = Run(b.program, schedule(b), env=env)
+        findings = []
+        try:
+            wait_for_configuration(run_b, b, "b's configuration")
+            fill_folder(shared, os.path.join(kept, os.path.relpath(shared, slot.root)))
+            others = set(marked_names(shared))
+            run_b.command("START_R9")
+            time.sleep(1.0)  # a few blocks
+            contents = os.path.join(shared, CONTENTS_PAGE)
+            save_entry(run_b, "beta1", contents)
+            if action == "its own cut":
+                run_b.write("R9_307.mng", "SAVE_PRT=beta2\r\n".encode("cp1251"))
+                run_b.collect(120)
+                if run_b.process.returncode != -9 or set(marked_names(shared)) <= others:
+                    findings.append(f"b's own cut: status {run_b.process.returncode}, no journal of b's left")
+                return findings, self.told(run_b.log())
+            save_entry(run_b, "beta2", contents)
+            if action == "entries":
+                run_b.wait_for(lambda: set(marked_names(shared)) <= others, "b's second entry committed")
+                run_b.kill()
+                return findings, self.told(run_b.log())
+            run_b.command("STOP_R9")
+            run_b.command("CLOSE")
+            log = run_b.finish(120)
+            return findings, self.told(log)
+        except AssertionError as error:
+            return [f"b's {action}: {str(error)[:300]}"], self.told(run_b.log())
+        finally:
+            run_b.kill()
+
+    @staticmethod
+    def told(log):
+        return [line for line in log if line not in COMMANDS and line != CLOSE_LINE and line != NOT_READY
+                and not line.startswith("Загружена конфигурация ")]
+
+    def starts(self, slot, run, order):
+        """The next starts in `order`: (findings, what they told)."""
+        a, b = slot.a, slot.b(run)
+        if not os.path.isdir(b.program):
+            b.make(self.fixtures)
+        findings, told = [], []
+
+        def start(program, who, steps=(("CLOSE", None, 0),)):
+            outcome = drive(program, list(steps), {})
+            if outcome.status != 0 or outcome.log[-1:] != [CLOSE_LINE] or outcome.notes:
+                findings.append(f"{who}'s start: status {outcome.status}, {outcome.notes}, last {outcome.log[-1:]}")
+            if SANITIZER.search(outcome.output):
+                findings.append(f"{who}'s start: sanitizer report {outcome.output[-2000:]}")
+            told.extend(f"{who}: {line}" for line in self.told(outcome.log))
+
+        if order == "a first":
+            start(a, "a")
+            start(b, "b")
+        elif order == "b first":
+            start(b, "b")
+            start(a, "a")
+        elif order == "both at once":
+            other = threading.Thread(target=start, args=(b, "b"))
+            other.start()
+            start(a, "a")
+            other.join()
+        else:
+            findings += self.left_for_later(slot, run, told)
+            start(b, "b")
+        return findings, told
+
+    def left_for_later(self, slot, run, told):
+        """a started while another program keeps the shared folder's lock past the start's wait, then, the lock
+        free, a run of it with an entry."""
+        shared = run.shared(slot)
+        lock = open(os.path.join(shared, LOCK_NAME), "a+b")
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        a = slot.a
+        run_a = Run(a.program, schedule(a))
+        try:
+            wait_for_configuration(run_a, a, "a's configuration")
+            lock.close()
+            run_a.command("START_R9")
+            time.sleep(1.0)  # a few blocks
+            save_entry(run_a, "alpha3", os.path.join(a.results, CONTENTS_PAGE))
+            run_a.command("STOP_R9")
+            run_a.command("CLOSE")
+            log = run_a.finish(120)
+            told.extend(f"a later: {line}" for line in self.told(log))
+            return []
+        except AssertionError as error:
+            told.extend(f"a later: {line}" for line in self.told(run_a.log()))
+            return [f"a's run after the lock: {str(error)[:300]}"]
+        finally:
+            lock.close()
+            run_a.kill()
+
+    def check(self, slot, run, action, order, expected):
+        shared = run.shared(slot)
+        folders = [shared] + ([slot.a.results] if slot.a.results != shared else [])
+        findings = []
+        for folder in folders:
+            findings += [f"{os.path.basename(folder)}: {fault}" for fault in protocol_faults(folder)]
+            findings += [f"{os.path.basename(folder)}: {fault}" for fault in listing_faults(folder)]
+        findings += [f"{name} left" for name in marked_names(slot.a.program, slot.a.results, slot.b_folder)]
+        for program in (slot.a.program, slot.b_folder):
+            report = os.path.join(program, "Report")
+            for name in sorted(os.listdir(report)) if os.path.isdir(report) else []:
+                if not os.path.isdir(os.path.join(report, name)):
+                    continue
+                held = [n for n in os.listdir(os.path.join(report, name)) if n != LOCK_NAME]
+                if name.startswith("Temp") and held:
+                    findings.append(f"{os.path.basename(program)}'s work folder {name} still holds {held}")
+        for name, data in slot.earlier[run.name].items():
+            path = os.path.join(shared, name)
+            if not os.path.exists(path) or not open(path, "rb").read().startswith(data):
+                findings.append(f"the earlier protocol's page {name} changed")
+        rows = dict(expected)
+        rows["beta1"] = {0} if action == "nothing" else {1}
+        rows["beta2"] = {0} if action == "nothing" else {0, 1} if action == "its own cut" else {1}
+        for comment, allowed in rows.items():
+            if rows_of(shared, comment) not in allowed:
+                findings.append(f"{rows_of(shared, comment)} rows of {comment}, not {sorted(allowed)}")
+        if order == "a's left for later" and rows_of(slot.a.results, "alpha3") != 1:
+            findings.append(f"{rows_of(slot.a.results, 'alpha3')} rows of a's entry after the lock")
+        return findings
+
+
+def listing_faults(folder):
+    """Every protocol of the folder once in the list page and once in the contents page, its comment filled, alike
+    in all its pages."""
+    faults = []
+    for protocol, fields in sorted(comment_fields(folder).items()):
+        for page in (LIST_PAGE, CONTENTS_PAGE):
+            times = sum(1 for name, _ in fields if name == page)
+            if times != 1:
+                faults.append(f"protocol {protocol} stands {times} times in {page}")
+        if any(field == OPEN_FIELD for _, field in fields):
+            faults.append(f"protocol {protocol} left open")
+        if len({field.strip() for _, field in fields}) > 1:
+            faults.append(f"protocol {protocol} filed with different comments: {sorted(set(fields))}")
+    return faults
+
+
+def told_faults(row):
+    """What the starts told that did not happen: a failure or a postponement where no lock was held; a page to check
+    for a part of an entry where nothing of it is."""
+    faults = []
+    for line in row["told"]:
+        text = line.split(": ", 1)[1] if ": " in line else line
+        if any(words in text for words in LOCK_HELD):
+            if row["order"] != "a's left for later":
+                faults.append(f"told with no lock held: {line}")
+            continue
+        left = LEFT_IN_FILE.match(text)
+        if left:
+            entry, page = left.groups()
+            comment = entry.split()[-1] if entry.split() else ""
+            data = open(page, "rb").read().decode("cp1251", errors="replace") if os.path.isfile(page) else ""
+            if comment not in data:
+                faults.append(f"told to check {os.path.basename(page)} for {entry!r}, which is not there")
+            continue
+        faults.append(f"told: {line}")
+    return faults
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("program")
+    parser.add_argument("fixtures")
+    parser.add_argument("--sample", type=int, default=0, help="run this many rows, spread over the table")
+    parser.add_argument("--jobs", type=int, default=3)
+    parser.add_argument("--changes", help="only these kinds of change, by name, comma-separated")
+    parser.add_argument("--only", help="only the rows whose description without the call begins so: "
+                        "'entry, kill before #48, b: filing'")
+    parser.add_argument("--report", help="write the figures as markdown into this file")
+    parser.add_argument("--keep", action="store_true", help="keep the folders")
+    arguments = parser.parse_args()
+    started = time.monotonic()
+    root = tempfile.mkdtemp(prefix="r9-table-")
+    try:
+        check_model(build_shim(root))
+        table = Table(os.path.abspath(arguments.program), os.path.abspath(arguments.fixtures), arguments.jobs, root)
+        wanted = set(arguments.changes.split(",")) if arguments.changes else None
+        runs = [run for run in RUNS if not wanted or wanted & set(run.changes)]
+        table.prepare(runs)
+        rows = []
+        calls_of = {}
+        for run in runs:
+            calls_of[run.name] = table.listing(run)
+            for change, number, cut in points(run, calls_of[run.name]):
+                if wanted and change not in wanted:
+                    continue
+                rows += [(run, change, number, cut, action, order) for action in ACTIONS for order in ORDERS]
+        if arguments.only:
+            rows = [row for row in rows if key(*row[1:]).startswith(arguments.only)]
+        chosen = spread(rows, arguments.sample)
+        jobs = collections.OrderedDict()
+        for run, change, number, cut, action, order in chosen:
+            jobs.setdefault((run.name, change, number, cut), (run, []))[1].append((action, order))
+        print(f"{len(rows)} rows in the table; running {len(chosen)} in {len(jobs)} cuts", flush=True)
+        results = []
+        with concurrent.futures.ThreadPoolExecutor(arguments.jobs) as pool:
+            futures = [pool.submit(table.job, run, calls_of[run.name], key[1], key[2], key[3], job_rows)
+                       for key, (run, job_rows) in jobs.items()]
+            for future in futures:
+                for row in future.result():
+                    row["findings"] += told_faults(row)
+                    results.append(row)
+                    print(f"{'FAULT' if row['findings'] else 'ok   '} {describe(row)}"
+                          + (f": {'; '.join(row['findings'])}" if row["findings"] else "")
+                          + (f" [not cut where listed: {row['diverged']}]" if row["diverged"] else ""), flush=True)
+        report = summary(results, len(rows), time.monotonic() - started)
+        print(report)
+        if arguments.report:
+            with open(arguments.report, "w") as f:
+                f.write(report)
+        return 1 if any(r["findings"] or r["diverged"] for r in results) else 0
+    finally:
+        if arguments.keep:
+            print(f"folders kept in {root}")
+        else:
+            shutil.rmtree(root, ignore_errors=True)
+
+
+def key(change, number, cut, action, order):
+    return f"{change}, {cut} before #{number}, b: {action}, {order}"
+
+
+def describe(row):
+    return f"{key(row['change'], row['number'], row['cut'], row['action'], row['order'])} ({row['call']})"
+
+
+def summary(results, listed, seconds):
+    lines = [f"{len(results)} rows run of the {listed} of the table, {seconds / 60:.1f} min; "
+             f"{sum(1 for r in results if r['findings'])} with a violation, "
+             f"{sum(1 for r in results if r['diverged'])} not cut where the listing said", ""]
+    for title, key in (("a's change", lambda r: r["change"]), ("cut", lambda r: r["cut"]),
+                       ("what b does", lambda r: r["action"]), ("next starts", lambda r: r["order"])):
+        lines += [f"| {title} | rows | cut points | with a violation |", "|---|---|---|---|"]
+        for value in dict.fromkeys(key(r) for r in results):
+            of = [r for r in results if key(r) == value]
+            cuts = len({(r["run"], r["number"], r["cut"]) for r in of})
+            lines.append(f"| {value} | {len(of)} | {cuts} | {sum(1 for r in of if r['findings'])} |")
+        lines.append("")
+    faulty = [r for r in results if r["findings"]]
+    if faulty:
+        lines += ["Violations, each row:", ""]
+        lines += [f"- {describe(r)}: {'; '.join(r['findings'])}" for r in faulty]
+    told = collections.Counter(re.sub(r"\d", "#", t.split(": ", 1)[-1])[:140] for r in results for t in r["told"])
+    if told:
+        lines += ["", "What the programs told (rows):", ""] + [f"- {n} x {t}" for t, n in told.most_common()]
+    return "\n".join(lines) + "\n"
+
+
+if __name__ == "__main__":
+    sys.exit(main())
