@@ -21,7 +21,7 @@ entries and its filing in place; an entry, then killed inside its second entry, 
 
 The next starts, each told CLOSE: a's then b's; b's then a's; both at once; a's with the folder's lock held by
 another (the journal or the filing left for later, told), then a's run with an entry once the lock is free, then
-b's.
+b's, then a's once more (a journal left for later in a folder no write of that run reached waits for it).
 
 In every row: every entry of b stands once (the one cut inside gone or whole), every entry of a committed before
 the cut stands once and the cut one is gone or whole (a play-back's entry gone), the earlier protocol's pages begin
@@ -32,8 +32,9 @@ and what the programs told is what happened: a failure or a postponement only wh
 file for a part of the entry" only where something of that entry is in the page.
 
 usage: recovery_table.py <r9 program> <fixtures folder> [--sample N] [--jobs N] [--changes kind,...]
-                         [--report file.md] [--keep]
-The whole table takes about an hour with the optimised program and eight jobs; CI runs a sample."""
+                         [--only row] [--report file.md] [--keep]
+The whole table (about 2300 rows) takes about 25 minutes with the optimised program and ten jobs; CI runs a
+sample."""
 import argparse
 import collections
 import concurrent.futures
@@ -59,6 +60,8 @@ COMMANDS = {f"Получена команда {command}" for command in ("START_
 LOCK_HELD = ("Прерванная запись в папке будет убрана", " не произведено!", "Занято другой программой",
              "Запись в протокол не произведена: сначала должен быть сохранен протокол", "Протокол оставлен в каталоге ",
              "/" + ".r9-lock")
+# A folder whose lock another program keeps is named as the file that could not be opened.
+LOCKED_FOLDER = re.compile(r"^Не могу открыть файл .*/$")
 LEFT_IN_FILE = re.compile(r"^Файл оставлен как есть: после прерванной записи .*записи «([^»]*)»: (.*)$")
 ROW = re.compile(r'<tr align=center><td align=left><A href="[^"]*"><STRONG><SMALL>(.*?)</SMALL>', re.S)
 ACTIONS = ("nothing", "entries", "filing", "its own cut")
@@ -507,6 +510,8 @@ class Table:
         else:
             findings += self.left_for_later(slot, run, told)
             start(b, "b")
+            # A journal left for later in a folder no write of that run reached waits for the next start.
+            start(a, "a again")
         return findings, told
 
     def left_for_later(self, slot, run, told):
@@ -588,7 +593,7 @@ def told_faults(row):
     faults = []
     for line in row["told"]:
         text = line.split(": ", 1)[1] if ": " in line else line
-        if any(words in text for words in LOCK_HELD):
+        if any(words in text for words in LOCK_HELD) or LOCKED_FOLDER.match(text):
             if row["order"] != "a's left for later":
                 faults.append(f"told with no lock held: {line}")
             continue
