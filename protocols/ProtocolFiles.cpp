@@ -464,16 +464,22 @@ int ContentsTableClosed(bool &closed) {
     return 0;
 }
 
-// Whether a protocol whose contents table is closed is open all the same: a run killed after its entry, or a cut
-// filing in place that a start took back, left its comment fields open, and another program filing into the same
+// Whether a protocol whose contents table is closed has comment fields open all the same: a run killed after its
+// entry, or a cut filing in place that a start took back, left them open, and another program filing into the same
 // folder closed the table after it meanwhile. Filed now, its fields are filled; left, they would stay open for good.
-bool FieldsReopened() {
+// 0, or the error number with `unread` the page that could not be read (one that is not there holds no field).
+int FieldsLeftOpen(bool &open, QString &unread) {
+    open = false;
     for (const int page : {ListPage, ContentsPage}) {
-        const std::optional<QByteArray> bytes = PageBytes(ProtocolFilePaths[std::size_t(page)]);
-        if (bytes && bytes->contains(CommentMarker))
-            return true;
+        const QString &path = ProtocolFilePaths[std::size_t(page)];
+        const std::optional<QByteArray> bytes = PageBytes(path);
+        if (!bytes) {
+            unread = path;
+            return errno ? errno : EIO;
+        }
+        open = open || bytes->contains(CommentMarker);
     }
-    return false;
+    return 0;
 }
 
 // Where a protocol of a batch run went or stayed, as a line of the batch log.
@@ -576,16 +582,21 @@ void CloseNow(bool unattended) {
     }
     QString &dirReport = ProtocolDirReport();
     const QString pages = QFileInfo(ProtocolFilePaths[ListPage]).absolutePath() + '/';
+    bool closed = false;
+    bool fieldsOpen = false;
     if (ownAnchors.isEmpty()) {
-        bool closed = false;
+        QString unread = ProtocolFilePaths[ContentsPage];
         // Whether it was filed is not known: it stays open, with the comment it was to get, for a later close.
-        if (const int error = ContentsTableClosed(closed)) {
+        int error = ContentsTableClosed(closed);
+        if (error == 0 && closed)
+            error = FieldsLeftOpen(fieldsOpen, unread);
+        if (error != 0) {
             const int notKept = KeepComment();
-            TellFilingFailure({ProtocolFilePaths[ContentsPage], error, {}}, pages, pages, false);
+            TellFilingFailure({unread, error, {}}, pages, pages, false);
             TellCommentNotKept(notKept, false);
             return;
         }
-        if (closed && !FieldsReopened()) {
+        if (closed && !fieldsOpen) {
             ProtocolState = 0;
             return;
         }
@@ -594,6 +605,12 @@ void CloseNow(bool unattended) {
     bool inWorkFolder = false;
     if (IsProtocolWorkFolder(pages, inWorkFolder) != 0)
         return;
+    // A work folder's table is closed only by a filing away whose pages could not leave it (MarkFiledInWorkFolder):
+    // that protocol is filed, its work pages keep their fields as written.
+    if (closed && inWorkFolder) {
+        ProtocolState = 0;
+        return;
+    }
     bool filed = true;
     bool asked = false;
     // A protocol the start could not file away, under a schedule that names no result folder: it goes where

@@ -59,6 +59,19 @@ protected:
         CloseProtocol(true);
     }
 
+    // A protocol filed away into Report/UnsavedProtocol and another, of an entry at 10:22:09, left open in the work
+    // folder, in a folder of their own.
+    void FiledAndLeftOpen() {
+        ResetProtocol();
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        EntryWithPicture(March15(10, 22, 5));
+        CloseProtocol(true);
+        ResetProtocol();
+        EntryWithPicture(March15(10, 22, 9));
+        ResetProtocol();
+    }
+
     // Every entry of the folder's protocols is whole: its list line or contents row, its data and settings
     // sections stand once each, and every link and anchor resolves.
     void ExpectWholeEntries(const QString &folder, const QStringList &anchors, const QString &call) {
@@ -196,16 +209,7 @@ TEST_F(ProtocolKillTest, TheStartLeavesAFileOfAnotherSizeUnderAKilledEntrysPictu
 // stays in either folder.
 TEST_F(ProtocolKillTest, AFilingKilledAtAnyCallFilesTheProtocolOnceAtTheStart) {
     const QStringList anchors = {"15.03.13_10:22:05__1", "15.03.13_10:22:09__1"};
-    const auto prepare = [&] {
-        ResetProtocol();
-        QDir(dir.path()).removeRecursively();
-        QDir().mkpath(dir.path());
-        EntryWithPicture(March15(10, 22, 5));
-        CloseProtocol(true);
-        ResetProtocol();
-        EntryWithPicture(March15(10, 22, 9));
-        ResetProtocol();
-    };
+    const auto prepare = [&] { FiledAndLeftOpen(); };
     const TKilledCalls calls =
         KillAtEachCall(QStringLiteral(R9_PROTOCOL_KILL_CHILD), {"close"}, {dir.path().chopped(1)}, prepare,
                        [&](bool, const QString &call) {
@@ -241,16 +245,7 @@ TEST_F(ProtocolKillTest, AFilingAwayKilledBeforeAnotherProgramAppendsIsTakenOutU
                              "<P>another program's entry</P>\n";
     const QStringList pages = {QStringLiteral("cnt0_1.html"), QStringLiteral("cnt1_1.html")};
     int planted = 0;
-    const auto prepare = [&] {
-        ResetProtocol();
-        QDir(dir.path()).removeRecursively();
-        QDir().mkpath(dir.path());
-        EntryWithPicture(March15(10, 22, 5));
-        CloseProtocol(true);
-        ResetProtocol();
-        EntryWithPicture(March15(10, 22, 9));
-        ResetProtocol();
-    };
+    const auto prepare = [&] { FiledAndLeftOpen(); };
     const TKilledCalls calls = KillAtEachCall(
         QStringLiteral(R9_PROTOCOL_KILL_CHILD), {"close"}, {dir.path().chopped(1)}, prepare,
         [&](bool killed, const QString &call) {

@@ -15,8 +15,8 @@ import sys
 import time
 
 from batch_faults import COMMENT, JOURNAL, MARKED, build_shim, config_run_listed, drive, preload, shim_calls
-from batch_program import (CONTENTS_PAGE, LIST_PAGE, OPEN_FIELD, ProgramFolder, Run, entry_run, expect_equal,
-                           leave_protocol_open, page_text, protocol_faults, run_cases, save_entry)
+from batch_program import (CONTENTS_PAGE, LIST_PAGE, OPEN_FIELD, ProgramFolder, Run, enter_and_file, entry_run,
+                           expect_equal, leave_protocol_open, page_text, protocol_faults, run_cases, save_entry)
 
 PROGRAM = os.path.abspath(sys.argv[1])
 Run.program = PROGRAM
@@ -75,12 +75,7 @@ def start_that_cannot_file(folder):
     try:
         run.wait_for(lambda: any(line.endswith(NOT_FILED) for line in run.log()), "the start's filing's failure", 90)
         held.release()
-        run.command("START_R9")
-        time.sleep(1.0)  # a few blocks
-        save_entry(run, "second", os.path.join(results, CONTENTS_PAGE))
-        run.command("STOP_R9")
-        run.command("CLOSE")
-        expect_equal(run.finish()[-1:], [CLOSE_LINE], "the log's last line")
+        enter_and_file(run, "second", os.path.join(results, CONTENTS_PAGE))
     finally:
         held.release()
         run.kill()
@@ -112,12 +107,7 @@ def journal_left_for_later(folder):
     try:
         run.wait_for(lambda: any(POSTPONED in line for line in run.log()), "the play-back's postponement", 90)
         held.release()
-        run.command("START_R9")
-        time.sleep(1.0)  # a few blocks
-        save_entry(run, "after", contents)
-        run.command("STOP_R9")
-        run.command("CLOSE")
-        log = run.finish()
+        log = enter_and_file(run, "after", contents)
     finally:
         held.release()
         run.kill()
@@ -217,12 +207,7 @@ def left_open_behind_another_filing(folder):
             configuration = "Загружена конфигурация " + os.path.join(b, "Config", "line3.cfg")
             run_b.wait_for(lambda: run_b.log()[:1] == [configuration], "b's configuration's log line")
             entry_run(a, results, "first", kill=True)
-            run_b.command("START_R9")
-            time.sleep(1.0)  # a few blocks
-            save_entry(run_b, "other", os.path.join(results, CONTENTS_PAGE))
-            run_b.command("STOP_R9")
-            run_b.command("CLOSE")
-            expect_equal(run_b.finish()[-1:], [CLOSE_LINE], "b's log's last line")
+            enter_and_file(run_b, "other", os.path.join(results, CONTENTS_PAGE))
         finally:
             run_b.kill()
         expect_equal(open_fields(results), 2, "the protocol left open, in the list and the contents page")

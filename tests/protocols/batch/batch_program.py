@@ -394,6 +394,18 @@ def save_entry(run, comment, contents, tries=30):
     raise AssertionError(f"the results were not ready {tries} times")
 
 
+def enter_and_file(run, comment, contents):
+    """A running program's measurement, an entry with `comment`, STOP_R9's filing in place and the close; its log."""
+    run.command("START_R9")
+    time.sleep(1.0)  # a few blocks
+    save_entry(run, comment, contents)
+    run.command("STOP_R9")
+    run.command("CLOSE")
+    log = run.finish(120)
+    expect_equal(log[-1:], ["Закрытие программы."], "the log's last line")
+    return log
+
+
 def entry_run(folder, results, comment, wrapper=(), kill=False):
     """A run of the configuration Config/line3.cfg of `folder` into the result folder `results`: START_R9,
     SAVE_PRT with `comment`, then STOP_R9 and CLOSE, or a kill once the entry is written; its log."""

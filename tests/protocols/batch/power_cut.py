@@ -183,7 +183,8 @@ put("later/x", b"x", True)
         after = {os.path.relpath(p, top): d for p, d in folder_state([top])[0].items()}
         expected = {"kept": b"kept page + synced", "page": b"new page", "lasting": b"lasting",
                     "gone": b"removed, unsynced"}
-        if after != expected or os.path.exists(os.path.join(top, "later")) or not os.path.isdir(os.path.join(top, "sub")):
+        folders = (os.path.isdir(os.path.join(top, "sub")), os.path.exists(os.path.join(top, "later")))
+        if after != expected or folders != (True, False):
             raise AssertionError(f"the power cut left {after}, not {expected} (with sub/ empty and no later/)")
     finally:
         shutil.rmtree(root)

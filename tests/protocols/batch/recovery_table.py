@@ -50,7 +50,8 @@ import time
 
 from batch_faults import COMMENT, JOURNAL, MARKED, build_shim, drive, preload, shim_calls, spread
 from batch_program import (CONTENTS_PAGE, LIST_PAGE, NOT_READY, OPEN_FIELD, SANITIZER, ProgramFolder, Run,
-                           comment_fields, entry_run, leave_protocol_open, page_text, protocol_faults, save_entry)
+                           comment_fields, enter_and_file, entry_run, leave_protocol_open, page_text, protocol_faults,
+                           save_entry)
 from power_cut import check_model, cut_power, folder_state
 
 CLOSE_LINE = "Закрытие программы."
@@ -525,12 +526,7 @@ class Table:
         try:
             wait_for_configuration(run_a, a, "a's configuration")
             lock.close()
-            run_a.command("START_R9")
-            time.sleep(1.0)  # a few blocks
-            save_entry(run_a, "alpha3", os.path.join(a.results, CONTENTS_PAGE))
-            run_a.command("STOP_R9")
-            run_a.command("CLOSE")
-            log = run_a.finish(120)
+            log = enter_and_file(run_a, "alpha3", os.path.join(a.results, CONTENTS_PAGE))
             told.extend(f"a later: {line}" for line in self.told(log))
             return []
         except AssertionError as error:
