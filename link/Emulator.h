@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DeferredDelete.h"
+
 #include <QObject>
 
 #include <cstdint>
@@ -15,6 +17,9 @@ class TEmulator : public QObject {
 public:
     explicit TEmulator(QObject *owner = nullptr);
     ~TEmulator() override;
+    // Stops the emulator and deletes it, or, called from inside its OnAdcArray (a nested message pump ran
+    // it), as soon as that hand-over returns.
+    static void Release(TEmulator *emulator);
     TEmulator(const TEmulator &) = delete;
     TEmulator &operator=(const TEmulator &) = delete;
 
@@ -37,4 +42,5 @@ private:
     struct TSyncThread;
     void ServeHandOver(const std::shared_ptr<TSyncThread> &thread);
     std::shared_ptr<TSyncThread> Thread;
+    DeferredDelete Lifetime;
 };

@@ -50,6 +50,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -289,11 +290,7 @@ void TMainForm::ResetLinkStates() {
 }
 
 void TMainForm::CloseLinkObjects() {
-    if (Emulator) {
-        Emulator->Stop();
-        delete Emulator;
-        Emulator = nullptr;
-    }
+    TEmulator::Release(std::exchange(Emulator, nullptr));
     ReleaseLinkObjects();
 }
 

@@ -1,4 +1,6 @@
 #include "DemoFixture.h"
+#include "StopDuringArrangement.h"
+#include "support/WaitUntil.h"
 
 #include "engine/EngineBuffers.h"
 #include "engine/ResultSlots.h"
@@ -23,6 +25,23 @@ protected:
         SendCommand();
     }
 };
+
+// A Stop that a message pump carries out while the emulator hands over the block that changed the signal
+// kind ends the measurement, and the emulator goes only once its hand-over returned.
+TEST_F(DemoEventsTest, AStopDuringTheHandOverOfABlockEndsTheMeasurement) {
+    TMainForm &form = StartSinDemo();
+    const StopDuringArrangement stop(form);
+    form.Button_Start->click();
+    ASSERT_TRUE(messages.empty());
+    ASSERT_NE(Emulator, nullptr);
+    CountBlocks();
+    ASSERT_TRUE(WaitUntil([&] { return stop.Posted() && form.Button_Start->isEnabled(); }, 60));
+    EXPECT_TRUE(stop.StoppedInside());
+    EXPECT_EQ(Emulator, nullptr);
+    EXPECT_FALSE(MeasurementRunning);
+    EXPECT_GE(blocks, 1) << "the block on its way when the Stop came went through the handler whole";
+    EXPECT_TRUE(messages.empty());
+}
 
 // The emulator has no watch of its own and sends no meter frames: starting the analysis resets the SIN
 // event rows, which then show nothing counted rather than made-up events, and a tone off the watch's grid

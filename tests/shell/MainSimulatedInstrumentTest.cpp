@@ -1,6 +1,7 @@
 #include "MainFixture.h"
 #include "MttsImpedanceRun.h"
 #include "SimulatedInstrument.h"
+#include "StopDuringArrangement.h"
 
 #include "engine/EngineBuffers.h"
 #include "engine/GeneratorSynthesis.h"
@@ -14,6 +15,7 @@
 #include "link/InstrumentIdent.h"
 #include "link/Library.h"
 #include "link/connection/Tr9sendgetcommand.h"
+#include "platform/Clock.h"
 #include "platform/CommandWait.h"
 #include "platform/usb/UsbPort.h"
 #include "settings/SettingsInterlocks.h"
@@ -86,6 +88,33 @@ TEST_F(SimulatedInstrumentTest, StartMeasuresAndStopEndsTheConnection) {
     // The generators were blocked before the goodbye.
     sim.WithApplication([](SimDspApplication &app) {
         EXPECT_EQ(app.Checker().Commands().Generator().kind, 0);
+        EXPECT_TRUE(app.ShutDown());
+        EXPECT_TRUE(app.Violations().empty());
+    });
+    EXPECT_TRUE(messages.empty());
+}
+
+// A Stop that a message pump carries out while the link hands over the block that changed the signal kind
+// ends the connection as the tool bar's Stop does, and the link goes only once its hand-over returned.
+TEST_F(SimulatedInstrumentTest, AStopDuringTheHandOverOfABlockEndsTheConnection) {
+    SimInstrument &sim = Instrument();
+    dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
+    TMainForm &form = Start();
+    messages.clear();
+    DeviceSettings->Block.State = 0;
+    DeviceSettings->Sin.State = 1;
+    const StopDuringArrangement stop(form);
+    form.Button_Start->click();
+    ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
+    ASSERT_NE(DspIo, nullptr);
+
+    ASSERT_TRUE(WaitUntil([&] { return stop.Posted() && form.Button_Start->isEnabled(); }, 60));
+    EXPECT_TRUE(stop.StoppedInside());
+    EXPECT_EQ(DspIo, nullptr);
+    EXPECT_EQ(FtSpi, nullptr);
+    EXPECT_FALSE(MeasurementRunning);
+    PumpMessages();
+    sim.WithApplication([](SimDspApplication &app) {
         EXPECT_TRUE(app.ShutDown());
         EXPECT_TRUE(app.Violations().empty());
     });
