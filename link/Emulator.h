@@ -33,6 +33,8 @@ public:
     // Continues with the settings as they are now.
     virtual void Resume();
     bool Running() const { return Thread != nullptr; }
+    // True while its OnAdcArray is on the stack: the thread hands over nothing more until it returns.
+    bool HandingOver() const { return Lifetime.Dispatching(); }
 
     // Called in the main thread with each block: the samples (the engine's EmulatorAdcBuffer), their
     // count and the time since Start in 1/1024 s, as the instrument counts it.

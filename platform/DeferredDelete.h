@@ -18,6 +18,8 @@ public:
         released_ = true;
         return depth_ == 0;
     }
+    // True while one of its dispatches is on the stack.
+    [[nodiscard]] bool Dispatching() const { return depth_ > 0; }
 
 private:
     int depth_ = 0;

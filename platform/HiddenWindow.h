@@ -19,6 +19,8 @@ public:
     // Deletes the window, or, called from inside its own window procedure (a nested message pump ran
     // it), as soon as that procedure returns.
     static void Release(HiddenWindow *window);
+    // True while its window procedure is on the stack (a message pump runs inside it).
+    bool InWindowProcedure() const { return lifetime_.Dispatching(); }
 
 protected:
     // Called in the main thread for every posted message (msg >= WM_APP).

@@ -94,21 +94,25 @@ TEST_F(SimulatedInstrumentTest, StartMeasuresAndStopEndsTheConnection) {
     EXPECT_TRUE(messages.empty());
 }
 
-// A Stop that a message pump carries out while the link hands over the block that changed the signal kind
-// ends the connection as the tool bar's Stop does, and the link goes only once its hand-over returned.
-TEST_F(SimulatedInstrumentTest, AStopDuringTheHandOverOfABlockEndsTheConnection) {
+class SimulatedInstrumentStopTest : public SimulatedInstrumentTest,
+                                    public ::testing::WithParamInterface<NestedStop> {};
+
+// A Stop (or the close of the main window) that a message pump carries out while the link hands over the
+// block that changed the signal kind ends the connection as the tool bar's Stop does, and the link goes
+// only once its hand-over returned.
+TEST_P(SimulatedInstrumentStopTest, DuringTheHandOverOfABlockItEndsTheConnection) {
     SimInstrument &sim = Instrument();
     dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
     TMainForm &form = Start();
     messages.clear();
     DeviceSettings->Block.State = 0;
     DeviceSettings->Sin.State = 1;
-    const StopDuringArrangement stop(form);
+    const StopDuringArrangement stop(form, GetParam());
     form.Button_Start->click();
     ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
     ASSERT_NE(DspIo, nullptr);
 
-    ASSERT_TRUE(WaitUntil([&] { return stop.Posted() && form.Button_Start->isEnabled(); }, 60));
+    ASSERT_TRUE(WaitUntil([&] { return stop.Posted() && form.Button_Start->isEnabled(); }));
     EXPECT_TRUE(stop.StoppedInside());
     EXPECT_EQ(DspIo, nullptr);
     EXPECT_EQ(FtSpi, nullptr);
@@ -118,8 +122,14 @@ TEST_F(SimulatedInstrumentTest, AStopDuringTheHandOverOfABlockEndsTheConnection)
         EXPECT_TRUE(app.ShutDown());
         EXPECT_TRUE(app.Violations().empty());
     });
-    EXPECT_TRUE(messages.empty());
+    // Its question at most, and no fault told.
+    EXPECT_EQ(messages.size(), GetParam().asks ? 1u : 0u);
+    for (const MessageRequest &message : messages)
+        EXPECT_EQ(message.buttons, MsgButtons::YesNo) << message.text.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(NestedStops, SimulatedInstrumentStopTest, ::testing::ValuesIn(NestedStops),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Random-event counting from Start to the rows: the program switches the instrument's watch on for the
 // running SIN tone, the simulated instrument reports each merge interval, every other one below the

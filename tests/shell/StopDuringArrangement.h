@@ -4,7 +4,6 @@
 #include "link/Dspio9.h"
 #include "link/Emulator.h"
 #include "link/Library.h"
-#include "platform/Clock.h"
 #include "platform/NoValue.h"
 #include "shell/Main.h"
 #include "state/ProgramSettings.h"
@@ -13,33 +12,44 @@
 #include <QMetaObject>
 
 #include <functional>
+#include <ostream>
+
+// What a message pump may carry out while a block is handed over: a click, a timer or the batch mailbox.
+struct NestedStop {
+    const char *name;
+    void (*run)(TMainForm &form);
+    bool asks; // it asks first, and the test's answer is yes
+};
+
+inline const NestedStop NestedStops[] = {
+    {"ToolBarStop", [](TMainForm &form) { form.Button_Break->click(); }, true},
+    {"StopOfItsOwnAccord", [](TMainForm &form) { form.StopMeasurement(QString(), false); }, false},
+    {"MainWindowClose", [](TMainForm &form) { form.close(); }, true},
+};
+
+inline std::ostream &operator<<(std::ostream &out, const NestedStop &stop) {
+    return out << stop.name;
+}
 
 // The arrangement that a change of signal kind runs pumps messages, with the block that brought the change
-// still on the stack. This one posts a Stop first, as a click or a timer may come, so the pump carries it
-// out right there; the program's own arrangement runs as ever, and where no windows are registered the
-// pass of messages it would run. Put back when the test ends.
+// still on the stack. This one posts `stop` first, so the pump carries it out right there; the program's
+// own arrangement runs as ever, and where no windows are registered the pass of messages it would run. Put
+// back when the test ends.
 class StopDuringArrangement {
 public:
-    explicit StopDuringArrangement(TMainForm &form)
+    StopDuringArrangement(TMainForm &form, const NestedStop &stop)
         : saved_(SignalKindChangeViews().ArrangeGraphWindows), savedAuto_(ProgramSettings.AutoWindowChange) {
         ProgramSettings.AutoWindowChange = 1;
         LastSignalKind = int32_t(NoValue); // the next block changes the kind
-        SignalKindChangeViews().ArrangeGraphWindows = [this, &form] {
+        SignalKindChangeViews().ArrangeGraphWindows = [this, &form, run = stop.run] {
             if (posted_) {
                 Arrange();
                 return;
             }
             posted_ = true;
             const bool linked = DspIo || Emulator;
-            // Nested there, the Stop's wait for the generator block's confirmation runs out, as no further
-            // block comes while this one is on the stack; virtual time lets it run out at once.
             QMetaObject::invokeMethod(
-                &form,
-                [&form] {
-                    const VirtualClock fast(GetTickCount(), 10);
-                    form.StopMeasurement(QString(), false);
-                },
-                Qt::QueuedConnection);
+                &form, [&form, run] { run(form); }, Qt::QueuedConnection);
             Arrange();
             stoppedInside_ = linked && !DspIo && !Emulator;
         };
