@@ -47,11 +47,13 @@ public:
                 return;
             }
             posted_ = true;
-            const bool linked = DspIo || Emulator;
+            const void *const before = Link();
             QMetaObject::invokeMethod(
                 &form, [&form, run] { run(form); }, Qt::QueuedConnection);
             Arrange();
-            stoppedInside_ = linked && !DspIo && !Emulator;
+            const void *const after = Link();
+            stoppedInside_ = before && !after;
+            replacedInside_ = before && after && after != before;
         };
     }
     ~StopDuringArrangement() {
@@ -64,8 +66,11 @@ public:
     bool Posted() const { return posted_; }
     // The Stop ran inside the arrangement's pump, that is inside the hand-over of the block.
     bool StoppedInside() const { return stoppedInside_; }
+    // Inside that pump, the link (or the emulator) was released and another one opened.
+    bool ReplacedInside() const { return replacedInside_; }
 
 private:
+    static const void *Link() { return DspIo ? static_cast<const void *>(DspIo) : Emulator; }
     void Arrange() const {
         if (saved_)
             saved_();
@@ -77,4 +82,5 @@ private:
     int16_t savedAuto_;
     bool posted_ = false;
     bool stoppedInside_ = false;
+    bool replacedInside_ = false;
 };
