@@ -124,6 +124,14 @@ void TEmulator::Stop() {
     thread->Worker.join();
 }
 
+void TEmulator::Release(TEmulator *emulator) {
+    if (!emulator)
+        return;
+    emulator->Stop();
+    if (emulator->Lifetime.Release())
+        delete emulator;
+}
+
 void TEmulator::Pause() {
     if (!Thread)
         return;
@@ -162,8 +170,7 @@ void TEmulator::ServeHandOver(const std::shared_ptr<TSyncThread> &thread) {
         time = thread->Time;
         deliver = !thread->Terminated && !thread->Paused;
     }
-    if (deliver && OnAdcArray)
-        OnAdcArray(this, samples, count, time);
+    const bool released = deliver && OnAdcArray && Lifetime.Dispatch([&] { OnAdcArray(this, samples, count, time); });
     bool terminated = false;
     {
         std::lock_guard lock(thread->Lock);
@@ -177,4 +184,6 @@ void TEmulator::ServeHandOver(const std::shared_ptr<TSyncThread> &thread) {
         thread->HandOver = TSyncThread::THandOver::None;
     }
     thread->Changed.notify_all();
+    if (released)
+        delete this;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DeferredDelete.h"
+
 #include <QObject>
 
 #include <cstdint>
@@ -15,6 +17,9 @@ class TEmulator : public QObject {
 public:
     explicit TEmulator(QObject *owner = nullptr);
     ~TEmulator() override;
+    // Stops the emulator and deletes it, or, called from inside its OnAdcArray (a nested message pump ran
+    // it), as soon as that hand-over returns.
+    static void Release(TEmulator *emulator);
     TEmulator(const TEmulator &) = delete;
     TEmulator &operator=(const TEmulator &) = delete;
 
@@ -28,6 +33,8 @@ public:
     // Continues with the settings as they are now.
     virtual void Resume();
     bool Running() const { return Thread != nullptr; }
+    // True while its OnAdcArray is on the stack: the thread hands over nothing more until it returns.
+    bool HandingOver() const { return Lifetime.Dispatching(); }
 
     // Called in the main thread with each block: the samples (the engine's EmulatorAdcBuffer), their
     // count and the time since Start in 1/1024 s, as the instrument counts it.
@@ -37,4 +44,5 @@ private:
     struct TSyncThread;
     void ServeHandOver(const std::shared_ptr<TSyncThread> &thread);
     std::shared_ptr<TSyncThread> Thread;
+    DeferredDelete Lifetime;
 };

@@ -12,6 +12,10 @@ extern TDspIo9 *DspIo;
 extern TEmulator *Emulator;
 // True while the link objects of an open connection, or the emulator, exist.
 bool ConnectionOpen();
+// True while a message pump runs inside the link's or the emulator's own delivery of what the instrument
+// sent (a block's hand-over): nothing more comes from it until that delivery returns, so a wait there for
+// the instrument's answer can only run out.
+bool ConnectionDelivering();
 
 // The instrument commands. Each turns DeviceSettings into DSP packets and BC-board register writes and
 // returns true when it was issued or had nothing to do; a refused packet has already been shown to the

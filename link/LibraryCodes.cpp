@@ -4,6 +4,8 @@
 #include "engine/EngineBuffers.h"
 #include "engine/GeneratorSynthesis.h"
 #include "engine/LevelConversion.h"
+#include "link/Dspio9.h"
+#include "link/Emulator.h"
 #include "link/Ft_spi.h"
 #include "link/LibraryPackets.h"
 #include "platform/CommandWait.h"
@@ -22,6 +24,10 @@ std::int16_t FreqCorrTable[FreqCorrTableLength] = {};
 
 bool ConnectionOpen() {
     return DspIo != nullptr || Emulator != nullptr;
+}
+
+bool ConnectionDelivering() {
+    return (DspIo && DspIo->InWindowProcedure()) || (Emulator && Emulator->HandingOver());
 }
 
 namespace {

@@ -34,14 +34,19 @@ std::vector<HeldMessage> heldMessages; // main thread only
 
 HiddenWindow::HiddenWindow(QObject *parent) : QObject(parent) {}
 
+void HiddenWindow::Release(HiddenWindow *window) {
+    if (window && window->lifetime_.Release())
+        delete window;
+}
+
 bool HiddenWindow::event(QEvent *event) {
     if (!IsLinkMessageType(event->type()))
         return QObject::event(event);
     if (auto *message = dynamic_cast<LinkMessageEvent *>(event)) {
         if (LinkMessagesHeld())
             heldMessages.push_back({this, message->msg, message->wParam, message->lParam});
-        else
-            WndProc(message->msg, message->wParam, message->lParam);
+        else if (lifetime_.Dispatch([&] { WndProc(message->msg, message->wParam, message->lParam); }))
+            delete this;
         return true;
     }
     return QObject::event(event);

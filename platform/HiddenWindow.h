@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DeferredDelete.h"
+
 #include <QEvent>
 #include <QObject>
 
@@ -14,11 +16,19 @@ class HiddenWindow : public QObject {
     Q_OBJECT
 public:
     explicit HiddenWindow(QObject *parent = nullptr);
+    // Deletes the window, or, called from inside its own window procedure (a nested message pump ran
+    // it), as soon as that procedure returns.
+    static void Release(HiddenWindow *window);
+    // True while its window procedure is on the stack (a message pump runs inside it).
+    bool InWindowProcedure() const { return lifetime_.Dispatching(); }
 
 protected:
     // Called in the main thread for every posted message (msg >= WM_APP).
     virtual void WndProc(uint32_t msg, uintptr_t wParam, intptr_t lParam) = 0;
     bool event(QEvent *event) override;
+
+private:
+    DeferredDelete lifetime_;
 };
 
 // Main thread: posts again, ahead of anything posted since, the messages held while a command waited

@@ -50,6 +50,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -60,18 +61,21 @@ constexpr int MemoLineLimit = 1500;
 
 const char *const StartingText = "Производится старт анализатора R-9";
 
-// Pumps messages until done() holds or limitMs have passed since start.
-template <typename Done> void WaitPumping(uint32_t start, uint32_t limitMs, Done done) {
-    while (!done() && TicksSince(start) < limitMs) {
-        PumpMessages();
-        Sleep(1);
-    }
-}
-
 // The remote link has ended and the generator block is running (or the peer confirmed it).
 bool LinkSettled() {
     const TDeviceSettings &s = *DeviceSettings;
     return s.Block.State > 1 && s.ConnectState < 1 && s.PeerConnectState < 1;
+}
+
+// Pumps messages until the link has settled, for LinkSettleWaitMs at most. Called by a message pump inside
+// the hand-over of a block, it does not wait: the confirmation cannot come before that hand-over returns,
+// and the commands already sent reach the instrument ahead of the link's leaving all the same.
+void WaitForLinkSettled() {
+    const uint32_t start = GetTickCount();
+    while (!LinkSettled() && !ConnectionDelivering() && TicksSince(start) < LinkSettleWaitMs) {
+        PumpMessages();
+        Sleep(1);
+    }
 }
 
 // Runs one stage of the stop; whatever goes wrong in it is written to debug.txt so that the remaining
@@ -289,11 +293,7 @@ void TMainForm::ResetLinkStates() {
 }
 
 void TMainForm::CloseLinkObjects() {
-    if (Emulator) {
-        Emulator->Stop();
-        delete Emulator;
-        Emulator = nullptr;
-    }
+    TEmulator::Release(std::exchange(Emulator, nullptr));
     ReleaseLinkObjects();
 }
 
@@ -357,7 +357,7 @@ bool TMainForm::StopMeasurement(const QString &question, bool ask) {
                 BreakRemoteConnection();
             else
                 BlockAllGenerators();
-            WaitPumping(GetTickCount(), LinkSettleWaitMs, LinkSettled);
+            WaitForLinkSettled();
         }
     });
     Guarded("idle state", [&] {
@@ -431,7 +431,7 @@ bool TMainForm::ReopenInstrument() {
             AbortRemoteMessages();
             if ((s.ConnectState > 0 || s.PeerConnectState > 0) && MirvakFirmware == 0) {
                 BreakRemoteConnection();
-                WaitPumping(GetTickCount(), LinkSettleWaitMs, LinkSettled);
+                WaitForLinkSettled();
             } else {
                 BlockAllGenerators();
             }

@@ -77,7 +77,7 @@ QString OpenRegisterChannel() {
 }
 
 int StartEmulator() {
-    delete Emulator;
+    TEmulator::Release(std::exchange(Emulator, nullptr));
     Emulator = new TEmulator();
     if (Hooks.AttachEmulator)
         Hooks.AttachEmulator(*Emulator);
@@ -106,7 +106,12 @@ void ReleaseLinkObjects() {
     // Taken from the globals before they go: their destructors still talk to the instrument and serve the
     // windows meanwhile, and whatever runs then must find no half-destroyed object to use or delete again.
     delete std::exchange(FtSpi, nullptr);
-    delete std::exchange(DspIo, nullptr);
+    // A Stop may come from a message pump that the link's own window procedure ran: the link leaves the
+    // instrument now, and its memory goes when that procedure returns.
+    if (TDspIo9 *link = std::exchange(DspIo, nullptr)) {
+        link->Disconnect();
+        HiddenWindow::Release(link);
+    }
 }
 
 int OpenInstrument(const QString &description) {

@@ -1,4 +1,6 @@
 #include "DemoFixture.h"
+#include "StopDuringArrangement.h"
+#include "support/WaitUntil.h"
 
 #include "engine/EngineBuffers.h"
 #include "engine/ResultSlots.h"
@@ -23,6 +25,32 @@ protected:
         SendCommand();
     }
 };
+
+class DemoStopTest : public DemoEventsTest, public ::testing::WithParamInterface<NestedStop> {};
+
+// A Stop (or the close of the main window) that a message pump carries out while the emulator hands over
+// the block that changed the signal kind ends the measurement, and the emulator goes only once its
+// hand-over returned.
+TEST_P(DemoStopTest, DuringTheHandOverOfABlockItEndsTheMeasurement) {
+    TMainForm &form = StartSinDemo();
+    const StopDuringArrangement stop(form, GetParam());
+    form.Button_Start->click();
+    ASSERT_TRUE(messages.empty());
+    ASSERT_NE(Emulator, nullptr);
+    CountBlocks();
+    ASSERT_TRUE(WaitUntil([&] { return stop.Posted() && form.Button_Start->isEnabled(); }));
+    EXPECT_TRUE(stop.StoppedInside());
+    EXPECT_EQ(Emulator, nullptr);
+    EXPECT_FALSE(MeasurementRunning);
+    EXPECT_GE(blocks, 1) << "the block on its way when the Stop came went through the handler whole";
+    // Its question at most, and no fault told.
+    EXPECT_EQ(messages.size(), GetParam().asks ? 1u : 0u);
+    for (const MessageRequest &message : messages)
+        EXPECT_EQ(message.buttons, MsgButtons::YesNo) << message.text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(NestedStops, DemoStopTest, ::testing::ValuesIn(NestedStops),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // The emulator has no watch of its own and sends no meter frames: starting the analysis resets the SIN
 // event rows, which then show nothing counted rather than made-up events, and a tone off the watch's grid

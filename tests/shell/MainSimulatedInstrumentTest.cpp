@@ -1,6 +1,7 @@
 #include "MainFixture.h"
 #include "MttsImpedanceRun.h"
 #include "SimulatedInstrument.h"
+#include "StopDuringArrangement.h"
 
 #include "engine/EngineBuffers.h"
 #include "engine/GeneratorSynthesis.h"
@@ -14,6 +15,7 @@
 #include "link/InstrumentIdent.h"
 #include "link/Library.h"
 #include "link/connection/Tr9sendgetcommand.h"
+#include "platform/Clock.h"
 #include "platform/CommandWait.h"
 #include "platform/usb/UsbPort.h"
 #include "settings/SettingsInterlocks.h"
@@ -92,9 +94,73 @@ TEST_F(SimulatedInstrumentTest, StartMeasuresAndStopEndsTheConnection) {
     EXPECT_TRUE(messages.empty());
 }
 
-// Random-event counting from Start to the rows: the program switches the instrument's watch on for the
-// running SIN tone, the simulated instrument reports each merge interval, every other one below the
-// minimum-signal norm, and the SIN rows count the events and their share of time.
+class SimulatedInstrumentStopTest : public SimulatedInstrumentTest,
+                                    public ::testing::WithParamInterface<NestedStop> {};
+
+// A Stop (or the close of the main window) that a message pump carries out while the link hands over the
+// block that changed the signal kind ends the connection as the tool bar's Stop does, and the link goes
+// only once its hand-over returned.
+TEST_P(SimulatedInstrumentStopTest, DuringTheHandOverOfABlockItEndsTheConnection) {
+    SimInstrument &sim = Instrument();
+    dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
+    TMainForm &form = Start();
+    messages.clear();
+    DeviceSettings->Block.State = 0;
+    DeviceSettings->Sin.State = 1;
+    const StopDuringArrangement stop(form, GetParam());
+    form.Button_Start->click();
+    ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
+    ASSERT_NE(DspIo, nullptr);
+
+    ASSERT_TRUE(WaitUntil([&] { return stop.Posted() && form.Button_Start->isEnabled(); }));
+    EXPECT_TRUE(stop.StoppedInside());
+    EXPECT_EQ(DspIo, nullptr);
+    EXPECT_EQ(FtSpi, nullptr);
+    EXPECT_FALSE(MeasurementRunning);
+    PumpMessages();
+    sim.WithApplication([](SimDspApplication &app) {
+        EXPECT_TRUE(app.ShutDown());
+        EXPECT_TRUE(app.Violations().empty());
+    });
+    // Its question at most, and no fault told.
+    EXPECT_EQ(messages.size(), GetParam().asks ? 1u : 0u);
+    for (const MessageRequest &message : messages)
+        EXPECT_EQ(message.buttons, MsgButtons::YesNo) << message.text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(NestedStops, SimulatedInstrumentStopTest, ::testing::ValuesIn(NestedStops),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The instrument opened anew (a change of its firmware does it) by a message pump inside the hand-over of a
+// block: the old link leaves at once and goes once its hand-over returned, and the new one measures on.
+TEST_F(SimulatedInstrumentTest, AReopenDuringTheHandOverOfABlockMeasuresOnWithTheNewLink) {
+    SimInstrument &sim = Instrument();
+    dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
+    TMainForm &form = Start();
+    messages.clear();
+    DeviceSettings->Block.State = 0;
+    DeviceSettings->Sin.State = 1;
+    const StopDuringArrangement reopen(form, {"Reopen", [](TMainForm &f) { f.ReopenInstrument(); }, false});
+    form.Button_Start->click();
+    ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
+
+    ASSERT_TRUE(WaitUntil([&] { return reopen.Posted() && reopen.ReplacedInside(); }));
+    ASSERT_NE(DspIo, nullptr);
+    EXPECT_NE(FtSpi, nullptr);
+    EXPECT_TRUE(MeasurementRunning);
+    std::vector<int32_t> kinds;
+    WatchKinds(kinds);
+    ASSERT_TRUE(WaitUntil([&] { return kinds.size() >= 2; })) << kinds.size() << " blocks";
+
+    EXPECT_TRUE(form.StopMeasurement(QString(), false));
+    PumpMessages();
+    sim.WithApplication([](SimDspApplication &app) {
+        EXPECT_TRUE(app.ShutDown());
+        EXPECT_TRUE(app.Violations().empty());
+    });
+    EXPECT_TRUE(messages.empty()) << messages[0].text.toStdString();
+}
+
 // A close that comes while an instrument command waits inside it (the batch run's end is a posted close,
 // and a wait serves posted work) leaves the link to that command and closes the program after it.
 TEST_F(SimulatedInstrumentTest, ACloseDuringACommandWaitsForItsEnd) {
@@ -151,6 +217,9 @@ TEST_F(SimulatedInstrumentTest, AFaultReportIsToldOnceAndEndsThePowerReadings) {
     EXPECT_EQ(DspIo, nullptr);
 }
 
+// Random-event counting from Start to the rows: the program switches the instrument's watch on for the
+// running SIN tone, the simulated instrument reports each merge interval, every other one below the
+// minimum-signal norm, and the SIN rows count the events and their share of time.
 TEST_F(SimulatedInstrumentTest, MeterFramesCountRandomEventsOfTheRunningKind) {
     SimInstrument &sim = Instrument();
     dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
