@@ -253,6 +253,21 @@ std::optional<QHash<QByteArray, QByteArray>> WritePictures(const std::vector<TFi
     return renamed;
 }
 
+// The protocol filed away, named in the set as an entry is, from its contents page as the target will hold it: its
+// first anchor stands in every page the filing appends to and in no other writer's bytes, so that a start taking
+// back a cut filing knows its bytes there by it, and names the protocol by its first entry's time and its comment
+// where a part of it may be left. A contents page that names no anchor leaves the filing unnamed.
+void NoteFiledProtocol(const QByteArray &contents, const QString &target, TFileSet &files) {
+    const qsizetype start = contents.indexOf(AnchorStart);
+    const qsizetype end = start < 0 ? -1 : contents.indexOf('"', start + AnchorStart.size());
+    if (end < 0)
+        return;
+    const QByteArray anchor = contents.mid(start + AnchorStart.size(), end - start - AnchorStart.size());
+    // An anchor begins with its entry's date and time, "dd.mm.yy_hh:mm:ss".
+    const QString time = QString::fromLatin1(anchor.left(17)).replace(u'_', u' ');
+    files.NoteEntry(target, (time + u' ' + ProtocolComment).simplified(), anchor + '"');
+}
+
 // Stages a work page appended to its namesake in the target (given its head where the target has none), its
 // anchors and pictures under the names the target leaves them; the frameset only where the target has none. A page
 // the target holds is appended to where it stands, as an entry appends: another program filing into the same folder
@@ -272,8 +287,10 @@ bool MergeProtocolPage(const TFiledPage &page, const QString &target, const TAnc
     if (!bytes)
         return files.Refuse(page.Path, errno);
     *bytes = WithAnchorRenames(*bytes, anchors);
-    if (page.Kind == ContentsPage)
+    if (page.Kind == ContentsPage) {
+        NoteFiledProtocol(*bytes, target, files);
         *bytes += "</table>\n";
+    }
     if (page.Kind == DataPage)
         *bytes = WithPictureNames(*bytes, renamed);
     if (page.Kind != SettingsPage && page.Kind != FramesetPage)
@@ -290,27 +307,6 @@ bool MergeProtocolPage(const TFiledPage &page, const QString &target, const TAnc
                                                                        to.filePath(ProtocolFileNames[ContentsPage])}
                                                          : QStringList();
     return files.Stage(there, start + *bytes, TAtomicFile::Target::New, frames);
-}
-
-// The protocol filed away, named in the set as an entry is: its first anchor (as the target's pages will spell
-// it) stands in every page it is appended to and in no other writer's bytes, so that a start taking back a cut
-// filing knows its bytes there by it, and names the protocol by its first entry's time and its comment where a part
-// of it may be left. A protocol whose contents page names no anchor is filed unnamed.
-void NoteFiledProtocol(const std::vector<TFiledPage> &pages, const TAnchorRenames &anchors, const QString &target,
-                       TFileSet &files) {
-    const auto contents =
-        std::find_if(pages.begin(), pages.end(), [](const TFiledPage &page) { return page.Kind == ContentsPage; });
-    const std::optional<QByteArray> bytes = contents == pages.end() ? std::nullopt : PageBytes(contents->Path);
-    const qsizetype start = bytes ? bytes->indexOf(AnchorStart) : -1;
-    const qsizetype end = start < 0 ? -1 : bytes->indexOf('"', start + AnchorStart.size());
-    if (end < 0)
-        return;
-    QByteArray anchor = bytes->mid(start + AnchorStart.size(), end - start - AnchorStart.size());
-    if (const auto renamed = anchors.find(anchor); renamed != anchors.end())
-        anchor = renamed->second;
-    // An anchor begins with its entry's date and time, "dd.mm.yy_hh:mm:ss".
-    const QString time = QString::fromLatin1(anchor.left(17)).replace(u'_', u' ');
-    files.NoteEntry(target, (time + u' ' + ProtocolComment).simplified(), anchor + '"');
 }
 
 // The pages of the open protocol in the order they are filed: the pages the list and contents link to
@@ -411,8 +407,6 @@ bool FileProtocol(TFilingFailure &failure) {
         staged = anchors && std::all_of(pages->begin(), pages->end(), [&](const TFiledPage &page) {
                      return MergeProtocolPage(page, target, *anchors, *renamed, files);
                  });
-        if (staged)
-            NoteFiledProtocol(*pages, *anchors, target, files);
         // The work folder's files go with the commit, also when a kill follows it: a start never files the
         // protocol a second time.
         for (const QString &path : *workFiles)
