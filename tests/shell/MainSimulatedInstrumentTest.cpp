@@ -42,18 +42,25 @@
 
 namespace {
 
-class SimulatedInstrumentTest : public MainWindowTest {};
+class SimulatedInstrumentTest : public MainWindowTest {
+protected:
+    // The main window started on the simulated instrument, set to measure the generator's SIN tone.
+    TMainForm &StartForSin() {
+        dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
+        TMainForm &form = Start();
+        messages.clear();
+        DeviceSettings->Block.State = 0;
+        DeviceSettings->Sin.State = 1;
+        return form;
+    }
+};
 
 // Start against the simulated instrument: the identification arrives, the configuration goes out as
 // commands the instrument accepts, the blocks of the generator's signal reach the engine, and Stop says
 // goodbye and leaves no link objects.
 TEST_F(SimulatedInstrumentTest, StartMeasuresAndStopEndsTheConnection) {
     SimInstrument &sim = Instrument();
-    dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
-    TMainForm &form = Start();
-    messages.clear();
-    DeviceSettings->Block.State = 0;
-    DeviceSettings->Sin.State = 1;
+    TMainForm &form = StartForSin();
     form.StatusBar2->SetPanelText(0, QStringLiteral("R-9"));
     form.Button_Start->click();
     ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
@@ -102,11 +109,7 @@ class SimulatedInstrumentStopTest : public SimulatedInstrumentTest,
 // only once its hand-over returned.
 TEST_P(SimulatedInstrumentStopTest, DuringTheHandOverOfABlockItEndsTheConnection) {
     SimInstrument &sim = Instrument();
-    dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
-    TMainForm &form = Start();
-    messages.clear();
-    DeviceSettings->Block.State = 0;
-    DeviceSettings->Sin.State = 1;
+    TMainForm &form = StartForSin();
     const StopDuringArrangement stop(form, GetParam());
     form.Button_Start->click();
     ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
@@ -135,11 +138,7 @@ INSTANTIATE_TEST_SUITE_P(NestedStops, SimulatedInstrumentStopTest, ::testing::Va
 // block: the old link leaves at once and goes once its hand-over returned, and the new one measures on.
 TEST_F(SimulatedInstrumentTest, AReopenDuringTheHandOverOfABlockMeasuresOnWithTheNewLink) {
     SimInstrument &sim = Instrument();
-    dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
-    TMainForm &form = Start();
-    messages.clear();
-    DeviceSettings->Block.State = 0;
-    DeviceSettings->Sin.State = 1;
+    TMainForm &form = StartForSin();
     const StopDuringArrangement reopen(form, {"Reopen", [](TMainForm &f) { f.ReopenInstrument(); }, false});
     form.Button_Start->click();
     ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
