@@ -462,24 +462,25 @@ class Table:
                 run_b.collect(120)
                 if run_b.process.returncode != -9 or set(marked_names(shared)) <= others:
                     findings.append(f"b's own cut: status {run_b.process.returncode}, no journal of b's left")
-                return findings, self.told(run_b.log())
+                return findings, self.told(run_b.log(), "b")
             save_entry(run_b, "beta2", contents)
             if action == "entries":
                 run_b.wait_for(lambda: set(marked_names(shared)) <= others, "b's second entry committed")
                 run_b.kill()
-                return findings, self.told(run_b.log())
+                return findings, self.told(run_b.log(), "b")
             run_b.command("STOP_R9")
             run_b.command("CLOSE")
             log = run_b.finish(120)
-            return findings, self.told(log)
+            return findings, self.told(log, "b")
         except AssertionError as error:
-            return [f"b's {action}: {str(error)[:300]}"], self.told(run_b.log())
+            return [f"b's {action}: {str(error)[:300]}"], self.told(run_b.log(), "b")
         finally:
             run_b.kill()
 
     @staticmethod
-    def told(log):
-        return [line for line in log if line not in COMMANDS and line != CLOSE_LINE and line != NOT_READY
+    def told(log, who):
+        """What a program's log tells beyond its commands, each line after who told it."""
+        return [f"{who}: {line}" for line in log if line not in COMMANDS and line != CLOSE_LINE and line != NOT_READY
                 and not line.startswith("Загружена конфигурация ")]
 
     def starts(self, slot, run, order):
@@ -495,7 +496,7 @@ class Table:
                 findings.append(f"{who}'s start: status {outcome.status}, {outcome.notes}, last {outcome.log[-1:]}")
             if SANITIZER.search(outcome.output):
                 findings.append(f"{who}'s start: sanitizer report {outcome.output[-2000:]}")
-            told.extend(f"{who}: {line}" for line in self.told(outcome.log))
+            told.extend(self.told(outcome.log, who))
 
         if order == "a first":
             start(a, "a")
@@ -527,10 +528,10 @@ class Table:
             wait_for_configuration(run_a, a, "a's configuration")
             lock.close()
             log = enter_and_file(run_a, "alpha3", os.path.join(a.results, CONTENTS_PAGE))
-            told.extend(f"a later: {line}" for line in self.told(log))
+            told.extend(self.told(log, "a later"))
             return []
         except AssertionError as error:
-            told.extend(f"a later: {line}" for line in self.told(run_a.log()))
+            told.extend(self.told(run_a.log(), "a later"))
             return [f"a's run after the lock: {str(error)[:300]}"]
         finally:
             lock.close()
