@@ -248,8 +248,11 @@ void TFileJournal::NoteLength(const QString &path, qint64 length, const QStringL
     Note(path, {Kind::Length, {}, {}, -1, length, {}, 0, {}, {}, length < 0 ? PlainNames(leads) : QStringList()});
 }
 
-void TFileJournal::NoteBytes(const QString &path, qint64 offset, const QByteArray &old, const QByteArray &written) {
-    Note(path, {Kind::Bytes, {}, {}, -1, offset, old, 0, JournalChecksum(written)});
+void TFileJournal::NoteBytes(const QString &path, qint64 offset, const QByteArray &old, const QByteArray &written,
+                             const QByteArray &lead) {
+    TJournalNote note{Kind::Bytes, {}, {}, -1, offset, old, 0, JournalChecksum(written)};
+    note.Lead = lead.right(kJournalLead);
+    Note(path, note);
 }
 
 void TFileJournal::NoteEntry(const QString &label, const QByteArray &anchor, const QString &folder) {

@@ -55,12 +55,14 @@ public:
     // leaves one of them standing, a later writer's work in it, leaves this page too.
     void NoteLength(const QString &path, qint64 length, const QStringList &leads = {});
     // The bytes at `offset` before the change overwrites them in place with `written` (as long): rolling back
-    // puts them back only where the change's bytes still stand.
-    void NoteBytes(const QString &path, qint64 offset, const QByteArray &old, const QByteArray &written);
+    // puts them back only where the change's bytes still stand. `lead`, what stands right before them (their
+    // entry's anchor onward, at most kJournalLead bytes), finds them where another change's play-back moved them.
+    void NoteBytes(const QString &path, qint64 offset, const QByteArray &old, const QByteArray &written,
+                   const QByteArray &lead = {});
     // The change is an entry of a protocol, or a protocol filed, in the journal's folder or in `folder`: its label
     // (its time and comment), which a start names where it can take only a part of it out of a page, and its
     // anchor (bytes every part of it in a page holds, and no other writer's), by which a start knows a short part
-    // of it for its own.
+    // of it for its own; empty for a change whose parts do not all hold one (a protocol filed in place).
     void NoteEntry(const QString &label, const QByteArray &anchor, const QString &folder = QString());
     // A file that goes once the change is committed (the sources of a filing).
     void NoteRemovedWhenFinished(const QString &path);

@@ -164,42 +164,99 @@ bool UndoCreated(const TJournalPart &part, const TJournalNote &note, bool reache
     return Unlinked(folder, note.Name);
 }
 
-// A page's old bytes at an offset, as the file holds them now: the old ones (back already, or never written
-// over), the change's own (its checksum), or others a later writer put there. A file that holds the old ones is
-// not opened for writing, which a page the program may not write (another user's, a write-protected one) would
-// refuse.
-enum class TField { Back, Changed, Others };
+// A field overwritten in place as the page holds it now: its old bytes (back already, or never written over), the
+// change's own (its checksum), others a later writer put there (or a field the page's end cuts short), or nothing of
+// it where its lead stands nowhere or, for a field without one, the page ends before it. A page that holds the old
+// bytes is not opened for writing, which a page the program may not write (another user's, a write-protected one)
+// would refuse. In the order a lead that stands twice prefers them.
+enum class TField { Changed, Back, Others, Gone };
 
-TField FieldNow(int folder, const TJournalNote &note) {
-    const int handle = OpenMarkedFile(folder, note.Name, O_RDONLY, kLargestFile);
-    if (handle < 0)
-        return TField::Changed;
-    QByteArray now(note.Bytes.size(), Qt::Uninitialized);
-    const bool read = ::pread(handle, now.data(), std::size_t(now.size()), note.Number) == ssize_t(now.size());
-    ::close(handle);
-    if (read && now == note.Bytes)
+struct TFieldAt {
+    TField State = TField::Gone;
+    qint64 Offset = -1;
+};
+
+TField FieldState(const QByteArray &now, const TJournalNote &note) {
+    if (now.size() < note.Bytes.size())
+        return TField::Others;
+    if (now == note.Bytes)
         return TField::Back;
     // A journal of an older program does not know what the change wrote there.
-    return !read || note.Sum.isEmpty() || HasJournalChecksum(now, note.Sum) ? TField::Changed : TField::Others;
+    return note.Sum.isEmpty() || HasJournalChecksum(now, note.Sum) ? TField::Changed : TField::Others;
 }
 
-bool WriteAt(int folder, const TJournalNote &note, qint64 length) {
+// Where the field stands, found by what it is: right after its lead, at its offset or earlier, where the play-back
+// of another cut change of the page took bytes out from before it (two changes of one folder cut, their journals
+// played in either order). A lead standing more than once (a page the program did not write so) gives the field
+// that holds the change's bytes, else the old ones. False (errno) when the page cannot be read.
+bool FieldNow(int folder, const TJournalNote &note, TFieldAt &field) {
+    field = {};
+    const int handle = OpenMarkedFile(folder, note.Name, O_RDONLY, kLargestFile);
+    if (handle < 0)
+        return errno == ENOENT;
+    const qint64 lead = note.Lead.size();
+    const qint64 from = note.Number - lead;
+    QByteArray there(lead + note.Bytes.size(), Qt::Uninitialized);
+    const ssize_t count = from >= 0 ? ::pread(handle, there.data(), std::size_t(there.size()), from) : 0;
+    there.truncate(std::max<qsizetype>(count, 0));
+    QByteArray page;
+    bool read = count >= 0;
+    if (read && count > lead && there.startsWith(note.Lead)) {
+        field = {FieldState(there.mid(lead), note), note.Number};
+    } else if (read && lead > 0) {
+        read = ::lseek(handle, 0, SEEK_SET) == 0 && ReadMarkedFile(handle, page, kLargestOwnFile);
+        for (qsizetype at = read ? page.indexOf(note.Lead) : -1; at >= 0; at = page.indexOf(note.Lead, at + 1)) {
+            const TField state = FieldState(page.mid(at + lead, note.Bytes.size()), note);
+            if (field.State == TField::Gone || state < field.State)
+                field = {state, at + lead};
+        }
+    }
+    const int error = errno;
+    ::close(handle);
+    errno = error;
+    return read;
+}
+
+// The old bytes written over the field where it stands, never past the page's end.
+bool PutFieldBack(int folder, const TJournalNote &note, qint64 at, bool &untaken) {
     const int handle = OpenMarkedFile(folder, note.Name, O_WRONLY, kLargestFile);
     if (handle < 0)
         return errno == ENOENT;
-    const bool put = length >= 0 ? ::ftruncate(handle, length) == 0
-                                 : ::pwrite(handle, note.Bytes.constData(), std::size_t(note.Bytes.size()),
-                                            note.Number) == ssize_t(note.Bytes.size());
+    struct stat status {};
+    bool put = ::fstat(handle, &status) == 0;
+    untaken = put && at + note.Bytes.size() > status.st_size;
+    put = put && (untaken || ::pwrite(handle, note.Bytes.constData(), std::size_t(note.Bytes.size()), at) ==
+                                 ssize_t(note.Bytes.size()));
+    const int error = errno;
     ::close(handle);
+    errno = error;
     return put;
 }
 
-// A field overwritten in place gets its old bytes back where it holds the change's; where a later writer put
-// bytes of its own there (another program filing into a shared folder), they stay, and the page is told.
-bool UndoBytes(int folder, const TJournalNote &note, bool &untaken) {
-    const TField field = FieldNow(folder, note);
-    untaken = field == TField::Others;
-    return field != TField::Changed || WriteAt(folder, note, -1);
+// A field overwritten in place gets its old bytes back where it holds the change's; where a later writer put bytes
+// of its own there (another program filing into a shared folder), they stay, and the page is told. A change that
+// takes itself back (`own`), still holding its folder's lock, puts the old bytes over whatever its field holds (a
+// write the disk cut short).
+bool UndoBytes(int folder, const TJournalNote &note, bool own, bool &untaken) {
+    TFieldAt field;
+    if (!FieldNow(folder, note, field))
+        return false;
+    if (own && field.State == TField::Others)
+        field.State = TField::Changed;
+    untaken = field.State == TField::Others;
+    return field.State != TField::Changed || PutFieldBack(folder, note, field.Offset, untaken);
+}
+
+// A page cut back to a length.
+bool CutBack(int folder, const TJournalNote &note, qint64 length) {
+    const int handle = OpenMarkedFile(folder, note.Name, O_WRONLY, kLargestFile);
+    if (handle < 0)
+        return errno == ENOENT;
+    const bool cut = ::ftruncate(handle, length) == 0;
+    const int error = errno;
+    ::close(handle);
+    errno = error;
+    return cut;
 }
 
 // The shortest beginning of an append taken for the change's own with a later writer's bytes after it, unless it
@@ -334,7 +391,7 @@ bool UndoAppended(const TJournalPart &part, const QString &path, const TJournalN
     }
     if (own.Offset + own.Length < size)
         return CutOut(folder, path, note, own.Offset, own.Length, untaken);
-    return note.Number < 0 ? Unlinked(folder, note.Name) : WriteAt(folder, note, own.Offset);
+    return note.Number < 0 ? Unlinked(folder, note.Name) : CutBack(folder, note, own.Offset);
 }
 
 // Whether a page changed in place (a journal of an older program) holds its old length already: a change
@@ -354,8 +411,7 @@ bool LengthBack(int folder, const TJournalNote &note) {
 bool UndoInPlace(const TJournalPart &part, const QString &path, const TJournalNote &note, bool own, bool &untaken) {
     const int folder = part.FolderHandle;
     if (note.What == Kind::Bytes)
-        return own ? FieldNow(folder, note) == TField::Back || WriteAt(folder, note, -1)
-                   : UndoBytes(folder, note, untaken);
+        return UndoBytes(folder, note, own, untaken);
     // What the change appended nothing to it left as it was; a page it made that leads to one a later writer's
     // work keeps standing (a frameset another program found and entered its protocol under) stays for that work.
     if (note.Count == 0 || LeadStands(part, note, own))
@@ -368,7 +424,7 @@ bool UndoInPlace(const TJournalPart &part, const QString &path, const TJournalNo
             return errno == ENOENT;
         return OtherUsers(now) || Unlinked(folder, note.Name);
     }
-    return LengthBack(folder, note) || WriteAt(folder, note, note.Number);
+    return LengthBack(folder, note) || CutBack(folder, note, note.Number);
 }
 
 // The move was made when its source is gone and its new name stands; back without replacing, so that a

@@ -50,7 +50,8 @@ QByteArray NoteLine(const TJournalNote &note) {
         return line;
     }
     case Kind::Bytes:
-        return "bytes " + name + ' ' + QByteArray::number(note.Number) + ' ' + note.Bytes.toHex() + ' ' + note.Sum;
+        return "bytes " + name + ' ' + QByteArray::number(note.Number) + ' ' + note.Bytes.toHex() + ' ' + note.Sum +
+               (note.Lead.isEmpty() ? QByteArray() : " lead:" + note.Lead.toHex());
     case Kind::RemovedWhenFinished:
         return "finished-removes " + name;
     case Kind::Moved:
@@ -78,7 +79,7 @@ bool ReadEntry(const QList<QByteArray> &parts, TJournalPart &part) {
         return false;
     part.Label = QString::fromUtf8(QByteArray::fromPercentEncoding(parts[1]));
     part.Anchor = QByteArray::fromPercentEncoding(parts[2]);
-    return !part.Anchor.isEmpty();
+    return !part.Anchor.isEmpty() || !part.Label.isEmpty();
 }
 
 constexpr QLatin1String kJournalPrefix(".r9-journal~");
@@ -137,10 +138,18 @@ bool ReadNote(const QList<QByteArray> &parts, bool older, TJournalNote &note) {
         return Number(parts[2], note.Number, -1) &&
                (note.Leads.isEmpty() || note.What == Kind::Created || note.Number < 0);
     }
-    if (kind == "bytes" && parts.size() == (older ? 4 : 5)) {
+    if (kind == "bytes" && (parts.size() == (older ? 4 : 5) || (!older && parts.size() == 6))) {
         note.What = Kind::Bytes;
         note.Bytes = QByteArray::fromHex(parts[3]);
         note.Sum = older ? QByteArray() : parts[4];
+        // The field's lead, in a journal of this program.
+        if (parts.size() == 6) {
+            if (!parts[5].startsWith("lead:"))
+                return false;
+            note.Lead = QByteArray::fromHex(parts[5].mid(5));
+            if (note.Lead.isEmpty() || note.Lead.size() > kJournalLead || note.Lead.toHex() != parts[5].mid(5))
+                return false;
+        }
         return Number(parts[2], note.Number, 0) && note.Bytes.toHex() == parts[3] &&
                (older || IsJournalChecksum(note.Sum));
     }
@@ -246,7 +255,7 @@ QByteArray JournalText(const std::vector<TJournalPart> &parts, bool folders) {
     for (const TJournalPart &part : parts) {
         if (folders)
             lines << "folder " + EncodedName(part.Folder).toPercentEncoding();
-        if (!part.Anchor.isEmpty())
+        if (!part.Anchor.isEmpty() || !part.Label.isEmpty())
             lines << EntryLine(part);
         for (const TJournalNote &note : part.Notes) {
             lines << NoteLine(note);

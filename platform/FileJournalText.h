@@ -38,7 +38,13 @@ struct TJournalNote {
     // stand earlier than they were written: the play-back of another cut change of the page took its bytes out
     // from before them. Empty in a journal of an older program.
     QByteArray Head{};
+    // Bytes: what stands right before the field (its entry's anchor onward), to find the field by what it is where
+    // the play-back of another cut change of the page moved it. Empty: the field is looked for at its offset only.
+    QByteArray Lead{};
 };
+
+// The longest lead a journal keeps for a field.
+inline constexpr qsizetype kJournalLead = 4096;
 
 // The granularity at which the system writes a file's cache out, and so at which a kill or a power cut may cut
 // an append short.
@@ -54,7 +60,8 @@ struct TJournalPart {
     std::vector<TJournalNote> Notes;
     // The entry the change writes there, when it is one: its label (its time and comment), which a start names
     // where it leaves a part of it in a page, and its anchor, which every part of it a page holds and no other
-    // writer's bytes do. Empty for other changes and in a journal of an older program.
+    // writer's bytes do. Empty for other changes and in a journal of an older program; a protocol filed in place
+    // names its label only, as what it appends (the contents table's end) holds no anchor.
     QString Label;
     QByteArray Anchor;
     void Close();

@@ -42,6 +42,7 @@ struct TFileSet::TInPlace {
     qint64 Offset = -1; // -1: appended
     QByteArray Old;
     QByteArray Bytes;
+    QByteArray Lead{};
 };
 
 TFileSet::TFileSet() = default;
@@ -155,8 +156,9 @@ void TFileSet::StageRemoval(const QString &path) {
     staged_.push_back({path, nullptr, QString(), QString()});
 }
 
-void TFileSet::OverwriteInPlace(const QString &path, qint64 offset, const QByteArray &old, const QByteArray &bytes) {
-    inPlace_.push_back({path, offset, old, bytes.left(old.size())});
+void TFileSet::OverwriteInPlace(const QString &path, qint64 offset, const QByteArray &old, const QByteArray &bytes,
+                                const QByteArray &lead) {
+    inPlace_.push_back({path, offset, old, bytes.left(old.size()), lead});
 }
 
 void TFileSet::AppendInPlace(const QString &path, const QByteArray &bytes) {
@@ -289,7 +291,7 @@ bool TFileSet::Commit() {
     std::map<QString, QByteArray> appended;
     for (const TInPlace &change : inPlace_) {
         if (change.Offset >= 0)
-            journal_->NoteBytes(change.Path, change.Offset, change.Old, change.Bytes);
+            journal_->NoteBytes(change.Path, change.Offset, change.Old, change.Bytes, change.Lead);
         else if (!appended.count(change.Path))
             journal_->NoteLength(change.Path, SizeOf(inPlaceFiles_.at(change.Path).Get()));
         if (change.Offset < 0)

@@ -48,8 +48,10 @@ public:
     // journal keeps to put back), so that the file keeps its length and the change needs no room on the disk.
     // A file changed in place is a page of the program's own in a folder others may write: it is opened as
     // OpenOwnFile opens it, and the set refuses a link, a pipe, a folder or a huge file under its name before
-    // anything changes.
-    void OverwriteInPlace(const QString &path, qint64 offset, const QByteArray &old, const QByteArray &bytes);
+    // anything changes. `lead`: what stands right before the bytes, by which a start finds them where another
+    // program's cut change, played back first, moved them (TFileJournal::NoteBytes).
+    void OverwriteInPlace(const QString &path, qint64 offset, const QByteArray &old, const QByteArray &bytes,
+                          const QByteArray &lead = {});
     // At Commit, bytes appended to the file; the journal keeps its length before and what is appended, so that a
     // roll-back takes out those bytes only.
     void AppendInPlace(const QString &path, const QByteArray &bytes);

@@ -4,6 +4,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
 #include "platform/FileFailure.h"
+#include "platform/FileJournalText.h"
 #include "platform/FileLock.h"
 #include "platform/FileSet.h"
 #include "platform/FolderMake.h"
@@ -167,46 +168,71 @@ struct TFiledPage {
     int Kind = DataPage;
 };
 
-// The comment fields of the protocols this run files: each field belongs to the entry whose anchor stands
-// last before it (a list item, a contents heading, a summary heading on a data page), and only this run's
-// entries are its own. Every field where this run wrote none (a protocol an earlier run left open).
-std::vector<qsizetype> OwnCommentFieldOffsets(const QByteArray &page) {
-    std::vector<qsizetype> offsets = CommentFieldOffsets(page);
-    if (ownAnchors.isEmpty())
-        return offsets;
-    std::erase_if(offsets, [&page](qsizetype at) {
+// A comment field of a page: where it begins, and the anchor of the entry it belongs to, the one that stands last
+// before it (a list item, a contents heading, a summary heading on a data page): where that begins (-1: none) and
+// its name.
+struct TCommentField {
+    qsizetype At = 0;
+    qsizetype Anchor = -1;
+    QByteArray Name;
+};
+
+// The comment fields of the protocols this run files: only this run's entries are its own. Every field where this
+// run wrote none (a protocol an earlier run left open).
+std::vector<TCommentField> OwnCommentFields(const QByteArray &page) {
+    std::vector<TCommentField> fields;
+    for (const qsizetype at : CommentFieldOffsets(page)) {
+        TCommentField field{at};
         const qsizetype anchor = page.lastIndexOf(AnchorStart, at);
-        if (anchor < 0)
-            return true;
         const qsizetype start = anchor + AnchorStart.size();
-        const qsizetype end = page.indexOf('"', start);
-        return end < 0 || end > at || !ownAnchors.contains(page.mid(start, end - start));
-    });
-    return offsets;
+        const qsizetype end = anchor < 0 ? -1 : page.indexOf('"', start);
+        if (end >= 0 && end < at)
+            field = {at, anchor, page.mid(start, end - start)};
+        if (ownAnchors.isEmpty() || (field.Anchor >= 0 && ownAnchors.contains(field.Name)))
+            fields.push_back(field);
+    }
+    return fields;
+}
+
+// The label a start names a filed protocol by where it could not take all of a cut filing back: its first entry's
+// time, which its anchor begins with ("dd.mm.yy_hh:mm:ss"), and its comment.
+QString FiledProtocolLabel(const QByteArray &anchor) {
+    const QString time = QString::fromLatin1(anchor.left(17)).replace(u'_', u' ');
+    return (time + u' ' + ProtocolComment).simplified();
 }
 
 // Fills the comment fields of this run's protocols in one page in place (the field keeps its length, so the
-// page needs no room on the disk), each field's old bytes kept by the set's journal to put back.
-bool FillCommentField(const QString &path, TFileSet &files) {
+// page needs no room on the disk), each field's old bytes kept by the set's journal to put back, with what stands
+// from its anchor on, by which a start finds the field where another program's cut change, played back first, moved
+// it. `first`: the anchor of the page's first field filled, when there is one.
+bool FillCommentField(const QString &path, TFileSet &files, QByteArray &first) {
     const std::optional<QByteArray> page = PageBytes(path);
     if (!page)
         return files.Refuse(path, errno);
     const QByteArray field = ToCp1251(CommentFieldText(ProtocolComment));
-    for (const qsizetype at : OwnCommentFieldOffsets(*page)) {
-        const qsizetype length = std::min<qsizetype>(field.size(), page->size() - at);
-        files.OverwriteInPlace(path, at, page->mid(at, length), field.left(length));
+    for (const TCommentField &own : OwnCommentFields(*page)) {
+        const qsizetype length = std::min<qsizetype>(field.size(), page->size() - own.At);
+        const bool led = own.Anchor >= 0 && own.At - own.Anchor <= kJournalLead;
+        files.OverwriteInPlace(path, own.At, page->mid(own.At, length), field.left(length),
+                               led ? page->mid(own.Anchor, own.At - own.Anchor) : QByteArray());
+        if (first.isEmpty())
+            first = own.Name;
     }
     return true;
 }
 
 // The pages filed where they are (the batch result folder, where the run wrote them): their comment fields
-// filled and the contents table closed, in place.
+// filled and the contents table closed, in place. The filing is named by its contents heading's anchor.
 bool FillInPlace(const std::vector<TFiledPage> &pages, TFileSet &files) {
     for (const TFiledPage &page : pages) {
-        if (!FillCommentField(page.Path, files))
+        QByteArray first;
+        if (!FillCommentField(page.Path, files, first))
             return false;
-        if (page.Kind == ContentsPage)
-            files.AppendInPlace(page.Path, "</table>\n");
+        if (page.Kind != ContentsPage)
+            continue;
+        files.AppendInPlace(page.Path, "</table>\n");
+        if (!first.isEmpty())
+            files.NoteEntry(QFileInfo(page.Path).absolutePath(), FiledProtocolLabel(first), QByteArray());
     }
     return true;
 }
@@ -263,9 +289,7 @@ void NoteFiledProtocol(const QByteArray &contents, const QString &target, TFileS
     if (end < 0)
         return;
     const QByteArray anchor = contents.mid(start + AnchorStart.size(), end - start - AnchorStart.size());
-    // An anchor begins with its entry's date and time, "dd.mm.yy_hh:mm:ss".
-    const QString time = QString::fromLatin1(anchor.left(17)).replace(u'_', u' ');
-    files.NoteEntry(target, (time + u' ' + ProtocolComment).simplified(), anchor + '"');
+    files.NoteEntry(target, FiledProtocolLabel(anchor), anchor + '"');
 }
 
 // Stages a work page appended to its namesake in the target (given its head where the target has none), its

@@ -412,6 +412,139 @@ TEST(FileJournalSharedPageTest, AJournalWithTheOlderChecksumsIsPlayedBackAsBefor
     EXPECT_EQ(told.lines, QStringList());
 }
 
+// The journal a kill left in the folder, taken out of it: the case lays the journals of several cut changes under
+// names of its own, in the order the start is to play them.
+QByteArray TakeJournal(const QString &folder) {
+    const QString name = QDir(folder).entryList({QStringLiteral(".r9-journal~*")}, QDir::Files | QDir::Hidden).value(0);
+    if (name.isEmpty())
+        return {};
+    const QByteArray journal = Files(folder)[name];
+    QFile::remove(QDir(folder).filePath(name));
+    return journal;
+}
+
+// A protocol's comment field that a filing in place filled, the filing cut before its commit, and another program's
+// entry cut before its commit in the same page, before the protocol's item (its play-back moves the field) or after
+// it: whichever journal the start plays first, the entry's bytes go and the field gets its old bytes back where it
+// stands by then, found by what stands before it; nothing is written where it is not. Where another program's bytes
+// stand in the field, they stay, told with the page and the protocol. Each kind of field a filing fills: a list
+// item's, a contents heading's, a scenario summary's on a data page.
+TEST(FileJournalSharedPageTest, AFieldACutFilingFilledGetsItsOldBytesBackWhereverAnotherPlayBackMovedIt) {
+    const QByteArray old = "<NOBR/NOBR>" + QByteArray(48, ' ');
+    const QByteArray own = "y1" + QByteArray(57, ' ');
+    const QByteArray others = "b2" + QByteArray(57, ' ');
+    const QString label = QStringLiteral("15.03.13 10:22:06 y1");
+    const struct {
+        const char *Page;
+        QByteArray Lead; // from the protocol's anchor to its field
+        QByteArray Tail;
+    } kinds[] = {
+        {"cnt0_1.html",
+         "<LI><A NAME=\"15.03.13_10:22:06__1\"></A><A href=\".\\cnt1_1.html#15.03.13_10:22:06__1\">\n"
+         "<NOBR><STRONG><SMALL>15.03.13 10:22:06 ",
+         "</SMALL></STRONG></NOBR></A></LI>\n"},
+        {"cnt1_1.html", "</table><A NAME=\"15.03.13_10:22:06__1\"></A>\n<H5 align=left><NOBR>15.03.13 10:22:06 ",
+         "</NOBR></H5>\n<table border=\"1\">" + Rows("y", 2)},
+        {"150313 102206 _data_1.html",
+         "<A NAME=\"15.03.13_10:22:06_ITOG_1\"></A>\n<H5 align=left><FONT COLOR=\"#0000FF\"><NOBR>15.03.13 "
+         "10:22:06 </NOBR> <NOBR>Итог</NOBR>: <NOBR>scenario №0001</NOBR>  ",
+         "</FONT></H5>\n" + Rows("y", 2)},
+    };
+    enum TField { Untouched, Filled, Others };
+    for (const auto &kind : kinds) {
+        for (const bool entryBefore : {true, false}) {
+            for (const TField field : {Untouched, Filled, Others}) {
+                const std::string what = std::string(kind.Page) +
+                                         (entryBefore ? ", the entry before the field" : ", the entry after it") +
+                                         (field == Untouched ? ", the field not reached"
+                                          : field == Filled  ? ", the field filled"
+                                                             : ", another program's bytes in the field");
+                SCOPED_TRACE(what);
+                const TempProgramDir dir;
+                const QString folder = dir.path("shared");
+                const QString page = folder + '/' + kind.Page;
+                const QByteArray entry = "<A NAME=\"x0\"></A>\n" + Rows("x", 3);
+                const QByteArray item = kind.Lead + old + kind.Tail;
+                const QByteArray before = entryBefore ? kHead : kHead + item;
+                Lay(folder, {{".r9-lock", {}}, {kind.Page, before}});
+                // The entry's journal, and its bytes appended.
+                {
+                    TFileJournal journal(folder);
+                    journal.NoteEntry(QStringLiteral("x"), "x0\"");
+                    journal.NoteLength(page, before.size());
+                    ASSERT_TRUE(journal.Begin());
+                    ASSERT_TRUE(journal.AddAppended(page, entry));
+                } // killed
+                const QByteArray entryJournal = TakeJournal(folder);
+                ASSERT_FALSE(entryJournal.isEmpty());
+                const QByteArray filed = entryBefore ? kHead + entry + item : kHead + item + entry;
+                const qsizetype at = filed.indexOf(old);
+                // The filing's journal, its field noted with what stands before it.
+                {
+                    TFileJournal journal(folder);
+                    journal.NoteEntry(label, {});
+                    journal.NoteBytes(page, at, old, own, filed.mid(at - kind.Lead.size(), kind.Lead.size()));
+                    ASSERT_TRUE(journal.Begin());
+                } // killed
+                const QByteArray filingJournal = TakeJournal(folder);
+                ASSERT_FALSE(filingJournal.isEmpty());
+                const QByteArray inField = field == Untouched ? old : field == Filled ? own : others;
+                const QByteArray killed = QByteArray(filed).replace(at, old.size(), inField) + kLater;
+                for (const bool entryFirst : {true, false}) {
+                    SCOPED_TRACE(entryFirst ? "the entry's journal played first" : "the filing's played first");
+                    Lay(folder, {{".r9-lock", {}},
+                                 {kind.Page, killed},
+                                 {".r9-journal~00000000", entryFirst ? entryJournal : filingJournal},
+                                 {".r9-journal~00000001", entryFirst ? filingJournal : entryJournal}});
+                    const Told told;
+                    EXPECT_TRUE(TStartRecovery().Folder(folder));
+                    const QByteArray after = kHead + kind.Lead + (field == Others ? others : old) + kind.Tail + kLater;
+                    EXPECT_EQ(Files(folder), (TFiles{{".r9-lock", {}}, {kind.Page, after}}));
+                    const QString withProtocol =
+                        QStringLiteral("Файл оставлен как есть: после прерванной записи в него писала другая "
+                                       "программа; проверьте, не осталось ли в нём части записи «") +
+                        label + QStringLiteral("»: ") + page;
+                    EXPECT_EQ(told.lines, field == Others ? QStringList{withProtocol} : QStringList());
+                }
+            }
+        }
+    }
+}
+
+// A field noted without what stands before it (a journal of an older program) is looked for at its offset only:
+// a page that another change's play-back cut back to end before it, or within it, gets nothing written, never
+// bytes past its end; one cut within the field is told.
+TEST(FileJournalSharedPageTest, AFieldNotedWithoutItsLeadIsNeverWrittenPastThePagesEnd) {
+    const QByteArray old = "<NOBR/NOBR>     ";
+    const QByteArray own = "cable 3, pair 2 ";
+    const struct {
+        const char *What;
+        QByteArray Shortened;
+        bool Told;
+    } cases[] = {
+        {"the page ends before the field", kHead, false},
+        {"the page ends where the field begins", kHead + kOwn, false},
+        {"the page ends within the field", kHead + kOwn + own.left(5), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const TempProgramDir dir;
+        const QString folder = dir.path("shared");
+        const QString page = folder + "/cnt0_1.html";
+        Lay(folder, {{"cnt0_1.html", kHead + kOwn + old}});
+        {
+            TFileJournal journal(folder);
+            journal.NoteBytes(page, kHead.size() + kOwn.size(), old, own);
+            ASSERT_TRUE(journal.Begin());
+        }
+        Write(page, c.Shortened);
+        const Told told;
+        EXPECT_TRUE(TStartRecovery().Folder(folder));
+        EXPECT_EQ(Files(folder), (TFiles{{"cnt0_1.html", c.Shortened}}));
+        EXPECT_EQ(told.lines, c.Told ? QStringList{LeftText(page)} : QStringList());
+    }
+}
+
 // The folder with its lock file and a page, and the journal of an append of kOwn to the page that a kill left
 // begun: the page as the case's writes then leave it is the caller's.
 void LayKilledAppend(const QString &folder, const QString &page) {
