@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/FileFailure.h"
+#include "platform/FolderNames.h"
 #include "platform/MarkedFile.h"
 #include "platform/ProgramDir.h"
 
@@ -442,4 +443,30 @@ QStringList TFileJournal::RollBack(std::size_t reached) {
         file_.Remove(true);
     Close();
     return failed;
+}
+
+int WaitingEntryAnchors(const QString &folder, QList<QByteArray> &anchors) {
+    QStringList names;
+    if (const int error = ReadFolderNames(folder, names))
+        return error == ENOENT ? 0 : error;
+    if (std::none_of(names.begin(), names.end(), IsFileJournal))
+        return 0;
+    const int handle = OpenFolder(folder);
+    if (handle < 0)
+        return errno ? errno : EIO;
+    for (const QString &name : names) {
+        if (!IsFileJournal(name))
+            continue;
+        const int journal = OpenMarkedFile(handle, name, O_RDONLY, kLargestJournal);
+        QByteArray bytes;
+        TJournalText text;
+        if (journal >= 0 && ReadMarkedFile(journal, bytes, kLargestJournal) && ReadJournalText(bytes, text))
+            for (const TJournalPart &part : text.Parts)
+                if (!part.Anchor.isEmpty())
+                    anchors << part.Anchor;
+        if (journal >= 0)
+            ::close(journal);
+    }
+    ::close(handle);
+    return 0;
 }

@@ -4,6 +4,7 @@
 #include "platform/FileJournalPlay.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -145,6 +146,13 @@ bool RecordFolderForStart(const QString &folder);
 // Records the folder and holds its record until the descriptor returned is closed: a start of another copy
 // leaves a held record, and its folder, alone. -1 when the record cannot be written.
 int HoldFolderRecord(const QString &folder);
+
+// The anchors of the entries that the journals standing in the folder note, as they note them
+// (TFileJournal::NoteEntry): a cut entry waiting for a start's play-back, whose bytes that play-back knows by its
+// anchor, so that no new entry may take it. A journal that cannot be read or fails its check is never
+// played back and names none. 0, or the error number when the folder cannot be listed (one that is not there holds
+// no journal).
+int WaitingEntryAnchors(const QString &folder, QList<QByteArray> &anchors);
 
 // The largest folder record: a folder's path.
 inline constexpr qint64 kLargestFolderRecord = 64 * 1024;

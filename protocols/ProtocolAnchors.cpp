@@ -1,8 +1,10 @@
 #include "protocols/ProtocolAnchors.h"
 
 #include "platform/Cp1251.h"
+#include "platform/FileJournal.h"
 #include "platform/OwnFile.h"
 #include "protocols/ProtocolState.h"
+#include "state/MainGlobals.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 
@@ -64,12 +67,27 @@ void SetEntryAnchor(const QString &anchor, const QString &contentsPage) {
         FailNextProtocolEntry(failed, error);
         return;
     }
-    QByteArray bytes;
-    if (const int error = ReadPage(contentsPage, bytes)) {
-        FailNextProtocolEntry(contentsPage, error);
+    // The list and contents pages name every entry that stands in the folder (its data and settings pages take
+    // only anchors these name), and a cut entry's or filing's journal waiting there names its own, whose bytes in
+    // any page its play-back knows by it, whichever of them it reached.
+    QList<QByteArray> pages;
+    const QString list = QDir(folder).filePath(QStringLiteral("cnt0_%1.html").arg(InstanceNumber));
+    for (const QString &path : {list, contentsPage}) {
+        if (const int error = ReadPage(path, pages.emplace_back())) {
+            FailNextProtocolEntry(path, error);
+            return;
+        }
+    }
+    QList<QByteArray> waiting;
+    if (const int error = WaitingEntryAnchors(folder, waiting)) {
+        FailNextProtocolEntry(folder, error);
         return;
     }
-    ProtocolPageStamp = FreeAnchor(anchor, [&bytes](const QString &name) { return Names(bytes, ToCp1251(name)); });
+    ProtocolPageStamp = FreeAnchor(anchor, [&](const QString &name) {
+        const QByteArray bytes = ToCp1251(name);
+        return waiting.contains(bytes + '"') ||
+               std::any_of(pages.begin(), pages.end(), [&](const QByteArray &page) { return Names(page, bytes); });
+    });
     ProtocolAnchorSuffix = ProtocolPageStamp.mid(anchor.size());
 }
 

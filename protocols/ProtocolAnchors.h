@@ -12,13 +12,14 @@
 // protocols filed into a folder that holds one begun in the same second would otherwise share an anchor,
 // and every link would open the first of them.
 
-// Sets the current entry's anchor, ProtocolPageStamp, to the anchor when the contents page names it
-// nowhere (neither as an anchor nor as a link's target), else to the anchor with the first free suffix
-// "-2", "-3", ..., which ProtocolAnchorSuffix keeps for the entry's picture names. The contents page of a
-// protocol folder names every entry written into that folder. The anchor is chosen under the lock of the
-// folder that the entry keeps until it stands or is taken back (LockProtocolFolder), so that another copy of
-// the program writing into the same folder never chooses it too. When the folder or the contents page cannot
-// be read (anything but a page that is not there), the entry that follows fails, told, and writes nothing.
+// Sets the current entry's anchor, ProtocolPageStamp, to the anchor when it is free in the folder of the
+// protocol's contents page, else to the anchor with the first free suffix "-2", "-3", ..., which
+// ProtocolAnchorSuffix keeps for the entry's picture names. An anchor is free where neither the folder's list
+// page nor its contents page names it (as an anchor or as a link's target: the two name every entry written into
+// the folder) and no journal waiting there (a cut entry's or filing's) notes it. The anchor is chosen under the
+// lock of the folder that the entry keeps until it stands or is taken back (LockProtocolFolder), so that another
+// copy of the program writing into the same folder never chooses it too. When the folder, a page or the journals
+// cannot be read (anything but a page that is not there), the entry that follows fails, told, and writes nothing.
 void SetEntryAnchor(const QString &anchor, const QString &contentsPage);
 
 // A page the program could not read, and why.
