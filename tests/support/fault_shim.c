@@ -21,6 +21,13 @@
 // With R9_FAULT_SYNCED naming a folder, every fsync or fdatasync of a watched file that succeeds leaves there a
 // copy of what the file then holds, named by the call's number in the count over every kind: what a power cut
 // right after keeps of it. A folder's sync leaves none (its names are in the log).
+// With R9_FAULT_ACTION=wait the call picked is neither failed nor the process killed: the program stops before it
+// until the file named R9_FAULT_GATE stands, having made the file R9_FAULT_GATE.reached, so that a test can act
+// at that moment (another program's write between a play-back's look at a page and its write) and then let it go.
+// With R9_FAULT_BUSY naming a file, that file is made as soon as an exclusive flock of a watched file finds it
+// held by another: the program is waiting for a lock, not writing past it.
+// With R9_FAULT_CLOCK set to seconds since 1970, the wall clock stands still at the start of that second (the
+// program's timers run on the monotonic clock): a program started so enters in the very second another did.
 // A path filter is what strace's own injection lacks: it counts every write, the event loop's included,
 // and its -P filter takes exact names only, while the program writes temporaries of random names and pages
 // named by the time.
@@ -38,8 +45,10 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <sys/types.h>
 #include <sys/uio.h>
+#include <time.h>
 #include <unistd.h>
 
 enum Kind { OPEN, WRITE, SYNC, RENAME, UNLINK, MKDIR, TRUNCATE, READ, KINDS };
@@ -120,6 +129,26 @@ static void append_log(const char *line, size_t length) {
     syscall(SYS_close, fd);
 }
 
+// Makes an empty file of that name, outside the watched calls.
+static void make_file(const char *name) {
+    const int fd = (int)syscall(SYS_openat, AT_FDCWD, name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0)
+        syscall(SYS_close, fd);
+}
+
+// Tells that the call is reached and waits until R9_FAULT_GATE stands.
+static void wait_at_gate(void) {
+    const char *gate = getenv("R9_FAULT_GATE");
+    if (!gate)
+        return;
+    char reached[PATH_MAX];
+    snprintf(reached, sizeof reached, "%s.reached", gate);
+    make_file(reached);
+    const struct timespec pause = {0, 10 * 1000 * 1000};
+    while (syscall(SYS_faccessat, AT_FDCWD, gate, F_OK, 0) != 0)
+        syscall(SYS_nanosleep, &pause, NULL);
+}
+
 // A call of `kind` on the watched `path`: its number, and whether it is the one to fail.
 struct Call {
     int watched;
@@ -162,6 +191,11 @@ static void begin(struct Call *call, enum Kind kind, const char *function) {
         call->inject = strtoul(when, NULL, 10) == overall;
     else
         call->inject = strcmp(which, kind_names[kind]) == 0 && strtoul(when, NULL, 10) == call->number;
+    const char *action = getenv("R9_FAULT_ACTION");
+    if (call->inject && action && strcmp(action, "wait") == 0) {
+        call->inject = 0;
+        wait_at_gate();
+    }
 }
 
 // Logs the call with its result, the error number of a failure.
@@ -462,5 +496,48 @@ int flock(int fd, int operation) {
             return -1;
         }
     }
-    return REAL(flock)(fd, operation);
+    const int result = REAL(flock)(fd, operation);
+    const char *busy = getenv("R9_FAULT_BUSY");
+    if (result != 0 && errno == EWOULDBLOCK && busy && (operation & LOCK_EX) && fd_path(fd, path, sizeof path) &&
+        watched(path)) {
+        make_file(busy);
+        errno = EWOULDBLOCK;
+    }
+    return result;
+}
+
+// The wall clock at the second R9_FAULT_CLOCK names, where it is set.
+static void fixed_second(clockid_t clock, struct timespec *time) {
+    const char *second = getenv("R9_FAULT_CLOCK");
+    if (second && (clock == CLOCK_REALTIME || clock == CLOCK_REALTIME_COARSE)) {
+        time->tv_sec = (time_t)strtoll(second, NULL, 10);
+        time->tv_nsec = 0;
+    }
+}
+
+int clock_gettime(clockid_t clock, struct timespec *time) {
+    const int result = REAL(clock_gettime)(clock, time);
+    if (result == 0)
+        fixed_second(clock, time);
+    return result;
+}
+
+int gettimeofday(struct timeval *restrict value, void *restrict zone) {
+    struct timespec now;
+    const int result = clock_gettime(CLOCK_REALTIME, &now);
+    if (result == 0) {
+        value->tv_sec = now.tv_sec;
+        value->tv_usec = now.tv_nsec / 1000;
+    }
+    if (zone)
+        memset(zone, 0, sizeof(struct timezone));
+    return result;
+}
+
+time_t time(time_t *out) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (out)
+        *out = now.tv_sec;
+    return now.tv_sec;
 }

@@ -9,6 +9,8 @@ The kinds of a's change, each its own run from its own folders:
 - "first entry, empty folder": the entry that makes the frameset, list and contents pages;
 - "first entry", "entry", "filing in place": a run's two entries and STOP_R9's filing, in a folder holding an
   earlier protocol;
+- "first entry, b entering in its second": a's first entry there, the wall clock of a's runs and of b standing
+  still in one second (the fault shim's R9_FAULT_CLOCK), so that b's entries are named by the second a's was;
 - "start's filing": the start filing the protocol a run killed after its entry left open in the folder;
 - "play-back": the start playing back the journal of an entry killed before its commit mark;
 - "filing away": the start filing a protocol a cut left in the work folder away into Report/UnsavedProtocol,
@@ -17,24 +19,40 @@ a is cut before each call that changes a file or a folder (a kill before a sync 
 next call leaves), and by a power cut after each fsync or fdatasync (only those change what lasts).
 
 What b does meanwhile: nothing; two entries, then killed once they are committed (its protocol left open); two
-entries and its filing in place; an entry, then killed inside its second entry, its journal on disk.
+entries and its filing in place; or an entry of its own cut, its journal left on disk: its second entry killed
+before it writes the contents page, or once it wrote every page (its bytes after a's cut ones in the contents
+page), or its first entry killed once it wrote its list item. Where both cut changes have bytes in one page, b's
+journal is named to be played after a's, so that b's bytes are found where the play-back of a's moved them.
 
 The next starts, each told CLOSE: a's then b's; b's then a's; both at once; a's with the folder's lock held by
 another (the journal or the filing left for later, told), then a's run with an entry once the lock is free, then
-b's, then a's once more (a journal left for later in a folder no write of that run reached waits for it).
+b's, then a's once more (a journal left for later in a folder no write of that run reached waits for it); and,
+where the cut left a change whose bytes the start takes back from the list or contents page, a's start stopped
+before that write while b, started before, enters: b's entry must wait for the folder's lock, not be written.
+
+Each row checks that it reached the state it names: a's start with the lock held is known by its configuration's
+line in its own log (the log of the run before is taken away), and what it found to play back or file in the
+shared folder must stay there, told; b's cut is checked to have left its journal and its bytes in the pages named;
+b's entry in a's second by the second that names its data page; a's start stopped before its write by the shim's
+gate, b's entry waiting by its failed try of the lock.
 
 In every row: every entry of b stands once (the one cut inside gone or whole), every entry of a committed before
 the cut stands once and the cut one is gone or whole (a play-back's entry gone), the earlier protocol's pages begin
-as they did, every protocol is listed once in the list and the contents page under one comment, filled, every
-link leads to a page and an anchor that exist, no anchor stands twice, nothing marked (a journal, a temporary, a
-kept copy) is left, no work folder holds a protocol, every program ended with status 0 and "Закрытие программы.",
-and what the programs told is what happened: a failure or a postponement only where the lock was held, "check the
-file for a part of the entry" only where something of that entry is in the page.
+as they did, every protocol (by its anchor) has one comment field in the list and one in the contents page, filled,
+the same, and holding a comment of its own entries (or what a filing gives one without), no page holds a NUL byte,
+the frameset stands beside the list and contents pages, every link leads to a page and an anchor that exist, no
+anchor stands twice, nothing marked (a journal, a temporary, a kept copy) is left, no work folder holds a protocol,
+every program ended with status 0 and "Закрытие программы.", and what the programs told is what happened: a failure
+or a postponement only where the lock was held, "check the file for a part of the entry" only where something of
+that entry is in the page.
 
-usage: recovery_table.py <r9 program> <fixtures folder> [--sample N] [--jobs N] [--changes kind,...]
-                         [--only row] [--report file.md] [--keep]
-The whole table (about 2300 rows) takes about 25 minutes with the optimised program and ten jobs; CI runs a
-sample."""
+usage: recovery_table.py <r9 program> <fixtures folder> [--sample N] [--jobs N] [--changes kind;...]
+                         [--without kind;...] [--actions action;...] [--orders order;...] [--written-back]
+                         [--only row]
+                         [--report file.md] [--keep]
+The whole table takes about an hour with the optimised program and ten jobs; CI runs a sample that covers every
+kind, cut, action and order. prove_table.py takes each rule of the recovery out in turn and runs the rows of its
+cell, which must fail."""
 import argparse
 import collections
 import concurrent.futures
@@ -49,9 +67,9 @@ import threading
 import time
 
 from batch_faults import COMMENT, JOURNAL, MARKED, build_shim, drive, preload, shim_calls, spread
-from batch_program import (CONTENTS_PAGE, LIST_PAGE, NOT_READY, OPEN_FIELD, SANITIZER, ProgramFolder, Run,
-                           comment_fields, enter_and_file, entry_run, leave_protocol_open, page_text, protocol_faults,
-                           save_entry)
+from batch_program import (ANCHOR_NAME, CONTENTS_PAGE, HEADER, LIST_PAGE, NOT_READY, OPEN_FIELD, SANITIZER,
+                           ProgramFolder, Run, enter_and_file, entry_run, leave_protocol_open, page_text,
+                           protocol_faults, save_entry)
 from power_cut import check_model, cut_power, folder_state
 
 CLOSE_LINE = "Закрытие программы."
@@ -65,8 +83,20 @@ LOCK_HELD = ("Прерванная запись в папке будет убр�
 LOCKED_FOLDER = re.compile(r"^Не могу открыть файл .*/$")
 LEFT_IN_FILE = re.compile(r"^Файл оставлен как есть: после прерванной записи .*записи «([^»]*)»: (.*)$")
 ROW = re.compile(r'<tr align=center><td align=left><A href="[^"]*"><STRONG><SMALL>(.*?)</SMALL>', re.S)
-ACTIONS = ("nothing", "entries", "filing", "its own cut")
-ORDERS = ("a first", "b first", "both at once", "a's left for later")
+# b's own cut inside its first or second entry (`entry`): killed before the `when`th of its calls of `kind` whose
+# path holds `match`; the pages (parts of their names) that then hold bytes of that entry. An entry of a protocol
+# writes its data and settings pages, the list page for its first entry, then the contents page, starts their
+# write-back, syncs each, and commits.
+# With `last`, b's journal is played after a's, as its random name may have it: a's cut bytes, which stand before
+# b's in the page, go first, and b's are found where that moved them.
+BCut = collections.namedtuple("BCut", "entry kind match when pages last")
+B_CUTS = {"its own cut": BCut(2, "write", CONTENTS_PAGE, 2, ("_data_",), False),
+          "its own cut, pages written": BCut(2, "sync", CONTENTS_PAGE, 4, ("_data_", CONTENTS_PAGE), True),
+          "its first entry cut, listed": BCut(1, "write", CONTENTS_PAGE, 1, ("_data_", LIST_PAGE), True)}
+LAST_JOURNAL = ".r9-journal~ffffffff"
+ACTIONS = ("nothing", "entries", "filing", *B_CUTS)
+MEANWHILE = "b enters as a's start writes back"
+ORDERS = ("a first", "b first", "both at once", "a's left for later", MEANWHILE)
 
 
 class Program(ProgramFolder):
@@ -164,6 +194,7 @@ def entry_killed_at_contents(slot, comment, shim):
     env = {"LD_PRELOAD": shim, "R9_FAULT_DIRS": slot.a.results, "R9_FAULT_KIND": "write",
            "R9_FAULT_MATCH": CONTENTS_PAGE, "R9_FAULT_WHEN": "1", "R9_FAULT_ACTION": "kill",
            "R9_FAULT_LOG": os.path.join(slot.root, "cut-entry.txt")}
+    fresh_log(slot.a)
     run = Run(slot.a.program, schedule(slot.a), env=env)
     try:
         wait_for_configuration(run, slot.a, "a's configuration")
@@ -178,9 +209,42 @@ def entry_killed_at_contents(slot, comment, shim):
 
 
 def wait_for_configuration(run, program, what):
-    """Until the start has loaded the schedule's configuration, after what it told of the folders."""
+    """Until the start has loaded the schedule's configuration, after what it told of the folders. The program's log
+    must have been taken away before its start (fresh_log): the log of its run before holds that line too."""
     line = "Загружена конфигурация " + program.configuration()
     run.wait_for(lambda: line in run.log(), what, 120)
+
+
+def fresh_log(program):
+    """The log of the program's run before taken away, which its start replaces: a line found there after the
+    start is this start's."""
+    path = os.path.join(program.program, "R9_307.msg")
+    if os.path.exists(path):
+        os.remove(path)
+
+
+# The work of the starts that needs the shared folder's lock: a journal there, a protocol open there.
+SHARED_WORK = "shared: "
+
+
+def waiting_work(slot, run):
+    """What a start finds to play back or file: the journals of a's and the shared folder, the comment fields open in
+    the shared folder's list and contents pages, the protocols in a's work folders."""
+    shared = run.shared(slot)
+    work = [SHARED_WORK + name for name in os.listdir(shared) if JOURNAL.search(name)]
+    for page in (LIST_PAGE, CONTENTS_PAGE):
+        if os.path.isfile(os.path.join(shared, page)):
+            work += [f"{SHARED_WORK}{page} open field {n + 1}" for n in range(page_text(shared, page).count(OPEN_FIELD))]
+    for folder in (slot.a.program, slot.a.results):
+        if folder != shared and os.path.isdir(folder):
+            work += [os.path.relpath(os.path.join(folder, name), slot.root) for name in os.listdir(folder)
+                     if JOURNAL.search(name)]
+    report = os.path.join(slot.a.program, "Report")
+    for name in sorted(os.listdir(report)) if os.path.isdir(report) else []:
+        if name.startswith("Temp") and os.path.isdir(os.path.join(report, name)):
+            if any(page.endswith(".html") for page in os.listdir(os.path.join(report, name))):
+                work.append(f"a protocol in {name}")
+    return sorted(work)
 
 
 def schedule(program):
@@ -194,6 +258,7 @@ class TableRun:
     name = ""
     steps = [("CLOSE", None, 0)]
     changes = ()  # the names of the changes, one per journal the run commits, in order; "" for one not in the table
+    second = None  # the wall clock's second for a's runs and b's, where they enter in one second
 
     def shared(self, slot):
         return slot.a.results
@@ -242,6 +307,19 @@ class EmptyFolderRun(EntriesRun):
 
     def earlier_rows(self):
         return {COMMENT: {0}}
+
+
+class SameSecondRun(EntriesRun):
+    """a's first entry into a folder holding an earlier protocol, and b's entries after its cut, all in one second
+    of the wall clock: b's protocol is named by the second a's was."""
+    name = "same second"
+    steps = EmptyFolderRun.steps
+    changes = ("first entry, b entering in its second", "")
+    second = int(time.time()) // 60 * 60 - 86400
+    stamp = None  # the second of a's entry, as the name of its data page gives it (from the listing)
+
+    def own_rows(self, committed, begun):
+        return EmptyFolderRun.own_rows(self, committed, begun)
 
 
 class StartFilingRun(TableRun):
@@ -295,7 +373,7 @@ class FilingAwayRun(TableRun):
         return {"alpha1": {1}}
 
 
-RUNS = [EmptyFolderRun(), EntriesRun(), StartFilingRun(), PlayBackRun(), FilingAwayRun()]
+RUNS = [EmptyFolderRun(), EntriesRun(), SameSecondRun(), StartFilingRun(), PlayBackRun(), FilingAwayRun()]
 
 
 def segments(calls):
@@ -333,6 +411,49 @@ def points(run, calls):
             if kind == "sync" and function in ("fsync", "fdatasync") and result == 0:
                 found.append((change, number, "power"))
     return found
+
+
+# A data page's name: its protocol's second, with a suffix where another protocol of that second had it first.
+STAMPED_PAGE = re.compile(r"^(\d{6} \d{6})(?:-\d+)? _data_\d+\.html$")
+
+
+def first_data_page(calls):
+    """The second that names the first data page a program's calls wrote (the shim's lines), or None."""
+    for kind, _, _, _, paths, _ in calls:
+        page = STAMPED_PAGE.match(os.path.basename(paths[0]))
+        if kind == "open" and page:
+            return page.group(1)
+    return None
+
+
+def same_second(run, calls):
+    """Whether b's entry stands in the second of a's, as the name of the data page each wrote gives it."""
+    own = first_data_page(calls)
+    return [] if own == run.stamp else [f"b's entry not in a's second {run.stamp}, but in {own}"]
+
+
+def clock(run):
+    """The shim's setting of the wall clock for a run whose programs enter in one second."""
+    return {"R9_FAULT_CLOCK": str(run.second)} if run.second else {}
+
+
+def writes_back(run, calls, number, cut):
+    """Whether the next start writes a page of the shared folder back after a kill before call `number`: a change's
+    journal stands, written, not committed, and a list or contents page holds bytes the change wrote after it (for
+    the start's play-back, one it has still to write)."""
+    if cut != "kill":
+        return False
+    for first, last in segments(calls):
+        if not first <= number <= last:
+            continue
+        written = [n for n in range(first, number) if calls[n - 1][0] == "write" and "/.r9-journal~" in calls[n - 1][4][0]]
+        pages = [n for n in range(first, last + 1) if calls[n - 1][0] in ("write", "truncate", "rename")
+                 and any(os.path.basename(path).startswith(("cnt0_", "cnt1_")) for path in calls[n - 1][4])]
+        if not written:
+            return any(n >= number for n in pages) and run.name == "play-back"
+        commit, _ = commit_calls(calls, first, last)
+        return any(written[0] < n < number for n in pages) and (commit is None or number <= commit)
+    return False
 
 
 def expected_rows(run, calls, number, cut):
@@ -376,7 +497,7 @@ class Table:
         return shim_calls(log)
 
     def env(self, slot, run, **extra):
-        return dict({"LD_PRELOAD": self.preload, "R9_FAULT_DIRS": ":".join(run.watched(slot))}, **extra)
+        return dict({"LD_PRELOAD": self.preload, "R9_FAULT_DIRS": ":".join(run.watched(slot))}, **clock(run), **extra)
 
     def job(self, run, calls, change, number, cut, rows):
         """a cut once, then each of `rows` ((action, order)) from the state it left; a result per row."""
@@ -441,12 +562,14 @@ class Table:
         b.make(self.fixtures)
         shared = run.shared(slot)
         empty_folder(shared)
-        env = {}
-        if action == "its own cut":
-            env = {"LD_PRELOAD": self.preload,
-                   "R9_FAULT_DIRS": shared, "R9_FAULT_KIND": "write", "R9_FAULT_MATCH": CONTENTS_PAGE,
-                   "R9_FAULT_WHEN": "2", "R9_FAULT_ACTION": "kill",
-                   "R9_FAULT_LOG": os.path.join(slot.root, "b-cut.txt")}
+        calls = os.path.join(slot.root, "b-calls.txt")
+        if os.path.exists(calls):
+            os.remove(calls)
+        env = {"LD_PRELOAD": self.preload, "R9_FAULT_DIRS": shared, "R9_FAULT_LOG": calls, **clock(run)}
+        cut = B_CUTS.get(action)
+        if cut:
+            env.update({"R9_FAULT_KIND": cut.kind, "R9_FAULT_MATCH": cut.match, "R9_FAULT_WHEN": str(cut.when),
+                        "R9_FAULT_ACTION": "kill"})
         run_b = Run(b.program, schedule(b), env=env)
         findings = []
         try:
@@ -456,12 +579,34 @@ class Table:
             run_b.command("START_R9")
             time.sleep(1.0)  # a few blocks
             contents = os.path.join(shared, CONTENTS_PAGE)
-            save_entry(run_b, "beta1", contents)
-            if action == "its own cut":
-                run_b.write("R9_307.mng", "SAVE_PRT=beta2\r\n".encode("cp1251"))
+            if not cut or cut.entry == 2:
+                save_entry(run_b, "beta1", contents)
+                if run.second:
+                    findings += same_second(run, shim_calls(calls))
+            if cut:
+                before_cut = snapshot(shared)
+                for _ in range(30):
+                    lines = len(run_b.log())
+                    run_b.write("R9_307.mng", f"SAVE_PRT=beta{cut.entry}\r\n".encode("cp1251"))
+                    run_b.wait_for(lambda: run_b.process.poll() is not None or NOT_READY in run_b.log()[lines:],
+                                   "b's cut", 120)
+                    if run_b.process.poll() is not None:
+                        break
+                    time.sleep(1.0)
                 run_b.collect(120)
-                if run_b.process.returncode != -9 or set(marked_names(shared)) <= others:
+                if run.second and cut.entry == 1:
+                    findings += same_second(run, shim_calls(calls))
+                own = [name for name in os.listdir(shared) if JOURNAL.search(name) and name not in before_cut]
+                if run_b.process.returncode != -9 or not own:
                     findings.append(f"b's own cut: status {run_b.process.returncode}, no journal of b's left")
+                elif cut.last:
+                    os.rename(os.path.join(shared, own[0]), os.path.join(shared, LAST_JOURNAL))
+                after_cut = snapshot(shared)
+                changed = sorted(name for name in after_cut
+                                 if name.endswith(".html") and after_cut[name] != before_cut.get(name))
+                missing = [page for page in cut.pages if not any(page in name for name in changed)]
+                if not changed or missing:
+                    findings.append(f"b's own cut left no bytes of its in {missing or 'any page'}: {changed} changed")
                 return findings, self.told(run_b.log(), "b")
             save_entry(run_b, "beta2", contents)
             if action == "entries":
@@ -473,7 +618,7 @@ class Table:
             log = run_b.finish(120)
             return findings, self.told(log, "b")
         except AssertionError as error:
-            return [f"b's {action}: {str(error)[:300]}"], self.told(run_b.log(), "b")
+            return findings + [f"b's {action}: {str(error)[:300]}"], self.told(run_b.log(), "b")
         finally:
             run_b.kill()
 
@@ -509,30 +654,113 @@ class Table:
             other.start()
             start(a, "a")
             other.join()
-        else:
+        elif order == "a's left for later":
             findings += self.left_for_later(slot, run, told)
             start(b, "b")
             # A journal left for later in a folder no write of that run reached waits for the next start.
             start(a, "a again")
+        else:
+            findings += self.enter_meanwhile(slot, run, told)
         return findings, told
+
+    def enter_meanwhile(self, slot, run, told):
+        """b, started before (its own start meeting an empty folder), enters while a's start writes a page of the
+        shared folder back: a stops before that write until b's entry waits for the folder's lock, or has been
+        written past it."""
+        a, b, shared = slot.a, slot.b(run), run.shared(slot)
+        held = os.path.join(slot.root, "held")
+        copy_folder(shared, held)
+        empty_folder(shared)
+        gate, busy = os.path.join(slot.root, "gate"), os.path.join(slot.root, "busy")
+        for name in (gate, gate + ".reached", busy):
+            if os.path.exists(name):
+                os.remove(name)
+        fresh_log(b)
+        run_b = Run(b.program, schedule(b), env={"LD_PRELOAD": self.preload, "R9_FAULT_DIRS": shared,
+                                                 "R9_FAULT_BUSY": busy, **clock(run)})
+        run_a = None
+        findings = []
+        try:
+            wait_for_configuration(run_b, b, "b's configuration")
+            fill_folder(shared, held)
+            run_b.command("START_R9")
+            time.sleep(1.0)  # a few blocks
+            fresh_log(a)
+            run_a = Run(a.program, schedule(a), env=self.env(slot, run, R9_FAULT_KIND="open",
+                                                             R9_FAULT_MATCH="cnt", R9_FAULT_WHEN="1",
+                                                             R9_FAULT_ACTION="wait", R9_FAULT_GATE=gate))
+            run_a.wait_for(lambda: os.path.exists(gate + ".reached") or "Загружена конфигурация " + a.configuration()
+                           in run_a.log(), "a's start at its first write of a page")
+            if not os.path.exists(gate + ".reached"):
+                findings.append("a's start wrote no page of the shared folder back")
+            else:
+                contents = os.path.join(shared, CONTENTS_PAGE)
+                journals = set(marked_names(shared))
+                for _ in range(30):
+                    lines = len(run_b.log())
+                    run_b.write("R9_307.mng", "SAVE_PRT=beta3\r\n".encode("cp1251"))
+                    run_b.wait_for(lambda: os.path.exists(busy) or rows_of(shared, "beta3") == 1 and
+                                   set(marked_names(shared)) <= journals or NOT_READY in run_b.log()[lines:],
+                                   "b's entry waiting for the lock or written")
+                    if NOT_READY not in run_b.log()[lines:]:
+                        break
+                    time.sleep(1.0)
+                if not os.path.exists(busy):
+                    findings.append("b's entry was written while a's start wrote the shared folder back")
+                open(gate, "w").close()
+                run_b.wait_for(lambda: rows_of(shared, "beta3") == 1 and set(marked_names(shared)) <= journals or
+                               len(run_b.log()) > lines + 1, "b's entry after a's start")
+            wait_for_configuration(run_a, a, "a's configuration")
+            run_a.command("CLOSE")
+            told.extend(self.told(run_a.finish(120), "a"))
+            run_b.command("STOP_R9")
+            run_b.command("CLOSE")
+            told.extend(self.told(run_b.finish(120), "b meanwhile"))
+        except AssertionError as error:
+            findings.append(f"b's entry while a's start writes back: {str(error)[:300]}")
+        finally:
+            if not os.path.exists(gate):
+                open(gate, "w").close()
+            for program in (run_a, run_b):
+                if program:
+                    program.kill()
+        return findings
 
     def left_for_later(self, slot, run, told):
         """a started while another program keeps the shared folder's lock past the start's wait, then, the lock
-        free, a run of it with an entry."""
+        free, a run of it with an entry. The lock is freed only once this start has loaded its configuration,
+        after its look at the folders: what it found to play back or file in the shared folder stays, told."""
         shared = run.shared(slot)
         lock = open(os.path.join(shared, LOCK_NAME), "a+b")
         fcntl.flock(lock, fcntl.LOCK_EX)
         a = slot.a
+        waiting = waiting_work(slot, run)
+        fresh_log(a)
         run_a = Run(a.program, schedule(a))
+        findings, own_told = [], []
         try:
             wait_for_configuration(run_a, a, "a's configuration")
+            left = waiting_work(slot, run)
+            own_told = run_a.log()
             lock.close()
+            told.extend(self.told(own_told, "a"))
+            taken = [work for work in waiting if work.startswith(SHARED_WORK) and work not in left]
+            if taken:
+                findings.append(f"a's start took on {taken} in a folder whose lock another program kept")
+            postponed = any(any(words in line for words in LOCK_HELD) or LOCKED_FOLDER.match(line)
+                            for line in own_told)
+            # A protocol left open there may wait for the run's next entry or its close, which file it first.
+            journals = [work for work in left if "open field" not in work]
+            if journals and not postponed:
+                findings.append(f"a's start left {journals} for later, untold")
+            if postponed and not left:
+                findings.append("a's start told of work left for later, and none is left")
             log = enter_and_file(run_a, "alpha3", os.path.join(a.results, CONTENTS_PAGE))
-            told.extend(self.told(log, "a later"))
-            return []
+            told.extend(self.told(log[len(own_told):], "a later"))
+            return findings
         except AssertionError as error:
-            told.extend(self.told(run_a.log(), "a later"))
-            return [f"a's run after the lock: {str(error)[:300]}"]
+            told.extend(self.told(run_a.log()[len(own_told):] if own_told else run_a.log(), "a later"))
+            return findings + [f"a's run after the lock: {str(error)[:300]}"]
         finally:
             lock.close()
             run_a.kill()
@@ -558,29 +786,76 @@ class Table:
             if not os.path.exists(path) or not open(path, "rb").read().startswith(data):
                 findings.append(f"the earlier protocol's page {name} changed")
         rows = dict(expected)
-        rows["beta1"] = {0} if action == "nothing" else {1}
-        rows["beta2"] = {0} if action == "nothing" else {0, 1} if action == "its own cut" else {1}
+        cut = B_CUTS.get(action)
+        rows["beta1"] = {0} if action == "nothing" else {0, 1} if cut and cut.entry == 1 else {1}
+        rows["beta2"] = {0} if action == "nothing" or cut and cut.entry == 1 else {0, 1} if cut else {1}
         for comment, allowed in rows.items():
             if rows_of(shared, comment) not in allowed:
                 findings.append(f"{rows_of(shared, comment)} rows of {comment}, not {sorted(allowed)}")
+        if order == MEANWHILE and rows_of(shared, "beta3") != 1:
+            findings.append(f"{rows_of(shared, 'beta3')} rows of b's entry made while a's start wrote back")
         if order == "a's left for later" and rows_of(slot.a.results, "alpha3") != 1:
             findings.append(f"{rows_of(slot.a.results, 'alpha3')} rows of a's entry after the lock")
         return findings
 
 
+# What a filing gives a protocol's comment field when no entry's comment is the protocol's: the start's filing of a
+# protocol left open, and a filing away of one whose comment was never given.
+FILING_TEXTS = {"", "Комплекс под удаленным управлением"}
+FRAMESET_PAGE = "_Start_1.html"
+ENTRY_COMMENT = re.compile(r"&nbsp\((.*?)\)</FONT>", re.S)
+
+
+def fields_of(text):
+    """The comment fields of a list or contents page, each with the anchor of the protocol it stands after:
+    [(anchor, field, where its protocol's part of the page ends)]."""
+    headers = list(HEADER.finditer(text))
+    fields = []
+    for number, header in enumerate(headers):
+        anchors = ANCHOR_NAME.findall(text, 0, header.start())
+        end = headers[number + 1].start() if number + 1 < len(headers) else len(text)
+        fields.append((anchors[-1] if anchors else "(no anchor)", header.group(1), header.end(), end))
+    return fields
+
+
 def listing_faults(folder):
-    """Every protocol of the folder once in the list page and once in the contents page, its comment filled, alike
-    in all its pages."""
+    """Every protocol of the folder, by its anchor, with one comment field in the list page and one in the contents
+    page, filled, the same in both, and holding a comment of one of its own entries (or what a filing gives one
+    without); no page holding a byte no program writes (a NUL)."""
     faults = []
-    for protocol, fields in sorted(comment_fields(folder).items()):
+    for name in sorted(os.listdir(folder)):
+        path = os.path.join(folder, name)
+        if name.endswith(".html") and os.path.isfile(path) and not os.path.islink(path):
+            with open(path, "rb") as f:
+                zeros = f.read().count(0)
+            if zeros:
+                faults.append(f"{name} holds {zeros} NUL bytes")
+    names = os.listdir(folder)
+    if (LIST_PAGE in names or CONTENTS_PAGE in names) and FRAMESET_PAGE not in names:
+        faults.append(f"{FRAMESET_PAGE}, the frameset of {LIST_PAGE} and {CONTENTS_PAGE}, is gone")
+    fields, own = {}, collections.defaultdict(set)
+    for page in (LIST_PAGE, CONTENTS_PAGE):
+        if not os.path.isfile(os.path.join(folder, page)):
+            continue
+        text = page_text(folder, page)
+        for anchor, field, begin, end in fields_of(text):
+            fields.setdefault(anchor, {}).setdefault(page, []).append(field)
+            if page == CONTENTS_PAGE:
+                own[anchor].update(comment.strip() for comment in ENTRY_COMMENT.findall(text, begin, end))
+    for anchor, pages in sorted(fields.items()):
         for page in (LIST_PAGE, CONTENTS_PAGE):
-            times = sum(1 for name, _ in fields if name == page)
-            if times != 1:
-                faults.append(f"protocol {protocol} stands {times} times in {page}")
-        if any(field == OPEN_FIELD for _, field in fields):
-            faults.append(f"protocol {protocol} left open")
-        if len({field.strip() for _, field in fields}) > 1:
-            faults.append(f"protocol {protocol} filed with different comments: {sorted(set(fields))}")
+            if len(pages.get(page, [])) != 1:
+                faults.append(f"protocol {anchor} has {len(pages.get(page, []))} comment fields in {page}")
+        every = [field for page in pages.values() for field in page]
+        if OPEN_FIELD in every:
+            faults.append(f"protocol {anchor} left open")
+        comments = {field.strip() for field in every if field != OPEN_FIELD}
+        if len(comments) > 1:
+            faults.append(f"protocol {anchor} filed with different comments: {sorted(comments)}")
+        foreign = comments - own[anchor] - FILING_TEXTS
+        if foreign:
+            faults.append(f"protocol {anchor} filed under {sorted(foreign)}, no comment of its entries "
+                          f"{sorted(own[anchor])}")
     return faults
 
 
@@ -612,7 +887,12 @@ def main():
     parser.add_argument("fixtures")
     parser.add_argument("--sample", type=int, default=0, help="run this many rows, spread over the table")
     parser.add_argument("--jobs", type=int, default=3)
-    parser.add_argument("--changes", help="only these kinds of change, by name, comma-separated")
+    parser.add_argument("--changes", help="only these kinds of change, by name, separated by ';'")
+    parser.add_argument("--actions", help="only these actions of b, by name, separated by ';'")
+    parser.add_argument("--orders", help="only these orders of the next starts, by name, separated by ';'")
+    parser.add_argument("--written-back", action="store_true",
+                        help="only the cuts that leave bytes the start takes back from the list or contents page")
+    parser.add_argument("--without", help="not these kinds of change, by name, separated by ';'")
     parser.add_argument("--only", help="only the rows whose description without the call begins so: "
                         "'entry, kill before #48, b: filing'")
     parser.add_argument("--report", help="write the figures as markdown into this file")
@@ -623,20 +903,33 @@ def main():
     try:
         check_model(build_shim(root))
         table = Table(os.path.abspath(arguments.program), os.path.abspath(arguments.fixtures), arguments.jobs, root)
-        wanted = set(arguments.changes.split(",")) if arguments.changes else None
+        wanted = set(arguments.changes.split(";")) if arguments.changes else None
         runs = [run for run in RUNS if not wanted or wanted & set(run.changes)]
         table.prepare(runs)
         rows = []
         calls_of = {}
         for run in runs:
             calls_of[run.name] = table.listing(run)
+            if run.second:
+                run.stamp = first_data_page(calls_of[run.name])
             for change, number, cut in points(run, calls_of[run.name]):
                 if wanted and change not in wanted:
                     continue
-                rows += [(run, change, number, cut, action, order) for action in ACTIONS for order in ORDERS]
+                rows += [(run, change, number, cut, action, order) for action in ACTIONS for order in ORDERS
+                         if order != MEANWHILE or writes_back(run, calls_of[run.name], number, cut)]
         if arguments.only:
             rows = [row for row in rows if key(*row[1:]).startswith(arguments.only)]
-        chosen = spread(rows, arguments.sample)
+        for chosen_values, place in ((arguments.actions, 4), (arguments.orders, 5)):
+            if chosen_values:
+                unknown = set(chosen_values.split(";")) - set(ACTIONS if place == 4 else ORDERS)
+                if unknown:
+                    parser.error(f"no such {'action' if place == 4 else 'order'}: {sorted(unknown)}")
+                rows = [row for row in rows if row[place] in chosen_values.split(";")]
+        if arguments.written_back:
+            rows = [row for row in rows if writes_back(row[0], calls_of[row[0].name], row[2], row[3])]
+        if arguments.without:
+            rows = [row for row in rows if row[1] not in arguments.without.split(";")]
+        chosen = cover(rows, arguments.sample)
         jobs = collections.OrderedDict()
         for run, change, number, cut, action, order in chosen:
             jobs.setdefault((run.name, change, number, cut), (run, []))[1].append((action, order))
@@ -663,6 +956,24 @@ def main():
             print(f"folders kept in {root}")
         else:
             shutil.rmtree(root, ignore_errors=True)
+
+
+def cover(rows, sample):
+    """`sample` of the rows, each in turn the first of the table's rows spread evenly over it that brings the most
+    kinds of change, cuts, actions of b and orders not chosen yet; all of them without a sample."""
+    if not sample or sample >= len(rows):
+        return rows
+    order = spread(rows, len(rows))
+    stride = max(1, len(rows) // sample)
+    order = [order[(n * stride + n // sample) % len(rows)] for n in range(len(rows))]
+    chosen, seen = [], [set() for _ in range(4)]
+    for _ in range(sample):
+        best = max((row for row in order if row not in chosen),
+                   key=lambda row: sum(value not in seen[n] for n, value in enumerate(row[1:2] + row[3:6])))
+        chosen.append(best)
+        for n, value in enumerate(best[1:2] + best[3:6]):
+            seen[n].add(value)
+    return sorted(chosen, key=rows.index)
 
 
 def key(change, number, cut, action, order):
