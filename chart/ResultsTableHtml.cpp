@@ -9,7 +9,8 @@
 
 namespace {
 
-// The row of every table that holds the compliance mark.
+// The rows of every table that hold the quality (the smallest margin) and the compliance mark.
+constexpr int QualityRow = 0;
 constexpr int ComplianceRow = 1;
 
 const QString PlainCell = QStringLiteral("<td align=center width=\"15%\">");
@@ -19,6 +20,10 @@ const QString Blank = QStringLiteral("&nbsp");
 
 QString ValueOrBlank(float value) {
     return value == NoValue ? Blank : FormatValue(value);
+}
+
+QString MarginOrBlank(float margin) {
+    return margin == NoValue ? Blank : FormatMargin(margin);
 }
 
 QString VerdictText(bool passed) {
@@ -32,7 +37,7 @@ QString ValueCell(const ParamDescriptor &row, int index) {
     if (index == ComplianceRow) {
         cell += result.Verdict <= 1 ? VerdictText(result.Verdict == 1) : Blank;
     } else if (row.MaskSlot < 0) {
-        cell += ValueOrBlank(result.Value);
+        cell += index == QualityRow ? MarginOrBlank(result.Value) : ValueOrBlank(result.Value);
     } else {
         // Verdicts are bytes; a negative one of the stored signed form is a failure too.
         const bool failed = int8_t(result.Verdict) <= 0;
@@ -74,7 +79,7 @@ QString NormCell(const ParamDescriptor &row, const NormSide &side, const QString
 QString MarginCell(const ParamDescriptor &row) {
     if (!row.MarginAllowed)
         return NotApplicableCell + QStringLiteral("</td></tr>\n");
-    return (row.Settings.ComputeMargin ? PlainCell : OffCell) + ValueOrBlank(row.Result.Margin) +
+    return (row.Settings.ComputeMargin ? PlainCell : OffCell) + MarginOrBlank(row.Result.Margin) +
            QStringLiteral("</td></tr>\n");
 }
 

@@ -143,6 +143,11 @@ QString FormatValue(double value) {
     return FormatPicture(value, PrecisionPicture());
 }
 
+QString FormatMargin(double margin) {
+    const QString text = FormatValue(margin);
+    return margin < 0 && !text.isEmpty() && !text.startsWith(QLatin1Char('-')) ? QLatin1Char('-') + text : text;
+}
+
 QString FormatValueDigits(double value, int n) {
     if (value == NoValue)
         return {};

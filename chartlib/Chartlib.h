@@ -37,6 +37,9 @@ QString FormatPicture(double value, QStringView picture);
 
 QString FormatValue(double value);              // "0." + PrecisionZeros; empty for NoValue
 QString FormatValueDigits(double value, int n); // "0." + n times '#'; empty for NoValue
+// A margin (or the quality, the smallest margin) as FormatValue writes it; one below zero fails its norm and
+// keeps its minus where it rounds to zero at the precision shown ("-0.00").
+QString FormatMargin(double margin);
 QString FormatFrequency(double kHz);            // 3 to 6 decimals by DeviceSettings->MaxFrequency
 
 // Each rounds through its picture and parses the text back.

@@ -84,7 +84,7 @@ QString VerdictWord(int verdict) {
 QString ResultText(float quality, int16_t verdict) {
     if (quality == NoValue)
         return VerdictWord(verdict);
-    return FormatValue(quality) + QStringLiteral(" дБ,") + VerdictWord(verdict);
+    return FormatMargin(quality) + QStringLiteral(" дБ,") + VerdictWord(verdict);
 }
 
 bool IsResultColumn(int column) {
@@ -574,7 +574,7 @@ void TForm_Scenario::ShowSummary(bool runEnded) {
     const auto summary = [](float minimum, uint8_t verdict, bool contributed) {
         const QString word = verdict == 0 ? LoadStr(37) : verdict == 1 ? LoadStr(36) : QString();
         if (minimum != NoValue)
-            return FormatValue(minimum) + QStringLiteral(" дБ") + (word.isEmpty() ? QString() : u',' + word);
+            return FormatMargin(minimum) + QStringLiteral(" дБ") + (word.isEmpty() ? QString() : u',' + word);
         if (contributed)
             return word.isEmpty() ? QStringLiteral("-") : word;
         return QString();

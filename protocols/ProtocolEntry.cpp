@@ -216,8 +216,9 @@ void WriteContentsRow(const std::vector<ParamDescriptor> &rows) {
                          QStringLiteral("</SMALL></STRONG></A></td>\n")};
     const bool quality = rows.size() > std::size_t(QualityRow) && rows[QualityRow].Settings.Analyse &&
                          rows[QualityRow].Result.Value != NoValue;
-    lines << (quality ? QStringLiteral("<td>") + FormatValue(rows[QualityRow].Result.Value) + QStringLiteral(" дБ</td>")
-                      : QStringLiteral("<td>-</td>"));
+    lines << (quality
+                  ? QStringLiteral("<td>") + FormatMargin(rows[QualityRow].Result.Value) + QStringLiteral(" дБ</td>")
+                  : QStringLiteral("<td>-</td>"));
     const int verdict = rows.size() > std::size_t(ComplianceRow) ? rows[ComplianceRow].Result.Verdict : -1;
     if (verdict == ParamFailed)
         lines << QStringLiteral("<td bgcolor=\"lightpink\">") + LoadStr(37) + QStringLiteral("</td>");

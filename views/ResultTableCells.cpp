@@ -42,7 +42,9 @@ QString VerdictText(uint8_t verdict) {
 
 QString ResultValueText(const ParamDescriptor &row, int32_t tableRow, const ParamResult &result, bool refresh) {
     const bool verdict = tableRow == ComplianceRow || (refresh ? row.MaskSlot >= 0 : row.GraphKind >= 0);
-    return verdict ? VerdictText(result.Verdict) : FormatValue(result.Value);
+    if (verdict)
+        return VerdictText(result.Verdict);
+    return tableRow == QualityRow ? FormatMargin(result.Value) : FormatValue(result.Value);
 }
 
 QString ResultNormText(const ParamDescriptor &row, bool upper, bool byMaskObject) {
@@ -62,7 +64,7 @@ QString ResultNormText(const ParamDescriptor &row, bool upper, bool byMaskObject
 QString ResultMarginText(const ParamDescriptor &row, const ParamResult &result) {
     const ParamSettings &s = row.Settings;
     const bool applied = (row.LowerNormAllowed && s.ApplyLower) || (row.UpperNormAllowed && s.ApplyUpper);
-    return applied && row.MarginAllowed ? FormatValue(result.Margin) : QString();
+    return applied && row.MarginAllowed ? FormatMargin(result.Margin) : QString();
 }
 
 int32_t ResultCellColour(const ParamDescriptor &row, const ParamResult &result, int column) {

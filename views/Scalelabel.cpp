@@ -46,6 +46,7 @@ const QColor ValueRed = Qt::red;
 struct TShownValue {
     float Value = NoValue;
     const uint8_t *Verdict = nullptr;
+    bool Margin = false; // the quality, the smallest margin of its table
 };
 
 QFont BigFont() {
@@ -117,6 +118,7 @@ TShownValue ShownValue(const TFormScaleLabel &window) {
             const ParamResult &result = table.Rows[window.TableRow].Result;
             shown.Value = result.Value;
             shown.Verdict = &result.Verdict;
+            shown.Margin = window.TableRow == QualityRow;
         }
         return shown;
     }
@@ -180,7 +182,9 @@ TFormScaleLabel::~TFormScaleLabel() {
 void TFormScaleLabel::UpdateScaleLabel() {
     const TShownValue shown = ShownValue(*this);
     SetTextColour(Label2, shown.Verdict && int8_t(*shown.Verdict) < 1 ? ValueRed : ValueWhite);
-    const QString text = shown.Value == NoValue ? LoadStr(300) : FormatValue(shown.Value);
+    const QString text = shown.Value == NoValue ? LoadStr(300)
+                         : shown.Margin         ? FormatMargin(shown.Value)
+                                                : FormatValue(shown.Value);
     if (Label2->text() != text) {
         Label2->setText(text);
         FitTexts();

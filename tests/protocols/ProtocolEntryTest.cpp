@@ -120,7 +120,8 @@ TEST_F(ProtocolEntryTest, ABlockThatDoesNotDecodeIsLoggedAndDropped) {
     EXPECT_EQ(ProtocolEntryRows(7, results).size(), std::size_t(ParamTableRowCounts[7]));
 }
 
-// The quality cell shows "-" without a measured quality; the compliance cell follows row 1's verdict.
+// The quality cell shows "-" without a measured quality, a failing one with its minus; the compliance cell follows
+// row 1's verdict.
 TEST_F(ProtocolEntryTest, ContentsRowCells) {
     struct Case {
         float quality;
@@ -131,6 +132,9 @@ TEST_F(ProtocolEntryTest, ContentsRowCells) {
         {NoValue, 1, "<td>-</td><td>Норма</td>"},
         {-3.25f, 0, "<td>-3.25 дБ</td><td bgcolor=\"lightpink\">Ненорма</td>"},
         {0.0f, 3, "<td>0.00 дБ</td><td>&nbsp</td>"},
+        // A quality that fails keeps its minus where it rounds to zero.
+        {-0.001f, 0, "<td>-0.00 дБ</td><td bgcolor=\"lightpink\">Ненорма</td>"},
+        {0.001f, 1, "<td>0.00 дБ</td><td>Норма</td>"},
     };
     for (const Case &c : cases) {
         ResetProtocol();

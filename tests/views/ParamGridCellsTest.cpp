@@ -1,13 +1,18 @@
 #include "views/ParamGridCells.h"
 #include "views/ResultTableCells.h"
 
+#include "chart/ResultsTableHtml.h"
 #include "chartlib/Chartlib.h"
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ParameterTable.h"
+#include "engine/evaluation/ParamJudging.h"
 #include "platform/NoValue.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -169,6 +174,67 @@ TEST_F(ParamCellsTest, ResultCellsShowNormsValuesAndVerdicts) {
     StoreMaskName(selective.Settings.UpperMaskName, QStringLiteral("top.9sf;"));
     EXPECT_EQ(ResultNormText(selective, true, false), QStringLiteral("<top.9sf"));
     EXPECT_EQ(ResultNormText(selective, true, true), QString()) << "no mask in the slot";
+}
+
+// A value a hair outside its norm shows as the norm at the precision set, and its margin rounds to zero: the margin
+// keeps its minus there, in the margin cell, in the quality (the smallest margin) and in the HTML table, at every
+// precision, for a lower and an upper norm; a value on the norm or inside it shows none.
+TEST_F(ParamCellsTest, AFailingMarginKeepsItsMinusAtEveryPrecision) {
+    ParamDescriptor *rows = ParameterTableOf(1).Rows;
+    const int32_t count = ParameterTableOf(1).RowCount;
+    ParamDescriptor &level = rows[SinLevel];
+    ParamDescriptor &quality = rows[QualityRow];
+    level.Settings.Analyse = level.Settings.ComputeMargin = 1;
+    quality.Settings.Analyse = 1;
+    ASSERT_TRUE(quality.LowerNormAllowed && quality.Settings.ApplyLower && quality.Settings.LowerNorm == 0);
+    for (int precision = 0; precision <= 10; ++precision) {
+        SetPrecisionZeros(precision);
+        const double shown = std::pow(10.0, -precision);
+        for (const bool upper : {false, true}) {
+            level.Settings.ApplyLower = !upper;
+            level.Settings.ApplyUpper = upper;
+            for (const float norm : {0.0f, -5.0f, 12.5f, -47.375f}) {
+                (upper ? level.Settings.UpperNorm : level.Settings.LowerNorm) = norm;
+                const double ulp = std::nextafter(std::fabs(norm), HUGE_VALF) - std::fabs(norm);
+                for (const double step : {0.4 * shown, 0.0004 * shown, 1e-6, ulp, 0.0}) {
+                    for (const int side : {-1, 1}) {
+                        // side -1 lies outside the norm (below a lower norm, above an upper one).
+                        const double offset = std::max(step, step > 0 ? ulp : 0.0) * side * (upper ? -1 : 1);
+                        const float value = float(norm + offset);
+                        const bool fails = upper ? value > norm : value < norm;
+                        ASSERT_EQ(fails, step > 0 && side < 0) << norm << ' ' << offset;
+                        level.Result.Value = value;
+                        EvaluateParamTable(rows, count);
+                        const QString where = QStringLiteral("precision %1, %2 norm %3, value %4")
+                                                  .arg(precision)
+                                                  .arg(upper ? "upper" : "lower")
+                                                  .arg(double(norm))
+                                                  .arg(double(value), 0, 'g', 12);
+                        ASSERT_EQ(level.Result.Verdict, fails ? ParamFailed : ParamPassed) << where.toStdString();
+                        ASSERT_EQ(quality.Result.Verdict, fails ? ParamFailed : ParamPassed) << where.toStdString();
+                        const QString margin = ResultMarginText(level, level.Result);
+                        const QString best = ResultValueText(quality, QualityRow, quality.Result, true);
+                        for (const QString &text : {margin, best}) {
+                            EXPECT_EQ(text.startsWith(u'-'), fails)
+                                << where.toStdString() << ": " << text.toStdString();
+                            EXPECT_NEAR(text.toDouble(), level.Result.Margin, shown / 2 + 1e-12) << where.toStdString();
+                        }
+                        QStringList html;
+                        WriteResultsTableHtml(html, rows, count, -1, {});
+                        const QString page = html.join(QString());
+                        const QString cell = QStringLiteral("<td align=center width=\"15%\">");
+                        EXPECT_TRUE(page.contains(cell + margin + QStringLiteral("</td></tr>")))
+                            << where.toStdString() << ": " << margin.toStdString();
+                        EXPECT_TRUE(page.contains(QStringLiteral("width=\"15%\">") + best + QStringLiteral("</td>\n")))
+                            << where.toStdString() << ": " << best.toStdString();
+                    }
+                }
+            }
+        }
+    }
+    level.Result = quality.Result = {NoValue, NoValue, ParamPassed, {}};
+    EXPECT_EQ(ResultMarginText(level, level.Result), QString());
+    SetPrecisionZeros(2);
 }
 
 TEST_F(ParamCellsTest, CaptionsFollowTheKindAndKeepOneSection) {

@@ -161,6 +161,32 @@ TEST_F(ValueWindowTest, TheValueFollowsItsRowAndTurnsRedOutOfNorm) {
     }
 }
 
+// The quality is the table's smallest margin: one that fails its norm keeps its minus where it rounds to zero; any
+// other row's value is written as it rounds.
+TEST_F(ValueWindowTest, AFailingQualityKeepsItsMinus) {
+    struct Case {
+        int32_t row;
+        float value;
+        uint8_t verdict;
+        const char *text;
+    } const cases[] = {
+        {QualityRow, -0.001f, ParamFailed, "-0.00"}, {QualityRow, -0.5f, ParamFailed, "-0.50"},
+        {QualityRow, 0.001f, ParamPassed, "0.00"},   {QualityRow, 0.0f, ParamPassed, "0.00"},
+        {SinLevelRow, -0.001f, ParamPassed, "0.00"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(ShowParamScaleLabel(SinName(c.row), SinKind, c.row));
+        TFormScaleLabel *window = Window(9);
+        ASSERT_EQ(window->TableRow, c.row);
+        SinRow(c.row).Result.Value = c.value;
+        SinRow(c.row).Result.Verdict = c.verdict;
+        UpdateScaleLabels();
+        EXPECT_EQ(window->Label2->text(), QString::fromUtf8(c.text)) << c.row << ' ' << c.value;
+        EXPECT_EQ(IsRed(window->Label2), c.verdict == ParamFailed) << c.value;
+        delete window;
+    }
+}
+
 // A graph point reads its curve and its point verdict at every update, within their present bounds.
 TEST_F(ValueWindowTest, AGraphPointReadsItsCurveAndVerdictWithinBounds) {
     EngineBuffers.DisplayPointCount = 100;

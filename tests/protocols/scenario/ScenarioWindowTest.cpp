@@ -748,6 +748,15 @@ TEST_F(ScenarioWindow, TheSummaryCombinesTheFinishedRows) {
     form->ShowSummary(true);
     EXPECT_EQ(form->Cell(ColResult, 4), QStringLiteral("1.25 дБ,Ненорма"));
     EXPECT_EQ(Colour(ColResult, 4), QColor(Qt::red));
+    // A failing quality that rounds to zero keeps its minus, in its row and in the summary.
+    CurrentScenario->Rows[2].Quality = -0.001f;
+    CurrentScenario->Rows[2].NormOk = 0;
+    CurrentScenario->Rows[2].Prt = 1;
+    form->ShowRowState(2, false);
+    EXPECT_EQ(form->Cell(ColResult, 3), QStringLiteral("-0.00 дБ,Ненорма"));
+    form->ResetSummary();
+    form->ShowSummary(true);
+    EXPECT_EQ(form->Cell(ColResult, 4), QStringLiteral("-0.00 дБ,Ненорма"));
 }
 
 TEST_F(ScenarioWindow, AMissingConfigurationIsAskedForOrTheScenarioEmptied) {
