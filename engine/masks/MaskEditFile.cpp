@@ -1,7 +1,6 @@
 #include "engine/masks/MaskEditFile.h"
 
 #include "chartlib/Chartlib.h"
-#include "engine/masks/MaskFile.h"
 #include "platform/Cp1251.h"
 #include "platform/NumberFormat.h"
 #include "platform/StringTable.h"
@@ -16,18 +15,26 @@ TMaskEditContents ParseMaskEditFile(const QByteArray &bytes) {
     QStringList lines = FromCp1251(bytes).split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast(); // the end of the last line, not a line of its own
-    // A line that is no comment is a row: a number it does not yield repeats the previous row's (0 before
-    // the first), so no line of the file is lost from the table.
-    double x = 0, y = 0;
-    for (QString &line : lines) {
+    for (int n = 0; n < lines.size(); ++n) {
+        QString &line = lines[n];
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         if (line.contains(QStringLiteral("=="))) {
             contents.Comment.append(line);
             continue;
         }
-        ReadPointLine(line, x, y);
-        contents.Points.push_back({x, y});
+        double x = 0, y = 0;
+        switch (ReadPointText(line, x, y)) {
+        case PointLineRead::Blank:
+            break;
+        case PointLineRead::Point:
+            contents.Rows.push_back({MaskCellText(x), MaskCellText(y)});
+            break;
+        case PointLineRead::Damaged:
+            contents.Rows.push_back({line.trimmed(), QString()});
+            contents.Damaged.push_back({n + 1, line});
+            break;
+        }
     }
     return contents;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/masks/MaskKindTable.h"
-#include "engine/masks/TMASK.h"
+#include "engine/masks/PointLine.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,20 +13,23 @@
 // The mask editor's side of the mask files: what it shows of a file, how it checks a table before a save
 // and what it writes.
 
-// A file as the editor shows it: every line that holds "==" in the comment, every other line as a point
-// (double precision, so that large distances come back unchanged) whose numbers that the line does not
-// yield repeat those of the point before.
+// One table row: the x and the y cell.
+using TMaskRow = std::array<QString, 2>;
+
+// A file as the editor shows it: every line that holds "==" in the comment; every point line as a row of
+// its two numbers (double precision, so that large distances come back unchanged); a blank line as
+// nothing. A line that is no point is the user's text that no number stands for: its row shows that text
+// whole in the x cell and nothing in the y cell, so that the table's check refuses a save until the user
+// has made it a point, and the line is named in Damaged.
 struct TMaskEditContents {
     QStringList Comment;
-    std::vector<TMaskPoint> Points;
+    std::vector<TMaskRow> Rows;
+    std::vector<TDamagedLine> Damaged;
 };
 TMaskEditContents ParseMaskEditFile(const QByteArray &bytes);
 
 // A number of a point as its cell shows it: fixed notation with 5 decimals.
 QString MaskCellText(double value);
-
-// One table row: the x and the y cell.
-using TMaskRow = std::array<QString, 2>;
 
 // The first problem of a table, with the message to show and the cell to put the user into.
 struct TMaskCheck {

@@ -55,17 +55,6 @@ TMaskFileContents ParseMaskPoints(const QByteArray &bytes) {
     return contents;
 }
 
-void ReadPointLine(const QString &line, double &x, double &y) {
-    const std::string text = line.toStdString();
-    size_t pos = 0;
-    double read = 0;
-    if (ReadNumber(text, pos, read) != NumberRead::Read)
-        return;
-    x = read;
-    if (ReadNumber(text, pos, read) == NumberRead::Read)
-        y = read;
-}
-
 TMaskFileContents ReadMaskPoints(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

@@ -21,11 +21,6 @@ struct TMaskFileContents {
 // whole file an error.
 TMaskFileContents ParseMaskPoints(const QByteArray &bytes);
 
-// The two numbers at the start of one line, as the mask editor keeps them: double precision, '.' as the
-// decimal point. The scan stops at the first number the line does not yield (missing, not finite or out
-// of range); that one and any after it keep the value passed in.
-void ReadPointLine(const QString &line, double &x, double &y);
-
 // ParseMaskPoints of a file; a file that cannot be read is an error.
 TMaskFileContents ReadMaskPoints(const QString &path);
 

@@ -1,25 +1,28 @@
 #include "engine/masks/WeightingFile.h"
 
-#include "engine/masks/ScanFloat.h"
 #include "platform/Cp1251.h"
 
 #include <QFile>
 #include <QStringList>
 
-#include <string>
-
 TWeightingPoints ParseWeightingFile(const QByteArray &bytes) {
     TWeightingPoints points;
     const QStringList lines = FromCp1251(bytes).split(QLatin1Char('\n'));
-    for (const QString &text : lines) {
-        if (text.contains(QStringLiteral("==")))
+    for (int n = 0; n < lines.size(); ++n) {
+        const QString &line = lines[n];
+        if (line.contains(QStringLiteral("==")))
             continue;
-        const std::string line = text.toStdString();
-        std::size_t pos = 0;
         float x = 0, y = 0;
-        if (ReadNumber(line, pos, x) == NumberRead::Read && ReadNumber(line, pos, y) == NumberRead::Read) {
+        switch (ReadPointText(line, x, y)) {
+        case PointLineRead::Blank:
+            break;
+        case PointLineRead::Point:
             points.X.push_back(x);
             points.Y.push_back(y);
+            break;
+        case PointLineRead::Damaged:
+            points.Damaged.push_back({n + 1, QString(line).remove(QLatin1Char('\r'))});
+            break;
         }
     }
     return points;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/masks/PointLine.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,11 +14,13 @@
 struct TWeightingPoints {
     std::vector<float> X; // kHz
     std::vector<float> Y; // dB
+    // Lines that are no point (text, one number, "1,5 2", a number beyond single precision): a file with
+    // such a line is not the characteristic its user wrote, and its reader says so.
+    std::vector<TDamagedLine> Damaged;
 };
 
-// The points of a file's bytes. A line that does not begin with two finite numbers (an empty line, text,
-// a number beyond single precision) is skipped, so it can neither add an undefined point nor hide the
-// points around it.
+// The points of a file's bytes. A blank line is nothing; a damaged line adds no point and is named in
+// Damaged, so it can neither add an undefined point nor hide the points around it.
 TWeightingPoints ParseWeightingFile(const QByteArray &bytes);
 
 // ParseWeightingFile of a file; nothing when the file cannot be read.

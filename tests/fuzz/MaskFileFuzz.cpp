@@ -1,6 +1,7 @@
 // Any bytes as a mask file: the reader of the masks in force and the mask editor's Open take them.
-// Neither may crash or keep a number that is not finite, the reader's failure leaves no points, and
-// what the editor saves of a file reads back to the same bytes when saved again.
+// Neither may crash or keep a number that is not finite, the reader's failure leaves no points, what the
+// editor saves of a file of points reads back to the same bytes when saved again, and a table that shows
+// a line that is no point does not pass the check of a save.
 #include "engine/masks/MaskEditFile.h"
 #include "engine/masks/MaskFile.h"
 
@@ -18,10 +19,7 @@ bool AllFinite(const std::vector<TMaskPoint> &points) {
 }
 
 QByteArray SavedAgain(const TMaskEditContents &contents) {
-    std::vector<TMaskRow> rows;
-    for (const TMaskPoint &p : contents.Points)
-        rows.push_back({MaskCellText(p.x), MaskCellText(p.y)});
-    return MaskEditFileText(MaskCommentLines(contents.Comment), rows);
+    return MaskEditFileText(MaskCommentLines(contents.Comment), contents.Rows);
 }
 
 } // namespace
@@ -34,21 +32,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::abort();
 
     const TMaskEditContents shown = ParseMaskEditFile(bytes);
-    if (!AllFinite(shown.Points))
-        std::abort();
-    const QByteArray saved = SavedAgain(shown);
-    const TMaskEditContents reopened = ParseMaskEditFile(saved);
-    if (reopened.Points.size() != shown.Points.size() || reopened.Comment.size() != shown.Comment.size() ||
-        SavedAgain(reopened) != saved)
-        std::abort();
+    if (shown.Damaged.empty()) {
+        const QByteArray saved = SavedAgain(shown);
+        const TMaskEditContents reopened = ParseMaskEditFile(saved);
+        if (reopened.Rows != shown.Rows || reopened.Comment.size() != shown.Comment.size() ||
+            !reopened.Damaged.empty() || SavedAgain(reopened) != saved)
+            std::abort();
+    }
 
-    std::vector<TMaskRow> rows;
-    for (const TMaskPoint &p : shown.Points)
-        rows.push_back({MaskCellText(p.x), MaskCellText(p.y)});
     for (const TMaskKind &kind : MaskKindTable) {
-        std::vector<TMaskRow> checked = rows;
+        std::vector<TMaskRow> checked = shown.Rows;
         const TMaskCheck check = CheckMaskRows(checked, kind);
         if (!check.Ok && (check.Row < -1 || check.Row >= int(checked.size())))
+            std::abort();
+        // A table that still shows a line that is no point is never written.
+        if (check.Ok && !shown.Damaged.empty())
             std::abort();
     }
     return 0;

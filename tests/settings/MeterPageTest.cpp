@@ -9,6 +9,8 @@
 #include "state/AveragingIntervalLoan.h"
 #include "state/FileNameList.h"
 #include "state/MainGlobals.h"
+#include "platform/Cp1251.h"
+#include "support/DamagedPointLines.h"
 #include "support/LayoutFaults.h"
 #include "support/Screenshot.h"
 #include "support/PackedValue.h"
@@ -25,6 +27,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -145,7 +148,7 @@ TEST_F(MeterPage, AnIntervalTypedDuringAMasterRunOutlivesTheRun) {
 }
 
 TEST_F(MeterPage, TheWeightingFileReachesTheEngineAndTheFileListOnlyWhenApplied) {
-    chosenFile = WriteFile(QStringLiteral("a.9wf"), "==header\n3.4 -1\n0.3 -20\nbad line\n1 0\n");
+    chosenFile = WriteFile(QStringLiteral("a.9wf"), "==header\n3.4 -1\n0.3 -20\n\n1 0\n");
     page->Button_OpenFile->click();
     EXPECT_EQ(foldersAsked, QStringList{QStringLiteral("/masks/")});
     EXPECT_EQ(dirMaskFile, dir.path() + QLatin1Char('/'));
@@ -194,6 +197,33 @@ TEST_F(MeterPage, CancellingTheDialogOrAnUnreadableFileChangesNothing) {
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(QStringLiteral("gone.9wf")));
     EXPECT_EQ(dirMaskFile, QStringLiteral("/masks/"));
+}
+
+// A chosen file with lines that are no point is not the characteristic its user wrote: it is not taken,
+// the file and its lines are told, and the characteristic chosen before stays.
+TEST_F(MeterPage, AWeightingFileWithLinesThatAreNoPointsIsToldAndNotTaken) {
+    chosenFile = WriteFile(QStringLiteral("good.9wf"), "0.3 -20\n1 0\n");
+    page->Button_OpenFile->click();
+    ASSERT_EQ(page->WeightingFreqs(), (std::vector<float>{0.3f, 1}));
+    std::mt19937 random(5105);
+    for (int run = 0; run < 50; ++run) {
+        const QString first = DamagedPointLine(random), second = DamagedPointLine(random);
+        const QString text = QStringLiteral("==Псофометр\r\n0.3   -20\r\n") + first + QStringLiteral("\r\n1   0\r\n") +
+                             second + QStringLiteral("\r\n");
+        SCOPED_TRACE(text.toStdString());
+        dirMaskFile = QStringLiteral("/masks/");
+        chosenFile = WriteFile(QStringLiteral("damaged.9wf"), ToCp1251(text));
+        messages.clear();
+        page->Button_OpenFile->click();
+        ASSERT_EQ(messages.size(), 1);
+        const QStringList told = messages[0].split(u'\n');
+        ASSERT_EQ(told.size(), 3);
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("Файл '") + chosenFile + QStringLiteral("'"))) << told[0].toStdString();
+        EXPECT_EQ(told.mid(1), (QStringList{QStringLiteral("строка 3: ") + first, QStringLiteral("строка 5: ") + second}));
+        EXPECT_EQ(page->WeightingFreqs(), (std::vector<float>{0.3f, 1}));
+        EXPECT_EQ(page->Edit_FileName->text(), QStringLiteral("good.9wf"));
+        EXPECT_EQ(dirMaskFile, QStringLiteral("/masks/"));
+    }
 }
 
 TEST_F(MeterPage, MeasuredReferenceTakesTheRecognisedKindsLevel) {

@@ -307,15 +307,20 @@ bool TForm_MaskEdit::LoadMaskFile(const QString &path) {
     ClearComment();
     ResetGrid();
     Memo->setPlainText(contents.Comment.join(QLatin1Char('\n')));
-    if (!contents.Points.empty())
-        StringGrid1->setRowCount(int(contents.Points.size()));
-    for (int row = 0; row < int(contents.Points.size()); ++row) {
-        SetCell(row, 0, MaskCellText(contents.Points[std::size_t(row)].x));
-        SetCell(row, 1, MaskCellText(contents.Points[std::size_t(row)].y));
-    }
+    if (!contents.Rows.empty())
+        StringGrid1->setRowCount(int(contents.Rows.size()));
+    for (int row = 0; row < int(contents.Rows.size()); ++row)
+        for (int column = 0; column < 2; ++column)
+            SetCell(row, column, contents.Rows[std::size_t(row)][std::size_t(column)]);
     CurrentPath = path;
     SetCaption();
     ClearModified();
+    if (!contents.Damaged.empty())
+        ShowMessage({QStringLiteral("Файл '") + path +
+                         QStringLiteral("': строки, которые не читаются как два числа, показаны в таблице как есть. "
+                                        "Файл сохраняется, когда они исправлены."),
+                     QStringLiteral("Сообщения редактора масок"), MsgIcon::Warning, MsgButtons::Ok, 0, 0,
+                     DamagedLineTexts(contents.Damaged)});
     return true;
 }
 

@@ -36,28 +36,31 @@ TEST(MaskKindTable, EveryTitleNamesItsPattern) {
     EXPECT_EQ(Kind(16).XMax, 250000000.0f);
 }
 
-// Comments and points: every line that is no comment is a row, and a number that a blank or damaged line
-// does not yield repeats the one of the row before (0 before the first).
-TEST(MaskEditFile, OpenShowsCommentsAndEveryOtherLineAsARow) {
-    const QByteArray bytes = ToCp1251(QStringLiteral("abc\r\n==Маска АЧХ\r\n10   -3.5\r\n\r\nabc\r\n7\r\n"
+// Comments and points: a point line is a row of its numbers, a blank line nothing, and a line that is no
+// point a row of its own text with an empty y (which no save passes), named with its number, so that
+// nothing stands in its place that the user did not write.
+TEST(MaskEditFile, OpenShowsCommentsPointsAndTheTextOfLinesThatAreNoPoints) {
+    const QByteArray bytes = ToCp1251(QStringLiteral("abc\r\n==Маска АЧХ\r\n10   -3.5\r\n\r\n 1.0 x5 \r\n7\r\n"
                                                      "x==y\r\n20\t-4,5\r\n250000000.5   1\r\na=1 2\r\n30 1"));
     const TMaskEditContents contents = ParseMaskEditFile(bytes);
     EXPECT_EQ(contents.Comment, (QStringList{QStringLiteral("==Маска АЧХ"), QStringLiteral("x==y")}));
-    const std::vector<std::pair<double, double>> expected = {
-        {0, 0},   // "abc" before any data line
-        {10, -3.5},
-        {10, -3.5}, // the blank line
-        {10, -3.5}, // "abc"
-        {7, -3.5},  // only x
-        {20, -4},   // "-4,5" reads as -4, as the scanner stops at the comma
-        {250000000.5, 1},
-        {250000000.5, 1}, // "a=1 2": the scan stops at its first character
-        {30, 1},
-    };
-    ASSERT_EQ(contents.Points.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(contents.Points[i].x, expected[i].first) << "row " << i;
-        EXPECT_EQ(contents.Points[i].y, expected[i].second) << "row " << i;
+    const std::vector<TMaskRow> expected = Rows({
+        {"abc", ""},
+        {"10.00000", "-3.50000"},
+        {"1.0 x5", ""},
+        {"7", ""},
+        {"20\t-4,5", ""},
+        {"250000000.50000", "1.00000"},
+        {"a=1 2", ""},
+        {"30.00000", "1.00000"},
+    });
+    EXPECT_EQ(contents.Rows, expected);
+    const std::vector<std::pair<int, const char *>> damaged = {
+        {1, "abc"}, {5, " 1.0 x5 "}, {6, "7"}, {8, "20\t-4,5"}, {10, "a=1 2"}};
+    ASSERT_EQ(contents.Damaged.size(), damaged.size());
+    for (std::size_t i = 0; i < damaged.size(); ++i) {
+        EXPECT_EQ(contents.Damaged[i].Number, damaged[i].first);
+        EXPECT_EQ(contents.Damaged[i].Text, QString::fromUtf8(damaged[i].second));
     }
     EXPECT_EQ(MaskCellText(10), "10.00000");
     EXPECT_EQ(MaskCellText(-3.5), "-3.50000");
@@ -66,15 +69,13 @@ TEST(MaskEditFile, OpenShowsCommentsAndEveryOtherLineAsARow) {
 // Reflectogram distances are kept to the metre and below when a file is opened and saved again.
 TEST(MaskEditFile, LargeDistancesSurviveAReSave) {
     const TMaskEditContents first = ParseMaskEditFile("123456789.25   -10\n249999999   5\n");
-    std::vector<TMaskRow> rows;
-    for (const TMaskPoint &p : first.Points)
-        rows.push_back({MaskCellText(p.x), MaskCellText(p.y)});
+    std::vector<TMaskRow> rows = first.Rows;
+    ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][0], "123456789.25000");
     ASSERT_TRUE(CheckMaskRows(rows, Kind(15)).Ok);
     const TMaskEditContents again = ParseMaskEditFile(MaskEditFileText({}, rows));
-    ASSERT_EQ(again.Points.size(), 2u);
-    EXPECT_EQ(again.Points[0].x, 123456789.25);
-    EXPECT_EQ(again.Points[1].x, 249999999);
+    EXPECT_EQ(again.Rows, rows);
+    EXPECT_TRUE(again.Damaged.empty());
 }
 
 TEST(MaskEditFile, OnePointIsTooFew) {

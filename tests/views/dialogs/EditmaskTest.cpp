@@ -2,6 +2,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/MessageService.h"
+#include "support/DamagedPointLines.h"
 #include "support/FileDialogUser.h"
 #include "support/Screenshot.h"
 #include "support/TempProgramDir.h"
@@ -20,11 +21,13 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -163,18 +166,24 @@ TEST_F(MaskEditor, ANonMonotonicTablePutsTheUserAtTheCell) {
     EXPECT_FALSE(QFile::exists(savePath));
 }
 
-// Open shows comments and points; a line that does not parse is a row that repeats the one before.
+// Open shows comments and points; a blank line is nothing, and a line that is no point is its own text,
+// told with the file and the line.
 TEST_F(MaskEditor, OpenShowsTheFile) {
     dir.write(QStringLiteral("open.9af"), ToCp1251(QString::fromUtf8("==Маска\r\n10   -3.5\r\n\r\nтекст\r\n20 -4\r\n")));
     openPath = dir.path(QStringLiteral("open.9af"));
     editor->Open1Click();
     EXPECT_EQ(editor->Memo->toPlainText(), QString::fromUtf8("==Маска"));
-    ASSERT_EQ(editor->StringGrid1->rowCount(), 4);
-    for (int row : {0, 1, 2}) {
-        EXPECT_EQ(Cell(row, 0), "10.00000") << row;
-        EXPECT_EQ(Cell(row, 1), "-3.50000") << row;
-    }
-    EXPECT_EQ(Cell(3, 0), "20.00000");
+    ASSERT_EQ(editor->StringGrid1->rowCount(), 3);
+    EXPECT_EQ(Cell(0, 0), "10.00000");
+    EXPECT_EQ(Cell(0, 1), "-3.50000");
+    EXPECT_EQ(Cell(1, 0), QString::fromUtf8("текст"));
+    EXPECT_EQ(Cell(1, 1), QString());
+    EXPECT_EQ(Cell(2, 0), "20.00000");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, QString::fromUtf8("Сообщения редактора масок"));
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Файл '") + openPath + QStringLiteral("'")))
+        << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].text.endsWith(QString::fromUtf8("\nстрока 4: текст"))) << messages[0].text.toStdString();
     EXPECT_EQ(editor->GridModified, 0);
     EXPECT_EQ(editor->CurrentPath, openPath);
     EXPECT_EQ(editor->windowTitle(), QString::fromUtf8("Редактор масок:") + QDir::toNativeSeparators(openPath));
@@ -282,13 +291,25 @@ public:
                 return;
             last_ = box;
             texts << box->text();
+            if (!screenshot.isEmpty() && QTest::qWaitForWindowExposed(box)) {
+                QCoreApplication::processEvents();
+                ScreenPicture(screenshot + u'_' + QString::number(texts.size()));
+            }
             QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
         });
         poll_.start();
     }
     QStringList texts;
+    QString screenshot; // when given, the screen is kept while each box shows, named with the box's number
 
 private:
+    // The whole screen with the box over its window, where the platform can show it (under Xvfb).
+    static void ScreenPicture(const QString &name) {
+        const QString folder = qEnvironmentVariable("R9_SCREENSHOTS");
+        if (QScreen *screen = QGuiApplication::primaryScreen(); screen && !folder.isEmpty())
+            screen->grabWindow(0).save(folder + u'/' + name + QStringLiteral(".png"));
+    }
+
     QTimer poll_;
     QPointer<QMessageBox> last_;
 };
@@ -378,6 +399,132 @@ TEST_F(MaskEditor, TypingInACellMarksTheTableChanged) {
     EXPECT_EQ(editor->GridModified, 0);
     editor->StringGrid1->item(0, 0)->setText(QStringLiteral("5"));
     EXPECT_EQ(editor->GridModified, 1);
+}
+
+// Every kind, the weighting characteristic's too: a file with lines that are no point opens with those
+// lines told (file and line) and shown as they are; a save is refused and leaves the file as it was, until
+// the user has written numbers in their place, which are then saved with the rest.
+TEST_F(MaskEditor, LinesThatAreNoPointsAreToldAndOnlyTheUsersOwnValuesReplaceThem) {
+    std::mt19937 random(112);
+    QPointer<TForm_MaskEdit> weighting = new TForm_MaskEdit(nullptr, 0);
+    weighting->AskOpenFileName = editor->AskOpenFileName;
+    weighting->show();
+    std::vector<std::pair<TForm_MaskEdit *, int>> kinds;
+    for (int row : editor->KindRows())
+        kinds.push_back({editor, row});
+    kinds.push_back({weighting, WeightingMaskKind});
+    for (const auto &[window, row] : kinds) {
+        const TMaskKind &kind = MaskKindTable[std::size_t(row)];
+        SCOPED_TRACE(kind.Title);
+        if (window == editor)
+            ChooseKind(row);
+        ASSERT_EQ(QString::fromUtf8(window->Kind.Pattern), QString::fromUtf8(kind.Pattern));
+        // Points inside the kind's ranges around lines that are no point.
+        const double x0 = std::max<double>(kind.XMin, 0), y = std::max<double>(kind.YMin, 0);
+        const QString first = DamagedPointLine(random), second = DamagedPointLine(random);
+        const QString text = QStringLiteral("==Маска\r\n%1   %2\r\n").arg(x0).arg(y) + first + QStringLiteral("\r\n") +
+                             QStringLiteral("%1   %2\r\n").arg(x0 + 10).arg(y) + second + QStringLiteral("\r\n");
+        const QString name = QStringLiteral("damaged") + QString::fromUtf8(kind.Pattern).mid(1);
+        dir.write(name, ToCp1251(text));
+        openPath = dir.path(name);
+        messages.clear();
+        window->Open1Click();
+        ASSERT_EQ(messages.size(), 1u);
+        const QStringList told = messages[0].text.split(u'\n');
+        ASSERT_EQ(told.size(), 3) << messages[0].text.toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("'") + openPath + QStringLiteral("'"))) << told[0].toStdString();
+        EXPECT_EQ(told.mid(1), (QStringList{QStringLiteral("строка 3: ") + first, QStringLiteral("строка 5: ") + second}));
+        QTableWidget *grid = window->StringGrid1;
+        ASSERT_EQ(grid->rowCount(), 4);
+        EXPECT_EQ(grid->item(1, 0)->text(), first.trimmed());
+        EXPECT_EQ(grid->item(3, 0)->text(), second.trimmed());
+
+        // The cell a refusal left in edit mode gives its text back before the test writes into the table.
+        const auto leaveCellEditor = [grid] {
+            grid->setFocus();
+            grid->setCurrentCell(0, 0);
+            QCoreApplication::processEvents();
+        };
+        // A save of the table as it was opened, and one after another cell was changed: refused, file kept.
+        for (const bool edited : {false, true}) {
+            messages.clear();
+            leaveCellEditor();
+            if (edited) {
+                grid->item(0, 1)->setText(QString::number(y + 1));
+                EXPECT_EQ(window->GridModified, 1);
+            }
+            EXPECT_FALSE(window->SaveToCurrentFile());
+            ASSERT_EQ(messages.size(), 1u);
+            // The line's text is no number, or a number out of the kind's range with nothing beside it.
+            EXPECT_TRUE(messages[0].text == QString::fromUtf8("Неверное значение") ||
+                        messages[0].text.startsWith(QString::fromUtf8("Значение ")))
+                << messages[0].text.toStdString();
+            EXPECT_EQ(grid->currentRow(), 1);
+            EXPECT_EQ(dir.read(name), ToCp1251(text));
+        }
+        // The user's own numbers in place of the lines: saved as typed.
+        leaveCellEditor();
+        for (const auto &[at, x] : {std::pair{1, x0 + 5}, std::pair{3, x0 + 20}}) {
+            grid->item(at, 0)->setText(QString::number(x));
+            grid->item(at, 1)->setText(QString::number(y));
+        }
+        messages.clear();
+        EXPECT_TRUE(window->SaveToCurrentFile());
+        EXPECT_TRUE(messages.empty());
+        const QString cell = QStringLiteral("%1   %2\r\n");
+        EXPECT_EQ(FromCp1251(dir.read(name)),
+                  QStringLiteral("==Маска\r\n") + cell.arg(MaskCellText(x0), QString::number(y + 1)) +
+                      cell.arg(QString::number(x0 + 5), QString::number(y)) +
+                      cell.arg(MaskCellText(x0 + 10), MaskCellText(y)) +
+                      cell.arg(QString::number(x0 + 20), QString::number(y)));
+    }
+    weighting->GridModified = 0;
+    delete weighting.data();
+}
+
+// The user opens a file with a line that is no point through the real open dialog, reads the real box that
+// tells the line, tries to save (refused in the real box), types numbers in its place, saves with the
+// mouse and the file holds the numbers typed.
+TEST_F(MaskEditor, TheUserOpensADamagedFileSeesTheLineMendsItAndSaves) {
+    ChooseKind(AfcKind);
+    editor->resize(700, 420);
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+    const QByteArray opened = ToCp1251(QString::fromUtf8("==АЧХ\r\n0   1\r\n1.0 x5\r\n10   3\r\n"));
+    dir.write(QStringLiteral("line.9af"), opened);
+    editor->AskOpenFileName = {};
+    {
+        FileDialogUser files({QStringLiteral("line.9af")});
+        MessageBoxUser boxes;
+        boxes.screenshot = QStringLiteral("mask_editor_damaged_line");
+        QTest::mouseClick(editor->OpenButton, Qt::LeftButton);
+        ASSERT_EQ(files.offered, 1);
+        ASSERT_EQ(boxes.texts.size(), 1);
+        EXPECT_EQ(boxes.texts[0], QStringLiteral("Файл '") + dir.path(QStringLiteral("line.9af")) +
+                                      QStringLiteral("': строки, которые не читаются как два числа, показаны в "
+                                                     "таблице как есть. Файл сохраняется, когда они исправлены.\n"
+                                                     "строка 3: 1.0 x5"));
+        SaveScreenshot(*editor, QStringLiteral("mask_editor_damaged_line_table"));
+        QTest::mouseClick(editor->SaveButton, Qt::LeftButton);
+        ASSERT_EQ(boxes.texts.size(), 2);
+        EXPECT_EQ(boxes.texts[1], QString::fromUtf8("Неверное значение"));
+    }
+    EXPECT_EQ(dir.read(QStringLiteral("line.9af")), opened);
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+    QTableWidget *grid = editor->StringGrid1;
+    for (const auto &[column, typed] : {std::pair{0, "5"}, std::pair{1, "2"}}) {
+        grid->setFocus();
+        grid->setCurrentCell(1, column);
+        Type(QString::fromLatin1(typed));
+        Press(Qt::Key_Return);
+        ASSERT_TRUE(WaitUntil([&] { return Cell(1, column) == QString::fromLatin1(typed); })) << column;
+    }
+    MessageBoxUser boxes;
+    QTest::mouseClick(editor->SaveButton, Qt::LeftButton);
+    EXPECT_EQ(boxes.texts, QStringList());
+    EXPECT_EQ(FromCp1251(dir.read(QStringLiteral("line.9af"))),
+              QString::fromUtf8("==АЧХ\r\n0.00000   1.00000\r\n5   2\r\n10.00000   3.00000\r\n"));
 }
 
 } // namespace
