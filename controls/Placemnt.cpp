@@ -51,13 +51,16 @@ void ShowMaximizeButton(QWidget *widget, bool show) {
 } // namespace
 
 // Opens the store's INI object for a save or restore unless one is open already, and closes what it
-// opened, also when the work failed.
+// opened, also when the work failed. What was read of it that is no number is told then, whether a
+// restore or a window's own read outside one read it.
 class TFormPlacement::IniSession {
 public:
     explicit IniSession(TFormPlacement *store) : store_(store), opened_(!store->ini_) { store->IniNeeded(); }
     ~IniSession() {
-        if (opened_)
-            store_->IniFree();
+        if (!opened_)
+            return;
+        TellUnreadablePlacement(*store_->ini_);
+        store_->IniFree();
     }
     IniSession(const IniSession &) = delete;
     IniSession &operator=(const IniSession &) = delete;
@@ -245,8 +248,6 @@ void TFormPlacement::RestoreFormPlacement() {
             }
         }
         restored_ = true;
-        if (const TCustomIniFile *ini = session.Ini())
-            TellUnreadablePlacement(*ini);
     }
     UpdatePlacement();
 }

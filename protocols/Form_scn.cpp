@@ -258,12 +258,12 @@ int TForm_Scenario::DefaultColumnWidth(int column) const {
     return std::max(metrics.horizontalAdvance(Cell(column, 0)), metrics.horizontalAdvance(widest[column])) + 16;
 }
 
+// Read through the window's store, which tells a width that is no number with the other placements.
 void TForm_Scenario::FormStorage1RestorePlacement() {
-    TIniFile ini(iniFileName_);
     for (int column = ColDuration; column < ScenarioColumnCount; ++column)
         SG->setColumnWidth(column, ScreenLength(SG,
-                                                ini.ReadInteger(Caption, QStringLiteral("ColWidth[%1]").arg(column),
-                                                                DefaultColumnWidth(column)),
+                                                FormStorage1->ReadInteger(QStringLiteral("ColWidth[%1]").arg(column),
+                                                                          DefaultColumnWidth(column)),
                                                 Qt::Horizontal));
 }
 

@@ -2,6 +2,7 @@
 
 #include "chartlib/Chartlib.h"
 #include "controls/FileDialogs.h"
+#include "controls/PlacementDamage.h"
 #include "controls/WindowPlacement.h"
 #include "platform/IniFile.h"
 #include "platform/IniFileUpdate.h"
@@ -164,6 +165,7 @@ void TMainForm::RestoreLayout() {
         ReadFolder(ini, section, QStringLiteral("DirReport"), ProgramDir() + QStringLiteral("Report/Protocol/"));
     DirDataFile = ReadFolder(ini, section, QStringLiteral("DirDataFile"), ProgramDir() + QStringLiteral("Data/"));
     TechPort = ini.ReadInteger(section, QStringLiteral("Технологический порт"), -1);
+    TellUnreadablePlacement(ini);
 }
 
 void TMainForm::FitMainCaption() {

@@ -4,6 +4,7 @@
 #include "chart/ChartlibChart.h"
 #include "chart/ChartlibChartDialogs.h"
 #include "chartlib/Chartlib.h"
+#include "controls/PlacementDamage.h"
 #include "controls/Placemnt.h"
 #include "engine/EngineBuffers.h"
 #include "engine/catalogue/ParameterTable.h"
@@ -217,6 +218,7 @@ void TForm_TimeDiagram::AddSeries(int32_t slot) {
     RebuildCursorMenus();
     TIniFile ini(IniFileName());
     ReadLineStyle(ini, windowTitle(), slot, DefaultLineWidth);
+    TellUnreadablePlacement(ini);
     RefillLine(slot, ColumnWidth());
 }
 

@@ -308,16 +308,11 @@ void TForm_SetDev::keyPressEvent(QKeyEvent *event) {
 }
 
 void TForm_SetDev::FormStorage1RestorePlacement() {
-    const QString file = SettingsIniFile();
-    if (!file.isEmpty()) {
-        try {
-            TIniFile ini(file);
-            const int page = ini.ReadInteger(windowTitle(), ActivePageKey, PageControl1->currentIndex());
-            if (page >= 0 && page < PageControl1->count())
-                PageControl1->setCurrentIndex(page);
-        } catch (const EIniFileException &) {
-            // An R9.ini that cannot be read leaves the page as it is.
-        }
+    // Read through the window's store, which tells a page that is no number with the other placements.
+    if (!SettingsIniFile().isEmpty()) {
+        const int page = FormStorage1->ReadInteger(ActivePageKey, PageControl1->currentIndex());
+        if (page >= 0 && page < PageControl1->count())
+            PageControl1->setCurrentIndex(page);
     }
     PageControl1Change();
     RefreshAllPages();

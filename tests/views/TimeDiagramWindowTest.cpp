@@ -12,6 +12,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "platform/NoValue.h"
+#include "support/DamagedNumbers.h"
 #include "support/Screenshot.h"
 #include "support/TempProgramDir.h"
 #include "support/WaitUntil.h"
@@ -31,6 +32,8 @@
 
 #include <array>
 #include <memory>
+#include <random>
+#include <set>
 
 namespace {
 
@@ -208,6 +211,74 @@ TEST_F(TimeDiagramTest, AReopenedWindowShowsTheSamePoints) {
     reopened->AppendPoints(false);
     ASSERT_NE(reopened->Line(29), nullptr);
     EXPECT_EQ(Drawn(*reopened->Line(29)), drawn);
+}
+
+// A line's style keys in R9.ini that are no number are told, each once, in the one message of the file's
+// damaged placements when the line comes into a diagram; the good ones still style it.
+TEST_F(TimeDiagramTest, LineStyleKeysThatAreNoNumbersAreToldOnce) {
+    TForm_TimeDiagram &first = BindSignal(-10);
+    const QString section = first.windowTitle();
+    const QString title = first.Line(29)->Title();
+    delete &first;
+    const int32_t unit = Row(1, SignalId).UnitGroup;
+    std::mt19937 random(117);
+    int told = 0;
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // A file of its own each round: a file's key is told once in a run.
+        const QString file = dir.path(QStringLiteral("R9_%1.ini").arg(round));
+        GraphHost.IniFileName = [file] { return file; };
+        const int width = std::uniform_int_distribution<int>(1, 5)(random);
+        const bool points = std::bernoulli_distribution(0.5)(random);
+        const std::pair<const char *, QString> keys[] = {
+            {"_Series_Color", QString::number(std::uniform_int_distribution<int>(0, 0xFFFFFF)(random))},
+            {"_Line_Width", QString::number(width)},
+            {"_Marks_Style", QString::number(std::uniform_int_distribution<int>(0, 3)(random))},
+            {"_Marks_Visible", QStringLiteral("0")},
+            {"_Point_Visible", points ? QStringLiteral("1") : QStringLiteral("0")},
+            {"_Point_Style", QString::number(std::uniform_int_distribution<int>(0, 8)(random))},
+        };
+        QStringList expected;
+        std::set<QString> damaged;
+        {
+            TMemIniFile ini(file);
+            for (const auto &[key, good] : keys) {
+                const QString name = title + QLatin1String(key);
+                const bool bad = std::bernoulli_distribution(0.4)(random);
+                ini.WriteString(section, name, bad ? DamagedIntegerText(random) : good);
+                if (bad) {
+                    expected << u'[' + section + QStringLiteral("] ") + name;
+                    damaged.insert(QLatin1String(key));
+                }
+            }
+            ini.UpdateFile();
+        }
+        messages.clear();
+        auto window = std::make_unique<TForm_TimeDiagram>(unit);
+        ASSERT_NE(window->Line(29), nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return expected.isEmpty() || !messages.empty(); }));
+        for (int pass = 0; pass < 10; ++pass)
+            QCoreApplication::processEvents();
+        ASSERT_EQ(messages.size(), expected.isEmpty() ? 0u : 1u);
+        if (!expected.isEmpty()) {
+            const QStringList lines = messages[0].split(u'\n');
+            ASSERT_EQ(lines.size(), 3) << messages[0].toStdString();
+            EXPECT_EQ(lines[0], QStringLiteral("Файл настроек поврежден:"));
+            EXPECT_EQ(lines[1], file);
+            QStringList named = KeysNamedIn(lines[2]);
+            named.sort();
+            expected.sort();
+            EXPECT_EQ(named, expected);
+            told += int(expected.size());
+        }
+        if (!damaged.count(QStringLiteral("_Line_Width"))) {
+            EXPECT_EQ(window->Line(29)->LineWidth(), width);
+        }
+        if (!damaged.count(QStringLiteral("_Point_Visible"))) {
+            EXPECT_EQ(window->Line(29)->PointerVisible(), points);
+        }
+    }
+    EXPECT_GT(told, 0);
 }
 
 // Deleting the line from the legend menu switches the diagram off in every table that has the parameter,
