@@ -22,10 +22,12 @@ std::optional<QString> TCustomIniFile::NumberText(const QString &section, const 
     return text;
 }
 
-void TCustomIniFile::NoteUnreadable(const QString &section, const QString &ident) {
+void TCustomIniFile::NoteUnreadable(const QString &section, const QString &ident, const QString &taken) {
     const QString key = u'[' + section + QStringLiteral("] ") + ident;
     if (!unreadable_.contains(key))
         unreadable_.append(key);
+    if (!taken.isEmpty())
+        taken_.insert(key, taken);
 }
 
 int TCustomIniFile::ReadInteger(const QString &section, const QString &ident, int def) {

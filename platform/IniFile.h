@@ -2,6 +2,7 @@
 
 #include "platform/IniDocument.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -47,9 +48,11 @@ public:
     // The keys whose value was read as a number (or a flag) but is none: "abc", "да", "1,5", an empty
     // value. Each read the default as a missing key does, so the value in force is not the file's: the
     // reader tells the user by these "[section] key" texts, each named once, in the order first read.
-    // Readers that parse a value themselves (a list of numbers in one key) note one that fails.
+    // Readers that parse a value themselves (a list of numbers in one key) note one that fails, and may
+    // name the value they took instead (`taken`), which UnreadableTaken then gives for the key's text.
     const QStringList &UnreadableKeys() const { return unreadable_; }
-    void NoteUnreadable(const QString &section, const QString &ident);
+    void NoteUnreadable(const QString &section, const QString &ident, const QString &taken = {});
+    QString UnreadableTaken(const QString &key) const { return taken_.value(key); }
 
     virtual QStringList ReadSection(const QString &section) = 0;       // key names in file order
     virtual QStringList ReadSections() = 0;                            // section names in file order
@@ -84,6 +87,7 @@ private:
     std::optional<QString> NumberText(const QString &section, const QString &ident);
     QString fileName_;
     QStringList unreadable_;
+    QHash<QString, QString> taken_;
 };
 
 // The line that tells a file's UnreadableKeys to the user, in a message about the file: the keys named, and

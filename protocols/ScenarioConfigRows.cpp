@@ -89,7 +89,7 @@ bool ReadConfigIntoRow(const QString &fileName, bool add, int index, TConfigRowR
     const ScenarioRowConfig read = ReadScenarioRowConfig(ini);
     // The row shows what was read: a value the file does not give as a number is told, as a load tells it.
     ConfigDamage damage;
-    damage.Unreadable = ini.UnreadableKeys();
+    damage.Unreadable = UnreadableValues(ini);
     ReportConfigDamage(fileName, damage);
     if (reads)
         reads->Remember(fileName, read);

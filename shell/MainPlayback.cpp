@@ -26,6 +26,8 @@ void TMainForm::InstallRecordingServices() {
     recording.LastRemoteResultsBlock = LastRemoteResultsBlock;
 
     DataCommandServices().CreatePlayForm = [this](const QString &caption, const QString &base) -> QWidget * {
+        // The recording's settings records replace the user's masks and weighting while it plays.
+        HoldUserMasks();
         auto *bar = new TPlayForm(caption, base, this);
         // Its bottom on the window's own status bar; asking the main window for Qt's status bar would
         // add an empty one below it. Placed once shown, when the window system's frame around it is known.
@@ -55,7 +57,7 @@ void TMainForm::InstallRecordingServices() {
     };
     playback.PlaybackClosed = [this] {
         CloseProtocol(false);
-        ResetAllResults();
+        RestoreUserMasks();
         BlockAllGenerators();
         RefreshGenButtons();
         UpdatePlaybackControls();

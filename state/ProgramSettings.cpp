@@ -10,13 +10,19 @@ double DefaultRecordingWindowTime() {
     return EncodeDate(2003, 1, 1);
 }
 
-void InitProgramSettings() {
-    std::memset(&ProgramSettings, 0, sizeof ProgramSettings);
+TProgramSettings DefaultProgramSettings() {
+    TProgramSettings settings;
+    std::memset(&settings, 0, sizeof settings);
     const double start = DefaultRecordingWindowTime();
-    for (RecordingWindow &window : ProgramSettings.RecordingWindows) {
+    for (RecordingWindow &window : settings.RecordingWindows) {
         window.Start = start;
         window.End = start;
     }
-    ProgramSettings.Precision = 2;
-    ProgramSettings.UseRecordedSettings = 1;
+    settings.Precision = 2;
+    settings.UseRecordedSettings = 1;
+    return settings;
+}
+
+void InitProgramSettings() {
+    ProgramSettings = DefaultProgramSettings();
 }

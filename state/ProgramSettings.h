@@ -48,5 +48,7 @@ double DefaultRecordingWindowTime();
 
 // The start-up defaults: every recording window disabled from and to DefaultRecordingWindowTime(),
 // precision 2, no automatic window change or protocol, playback with the recorded settings, pause
-// index 0, padding zero. The caller rebuilds the precision text (the catalogue builder does).
+// index 0, padding zero.
+TProgramSettings DefaultProgramSettings();
+// Puts them into force. The caller rebuilds the precision text (the catalogue builder does).
 void InitProgramSettings();

@@ -9,10 +9,6 @@
 #include "platform/MessageService.h"
 #include "platform/StringTable.h"
 
-#include <QDateTime>
-#include <QFileInfo>
-#include <QSet>
-
 namespace {
 
 // The key every writer of the section writes last.
@@ -21,13 +17,6 @@ QString SectionEnd(const QString &section) {
         if (QString key = end(section); !key.isEmpty())
             return key;
     return WindowSectionEnd(section);
-}
-
-// A file as it stands: its path, size and time of its last change.
-QString FileState(const QString &fileName) {
-    const QFileInfo info(fileName);
-    return info.absoluteFilePath() + u'|' + QString::number(info.size()) + u'|' +
-           QString::number(info.lastModified().toMSecsSinceEpoch());
 }
 
 } // namespace
@@ -39,6 +28,15 @@ bool ConfigEndedEarly(const QByteArray &bytes, TCustomIniFile &ini) {
     return !sections.isEmpty() && !ini.ValueExists(sections.back(), SectionEnd(sections.back()));
 }
 
+QStringList UnreadableValues(const TCustomIniFile &ini) {
+    QStringList named;
+    for (const QString &key : ini.UnreadableKeys()) {
+        const QString taken = ini.UnreadableTaken(key);
+        named << (taken.isEmpty() ? key : key + QStringLiteral(" = ") + taken);
+    }
+    return named;
+}
+
 QString DamagedConfigText(const QString &fileName) {
     return QStringLiteral("Файл конфигурации поврежден:\n") + fileName;
 }
@@ -46,11 +44,6 @@ QString DamagedConfigText(const QString &fileName) {
 void ReportConfigDamage(const QString &fileName, const ConfigDamage &damage) {
     if (!damage.EndedEarly && damage.OutOfRange.isEmpty() && damage.Unreadable.isEmpty())
         return;
-    static QSet<QString> told;
-    const QString state = FileState(fileName);
-    if (told.contains(state))
-        return;
-    told.insert(state);
     MessageRequest request{DamagedConfigText(fileName), LoadStr(7), MsgIcon::Warning, MsgButtons::Ok};
     if (damage.EndedEarly)
         request.lines << QStringLiteral("Файл обрывается: недостающие значения взяты по умолчанию.");
@@ -58,7 +51,9 @@ void ReportConfigDamage(const QString &fileName, const ConfigDamage &damage) {
         request.lines << QStringLiteral("Значения вне допустимых пределов заменены допустимыми: ") +
                              damage.OutOfRange.join(QStringLiteral("; ")) + u'.';
     if (!damage.Unreadable.isEmpty())
-        request.lines << UnreadableKeysLine(damage.Unreadable);
+        request.lines << QStringLiteral("Значения, которые не читаются как числа, не взяты из файла; действуют "
+                                        "принятые по умолчанию: ") +
+                             damage.Unreadable.join(QStringLiteral("; ")) + u'.';
     request.lines << QStringLiteral("Конфигурация загружена; проверьте настройки, прежде чем сохранять ее.");
     ShowMessage(request);
 }

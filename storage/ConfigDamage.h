@@ -7,13 +7,13 @@
 class TCustomIniFile;
 
 // A damaged INI configuration still loads (every key it lacks takes its default, every value out of range
-// the nearest one in range, every value that is no number what a missing key takes), but the user is told,
-// so that nothing is saved over the file unseen.
+// the nearest one in range, every value that is no number what a freshly started program holds for it), but
+// the user is told at every load, so that nothing is saved over the file unseen.
 
 struct ConfigDamage {
     bool EndedEarly = false;
     QStringList OutOfRange; // "[section] key" of each value brought into range
-    QStringList Unreadable; // "[section] key" of each value that is no number (TCustomIniFile::UnreadableKeys)
+    QStringList Unreadable; // "[section] key = value taken" of each value that is no number (UnreadableValues)
 };
 
 // Whether the file's text stops before the end its writer gives every file. The writer ends every line
@@ -23,10 +23,14 @@ struct ConfigDamage {
 // sections added since is not taken for a cut one.
 bool ConfigEndedEarly(const QByteArray &bytes, TCustomIniFile &ini);
 
+// The keys of the file object whose values were no number, each with the value taken where its reader
+// named it.
+QStringList UnreadableValues(const TCustomIniFile &ini);
+
 // The first line of every message about a damaged configuration, naming the file.
 QString DamagedConfigText(const QString &fileName);
 
 // Tells what the load found, naming the file, as a warning box or while batch control runs as lines of
-// its log (the run goes on); nothing when it found nothing. A file is told once while it stays as it is,
-// so that a scenario loading it for every row does not stop at each.
+// its log (the run goes on); nothing when it found nothing. Every load tells it: the values put into force
+// are the same at each, and the user who loads the file again is to see why they are not the file's.
 void ReportConfigDamage(const QString &fileName, const ConfigDamage &damage);

@@ -4,6 +4,7 @@
 #include "engine/TimeSeries.h"
 #include "platform/IniFile.h"
 #include "state/ProgramSettings.h"
+#include "storage/ConfigNumber.h"
 #include "storage/ConfigOptionsSources.h"
 
 #include <algorithm>
@@ -31,8 +32,8 @@ QString NumberedKey(int n, const char *name) {
     return QStringLiteral("№") + QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(name);
 }
 
-int16_t ReadInt16(TCustomIniFile &ini, const QString &section, const QString &key, int16_t current) {
-    return int16_t(std::clamp(ini.ReadInteger(section, key, current), -32768, 32767));
+int16_t ReadInt16(TCustomIniFile &ini, const QString &section, const QString &key, int16_t current, int16_t start) {
+    return int16_t(std::clamp(ReadConfigInteger(ini, section, key, current, start), -32768, 32767));
 }
 
 // Line breaks would split the INI line; captions of curve rows carry one.
@@ -76,18 +77,22 @@ void WriteRecordingOptions(TCustomIniFile &ini) {
 
 void ReadRecordingOptions(TCustomIniFile &ini) {
     TProgramSettings &p = ProgramSettings;
+    const TProgramSettings start = DefaultProgramSettings();
     for (int n = 1; n <= RecordingWindowCount; ++n) {
         RecordingWindow window = p.RecordingWindows[n - 1];
-        window.Enabled = ReadInt16(ini, RecordingSection, NumberedKey(n, "вкл"), window.Enabled);
-        window.Start = ini.ReadFloat(RecordingSection, NumberedKey(n, "Начало записи"), window.Start);
-        window.End = ini.ReadFloat(RecordingSection, NumberedKey(n, "Конец  записи"), window.End);
+        const RecordingWindow first = start.RecordingWindows[n - 1];
+        window.Enabled = ReadInt16(ini, RecordingSection, NumberedKey(n, "вкл"), window.Enabled, first.Enabled);
+        window.Start =
+            ReadConfigDouble(ini, RecordingSection, NumberedKey(n, "Начало записи"), window.Start, first.Start);
+        window.End = ReadConfigDouble(ini, RecordingSection, NumberedKey(n, "Конец  записи"), window.End, first.End);
         p.RecordingWindows[n - 1] = window;
     }
-    SetProgramPrecision(ini.ReadInteger(OptionsSection, PrecisionKey, p.Precision));
-    p.AutoWindowChange = ReadInt16(ini, OptionsSection, AutoWindowKey, p.AutoWindowChange);
-    p.AutoProtocol = ReadInt16(ini, OptionsSection, AutoProtocolKey, p.AutoProtocol);
-    p.PlaybackPauseIndex =
-        int8_t(std::clamp(ini.ReadInteger(PlaybackSection, PauseIndexKey, p.PlaybackPauseIndex), -128, 127));
+    SetProgramPrecision(ReadConfigInteger(ini, OptionsSection, PrecisionKey, p.Precision, start.Precision));
+    p.AutoWindowChange = ReadInt16(ini, OptionsSection, AutoWindowKey, p.AutoWindowChange, start.AutoWindowChange);
+    p.AutoProtocol = ReadInt16(ini, OptionsSection, AutoProtocolKey, p.AutoProtocol, start.AutoProtocol);
+    p.PlaybackPauseIndex = int8_t(std::clamp(
+        ReadConfigInteger(ini, PlaybackSection, PauseIndexKey, p.PlaybackPauseIndex, start.PlaybackPauseIndex), -128,
+        127));
 }
 
 void WriteTimeSeriesKeys(TCustomIniFile &ini) {
@@ -107,11 +112,12 @@ void WriteTimeSeriesKeys(TCustomIniFile &ini) {
 }
 
 void ReadTimeSeriesKeys(TCustomIniFile &ini) {
-    const int count = std::clamp(ini.ReadInteger(TimeSeriesSection, SeriesCountKey, 0), 0, TimeSeriesSlotCount);
+    const int count =
+        std::clamp(ReadConfigInteger(ini, TimeSeriesSection, SeriesCountKey, 0, 0), 0, TimeSeriesSlotCount);
     for (int k = 1; k <= count; ++k) {
         const QString title = ini.ReadString(TimeSeriesSection, NumberedKey(k, "Title"), QString());
-        const int index = ini.ReadInteger(TimeSeriesSection, NumberedKey(k, "Index"), -1);
-        const int position = ini.ReadInteger(TimeSeriesSection, NumberedKey(k, "Pos"), 0);
+        const int index = ReadConfigInteger(ini, TimeSeriesSection, NumberedKey(k, "Index"), -1, -1);
+        const int position = ReadConfigInteger(ini, TimeSeriesSection, NumberedKey(k, "Pos"), 0, 0);
         BindSourceTimeSeries(title, index, position, false);
     }
 }

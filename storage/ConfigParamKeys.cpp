@@ -1,11 +1,13 @@
 #include "storage/ConfigParamKeys.h"
 
+#include "storage/ConfigNumber.h"
 #include "storage/DeviceSettingsKeys.h"
 #include "storage/FilePaths.h"
 
 #include "chartlib/Chartlib.h"
 #include "engine/catalogue/MaskCodeRange.h"
 #include "engine/catalogue/MaskNameList.h"
+#include "engine/catalogue/ParamTableBuilder.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/catalogue/RowAnalysisLoan.h"
 #include "engine/masks/MaskArray.h"
@@ -16,7 +18,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 
 namespace {
@@ -71,18 +72,15 @@ bool JudgedByMaskFiles(const ParamDescriptor &row) {
     return row.TextNorms == 1;
 }
 
-// Stored into the flag's byte, as every integer key is.
+// Stored into the flag's byte, as every integer key is; a missing flag is off.
 void ReadFlag(TCustomIniFile &ini, const QString &section, const QString &key, uint8_t &flag) {
-    flag = uint8_t(ini.ReadInteger(section, key, 0));
+    flag = uint8_t(ReadConfigInteger(ini, section, key, 0, 0));
 }
 
-// A value that is no finite float (a damaged file) keeps the default, and is told as one that is no number.
-float ReadFinite(TCustomIniFile &ini, const QString &section, const QString &key, double def) {
-    const float value = float(ini.ReadFloat(section, key, def));
-    if (std::isfinite(value))
-        return value;
-    ini.NoteUnreadable(section, key);
-    return float(def);
+// A missing value keeps the one in force, rounded as written; one that is no number takes the row's start
+// value.
+float ReadKeptFloat(TCustomIniFile &ini, const QString &section, const QString &key, float current, float start) {
+    return ReadConfigFloat(ini, section, key, RoundFrequency(current), start);
 }
 
 // The templates were just found, so a file gone meanwhile is looked for once more as a configuration's
@@ -130,29 +128,30 @@ void WriteNorm(const ParamDescriptor &row, TCustomIniFile &ini, const QString &s
 }
 
 // The value of a norm judged by a number; the row's own value where the file has none.
-float ReadNormValue(const ParamDescriptor &row, TCustomIniFile &ini, const QString &section, const QString &prefix,
-                    const NormSide &side) {
-    return ReadFinite(ini, section, NormKey(prefix, u" Значение нормы ", side),
-                      RoundFrequency(row.Settings.*side.Value));
+float ReadNormValue(const ParamDescriptor &row, const ParamSettings &start, TCustomIniFile &ini, const QString &section,
+                    const QString &prefix, const NormSide &side) {
+    return ReadKeptFloat(ini, section, NormKey(prefix, u" Значение нормы ", side), row.Settings.*side.Value,
+                         start.*side.Value);
 }
 
-void ReadNorm(ParamDescriptor &row, TCustomIniFile &ini, const QString &tableName, const QString &prefix,
-              const NormSide &side, const ConfigFileNames &names) {
+void ReadNorm(ParamDescriptor &row, const ParamSettings &start, TCustomIniFile &ini, const QString &tableName,
+              const QString &prefix, const NormSide &side, const ConfigFileNames &names) {
     const QString section = SectionOf(tableName);
     if (!JudgedByMaskFiles(row)) {
-        row.Settings.*side.Value = ReadNormValue(row, ini, section, prefix, side);
+        row.Settings.*side.Value = ReadNormValue(row, start, ini, section, prefix, side);
         return;
     }
     // A count beyond the keys of the section cannot name that many templates: it is damaged.
     // The section's keys are counted only when templates are named: most rows name none.
-    int count = std::max(ini.ReadInteger(section, NormKey(prefix, u" Количество шаблонов ", side), 0), 0);
+    int count = std::max(ReadConfigInteger(ini, section, NormKey(prefix, u" Количество шаблонов ", side), 0, 0), 0);
     if (count > 0)
         count = std::min(count, int(ini.ReadSection(section).size()));
     QString text;
     // A row without a mask slot has nowhere to put a mask, whatever templates it names.
     if (count != 0 && row.MaskSlot >= 0 && row.MaskSlot < MaskSlotCount) {
-        const int scale = std::clamp(ini.ReadInteger(section, NormKey(prefix, u" Масштаб шаблона ", side), 100),
-                                     MinMaskScale, MaxMaskScale);
+        const int scale =
+            std::clamp(ReadConfigInteger(ini, section, NormKey(prefix, u" Масштаб шаблона ", side), 100, 100),
+                       MinMaskScale, MaxMaskScale);
         QStringList paths;
         for (int n = 1; n <= count; ++n) {
             QString path = ini.ReadString(section, TemplateKey(prefix, side, n), QString());
@@ -186,7 +185,8 @@ void WriteParamRow(const ParamDescriptor &row, TCustomIniFile &ini, const QStrin
     ini.WriteInteger(section, prefix + ColourKeySuffix, s.Colour);
 }
 
-void ReadParamRow(ParamDescriptor &row, TCustomIniFile &ini, const QString &tableName, const ConfigFileNames &names) {
+void ReadParamRow(ParamDescriptor &row, const ParamSettings &start, TCustomIniFile &ini, const QString &tableName,
+                  const ConfigFileNames &names) {
     const QString section = SectionOf(tableName);
     const QString prefix = PrefixOf(row);
     ParamSettings &s = row.Settings;
@@ -197,14 +197,14 @@ void ReadParamRow(ParamDescriptor &row, TCustomIniFile &ini, const QString &tabl
     ReadFlag(ini, section, prefix + QStringLiteral(" Текстовое окно"), s.TextWindow);
     for (const NormSide *side : {&LowerNorm, &UpperNorm}) {
         ReadFlag(ini, section, NormKey(prefix, u" Норма ", *side), s.*side->Apply);
-        ReadNorm(row, ini, tableName, prefix, *side, names);
+        ReadNorm(row, start, ini, tableName, prefix, *side, names);
     }
     ReadFlag(ini, section, prefix + QStringLiteral(" Весовой коэффициент"), s.ComputeMargin);
-    s.YScaleMin = ReadFinite(ini, section, prefix + QStringLiteral(" Текущий масштаб по Y: минимум"),
-                             RoundFrequency(s.YScaleMin));
-    s.YScaleMax = ReadFinite(ini, section, prefix + QStringLiteral(" Текущий масштаб по Y: максимум"),
-                             RoundFrequency(s.YScaleMax));
-    s.Colour = ini.ReadInteger(section, prefix + ColourKeySuffix, s.Colour);
+    s.YScaleMin = ReadKeptFloat(ini, section, prefix + QStringLiteral(" Текущий масштаб по Y: минимум"), s.YScaleMin,
+                                start.YScaleMin);
+    s.YScaleMax = ReadKeptFloat(ini, section, prefix + QStringLiteral(" Текущий масштаб по Y: максимум"), s.YScaleMax,
+                                start.YScaleMax);
+    s.Colour = ReadConfigInteger(ini, section, prefix + ColourKeySuffix, s.Colour, start.Colour);
 }
 
 QString LoadMaskTemplates(const ParamDescriptor &row, TCustomIniFile &ini, QStringList paths, int scale, int slot,
@@ -260,7 +260,8 @@ void ReadParamTables(TCustomIniFile &ini, const ConfigFileNames &names) {
     for (const ConfigParamTable &table : ConfigParamTables) {
         const ParameterTable rows = ParameterTableOf(table.SignalKind);
         for (int32_t i = 0; i < rows.RowCount; ++i)
-            ReadParamRow(rows.Rows[i], ini, QString::fromUtf16(table.Name), names);
+            ReadParamRow(rows.Rows[i], StartParamSettings(table.SignalKind, i), ini, QString::fromUtf16(table.Name),
+                         names);
     }
 }
 
@@ -271,7 +272,7 @@ float ReadParamLowerNorm(TCustomIniFile &ini, int32_t signalKind, int32_t row) {
     const ParamDescriptor &descriptor = rows.Rows[row];
     for (const ConfigParamTable &table : ConfigParamTables)
         if (table.SignalKind == signalKind && !JudgedByMaskFiles(descriptor))
-            return ReadNormValue(descriptor, ini, SectionOf(QString::fromUtf16(table.Name)), PrefixOf(descriptor),
-                                 LowerNorm);
+            return ReadNormValue(descriptor, StartParamSettings(signalKind, row), ini,
+                                 SectionOf(QString::fromUtf16(table.Name)), PrefixOf(descriptor), LowerNorm);
     return descriptor.Settings.LowerNorm;
 }

@@ -8,6 +8,7 @@
 class TCustomIniFile;
 struct ConfigFileNames;
 struct ParamDescriptor;
+struct ParamSettings;
 
 // The parameter-table sections of an INI configuration: the user settings of every row of the seven
 // tables, and the mask templates of the norms of rows judged by mask files. Reading changes the live
@@ -25,10 +26,12 @@ inline constexpr ConfigParamTable ConfigParamTables[] = {{1, u"SIN"}, {2, u"SIN2
 void WriteParamRow(const ParamDescriptor &row, TCustomIniFile &ini, const QString &tableName,
                    const ConfigFileNames &names);
 
-// Values a damaged file could hold out of range are not taken: a number that is not finite keeps the
-// default, a template count is bounded by the keys the section has, a scale by 1..200 percent. A value that
-// is no number takes what a missing key takes, and the file object notes it (UnreadableKeys).
-void ReadParamRow(ParamDescriptor &row, TCustomIniFile &ini, const QString &tableName, const ConfigFileNames &names);
+// Values a damaged file could hold out of range are not taken: a template count is bounded by the keys the
+// section has, a scale by 1..200 percent. A value that is no number (a number that is not finite too) takes
+// what a missing key takes when the row holds `start`, the settings the program starts with, and the file
+// object notes it (UnreadableKeys).
+void ReadParamRow(ParamDescriptor &row, const ParamSettings &start, TCustomIniFile &ini, const QString &tableName,
+                  const ConfigFileNames &names);
 
 // Builds the mask of one norm (which: 1 lower, 0 upper) from its templates (absolute paths) into
 // PendingMaskArray[slot][which]. Each template is looked for where files named inside configurations are

@@ -1,5 +1,7 @@
 #include "storage/ConfigWindows.h"
 
+#include "storage/ConfigNumber.h"
+
 #include "platform/IniFile.h"
 #include "platform/IniFileUpdate.h"
 #include "platform/MessageService.h"
@@ -178,7 +180,7 @@ bool TransferWindowSection(const QString &section, TCustomIniFile &ini, int &vis
     if (!Host || !ini.SectionExists(section))
         return false;
     TMemIniFile r9ini(Host->IniFileName());
-    visible = ini.ReadInteger(section, VisibleKey, 0);
+    visible = ReadConfigInteger(ini, section, VisibleKey, 0, 0);
     ApplyConfigSection(r9ini, section, ini);
     UpdateIniFile(r9ini);
     return true;
@@ -251,14 +253,16 @@ QStringList ReadTextWindows(TCustomIniFile &ini) {
     if (!Host)
         return transferred;
     // More entries than windows can be open come from a damaged file.
-    const int count = std::clamp(ini.ReadInteger(TextWindowSection, TextWindowCountKey, 0), 0, ConfigValueWindowCount);
+    const int count =
+        std::clamp(ReadConfigInteger(ini, TextWindowSection, TextWindowCountKey, 0, 0), 0, ConfigValueWindowCount);
     for (int k = 1; k <= count; ++k) {
         TTextWindowEntry entry;
         entry.Caption = ini.ReadString(TextWindowSection, TextWindowKey(k, "Caption"), QString());
-        entry.IndexNorm = ToInt16(ini.ReadInteger(TextWindowSection, TextWindowKey(k, "IndexNorm"), -1));
-        entry.IndexValue = ToInt16(ini.ReadInteger(TextWindowSection, TextWindowKey(k, "IndexValue"), -1));
-        entry.FormIndexPar = ToInt16(ini.ReadInteger(TextWindowSection, TextWindowKey(k, "FormIndexPar"), -1));
-        entry.IndexMask = ToInt16(ini.ReadInteger(TextWindowSection, TextWindowKey(k, "IndexMask"), -1));
+        entry.IndexNorm = ToInt16(ReadConfigInteger(ini, TextWindowSection, TextWindowKey(k, "IndexNorm"), -1, -1));
+        entry.IndexValue = ToInt16(ReadConfigInteger(ini, TextWindowSection, TextWindowKey(k, "IndexValue"), -1, -1));
+        entry.FormIndexPar =
+            ToInt16(ReadConfigInteger(ini, TextWindowSection, TextWindowKey(k, "FormIndexPar"), -1, -1));
+        entry.IndexMask = ToInt16(ReadConfigInteger(ini, TextWindowSection, TextWindowKey(k, "IndexMask"), -1, -1));
         int visible = 0;
         if (!TransferWindowSection(entry.Caption, ini, visible))
             continue;
@@ -278,7 +282,7 @@ QStringList ReadTextWindows(TCustomIniFile &ini) {
 void RestoreActiveChild(TCustomIniFile &ini) {
     if (!Host)
         return;
-    const int tag = ini.ReadInteger(Host->SectionName({ConfigWindowKind::Main, 0}), ActiveChildKey, 0);
+    const int tag = ReadConfigInteger(ini, Host->SectionName({ConfigWindowKind::Main, 0}), ActiveChildKey, 0, 0);
     if (tag != 0)
         Host->BringForward(tag);
 }

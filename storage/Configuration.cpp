@@ -208,7 +208,7 @@ bool LoadInWaitedState(const QString &fileName) {
     LoadConfigIni(ini, &damage.OutOfRange);
     ReadConfigExtras(ini);
     RefreshProgramSettingsViews();
-    damage.Unreadable = ini.UnreadableKeys();
+    damage.Unreadable = UnreadableValues(ini);
     ReportConfigDamage(fileName, damage);
     return true;
 }

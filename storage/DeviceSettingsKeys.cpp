@@ -1,5 +1,6 @@
 #include "storage/DeviceSettingsKeys.h"
 
+#include "storage/ConfigNumber.h"
 #include "storage/DeviceSettingsKeyTable.h"
 #include "storage/FilePaths.h"
 
@@ -170,15 +171,32 @@ private:
         }
     }
 
-    // A text that reads as no finite value in the field ("nan", "inf", "1e300") is no number of the
-    // field's kind: like one that does not convert, it takes the key's default, but it was out of range.
-    double ReadFloat(const QString &section, const QString &ident, const Key &key, double current) {
-        const double fallback = FloatDefault(key, current);
-        const double value = ini_.ReadFloat(section, ident, fallback);
-        if (std::isfinite(float(value)))
+    // What a missing key gives a freshly started program, for a value that is no number: taken from the
+    // start record and the file's own maximum frequency only, never from what was loaded before. The start
+    // values are the program's own and need no rounding.
+    double StartDefault(const Key &key, std::size_t offset) const {
+        const double value = FieldAt<float>(start_, offset);
+        switch (key.Default) {
+        case Key::Missing::CurrentScaled:
+            return value * (double(copy_.MaxFrequency) / start_.MaxFrequency);
+        case Key::Missing::Constant:
+            return key.Constant;
+        case Key::Missing::LowestBin:
+            return start_.SampleRate / 1024.0;
+        case Key::Missing::MaxFrequency:
+            return start_.MaxFrequency;
+        default:
             return value;
-        NoteOutOfRange(key);
-        return fallback;
+        }
+    }
+
+    int StartInteger(const Key &key) const {
+        return key.Default == Key::Missing::Constant ? int(key.Constant) : IntegerOf(start_, key);
+    }
+
+    float ReadFloat(const QString &section, const QString &ident, const Key &key, std::size_t offset) {
+        return ReadConfigFloat(ini_, section, ident, FloatDefault(key, FieldAt<float>(copy_, offset)),
+                               float(StartDefault(key, offset)));
     }
 
     // Whether the bounds moved the key's value by more than the writer's rounding can put it past a limit
@@ -203,12 +221,13 @@ private:
         if (key.FieldWidth == Key::Width::Text)
             ReadWeighting(ini_.ReadString(section, ident, QString()));
         else if (key.FieldWidth == Key::Width::F32)
-            SetFieldAt(copy_, key.Offset, float(ReadFloat(section, ident, key, FieldAt<float>(copy_, key.Offset))));
+            SetFieldAt(copy_, key.Offset, ReadFloat(section, ident, key, key.Offset));
         else
             SetInteger(
                 copy_, key,
-                ini_.ReadInteger(section, ident,
-                                 key.Default == Key::Missing::Constant ? int(key.Constant) : IntegerOf(copy_, key)));
+                ReadConfigInteger(ini_, section, ident,
+                                  key.Default == Key::Missing::Constant ? int(key.Constant) : IntegerOf(copy_, key),
+                                  StartInteger(key)));
         Recompute(key, section);
     }
 
@@ -264,18 +283,18 @@ private:
         // A negative count byte would read as an empty list anyway; stored as 0 it stays one.
         const int rows = StoredRows(copy_, key);
         if (rows != FieldAt<int8_t>(copy_, key.Offset) ||
-            ini_.ReadInteger(section, QString::fromUtf16(key.Key), rows) != rows)
+            ReadConfigInteger(ini_, section, QString::fromUtf16(key.Key), rows, rows) != rows)
             NoteOutOfRange(key);
         SetFieldAt(copy_, key.Offset, int8_t(rows));
         const PresetList list = PresetListOf(key);
         for (int row = 1; row <= rows; ++row) {
             const std::size_t at = list.FirstRow + std::size_t(row - 1) * sizeof(SetEntry);
             const std::size_t checked = at + offsetof(SetEntry, Checked);
-            const int on = ini_.ReadInteger(section, RowKey(row, " вкл"), FieldAt<uint8_t>(copy_, checked));
+            const int on = ReadConfigInteger(ini_, section, RowKey(row, " вкл"), FieldAt<uint8_t>(copy_, checked),
+                                             FieldAt<uint8_t>(start_, checked));
             SetFieldAt(copy_, checked, uint8_t(on != 0 ? 1 : 0));
             const std::size_t value = at + offsetof(SetEntry, Value);
-            SetFieldAt(copy_, value,
-                       float(ReadFloat(section, RowKey(row, " значение"), key, FieldAt<float>(copy_, value))));
+            SetFieldAt(copy_, value, ReadFloat(section, RowKey(row, " значение"), key, value));
         }
     }
 
@@ -297,6 +316,7 @@ private:
     TCustomIniFile &ini_;
     TDeviceSettings &copy_;
     const TDeviceSettings live_;
+    const TDeviceSettings &start_ = DefaultDeviceSettings();
     const ConfigFileNames &names_;
     QStringList *outOfRange_;
     QSet<const Key *> noted_;

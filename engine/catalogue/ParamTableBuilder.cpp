@@ -2,7 +2,14 @@
 
 #include "engine/catalogue/ParamCatalogue.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
+
+// The settings each row was built with, by signal kind and row.
+constexpr int32_t MaxTableRows = *std::max_element(std::begin(ParamTableRowCounts), std::end(ParamTableRowCounts));
+ParamSettings StartSettings[LastTableKind + 1][MaxTableRows];
 
 // Out pointers of rows that publish nothing.
 ParamSettings *ScratchSettings;
@@ -77,6 +84,7 @@ void ParamTableBuilder::Add(const ParamRowData &data) {
     const bool publishesGraph = data.GraphKind >= 0 && data.GraphKind < GraphKindCount;
     SetParamSettings(row.Settings, publishesGraph ? GraphParamSettings[data.GraphKind][SignalKind] : ScratchSettings,
                      data);
+    StartSettings[SignalKind][index] = row.Settings;
 
     const bool publishesResult = data.ResultSlot >= 0 && data.ResultSlot < ParamResultSlotCount;
     SetParamResult(row.Result, Table.RemoteResults[index],
@@ -87,4 +95,10 @@ void ParamTableBuilder::Add(const ParamRowData &data) {
 void ParamTableBuilder::Add(std::span<const ParamRowData> rows) {
     for (const ParamRowData &data : rows)
         Add(data);
+}
+
+ParamSettings StartParamSettings(int32_t signalKind, int32_t row) {
+    if (signalKind < FirstTableKind || signalKind > LastTableKind || row < 0 || row >= ParamTableRowCounts[signalKind])
+        return {};
+    return StartSettings[signalKind][row];
 }

@@ -23,3 +23,7 @@ private:
     ParameterTable Table;
     int32_t NextRow = 0;
 };
+
+// A row's settings as the builder set them, which the program starts with before any configuration is
+// loaded; a zero record for a row the table does not have.
+ParamSettings StartParamSettings(int32_t signalKind, int32_t row);

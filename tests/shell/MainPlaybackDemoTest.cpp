@@ -7,9 +7,11 @@
 #include "chart/ChartlibChart.h"
 #include "engine/EngineBuffers.h"
 #include "engine/MasterParam.h"
+#include "engine/catalogue/MaskNameList.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/masks/MaskArray.h"
+#include "platform/IniFile.h"
 #include "platform/NoValue.h"
 #include "settings/SettingsRecompute.h"
 #include "settings/masters/MasterLev.h"
@@ -18,23 +20,33 @@
 #include "shell/FileChoice.h"
 #include "shell/StatusBar2.h"
 #include "state/DeviceSettings.h"
+#include "state/FileNameList.h"
 #include "state/MainGlobals.h"
+#include "state/ProgramSettings.h"
+#include "storage/Configuration.h"
 #include "storage/playback/Play_form.h"
 #include "storage/playback/Tr9_playdata.h"
 #include "storage/recording/RecordingFormat.h"
+#include "support/PackedValue.h"
 #include "views/Fgraph.h"
 #include "views/Form_parambase.h"
-#include "support/PackedValue.h"
+#include "views/Form_parammeter.h"
+#include "views/ParamGridCells.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QToolButton>
 
 #include <chrono>
 #include <cstring>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -83,6 +95,26 @@ protected:
         std::vector<IndexRecord> records(std::size_t(bytes.size()) / sizeof(IndexRecord));
         std::memcpy(records.data(), bytes.constData(), records.size() * sizeof(IndexRecord));
         return records;
+    }
+
+    // The SIN generator chosen again (a configuration load sets the generator it holds), a run of three
+    // blocks recorded, and the recording saved at Stop as Data/masks.idx, whose index file is returned.
+    QString RecordThreeSinBlocks(TMainForm &form) {
+        DeviceSettings->Block.State = 0;
+        DeviceSettings->Sin.State = 1;
+        DeviceSettings->Mode |= 0x08;
+        form.Button_Start->click();
+        if (!Emulator) {
+            ADD_FAILURE() << "no emulator runs";
+            return {};
+        }
+        CountBlocks();
+        form.Button_SaveData->click();
+        RunBlocks(3);
+        const QString saved = dir.path(QStringLiteral("Data/masks.idx"));
+        saveAnswers = {saved};
+        EXPECT_TRUE(form.StopMeasurement(QString(), false));
+        return saved;
     }
 
     std::vector<TSaveDialogRequest> saveRequests;
@@ -332,14 +364,7 @@ TEST_F(PlaybackDemoTest, ClosingPlaybackDropsTheRecordingsMasksAndWeighting) {
     MaskArray[1][MaskUpperSide] = std::move(mask);
     const float x[] = {1, 2}, y[] = {0, 3};
     ASSERT_TRUE(SetWeightingCurve(2, x, y));
-    form.Button_Start->click();
-    ASSERT_NE(Emulator, nullptr);
-    CountBlocks();
-    form.Button_SaveData->click();
-    RunBlocks(3);
-    const QString saved = dir.path(QStringLiteral("Data/masks.idx"));
-    saveAnswers = {saved};
-    EXPECT_TRUE(form.StopMeasurement(QString(), false));
+    const QString saved = RecordThreeSinBlocks(form);
     // Gone before playback, so that only the recording can bring them back.
     MaskArray[1][MaskUpperSide].reset();
     ASSERT_TRUE(SetWeightingCurve(0, nullptr, nullptr));
@@ -359,6 +384,197 @@ TEST_F(PlaybackDemoTest, ClosingPlaybackDropsTheRecordingsMasksAndWeighting) {
     EXPECT_FALSE(PlaybackOn);
     EXPECT_EQ(MaskArray[1][MaskUpperSide], nullptr);
     EXPECT_EQ(ValueOf(WeightingCurve.Count), 0);
+}
+
+// What is in force of the masks and the weighting: every row judged by mask files with its template names,
+// norm switches, the masks of its slot and whether they judge, and the weighting characteristic with its
+// file name.
+struct MasksInForce {
+    std::vector<QString> rows;
+    std::vector<float> weighting;
+    QString weightingName;
+    bool operator==(const MasksInForce &) const = default;
+};
+
+MasksInForce InForce() {
+    MasksInForce now;
+    for (int32_t kind = FirstTableKind; kind <= LastTableKind; ++kind) {
+        const ParameterTable table = ParameterTableOf(kind);
+        for (int32_t i = 0; i < table.RowCount; ++i) {
+            const ParamDescriptor &row = table.Rows[i];
+            if (!row.TextNorms || row.MaskSlot < 0)
+                continue;
+            const ParamSettings &s = row.Settings;
+            QString text = QStringLiteral("%1/%2: %3 %4 | %5 %6")
+                               .arg(kind)
+                               .arg(i)
+                               .arg(MaskNameAt(s.LowerMaskName))
+                               .arg(s.ApplyLower)
+                               .arg(MaskNameAt(s.UpperMaskName))
+                               .arg(s.ApplyUpper);
+            for (int side : {MaskLowerSide, MaskUpperSide}) {
+                const TMASK *mask = SlotMask(row.MaskSlot, side);
+                text += QStringLiteral(" | ") + (mask ? mask->Names.join(u';') : QStringLiteral("none")) +
+                        (GetActiveMask(row.MaskSlot, side) ? QStringLiteral(" judges") : QString());
+            }
+            now.rows.push_back(text);
+        }
+    }
+    now.weighting.assign(WeightingCurve.Frequencies, WeightingCurve.Frequencies + WeightingCurve.Count);
+    now.weighting.insert(now.weighting.end(), WeightingCurve.Attenuations,
+                         WeightingCurve.Attenuations + WeightingCurve.Count);
+    now.weightingName = FileNameList.value(DeviceSettings->WeightingIndex);
+    return now;
+}
+
+// The user's masks, both sides of every row judged by mask files, and the weighting characteristic in force
+// before a playback are in force after it, whatever the recording brought; the parameter window shows them,
+// the next run judges by them, and the Stop after it saves them into the default configuration.
+TEST_F(PlaybackDemoTest, TheUsersMasksAndWeightingAreInForceAfterPlayback) {
+    TMainForm &form = StartSinDemo();
+    WindowFactories.MeasPar = installed.MeasPar;
+    ProgramSettings.UseRecordedSettings = 1;
+    const QString masks = dir.path(QStringLiteral("Masks/"));
+    ASSERT_TRUE(QDir().mkpath(masks));
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        return path;
+    };
+    const char16_t *tableNames[] = {u"SIN", u"SIN2", u"МЧС", u"ПСС", u"ШУМ", u"МИРВАК", u"SYNC"};
+    // A configuration with a mask on both sides of every row judged by mask files and a weighting file, all
+    // named after `tag`; `level` sets the masks' and the weighting's values apart.
+    const auto configuration = [&](const QString &tag, int level) {
+        const QString file = dir.path(QStringLiteral("Config/") + tag + QStringLiteral(".cfg"));
+        EXPECT_TRUE(SaveConfiguration(file, false));
+        TMemIniFile ini(file);
+        ini.WriteString(QStringLiteral("Измеритель"), QStringLiteral("Взвешивающая характеристика"),
+                        write(masks + tag + QStringLiteral(".9wf"), "0.3 " + QByteArray::number(level) + "\n3.4 2\n"));
+        for (int32_t kind = FirstTableKind; kind <= LastTableKind; ++kind) {
+            const ParameterTable table = ParameterTableOf(kind);
+            const QString section = QStringLiteral("Настройка параметров ") + QString::fromUtf16(tableNames[kind - 1]);
+            for (int32_t i = 0; i < table.RowCount; ++i) {
+                const ParamDescriptor &row = table.Rows[i];
+                if (!row.TextNorms || row.MaskSlot < 0)
+                    continue;
+                const QString prefix = QString::fromUtf8(row.Caption).remove(u'\n');
+                ini.WriteString(section, prefix + QStringLiteral(" Анализ параметра"), QStringLiteral("1"));
+                for (const auto &[word, y, allowed] :
+                     {std::tuple{QStringLiteral("снизу"), level - 20, row.LowerNormAllowed},
+                      std::tuple{QStringLiteral("сверху"), level + 20, row.UpperNormAllowed}}) {
+                    // A norm the row does not offer is none the user can set.
+                    if (!allowed)
+                        continue;
+                    const QString name =
+                        QStringLiteral("%1_%2_%3.9sf")
+                            .arg(tag, word == QStringLiteral("снизу") ? QStringLiteral("lo") : QStringLiteral("up"))
+                            .arg(row.MaskSlot);
+                    write(masks + name, QStringLiteral("0 %1\n100000 %1\n").arg(y).toLatin1());
+                    ini.WriteString(section, prefix + QStringLiteral(" Норма ") + word, QStringLiteral("1"));
+                    ini.WriteString(section, prefix + QStringLiteral(" Количество шаблонов ") + word,
+                                    QStringLiteral("1"));
+                    ini.WriteString(section, prefix + QStringLiteral(" Масштаб шаблона ") + word,
+                                    QStringLiteral("100"));
+                    ini.WriteString(section, prefix + QStringLiteral(" Имя шаблона ") + word + QStringLiteral(" #1"),
+                                    masks + name);
+                }
+            }
+        }
+        ini.UpdateFile();
+        return file;
+    };
+    const QString recorded = configuration(QStringLiteral("rec"), -50);
+    const QString users = configuration(QStringLiteral("user"), -40);
+
+    // Recorded with the recording's masks in force.
+    ASSERT_TRUE(LoadConfiguration(recorded));
+    const QString saved = RecordThreeSinBlocks(form);
+
+    // The user's own before the playback, shown in the SIN parameter window.
+    ASSERT_TRUE(LoadConfiguration(users));
+    const MasksInForce before = InForce();
+    ASSERT_FALSE(before.rows.empty());
+    ASSERT_FALSE(before.weighting.empty());
+    ASSERT_TRUE(before.rows[0].contains(QStringLiteral("user_"))) << before.rows[0].toStdString();
+    form.CurrentIndex = 0;
+    auto *params = qobject_cast<TForm_MeasPar *>(form.ShowMeasParWindow());
+    ASSERT_NE(params, nullptr);
+    std::vector<int> sinRows;
+    for (int32_t i = 0; i < ParameterTableOf(1).RowCount; ++i)
+        if (ParameterTableOf(1).Rows[i].TextNorms && ParameterTableOf(1).Rows[i].MaskSlot >= 0)
+            sinRows.push_back(i);
+    ASSERT_FALSE(sinRows.empty());
+    const auto shown = [&] {
+        QStringList cells;
+        for (int row : sinRows) {
+            const ParamDescriptor &param = ParameterTableOf(1).Rows[row];
+            for (const auto &[norm, apply, side] : {std::tuple{ColLowerNorm, ColApplyLower, MaskLowerSide},
+                                                    std::tuple{ColUpperNorm, ColApplyUpper, MaskUpperSide}}) {
+                // The grid's first row is its header.
+                const QTableWidgetItem *cell = params->SG->item(row + 1, norm);
+                const QString text = cell ? cell->text() : QString();
+                const bool ticked = params->BoxChecked(apply, row + 1);
+                // The cell of a norm the row offers names a mask exactly when one is in force, its switch is
+                // ticked when the mask judges. (A slot may hold the norm of another table's row that offers it.)
+                if (side == MaskLowerSide ? param.LowerNormAllowed : param.UpperNormAllowed) {
+                    EXPECT_EQ(!text.isEmpty(), SlotMask(param.MaskSlot, side) != nullptr) << row << " " << side;
+                    EXPECT_EQ(ticked, GetActiveMask(param.MaskSlot, side) != nullptr) << row << " " << side;
+                }
+                cells << text + (ticked ? QStringLiteral(" ticked") : QString());
+            }
+        }
+        return cells;
+    };
+    const QStringList cellsBefore = shown();
+    ASSERT_TRUE(cellsBefore.join(u'|').contains(QStringLiteral("user_up_"))) << cellsBefore.join(u'|').toStdString();
+    ASSERT_TRUE(cellsBefore.join(u'|').contains(QStringLiteral(" ticked")));
+
+    // Played back: the recording's masks and weighting judge the played blocks.
+    openAnswer = saved;
+    form.Button_PlayData->click();
+    auto *bar = qobject_cast<TPlayForm *>(PlayForm.data());
+    ASSERT_NE(bar, nullptr);
+    bar->Button_Start->click();
+    bar->Button_Stop->click();
+    ASSERT_TRUE(bar->PlayData()->Step());
+    const MasksInForce playing = InForce();
+    ASSERT_TRUE(playing.rows[0].contains(QStringLiteral("rec_"))) << playing.rows[0].toStdString();
+    EXPECT_NE(playing.weighting, before.weighting);
+
+    // Closed: the user's are in force again, and shown.
+    messages.clear();
+    form.Button_PlayData->click();
+    ASSERT_FALSE(PlaybackOn);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Вы хотите завершить сеанс работы?"));
+    messages.clear();
+    EXPECT_EQ(InForce().rows, before.rows);
+    EXPECT_EQ(InForce().weighting, before.weighting);
+    EXPECT_EQ(InForce().weightingName, before.weightingName);
+    EXPECT_EQ(shown(), cellsBefore);
+    params->resize(1200, 600);
+    params->SG->scrollToItem(params->SG->item(sinRows.back() + 1, ColUpperNorm));
+    SaveScreenshot(*params, QStringLiteral("masks_after_playback"));
+
+    // A run judges by them, and its Stop saves them.
+    DeviceSettings->Block.State = 0;
+    DeviceSettings->Sin.State = 1;
+    DeviceSettings->Mode |= 0x08;
+    form.Button_Start->click();
+    ASSERT_NE(Emulator, nullptr);
+    CountBlocks();
+    RunBlocks(2);
+    EXPECT_EQ(InForce().rows, before.rows);
+    EXPECT_TRUE(form.StopMeasurement(QString(), false));
+    const QString stored = dir.path(QStringLiteral("Config/default1.cfg"));
+    ASSERT_TRUE(QFileInfo::exists(stored));
+    FreeAllMasks();
+    ASSERT_TRUE(SetWeightingCurve(0, nullptr, nullptr));
+    ASSERT_TRUE(LoadConfiguration(stored));
+    EXPECT_EQ(InForce(), before) << "the default configuration holds the user's masks and weighting";
+    EXPECT_EQ(shown(), cellsBefore);
+    EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
 }
 
 } // namespace

@@ -130,7 +130,7 @@ TEST_F(ConfigParamKeysTest, TemplatesInTheMaskFolderAreStoredRelativeAndBuildOne
 
     FreeAllMasks();
     row->Settings.LowerMaskName = -1;
-    ReadParamRow(*row, ini, table, Names());
+    ReadParamRow(*row, row->Settings, ini, table, Names());
     const TMASK *mask = PendingMaskArray[row->MaskSlot][MaskLowerSide].get();
     ASSERT_NE(mask, nullptr);
     EXPECT_EQ(mask->Names, QStringList({"a.9pf", "b.9pf"}));
@@ -154,7 +154,7 @@ TEST_F(ConfigParamKeysTest, ATemplateWhoseDriveIsGoneIsTakenFromTheLastMaskFolde
     TMemIniFile ini(ConfigName());
     ini.WriteString(section, prefix + " Количество шаблонов сверху", "1");
     ini.WriteString(section, prefix + " Имя шаблона сверху #1", "Q:\\gone\\c.9pf");
-    ReadParamRow(*row, ini, table, Names());
+    ReadParamRow(*row, row->Settings, ini, table, Names());
     const TMASK *mask = PendingMaskArray[row->MaskSlot][MaskUpperSide].get();
     ASSERT_NE(mask, nullptr);
     EXPECT_EQ(mask->Paths, QStringList{found});
@@ -174,7 +174,7 @@ TEST_F(ConfigParamKeysTest, ATemplateInASubFolderOfTheMaskFolderIsFoundWithBacks
     TMemIniFile ini(ConfigName());
     ini.WriteString(Section(table), Prefix(*row) + " Количество шаблонов снизу", "1");
     ini.WriteString(Section(table), Prefix(*row) + " Имя шаблона снизу #1", "sub\\d.9pf");
-    ReadParamRow(*row, ini, table, Names());
+    ReadParamRow(*row, row->Settings, ini, table, Names());
     const TMASK *mask = PendingMaskArray[row->MaskSlot][MaskLowerSide].get();
     ASSERT_NE(mask, nullptr);
     EXPECT_EQ(mask->Paths, QStringList{maskDir + "sub/d.9pf"});
@@ -200,7 +200,7 @@ TEST_F(ConfigParamKeysTest, ATemplateNotFoundBuildsNoMaskAndEndsABatch) {
         ini.WriteString(section, prefix + " Количество шаблонов снизу", "1");
         ini.WriteString(section, prefix + " Имя шаблона снизу #1", "missing.9pf");
         row->Settings.LowerMaskName = -1;
-        ReadParamRow(*row, ini, table, Names());
+        ReadParamRow(*row, row->Settings, ini, table, Names());
         EXPECT_EQ(PendingMaskArray[row->MaskSlot][MaskLowerSide], nullptr);
         EXPECT_EQ(MaskNameAt(row->Settings.LowerMaskName), QString());
         EXPECT_GE(row->Settings.LowerMaskName, 0);
@@ -267,7 +267,7 @@ TEST_F(ConfigParamKeysTest, DamagedValuesKeepSaneSettingsAndBuildNoStrayMask) {
     for (const auto &c : cases) {
         TMemIniFile ini(ConfigName());
         ini.WriteString(section, prefix + c.key, c.value);
-        ReadParamRow(*plain, ini, table, Names());
+        ReadParamRow(*plain, plain->Settings, ini, table, Names());
         EXPECT_EQ(plain->Settings.LowerNorm, c.lowerNorm) << c.key << c.value;
         EXPECT_EQ(plain->Settings.YScaleMax, c.yMax) << c.key << c.value;
         EXPECT_EQ(plain->Settings.Analyse, c.analyse) << c.key << c.value;
@@ -300,7 +300,7 @@ TEST_F(ConfigParamKeysTest, DamagedValuesKeepSaneSettingsAndBuildNoStrayMask) {
         ini.WriteString(maskSection, maskPrefix + " Количество шаблонов снизу", m.count);
         ini.WriteString(maskSection, maskPrefix + " Масштаб шаблона снизу", m.scale);
         ini.WriteString(maskSection, maskPrefix + " Имя шаблона снизу #1", "a.9pf");
-        ReadParamRow(*row, ini, table, Names());
+        ReadParamRow(*row, row->Settings, ini, table, Names());
         row->MaskSlot = slot;
         const TMASK *mask = PendingMaskArray[slot][MaskLowerSide].get();
         EXPECT_EQ(mask != nullptr, m.built);

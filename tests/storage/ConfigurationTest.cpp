@@ -1,5 +1,7 @@
 #include "storage/Configuration.h"
 #include "storage/ConfigOptions.h"
+#include "storage/ConfigParamKeys.h"
+#include "storage/DeviceSettingsKeyTable.h"
 #include "storage/GeneratorStateChoice.h"
 #include "support/PackedValue.h"
 
@@ -14,11 +16,15 @@
 #include "platform/Clock.h"
 #include "platform/Cp1251.h"
 #include "platform/IniFile.h"
+#include "platform/NumberFormat.h"
 #include "state/MainGlobals.h"
 #include "state/ProgramSettings.h"
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <random>
+#include <set>
 
 namespace {
 
@@ -401,7 +407,7 @@ TEST_F(ConfigurationTest, ASaveThatCannotBeWrittenIsReportedWithItsCauseAndChang
 }
 
 // A configuration the program wrote, whole: the cuts of it that a full disk, a crash of an older writer or a
-// copy broken off leave. Each loads as before, and the user is told once, naming the file.
+// copy broken off leave. Each loads as before, and the user is told at every load, naming the file.
 class DamagedConfigurationTest : public ConfigurationTest {
 protected:
     // A whole configuration as the program saves it, and the bytes of it.
@@ -420,12 +426,15 @@ protected:
     static QString EndedEarlyText(const QString &file, const QString &emptied = {}) {
         return QStringLiteral("Файл конфигурации поврежден:\n") + file +
                QStringLiteral("\nФайл обрывается: недостающие значения взяты по умолчанию.\n") +
-               (emptied.isEmpty() ? QString() : UnreadableKeysLine({emptied}) + u'\n') +
+               (emptied.isEmpty() ? QString()
+                                  : QStringLiteral("Значения, которые не читаются как числа, не взяты из файла; "
+                                                   "действуют принятые по умолчанию: ") +
+                                        emptied + QStringLiteral(".\n")) +
                QStringLiteral("Конфигурация загружена; проверьте настройки, прежде чем сохранять ее.");
     }
 };
 
-TEST_F(DamagedConfigurationTest, AConfigurationCutShortIsToldOnce) {
+TEST_F(DamagedConfigurationTest, AConfigurationCutShortIsToldAtEveryLoad) {
     const QByteArray whole = SaveWhole(ConfigName(QStringLiteral("whole.cfg")));
     EXPECT_EQ(Load(ConfigName(QStringLiteral("whole.cfg"))), std::vector<QString>{}) << "a whole file is no damage";
     // Cut in the middle of a line, and at line ends: in the settings, in the parameter tables, in the last
@@ -444,14 +453,14 @@ TEST_F(DamagedConfigurationTest, AConfigurationCutShortIsToldOnce) {
         {"half, at a line end", middle, {}},
         {"in the tables, at a line end", whole.indexOf("\r\n", inTables + 200) + 2, {}},
         {"before the last key", lastKey, {}},
-        {"in the last line", whole.size() - 3, QStringLiteral("[Временные диаграммы] Всего графиков")},
+        {"in the last line", whole.size() - 3, QStringLiteral("[Временные диаграммы] Всего графиков = 0")},
     };
     for (const auto &cut : cuts) {
         SCOPED_TRACE(cut.name);
         const QString file =
             WriteFile(ConfigName(QString::fromUtf8(cut.name) + QStringLiteral(".cfg")), whole.left(cut.length));
         EXPECT_EQ(Load(file), std::vector<QString>{EndedEarlyText(file, cut.emptied)});
-        EXPECT_EQ(Load(file), std::vector<QString>{}) << "told once while the file stays as it is";
+        EXPECT_EQ(Load(file), std::vector<QString>{EndedEarlyText(file, cut.emptied)}) << "told at every load";
         EXPECT_EQ(SettingsLoadState, 1);
     }
 }
@@ -489,11 +498,14 @@ TEST_F(DamagedConfigurationTest, ValuesOutOfRangeAreNamed) {
         ini.UpdateFile();
     }
     const QString named = QStringLiteral("Значения вне допустимых пределов заменены допустимыми: [Генератор] SIN "
-                                         "уровень,дБм0; [Генератор] ПСС уровень,дБм0; [Измеритель] Интервал "
-                                         "усреднения, сек.");
-    // A level of 1e30 is a number the field holds, brought to the range's end; 1e300 is none and takes the
-    // value in force.
+                                         "уровень,дБм0; [Измеритель] Интервал усреднения, сек.");
+    // A level of 1e30 is a number the field holds, brought to the range's end; 1e300 is no number a level
+    // field holds and takes the program's start value.
+    const QString noNumber = QStringLiteral("Значения, которые не читаются как числа, не взяты из файла; действуют "
+                                            "принятые по умолчанию: [Генератор] ПСС уровень,дБм0 = ") +
+                             FloatToText(DefaultDeviceSettings().Rnd.Level) + u'.';
     EXPECT_EQ(Load(file), std::vector<QString>{QStringLiteral("Файл конфигурации поврежден:\n") + file + u'\n' + named +
+                                               u'\n' + noNumber +
                                                QStringLiteral("\nКонфигурация загружена; проверьте настройки, "
                                                               "прежде чем сохранять ее.")});
     EXPECT_EQ(ValueOf(live.AveragingInterval), 0);
@@ -522,99 +534,186 @@ TEST_F(DamagedConfigurationTest, ValuesOutOfRangeAreNamed) {
     EXPECT_EQ(codes, std::vector<int>{0});
 }
 
-// A value that is no number (a hand edit, a damaged copy) takes what a missing key takes: a flag 0, every
-// other value the one in force. The file is loaded after one of other values, so that a value kept from it
-// shows; each key is named with its section, so the user knows the value shown is not the file's. Under
-// batch control the same goes to the log and the run goes on.
-TEST_F(DamagedConfigurationTest, ValuesThatAreNoNumbersAreNamed) {
-    QString table;
-    ParamDescriptor *row = FindRow(
-        [](const ParamDescriptor &r) { return QString::fromUtf8(r.Caption) == QStringLiteral("Шум,дБм0\n"); }, &table);
-    ASSERT_NE(row, nullptr);
-    ASSERT_NE(row->TextNorms, 1);
-    const QString rowSection = QStringLiteral("Настройка параметров ") + table;
+// The numbers of a configuration as saved: "[section] key" -> the value's text, for the sections the
+// configuration's readers read numbers from (the window sections go to R9.ini as text).
+using SavedNumbers = std::map<QString, QString>;
+
+SavedNumbers NumbersOf(const QString &file) {
+    // Written only, never read: nothing a load takes from them.
+    static const QStringList writtenOnly = {QStringLiteral("[Измеритель] Размер вектора АЦП"),
+                                            QStringLiteral("[Воспроизведение результатов измерений из файла] "
+                                                           "Использовать настройки из файла")};
+    QStringList sections = {QStringLiteral("Сохранение результатов в файле данных"), QStringLiteral("Дополнительно"),
+                            QStringLiteral("Воспроизведение результатов измерений из файла"),
+                            QStringLiteral("Временные диаграммы")};
+    for (const DeviceSettingsKey &key : DeviceSettingsKeyTable())
+        if (!sections.contains(QString::fromUtf16(key.Section)))
+            sections << QString::fromUtf16(key.Section);
+    for (const ConfigParamTable &table : ConfigParamTables)
+        sections << QStringLiteral("Настройка параметров ") + QString::fromUtf16(table.Name);
+    TMemIniFile ini(file);
+    SavedNumbers numbers;
+    for (const QString &section : sections)
+        for (const QString &line : ini.ReadSectionValues(section)) {
+            const qsizetype equals = line.indexOf(u'=');
+            const QString key = u'[' + section + QStringLiteral("] ") + line.left(equals);
+            if (ParseDouble(line.mid(equals + 1)) && !writtenOnly.contains(key))
+                numbers[key] = line.mid(equals + 1);
+        }
+    return numbers;
+}
+
+// The file's text with the value of every key named replaced: `value` gives the new text of a key from
+// its old one.
+QString Rewritten(const QString &text, const SavedNumbers &numbers,
+                  const std::function<QString(const QString &key, const QString &old)> &value) {
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    QString section;
+    for (QString &line : lines) {
+        if (line.startsWith(u'[')) {
+            section = line;
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        const QString key = section + u' ' + line.left(equals);
+        if (equals > 0 && numbers.count(key))
+            line = line.left(equals + 1) + value(key, line.mid(equals + 1));
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+// Texts that are no number of any key: junk alone, a number with junk after it or a comma in it, nothing,
+// and numbers no float holds; built from their parts, a different one for every key.
+QString NoNumber(std::mt19937 &random) {
+    static const QString junk[] = {QStringLiteral("abc"), QStringLiteral("да"), QStringLiteral("x"),
+                                   QStringLiteral("дБ"),  QStringLiteral("--"), QStringLiteral("½")};
+    static const QString numbers[] = {QStringLiteral("12"), QStringLiteral("-5"), QStringLiteral("0"),
+                                      QStringLiteral("1.5")};
+    static const QString unheld[] = {QStringLiteral("nan"), QStringLiteral("-inf"), QStringLiteral("1e999")};
+    const auto pick = [&random](const auto &parts) {
+        return parts[std::uniform_int_distribution<std::size_t>(0, std::size(parts) - 1)(random)];
+    };
+    switch (std::uniform_int_distribution<int>(0, 4)(random)) {
+    case 0:
+        return pick(junk);
+    case 1:
+        return pick(numbers) + pick(junk);
+    case 2:
+        return pick(numbers) + u',' + QString::number(random() % 10);
+    case 3:
+        return pick(unheld);
+    default:
+        return QString();
+    }
+}
+
+// The value each damaged key was told with: "[section] key = value" of the message's line.
+std::map<QString, QString> ToldValues(const QString &message) {
+    const QString head = QStringLiteral("Значения, которые не читаются как числа, не взяты из файла; действуют "
+                                        "принятые по умолчанию: ");
+    std::map<QString, QString> told;
+    for (const QString &line : message.split(u'\n'))
+        if (line.startsWith(head))
+            for (const QString &item : line.mid(head.size()).chopped(1).split(QStringLiteral("; "))) {
+                const qsizetype at = item.lastIndexOf(QStringLiteral(" = "));
+                told[at < 0 ? item : item.left(at)] = at < 0 ? QString() : item.mid(at + 3);
+            }
+    return told;
+}
+
+// A value that is no number (a hand edit, a damaged copy) gives what the file alone decides: what a missing
+// key gives a freshly started program, the same at every load whatever was loaded before. Every number of a
+// whole configuration is damaged at once, and the file loaded first into a fresh program, then after two
+// configurations whose every number differs; each load tells the user once, naming every key with the value
+// it took; the values in force are read back from what a save writes. Under batch control the same goes to
+// the log and the run goes on.
+TEST_F(DamagedConfigurationTest, AValueThatIsNoNumberGivesTheSameAtEveryLoad) {
     const TProgramSettings options = ProgramSettings;
-    const auto setValues = [&](float level, int interval, float norm, float yMin, float preset, int precision) {
-        live.Sin.Level = level;
-        live.AveragingInterval = interval;
-        live.MasterF.SetCount = 2;
-        live.MasterF.Set[0] = {preset, 1};
-        row->Settings.Analyse = 1;
-        row->Settings.ApplyUpper = 1;
-        row->Settings.ApplyLower = 1;
-        row->Settings.UpperNorm = norm;
-        row->Settings.YScaleMin = yMin;
-        ProgramSettings.Precision = int16_t(precision);
-    };
-    setValues(-7, 20, -60, -90, 12.5f, 4);
-    const QString file = ConfigName(QStringLiteral("damaged.cfg"));
-    SaveWhole(file);
-    setValues(-3, 10, -5, -50, 7.5f, 2);
-    const QString other = ConfigName(QStringLiteral("other.cfg"));
-    SaveWhole(other);
+    const QString fresh = ConfigName(QStringLiteral("fresh.cfg"));
+    const QString freshText = FromCp1251(SaveWhole(fresh));
+    const SavedNumbers numbers = NumbersOf(fresh);
+    ASSERT_GT(numbers.size(), 1000u);
 
-    // Every kind of key, in the order read: a level, a count of seconds, a list's count and value, a norm's
-    // switch and value, a scale, an option, a count of time diagrams.
-    const struct {
-        QString section, key, text;
-        std::function<void()> check; // the value a missing key leaves
-    } cases[] = {
-        {QStringLiteral("Генератор"), QStringLiteral("SIN уровень,дБм0"), QStringLiteral("abc"),
-         [&] { EXPECT_EQ(ValueOf(live.Sin.Level), -3.0f); }},
-        {QStringLiteral("Измеритель"), QStringLiteral("Интервал усреднения, сек"), QStringLiteral("20.5"),
-         [&] { EXPECT_EQ(ValueOf(live.AveragingInterval), 10); }},
-        {QStringLiteral("Мастер частоты"), QStringLiteral("Количество строк в наборе"), QStringLiteral("два"),
-         [&] { EXPECT_EQ(ValueOf(live.MasterF.SetCount), 2); }},
-        {QStringLiteral("Мастер частоты"), QStringLiteral("Строка набора №1 значение"), QStringLiteral("12,5"),
-         [&] { EXPECT_EQ(ValueOf(live.MasterF.Set[0].Value), 7.5f); }},
-        {rowSection, QStringLiteral("Шум,дБм0 Норма сверху"), QStringLiteral("да"),
-         [&] { EXPECT_EQ(row->Settings.ApplyUpper, 0); }},
-        {rowSection, QStringLiteral("Шум,дБм0 Значение нормы сверху"), QStringLiteral("abc"),
-         [&] { EXPECT_EQ(row->Settings.UpperNorm, -5.0f); }},
-        {rowSection, QStringLiteral("Шум,дБм0 Текущий масштаб по Y: минимум"), QString(),
-         [&] { EXPECT_EQ(row->Settings.YScaleMin, -50.0f); }},
-        {QStringLiteral("Дополнительно"), QStringLiteral("Точность представления числа"), QStringLiteral("4 знака"),
-         [&] { EXPECT_EQ(ValueOf(ProgramSettings.Precision), 2); }},
-        {QStringLiteral("Временные диаграммы"), QStringLiteral("Всего графиков"), QStringLiteral("x"), [] {}},
+    std::mt19937 random(95);
+    std::map<QString, QString> damagedText;
+    const QString damaged = WriteFile(ConfigName(QStringLiteral("damaged.cfg")),
+                                      ToCp1251(Rewritten(freshText, numbers, [&](const QString &key, const QString &) {
+                                          return damagedText[key] = NoNumber(random);
+                                      })));
+    // Other values for every number: a switch turned, an index or count one less, a value moved.
+    const auto other = [&](const QString &name, int step) {
+        return WriteFile(ConfigName(name),
+                         ToCp1251(Rewritten(freshText, numbers, [step](const QString &, const QString &old) {
+                             if (const std::optional<int> n = ParseInt(old))
+                                 return QString::number(*n == 0 ? step : *n - step);
+                             return DoubleToText(*ParseDouble(old) + 1.25 * step);
+                         })));
     };
-    QString text = FromCp1251(ReadFile(file));
-    QStringList named;
-    for (const auto &c : cases) {
-        const QString line = u'\n' + c.key + u'=';
-        const qsizetype at = text.indexOf(line, text.indexOf(u'[' + c.section + u']'));
-        ASSERT_GE(at, 0) << c.key.toStdString();
-        const qsizetype end = text.indexOf(QStringLiteral("\r\n"), at + 1);
-        text.replace(at + line.size(), end - at - line.size(), c.text);
-        named << u'[' + c.section + QStringLiteral("] ") + c.key;
-    }
-    WriteFile(file, ToCp1251(text));
+    const QString first = other(QStringLiteral("first.cfg"), 1);
+    const QString second = other(QStringLiteral("second.cfg"), 2);
 
-    EXPECT_EQ(Load(other), std::vector<QString>{});
-    const std::vector<QString> told = Load(file);
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_TRUE(told[0].startsWith(QStringLiteral("Файл конфигурации поврежден:\n") + file + u'\n'));
-    for (const QString &key : named)
-        EXPECT_TRUE(told[0].contains(key)) << key.toStdString();
-    EXPECT_FALSE(told[0].contains(QStringLiteral("Файл обрывается")));
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.key.toStdString());
-        c.check();
+    // The values in force, as a save writes them.
+    const auto inForceNow = [this] {
+        const QString saved = ConfigName(QStringLiteral("saved.cfg"));
+        EXPECT_TRUE(SaveConfiguration(saved, false));
+        return NumbersOf(saved);
+    };
+    // Loads the damaged file: told once, and the values in force.
+    const auto loadDamaged = [&] {
+        const std::vector<QString> told = Load(damaged);
+        EXPECT_EQ(told.size(), 1u) << "told at every load";
+        return std::pair{told.empty() ? QString() : told[0], inForceNow()};
+    };
+    const auto [freshMessage, inForce] = loadDamaged();
+    ASSERT_EQ(inForce.size(), numbers.size());
+    const std::map<QString, QString> told = ToldValues(freshMessage);
+    EXPECT_TRUE(freshMessage.startsWith(QStringLiteral("Файл конфигурации поврежден:\n") + damaged + u'\n'));
+    EXPECT_FALSE(freshMessage.contains(QStringLiteral("Файл обрывается")));
+    QStringList unnamed;
+    for (const auto &[key, value] : numbers)
+        if (!told.count(key))
+            unnamed << key;
+        else
+            EXPECT_EQ(ParseDouble(told.at(key)), ParseDouble(inForce.at(key)))
+                << key.toStdString() << " = " << damagedText[key].toStdString() << ": named with the value it took";
+    EXPECT_TRUE(unnamed.isEmpty()) << "every damaged key is named: " << unnamed.size() << " are not, the first "
+                                   << unnamed.value(0).toStdString();
+    // Keys whose value in force before the load was another than the damaged file gives: a value kept from
+    // the configuration loaded before would show there.
+    std::set<QString> decided;
+    for (const QString &before : {first, second, first, damaged}) {
+        SCOPED_TRACE(before.toStdString());
+        Load(before);
+        const SavedNumbers previous = inForceNow();
+        const auto [message, again] = loadDamaged();
+        EXPECT_EQ(message, freshMessage);
+        QStringList kept;
+        for (const auto &[key, value] : inForce) {
+            if (again.at(key) != value)
+                kept << key + QStringLiteral(" = ") + damagedText[key] + QStringLiteral(" gave ") + again.at(key) +
+                            QStringLiteral(", in a fresh program ") + value;
+            if (previous.at(key) != value)
+                decided.insert(key);
+        }
+        EXPECT_TRUE(kept.isEmpty()) << kept.size() << " keys took another value, among them\n"
+                                    << kept.mid(0, 10).join(u'\n').toStdString();
     }
-    // What the file gives as numbers is taken.
-    EXPECT_EQ(row->Settings.ApplyLower, 1);
-    EXPECT_EQ(ValueOf(live.MasterF.Set[0].Checked), 1);
+    QStringList undecided;
+    for (const auto &[key, value] : numbers)
+        if (!decided.count(key))
+            undecided << key;
+    EXPECT_LT(undecided.size(), qsizetype(numbers.size() / 10)) << undecided.join(u'\n').toStdString();
 
     std::vector<QStringList> logged;
     SetBatchMessageSink([&logged](const MessageRequest &request) {
         logged.push_back(QStringList{request.text} + request.lines);
         return int(IdOk);
     });
-    const QString again = WriteFile(ConfigName(QStringLiteral("again.cfg")), ReadFile(file));
-    EXPECT_TRUE(LoadConfiguration(again));
-    ASSERT_EQ(logged.size(), 1u);
-    EXPECT_EQ(logged[0].value(1), QStringLiteral("Значения, которые не читаются как числа, не взяты из файла "
-                                                 "(действуют прежние или принятые по умолчанию): ") +
-                                      named.join(QStringLiteral("; ")) + u'.');
+    EXPECT_TRUE(LoadConfiguration(damaged));
+    EXPECT_TRUE(LoadConfiguration(damaged));
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_EQ(logged[0].join(u'\n'), freshMessage);
+    EXPECT_EQ(logged[1], logged[0]);
     ProgramSettings = options;
     SetProgramPrecision(options.Precision);
 }

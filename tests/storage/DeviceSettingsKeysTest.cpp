@@ -6,6 +6,7 @@
 
 #include "platform/IniFile.h"
 #include "state/DeviceSettings.h"
+#include "state/SettingsFieldAt.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <random>
 #include <type_traits>
@@ -311,8 +313,9 @@ TEST_F(DeviceSettingsKeysTest, TheAveragingIntervalIsBoundedAsTheMeterPageBounds
         int32_t inForce;
     };
     live.AveragingInterval = 20;
-    for (const Case &c : {Case{"-943670855", 0}, Case{"-1", 0}, Case{"0", 0}, Case{"450", 450}, Case{"3599", 3599},
-                          Case{"3600", 3599}, Case{"47545", 3599}, Case{"2147483647", 3599}, Case{"hour", 20}}) {
+    for (const Case &c :
+         {Case{"-943670855", 0}, Case{"-1", 0}, Case{"0", 0}, Case{"450", 450}, Case{"3599", 3599}, Case{"3600", 3599},
+          Case{"47545", 3599}, Case{"2147483647", 3599}, Case{"hour", DefaultDeviceSettings().AveragingInterval}}) {
         SCOPED_TRACE(c.stored);
         Write(DefaultDeviceSettings());
         {
@@ -382,20 +385,29 @@ TEST_F(DeviceSettingsKeysTest, WhatFollowsABoundedFieldFollowsTheValueInForce) {
     EXPECT_FLOAT_EQ(ValueOf(read.PresentationStep), 256 * 2560.0f / 2048);
 }
 
-// A value that is no finite number in its field takes the key's default, as a text that does not convert:
-// the engine, the pages and the remote link's codes would otherwise compute with it.
-TEST_F(DeviceSettingsKeysTest, ANumberThatIsNotFiniteTakesTheDefault) {
+// A value that is no finite number in its field takes what the program starts with, as a text that does not
+// convert: the engine, the pages and the remote link's codes would otherwise compute with it. The other keys
+// keep the file's values.
+TEST_F(DeviceSettingsKeysTest, ANumberThatIsNotFiniteTakesTheStartValue) {
     live.CableVelocity = 150.5f;
     live.EventMergeInterval = 2.5f;
     live.MasterF.SetCount = 1;
     live.MasterF.Set[0] = {12, 1};
+    const TDeviceSettings &start = DefaultDeviceSettings();
+    // The fields by their offsets: the record is packed.
+    const std::size_t velocity = offsetof(TDeviceSettings, CableVelocity),
+                      merge = offsetof(TDeviceSettings, EventMergeInterval),
+                      preset =
+                          offsetof(TDeviceSettings, MasterF) + offsetof(MasterBlock, Set) + offsetof(SetEntry, Value);
     struct Case {
         const char *section, *key, *text;
+        std::size_t field;
     };
-    for (const Case &c : {Case{"Измеритель", "Скорость распространения, м/мкс", "nan"},
-                          Case{"Измеритель", "Скорость распространения, м/мкс", "1e300"},
-                          Case{"Измеритель", "Интервал объединения случайных событий, сек", "-inf"},
-                          Case{"Мастер частоты", "Строка набора №1 значение", "inf"}}) {
+    const auto value = [](const TDeviceSettings &s, std::size_t field) { return FieldAt<float>(s, field); };
+    for (const Case &c : {Case{"Измеритель", "Скорость распространения, м/мкс", "nan", velocity},
+                          Case{"Измеритель", "Скорость распространения, м/мкс", "1e300", velocity},
+                          Case{"Измеритель", "Интервал объединения случайных событий, сек", "-inf", merge},
+                          Case{"Мастер частоты", "Строка набора №1 значение", "inf", preset}}) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.text);
         TDeviceSettings saved = live;
         Write(saved);
@@ -405,9 +417,9 @@ TEST_F(DeviceSettingsKeysTest, ANumberThatIsNotFiniteTakesTheDefault) {
             ini.UpdateFile();
         }
         const TDeviceSettings read = Read();
-        EXPECT_FLOAT_EQ(ValueOf(read.CableVelocity), 150.5f);
-        EXPECT_FLOAT_EQ(ValueOf(read.EventMergeInterval), 2.5f);
-        EXPECT_FLOAT_EQ(ValueOf(read.MasterF.Set[0].Value), 12);
+        for (std::size_t field : {velocity, merge, preset})
+            EXPECT_FLOAT_EQ(value(read, field), value(field == c.field ? start : live, field));
+        EXPECT_NE(value(start, c.field), value(live, c.field)) << "the start value shows";
     }
 }
 

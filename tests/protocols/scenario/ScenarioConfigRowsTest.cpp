@@ -1,9 +1,11 @@
 #include "protocols/ScenarioConfigRows.h"
 
 #include "ScenarioConfigFixture.h"
+#include "engine/catalogue/ParamTableBuilder.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/masks/MaskArray.h"
 #include "platform/Cp1251.h"
+#include "platform/NumberFormat.h"
 #include "storage/SettingsResets.h"
 
 #include <QScopeGuard>
@@ -136,9 +138,9 @@ TEST_F(ScenarioConfigRows, AnIniConfigurationFillsTheRowAndChangesNothingLive) {
     EXPECT_EQ(std::memcmp(&live, DeviceSettings, sizeof live), 0);
 }
 
-// A timer norm the file does not give as a number is the live one, as for a missing key, and the row's
-// configuration is told as damaged with the key.
-TEST_F(ScenarioConfigRows, ATimerNormThatIsNoNumberIsTheLiveOneAndTold) {
+// A timer norm the file does not give as a number is the one the program starts with, whatever norm is in
+// force, and the row's configuration is told as damaged with the key and that value, at every read.
+TEST_F(ScenarioConfigRows, ATimerNormThatIsNoNumberIsTheStartOneAndTold) {
     const QString path = WriteIniConfig(CountingSettings(), QStringLiteral("counting.cfg"));
     const QString key =
         QString::fromUtf8(ParamTableSin[17].Caption).remove(u'\n') + QStringLiteral(" Значение нормы снизу");
@@ -147,13 +149,18 @@ TEST_F(ScenarioConfigRows, ATimerNormThatIsNoNumberIsTheLiveOneAndTold) {
     ASSERT_GT(at, 0);
     text.insert(at + key.size() + 2, QStringLiteral("x"));
     program.write(QStringLiteral("counting.cfg"), ToCp1251(text));
-    ParamTableSin[17].Settings.LowerNorm = 12.5f;
-
-    ASSERT_TRUE(ReadConfigIntoRow(path, true, 0));
-    EXPECT_EQ(CurrentScenario->Rows[0].SinTimerNorm, 12.5f);
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Файл конфигурации поврежден:\n") + path));
-    EXPECT_TRUE(messages[0].contains(QStringLiteral("[Настройка параметров SIN] ") + key)) << messages[0].toStdString();
+    const float start = StartParamSettings(1, 17).LowerNorm;
+    for (const float live : {12.5f, 40.0f}) {
+        ParamTableSin[17].Settings.LowerNorm = live;
+        messages.clear();
+        ASSERT_TRUE(ReadConfigIntoRow(path, true, 0));
+        EXPECT_EQ(CurrentScenario->Rows[0].SinTimerNorm, start);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Файл конфигурации поврежден:\n") + path));
+        EXPECT_TRUE(messages[0].contains(QStringLiteral("[Настройка параметров SIN] ") + key + QStringLiteral(" = ") +
+                                         FloatToText(start)))
+            << messages[0].toStdString();
+    }
 }
 
 // Within one fill of the grid a file is read once: a later row naming it takes that read (even if the file
