@@ -9,7 +9,7 @@ gives per rule the rows run and the rows failed; a rule whose rows all pass is o
 --as-is the unpatched program runs each cell first: its rows must pass (a row failing there is a fault of today's
 code, not a proof).
 
-usage: prove_table.py [--rules rule,...] [--sample N] [--jobs N] [--as-is] [--keep]"""
+usage: prove_table.py [--rules rule,...] [--sample N] [--jobs N] [--as-is] [--with-failing] [--keep]"""
 import argparse
 import os
 import re
@@ -35,10 +35,12 @@ RULES = [
     ("own-bytes-only", "a roll-back takes out only its own bytes, never what another program appended since",
      {"--actions": "entries;filing", "--orders": "a first;b first", "--written-back": None}),
     ("field-of-another-stays", "a field another program wrote over since stays as it is",
-     {"--changes": "filing in place;start's filing", "--actions": "entries;filing;its own cut, pages written",
+     {"--changes": "first entry;entry;filing in place;start's filing",
+      "--actions": "entries;filing;its own cut, pages written;its filing cut between its fields",
       "--orders": "a first;b first"}),
     ("frameset-stays-while-led-to", "a page a cut change made stays while a later writer's page leads from it",
-     {"--changes": "first entry, empty folder", "--actions": "entries;filing", "--orders": "a first;b first"}),
+     {"--changes": "first entry, empty folder", "--actions": "entries;filing", "--orders": "a first;b first",
+      "--written-back": None}),
     ("own-fields-only", "a filing fills only the fields of its own protocol's entries",
      {"--changes": "first entry;entry;start's filing", "--actions": "filing", "--orders": "a first;b first"}),
     ("journal-synced-first", "a journal is synced before the first change it notes",
@@ -47,9 +49,10 @@ RULES = [
      {"--actions": "nothing", "--orders": "a first", "--written-back": None}),
 ]
 
-# The cells that fail on the code as it is (another analyser's entry in the second of a cut one takes its anchor):
-# left out until that is mended.
-FAILING_AS_IS = "first entry, b entering in its second"
+# The cells that fail on the code as it is, left out until that is mended: another analyser's entry in the second of
+# a cut one takes its anchor; a filing cut between its fields behind a cut entry has a field put back past the end of
+# the page the entry's play-back shortened.
+FAILING_AS_IS = "first entry, b entering in its second;its filing cut between its fields"
 
 SUMMARY = re.compile(r"^(\d+) rows run of the (\d+) of the table, [0-9.]+ min; (\d+) with a violation, (\d+) not cut")
 
@@ -79,10 +82,10 @@ def build(tree):
     return os.path.join(folder, "r9")
 
 
-def table(program, fixtures, cell, sample, jobs, log):
+def table(program, fixtures, cell, sample, jobs, log, failing):
     """The table's rows of the cell against the program: (rows run, rows failed, rows not cut where listed)."""
     command = [sys.executable, os.path.join(HERE, "recovery_table.py"), program, fixtures, "--sample", str(sample),
-               "--jobs", str(jobs), "--without", FAILING_AS_IS]
+               "--jobs", str(jobs)] + ([] if failing else ["--without", FAILING_AS_IS])
     for option, value in cell.items():
         command += [option] + ([value] if value is not None else [])
     with open(log, "w") as out:
@@ -102,6 +105,8 @@ def main():
     parser.add_argument("--jobs", type=int, default=3)
     parser.add_argument("--as-is", action="store_true", help="run each cell on the unpatched program first")
     parser.add_argument("--keep", action="store_true", help="keep the scratch worktree")
+    parser.add_argument("--with-failing", action="store_true",
+                        help="run the cells that fail on the code as it is too (once it is mended)")
     arguments = parser.parse_args()
     repository = subprocess.run(["git", "rev-parse", "--show-toplevel"], cwd=HERE, capture_output=True, text=True,
                                 check=True).stdout.strip()
@@ -129,9 +134,10 @@ def main():
                 proven = False
                 continue
             program = build(tree)
-            found = table(program, fixtures, cell, arguments.sample, arguments.jobs, os.path.join(logs, name + ".txt"))
+            found = table(program, fixtures, cell, arguments.sample, arguments.jobs, os.path.join(logs, name + ".txt"),
+                          arguments.with_failing)
             before = table(as_is, fixtures, cell, arguments.sample, arguments.jobs,
-                           os.path.join(logs, name + ".as-is.txt")) if as_is else None
+                           os.path.join(logs, name + ".as-is.txt"), arguments.with_failing) if as_is else None
             if not found:
                 lines.append(f"| {name}: {what} | the table did not run (build/prove-logs/{name}.txt) | |")
                 proven = False

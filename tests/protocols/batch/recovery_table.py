@@ -19,9 +19,10 @@ a is cut before each call that changes a file or a folder (a kill before a sync 
 next call leaves), and by a power cut after each fsync or fdatasync (only those change what lasts).
 
 What b does meanwhile: nothing; two entries, then killed once they are committed (its protocol left open); two
-entries and its filing in place; or an entry of its own cut, its journal left on disk: its second entry killed
+entries and its filing in place; or a change of its own cut, its journal left on disk: its second entry killed
 before it writes the contents page, or once it wrote every page (its bytes after a's cut ones in the contents
-page), or its first entry killed once it wrote its list item. Where both cut changes have bytes in one page, b's
+page), its first entry killed once it wrote its list item, or its filing in place killed between the comment field
+of its list item and that of its contents heading. Where both cut changes have bytes in one page, b's
 journal is named to be played after a's, so that b's bytes are found where the play-back of a's moved them.
 
 The next starts, each told CLOSE: a's then b's; b's then a's; both at once; a's with the folder's lock held by
@@ -47,7 +48,7 @@ or a postponement only where the lock was held, "check the file for a part of th
 that entry is in the page.
 
 usage: recovery_table.py <r9 program> <fixtures folder> [--sample N] [--jobs N] [--changes kind;...]
-                         [--without kind;...] [--actions action;...] [--orders order;...] [--written-back]
+                         [--without kind or action;...] [--actions action;...] [--orders order;...] [--written-back]
                          [--only row]
                          [--report file.md] [--keep]
 The whole table takes about an hour with the optimised program and ten jobs; CI runs a sample that covers every
@@ -83,16 +84,19 @@ LOCK_HELD = ("Прерванная запись в папке будет убр�
 LOCKED_FOLDER = re.compile(r"^Не могу открыть файл .*/$")
 LEFT_IN_FILE = re.compile(r"^Файл оставлен как есть: после прерванной записи .*записи «([^»]*)»: (.*)$")
 ROW = re.compile(r'<tr align=center><td align=left><A href="[^"]*"><STRONG><SMALL>(.*?)</SMALL>', re.S)
-# b's own cut inside its first or second entry (`entry`): killed before the `when`th of its calls of `kind` whose
+# b's own cut inside its first or second entry or its filing (`entry`): killed before the `when`th of its calls of
+# `kind` whose
 # path holds `match`; the pages (parts of their names) that then hold bytes of that entry. An entry of a protocol
 # writes its data and settings pages, the list page for its first entry, then the contents page, starts their
 # write-back, syncs each, and commits.
 # With `last`, b's journal is played after a's, as its random name may have it: a's cut bytes, which stand before
 # b's in the page, go first, and b's are found where that moved them.
 BCut = collections.namedtuple("BCut", "entry kind match when pages last")
+FILING = 3  # the `entry` of a cut of b's filing in place, after its two entries
 B_CUTS = {"its own cut": BCut(2, "write", CONTENTS_PAGE, 2, ("_data_",), False),
           "its own cut, pages written": BCut(2, "sync", CONTENTS_PAGE, 4, ("_data_", CONTENTS_PAGE), True),
-          "its first entry cut, listed": BCut(1, "write", CONTENTS_PAGE, 1, ("_data_", LIST_PAGE), True)}
+          "its first entry cut, listed": BCut(1, "write", CONTENTS_PAGE, 1, ("_data_", LIST_PAGE), True),
+          "its filing cut between its fields": BCut(FILING, "write", CONTENTS_PAGE, 3, (LIST_PAGE,), True)}
 LAST_JOURNAL = ".r9-journal~ffffffff"
 ACTIONS = ("nothing", "entries", "filing", *B_CUTS)
 MEANWHILE = "b enters as a's start writes back"
@@ -579,13 +583,17 @@ class Table:
             run_b.command("START_R9")
             time.sleep(1.0)  # a few blocks
             contents = os.path.join(shared, CONTENTS_PAGE)
-            if not cut or cut.entry == 2:
+            if not cut or cut.entry >= 2:
                 save_entry(run_b, "beta1", contents)
+                run_b.wait_for(lambda: set(marked_names(shared)) <= others, "b's first entry committed")
                 if run.second:
                     findings += same_second(run, shim_calls(calls))
+            if cut and cut.entry == FILING:
+                save_entry(run_b, "beta2", contents)
+                run_b.wait_for(lambda: set(marked_names(shared)) <= others, "b's second entry committed")
             if cut:
                 before_cut = snapshot(shared)
-                for _ in range(30):
+                for _ in range(30 if cut.entry < FILING else 0):
                     lines = len(run_b.log())
                     run_b.write("R9_307.mng", f"SAVE_PRT=beta{cut.entry}\r\n".encode("cp1251"))
                     run_b.wait_for(lambda: run_b.process.poll() is not None or NOT_READY in run_b.log()[lines:],
@@ -593,6 +601,8 @@ class Table:
                     if run_b.process.poll() is not None:
                         break
                     time.sleep(1.0)
+                if cut.entry == FILING:
+                    run_b.write("R9_307.mng", b"STOP_R9\r\n")
                 run_b.collect(120)
                 if run.second and cut.entry == 1:
                     findings += same_second(run, shim_calls(calls))
@@ -788,7 +798,8 @@ class Table:
         rows = dict(expected)
         cut = B_CUTS.get(action)
         rows["beta1"] = {0} if action == "nothing" else {0, 1} if cut and cut.entry == 1 else {1}
-        rows["beta2"] = {0} if action == "nothing" or cut and cut.entry == 1 else {0, 1} if cut else {1}
+        rows["beta2"] = ({0} if action == "nothing" or cut and cut.entry == 1 else
+                         {0, 1} if cut and cut.entry == 2 else {1})
         for comment, allowed in rows.items():
             if rows_of(shared, comment) not in allowed:
                 findings.append(f"{rows_of(shared, comment)} rows of {comment}, not {sorted(allowed)}")
@@ -892,7 +903,7 @@ def main():
     parser.add_argument("--orders", help="only these orders of the next starts, by name, separated by ';'")
     parser.add_argument("--written-back", action="store_true",
                         help="only the cuts that leave bytes the start takes back from the list or contents page")
-    parser.add_argument("--without", help="not these kinds of change, by name, separated by ';'")
+    parser.add_argument("--without", help="not these kinds of change or actions of b, by name, separated by ';'")
     parser.add_argument("--only", help="only the rows whose description without the call begins so: "
                         "'entry, kill before #48, b: filing'")
     parser.add_argument("--report", help="write the figures as markdown into this file")
@@ -928,7 +939,7 @@ def main():
         if arguments.written_back:
             rows = [row for row in rows if writes_back(row[0], calls_of[row[0].name], row[2], row[3])]
         if arguments.without:
-            rows = [row for row in rows if row[1] not in arguments.without.split(";")]
+            rows = [row for row in rows if not {row[1], row[4]} & set(arguments.without.split(";"))]
         chosen = cover(rows, arguments.sample)
         jobs = collections.OrderedDict()
         for run, change, number, cut, action, order in chosen:
@@ -959,21 +970,24 @@ def main():
 
 
 def cover(rows, sample):
-    """`sample` of the rows, each in turn the first of the table's rows spread evenly over it that brings the most
-    kinds of change, cuts, actions of b and orders not chosen yet; all of them without a sample."""
+    """`sample` of the rows, each in turn the first of the table's rows spread evenly over it whose kind of change,
+    cut, action of b and order were chosen least so far; all of them without a sample."""
     if not sample or sample >= len(rows):
         return rows
-    order = spread(rows, len(rows))
     stride = max(1, len(rows) // sample)
-    order = [order[(n * stride + n // sample) % len(rows)] for n in range(len(rows))]
-    chosen, seen = [], [set() for _ in range(4)]
+    order = [rows[(n * stride + n // sample) % len(rows)] for n in range(len(rows))]
+    chosen, counts = set(), [collections.Counter() for _ in range(4)]
+
+    def values(row):
+        return row[1:2] + row[3:6]
+
     for _ in range(sample):
-        best = max((row for row in order if row not in chosen),
-                   key=lambda row: sum(value not in seen[n] for n, value in enumerate(row[1:2] + row[3:6])))
-        chosen.append(best)
-        for n, value in enumerate(best[1:2] + best[3:6]):
-            seen[n].add(value)
-    return sorted(chosen, key=rows.index)
+        best = min((row for row in order if row not in chosen),
+                   key=lambda row: sum(counts[n][value] for n, value in enumerate(values(row))))
+        chosen.add(best)
+        for n, value in enumerate(values(best)):
+            counts[n][value] += 1
+    return [row for row in rows if row in chosen]
 
 
 def key(change, number, cut, action, order):
