@@ -109,6 +109,14 @@ std::optional<TAnchorRenames> ClashingAnchorRenames(const QStringList &workPages
         for (const QByteArray &anchor : *anchors)
             held.insert(anchor);
     }
+    // A cut entry's journal waiting in the target knows its bytes there by its anchor, noted with its closing quote.
+    QList<QByteArray> waiting;
+    if (const int error = WaitingEntryAnchors(target, waiting)) {
+        failure = {target, error};
+        return std::nullopt;
+    }
+    for (const QByteArray &anchor : waiting)
+        held.insert(anchor.endsWith('"') ? anchor.chopped(1) : anchor);
     // A target that holds no protocol yet (most filings) takes every anchor as it is.
     if (held.isEmpty())
         return TAnchorRenames();

@@ -29,9 +29,9 @@ struct TPageReadFailure {
 };
 
 // Before the work folder's pages are appended to the same-named pages of the target folder: each anchor
-// of the work pages that those target pages hold already gets a free name, in every page of the protocol,
-// with every link to it. Nothing, with `failure` filled, when a page cannot be read (one that is not there
-// holds no anchor).
+// of the work pages that those target pages hold already, or that a cut entry's journal waiting in the target
+// notes, gets a free name, in every page of the protocol, with every link to it. Nothing, with `failure` filled,
+// when a page or the target's journals cannot be read (a page that is not there holds no anchor).
 using TAnchorRenames = std::map<QByteArray, QByteArray>;
 std::optional<TAnchorRenames> ClashingAnchorRenames(const QStringList &workPages, const QString &target,
                                                     TPageReadFailure &failure);

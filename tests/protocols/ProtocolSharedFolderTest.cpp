@@ -522,8 +522,9 @@ TEST_F(ProtocolEntryTest, APageOrFolderThatCannotBeReadFailsTheStepThatNeedsItTo
 // Another program folder's first entry of 10:22:05 in the batch result folder (instance 1 there too), cut by a
 // kill: its journal waits for a start, and it reached its list item, its list item and contents heading, or no page
 // yet; or a start left a part of it in the list page that it could not take out. This run's entry of that second
-// takes an anchor of its own, its filing fills only its own protocol's fields, and the start that plays the other's
-// journal back takes out the other's bytes whole, and only those.
+// there, or its protocol of that second filed away into that folder, takes an anchor of its own, its filing fills
+// only its own protocol's fields, and the start that plays the other's journal back takes out the other's bytes
+// whole, and only those.
 TEST_F(ProtocolEntryTest, AnEntryNeverTakesTheAnchorOfAnotherProgramsCutEntryInTheFolder) {
     const struct {
         const char *What;
@@ -553,69 +554,77 @@ TEST_F(ProtocolEntryTest, AnEntryNeverTakesTheAnchorOfAnotherProgramsCutEntryInT
         return start < 0 ? QString() : page.mid(start + 9, ProtocolCommentFieldSize);
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.What);
-        ResetProtocol();
-        messages.clear();
-        QDir(dir.path()).removeRecursively();
-        InitProtocolFiles();
-        const QString results = dir.path(QStringLiteral("results/"));
-        const QString list = results + QStringLiteral("cnt0_1.html");
-        const QString contents = results + QStringLiteral("cnt1_1.html");
-        QDir().mkpath(results);
-        if (c.Journal) {
-            TFileJournal journal(results);
-            journal.NoteEntry(QStringLiteral("15.03.13 10:22:05"), other.toLatin1() + '"');
-            journal.NoteLength(list, -1);
-            journal.NoteLength(contents, -1);
-            ASSERT_TRUE(journal.AddAppended(list, item));
-            ASSERT_TRUE(journal.AddAppended(contents, heading));
-            ASSERT_TRUE(journal.Begin());
-        } // killed
-        if (c.List) {
-            QFile page(list);
-            ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-            page.write(item);
+        for (const bool away : {false, true}) {
+            SCOPED_TRACE(std::string(c.What) + (away ? ", filed away into the folder" : ", entered there"));
+            ResetProtocol();
+            messages.clear();
+            QDir(dir.path()).removeRecursively();
+            InitProtocolFiles();
+            const QString results = dir.path(QStringLiteral("results/"));
+            const QString list = results + QStringLiteral("cnt0_1.html");
+            const QString contents = results + QStringLiteral("cnt1_1.html");
+            QDir().mkpath(results);
+            if (c.Journal) {
+                TFileJournal journal(results);
+                journal.NoteEntry(QStringLiteral("15.03.13 10:22:05"), other.toLatin1() + '"');
+                journal.NoteLength(list, -1);
+                journal.NoteLength(contents, -1);
+                ASSERT_TRUE(journal.AddAppended(list, item));
+                ASSERT_TRUE(journal.AddAppended(contents, heading));
+                ASSERT_TRUE(journal.Begin());
+            } // killed
+            if (c.List) {
+                QFile page(list);
+                ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+                page.write(item);
+            }
+            if (c.Contents) {
+                QFile page(contents);
+                ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+                page.write(heading);
+            }
+            // The case's state reached: the other's anchor where the case names it, its journal waiting or not.
+            QList<QByteArray> waiting;
+            ASSERT_EQ(WaitingEntryAnchors(results, waiting), 0);
+            ASSERT_EQ(waiting, c.Journal ? QList<QByteArray>{other.toLatin1() + '"'} : QList<QByteArray>());
+            ASSERT_EQ(Text(list).contains(other), c.List);
+            ASSERT_EQ(Text(contents).contains(other), c.Contents);
+            if (away) {
+                EntryWithPicture(March15(10, 22, 5));
+                ASSERT_EQ(ProtocolState, 1);
+                FileInto(results, QStringLiteral("b1"));
+                EXPECT_EQ(ProtocolState, 0);
+            } else {
+                const BatchControlForTest batch(dir.path(QStringLiteral("none.lst")), results);
+                EntryWithPicture(March15(10, 22, 5));
+                ASSERT_EQ(ProtocolState, 1);
+                EXPECT_EQ(ProtocolPageStamp, other + QStringLiteral("-2"));
+                ProtocolComment = QStringLiteral("b1");
+                CloseProtocol(false);
+                EXPECT_EQ(ProtocolState, 0);
+            }
+            for (const QString &page : {list, contents}) {
+                SCOPED_TRACE(page.toStdString());
+                EXPECT_EQ(fieldAfter(Text(page), other + QStringLiteral("-2")), CommentFieldText(QStringLiteral("b1")));
+                if (Text(page).contains(QStringLiteral("NAME=\"") + other + '"'))
+                    EXPECT_EQ(fieldAfter(Text(page), other), ProtocolCommentField())
+                        << "the other program's field stays for its own start";
+            }
+            // The other program's start.
+            EXPECT_TRUE(TStartRecovery().Folder(results));
+            for (const QString &page : {list, contents}) {
+                SCOPED_TRACE(page.toStdString());
+                EXPECT_EQ(Text(page).contains(QStringLiteral("NAME=\"") + other + '"'),
+                          c.List && !c.Journal && page == list)
+                    << "the cut entry taken out whole where its journal waited";
+                EXPECT_EQ(fieldAfter(Text(page), other + QStringLiteral("-2")), CommentFieldText(QStringLiteral("b1")));
+            }
+            EXPECT_EQ(AnchorsTwice(results), QStringList());
+            EXPECT_EQ(QDir(results).entryList({QStringLiteral(".r9-journal~*")}, QDir::Files | QDir::Hidden),
+                      QStringList());
+            // The part a start left leads nowhere, as it did before.
+            if (c.Journal)
+                ExpectLinksResolve({results});
         }
-        if (c.Contents) {
-            QFile page(contents);
-            ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-            page.write(heading);
-        }
-        // The case's state reached: the other's anchor where the case names it, its journal waiting or not.
-        QList<QByteArray> waiting;
-        ASSERT_EQ(WaitingEntryAnchors(results, waiting), 0);
-        ASSERT_EQ(waiting, c.Journal ? QList<QByteArray>{other.toLatin1() + '"'} : QList<QByteArray>());
-        ASSERT_EQ(Text(list).contains(other), c.List);
-        ASSERT_EQ(Text(contents).contains(other), c.Contents);
-        {
-            const BatchControlForTest batch(dir.path(QStringLiteral("none.lst")), results);
-            EntryWithPicture(March15(10, 22, 5));
-            ASSERT_EQ(ProtocolState, 1);
-            EXPECT_EQ(ProtocolPageStamp, other + QStringLiteral("-2"));
-            ProtocolComment = QStringLiteral("b1");
-            CloseProtocol(false);
-            EXPECT_EQ(ProtocolState, 0);
-        }
-        for (const QString &page : {list, contents}) {
-            SCOPED_TRACE(page.toStdString());
-            EXPECT_EQ(fieldAfter(Text(page), other + QStringLiteral("-2")), CommentFieldText(QStringLiteral("b1")));
-            if (Text(page).contains(QStringLiteral("NAME=\"") + other + '"'))
-                EXPECT_EQ(fieldAfter(Text(page), other), ProtocolCommentField())
-                    << "the other program's field stays for its own start";
-        }
-        // The other program's start.
-        EXPECT_TRUE(TStartRecovery().Folder(results));
-        for (const QString &page : {list, contents}) {
-            SCOPED_TRACE(page.toStdString());
-            EXPECT_EQ(Text(page).contains(QStringLiteral("NAME=\"") + other + '"'), c.List && !c.Journal && page == list)
-                << "the cut entry taken out whole where its journal waited";
-            EXPECT_EQ(fieldAfter(Text(page), other + QStringLiteral("-2")), CommentFieldText(QStringLiteral("b1")));
-        }
-        EXPECT_EQ(AnchorsTwice(results), QStringList());
-        EXPECT_EQ(QDir(results).entryList({QStringLiteral(".r9-journal~*")}, QDir::Files | QDir::Hidden),
-                  QStringList());
-        // The part a start left leads nowhere, as it did before.
-        if (c.Journal)
-            ExpectLinksResolve({results});
     }
 }
