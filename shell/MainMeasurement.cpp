@@ -105,12 +105,16 @@ QString InputOverloadText() {
 
 QString ImpedanceCalibrationText(int state) {
     static const char *const Texts[] = {
-        "Калибровка измерителя импеданса невозможна",   "Измеритель импеданса откалиброван",
-        "Измеритель импеданса не калиброван в ХХ и КЗ", "Автокалибровка измерителя импеданса в режиме ХХ",
-        "Измеритель импеданса не калиброван в КЗ",      "Автокалибровка измерителя импеданса в режиме КЗ",
+        "Калибровка измерителя импеданса невозможна",
+        "Измеритель импеданса откалиброван",
+        "Измеритель импеданса не калиброван в ХХ и КЗ",
+        "Автокалибровка измерителя импеданса в режиме ХХ",
+        "Измеритель импеданса не калиброван в КЗ",
+        "Автокалибровка измерителя импеданса в режиме КЗ",
         "Измеритель импеданса не калиброван в ХХ",
+        "Измеритель импеданса не калиброван: нажмите \"Установить\" в настройках",
     };
-    return state >= -1 && state <= 5 ? QString::fromUtf8(Texts[state + 1]) : QString();
+    return state >= -1 && state <= ImpedanceWaitRanOut ? QString::fromUtf8(Texts[state + 1]) : QString();
 }
 
 } // namespace
@@ -531,8 +535,8 @@ void TMainForm::ShowStatusTexts() {
         }
         return;
     }
-    // A wait for the ends that ran out leaves a meter not calibrated: it is told so as long as it lasts, and a
-    // calibration as long as it holds.
+    // A wait for the ends that ran out leaves a meter not calibrated: it is told so, with how to calibrate it, as
+    // long as it lasts, and a calibration as long as it holds.
     const int16_t impedanceShown = ImpedanceStateShown();
     if (DspIo && s.PeerConnectState < 1 && !ScenarioRunning && (type == 3 || type == 8) && s.Mtts.State == 2 &&
         impedanceShown > -2) {

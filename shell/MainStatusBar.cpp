@@ -416,6 +416,7 @@ TMainForm::Panel3Look TMainForm::Panel3Style(const QString &text, int tag) {
         case 1:
         case 3:
         case 5:
+        case ImpedanceWaitRanOut:
             return {Qt::yellow};
         case 2:
         case 4:

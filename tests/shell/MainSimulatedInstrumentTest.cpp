@@ -468,10 +468,11 @@ TEST_F(SimulatedInstrumentTest, MttsImpedanceReadsKnownLoadsAfterItsCalibration)
 }
 
 // The status bar waits ten block times for open or shorted lead ends; a user who measures a load first lets the
-// wait run out. The meter is then still not calibrated and says so: it is not marked calibrated on its reset
-// model, it reads the load the way it read it while it waited (5 kOhm with 1 nF across, beyond the 25 times 135
-// Ohm a calibrated meter reads at the low lines), and open, then shorted ends put on afterwards still calibrate
-// it. Its calibration is told as long as it holds, after the state's own text was shown once.
+// wait run out. The meter is then still not calibrated and says so, with how to calibrate it: it is not marked
+// calibrated on its reset model, it reads the load the way it read it while it waited (5 kOhm with 1 nF across,
+// beyond the 25 times 135 Ohm a calibrated meter reads at the low lines), and no ends put on afterwards calibrate
+// it (a 5 Ohm loop would pass for shorted ends, 10 kOhm for open ones) until the user starts a calibration again
+// in the settings window. Its calibration is told as long as it holds, after the state's own text was shown once.
 TEST_F(SimulatedInstrumentTest, AWaitForTheEndsThatRanOutLeavesTheMeterNotCalibrated) {
     SimInstrument &sim = Instrument();
     dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
@@ -493,16 +494,31 @@ TEST_F(SimulatedInstrumentTest, AWaitForTheEndsThatRanOutLeavesTheMeterNotCalibr
     ASSERT_TRUE(WaitUntil([] { return ImpedanceCalState == -2; }, 120)) << "the wait never ran out";
     kinds.clear();
     ASSERT_TRUE(WaitUntil([&] { return kinds.size() >= 3; }, 60));
-    const QString notCalibrated = QStringLiteral("Измеритель импеданса не калиброван в ХХ и КЗ");
+    const QString notCalibrated =
+        QStringLiteral("Измеритель импеданса не калиброван: нажмите \"Установить\" в настройках");
     form.Timer1Timer();
     EXPECT_EQ(form.StatusBar2->PanelText(3), notCalibrated);
     EXPECT_EQ(form.Panel3Style(notCalibrated, 0).background, QColor(Qt::yellow));
     EXPECT_FALSE(ImpedanceModel.Calibrated);
     EXPECT_NEAR(ResultArrays.ImpedanceModulus[0], waiting, 0.01 * waiting) << ResultArrays.Frequency[0] << " kHz";
     SaveScreenshot(form, QStringLiteral("mtts_impedance_wait_ran_out"));
+    for (const SimSstLine &ends : {SimSstLine{5, 0}, SimSstLine{10000, 0}, SimSstLine{Open, 0}, SimSstLine{0, 0}}) {
+        ASSERT_TRUE(Settle(sim, kinds, ends));
+        ASSERT_TRUE(WaitUntil([&] { return kinds.size() >= 10; }, 120)) << ends.ohms;
+        form.Timer1Timer();
+        EXPECT_EQ(form.StatusBar2->PanelText(3), notCalibrated) << ends.ohms;
+        EXPECT_EQ(ImpedanceCalState, -2) << ends.ohms;
+        EXPECT_FALSE(ImpedanceModel.Calibrated) << ends.ohms;
+    }
 
+    // The user's new calibration, as the settings window's apply starts it, with the ends open; a wait a busy
+    // machine let run out before a block came is started again.
     ASSERT_TRUE(Settle(sim, kinds, {Open, 0}));
-    ASSERT_TRUE(WaitUntil([] { return ImpedanceCalState == 3; }, 60)) << ImpedanceCalState;
+    for (int tries = 0; tries < 10 && ImpedanceCalState != 3; ++tries) {
+        UpdateMttsLoopMode();
+        ASSERT_TRUE(WaitUntil([] { return ImpedanceCalState == 3 || ImpedanceCalState == -2; }, 60));
+    }
+    ASSERT_EQ(ImpedanceCalState, 3);
     ASSERT_TRUE(Settle(sim, kinds, {0, 0}));
     ASSERT_TRUE(WaitUntil([] { return ImpedanceModel.Calibrated; }, 60)) << ImpedanceCalState;
     const QString calibrated = QStringLiteral("Измеритель импеданса откалиброван");
