@@ -117,6 +117,17 @@ QString ImpedanceCalibrationText(int state) {
     return state >= -1 && state <= ImpedanceWaitRanOut ? QString::fromUtf8(Texts[state + 1]) : QString();
 }
 
+// The MTTS meter's state; a meter still to be calibrated whose ends the recognition took for noise, their level under
+// Lmin, is told so with what to do: no block of such ends reaches the meter until Lmin is lowered.
+QString MttsImpedanceText(int state) {
+    const TDeviceSettings &s = *DeviceSettings;
+    const float level = EngineBuffers.ReceivedLevelDbm - s.MeterRef;
+    if (state < 1 || state > ImpedanceWaitRanOut || !(level < s.Lmin))
+        return ImpedanceCalibrationText(state);
+    return QStringLiteral("Измеритель импеданса: сигнал ") + FormatValueDigits(level, 1) +
+           QStringLiteral(" дБм0 ниже Lmin ") + FormatValueDigits(s.Lmin, 1) + QStringLiteral(", уменьшите Lmin");
+}
+
 } // namespace
 
 void TMainForm::BuildRunControls() {
@@ -540,7 +551,7 @@ void TMainForm::ShowStatusTexts() {
     const int16_t impedanceShown = ImpedanceStateShown();
     if (DspIo && s.PeerConnectState < 1 && !ScenarioRunning && (type == 3 || type == 8) && s.Mtts.State == 2 &&
         impedanceShown > -2) {
-        StatusBar2->SetPanelText(3, ImpedanceCalibrationText(impedanceShown));
+        StatusBar2->SetPanelText(3, MttsImpedanceText(impedanceShown));
         if (ImpedanceCalState != 1) {
             impedanceTimed_ = false;
         } else if (!impedanceTimed_) {
