@@ -502,13 +502,16 @@ void TMainForm::Timer1Timer() {
         Timer1->start();
 }
 
+// The hold is armed here, not through the bar's Tag: painting the panel, which the text asks for at once, resets
+// the Tag before any tick could read it.
+void TMainForm::ShowTransientText(const QString &text) {
+    StatusBar2->SetPanelText(3, text);
+    transientShown_ = !text.isEmpty();
+    transientTick_ = GetTickCount();
+    StatusBar2->repaint();
+}
+
 void TMainForm::ShowStatusTexts() {
-    const int tag = StatusBar2->Tag;
-    if (tag < 0 && tag != lastStatusTag_) {
-        transientTick_ = GetTickCount();
-        transientShown_ = true;
-    }
-    lastStatusTag_ = tag;
     if (transientShown_) {
         if (TicksSince(transientTick_) > TransientTextMs) {
             if (TransferProgress == -1)

@@ -207,10 +207,7 @@ void TMainForm::RegisterRemoteLinkPeers() {
         if (QAction *save = ItemByName(QStringLiteral("N_SaveConfig")))
             save->setEnabled(DeviceSettings->ConnectionType != 0);
     };
-    peers.ShowStatusText = [this](const QString &text) {
-        StatusBar2->SetPanelText(3, text);
-        StatusBar2->repaint();
-    };
+    peers.ShowStatusText = [this](const QString &text) { ShowTransientText(text); };
     peers.ShowTextMessageWindow = [this] { ShowTextMessageWindow(); };
     peers.RefreshTextMessageWindow = [] { RefreshTextWindow(); };
     peers.ShowRemoteResultTable = [this] {
