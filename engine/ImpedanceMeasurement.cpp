@@ -70,7 +70,8 @@ void ArmCalibration() {
 }
 
 // State -1 reads on the reset model every block; state 1 waits for the ends with the calibration armed afresh
-// every block; -2 (no wait) keeps a calibrated model and reads on the reset one otherwise.
+// every block; -2 (no wait) keeps a calibrated model and reads on the reset one otherwise: whatever its ends show
+// then, only a new wait calibrates it (a short loop or a high resistance would pass for shorted or open ends).
 void StartStepsFor(int16_t state) {
     TImpedanceModel &m = ImpedanceModel;
     switch (state) {
@@ -407,12 +408,6 @@ void MeasureImpedance() {
     model.OpenSeen = model.OpenSeen && heard;
     model.ShortSeen = model.ShortSeen && heard;
 
-    // A meter not calibrated that no longer waits for its ends still calibrates itself on the first ones it finds
-    // open or shorted, as the wait would have.
-    if (state == -2 && !model.Calibrated && (model.OpenSeen || model.ShortSeen)) {
-        ArmCalibration();
-        state = ImpedanceCalState = 1;
-    }
     state = CalibrationStep(state, n, setup.Threshold);
     if (ImpedanceCalState >= 0)
         ImpedanceCalState = state;
@@ -429,5 +424,5 @@ int16_t ImpedanceStateShown() {
         return ImpedanceCalState;
     if (!ImpedanceModel.Measured)
         return -2;
-    return ImpedanceModel.Calibrated ? 0 : 1;
+    return ImpedanceModel.Calibrated ? 0 : ImpedanceWaitRanOut;
 }

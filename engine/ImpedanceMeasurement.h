@@ -41,6 +41,11 @@ int16_t PhaseCalibrationWord(int32_t connectionType, float maxFrequency);
 // self-calibration steps driven by ImpedanceCalState. Runs after MeasureGroupDelay.
 void MeasureImpedance();
 
+// The state shown for a meter not calibrated that no longer waits for its ends: nothing calibrates it until the
+// user starts a calibration again.
+inline constexpr int16_t ImpedanceWaitRanOut = 6;
+
 // The state the status bar tells: ImpedanceCalState while the meter waits for its ends or calibrates, else
-// whether the meter that measured the last block is calibrated (0) or not (1); -2 when it measures nothing.
+// whether the meter that measured the last block is calibrated (0) or not (ImpedanceWaitRanOut); -2 when it
+// measures nothing.
 int16_t ImpedanceStateShown();

@@ -313,6 +313,9 @@ public slots:
     void StatusBar2Click(QPoint position);
     void StatusBar2MouseMove(QPoint position);
     void Timer1Timer();
+    // Shows a text of the remote exchange in status panel 3 and holds it there for the user to read: the main
+    // tick's own texts wait until it has stood TransientTextMs.
+    void ShowTransientText(const QString &text);
     void Timer_PowerStatusTimer();
     void Timer_MessageTimer();
     void Timer_masterTimer();
@@ -406,7 +409,6 @@ private:
     TStartRecovery &StartRecovery();
 
     // Timer1's memory between ticks.
-    int lastStatusTag_ = 0;
     bool transientShown_ = false;
     uint32_t transientTick_ = 0;
     int syncBlinkCounter_ = 0;

@@ -105,12 +105,27 @@ QString InputOverloadText() {
 
 QString ImpedanceCalibrationText(int state) {
     static const char *const Texts[] = {
-        "Калибровка измерителя импеданса невозможна",   "Измеритель импеданса откалиброван",
-        "Измеритель импеданса не калиброван в ХХ и КЗ", "Автокалибровка измерителя импеданса в режиме ХХ",
-        "Измеритель импеданса не калиброван в КЗ",      "Автокалибровка измерителя импеданса в режиме КЗ",
+        "Калибровка измерителя импеданса невозможна",
+        "Измеритель импеданса откалиброван",
+        "Измеритель импеданса не калиброван в ХХ и КЗ",
+        "Автокалибровка измерителя импеданса в режиме ХХ",
+        "Измеритель импеданса не калиброван в КЗ",
+        "Автокалибровка измерителя импеданса в режиме КЗ",
         "Измеритель импеданса не калиброван в ХХ",
+        "Измеритель импеданса не калиброван: нажмите \"Установить\" в настройках",
     };
-    return state >= -1 && state <= 5 ? QString::fromUtf8(Texts[state + 1]) : QString();
+    return state >= -1 && state <= ImpedanceWaitRanOut ? QString::fromUtf8(Texts[state + 1]) : QString();
+}
+
+// The MTTS meter's state; a meter still to be calibrated whose ends the recognition took for noise, their level under
+// Lmin, is told so with what to do: no block of such ends reaches the meter until Lmin is lowered.
+QString MttsImpedanceText(int state) {
+    const TDeviceSettings &s = *DeviceSettings;
+    const float level = EngineBuffers.ReceivedLevelDbm - s.MeterRef;
+    if (state < 1 || state > ImpedanceWaitRanOut || !(level < s.Lmin))
+        return ImpedanceCalibrationText(state);
+    return QStringLiteral("Измеритель импеданса: сигнал ") + FormatValueDigits(level, 1) +
+           QStringLiteral(" дБм0 ниже Lmin ") + FormatValueDigits(s.Lmin, 1) + QStringLiteral(", уменьшите Lmin");
 }
 
 } // namespace
@@ -487,13 +502,16 @@ void TMainForm::Timer1Timer() {
         Timer1->start();
 }
 
+// The hold is armed here, not through the bar's Tag: painting the panel, which the text asks for at once, resets
+// the Tag before any tick could read it.
+void TMainForm::ShowTransientText(const QString &text) {
+    StatusBar2->SetPanelText(3, text);
+    transientShown_ = !text.isEmpty();
+    transientTick_ = GetTickCount();
+    StatusBar2->repaint();
+}
+
 void TMainForm::ShowStatusTexts() {
-    const int tag = StatusBar2->Tag;
-    if (tag < 0 && tag != lastStatusTag_) {
-        transientTick_ = GetTickCount();
-        transientShown_ = true;
-    }
-    lastStatusTag_ = tag;
     if (transientShown_) {
         if (TicksSince(transientTick_) > TransientTextMs) {
             if (TransferProgress == -1)
@@ -531,12 +549,12 @@ void TMainForm::ShowStatusTexts() {
         }
         return;
     }
-    // A wait for the ends that ran out leaves a meter not calibrated: it is told so as long as it lasts, and a
-    // calibration as long as it holds.
+    // A wait for the ends that ran out leaves a meter not calibrated: it is told so, with how to calibrate it, as
+    // long as it lasts, and a calibration as long as it holds.
     const int16_t impedanceShown = ImpedanceStateShown();
     if (DspIo && s.PeerConnectState < 1 && !ScenarioRunning && (type == 3 || type == 8) && s.Mtts.State == 2 &&
         impedanceShown > -2) {
-        StatusBar2->SetPanelText(3, ImpedanceCalibrationText(impedanceShown));
+        StatusBar2->SetPanelText(3, MttsImpedanceText(impedanceShown));
         if (ImpedanceCalState != 1) {
             impedanceTimed_ = false;
         } else if (!impedanceTimed_) {

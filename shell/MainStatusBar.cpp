@@ -207,10 +207,7 @@ void TMainForm::RegisterRemoteLinkPeers() {
         if (QAction *save = ItemByName(QStringLiteral("N_SaveConfig")))
             save->setEnabled(DeviceSettings->ConnectionType != 0);
     };
-    peers.ShowStatusText = [this](const QString &text) {
-        StatusBar2->SetPanelText(3, text);
-        StatusBar2->repaint();
-    };
+    peers.ShowStatusText = [this](const QString &text) { ShowTransientText(text); };
     peers.ShowTextMessageWindow = [this] { ShowTextMessageWindow(); };
     peers.RefreshTextMessageWindow = [] { RefreshTextWindow(); };
     peers.ShowRemoteResultTable = [this] {
@@ -416,6 +413,7 @@ TMainForm::Panel3Look TMainForm::Panel3Style(const QString &text, int tag) {
         case 1:
         case 3:
         case 5:
+        case ImpedanceWaitRanOut:
             return {Qt::yellow};
         case 2:
         case 4:

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -15,17 +19,17 @@ struct SimLinePacket;
 // the line, and what the line brings back (a message from the peer, the end of a transmission, an input
 // error) reaches the program through the instrument as the real one reports it.
 //
-// A line that has gone carries nothing further: the transmission it was carrying, and every one handed to
-// the instrument after it went, ends with the failure report {the message's counter and identifier,
-// success 0}, as the real instrument reports a transmission that did not reach the other end.
+// A line that has gone carries nothing while it is gone: the transmission it was carrying, and every one
+// handed to the instrument meanwhile, ends with the failure report {the message's counter and identifier,
+// success 0}, as the real instrument reports a transmission that did not reach the other end. A line that
+// comes back (a line listening at the socket again) is joined again, as the instruments at the ends of a
+// real line carry messages again once it is whole.
 class SimLineJoin {
 public:
     SimLineJoin(std::shared_ptr<SimInstrument> instrument, const std::string &socketPath);
     ~SimLineJoin();
     SimLineJoin(const SimLineJoin &) = delete;
     SimLineJoin &operator=(const SimLineJoin &) = delete;
-
-    bool Joined() const { return fd_ >= 0; }
 
 private:
     struct Carried {
@@ -36,13 +40,22 @@ private:
     void Carry(SimDspApplication &app, const SimMessage &message);
     void FromLine(SimDspApplication &app, const SimLinePacket &packet);
     void LineGone(SimDspApplication &app);
-    void Read();
+    // Reads the line until it goes, then joins it again once it listens again; ends when this program leaves.
+    void Read(int fd);
+    // Waits for the line to come back; -1 when this program leaves first.
+    int Rejoin();
+
+    // How often a gone line is looked for again.
+    static constexpr std::chrono::milliseconds RejoinPoll{50};
 
     std::shared_ptr<SimInstrument> instrument_;
-    int fd_ = -1;
+    std::string socketPath_;
+    int fd_ = -1; // the joined line's socket, -1 while the line is gone; under the instrument's lock
     // The transmission the line carries whose end it has not reported yet.
     std::optional<Carried> underWay_;
-    bool gone_ = false;
+    std::atomic<bool> leaving_{false};
+    std::mutex leaveMutex_;
+    std::condition_variable leave_;
     std::thread reader_;
 };
 

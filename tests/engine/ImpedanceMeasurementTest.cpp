@@ -8,6 +8,7 @@
 #include <complex>
 #include <functional>
 #include <numbers>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -318,65 +319,73 @@ TEST_F(ImpedanceTest, CalibrationCompletesOnlyOnHeardEnds) {
 // The meter's state when it does not wait for its ends (-2: the status bar's wait ran out, or a calibration was
 // shown), or reads on its reset model (-1, automatic maximum level), by what the model held before and what the
 // lead ends show next. A meter that was not calibrated is never marked calibrated on its reset model and is told
-// not calibrated; ends found open or shorted then start its calibration as the wait would have. A calibrated one
+// not calibrated with how to start a calibration, whatever its ends show: a 5 Ohm loop passes for shorted ends and
+// 10 kOhm for open ones, and only a calibration the user starts takes ends for what they are. A calibrated one
 // keeps its model and is told calibrated; -1 ends a calibration.
 TEST_F(ImpedanceTest, AMeterNotWaitingForItsEndsIsCalibratedOnlyByACalibration) {
     const TInstrument real{23000, 3e-8 + 3e-7, 0.7, 0.00037};
-    enum class Ends { Load, Open, Shorted };
+    // A load: 4 kOhm with 1 nF across, beyond 25 times the generator's 75 Ohm at 10 kHz.
+    const auto load = [](double f) { return ParallelRc(4000, 1, f); };
+    const auto resistor = [](double ohms) { return [ohms](double) { return Resistor(ohms); }; };
+    using Ends = std::function<Complex(double)>;
+    const auto open = resistor(100000), shorted = resistor(0), loop = resistor(5), high = resistor(10000);
     const struct {
         const char *name;
         bool calibratedBefore;
         int16_t state;
-        Ends ends;
+        std::vector<Ends> ends; // each for ten blocks, in order
         int16_t stateAfter, shownAfter;
         bool calibratedAfter;
     } cases[] = {
-        {"not calibrated, a load", false, -2, Ends::Load, -2, 1, false},
-        {"not calibrated, open ends", false, -2, Ends::Open, 2, 2, false},
-        {"not calibrated, shorted ends", false, -2, Ends::Shorted, 4, 4, false},
-        {"calibrated, a load", true, -2, Ends::Load, -2, 0, true},
-        {"calibrated, open ends", true, -2, Ends::Open, -2, 0, true},
-        {"calibrated, automatic maximum level", true, -1, Ends::Load, -1, -1, false},
-        {"not calibrated, automatic maximum level", false, -1, Ends::Open, -1, -1, false},
+        {"not calibrated, a load", false, -2, {load}, -2, ImpedanceWaitRanOut, false},
+        {"not calibrated, open ends", false, -2, {open}, -2, ImpedanceWaitRanOut, false},
+        {"not calibrated, shorted ends", false, -2, {shorted}, -2, ImpedanceWaitRanOut, false},
+        {"not calibrated, open, then shorted ends", false, -2, {open, shorted}, -2, ImpedanceWaitRanOut, false},
+        {"not calibrated, a 5 Ohm loop, then 10 kOhm", false, -2, {loop, high}, -2, ImpedanceWaitRanOut, false},
+        {"not calibrated, 10 kOhm, then a 5 Ohm loop", false, -2, {high, loop}, -2, ImpedanceWaitRanOut, false},
+        {"calibrated, a load", true, -2, {load}, -2, 0, true},
+        {"calibrated, open, then shorted ends", true, -2, {open, shorted}, -2, 0, true},
+        {"calibrated, automatic maximum level", true, -1, {load}, -1, -1, false},
+        {"not calibrated, automatic maximum level", false, -1, {open, shorted}, -1, -1, false},
+    };
+    const auto calibrate = [&] {
+        ImpedanceCalState = 1;
+        for (int block = 0; block < 6; ++block) {
+            SetLoad(80, open, real);
+            MeasureImpedance();
+        }
+        for (int block = 0; block < 4; ++block) {
+            SetLoad(80, shorted, real);
+            MeasureImpedance();
+        }
     };
     for (const auto &c : cases) {
         SetUp();
         if (c.calibratedBefore) {
-            ImpedanceCalState = 1;
-            for (int block = 0; block < 6; ++block) {
-                SetLoad(
-                    80, [](double) { return Resistor(100000); }, real);
-                MeasureImpedance();
-            }
-            for (int block = 0; block < 4; ++block) {
-                SetLoad(
-                    80, [](double) { return Resistor(0); }, real);
-                MeasureImpedance();
-            }
+            calibrate();
             ASSERT_TRUE(ImpedanceModel.Calibrated) << c.name;
             ASSERT_EQ(ImpedanceStateShown(), 0) << c.name;
         }
         const TImpedanceModel before = ImpedanceModel;
         ImpedanceCalState = c.state;
-        // The load: 4 kOhm with 1 nF across, beyond 25 times the generator's 75 Ohm at 10 kHz.
-        const auto load = [&c](double f) {
-            return c.ends == Ends::Load ? ParallelRc(4000, 1, f) : Resistor(c.ends == Ends::Open ? 100000 : 0);
-        };
-        for (int block = 0; block < 3 && ImpedanceCalState == c.state; ++block) {
-            SetLoad(80, load, real);
-            MeasureImpedance();
+        for (const Ends &ends : c.ends) {
+            for (int block = 0; block < 10; ++block) {
+                SetLoad(80, ends, real);
+                MeasureImpedance();
+                ASSERT_EQ(ImpedanceCalState, c.stateAfter) << c.name;
+                ASSERT_EQ(ImpedanceStateShown(), c.shownAfter) << c.name;
+                ASSERT_EQ(ImpedanceModel.Calibrated, c.calibratedAfter) << c.name;
+            }
         }
-        EXPECT_EQ(ImpedanceCalState, c.stateAfter) << c.name;
-        EXPECT_EQ(ImpedanceStateShown(), c.shownAfter) << c.name;
-        EXPECT_EQ(ImpedanceModel.Calibrated, c.calibratedAfter) << c.name;
         if (c.calibratedAfter) {
             EXPECT_EQ(ImpedanceModel.Cp, before.Cp) << c.name;
             EXPECT_EQ(ImpedanceModel.Rs, before.Rs) << c.name;
         } else {
             EXPECT_FLOAT_EQ(ImpedanceModel.Cp, 3e-8f) << c.name;
             EXPECT_FLOAT_EQ(ImpedanceModel.Rs, 0.5f) << c.name;
+            EXPECT_EQ(ImpedanceModel.MagnitudeCorrection[40], 0) << c.name;
         }
-        if (c.ends == Ends::Load) {
+        if (std::string_view(c.name).ends_with("a load")) {
             // Only the meter not calibrated reads the load at 10 kHz, with the instrument's shunt beyond its
             // reset model's.
             const Complex read = 1.0 / (1.0 / load(10) + Complex(0, 6.2832 * 10 * (real.Cp - 3e-8)));
@@ -385,24 +394,15 @@ TEST_F(ImpedanceTest, AMeterNotWaitingForItsEndsIsCalibratedOnlyByACalibration) 
             else
                 EXPECT_NEAR(ResultArrays.ImpedanceModulus[0], std::abs(read), 0.01 * std::abs(read)) << c.name;
         }
+        // The user's new calibration then calibrates on the ends.
+        if (c.state == -2 && !c.calibratedBefore) {
+            calibrate();
+            EXPECT_EQ(ImpedanceCalState, 0) << c.name;
+            EXPECT_TRUE(ImpedanceModel.Calibrated) << c.name;
+            EXPECT_NEAR(ImpedanceModel.Cp, real.Cp, 0.02 * 3e-7) << c.name;
+            EXPECT_NEAR(ImpedanceModel.Rs, real.Rs, 0.01) << c.name;
+        }
     }
-    // The meter not calibrated whose ends were found open goes on to a calibration.
-    SetUp();
-    ImpedanceCalState = -2;
-    for (int block = 0; block < 7; ++block) {
-        SetLoad(
-            80, [](double) { return Resistor(100000); }, real);
-        MeasureImpedance();
-    }
-    EXPECT_EQ(ImpedanceCalState, 3);
-    for (int block = 0; block < 4; ++block) {
-        SetLoad(
-            80, [](double) { return Resistor(0); }, real);
-        MeasureImpedance();
-    }
-    EXPECT_EQ(ImpedanceCalState, 0);
-    EXPECT_TRUE(ImpedanceModel.Calibrated);
-    EXPECT_NEAR(ImpedanceModel.Cp, real.Cp, 0.02 * 3e-7);
     // Nothing measured: nothing told.
     Settings.Mtts.State = 1;
     MeasureImpedance();

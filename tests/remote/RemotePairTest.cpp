@@ -320,3 +320,96 @@ TEST_F(RemotePairTest, ALineThatEndsFailsTheResultsRequestAndFreesTheSettings) {
     EXPECT_EQ(onLine.at(QStringLiteral("message")), QStringLiteral("0"));
     EXPECT_EQ(onLine.at(QStringLiteral("busy")), QStringLiteral("0"));
 }
+
+// The whole cycle of a line that breaks under a paired pair and comes back. Broken, "Получить результаты" and a
+// settings transfer each fail, told "Команда не выполнена", which the main window's next ticks leave standing for
+// the user to read; the pair stays shown as joined. The line comes back: both instruments join it again without
+// either program restarting, "Установить соединение" pairs the two again and the peer's results arrive.
+TEST_F(RemotePairTest, ABrokenLineIsToldAndThePairJoinsAgainWhenTheLineComesBack) {
+    const QString socket = folder.path() + QStringLiteral("/line");
+    passive = std::make_unique<Peer>(QStringLiteral("passive"), socket,
+                                     QStringList{"start", "wait paired", "say paired", "await cut", "report states",
+                                                 "wait sin", "wait results-ready", "say results-ready", "await done",
+                                                 "report states", "stop"});
+    ASSERT_TRUE(Until([&] { return line->JoinedEnds() == 1; })) << qPrintable(Transcripts());
+    active = std::make_unique<Peer>(QStringLiteral("active"), socket,
+                                    QStringList{"start",
+                                                "settings",
+                                                "click Button_CONNECT",
+                                                "wait linked",
+                                                "say linked",
+                                                "await cut",
+                                                "click Button_GetResult",
+                                                "wait-short transmission-ended",
+                                                "tick",
+                                                "tick",
+                                                "report status",
+                                                "say results-failed",
+                                                "click Button_SetGen",
+                                                "wait-short transmission-ended",
+                                                "tick",
+                                                "tick",
+                                                "report status",
+                                                "report states",
+                                                "say settings-failed",
+                                                "await back",
+                                                "click Button_CONNECT",
+                                                "wait linked",
+                                                "wait-short transmission-ended",
+                                                "report told",
+                                                "click Button_SIN_R",
+                                                "wait remote-sin",
+                                                "await results",
+                                                "click Button_GetResult",
+                                                "wait remote-results",
+                                                "report remote-results",
+                                                "say rejoined",
+                                                "stop"});
+    ASSERT_TRUE(Until([&] { return BothSaid(QStringLiteral("started")); })) << qPrintable(Transcripts());
+    ASSERT_TRUE(Until([&] {
+        return !active->Line(QStringLiteral("linked")).isEmpty() && !passive->Line(QStringLiteral("paired")).isEmpty();
+    })) << qPrintable(Transcripts());
+    line.reset();
+    active->Tell("cut");
+    passive->Tell("cut");
+    ASSERT_TRUE(Until([&] { return !active->Line(QStringLiteral("settings-failed")).isEmpty(); }))
+        << qPrintable(Transcripts());
+    line = std::make_unique<SimRemoteLine>(socket.toStdString());
+    ASSERT_TRUE(line->Listening());
+    ASSERT_TRUE(Until([&] { return line->JoinedEnds() == 2; })) << qPrintable(Transcripts());
+    active->Tell("back");
+    ASSERT_TRUE(Until([&] { return !passive->Line(QStringLiteral("results-ready")).isEmpty(); }))
+        << qPrintable(Transcripts());
+    active->Tell("results");
+    ASSERT_TRUE(Until([&] { return !active->Line(QStringLiteral("rejoined")).isEmpty(); }))
+        << qPrintable(Transcripts());
+    passive->Tell("done");
+    ASSERT_NO_FATAL_FAILURE(FinishBoth());
+    SCOPED_TRACE(qPrintable(Transcripts()));
+
+    // Broken: each transfer told failed, the text still standing after the main window's ticks.
+    const int linked = active->IndexOf(QStringLiteral("linked"));
+    ASSERT_GT(linked, 0);
+    const int resultsFailed = active->IndexOf(QStringLiteral("results-failed"));
+    const int settingsFailed = active->IndexOf(QStringLiteral("settings-failed"));
+    ASSERT_GT(resultsFailed, linked);
+    ASSERT_GT(settingsFailed, resultsFailed);
+    EXPECT_EQ(active->Line(QStringLiteral("status "), linked), QStringLiteral("status Команда не выполнена"));
+    EXPECT_EQ(active->Line(QStringLiteral("status "), resultsFailed), QStringLiteral("status Команда не выполнена"));
+    // The pair stays shown as joined on both sides.
+    EXPECT_EQ(Fields(active->Line(QStringLiteral("states "), resultsFailed)).at(QStringLiteral("ConnectState")),
+              QStringLiteral("2"));
+    EXPECT_EQ(Fields(passive->Line(QStringLiteral("states "))).at(QStringLiteral("PeerConnectState")),
+              QStringLiteral("1"));
+
+    // Back: the pairing told done, the peer's results shown, the passive side still paired.
+    const QStringList told = active->Line(QStringLiteral("told "), settingsFailed).mid(5).split(QLatin1Char('|'));
+    EXPECT_EQ(told.last(), QStringLiteral("Команда выполнена")) << qPrintable(told.join(QLatin1Char('|')));
+    const auto results = Fields(active->Line(QStringLiteral("remote-results ")));
+    EXPECT_NE(results.at(QStringLiteral("size")), QStringLiteral("0"));
+    EXPECT_EQ(results.at(QStringLiteral("shown")), QStringLiteral("1"));
+    const int passiveReady = passive->IndexOf(QStringLiteral("results-ready"));
+    ASSERT_GT(passiveReady, 0);
+    EXPECT_EQ(Fields(passive->Line(QStringLiteral("states "), passiveReady)).at(QStringLiteral("PeerConnectState")),
+              QStringLiteral("1"));
+}

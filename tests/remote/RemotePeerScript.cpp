@@ -77,8 +77,7 @@ TRemotePeerScript::TRemotePeerScript(TMainForm &window, QStringList steps)
     // The test's go-aheads arrive on stdin, read by the main thread as they come: no reader thread
     // outlives the script.
     connect(&inputReady_, &QSocketNotifier::activated, this, [this] { ReadInput(); });
-    // The main window's tick takes a told text off the status bar again within half a second: the script
-    // keeps every one.
+    // A told text gives way to the next one told: the script keeps every one, in order.
     std::function<void(const QString &)> &show = RemoteLinkPeers().ShowStatusText;
     show = [this, shown = show](const QString &text) {
         told_ << text;
@@ -180,6 +179,11 @@ TRemotePeerScript::Outcome TRemotePeerScript::Run(const QString &verb, const QSt
     }
     if (verb == QLatin1String("await"))
         return Heard(arg) ? Outcome::Done : Outcome::Again;
+    if (verb == QLatin1String("tick")) {
+        // One pass of the main window's tick, which serves the status bar's texts.
+        window_.Timer1Timer();
+        return Outcome::Done;
+    }
     if (verb == QLatin1String("say")) {
         PeerSay(arg);
         return Outcome::Done;
@@ -308,6 +312,8 @@ void TRemotePeerScript::Report(const QString &what) {
         for (int32_t i = 0; t.Rows && t.RemoteResults && i < t.RowCount; ++i)
             PeerSay(QStringLiteral("remote-row ") + QString::fromUtf8(t.Rows[i].Caption).trimmed() +
                     QLatin1Char('=') + Number(t.RemoteResults[i].Value));
+    } else if (what == QLatin1String("status")) {
+        PeerSay(QStringLiteral("status ") + window_.StatusBar2->PanelText(3));
     } else if (what == QLatin1String("told")) {
         PeerSay(QStringLiteral("told ") + told_.join(QLatin1Char('|')));
     } else if (what == QLatin1String("pages")) {

@@ -345,9 +345,9 @@ protected:
     std::unique_ptr<HeldClock> clock;
 };
 
-// The line between two programs' instruments goes while it carries a text, and stays gone: the transmission
-// under way, and each one after it, ends at once as a failed one, with the message's own identifier, and
-// the exchange tells it.
+// The line between two programs' instruments goes while it carries a text: the transmission under way, and each
+// one while the line is gone, ends at once as a failed one, with the message's own identifier, and the exchange
+// tells it. The line comes back: both instruments join it again and a pairing goes through.
 TEST_F(RemoteLineEndsTest, ALineThatEndsFailsEveryTransmission) {
     line.reset();
     QTemporaryDir folder;
@@ -380,6 +380,17 @@ TEST_F(RemoteLineEndsTest, ALineThatEndsFailsEveryTransmission) {
         EXPECT_EQ(a.endReports.back(), std::make_pair(id, 0));
         ExpectFailedEnd(action);
     }
+
+    overSockets = std::make_unique<SimRemoteLine>(socket, std::chrono::milliseconds(200));
+    ASSERT_TRUE(overSockets->Listening());
+    ASSERT_TRUE(WaitUntil([&] { return overSockets->JoinedEnds() == 2; }));
+    const int ends = a.ends;
+    Use(a);
+    ConnectRemote();
+    ASSERT_TRUE(WaitUntil([&] { return a.ends == ends + 1; }));
+    EXPECT_EQ(a.endReports.back().second, 1);
+    EXPECT_EQ(a.settings.ConnectState, 2);
+    EXPECT_EQ(b.settings.PeerConnectState, 1);
 }
 
 // An instrument that never reports the end of a transmission: the exchange waits for it up to its limit on

@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "protocols/ProtocolState.h"
+#include "settings/remote/RemoteExchange.h"
 #include "settings/remote/RemoteLinkPeers.h"
 #include "shell/Formend_unit.h"
 #include "shell/StatusBar2.h"
@@ -29,6 +30,7 @@
 #include <QToolButton>
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -368,18 +370,39 @@ TEST_F(WaitingTextTest, TheSyncWaitShowsTheTimeSinceTheLastBlock) {
     DeviceSettings->SyncGenState = 0;
 }
 
+// Every text the remote exchange tells stands in panel 3 for seven seconds, whatever the tick would show instead
+// (here the remote control's text), and goes at the first tick after them.
 TEST_F(WaitingTextTest, ATransientTextGoesSevenSecondsLater) {
-    LastDataTime = Now();
-    window->StatusBar2->SetPanelText(3, QStringLiteral("Команда выполнена"));
-    window->StatusBar2->Tag = -1;
-    window->Timer1Timer();
-    clock.Advance(7000);
-    window->Timer1Timer();
-    EXPECT_EQ(window->StatusBar2->PanelText(3), QStringLiteral("Команда выполнена"));
-    clock.Advance(1);
-    window->Timer1Timer();
-    window->Timer1->stop();
-    EXPECT_EQ(window->StatusBar2->PanelText(3), QString());
+    const struct {
+        const char *text;
+        std::function<void()> tell;
+    } cases[] = {
+        {"Команда выполнена", [] { EndRemoteTransmission(true, 21); }},
+        {"Команда не выполнена", [] { EndRemoteTransmission(false, 0); }},
+        {"Сообщение не принято", [] { RemoteMessageFailed(); }},
+    };
+    for (const auto &c : cases) {
+        LastDataTime = Now();
+        DeviceSettings->ConnectState = 2;
+        DeviceSettings->PeerConnectState = 0;
+        c.tell();
+        const QString told = QString::fromUtf8(c.text);
+        ASSERT_EQ(window->StatusBar2->PanelText(3), told);
+        DeviceSettings->PeerConnectState = 1;
+        for (uint32_t step : {500u, 6500u}) {
+            clock.Advance(step);
+            window->Timer1Timer();
+            EXPECT_EQ(window->StatusBar2->PanelText(3), told) << step;
+        }
+        clock.Advance(1);
+        window->Timer1Timer();
+        EXPECT_EQ(window->StatusBar2->PanelText(3), QString()) << c.text;
+        window->Timer1Timer();
+        EXPECT_EQ(window->StatusBar2->PanelText(3).trimmed(), QStringLiteral("Комплекс под удаленным управлением"));
+        window->Timer1->stop();
+        DeviceSettings->PeerConnectState = 0;
+        DeviceSettings->ConnectState = 0;
+    }
 }
 
 TEST_F(WaitingTextTest, UnderRemoteControlTheTextAlternates) {

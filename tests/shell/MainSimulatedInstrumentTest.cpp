@@ -332,8 +332,10 @@ constexpr double Open = std::numeric_limits<double>::infinity();
 // 5120 kHz a comb up to 240 kHz stays below the calibrations' band; the other set-up there runs the comb up to
 // the maximum frequency. From 4 to 64 kHz (the voice band and above it) the balanced socket's coupling high-pass
 // leads the low lines most; there, and at 128 kHz and 4 MHz, the comb runs up to the maximum frequency. Behind
-// the 600 Ohm generator a shorted end's tone is lost in the line's noise: the meter calibrates itself behind the
-// 135 Ohm one. The sweep over every maximum frequency the meter allows adds the set-ups marked for it.
+// the 600 Ohm generator shorted ends total some -70 dBm0 in the voice band, under the recognition's minimum level
+// of -60 dBm0 by default: every block is taken for noise, and the meter calibrates itself there with Lmin at -100
+// dBm0, where the short's lines stand well above the noise. The sweep over every maximum frequency the meter allows
+// adds the set-ups marked for it.
 constexpr MttsImpedanceSetup MttsImpedanceSetups[] = {
     {{"t8-75-m10-640-r2", 8, 75, -10, 256, 2}, 240, MttsCalibration::Full},
     {{"t3-135-m10-640-r2", 3, 135, -10, 256, 2}, 240, MttsCalibration::Full},
@@ -345,6 +347,7 @@ constexpr MttsImpedanceSetup MttsImpedanceSetups[] = {
     {{"t3-135-m10-10-r2", 3, 135, -10, 4, 2}, 4, MttsCalibration::Full},
     {{"t3-600-m12-40-r2", 3, 600, -12, 16, 2}, 16, MttsCalibration::None},
     {{"t3-600-m12-10-r2", 3, 600, -12, 4, 2}, 4, MttsCalibration::None, true},
+    {{"t3-600-m12-10-r2-lmin", 3, 600, -12, 4, 2}, 4, MttsCalibration::Full, false, -100},
     {{"t3-135-m10-20-r2", 3, 135, -10, 8, 2}, 8, MttsCalibration::Full, true},
     {{"t3-135-m10-40-r2", 3, 135, -10, 16, 2}, 16, MttsCalibration::Full, true},
     {{"t3-135-m10-80-r2", 3, 135, -10, 32, 2}, 32, MttsCalibration::Full, true},
@@ -468,10 +471,11 @@ TEST_F(SimulatedInstrumentTest, MttsImpedanceReadsKnownLoadsAfterItsCalibration)
 }
 
 // The status bar waits ten block times for open or shorted lead ends; a user who measures a load first lets the
-// wait run out. The meter is then still not calibrated and says so: it is not marked calibrated on its reset
-// model, it reads the load the way it read it while it waited (5 kOhm with 1 nF across, beyond the 25 times 135
-// Ohm a calibrated meter reads at the low lines), and open, then shorted ends put on afterwards still calibrate
-// it. Its calibration is told as long as it holds, after the state's own text was shown once.
+// wait run out. The meter is then still not calibrated and says so, with how to calibrate it: it is not marked
+// calibrated on its reset model, it reads the load the way it read it while it waited (5 kOhm with 1 nF across,
+// beyond the 25 times 135 Ohm a calibrated meter reads at the low lines), and no ends put on afterwards calibrate
+// it (a 5 Ohm loop would pass for shorted ends, 10 kOhm for open ones) until the user starts a calibration again
+// in the settings window. Its calibration is told as long as it holds, after the state's own text was shown once.
 TEST_F(SimulatedInstrumentTest, AWaitForTheEndsThatRanOutLeavesTheMeterNotCalibrated) {
     SimInstrument &sim = Instrument();
     dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
@@ -493,16 +497,31 @@ TEST_F(SimulatedInstrumentTest, AWaitForTheEndsThatRanOutLeavesTheMeterNotCalibr
     ASSERT_TRUE(WaitUntil([] { return ImpedanceCalState == -2; }, 120)) << "the wait never ran out";
     kinds.clear();
     ASSERT_TRUE(WaitUntil([&] { return kinds.size() >= 3; }, 60));
-    const QString notCalibrated = QStringLiteral("Измеритель импеданса не калиброван в ХХ и КЗ");
+    const QString notCalibrated =
+        QStringLiteral("Измеритель импеданса не калиброван: нажмите \"Установить\" в настройках");
     form.Timer1Timer();
     EXPECT_EQ(form.StatusBar2->PanelText(3), notCalibrated);
     EXPECT_EQ(form.Panel3Style(notCalibrated, 0).background, QColor(Qt::yellow));
     EXPECT_FALSE(ImpedanceModel.Calibrated);
     EXPECT_NEAR(ResultArrays.ImpedanceModulus[0], waiting, 0.01 * waiting) << ResultArrays.Frequency[0] << " kHz";
     SaveScreenshot(form, QStringLiteral("mtts_impedance_wait_ran_out"));
+    for (const SimSstLine &ends : {SimSstLine{5, 0}, SimSstLine{10000, 0}, SimSstLine{Open, 0}, SimSstLine{0, 0}}) {
+        ASSERT_TRUE(Settle(sim, kinds, ends));
+        ASSERT_TRUE(WaitUntil([&] { return kinds.size() >= 10; }, 120)) << ends.ohms;
+        form.Timer1Timer();
+        EXPECT_EQ(form.StatusBar2->PanelText(3), notCalibrated) << ends.ohms;
+        EXPECT_EQ(ImpedanceCalState, -2) << ends.ohms;
+        EXPECT_FALSE(ImpedanceModel.Calibrated) << ends.ohms;
+    }
 
+    // The user's new calibration, as the settings window's apply starts it, with the ends open; a wait a busy
+    // machine let run out before a block came is started again.
     ASSERT_TRUE(Settle(sim, kinds, {Open, 0}));
-    ASSERT_TRUE(WaitUntil([] { return ImpedanceCalState == 3; }, 60)) << ImpedanceCalState;
+    for (int tries = 0; tries < 10 && ImpedanceCalState != 3; ++tries) {
+        UpdateMttsLoopMode();
+        ASSERT_TRUE(WaitUntil([] { return ImpedanceCalState == 3 || ImpedanceCalState == -2; }, 60));
+    }
+    ASSERT_EQ(ImpedanceCalState, 3);
     ASSERT_TRUE(Settle(sim, kinds, {0, 0}));
     ASSERT_TRUE(WaitUntil([] { return ImpedanceModel.Calibrated; }, 60)) << ImpedanceCalState;
     const QString calibrated = QStringLiteral("Измеритель импеданса откалиброван");
@@ -516,6 +535,61 @@ TEST_F(SimulatedInstrumentTest, AWaitForTheEndsThatRanOutLeavesTheMeterNotCalibr
     EXPECT_EQ(form.Panel3Style(calibrated, 0).background, QColor(Qt::green));
     EXPECT_EQ(ResultArrays.ImpedanceModulus[0], NoValue) << "a calibrated meter reads 5 kOhm";
     SaveScreenshot(form, QStringLiteral("mtts_impedance_calibration_holds"));
+    EXPECT_TRUE(form.StopMeasurement(QString(), false));
+    EXPECT_TRUE(messages.empty());
+}
+
+// Behind the 600 Ohm generator in the voice band shorted ends total some -70 dBm0, under the recognition's minimum
+// level (Lmin, -60 dBm0 by default): every block is taken for noise and no step of the short's calibration comes.
+// The status bar says so, with the ends' level and what to do, and no longer that the short is still to come; with
+// Lmin lowered and the calibration started again (the meter page's "Установить" does both) the meter calibrates.
+TEST_F(SimulatedInstrumentTest, ShortedEndsUnderLminAreToldWithWhatToDo) {
+    SimInstrument &sim = Instrument();
+    dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
+    TMainForm &form = Start();
+    messages.clear();
+    form.resize(800, 600);
+    form.show();
+    form.StatusBar2->SetPanelText(0, QStringLiteral("R-9"));
+    std::vector<int32_t> kinds;
+    const MttsImpedanceSetup setup{{"t3-600-m12-10-r2", 3, 600, -12, 4, 2}, 4, MttsCalibration::Full};
+    ASSERT_NO_FATAL_FAILURE(StartMttsImpedance(form, sim, setup, kinds, messages));
+    ASSERT_EQ(DeviceSettings->Lmin, -60);
+    // The wait for the ends is started again as the settings window's apply starts it, until the open ends' part
+    // of the calibration is done.
+    const auto calibrateOpenEnds = [&] {
+        for (int tries = 0; tries < 10 && ImpedanceCalState != 3; ++tries) {
+            UpdateMttsLoopMode();
+            if (!WaitUntil([] { return ImpedanceCalState == 3 || ImpedanceCalState == -2; }, 60))
+                return false;
+        }
+        return ImpedanceCalState == 3;
+    };
+    ASSERT_TRUE(Settle(sim, kinds, {Open, 0}));
+    ASSERT_TRUE(calibrateOpenEnds());
+    ASSERT_TRUE(Settle(sim, kinds, {0, 0}));
+    ASSERT_TRUE(WaitUntil([&] { return kinds.size() >= 10; }, 120));
+    EXPECT_EQ(kinds.back(), 5) << "shorted ends taken for noise";
+    EXPECT_EQ(ImpedanceCalState, 3);
+    form.Timer1Timer();
+    const QString text = form.StatusBar2->PanelText(3);
+    const QString told = QStringLiteral("Измеритель импеданса: сигнал ");
+    ASSERT_TRUE(text.startsWith(told)) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral(" дБм0 ниже Lmin -60, уменьшите Lmin"))) << text.toStdString();
+    const double level = text.mid(told.size()).section(QLatin1Char(' '), 0, 0).toDouble();
+    EXPECT_LT(level, -60) << text.toStdString();
+    EXPECT_GT(level, -80) << text.toStdString();
+    EXPECT_EQ(form.Panel3Style(text, 0).background, QColor(Qt::yellow));
+    SaveScreenshot(form, QStringLiteral("mtts_impedance_short_under_lmin"));
+
+    // Lmin lowered, the calibration started again: open, then shorted ends calibrate the meter.
+    DeviceSettings->Lmin = -100;
+    ASSERT_TRUE(Settle(sim, kinds, {Open, 0}));
+    ASSERT_TRUE(calibrateOpenEnds());
+    ASSERT_TRUE(Settle(sim, kinds, {0, 0}));
+    ASSERT_TRUE(WaitUntil([] { return ImpedanceModel.Calibrated; }, 60)) << ImpedanceCalState;
+    form.Timer1Timer();
+    EXPECT_EQ(form.StatusBar2->PanelText(3), QStringLiteral("Измеритель импеданса откалиброван"));
     EXPECT_TRUE(form.StopMeasurement(QString(), false));
     EXPECT_TRUE(messages.empty());
 }

@@ -43,6 +43,7 @@ struct MttsImpedanceSetup : ImpedanceSetup {
     float bandTop;
     MttsCalibration calibration;
     bool sweepOnly = false;
+    float lmin = -60; // the recognition's minimum level, dBm0
 };
 
 // A few whole blocks on the new line at the lead ends.
@@ -73,6 +74,7 @@ inline void StartMttsImpedance(TMainForm &form, SimInstrument &sim, const MttsIm
     d.Mtts.Count = static_cast<int32_t>(d.BandF1 / d.Mtts.Step);
     d.Mtts.Level = setup.level;
     d.BandF0 = d.Mtts.F1;
+    d.Lmin = setup.lmin;
     sim.WithApplication([&](SimDspApplication &app) { app.SetSelectiveLine({600, 0}); });
     form.Button_Start->click();
     ASSERT_TRUE(messages.empty()) << setup.name << ": " << messages[0].text.toStdString();
