@@ -61,6 +61,20 @@ int OpenLockFile(int folder, const QString &name) {
     return read;
 }
 
+} // namespace
+
+int OpenSharedLockFile(const QString &folder, const QString &name) {
+    const TOwnHandle opened(OpenFolder(folder));
+    if (opened.Get() < 0) {
+        if (errno == 0)
+            errno = EIO;
+        return -1;
+    }
+    return OpenLockFile(opened.Get(), name);
+}
+
+namespace {
+
 // Whether the descriptor is open for reading only.
 bool ReadOnly(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);
@@ -91,12 +105,7 @@ TFileLock::TFileLock(const QString &path, Kind kind)
     if (kind == Kind::LockFile) {
         fd_ = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     } else {
-        const TOwnHandle folder(OpenFolder(path));
-        if (folder.Get() < 0) {
-            error_ = errno ? errno : EIO;
-            return;
-        }
-        fd_ = OpenLockFile(folder.Get(), QLatin1String(kFolderLockName));
+        fd_ = OpenSharedLockFile(path, QLatin1String(kFolderLockName));
     }
     error_ = fd_ < 0 ? (errno ? errno : EIO) : LockWithin(fd_);
     // A file system that locks only a file open for writing (an NFS client) refuses the lock of one this user may

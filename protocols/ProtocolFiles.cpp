@@ -9,6 +9,7 @@
 #include "platform/FolderMake.h"
 #include "platform/FolderNames.h"
 #include "platform/MessageService.h"
+#include "platform/OpenHolds.h"
 #include "platform/OwnFile.h"
 #include "platform/ProgramDir.h"
 #include "platform/StartRecovery.h"
@@ -82,6 +83,30 @@ std::vector<TKeptEntry> keptEntries;
 // of its own is its protocol's. Empty for a protocol an earlier run left open, which is all the filing
 // then knows of the folder.
 QSet<QByteArray> ownAnchors;
+// The batch result folder this run's anchors are held open in (OpenHolds), empty while none is.
+QString heldIn;
+
+void ForgetOwnAnchors() {
+    if (!heldIn.isEmpty())
+        for (const QByteArray &anchor : std::as_const(ownAnchors))
+            ReleaseOpen(heldIn, anchor);
+    ownAnchors.clear();
+}
+
+// An entry written into a batch result folder, which another analyser's program may share, is held open there from
+// before its bytes stand until its protocol is filed: that program's start leaves its fields and its table to this
+// run's filing. A hold that cannot be had fails the entry, told, as the folder's lock does; on a file system without
+// locks there is none for anyone.
+void HoldEntryOpen(const QByteArray &anchor) {
+    const QString folder = PackageWork ? ProtocolWorkFolder() : QString();
+    if (folder.isEmpty())
+        return;
+    const int error = HoldOpen(folder, anchor);
+    if (error == 0)
+        heldIn = folder;
+    else if (error != ENOLCK)
+        FailNextProtocolEntry(QDir(folder).filePath(QLatin1String(kOpenHoldsName)), error);
+}
 
 const QByteArray CommentMarker = QByteArrayLiteral("<NOBR/NOBR>");
 const QByteArray AnchorStart = QByteArrayLiteral("<A NAME=\"");
@@ -167,47 +192,109 @@ struct TFiledPage {
     int Kind = DataPage;
 };
 
-// The comment fields of the protocols this run files: each field belongs to the entry whose anchor stands
-// last before it (a list item, a contents heading, a summary heading on a data page), and only this run's
-// entries are its own. Every field where this run wrote none (a protocol an earlier run left open).
-std::vector<qsizetype> OwnCommentFieldOffsets(const QByteArray &page) {
-    std::vector<qsizetype> offsets = CommentFieldOffsets(page);
-    if (ownAnchors.isEmpty())
-        return offsets;
-    std::erase_if(offsets, [&page](qsizetype at) {
-        const qsizetype anchor = page.lastIndexOf(AnchorStart, at);
-        if (anchor < 0)
-            return true;
+// The anchor of the entry a field at `at` belongs to: the anchor that stands last before it. Empty where none does.
+QByteArray FieldAnchor(const QByteArray &page, qsizetype at) {
+    const qsizetype anchor = page.lastIndexOf(AnchorStart, at);
+    if (anchor < 0)
+        return {};
+    const qsizetype start = anchor + AnchorStart.size();
+    const qsizetype end = page.indexOf('"', start);
+    return end < 0 || end > at ? QByteArray() : page.mid(start, end - start);
+}
+
+// The heading ends a list item's and a contents heading's comment field stands right before.
+const QByteArray HeadingEnds[] = {QByteArrayLiteral("</SMALL></STRONG></NOBR></A></LI>"),
+                                  QByteArrayLiteral("</NOBR></H5>")};
+
+// The fields of this run's protocols in a list or contents page that another program's start filled all the same
+// (an older program's, or one that could not test what this run holds open): a start fills them blank. Found by what
+// they are, the field before the first heading end after one of this run's anchors, where no other anchor stands
+// between. `lost`: this run's fields that hold another comment, which this run's filing cannot give back.
+std::vector<qsizetype> OwnFieldsFilledBlank(const QByteArray &page, const QByteArray &field, int &lost) {
+    std::vector<qsizetype> offsets;
+    const QByteArray blank(ProtocolCommentFieldSize, ' ');
+    for (qsizetype anchor = page.indexOf(AnchorStart); anchor >= 0; anchor = page.indexOf(AnchorStart, anchor + 1)) {
         const qsizetype start = anchor + AnchorStart.size();
-        const qsizetype end = page.indexOf('"', start);
-        return end < 0 || end > at || !ownAnchors.contains(page.mid(start, end - start));
-    });
+        const qsizetype quote = page.indexOf('"', start);
+        if (quote < 0 || !ownAnchors.contains(page.mid(start, quote - start)))
+            continue;
+        const qsizetype next = page.indexOf(AnchorStart, quote);
+        qsizetype end = -1;
+        for (const QByteArray &heading : HeadingEnds) {
+            const qsizetype at = page.indexOf(heading, quote);
+            if (at >= 0 && (end < 0 || at < end))
+                end = at;
+        }
+        const qsizetype at = end - ProtocolCommentFieldSize;
+        if (end < 0 || (next >= 0 && end > next) || at <= quote)
+            continue;
+        const QByteArray now = page.mid(at, ProtocolCommentFieldSize);
+        if (now == blank)
+            offsets.push_back(at);
+        else if (!now.startsWith(CommentMarker) && now != field)
+            ++lost;
+    }
     return offsets;
 }
 
-// Fills the comment fields of this run's protocols in one page in place (the field keeps its length, so the
+// The comment fields a filing fills in one page. This run's filing: the fields of this run's protocols (each field
+// belongs to the entry whose anchor stands last before it, a list item, a contents heading, a summary heading on a
+// data page), those another start filled blank all the same too. A start's filing of a protocol an earlier run left
+// open: every field but those of a protocol another running program holds open (`held` then set), whose fields and
+// table are that program's to file. 0, or the error number where what is held cannot be told.
+int FieldsToFill(const QString &path, const QByteArray &page, int kind, const QByteArray &field,
+                 std::vector<qsizetype> &offsets, bool &held, int &lost) {
+    offsets = CommentFieldOffsets(page);
+    if (!ownAnchors.isEmpty()) {
+        std::erase_if(offsets, [&page](qsizetype at) { return !ownAnchors.contains(FieldAnchor(page, at)); });
+        if (kind == ListPage || kind == ContentsPage) {
+            const std::vector<qsizetype> blank = OwnFieldsFilledBlank(page, field, lost);
+            offsets.insert(offsets.end(), blank.begin(), blank.end());
+        }
+        return 0;
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    int error = 0;
+    std::erase_if(offsets, [&](qsizetype at) {
+        bool elsewhere = false;
+        const int tested = error == 0 ? OpenHeldElsewhere(folder, FieldAnchor(page, at), elsewhere) : error;
+        // Without locks on the file system nobody holds anything there.
+        if (tested != 0 && tested != ENOLCK)
+            error = tested;
+        held = held || elsewhere;
+        return elsewhere;
+    });
+    return error;
+}
+
+// Fills the comment fields of the protocols the filing files in one page in place (the field keeps its length, so the
 // page needs no room on the disk), each field's old bytes kept by the set's journal to put back.
-bool FillCommentField(const QString &path, TFileSet &files) {
-    const std::optional<QByteArray> page = PageBytes(path);
+bool FillCommentField(const TFiledPage &filed, TFileSet &files, bool &held, int &lost) {
+    const std::optional<QByteArray> page = PageBytes(filed.Path);
     if (!page)
-        return files.Refuse(path, errno);
+        return files.Refuse(filed.Path, errno);
     const QByteArray field = ToCp1251(CommentFieldText(ProtocolComment));
-    for (const qsizetype at : OwnCommentFieldOffsets(*page)) {
+    std::vector<qsizetype> offsets;
+    if (const int error = FieldsToFill(filed.Path, *page, filed.Kind, field, offsets, held, lost))
+        return files.Refuse(QDir(QFileInfo(filed.Path).absolutePath()).filePath(QLatin1String(kOpenHoldsName)), error);
+    for (const qsizetype at : offsets) {
         const qsizetype length = std::min<qsizetype>(field.size(), page->size() - at);
-        files.OverwriteInPlace(path, at, page->mid(at, length), field.left(length));
+        files.OverwriteInPlace(filed.Path, at, page->mid(at, length), field.left(length));
     }
     return true;
 }
 
-// The pages filed where they are (the batch result folder, where the run wrote them): their comment fields
-// filled and the contents table closed, in place.
-bool FillInPlace(const std::vector<TFiledPage> &pages, TFileSet &files) {
-    for (const TFiledPage &page : pages) {
-        if (!FillCommentField(page.Path, files))
+// The pages filed where they are (the batch result folder, where the run wrote them): their comment fields filled
+// and the contents table closed, in place; left open while another running program holds a protocol there, whose
+// next rows would stand after its end. `lost`: this run's fields that hold another comment.
+bool FillInPlace(const std::vector<TFiledPage> &pages, TFileSet &files, int &lost) {
+    bool held = false;
+    for (const TFiledPage &page : pages)
+        if (!FillCommentField(page, files, held, lost))
             return false;
-        if (page.Kind == ContentsPage)
+    for (const TFiledPage &page : pages)
+        if (page.Kind == ContentsPage && !held)
             files.AppendInPlace(page.Path, "</table>\n");
-    }
     return true;
 }
 
@@ -393,12 +480,13 @@ bool FileProtocol(TFilingFailure &failure) {
     const auto pages = FiledPages(work, batch, unread);
     TFileSet files;
     bool staged = false;
+    int lost = 0;
     // The work folder's names, listed once: what a filing away stages and removes.
     const auto workFiles = pages && !batch ? WorkPages(work, QStringLiteral("*"), unread) : std::nullopt;
     if (!pages || (!batch && !workFiles)) {
         files.Refuse(unread.Path, unread.Error);
     } else if (batch) {
-        staged = FillInPlace(*pages, files);
+        staged = FillInPlace(*pages, files, lost);
     } else if (const auto renamed = WritePictures(*pages, *workFiles, target, files)) {
         const auto workPages = WorkPages(work, QStringLiteral("*.html"), unread);
         const auto anchors = workPages ? ClashingAnchorRenames(*workPages, target, unread) : std::nullopt;
@@ -419,8 +507,14 @@ bool FileProtocol(TFilingFailure &failure) {
     }
     if (!batch)
         MarkFiledInWorkFolder(work);
+    // Another program's start filled fields of this run's protocols with a comment of its own: the comment given is
+    // not in them, and the filing is no success for them.
+    if (lost > 0)
+        ShowProtocolFileFailure(QStringLiteral("Комментарий \"") + ProtocolComment +
+                                QStringLiteral("\" не записан в протокол каталога ") + work +
+                                QStringLiteral(": его поле заполнено другой программой."));
     ProtocolState = 0;
-    ownAnchors.clear();
+    ForgetOwnAnchors();
     return true;
 }
 
@@ -435,10 +529,8 @@ bool FileProtocolOrFail(TFilingFailure &failure) {
     }
 }
 
-// Whether the contents page ends with its closing tag: the protocol was filed where it was built (the batch
-// result folder), and a close that finds it again (a Start, the start-up) has nothing left to do. 0, or the
-// error number when the page cannot be read (a page that is not there, or that is no page of the program's,
-// is not closed: the filing refuses it and tells).
+} // namespace
+
 int ContentsTableClosed(bool &closed) {
     closed = false;
     const TOwnHandle file(OpenOwnFile(ProtocolFilePaths[ContentsPage], O_RDONLY));
@@ -457,6 +549,8 @@ int ContentsTableClosed(bool &closed) {
     closed = count == end.size() && last == end;
     return 0;
 }
+
+namespace {
 
 // Whether a protocol whose contents table is closed has comment fields open all the same: a run killed after its
 // entry, or a cut filing in place that a start took back, left them open, and another program filing into the same
@@ -654,7 +748,7 @@ void CloseNow(bool unattended) {
     } else {
         ClearOrMoveFiles(ReportTempFolder(), QString(), false);
         ProtocolState = -1;
-        ownAnchors.clear();
+        ForgetOwnAnchors();
     }
     ForgetKeptComment();
     toldFailure.clear();
@@ -703,7 +797,7 @@ void InitProtocolFiles() {
     ProtocolState = all ? 1 : 0;
     if (!all)
         ProtocolFilePaths = {};
-    ownAnchors.clear();
+    ForgetOwnAnchors();
     leftOpenIn = all ? std::optional<QString>(QString()) : std::nullopt;
 }
 
@@ -739,7 +833,7 @@ void CloseProtocolLeftIn(const QString &folder) {
     for (int page : {FramesetPage, ListPage, ContentsPage})
         ProtocolFilePaths[std::size_t(page)] = folder + ProtocolFileNames[std::size_t(page)];
     ProtocolState = 1;
-    ownAnchors.clear();
+    ForgetOwnAnchors();
     const QString comment = std::exchange(ProtocolComment, *kept);
     CloseProtocol(false);
     ProtocolComment = comment;
@@ -831,6 +925,7 @@ bool AskProtocolDialog(int mode) {
 TProtocolEntryHold::TProtocolEntryHold() : anchor_(ToCp1251(ProtocolPageStamp)) {
     ++onHold;
     ++entriesWritten;
+    HoldEntryOpen(anchor_);
 }
 
 TProtocolEntryHold::~TProtocolEntryHold() {
@@ -838,6 +933,8 @@ TProtocolEntryHold::~TProtocolEntryHold() {
     // entry leaves nothing under its anchor.
     if (stands_ || ProtocolHoldsTornEntry)
         ownAnchors.insert(anchor_);
+    else if (!heldIn.isEmpty())
+        ReleaseOpen(heldIn, anchor_);
     --entriesWritten;
     --onHold;
     AddKeptEntries();
