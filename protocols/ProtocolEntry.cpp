@@ -124,12 +124,17 @@ QStringList ContentsTableStart() {
     };
 }
 
-// An entry that joins its protocol after another program closed the contents table behind it (a start of a program
-// that could not tell this run holds it open) opens a table again, so that its row stands inside one. The entry holds
-// the folder's lock: no filing closes the table meanwhile.
+// An entry that joins its protocol in a batch result folder after another program closed the contents table behind it
+// (a start of a program that could not tell this run holds it open) opens a table again, so that its row stands inside
+// one. The entry holds the folder's lock: no filing closes the table meanwhile. A page that cannot be read fails the
+// entry, told: whether its row would stand inside a table is not known.
 void ReopenContentsTable() {
+    if (!PackageWork)
+        return;
     bool closed = false;
-    if (ContentsTableClosed(closed) == 0 && closed)
+    if (const int error = ContentsTableClosed(closed))
+        FailProtocolEntry(ProtocolFilePaths[ContentsPage], error);
+    else if (closed)
         AppendToProtocolPage(ContentsPage, ContentsTableStart());
 }
 

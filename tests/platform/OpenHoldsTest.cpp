@@ -105,7 +105,26 @@ TEST(OpenHolds, AFolderWhoseHoldsCannotBeToldAnswersWithTheError) {
     EXPECT_NE(OpenHeldElsewhere(dir.path(), "anchor", held), 0);
     EXPECT_FALSE(held);
     EXPECT_NE(HoldOpen(dir.path(), "anchor"), 0);
-    EXPECT_NE(OpenHeldElsewhere(dir.filePath(QStringLiteral("missing")), "anchor", held), 0);
+}
+
+// A folder where no program ever held a name holds none, and is left without the holds' file; one made anew under the
+// same name is held on afresh, seen by another process.
+TEST(OpenHolds, AFolderNeverHeldInHoldsNothingAndAFolderMadeAnewIsHeldAfresh) {
+    const QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("results"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    bool held = true;
+    EXPECT_EQ(OpenHeldElsewhere(folder, "anchor", held), 0);
+    EXPECT_FALSE(held);
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QLatin1String(kOpenHoldsName))));
+    EXPECT_EQ(OpenHeldElsewhere(dir.filePath(QStringLiteral("missing")), "anchor", held), 0);
+    EXPECT_FALSE(held);
+    ASSERT_EQ(HoldOpen(folder, "anchor"), 0);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(HoldOpen(folder, "anchor"), 0);
+    EXPECT_TRUE(QFileInfo(QDir(folder).filePath(QLatin1String(kOpenHoldsName))).isFile());
+    ReleaseOpen(folder, "anchor");
 }
 
 } // namespace
