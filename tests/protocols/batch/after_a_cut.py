@@ -24,8 +24,6 @@ FIXTURES = sys.argv[2]
 ONLY = sys.argv[3:]
 CLOSE_LINE = "Закрытие программы."
 LOCK_NAME = ".r9-lock"
-# The lock files a run leaves in a folder it wrote entries into: the folder's lock and what it held open there.
-LOCK_NAMES = (LOCK_NAME, ".r9-open")
 POSTPONED = "Прерванная запись в папке будет убрана"
 NOT_FILED = " не произведено!"
 SECOND_NAME = "У файла есть второе имя (жесткая ссылка)"
@@ -189,7 +187,7 @@ def filing_away_beside_another(folder):
         if open_fields(shared):
             findings.append(f"{what}: {open_fields(shared)} comment fields left open")
         work = os.path.join(a, "Report", "Temp1")
-        if os.path.isdir(work) and [n for n in os.listdir(work) if n not in LOCK_NAMES]:
+        if os.path.isdir(work) and [n for n in os.listdir(work) if n != LOCK_NAME]:
             findings.append(f"{what}: the work folder still holds {os.listdir(work)}")
     expect_equal(findings, [], "the shared folder after a's start")
 
