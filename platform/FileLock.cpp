@@ -39,17 +39,18 @@ void ShareLockFile(int folder, int handle) {
 // lock file too, which the system lets this user write or not. Nothing is ever read from or written into it, so its
 // size and a second name do not matter, and a lock file the program may not write is still locked, opened for reading:
 // on a local disk that is lock enough.
-int OpenLockFile(int folder, const QString &name) {
+int OpenLockFile(int folder, const QString &name, bool make) {
     constexpr qint64 anySize = std::numeric_limits<qint64>::max();
     const QByteArray encoded = EncodedName(name);
     const int made =
-        ::openat(folder, encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                 S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
+        make ? ::openat(folder, encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                        S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH)
+             : -1;
     if (made >= 0) {
         ShareLockFile(folder, made);
         return made;
     }
-    if (errno != EEXIST)
+    if (make && errno != EEXIST)
         return -1;
     const int handle = OpenMarkedFile(folder, name, O_RDWR, anySize, TWriteCheck::OneName);
     const int error = errno;
@@ -60,6 +61,20 @@ int OpenLockFile(int folder, const QString &name) {
         errno = error;
     return read;
 }
+
+} // namespace
+
+int OpenSharedLockFile(const QString &folder, const QString &name, bool make) {
+    const TOwnHandle opened(OpenFolder(folder));
+    if (opened.Get() < 0) {
+        if (errno == 0)
+            errno = EIO;
+        return -1;
+    }
+    return OpenLockFile(opened.Get(), name, make);
+}
+
+namespace {
 
 // Whether the descriptor is open for reading only.
 bool ReadOnly(int fd) {
@@ -91,12 +106,7 @@ TFileLock::TFileLock(const QString &path, Kind kind)
     if (kind == Kind::LockFile) {
         fd_ = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     } else {
-        const TOwnHandle folder(OpenFolder(path));
-        if (folder.Get() < 0) {
-            error_ = errno ? errno : EIO;
-            return;
-        }
-        fd_ = OpenLockFile(folder.Get(), QLatin1String(kFolderLockName));
+        fd_ = OpenSharedLockFile(path, QLatin1String(kFolderLockName), true);
     }
     error_ = fd_ < 0 ? (errno ? errno : EIO) : LockWithin(fd_);
     // A file system that locks only a file open for writing (an NFS client) refuses the lock of one this user may

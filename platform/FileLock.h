@@ -20,6 +20,12 @@ inline constexpr char kFolderLockName[] = ".r9-lock";
 // regular file").
 int LockWithin(int fd, int waitMs = kFileLockWaitMs);
 
+// A lock file of the program's in a folder others may write (kFolderLockName, or another of the program's lock names
+// there), opened as TFileLock's Folder kind opens it: reached through the folder's descriptor without following a
+// link and without blocking, made where nothing stands (with `make`; else ENOENT there), open for writing where it may
+// be. The descriptor, or -1 with errno.
+int OpenSharedLockFile(const QString &folder, const QString &name, bool make);
+
 // An exclusive lock held for the object's life on a lock file: another process (another copy of the program,
 // on this computer or, through a network share, on another) taking the same one waits for it, up to
 // kFileLockWaitMs. The kernel drops it when its holder ends, however it ends. A lock that cannot be taken leaves

@@ -115,6 +115,29 @@ bool FreePageStem(const QString &folder, QString &stem) {
     }
 }
 
+// The opening of a protocol's table of entries in the contents page, with its heading row.
+QStringList ContentsTableStart() {
+    return {
+        QStringLiteral("<table border=\"1\" cellpadding=\"1\" width=\"100%\">"),
+        QStringLiteral("<tr bgcolor=\"wheat\" align=center><td>Результаты измерений</td><td width=\"15%\">Качество</td>"
+                       "<td width=\"15%\">Отметка соответствия</td><td width=\"15%\">&nbsp</td></tr>"),
+    };
+}
+
+// An entry that joins its protocol in a batch result folder after another program closed the contents table behind it
+// (a start of a program that could not tell this run holds it open) opens a table again, so that its row stands inside
+// one. The entry holds the folder's lock: no filing closes the table meanwhile. A page that cannot be read fails the
+// entry, told: whether its row would stand inside a table is not known.
+void ReopenContentsTable() {
+    if (!PackageWork)
+        return;
+    bool closed = false;
+    if (const int error = ContentsTableClosed(closed))
+        FailProtocolEntry(ProtocolFilePaths[ContentsPage], error);
+    else if (closed)
+        AppendToProtocolPage(ContentsPage, ContentsTableStart());
+}
+
 } // namespace
 
 QString ScenarioPassPart(const QString &name, int32_t pass) {
@@ -192,15 +215,14 @@ bool StartProtocol(int scenarioRow) {
         QStringLiteral("<NOBR><STRONG><SMALL>") + ProtocolHeaderText +
             QStringLiteral("</SMALL></STRONG></NOBR></A></LI>\n"),
     };
-    const QStringList contents = {
-        MetaLine,
-        QStringLiteral("</table>"),
-        QStringLiteral("<A NAME=\"") + p + QStringLiteral("\"></A>\n"),
-        QStringLiteral("<H5 align=left>") + Nobr(ProtocolHeaderText) + QStringLiteral("</H5>\n"),
-        QStringLiteral("<table border=\"1\" cellpadding=\"1\" width=\"100%\">"),
-        QStringLiteral("<tr bgcolor=\"wheat\" align=center><td>Результаты измерений</td><td width=\"15%\">Качество</td>"
-                       "<td width=\"15%\">Отметка соответствия</td><td width=\"15%\">&nbsp</td></tr>"),
-    };
+    const QStringList contents =
+        QStringList{
+            MetaLine,
+            QStringLiteral("</table>"),
+            QStringLiteral("<A NAME=\"") + p + QStringLiteral("\"></A>\n"),
+            QStringLiteral("<H5 align=left>") + Nobr(ProtocolHeaderText) + QStringLiteral("</H5>\n"),
+        } +
+        ContentsTableStart();
     const bool opened = CreatePageOnce(FramesetPage, frameset) && AppendToProtocolPage(ListPage, list) &&
                         AppendToProtocolPage(ContentsPage, contents) && CreatePageOnce(DataPage, {MetaLine}) &&
                         CreatePageOnce(SettingsPage, {MetaLine});
@@ -269,8 +291,11 @@ bool AddProtocolEntry(int remote, TProtocolSnapshot &holder, int scenarioRow, co
     ProtocolEntryLabel = (ProtocolStampText + comment).simplified();
     TProtocolEntryHold hold;
     TProtocolEntryWrite entry;
-    if (ProtocolState < 1 && !StartProtocol(scenarioRow))
+    const bool joins = ProtocolState >= 1;
+    if (!joins && !StartProtocol(scenarioRow))
         return false;
+    if (joins)
+        ReopenContentsTable();
     WriteContentsRow(rows);
     WriteDataSection(holder, rows.data(), int(rows.size()), remote);
     WriteSettingsSection(remote);

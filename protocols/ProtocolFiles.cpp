@@ -10,6 +10,7 @@
 #include "platform/FolderMake.h"
 #include "platform/FolderNames.h"
 #include "platform/MessageService.h"
+#include "platform/OpenHolds.h"
 #include "platform/OwnFile.h"
 #include "platform/ProgramDir.h"
 #include "platform/StartRecovery.h"
@@ -83,6 +84,30 @@ std::vector<TKeptEntry> keptEntries;
 // of its own is its protocol's. Empty for a protocol an earlier run left open, which is all the filing
 // then knows of the folder.
 QSet<QByteArray> ownAnchors;
+// The batch result folder this run's anchors are held open in (OpenHolds), empty while none is.
+QString heldIn;
+
+void ForgetOwnAnchors() {
+    if (!heldIn.isEmpty())
+        for (const QByteArray &anchor : std::as_const(ownAnchors))
+            ReleaseOpen(heldIn, anchor);
+    ownAnchors.clear();
+}
+
+// An entry written into a batch result folder, which another analyser's program may share, is held open there from
+// before its bytes stand until its protocol is filed: that program's start leaves its fields and its table to this
+// run's filing. A hold that cannot be had fails the entry, told, as the folder's lock does; on a file system without
+// locks there is none for anyone.
+void HoldEntryOpen(const QByteArray &anchor) {
+    const QString folder = PackageWork ? ProtocolWorkFolder() : QString();
+    if (folder.isEmpty())
+        return;
+    const int error = HoldOpen(folder, anchor);
+    if (error == 0)
+        heldIn = folder;
+    else if (error != ENOLCK)
+        FailNextProtocolEntry(QDir(folder).filePath(QLatin1String(kOpenHoldsName)), error);
+}
 
 const QByteArray CommentMarker = QByteArrayLiteral("<NOBR/NOBR>");
 const QByteArray AnchorStart = QByteArrayLiteral("<A NAME=\"");
@@ -177,22 +202,17 @@ struct TCommentField {
     QByteArray Name;
 };
 
-// The comment fields of the protocols this run files: only this run's entries are its own. Every field where this
-// run wrote none (a protocol an earlier run left open).
-std::vector<TCommentField> OwnCommentFields(const QByteArray &page) {
-    std::vector<TCommentField> fields;
-    for (const qsizetype at : CommentFieldOffsets(page)) {
-        TCommentField field{at};
-        const qsizetype anchor = page.lastIndexOf(AnchorStart, at);
-        const qsizetype start = anchor + AnchorStart.size();
-        const qsizetype end = anchor < 0 ? -1 : page.indexOf('"', start);
-        if (end >= 0 && end < at)
-            field = {at, anchor, page.mid(start, end - start)};
-        if (ownAnchors.isEmpty() || (field.Anchor >= 0 && ownAnchors.contains(field.Name)))
-            fields.push_back(field);
-    }
-    return fields;
+TCommentField FieldAt(const QByteArray &page, qsizetype at) {
+    const qsizetype anchor = page.lastIndexOf(AnchorStart, at);
+    if (anchor < 0)
+        return {at};
+    const qsizetype start = anchor + AnchorStart.size();
+    const qsizetype end = page.indexOf('"', start);
+    return end < 0 || end > at ? TCommentField{at} : TCommentField{at, anchor, page.mid(start, end - start)};
 }
+
+// The anchor of the entry a field at `at` belongs to. Empty where none stands before it.
+QByteArray FieldAnchor(const QByteArray &page, qsizetype at) { return FieldAt(page, at).Name; }
 
 // The label a start names a filed protocol by where it could not take all of a cut filing back: its first entry's
 // time, which its anchor begins with ("dd.mm.yy_hh:mm:ss"), and its comment.
@@ -201,38 +221,112 @@ QString FiledProtocolLabel(const QByteArray &anchor) {
     return (time + u' ' + ProtocolComment).simplified();
 }
 
-// Fills the comment fields of this run's protocols in one page in place (the field keeps its length, so the
+// The heading ends a list item's and a contents heading's comment field stands right before.
+const QByteArray HeadingEnds[] = {QByteArrayLiteral("</SMALL></STRONG></NOBR></A></LI>"),
+                                  QByteArrayLiteral("</NOBR></H5>")};
+
+// The fields of this run's protocols in a list or contents page that another program's start filled all the same
+// (an older program's, or one that could not test what this run holds open): a start fills them blank. Found by what
+// they are, the field before the first heading end after one of this run's anchors, where no other anchor stands
+// between. `lost`: this run's fields that hold another comment, which this run's filing cannot give back.
+std::vector<qsizetype> OwnFieldsFilledBlank(const QByteArray &page, const QByteArray &field, int &lost) {
+    std::vector<qsizetype> offsets;
+    const QByteArray blank(ProtocolCommentFieldSize, ' ');
+    for (qsizetype anchor = page.indexOf(AnchorStart); anchor >= 0; anchor = page.indexOf(AnchorStart, anchor + 1)) {
+        const qsizetype start = anchor + AnchorStart.size();
+        const qsizetype quote = page.indexOf('"', start);
+        if (quote < 0 || !ownAnchors.contains(page.mid(start, quote - start)))
+            continue;
+        const qsizetype next = page.indexOf(AnchorStart, quote);
+        qsizetype end = -1;
+        for (const QByteArray &heading : HeadingEnds) {
+            const qsizetype at = page.indexOf(heading, quote);
+            if (at >= 0 && (end < 0 || at < end))
+                end = at;
+        }
+        const qsizetype at = end - ProtocolCommentFieldSize;
+        if (end < 0 || (next >= 0 && end > next) || at <= quote)
+            continue;
+        const QByteArray now = page.mid(at, ProtocolCommentFieldSize);
+        if (now == blank)
+            offsets.push_back(at);
+        else if (!now.startsWith(CommentMarker) && now != field)
+            ++lost;
+    }
+    return offsets;
+}
+
+// The comment fields a filing fills in one page. This run's filing: the fields of this run's protocols (each field
+// belongs to the entry whose anchor stands last before it, a list item, a contents heading, a summary heading on a
+// data page), those another start filled blank all the same too. A start's filing of a protocol an earlier run left
+// open: every field but those of a protocol another running program holds open (`held` then set), whose fields and
+// table are that program's to file. 0, or the error number where what is held cannot be told.
+int FieldsToFill(const QString &path, const QByteArray &page, int kind, const QByteArray &field,
+                 std::vector<qsizetype> &offsets, bool &held, int &lost) {
+    offsets = CommentFieldOffsets(page);
+    if (!ownAnchors.isEmpty()) {
+        std::erase_if(offsets, [&page](qsizetype at) { return !ownAnchors.contains(FieldAnchor(page, at)); });
+        if (kind == ListPage || kind == ContentsPage) {
+            const std::vector<qsizetype> blank = OwnFieldsFilledBlank(page, field, lost);
+            offsets.insert(offsets.end(), blank.begin(), blank.end());
+        }
+        return 0;
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    int error = 0;
+    std::erase_if(offsets, [&](qsizetype at) {
+        bool elsewhere = false;
+        const int tested = error == 0 ? OpenHeldElsewhere(folder, FieldAnchor(page, at), elsewhere) : error;
+        // Without locks on the file system nobody holds anything there.
+        if (tested != 0 && tested != ENOLCK)
+            error = tested;
+        held = held || elsewhere;
+        return elsewhere;
+    });
+    return error;
+}
+
+// Fills the comment fields of the protocols the filing files in one page in place (the field keeps its length, so the
 // page needs no room on the disk), each field's old bytes kept by the set's journal to put back, with what stands
 // from its anchor on, by which a start finds the field where another program's cut change, played back first, moved
 // it. `first`: the anchor of the page's first field filled, when there is one.
-bool FillCommentField(const QString &path, TFileSet &files, QByteArray &first) {
-    const std::optional<QByteArray> page = PageBytes(path);
+bool FillCommentField(const TFiledPage &filed, TFileSet &files, bool &held, int &lost, QByteArray &first) {
+    const std::optional<QByteArray> page = PageBytes(filed.Path);
     if (!page)
-        return files.Refuse(path, errno);
+        return files.Refuse(filed.Path, errno);
     const QByteArray field = ToCp1251(CommentFieldText(ProtocolComment));
-    for (const TCommentField &own : OwnCommentFields(*page)) {
-        const qsizetype length = std::min<qsizetype>(field.size(), page->size() - own.At);
-        const bool led = own.Anchor >= 0 && own.At - own.Anchor <= kJournalLead;
-        files.OverwriteInPlace(path, own.At, page->mid(own.At, length), field.left(length),
-                               led ? page->mid(own.Anchor, own.At - own.Anchor) : QByteArray());
+    std::vector<qsizetype> offsets;
+    if (const int error = FieldsToFill(filed.Path, *page, filed.Kind, field, offsets, held, lost))
+        return files.Refuse(QDir(QFileInfo(filed.Path).absolutePath()).filePath(QLatin1String(kOpenHoldsName)), error);
+    for (const qsizetype at : offsets) {
+        const TCommentField own = FieldAt(*page, at);
+        const qsizetype length = std::min<qsizetype>(field.size(), page->size() - at);
+        const bool led = own.Anchor >= 0 && at - own.Anchor <= kJournalLead;
+        files.OverwriteInPlace(filed.Path, at, page->mid(at, length), field.left(length),
+                               led ? page->mid(own.Anchor, at - own.Anchor) : QByteArray());
         if (first.isEmpty())
             first = own.Name;
     }
     return true;
 }
 
-// The pages filed where they are (the batch result folder, where the run wrote them): their comment fields
-// filled and the contents table closed, in place. The filing is named by its contents heading's anchor.
-bool FillInPlace(const std::vector<TFiledPage> &pages, TFileSet &files) {
-    for (const TFiledPage &page : pages) {
-        QByteArray first;
-        if (!FillCommentField(page.Path, files, first))
+// The pages filed where they are (the batch result folder, where the run wrote them): their comment fields filled
+// and the contents table closed, in place; left open while another running program holds a protocol there, whose
+// next rows would stand after its end. The filing is named by its contents heading's anchor. `lost`: this run's
+// fields that hold another comment.
+bool FillInPlace(const std::vector<TFiledPage> &pages, TFileSet &files, int &lost) {
+    bool held = false;
+    std::vector<QByteArray> firsts(pages.size());
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (!FillCommentField(pages[i], files, held, lost, firsts[i]))
             return false;
-        if (page.Kind != ContentsPage)
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (pages[i].Kind != ContentsPage)
             continue;
-        files.AppendInPlace(page.Path, "</table>\n");
-        if (!first.isEmpty())
-            files.NoteEntry(QFileInfo(page.Path).absolutePath(), FiledProtocolLabel(first), QByteArray());
+        if (!held)
+            files.AppendInPlace(pages[i].Path, "</table>\n");
+        if (!firsts[i].isEmpty())
+            files.NoteEntry(QFileInfo(pages[i].Path).absolutePath(), FiledProtocolLabel(firsts[i]), QByteArray());
     }
     return true;
 }
@@ -417,12 +511,13 @@ bool FileProtocol(TFilingFailure &failure) {
     const auto pages = FiledPages(work, batch, unread);
     TFileSet files;
     bool staged = false;
+    int lost = 0;
     // The work folder's names, listed once: what a filing away stages and removes.
     const auto workFiles = pages && !batch ? WorkPages(work, QStringLiteral("*"), unread) : std::nullopt;
     if (!pages || (!batch && !workFiles)) {
         files.Refuse(unread.Path, unread.Error);
     } else if (batch) {
-        staged = FillInPlace(*pages, files);
+        staged = FillInPlace(*pages, files, lost);
     } else if (const auto renamed = WritePictures(*pages, *workFiles, target, files)) {
         const auto workPages = WorkPages(work, QStringLiteral("*.html"), unread);
         const auto anchors = workPages ? ClashingAnchorRenames(*workPages, target, unread) : std::nullopt;
@@ -443,8 +538,14 @@ bool FileProtocol(TFilingFailure &failure) {
     }
     if (!batch)
         MarkFiledInWorkFolder(work);
+    // Another program's start filled fields of this run's protocols with a comment of its own: the comment given is
+    // not in them, and the filing is no success for them.
+    if (lost > 0)
+        ShowProtocolFileFailure(QStringLiteral("Комментарий \"") + ProtocolComment +
+                                QStringLiteral("\" не записан в протокол каталога ") + work +
+                                QStringLiteral(": его поле заполнено другой программой."));
     ProtocolState = 0;
-    ownAnchors.clear();
+    ForgetOwnAnchors();
     return true;
 }
 
@@ -459,10 +560,8 @@ bool FileProtocolOrFail(TFilingFailure &failure) {
     }
 }
 
-// Whether the contents page ends with its closing tag: the protocol was filed where it was built (the batch
-// result folder), and a close that finds it again (a Start, the start-up) has nothing left to do. 0, or the
-// error number when the page cannot be read (a page that is not there, or that is no page of the program's,
-// is not closed: the filing refuses it and tells).
+} // namespace
+
 int ContentsTableClosed(bool &closed) {
     closed = false;
     const TOwnHandle file(OpenOwnFile(ProtocolFilePaths[ContentsPage], O_RDONLY));
@@ -481,6 +580,8 @@ int ContentsTableClosed(bool &closed) {
     closed = count == end.size() && last == end;
     return 0;
 }
+
+namespace {
 
 // Whether a protocol whose contents table is closed has comment fields open all the same: a run killed after its
 // entry, or a cut filing in place that a start took back, left them open, and another program filing into the same
@@ -678,7 +779,7 @@ void CloseNow(bool unattended) {
     } else {
         ClearOrMoveFiles(ReportTempFolder(), QString(), false);
         ProtocolState = -1;
-        ownAnchors.clear();
+        ForgetOwnAnchors();
     }
     ForgetKeptComment();
     toldFailure.clear();
@@ -727,7 +828,7 @@ void InitProtocolFiles() {
     ProtocolState = all ? 1 : 0;
     if (!all)
         ProtocolFilePaths = {};
-    ownAnchors.clear();
+    ForgetOwnAnchors();
     leftOpenIn = all ? std::optional<QString>(QString()) : std::nullopt;
 }
 
@@ -763,7 +864,7 @@ void CloseProtocolLeftIn(const QString &folder) {
     for (int page : {FramesetPage, ListPage, ContentsPage})
         ProtocolFilePaths[std::size_t(page)] = folder + ProtocolFileNames[std::size_t(page)];
     ProtocolState = 1;
-    ownAnchors.clear();
+    ForgetOwnAnchors();
     const QString comment = std::exchange(ProtocolComment, *kept);
     CloseProtocol(false);
     ProtocolComment = comment;
@@ -855,6 +956,7 @@ bool AskProtocolDialog(int mode) {
 TProtocolEntryHold::TProtocolEntryHold() : anchor_(ToCp1251(ProtocolPageStamp)) {
     ++onHold;
     ++entriesWritten;
+    HoldEntryOpen(anchor_);
 }
 
 TProtocolEntryHold::~TProtocolEntryHold() {
@@ -862,6 +964,8 @@ TProtocolEntryHold::~TProtocolEntryHold() {
     // entry leaves nothing under its anchor.
     if (stands_ || ProtocolHoldsTornEntry)
         ownAnchors.insert(anchor_);
+    else if (!heldIn.isEmpty())
+        ReleaseOpen(heldIn, anchor_);
     --entriesWritten;
     --onHold;
     AddKeptEntries();

@@ -104,6 +104,12 @@ QStringList ProtocolStartFolders();
 // filed at the Stop.
 void ClearWorkFolderForStart();
 
+// Whether the open protocol's contents page ends with the closing tag of a filing: the protocol was filed where it was
+// built (the batch result folder), and a close that finds it again (a Start, the start-up) has nothing left to do; or,
+// for an entry joining its protocol, another program filed there after its last row. 0, or the error number when the
+// page cannot be read (a page that is not there, or that is no page of the program's, is not closed: the filing
+// refuses it and tells).
+int ContentsTableClosed(bool &closed);
 // Where the page's comment fields begin (their markers), in order.
 std::vector<qsizetype> CommentFieldOffsets(const QByteArray &page);
 // The page with ProtocolComment in every comment field.

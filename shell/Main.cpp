@@ -42,6 +42,7 @@
 #include "state/RemoteMessage.h"
 #include "storage/Configuration.h"
 #include "storage/RecordTick.h"
+#include "storage/recording/CutRecording.h"
 
 #include <QAction>
 #include <QApplication>
@@ -204,6 +205,8 @@ void TMainForm::CreateFolders() {
          QStringList{dir, ConfigDir, MaskDir, dir + QStringLiteral("Picture/"), dir + QStringLiteral("Data/")} +
              ProtocolStartFolders())
         StartRecovery().Folder(folder);
+    // A recording a kill cut off would go with the next recording's start: it is kept under a name of its own, told.
+    KeepCutRecording();
 }
 
 TStartRecovery &TMainForm::StartRecovery() {

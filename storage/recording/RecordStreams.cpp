@@ -14,6 +14,7 @@
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
 #include "storage/SettingsSnapshot.h"
+#include "storage/recording/CutRecording.h"
 #include "storage/recording/RecordingFormat.h"
 #include "storage/recording/RecordingServices.h"
 
@@ -113,11 +114,17 @@ std::array<QString, 8> RecordingFileNames() {
 bool OpenRecordFiles() {
     const std::array<QString, 8> names = RecordingFileNames();
     Recorder = {};
+    // What a recording cut off under these names left is kept first; this one is under way before its files go.
+    if (!KeepCutRecording() || !MarkRecordingUnderWay()) {
+        SwitchRecordingOff();
+        return false;
+    }
     for (std::size_t i = 0; i < names.size(); ++i) {
         QFile::remove(names[i]);
         TRecordStream &stream = i == 0 ? Recorder.Index : Recorder.Streams[i - 1];
         if (!OpenFileStream(stream.File, names[i], FileOpenMode::Create, SeekOrigin::End)) {
             Recorder = {};
+            EndRecordingMark();
             SwitchRecordingOff();
             return false;
         }

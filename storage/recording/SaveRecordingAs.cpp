@@ -6,6 +6,7 @@
 #include "platform/MessageService.h"
 #include "platform/ProgramDir.h"
 #include "platform/StringTable.h"
+#include "storage/recording/CutRecording.h"
 #include "storage/recording/RecordStreams.h"
 #include "storage/recording/RecordingFormat.h"
 #include "storage/recording/RecordingServices.h"
@@ -90,9 +91,11 @@ void SaveRecordingAs() {
     if (!RecordFilesOpen())
         return;
     CloseRecordFiles();
-    // Batch work opens no window: its recording stays in the Data folder.
-    if (BatchMessagesDiverted())
+    // Batch work opens no window: its recording stays in the Data folder, ended.
+    if (BatchMessagesDiverted()) {
+        EndRecordingMark();
         return;
+    }
     const std::array<QString, 8> sources = RecordingFileNames();
     TSaveDialogRequest request;
     request.title = LoadStr(275);
@@ -103,8 +106,10 @@ void SaveRecordingAs() {
     std::array<QString, 8> targets;
     for (;;) {
         const QString chosen = AskSaveFileName(nullptr, request);
-        if (chosen.isEmpty())
+        if (chosen.isEmpty()) {
+            EndRecordingMark();
             return;
+        }
         targets = RecordingTargets(chosen);
         int error = 0;
         const QString refused = RefusedTarget(targets, error);
@@ -122,9 +127,11 @@ void SaveRecordingAs() {
         request.fileName = QFileInfo(chosen).fileName();
         request.folder = QFileInfo(chosen).absolutePath();
     }
-    // The folder of a save that failed is not offered next time: it may be one the user cannot write.
+    // The folder of a save that failed is not offered next time: it may be one the user cannot write. Its recording
+    // stays under way, for the next recording or start to keep.
     if (!ReplaceRecording(sources, targets))
         return;
+    EndRecordingMark();
     if (const auto &remember = RecordingServices().RememberDataFolder)
         remember(QFileInfo(targets[0]).absolutePath() + QLatin1Char('/'));
 }

@@ -211,6 +211,38 @@ TEST_F(MainWindowTest, AProtocolLeftOpenIsFiledAwayWithANotice) {
     }
 }
 
+// A recording a kill cut off (its files and the mark of the recording under way in Data/) is kept by the start under
+// a name of its own and told, in a box or, under batch control, in the log; nothing of it stays under the names the
+// next recording makes afresh.
+TEST_F(MainWindowTest, ARecordingCutOffIsKeptAndToldByTheStart) {
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch);
+        SetUp();
+        messages.clear();
+        QDir(dir.path(QStringLiteral("Data"))).removeRecursively();
+        QDir().mkpath(dir.path(QStringLiteral("Data")));
+        for (const char *extension : {".idx", ".adc", ".set"})
+            dir.write(QStringLiteral("Data/R9_WriteData1") + QLatin1String(extension), extension);
+        dir.write(QStringLiteral("Data/R9_WriteData1.run"), {});
+        dir.write(QStringLiteral("plan.lst"), "CONFIG_NAME=x\r\n");
+        Start(batch ? QStringList{QStringLiteral("plan.lst")} : QStringList{});
+        const QStringList kept = QDir(dir.path(QStringLiteral("Data"))).entryList({QStringLiteral("R9_WriteData1_*")});
+        ASSERT_EQ(kept.size(), 3) << kept.join(' ').toStdString();
+        EXPECT_EQ(dir.read(QStringLiteral("Data/") + kept.filter(QStringLiteral(".adc")).value(0)), ".adc");
+        for (const char *name : {"R9_WriteData1.idx", "R9_WriteData1.adc", "R9_WriteData1.set", "R9_WriteData1.run"})
+            EXPECT_FALSE(QFile::exists(dir.path(QStringLiteral("Data/") + QLatin1String(name)))) << name;
+        const QString told =
+            dir.path(QStringLiteral("Data/")) + QFileInfo(kept[0]).completeBaseName() + QStringLiteral(".*");
+        if (batch) {
+            EXPECT_TRUE(FromCp1251(dir.read(QStringLiteral("R9_307.msg"))).contains(told));
+        } else {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_TRUE(messages[0].text.endsWith(told)) << messages[0].text.toStdString();
+        }
+        TearDown();
+    }
+}
+
 // A protocol left open that cannot be filed away (a file stands where Report/UnsavedProtocol belongs) stays
 // open in the work folder, and the start-up says it was not filed rather than that it was moved; under
 // batch control no box opens for it.

@@ -16,6 +16,8 @@ ACK = b"NONE\r\n\x00"
 # The names the program gives the files that stand only while a change is under way: the temporaries of
 # writes (name.~r9-write~digits), old copies kept meanwhile (name.~r9-kept~digits) and journals
 # (.r9-journal~digits). The program folder's records of where journals may stand are no such file.
+# The file of a result folder on which each running program holds its entries open until they are filed.
+OPEN_HOLDS_NAME = ".r9-open"
 MARKED = re.compile(r"\.~r9-[a-z]+~|(^|/)\.r9-journal~")
 STAMP = re.compile(r"^R9_307\.(mng|exe): [0-9.]+( [0-9:]+)? ")
 SANITIZER = re.compile(r"ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer|SUMMARY: UndefinedBehavior")
@@ -435,12 +437,13 @@ def leave_protocol_open(folder, scratch, comment, wrapper=()):
     """A protocol left open in the work folder Report/Temp1 of `folder`, as a window run cut off by a power
     cut leaves it: the pages of a run killed once its entry was written (into the empty folder `scratch`),
     put there. The work folder. What the kill left of the program's own there (a journal, which names the
-    scratch folder's files) is removed, not moved."""
+    scratch folder's files, and the file its entries were held open on, which no work folder holds) is removed, not
+    moved."""
     entry_run(folder, scratch, comment, wrapper, kill=True)
     work = os.path.join(folder, "Report", "Temp1")
     os.makedirs(work, exist_ok=True)
     for name in os.listdir(scratch):
-        if MARKED.search(name):
+        if MARKED.search(name) or name == OPEN_HOLDS_NAME:
             os.remove(os.path.join(scratch, name))
         else:
             os.replace(os.path.join(scratch, name), os.path.join(work, name))
