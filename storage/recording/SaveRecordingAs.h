@@ -12,5 +12,6 @@
 void SaveRecordingAs();
 
 // The eight target names of a chosen name: the part before its last '.' (of the file name) with each
-// extension of a recording, index first.
+// extension of a recording, index first; a chosen name ended with the index's extension in any case is the
+// index itself.
 std::array<QString, 8> RecordingTargets(const QString &chosen);

@@ -605,7 +605,8 @@ TEST_F(ScenarioWindow, TheRepeatControlsSetTheScenario) {
 
 TEST_F(ScenarioWindow, SaveAsTakesTheScenarioExtensionAndAsksBeforeOverwriting) {
     AddTwoRows();
-    saveAnswers = {program.path(QStringLiteral("test.cfg"))};
+    // The scenario's extension typed in capitals is the scenario's own.
+    saveAnswers = {program.path(QStringLiteral("test.SCN"))};
     form->Tlb_SaveAsClick();
     EXPECT_EQ(CurrentScenario->Name, program.path(QStringLiteral("test.scn")));
     EXPECT_TRUE(QFileInfo::exists(program.path(QStringLiteral("test.scn"))));
