@@ -38,13 +38,6 @@ void SetProgramFileTypes(QHash<QString, QString> names);
 // forms "*.cfg", ".cfg" and "cfg"; empty for none and for a wildcard.
 QString DefaultSuffix(const QString &defaultExtension);
 
-// The file a TFileDialog (below) of these types takes for a name typed in it, `chosen` the type chosen; the
-// second form reads `filters` separated by ";;", the first of them chosen. A caller handed a name by a
-// dialog or by a stand-in for it reads it so, and never puts an extension of its own in place of it.
-QString TypedFileName(const QString &typed, const QStringList &filters, const QString &chosen,
-                      const QString &defaultExtension);
-QString TypedFileName(const QString &typed, const QString &filters, const QString &defaultExtension = QString());
-
 // The program's file dialog, which each of the functions below makes and runs once; it may be run again.
 // A name typed in its name field is read within the folder the dialog shows, wherever the program was
 // started: a folder's name (a path "sub/x" or ".." alike) opens that folder, and a file's name takes an
@@ -52,13 +45,10 @@ QString TypedFileName(const QString &typed, const QString &filters, const QStrin
 // its filter), or `defaultExtension` ("*.cfg" and the like; none when empty) where that type names none
 // ("*", "*.*"). It is added to a name without a dot of its own, and to a name whose extension none of the
 // dialog's types has ("line 12.5" gives "line 12.5.cfg"); a name ended with dots is the name before them
-// ("trail." gives "trail.cfg"). A type's extension typed in another case is spelt as the type spells it
-// ("X.CFG" gives "X.cfg"), unless a file is there under the name as typed. A save takes that name, and tells
-// a name whose folder is not there or that is longer than the folder takes; an open takes the file of that
-// name where it is there, else the file named as typed, and tells a name that is neither. A name ended with
-// a separator ("sub/") names a folder: it is shown, or told where it is not there. The name returned is that
-// file's however the dialog was ended (Enter in the name field, the button, a double-click on a file); a name
-// told leaves the dialog open. A start in the kernel's folders starts in the program folder (DialogStart).
+// ("trail." gives "trail.cfg"). A save takes that name; an open takes the file of that name where it is
+// there, else the file named as typed, and tells a name that is neither. The name returned is that file's
+// however the dialog was ended (Enter in the name field, the button, a double-click on a file). A start in
+// the kernel's folders starts in the program folder (DialogStart).
 class TFileDialog : public QFileDialog {
 public:
     enum class Kind { Open, OpenSeveral, Save, Folder };
@@ -73,12 +63,9 @@ public:
     void accept() override;
 
 private:
+    QString Extension() const;
     QString WithExtension(const QString &path) const;
     QString Named(const QString &path) const;
-    QStringList Selected() const;
-    bool MayWrite(const QString &path) const;
-    void OfferLongName();
-    void Tell(const QString &name, const QString &text) const;
     void ShowFolder(const QString &path);
     void Choose(const QString &path);
 

@@ -2,7 +2,6 @@
 
 #include "chart/ChartlibChart.h"
 #include "chartlib/Chartlib.h"
-#include "controls/FileDialogs.h"
 #include "platform/FileSet.h"
 #include "platform/MessageService.h"
 #include "platform/ProgramDir.h"
@@ -82,11 +81,7 @@ std::array<QString, 8> RecordingTargets(const QString &chosen) {
     const qsizetype dot = chosen.lastIndexOf('.');
     const QString base = dot > chosen.lastIndexOf('/') ? chosen.left(dot) : chosen;
     std::array<QString, 8> targets;
-    // The index is the chosen file where the name is one's (a file there in another case, which the dialog
-    // gave as it is); the streams take the program's own extensions.
-    targets[0] = chosen.endsWith(QLatin1String(IndexExtension), Qt::CaseInsensitive)
-                     ? chosen
-                     : base + QLatin1String(IndexExtension);
+    targets[0] = base + QLatin1String(IndexExtension);
     for (int32_t i = 0; i < RecordStreamCount; ++i)
         targets[std::size_t(i) + 1] = base + QLatin1String(StreamExtensions[std::size_t(i)]);
     return targets;
@@ -110,12 +105,11 @@ void SaveRecordingAs() {
     request.defaultSuffix = QStringLiteral("idx");
     std::array<QString, 8> targets;
     for (;;) {
-        const QString answer = AskSaveFileName(nullptr, request);
-        if (answer.isEmpty()) {
+        const QString chosen = AskSaveFileName(nullptr, request);
+        if (chosen.isEmpty()) {
             EndRecordingMark();
             return;
         }
-        const QString chosen = TypedFileName(answer, request.filters.join(QStringLiteral(";;")), request.defaultSuffix);
         targets = RecordingTargets(chosen);
         int error = 0;
         const QString refused = RefusedTarget(targets, error);

@@ -12,6 +12,5 @@
 void SaveRecordingAs();
 
 // The eight target names of a chosen name: the part before its last '.' (of the file name) with each
-// extension of a recording, index first; a chosen name ended with the index's extension in any case is the
-// index itself.
+// extension of a recording, index first.
 std::array<QString, 8> RecordingTargets(const QString &chosen);

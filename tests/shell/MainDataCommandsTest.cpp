@@ -248,8 +248,7 @@ TEST_F(DataCommandsTest, SaveConfigurationNamesAndOverwriteQuestion) {
     form.ConfigFileName.clear();
     // No reopens the dialog; the second dialog is cancelled.
     answer = IdNo;
-    // The configuration's extension typed in capitals is the configuration's own.
-    answers = {dir.path(QStringLiteral("cfg/a.b.CFG"))};
+    answers = {dir.path(QStringLiteral("cfg/a.b.txt"))};
     form.N_SaveConfigClick();
     ASSERT_EQ(choices.size(), 2u);
     EXPECT_TRUE(choices[0].Save);
@@ -261,7 +260,7 @@ TEST_F(DataCommandsTest, SaveConfigurationNamesAndOverwriteQuestion) {
     EXPECT_EQ(messages[0].text, "Имя '" + dir.path(QStringLiteral("cfg/a.b.cfg")) + "' уже существует! Перезаписать?");
     EXPECT_EQ(messages[0].caption, "Внимание!");
     EXPECT_EQ(choices[1].Folder, dir.path(QStringLiteral("cfg/")));
-    EXPECT_EQ(choices[1].FileName, "a.b.CFG");
+    EXPECT_EQ(choices[1].FileName, "a.b.txt");
     EXPECT_EQ(form.DirCfgFile, dir.path(QStringLiteral("Config/"))); // nothing was saved
     EXPECT_EQ(QDir::currentPath(), workingFolder);
 

@@ -605,8 +605,7 @@ TEST_F(ScenarioWindow, TheRepeatControlsSetTheScenario) {
 
 TEST_F(ScenarioWindow, SaveAsTakesTheScenarioExtensionAndAsksBeforeOverwriting) {
     AddTwoRows();
-    // The scenario's extension typed in capitals is the scenario's own.
-    saveAnswers = {program.path(QStringLiteral("test.SCN"))};
+    saveAnswers = {program.path(QStringLiteral("test.cfg"))};
     form->Tlb_SaveAsClick();
     EXPECT_EQ(CurrentScenario->Name, program.path(QStringLiteral("test.scn")));
     EXPECT_TRUE(QFileInfo::exists(program.path(QStringLiteral("test.scn"))));
