@@ -664,17 +664,18 @@ TEST_F(ProtocolKillTest, AnEntryWhoseSyncFailsIsTakenBackWithItsResultsLeftReady
 TEST_F(ProtocolKillTest, AFilingInPlaceKilledAtAnyCallLeavesNoPageFilledAndAnotherNot) {
     const QString results = dir.path(QStringLiteral("results/"));
     const QByteArray comment = ToCp1251(CommentFieldText(QStringLiteral("SAVE_PRT")));
+    // The entries are a program's of their own, ended before the filing: a run's entries stay held open until
+    // its own filing, and a program that ended holds nothing.
     const auto prepare = [&] {
         ResetProtocol();
         QDir(dir.path()).removeRecursively();
         QDir().mkpath(dir.path());
-        TPackageWork controller(dir.path(QStringLiteral("none.lst")));
-        controller.ResultPath = results;
-        PackageWork = &controller;
-        EntryWithPicture(March15(10, 22, 5));
-        EntryWithPicture(March15(10, 22, 9));
-        PackageWork = nullptr;
-        ResetProtocol();
+        const QString go = dir.path(QStringLiteral("go"));
+        ASSERT_TRUE(QFile(go).open(QIODevice::WriteOnly));
+        ASSERT_EQ(QProcess::execute(QStringLiteral(R9_PROTOCOL_KILL_CHILD),
+                                    {QStringLiteral("batch-entries"), results, QStringLiteral("2"), QStringLiteral("1"),
+                                     go}),
+                  0);
     };
     const TKilledCalls calls =
         KillAtEachCall(QStringLiteral(R9_PROTOCOL_KILL_CHILD), {"batch-close", results}, {dir.path().chopped(1)},

@@ -23,6 +23,7 @@
 #include "storage/RecordTick.h"
 #include "storage/playback/PlaybackServices.h"
 #include "storage/playback/Tr9_playdata.h"
+#include "storage/recording/CutRecording.h"
 #include "storage/recording/RecordStreams.h"
 #include "storage/recording/RecordingServices.h"
 
@@ -178,6 +179,8 @@ protected:
     // The recording ends, the live state is forgotten and the recording is played back to its last record.
     void PlayBack() {
         CloseRecordFiles();
+        // The user answered the recording's save: it ended, and the next start keeps nothing of it.
+        EndRecordingMark();
         RecordingOn = false;
         ResetMirvakCalibration();
         DeleteSstParam();

@@ -3,6 +3,7 @@
 #include "engine/SstResultItem.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "storage/playback/Tr9_playdata.h"
+#include "storage/recording/CutRecording.h"
 #include "support/PackedValue.h"
 
 #include <QFile>
@@ -43,6 +44,8 @@ protected:
     // Ends the recording and opens it for playback.
     std::unique_ptr<TR9_PlayData> Play() {
         CloseRecordFiles();
+        // The user answered the recording's save: it ended, and the next start keeps nothing of it.
+        EndRecordingMark();
         PlaybackOn = true;
         std::unique_ptr<TR9_PlayData> play = TR9_PlayData::Open(Base());
         EXPECT_NE(play, nullptr);

@@ -513,7 +513,10 @@ TEST_F(MaskEditor, TheUserOpensADamagedFileSeesTheLineMendsItAndSaves) {
     editor->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
     QTableWidget *grid = editor->StringGrid1;
-    for (const auto &[column, typed] : {std::pair{0, "5"}, std::pair{1, "2"}}) {
+    for (const auto &cell : {std::pair{0, "5"}, std::pair{1, "2"}}) {
+        // Named copies: a lambda cannot capture a structured binding under every compiler the tests build with.
+        const int column = cell.first;
+        const char *const typed = cell.second;
         grid->setFocus();
         grid->setCurrentCell(1, column);
         Type(QString::fromLatin1(typed));
