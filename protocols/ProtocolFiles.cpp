@@ -100,7 +100,8 @@ void ForgetOwnAnchors() {
 // locks there is none for anyone.
 void HoldEntryOpen(const QByteArray &anchor) {
     const QString folder = PackageWork ? ProtocolWorkFolder() : QString();
-    if (folder.isEmpty())
+    // An entry refused before it began (the folder's lock not had) makes nothing in the folder, not even the hold.
+    if (folder.isEmpty() || NextProtocolEntryFails())
         return;
     const int error = HoldOpen(folder, anchor);
     if (error == 0)

@@ -442,6 +442,10 @@ void FailNextProtocolEntry(const QString &path, int error) {
         namesFailure = {path, error};
 }
 
+bool NextProtocolEntryFails() {
+    return namesFailure.has_value();
+}
+
 bool FailProtocolEntry(const QString &path, int error) {
     if (!CurrentEntry) {
         ShowProtocolCannotOpen(path, error);

@@ -171,6 +171,8 @@ void ShowProtocolCannotOpen(const QString &path, int error);
 // An entry's names could not be chosen (a page or folder the choice reads cannot be read): the entry that
 // follows fails at once, told as its failed write is, and writes nothing.
 void FailNextProtocolEntry(const QString &path, int error);
+// Whether the entry that follows fails so at once: it holds nothing open in the folder.
+bool NextProtocolEntryFails();
 
 // Fails the entry being written, told; without one the failure is only told. False.
 bool FailProtocolEntry(const QString &path, int error);
