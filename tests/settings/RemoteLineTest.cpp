@@ -389,8 +389,8 @@ TEST_F(RemoteLineEndsTest, ALineThatEndsFailsEveryTransmission) {
     ConnectRemote();
     ASSERT_TRUE(WaitUntil([&] { return a.ends == ends + 1; }));
     EXPECT_EQ(a.endReports.back().second, 1);
-    EXPECT_EQ(a.settings.ConnectState, 2);
-    EXPECT_EQ(b.settings.PeerConnectState, 1);
+    EXPECT_EQ(ValueOf(a.settings.ConnectState), 2);
+    EXPECT_EQ(ValueOf(b.settings.PeerConnectState), 1);
 }
 
 // An instrument that never reports the end of a transmission: the exchange waits for it up to its limit on

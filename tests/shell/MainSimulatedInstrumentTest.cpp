@@ -23,6 +23,7 @@
 #include "sim/SimDspApplication.h"
 #include "sim/UsbPortSim.h"
 #include "state/SettingsLoadState.h"
+#include "support/PackedValue.h"
 #include "support/Screenshot.h"
 
 #include <QCoreApplication>
@@ -554,7 +555,7 @@ TEST_F(SimulatedInstrumentTest, ShortedEndsUnderLminAreToldWithWhatToDo) {
     std::vector<int32_t> kinds;
     const MttsImpedanceSetup setup{{"t3-600-m12-10-r2", 3, 600, -12, 4, 2}, 4, MttsCalibration::Full};
     ASSERT_NO_FATAL_FAILURE(StartMttsImpedance(form, sim, setup, kinds, messages));
-    ASSERT_EQ(DeviceSettings->Lmin, -60);
+    ASSERT_EQ(ValueOf(DeviceSettings->Lmin), -60);
     // The wait for the ends is started again as the settings window's apply starts it, until the open ends' part
     // of the calibration is done.
     const auto calibrateOpenEnds = [&] {
