@@ -1,4 +1,5 @@
 #include "DemoFixture.h"
+#include "storage/SettingsResets.h"
 #include "support/SaveDialogAnswers.h"
 #include "support/Screenshot.h"
 
@@ -33,6 +34,7 @@
 #include "views/Form_parammeter.h"
 #include "views/ParamGridCells.h"
 
+#include <QScopeGuard>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -431,6 +433,9 @@ MasksInForce InForce() {
 // before a playback are in force after it, whatever the recording brought; the parameter window shows them,
 // the next run judges by them, and the Stop after it saves them into the default configuration.
 TEST_F(PlaybackDemoTest, TheUsersMasksAndWeightingAreInForceAfterPlayback) {
+    // The masks this test puts in force stay in force after it, as they should: the tests after it in the same
+    // process start without them.
+    const auto noMasksAfter = qScopeGuard([] { ResetAllResults(); });
     TMainForm &form = StartSinDemo();
     WindowFactories.MeasPar = installed.MeasPar;
     ProgramSettings.UseRecordedSettings = 1;
