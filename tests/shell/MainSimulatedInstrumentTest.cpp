@@ -45,13 +45,29 @@ namespace {
 
 class SimulatedInstrumentTest : public MainWindowTest {
 protected:
-    // The main window started on the simulated instrument, set to measure the generator's SIN tone.
-    TMainForm &StartForSin() {
+    // The main window started on the simulated instrument.
+    TMainForm &StartOnInstrument() {
         dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
         TMainForm &form = Start();
         messages.clear();
+        return form;
+    }
+
+    // ... set to measure the generator's SIN tone.
+    TMainForm &StartForSin() {
+        TMainForm &form = StartOnInstrument();
         DeviceSettings->Block.State = 0;
         DeviceSettings->Sin.State = 1;
+        return form;
+    }
+
+    // ... shown at 800x600 with its status bar's first panel named, where the meter's texts are read as the user
+    // sees them.
+    TMainForm &StartShownWithStatusBar() {
+        TMainForm &form = StartOnInstrument();
+        form.resize(800, 600);
+        form.show();
+        form.StatusBar2->SetPanelText(0, QStringLiteral("R-9"));
         return form;
     }
 };
@@ -479,12 +495,7 @@ TEST_F(SimulatedInstrumentTest, MttsImpedanceReadsKnownLoadsAfterItsCalibration)
 // in the settings window. Its calibration is told as long as it holds, after the state's own text was shown once.
 TEST_F(SimulatedInstrumentTest, AWaitForTheEndsThatRanOutLeavesTheMeterNotCalibrated) {
     SimInstrument &sim = Instrument();
-    dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
-    TMainForm &form = Start();
-    messages.clear();
-    form.resize(800, 600);
-    form.show();
-    form.StatusBar2->SetPanelText(0, QStringLiteral("R-9"));
+    TMainForm &form = StartShownWithStatusBar();
     std::vector<int32_t> kinds;
     const MttsImpedanceSetup setup{{"t3-135-m10-640-r2", 3, 135, -10, 256, 2}, 240, MttsCalibration::Full};
     ASSERT_NO_FATAL_FAILURE(StartMttsImpedance(form, sim, setup, kinds, messages));
@@ -546,12 +557,7 @@ TEST_F(SimulatedInstrumentTest, AWaitForTheEndsThatRanOutLeavesTheMeterNotCalibr
 // Lmin lowered and the calibration started again (the meter page's "Установить" does both) the meter calibrates.
 TEST_F(SimulatedInstrumentTest, ShortedEndsUnderLminAreToldWithWhatToDo) {
     SimInstrument &sim = Instrument();
-    dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
-    TMainForm &form = Start();
-    messages.clear();
-    form.resize(800, 600);
-    form.show();
-    form.StatusBar2->SetPanelText(0, QStringLiteral("R-9"));
+    TMainForm &form = StartShownWithStatusBar();
     std::vector<int32_t> kinds;
     const MttsImpedanceSetup setup{{"t3-600-m12-10-r2", 3, 600, -12, 4, 2}, 4, MttsCalibration::Full};
     ASSERT_NO_FATAL_FAILURE(StartMttsImpedance(form, sim, setup, kinds, messages));
