@@ -221,7 +221,8 @@ void TMainForm::RegisterRemoteLinkPeers() {
     };
     peers.ConfigFileName = [this] { return ConfigFileName; };
     RegisterProtocolPeers();
-    peers.ResetAllResults = ResetAllResults;
+    peers.HoldUserMasks = HoldUserMasks;
+    peers.RestoreUserMasks = RestoreUserMasks;
     peers.ResetGraphsAndMasks = ResetGraphsAndMasks;
     peers.RefreshParamTables = RefreshParamTables;
     peers.RowAnalysisOff = [](int32_t tableIndex, int32_t row) { BindRowTextWindow(row, tableIndex); };

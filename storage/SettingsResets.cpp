@@ -62,12 +62,6 @@ template <typename Visit> void ForEachMaskFileRow(Visit visit) {
     }
 }
 
-// The windows follow the masks and the weighting now in force.
-void RefreshAfterMaskChange() {
-    ApplyRemoteParamSettings();
-    ResetGraphsAndMasks();
-    Call(SettingsResetViews().RebindGraphMasks);
-}
 
 } // namespace
 
@@ -114,7 +108,10 @@ void ResetAllResults() {
         const ParameterTable table = ParameterTableOf(kind);
         ClearMaskFileNames(table.Rows, table.RowCount);
     }
-    RefreshAfterMaskChange();
+    // Under a peer the first pass puts whatever was received into use and the second leaves none.
+    ApplyRemoteParamSettings();
+    ResetGraphsAndMasks();
+    Call(SettingsResetViews().RebindGraphMasks);
     SetWeightingCurve(0, nullptr, nullptr);
     Call(SettingsResetViews().ClearWeightingName);
     Call(SettingsResetViews().RefreshMeterPage);
@@ -164,7 +161,11 @@ void RestoreUserMasks() {
         if (TMASK *upper = PendingMaskArray[row.MaskSlot][MaskUpperSide].get())
             upper->Active = s.Analyse && s.ApplyUpper && row.UpperNormAllowed ? 1 : 0;
     }
-    RefreshAfterMaskChange();
+    // One pass only: a second, as a reset under a peer makes, would take the kept masks out again.
+    RefreshParamTables();
+    ResetGraphsAndMasks();
+    DeviceSettings->Mode |= 0x100;
+    Call(SettingsResetViews().RebindGraphMasks);
     const int32_t count = int32_t(held->WeightingFrequencies.size());
     SetWeightingCurve(count, held->WeightingFrequencies.data(), held->WeightingAttenuations.data());
     if (HasWeightingEntry())

@@ -21,9 +21,11 @@ struct TRemoteLinkPeers {
     // The program settings dialog, when open, shows ProgramSettings again.
     std::function<void()> RefreshProgramSettingsDialog;
 
-    // The settings frame: all results and masks dropped when the peer lets this analyser go; the masks
-    // received from the peer put into use; the parameter windows' editors and result tables follow.
-    std::function<void()> ResetAllResults;
+    // The settings frame: the user's masks and weighting characteristic kept when a peer takes this
+    // analyser over, and in force again, the peer's gone, when the peer lets it go; the masks received from
+    // the peer put into use; the parameter windows' editors and result tables follow.
+    std::function<void()> HoldUserMasks;
+    std::function<void()> RestoreUserMasks;
     std::function<void()> ResetGraphsAndMasks;
     std::function<void()> RefreshParamTables;
     // A row (of parameter table tableIndex + 1) that the peer's settings stopped analysing closes its value

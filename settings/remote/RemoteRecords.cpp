@@ -556,6 +556,10 @@ bool ReadSync(TRemoteReader &r, TRemoteParse &) {
         !(peers.ProtocolIsRemote && peers.ProtocolIsRemote()))
         CallPeer(peers.CloseProtocol, 1);
     TDeviceSettings &s = S();
+    // The peer's masks come with this message; what the user had is kept once, at the pairing's start, and
+    // not again at a later pairing message, which would keep the peer's as the user's.
+    if (s.PeerConnectState <= 0)
+        CallPeer(peers.HoldUserMasks);
     s.ControlLevel = float(level);
     s.ControlF1 = FiniteOr(f1, s.ControlF1);
     s.ControlFN = FiniteOr(fn, s.ControlFN);

@@ -73,11 +73,11 @@ TEST_F(RemoteLinkTest, BreakOnlyWhileALinkIsUp) {
     }
 }
 
-// Code 6 on the passive side drops the peer's results and the automatic window change; on the active
-// side it only ends the link.
+// Code 6 on the passive side puts the user's masks back in force and drops the automatic window change; on
+// the active side it only ends the link.
 TEST_F(RemoteLinkTest, BreakCodeOnEitherSide) {
     int resets = 0;
-    RemoteLinkPeers().ResetAllResults = [&] { ++resets; };
+    RemoteLinkPeers().RestoreUserMasks = [&] { ++resets; };
     OutgoingTextMessage = QStringLiteral("a");
     IncomingTextMessage = QStringLiteral("b");
     for (bool passive : {true, false}) {

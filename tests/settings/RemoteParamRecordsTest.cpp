@@ -1,5 +1,6 @@
 #include "RemoteLinkFixture.h"
 
+#include "engine/catalogue/MaskCodeRange.h"
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/catalogue/ValueQuantizer.h"
@@ -9,10 +10,16 @@
 #include "platform/NoValue.h"
 #include "settings/remote/RemoteParamRecords.h"
 #include "settings/remote/RemoteResultsBlock.h"
+#include "settings/remote/RemoteMessageParts.h"
 #include "settings/remote/RemoteRecords.h"
+#include "state/FileNameList.h"
+#include "storage/SettingsResets.h"
+
+#include <QScopeGuard>
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -316,4 +323,79 @@ TEST_F(RemoteParamTest, ScenarioInfo) {
     EXPECT_EQ(closed, std::vector<int>{0}) << "a new scenario of the peer closes the remote protocol";
     ReceiveAtPeer(running);
     EXPECT_EQ(closed.size(), 1u) << "the same scenario keeps it";
+}
+
+// A peer that takes this analyser over brings its own masks and weighting characteristic; when it lets the
+// analyser go, the ones the user had before the pairing are in force again, the peer's gone. A second pairing
+// message while paired keeps nothing of the peer's as the user's.
+TEST_F(RemoteParamTest, TheUsersMasksAreInForceAgainWhenThePeerLetsGo) {
+    RemoteLinkPeers().HoldUserMasks = HoldUserMasks;
+    RemoteLinkPeers().RestoreUserMasks = RestoreUserMasks;
+    RemoteLinkPeers().ResetGraphsAndMasks = ResetGraphsAndMasks;
+    const auto noMasksAfter = qScopeGuard([] { SetWeightingCurve(0, nullptr, nullptr); });
+    AnalyseNothing();
+    ParamDescriptor *row = FindRow(
+        [](const ParamDescriptor &r) { return r.TextNorms && r.MaskSlot >= 0 && r.LowerNormAllowed; });
+    ASSERT_NE(row, nullptr);
+    const int slot = row->MaskSlot;
+    row->Settings.Analyse = 1;
+    // Masks and weighting named `name`, at level `y`, in force on the row.
+    const auto putInForce = [&](const QString &name, double y) {
+        auto mask = std::make_unique<TMASK>();
+        GetParamDefaultRange(mask->XMin, mask->XMax, slot);
+        FindParamDescriptor(mask->YMin, mask->YMax, mask->CodeSteps, mask->WireBytes, slot);
+        mask->Upper = 0;
+        mask->Active = 1;
+        mask->Points = {{0.3, y}, {300, y}};
+        mask->Names = {name + QStringLiteral(".9sf")};
+        mask->Paths = mask->Names;
+        MaskArray[slot][MaskLowerSide] = std::move(mask);
+        row->Settings.ApplyLower = 1;
+        StoreMaskName(row->Settings.LowerMaskName, name + QStringLiteral(".9sf;"));
+        const float x[] = {0.3f, 3.4f};
+        const float a[] = {float(y), float(y) + 1};
+        ASSERT_TRUE(SetWeightingCurve(2, x, a));
+        FileNameList = {name + QStringLiteral(".9wf")};
+        DeviceSettings->WeightingIndex = 0;
+    };
+    // What is in force now, by the names and levels of the row's mask and the weighting.
+    const auto inForce = [&] {
+        const TMASK *mask = MaskArray[slot][MaskLowerSide].get();
+        return QStringLiteral("%1 %2 | %3 | %4 %5")
+            .arg(mask ? mask->Names.join(u';') : QStringLiteral("none"))
+            .arg(mask && !mask->Points.empty() ? qRound(mask->Points[0].y) : 0)
+            .arg(MaskNameAt(row->Settings.LowerMaskName))
+            .arg(WeightingCurve.Count > 0 ? qRound(WeightingCurve.Attenuations[0]) : 0)
+            .arg(FileNameList.value(DeviceSettings->WeightingIndex))
+            .toStdString();
+    };
+
+    DeviceSettings = &settings;
+    settings.ConnectionType = peer.ConnectionType = 3;
+    putInForce(QStringLiteral("Пир"), -30);
+    const Bytes pairing = Sent({Sync_R, ChangeM9_R, ParamSettings_R, PrgParamSettings});
+    settings.ConnectState = 2;
+    const Bytes letGo = Sent({PrgBreak, Break_R});
+
+    DeviceSettings = &peer;
+    peer.PeerConnectState = 0;
+    putInForce(QStringLiteral("Свой"), -10);
+    const std::string users = inForce();
+    ASSERT_EQ(users, "Свой.9sf -10 | Свой.9sf; | -10 Свой.9wf");
+    for (int messages : {1, 2}) {
+        SCOPED_TRACE(messages);
+        // The receiver's own steps run once its reply has gone out.
+        for (int i = 0; i < messages; ++i) {
+            ReceiveAtPeer(pairing);
+            RunOwnProgram();
+            DropRemoteMessages();
+        }
+        ASSERT_EQ(ValueOf(peer.PeerConnectState), 1);
+        EXPECT_EQ(inForce(), "Пир.9sf -30 | Пир.9sf; | -30 Пир.9wf") << "the peer's in force";
+        ReceiveAtPeer(letGo);
+        DropRemoteMessages();
+        ASSERT_EQ(ValueOf(peer.PeerConnectState), 0);
+        EXPECT_EQ(inForce(), users);
+        EXPECT_EQ(ValueOf(row->Settings.ApplyLower), 1);
+    }
 }
