@@ -345,13 +345,13 @@ constexpr double Open = std::numeric_limits<double>::infinity();
 // 5120 kHz and the input ranges 0 to 2. The levels keep an open end within the input range and a short above
 // the line's noise. Two set-ups are read uncalibrated only. With the 600 Ohm generator the meter takes ends for
 // open only where they read above 25 times its impedance, which the instrument's stray capacitance allows up
-// to some 100 kHz. Behind the BC board's attenuator a shorted end's tone is lost in the line's noise. At Fs
+// to some 100 kHz. At Fs
 // 5120 kHz a comb up to 240 kHz stays below the calibrations' band; the other set-up there runs the comb up to
 // the maximum frequency. From 4 to 64 kHz (the voice band and above it) the balanced socket's coupling high-pass
 // leads the low lines most; there, and at 128 kHz and 4 MHz, the comb runs up to the maximum frequency. Behind
-// the 600 Ohm generator shorted ends total some -70 dBm0 in the voice band, under the recognition's minimum level
-// of -60 dBm0 by default: every block is taken for noise, and the meter calibrates itself there with Lmin at -100
-// dBm0, where the short's lines stand well above the noise. The sweep over every maximum frequency the meter allows
+// the 600 Ohm generator in the voice band, and behind the BC board's attenuator, shorted ends total less than the
+// recognition's minimum level of -60 dBm0 by default: every block is taken for noise, and the meter calibrates
+// itself there with Lmin at -100 dBm0, where the short's lines stand well above the noise. The sweep over every maximum frequency the meter allows
 // adds the set-ups marked for it.
 constexpr MttsImpedanceSetup MttsImpedanceSetups[] = {
     {{"t8-75-m10-640-r2", 8, 75, -10, 256, 2}, 240, MttsCalibration::Full},
@@ -360,6 +360,7 @@ constexpr MttsImpedanceSetup MttsImpedanceSetups[] = {
     {{"t3-600-m12-640-r2", 3, 600, -12, 256, 2}, 240, MttsCalibration::None},
     {{"t3-135-m10-2560-r1", 3, 135, -10, 1024, 1}, 240, MttsCalibration::Full},
     {{"t8-75-m25-2560-r2", 8, 75, -25, 1024, 2}, 240, MttsCalibration::None},
+    {{"t8-75-m25-2560-r2-lmin", 8, 75, -25, 1024, 2}, 240, MttsCalibration::Full, false, -100},
     {{"t8-75-p5-5120-r0", 8, 75, 5, 2048, 0}, 640, MttsCalibration::Full},
     {{"t3-135-m10-10-r2", 3, 135, -10, 4, 2}, 4, MttsCalibration::Full},
     {{"t3-600-m12-40-r2", 3, 600, -12, 16, 2}, 16, MttsCalibration::None},
@@ -551,53 +552,64 @@ TEST_F(SimulatedInstrumentTest, AWaitForTheEndsThatRanOutLeavesTheMeterNotCalibr
     EXPECT_TRUE(messages.empty());
 }
 
-// Behind the 600 Ohm generator in the voice band shorted ends total some -70 dBm0, under the recognition's minimum
-// level (Lmin, -60 dBm0 by default): every block is taken for noise and no step of the short's calibration comes.
-// The status bar says so, with the ends' level and what to do, and no longer that the short is still to come; with
-// Lmin lowered and the calibration started again (the meter page's "Установить" does both) the meter calibrates.
+// Behind the 600 Ohm generator in the voice band, and behind the BC board's attenuator, shorted ends total less than
+// the recognition's minimum level (Lmin, -60 dBm0 by default): every block is taken for noise and no step of the
+// short's calibration comes. The status bar says so, with the ends' level and what to do, and no longer that the
+// short is still to come; with Lmin lowered and the calibration started again (the meter page's "Установить" does
+// both) the meter calibrates.
 TEST_F(SimulatedInstrumentTest, ShortedEndsUnderLminAreToldWithWhatToDo) {
     SimInstrument &sim = Instrument();
     TMainForm &form = StartShownWithStatusBar();
     std::vector<int32_t> kinds;
-    const MttsImpedanceSetup setup{{"t3-600-m12-10-r2", 3, 600, -12, 4, 2}, 4, MttsCalibration::Full};
-    ASSERT_NO_FATAL_FAILURE(StartMttsImpedance(form, sim, setup, kinds, messages));
-    ASSERT_EQ(ValueOf(DeviceSettings->Lmin), -60);
-    // The wait for the ends is started again as the settings window's apply starts it, until the open ends' part
-    // of the calibration is done.
-    const auto calibrateOpenEnds = [&] {
-        for (int tries = 0; tries < 10 && ImpedanceCalState != 3; ++tries) {
-            UpdateMttsLoopMode();
-            if (!WaitUntil([] { return ImpedanceCalState == 3 || ImpedanceCalState == -2; }, 60))
-                return false;
-        }
-        return ImpedanceCalState == 3;
+    // Each set-up with the level its shorted ends total, dBm0, as bounds.
+    const struct {
+        MttsImpedanceSetup setup;
+        double above, below;
+    } setups[] = {
+        {{{"t3-600-m12-10-r2", 3, 600, -12, 4, 2}, 4, MttsCalibration::Full}, -80, -60},
+        {{{"t8-75-m25-2560-r2", 8, 75, -25, 1024, 2}, 240, MttsCalibration::Full}, -70, -60},
     };
-    ASSERT_TRUE(Settle(sim, kinds, {Open, 0}));
-    ASSERT_TRUE(calibrateOpenEnds());
-    ASSERT_TRUE(Settle(sim, kinds, {0, 0}));
-    ASSERT_TRUE(WaitUntil([&] { return kinds.size() >= 10; }, 120));
-    EXPECT_EQ(kinds.back(), 5) << "shorted ends taken for noise";
-    EXPECT_EQ(ImpedanceCalState, 3);
-    form.Timer1Timer();
-    const QString text = form.StatusBar2->PanelText(3);
-    const QString told = QStringLiteral("Измеритель импеданса: сигнал ");
-    ASSERT_TRUE(text.startsWith(told)) << text.toStdString();
-    EXPECT_TRUE(text.endsWith(QStringLiteral(" дБм0 ниже Lmin -60, уменьшите Lmin"))) << text.toStdString();
-    const double level = text.mid(told.size()).section(QLatin1Char(' '), 0, 0).toDouble();
-    EXPECT_LT(level, -60) << text.toStdString();
-    EXPECT_GT(level, -80) << text.toStdString();
-    EXPECT_EQ(form.Panel3Style(text, 0).background, QColor(Qt::yellow));
-    SaveScreenshot(form, QStringLiteral("mtts_impedance_short_under_lmin"));
+    for (const auto &[setup, above, below] : setups) {
+        SCOPED_TRACE(setup.name);
+        DeviceSettings->Lmin = -60;
+        ASSERT_NO_FATAL_FAILURE(StartMttsImpedance(form, sim, setup, kinds, messages));
+        // The wait for the ends is started again as the settings window's apply starts it, until the open ends'
+        // part of the calibration is done.
+        const auto calibrateOpenEnds = [&] {
+            for (int tries = 0; tries < 10 && ImpedanceCalState != 3; ++tries) {
+                UpdateMttsLoopMode();
+                if (!WaitUntil([] { return ImpedanceCalState == 3 || ImpedanceCalState == -2; }, 60))
+                    return false;
+            }
+            return ImpedanceCalState == 3;
+        };
+        ASSERT_TRUE(Settle(sim, kinds, {Open, 0}));
+        ASSERT_TRUE(calibrateOpenEnds());
+        ASSERT_TRUE(Settle(sim, kinds, {0, 0}));
+        ASSERT_TRUE(WaitUntil([&] { return kinds.size() >= 10; }, 120));
+        EXPECT_EQ(kinds.back(), 5) << "shorted ends taken for noise";
+        EXPECT_EQ(ImpedanceCalState, 3);
+        form.Timer1Timer();
+        const QString text = form.StatusBar2->PanelText(3);
+        const QString told = QStringLiteral("Измеритель импеданса: сигнал ");
+        ASSERT_TRUE(text.startsWith(told)) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral(" дБм0 ниже Lmin -60, уменьшите Lmin"))) << text.toStdString();
+        const double level = text.mid(told.size()).section(QLatin1Char(' '), 0, 0).toDouble();
+        EXPECT_LT(level, below) << text.toStdString();
+        EXPECT_GT(level, above) << text.toStdString();
+        EXPECT_EQ(form.Panel3Style(text, 0).background, QColor(Qt::yellow));
+        SaveScreenshot(form, QStringLiteral("mtts_impedance_short_under_lmin_") + QLatin1String(setup.name));
 
-    // Lmin lowered, the calibration started again: open, then shorted ends calibrate the meter.
-    DeviceSettings->Lmin = -100;
-    ASSERT_TRUE(Settle(sim, kinds, {Open, 0}));
-    ASSERT_TRUE(calibrateOpenEnds());
-    ASSERT_TRUE(Settle(sim, kinds, {0, 0}));
-    ASSERT_TRUE(WaitUntil([] { return ImpedanceModel.Calibrated; }, 60)) << ImpedanceCalState;
-    form.Timer1Timer();
-    EXPECT_EQ(form.StatusBar2->PanelText(3), QStringLiteral("Измеритель импеданса откалиброван"));
-    EXPECT_TRUE(form.StopMeasurement(QString(), false));
+        // Lmin lowered, the calibration started again: open, then shorted ends calibrate the meter.
+        DeviceSettings->Lmin = -100;
+        ASSERT_TRUE(Settle(sim, kinds, {Open, 0}));
+        ASSERT_TRUE(calibrateOpenEnds());
+        ASSERT_TRUE(Settle(sim, kinds, {0, 0}));
+        ASSERT_TRUE(WaitUntil([] { return ImpedanceModel.Calibrated; }, 60)) << ImpedanceCalState;
+        form.Timer1Timer();
+        EXPECT_EQ(form.StatusBar2->PanelText(3), QStringLiteral("Измеритель импеданса откалиброван"));
+        EXPECT_TRUE(form.StopMeasurement(QString(), false));
+    }
     EXPECT_TRUE(messages.empty());
 }
 
