@@ -122,6 +122,12 @@ protected:
         }
         return true;
     }
+    // Serves both peers until the peer has written a line that begins with the word; the transcripts when not.
+    ::testing::AssertionResult Said(const std::unique_ptr<Peer> &peer, const char *word) {
+        if (Until([&] { return !peer->Line(QString::fromLatin1(word)).isEmpty(); }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no line \"" << word << "\"\n" << qPrintable(Transcripts());
+    }
     // Whether both peers have written a line that begins with the word.
     bool BothSaid(const QString &word) const {
         return !passive->Line(word).isEmpty() && !active->Line(word).isEmpty();
@@ -187,7 +193,7 @@ TEST_F(RemotePairTest, TwoProgramsPairMeasureTalkAndBreakOverTheLine) {
                                                  "say text-received", "wait unlinked", "report states", "say broken-by-peer",
                                                  "wait paired", "click Button_CONNECT_OFF", "wait unlinked",
                                                  "report states", "stop"});
-    ASSERT_TRUE(Until([&] { return !passive->Line(QStringLiteral("started")).isEmpty(); })) << qPrintable(Transcripts());
+    ASSERT_TRUE(Said(passive, "started"));
     ASSERT_TRUE(Until([&] { return line->JoinedEnds() == 1; }));
     active = std::make_unique<Peer>(
         QStringLiteral("active"), socket,
@@ -199,15 +205,12 @@ TEST_F(RemotePairTest, TwoProgramsPairMeasureTalkAndBreakOverTheLine) {
                     "await reconnect", "click Button_CONNECT", "wait linked", "say relinked", "wait unlinked",
                     "report states", "stop"});
 
-    ASSERT_TRUE(Until([&] { return !passive->Line(QStringLiteral("results-ready")).isEmpty(); }))
-        << qPrintable(Transcripts());
+    ASSERT_TRUE(Said(passive, "results-ready"));
     active->Tell("results");
     // The text is read before the break empties it.
-    ASSERT_TRUE(Until([&] { return !passive->Line(QStringLiteral("text-received")).isEmpty(); }))
-        << qPrintable(Transcripts());
+    ASSERT_TRUE(Said(passive, "text-received"));
     active->Tell("break");
-    ASSERT_TRUE(Until([&] { return !passive->Line(QStringLiteral("broken-by-peer")).isEmpty(); }))
-        << qPrintable(Transcripts());
+    ASSERT_TRUE(Said(passive, "broken-by-peer"));
     active->Tell("reconnect");
     ASSERT_NO_FATAL_FAILURE(FinishBoth());
     SCOPED_TRACE(qPrintable(Transcripts()));
@@ -270,7 +273,7 @@ TEST_F(RemotePairTest, ALostPairingMessageFailsAndTheNextOnePairs) {
     ASSERT_TRUE(Until([&] { return BothSaid(QStringLiteral("started")); })) << qPrintable(Transcripts());
     active->Tell("go");
     // The passive side sees the pairing before the active side lets it go.
-    ASSERT_TRUE(Until([&] { return !passive->Line(QStringLiteral("paired")).isEmpty(); })) << qPrintable(Transcripts());
+    ASSERT_TRUE(Said(passive, "paired"));
     active->Tell("release");
     ASSERT_NO_FATAL_FAILURE(FinishBoth());
     SCOPED_TRACE(qPrintable(Transcripts()));
@@ -297,9 +300,8 @@ TEST_F(RemotePairTest, ALineThatEndsFailsTheResultsRequestAndFreesTheSettings) {
                                                 "wait-short transmission-ended", "report states", "report told",
                                                 "report pages", "stop"});
     ASSERT_TRUE(Until([&] { return BothSaid(QStringLiteral("started")); })) << qPrintable(Transcripts());
-    ASSERT_TRUE(Until([&] {
-        return !active->Line(QStringLiteral("linked")).isEmpty() && !passive->Line(QStringLiteral("paired")).isEmpty();
-    })) << qPrintable(Transcripts());
+    ASSERT_TRUE(Said(active, "linked"));
+    ASSERT_TRUE(Said(passive, "paired"));
     line.reset();
     active->Tell("cut");
     passive->Tell("cut");
@@ -366,23 +368,19 @@ TEST_F(RemotePairTest, ABrokenLineIsToldAndThePairJoinsAgainWhenTheLineComesBack
                                                 "say rejoined",
                                                 "stop"});
     ASSERT_TRUE(Until([&] { return BothSaid(QStringLiteral("started")); })) << qPrintable(Transcripts());
-    ASSERT_TRUE(Until([&] {
-        return !active->Line(QStringLiteral("linked")).isEmpty() && !passive->Line(QStringLiteral("paired")).isEmpty();
-    })) << qPrintable(Transcripts());
+    ASSERT_TRUE(Said(active, "linked"));
+    ASSERT_TRUE(Said(passive, "paired"));
     line.reset();
     active->Tell("cut");
     passive->Tell("cut");
-    ASSERT_TRUE(Until([&] { return !active->Line(QStringLiteral("settings-failed")).isEmpty(); }))
-        << qPrintable(Transcripts());
+    ASSERT_TRUE(Said(active, "settings-failed"));
     line = std::make_unique<SimRemoteLine>(socket.toStdString());
     ASSERT_TRUE(line->Listening());
     ASSERT_TRUE(Until([&] { return line->JoinedEnds() == 2; })) << qPrintable(Transcripts());
     active->Tell("back");
-    ASSERT_TRUE(Until([&] { return !passive->Line(QStringLiteral("results-ready")).isEmpty(); }))
-        << qPrintable(Transcripts());
+    ASSERT_TRUE(Said(passive, "results-ready"));
     active->Tell("results");
-    ASSERT_TRUE(Until([&] { return !active->Line(QStringLiteral("rejoined")).isEmpty(); }))
-        << qPrintable(Transcripts());
+    ASSERT_TRUE(Said(active, "rejoined"));
     passive->Tell("done");
     ASSERT_NO_FATAL_FAILURE(FinishBoth());
     SCOPED_TRACE(qPrintable(Transcripts()));

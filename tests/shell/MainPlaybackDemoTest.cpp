@@ -99,6 +99,13 @@ protected:
         return records;
     }
 
+    // Просмотр with the recording chosen: the playback bar it opens, or null.
+    TPlayForm *OpenPlayback(TMainForm &form, const QString &saved) {
+        openAnswer = saved;
+        form.Button_PlayData->click();
+        return qobject_cast<TPlayForm *>(PlayForm.data());
+    }
+
     // The SIN generator chosen again (a configuration load sets the generator it holds), a run of three
     // blocks recorded, and the recording saved at Stop as Data/masks.idx, whose index file is returned.
     QString RecordThreeSinBlocks(TMainForm &form) {
@@ -152,9 +159,7 @@ TEST_F(PlaybackDemoTest, ADemoRecordingPlaysBackWithItsGraphsMoving) {
         ASSERT_GT(ValueOf(index[i].Time), ValueOf(index[i - 1].Time)) << "the steps carry the blocks' times";
 
     // Просмотр: the bar opens on the saved recording and plays it.
-    openAnswer = saved;
-    form.Button_PlayData->click();
-    auto *bar = qobject_cast<TPlayForm *>(PlayForm.data());
+    TPlayForm *bar = OpenPlayback(form, saved);
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(PlaybackOn);
     EXPECT_FALSE(form.Button_Start->isEnabled());
@@ -277,9 +282,7 @@ TEST_F(PlaybackDemoTest, ARecordedLevelMasterRunPlaysBackStepByStep) {
     const std::vector<IndexRecord> index = IndexOf(saved);
     ASSERT_GE(index.size(), 6u);
 
-    openAnswer = saved;
-    form.Button_PlayData->click();
-    auto *bar = qobject_cast<TPlayForm *>(PlayForm.data());
+    TPlayForm *bar = OpenPlayback(form, saved);
     ASSERT_NE(bar, nullptr);
     // Paused at once, the recording is stepped record by record.
     bar->Button_Start->click();
@@ -339,9 +342,7 @@ TEST_F(PlaybackDemoTest, ThePeersResultsOfARecordingShowInPlayback) {
     InvalidateParamResults();
     ASSERT_EQ(sin.RemoteResults[2].Value, NoValue);
 
-    openAnswer = saved;
-    form.Button_PlayData->click();
-    auto *bar = qobject_cast<TPlayForm *>(PlayForm.data());
+    TPlayForm *bar = OpenPlayback(form, saved);
     ASSERT_NE(bar, nullptr);
     bar->Button_Start->click();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -371,9 +372,7 @@ TEST_F(PlaybackDemoTest, ClosingPlaybackDropsTheRecordingsMasksAndWeighting) {
     MaskArray[1][MaskUpperSide].reset();
     ASSERT_TRUE(SetWeightingCurve(0, nullptr, nullptr));
 
-    openAnswer = saved;
-    form.Button_PlayData->click();
-    auto *bar = qobject_cast<TPlayForm *>(PlayForm.data());
+    TPlayForm *bar = OpenPlayback(form, saved);
     ASSERT_NE(bar, nullptr);
     bar->Button_Start->click();
     bar->Button_Stop->click();
@@ -536,9 +535,7 @@ TEST_F(PlaybackDemoTest, TheUsersMasksAndWeightingAreInForceAfterPlayback) {
     ASSERT_TRUE(cellsBefore.join(u'|').contains(QStringLiteral(" ticked")));
 
     // Played back: the recording's masks and weighting judge the played blocks.
-    openAnswer = saved;
-    form.Button_PlayData->click();
-    auto *bar = qobject_cast<TPlayForm *>(PlayForm.data());
+    TPlayForm *bar = OpenPlayback(form, saved);
     ASSERT_NE(bar, nullptr);
     bar->Button_Start->click();
     bar->Button_Stop->click();
