@@ -1,3 +1,4 @@
+#include "FileDialogKinds.h"
 #include "controls/FileDialogs.h"
 #include "platform/MessageService.h"
 #include "support/FileDialogUser.h"
@@ -24,27 +25,6 @@
 #include <vector>
 
 namespace {
-
-// A kind of file as the program's commands ask for it: its dialogs' filters and default extension, the
-// extension of the first type (what a typed name gets), and whether its save asks before overwriting.
-struct FileKind {
-    const char *name;
-    QString filters, defaultExtension, extension;
-    bool confirmOverwrite;
-};
-
-const FileKind Kinds[] = {
-    {"configuration", QStringLiteral("Файл конфигурации (*.cfg)"), QStringLiteral("*.cfg"), QStringLiteral("cfg"),
-     false},
-    {"scenario", QStringLiteral("Файлы сценариев( *.scn) (*.scn)"), QString(), QStringLiteral("scn"), false},
-    {"recording", QStringLiteral("Файл результатов( *.idx) (*.idx)"), QStringLiteral("idx"), QStringLiteral("idx"),
-     false},
-    {"results table", QStringLiteral("Текстовый файл (*.txt);;Файл HTML( *.html) (*.html)"), QStringLiteral("txt"),
-     QStringLiteral("txt"), false},
-    {"mask", QStringLiteral("Сел./Сел.взв.уровни,дБм0(*.9sf)"), QString(), QStringLiteral("9sf"), true},
-    {"picture", QStringLiteral("(*.jpg);;(*.bmp);;(*.emf);;(*.wmf)"), QStringLiteral("jpg"), QStringLiteral("jpg"),
-     false},
-};
 
 // What a user enters, one name after the other, in one run of a dialog: each name but the last opens a
 // folder, which the dialog then shows, and the last names the file (relative to the kind's folder, "%"
