@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QDir>
+#include <QDirIterator>
 #include <QString>
+#include <QStringList>
 
 // A kind of file as the program's commands ask for it: its dialogs' filters and default extension, the
 // extension of the first type (what a typed name gets), whether its save asks before overwriting, and the
@@ -30,3 +33,12 @@ inline const FileKind Kinds[] = {
     {"picture", QStringLiteral("(*.jpg);;(*.bmp);;(*.emf);;(*.wmf)"), QStringLiteral("jpg"), QStringLiteral("jpg"),
      false},
 };
+
+// Every file under the folder, hidden ones too, in order: what the dialogs' tests compare before and after.
+inline QStringList FilesUnder(const QString &folder) {
+    QStringList files;
+    for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+        files << it.next();
+    files.sort();
+    return files;
+}

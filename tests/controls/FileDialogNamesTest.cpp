@@ -1,6 +1,6 @@
+#include "DialogMessages.h"
 #include "FileDialogKinds.h"
 #include "controls/FileDialogs.h"
-#include "platform/MessageService.h"
 #include "support/FileDialogUser.h"
 #include "support/QStringPrinting.h"
 #include "support/Screenshot.h"
@@ -8,14 +8,11 @@
 #include "support/WaitUntil.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -193,30 +190,9 @@ QStringList TypesOf(const FileKind &kind) {
 // message while the dialog stays open; a dialog never writes a file itself.
 class FileDialogNames : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override {
-        root = QFileInfo(dir.path(QStringLiteral("x"))).absolutePath() + u'/';
-        SetMessageBoxHandler([this](const MessageRequest &request) {
-            messages << request.text;
-            return IdOk;
-        });
-        // Qt's own question whether to overwrite a file is answered Yes.
-        overwrite.setInterval(10);
-        QObject::connect(&overwrite, &QTimer::timeout, [] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
-                if (QAbstractButton *yes = box->button(QMessageBox::Yes))
-                    yes->click();
-        });
-        overwrite.start();
-    }
-    void TearDown() override { SetMessageBoxHandler({}); }
+    void SetUp() override { root = QFileInfo(dir.path(QStringLiteral("x"))).absolutePath() + u'/'; }
 
-    QStringList Files() const {
-        QStringList files;
-        for (QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
-            files << it.next();
-        files.sort();
-        return files;
-    }
+    QStringList Files() const { return FilesUnder(root); }
 
     // The dialog, shown in `folder` with the type of `type` chosen, ended with `name` as `end` says (a
     // double-click on the row of `name` in the folder shown). What it returned; `told` holds the message it
@@ -276,8 +252,8 @@ protected:
 
     TempProgramDir dir;
     QString root;
-    QStringList messages;
-    QTimer overwrite;
+    DialogMessages answered;
+    QStringList &messages = answered.messages;
 };
 
 TEST_P(FileDialogNames, ASaveAndAnOpenOfATypedNameReachOneFileOrAreBothTold) {

@@ -112,6 +112,21 @@ protected:
         };
     }
 
+    // Every save command of the program, on SIN measured in the graph window of a row judged against a mask,
+    // with its result table and the scenario window open; none where one of them did not open.
+    std::vector<SaveCommand> EverySaveCommand(TMainForm &form) {
+        QDir().mkpath(dir.path(QStringLiteral("Report/Protocol")));
+        const ParamDescriptor *row = MaskedGraphRow();
+        TForm_Graphic *graph = row ? MeasureSin(form, *row) : nullptr;
+        TForm_BasePar *results = graph ? ResultTable(form) : nullptr;
+        if (results)
+            form.N_ScenarClick();
+        TForm_Scenario *scenario = results ? ScenarioWindow() : nullptr;
+        if (!scenario || MaskExtension(*row).isEmpty())
+            return {};
+        return SaveCommands(form, *graph, *results, *scenario, MaskExtension(*row));
+    }
+
     TForm_BasePar *ResultTable(TMainForm &form) {
         form.Button_Result->click();
         return qobject_cast<TForm_BasePar *>(BaseParWindows[0].data());
@@ -126,20 +141,8 @@ protected:
 // whether to overwrite it).
 TEST_F(SaveDialogsDemoTest, ANameIsSavedAsTheChosenTypeInEveryDialogHoweverTheDialogIsEnded) {
     TMainForm &form = StartSinDemo();
-    QDir().mkpath(dir.path(QStringLiteral("Report/Protocol")));
-    const ParamDescriptor *row = MaskedGraphRow();
-    ASSERT_NE(row, nullptr);
-    TForm_Graphic *graph = MeasureSin(form, *row);
-    ASSERT_NE(graph, nullptr);
-    TForm_BasePar *results = ResultTable(form);
-    ASSERT_NE(results, nullptr);
-    form.N_ScenarClick();
-    TForm_Scenario *scenario = ScenarioWindow();
-    ASSERT_NE(scenario, nullptr);
-    const QString mask = MaskExtension(*row);
-    ASSERT_FALSE(mask.isEmpty());
-
-    const std::vector<SaveCommand> dialogs = SaveCommands(form, *graph, *results, *scenario, mask);
+    const std::vector<SaveCommand> dialogs = EverySaveCommand(form);
+    ASSERT_FALSE(dialogs.empty());
     const auto entries = [this](const QString &folder) {
         return QDir(dir.path(folder)).entryList(QDir::Files | QDir::Hidden | QDir::System);
     };
@@ -196,18 +199,9 @@ TEST_F(SaveDialogsDemoTest, ANameIsSavedAsTheChosenTypeInEveryDialogHoweverTheDi
 // ("nosuch/") is told in every save and open dialog, which stays open, and no file is written.
 TEST_F(SaveDialogsDemoTest, ACapitalExtensionAndAMissingFoldersNameMeanTheSameInEverySaveAndOpen) {
     TMainForm &form = StartSinDemo();
-    QDir().mkpath(dir.path(QStringLiteral("Report/Protocol")));
-    const ParamDescriptor *row = MaskedGraphRow();
-    ASSERT_NE(row, nullptr);
-    TForm_Graphic *graph = MeasureSin(form, *row);
-    ASSERT_NE(graph, nullptr);
-    TForm_BasePar *results = ResultTable(form);
-    ASSERT_NE(results, nullptr);
-    form.N_ScenarClick();
+    const std::vector<SaveCommand> dialogs = EverySaveCommand(form);
+    ASSERT_FALSE(dialogs.empty());
     TForm_Scenario *scenario = ScenarioWindow();
-    ASSERT_NE(scenario, nullptr);
-    const QString mask = MaskExtension(*row);
-    ASSERT_FALSE(mask.isEmpty());
     const auto entries = [this](const QString &folder) {
         return QDir(dir.path(folder)).entryList(QDir::Files | QDir::Hidden | QDir::System);
     };
@@ -219,7 +213,7 @@ TEST_F(SaveDialogsDemoTest, ACapitalExtensionAndAMissingFoldersNameMeanTheSameIn
             dialog->reject();
     });
     cancel.start();
-    for (const SaveCommand &d : SaveCommands(form, *graph, *results, *scenario, mask)) {
+    for (const SaveCommand &d : dialogs) {
         const std::string what = std::string(d.dialog) + ", " + d.type.toStdString();
         const QString extension = d.type.mid(2);
         const QString file = QStringLiteral("CAPS.") + extension;
