@@ -1,11 +1,14 @@
 #include "controls/FileDialogs.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/MessageService.h"
 #include "platform/ProgramDir.h"
 
 #include <QAbstractItemView>
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -14,6 +17,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTreeView>
@@ -142,6 +146,23 @@ QString WithoutTrailingDots(const QString &path) {
     return end > nameStart ? path.left(end) : path;
 }
 
+// A name ended with the extension of one of the types, in any case ("X.CFG" in a dialog of *.cfg files), is
+// the name with the type's own spelling ("X.cfg"), which the program writes and looks for, so that a save and
+// an open of the name reach one file; a file there under the name as typed (one from a system whose names
+// ignore case) is that file, for a save too. Empty for a name ended with no type's extension.
+QString TypeSpelling(const QString &path, const QStringList &filters) {
+    const QString name = QFileInfo(path).fileName();
+    for (const QString &filter : filters)
+        for (const QString &pattern : FilterPatterns(filter)) {
+            const QString extension = DefaultSuffix(pattern);
+            if (extension.isEmpty() || !pattern.startsWith(QLatin1String("*.")) ||
+                name.size() <= extension.size() + 1 || !name.endsWith(u'.' + extension, Qt::CaseInsensitive))
+                continue;
+            return QFileInfo::exists(path) ? path : path.left(path.size() - extension.size()) + extension;
+        }
+    return {};
+}
+
 // `path` as the dialogs read a typed name: with ".suffix" added to a name without a dot, and to one whose
 // name matches neither the chosen type nor a type of the dialog's that names an extension (all files, "*",
 // is a type only when chosen); as it is without a suffix to add. A name ended with a dot ("trail.") is read
@@ -151,7 +172,11 @@ QString WithTypeExtension(const QString &typed, const QStringList &nameFilters, 
                           const QString &suffix) {
     const QString path = WithoutTrailingDots(typed);
     const QString name = QFileInfo(path).fileName();
-    if (name.isEmpty() || suffix.isEmpty())
+    if (name.isEmpty())
+        return path;
+    if (const QString spelt = TypeSpelling(path, QStringList{chosen} + nameFilters); !spelt.isEmpty())
+        return spelt;
+    if (suffix.isEmpty())
         return path;
     if (!name.contains(u'.'))
         return path + u'.' + suffix;
@@ -172,7 +197,29 @@ QString WithTypeExtension(const QString &typed, const QStringList &nameFilters, 
     return path + u'.' + suffix;
 }
 
+// The file the dialog takes for a typed name, `chosen` the type chosen.
+QString TypedFileName(const QString &typed, const QStringList &filters, const QString &chosen,
+                      const QString &defaultExtension) {
+    const QString extension = FilterSuffix(chosen);
+    return WithTypeExtension(QDir::cleanPath(typed), filters, chosen,
+                             extension.isEmpty() ? DefaultSuffix(defaultExtension) : extension);
+}
+
 } // namespace
+
+QString WithOwnExtension(const QString &chosen, const QString &extension) {
+    const qsizetype nameStart = chosen.lastIndexOf(u'/') + 1;
+    const qsizetype dot = chosen.lastIndexOf(u'.');
+    if (dot > nameStart && chosen.mid(dot + 1).compare(extension, Qt::CaseInsensitive) == 0 &&
+        QFileInfo::exists(chosen))
+        return chosen;
+    return (dot > nameStart ? chosen.left(dot) : chosen) + u'.' + extension;
+}
+
+QString ShownFileName(const QString &name) {
+    constexpr qsizetype kShown = 60;
+    return name.size() <= kShown ? name : name.left(kShown - 20) + u'…' + name.right(19);
+}
 
 QString FilterSuffix(const QString &nameFilter) {
     const QStringList patterns = FilterPatterns(nameFilter);
@@ -280,13 +327,16 @@ TFileDialog::TFileDialog(QWidget *parent, Kind kind, const QString &title, const
                     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         break;
     }
+    if (kind != Kind::Folder)
+        if (auto *field = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            connect(field, &QLineEdit::textChanged, this, [this] { OfferLongName(); });
 }
 
 QStringList TFileDialog::Run() {
     chosen_.clear();
     if (ExecFileDialog(*this) != Accepted)
         return {};
-    if (kind_ == Kind::Open || kind_ == Kind::OpenSeveral)
+    if (kind_ != Kind::Folder)
         return chosen_;
     QStringList files = selectedFiles();
     for (QString &file : files)
@@ -294,13 +344,8 @@ QStringList TFileDialog::Run() {
     return files;
 }
 
-QString TFileDialog::Extension() const {
-    const QString chosen = FilterSuffix(selectedNameFilter());
-    return chosen.isEmpty() ? suffix_ : chosen;
-}
-
 QString TFileDialog::WithExtension(const QString &path) const {
-    return WithTypeExtension(QDir::cleanPath(path), nameFilters(), selectedNameFilter(), Extension());
+    return TypedFileName(path, nameFilters(), selectedNameFilter(), suffix_);
 }
 
 QString TFileDialog::Named(const QString &path) const {
@@ -309,6 +354,21 @@ QString TFileDialog::Named(const QString &path) const {
         return typed;
     const QString asTyped = QDir::cleanPath(path);
     return QFileInfo::exists(asTyped) ? asTyped : QString();
+}
+
+// Qt's dialog offers no button for a name longer than the folder takes, and says nothing: the button is
+// offered, so that Enter or a click tells the name (accept). Connected after Qt's own handler, it runs after it.
+void TFileDialog::OfferLongName() {
+    const auto *field = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    const auto *buttons = findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+    QPushButton *button =
+        buttons ? buttons->button(acceptMode() == AcceptSave ? QDialogButtonBox::Save : QDialogButtonBox::Open)
+                : nullptr;
+    if (!field || !button || button->isEnabled() || field->text().contains(u'"'))
+        return;
+    const QFileInfo typed(directory().filePath(field->text()));
+    if (QFile::encodeName(typed.fileName()).size() > LongestName(typed.absolutePath()))
+        button->setEnabled(true);
 }
 
 // The folder shown with no name typed and nothing selected: a row selected before (the folder's own, which
@@ -324,13 +384,24 @@ void TFileDialog::ShowFolder(const QString &path) {
 // Qt's dialog would read a typed name itself: with its default suffix added unless the name is a folder
 // seen from the process's working folder, not from the folder shown, and a save's folder tested after
 // that. Its default suffix stays empty, so that what it hands over is the name as typed, within the
-// folder shown; the dialog reads it here.
+// folder shown; the dialog reads it here. A name it cannot take is told, and the dialog stays open.
 void TFileDialog::accept() {
     if (kind_ == Kind::Folder) {
         QFileDialog::accept();
         return;
     }
-    const QStringList files = selectedFiles();
+    // A name ended with a separator names a folder, never a file of that name; Qt's dialog drops the separator
+    // where a file of the name is there.
+    if (const auto *field = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        field && field->text().endsWith(u'/')) {
+        const QString folder = QDir::cleanPath(directory().filePath(field->text()));
+        if (QFileInfo(folder).isDir())
+            ShowFolder(folder);
+        else
+            Tell(folder, QStringLiteral("Папка не найдена.\nПроверьте, правильно ли указано имя папки."));
+        return;
+    }
+    const QStringList files = Selected();
     if (files.size() == 1 && QFileInfo(files.constFirst()).isDir()) {
         ShowFolder(files.constFirst());
         return;
@@ -339,9 +410,8 @@ void TFileDialog::accept() {
     for (const QString &file : files) {
         const QString named = Named(file);
         if (named.isEmpty()) {
-            ShowMessage({QFileInfo(WithExtension(file)).fileName() +
-                             QStringLiteral("\nФайл не найден.\nПроверьте, правильно ли указано имя файла."),
-                         windowTitle().isEmpty() ? QStringLiteral("Открыть") : windowTitle(), MsgIcon::Warning});
+            Tell(QFileInfo(WithExtension(file)).fileName(),
+                 QStringLiteral("Файл не найден.\nПроверьте, правильно ли указано имя файла."));
             return;
         }
         chosen << named;
@@ -357,8 +427,47 @@ void TFileDialog::accept() {
         QDialog::accept();
         return;
     }
+    if (!MayWrite(chosen.constFirst()))
+        return;
+    chosen_ = chosen.mid(0, 1);
     Choose(chosen.constFirst());
     QFileDialog::accept();
+}
+
+// The files Qt's dialog hands over. A dialog for one file may hand over, after the file the name or the
+// double-click named, a row it selected besides while the name was typed (one of the same name in the folder
+// shown, or in one shown before): the first is the one.
+QStringList TFileDialog::Selected() const {
+    const QStringList files = selectedFiles();
+    return kind_ == Kind::OpenSeveral ? files : files.mid(0, 1);
+}
+
+// A save into a folder that is not there, or under a name longer than its folder takes, is told here: Qt's
+// dialog would hand the first over to a write that fails, and keep silent on the second.
+bool TFileDialog::MayWrite(const QString &path) const {
+    const QFileInfo info(path);
+    if (!QFileInfo(info.absolutePath()).isDir()) {
+        Tell(info.absolutePath(), QStringLiteral("Папка не найдена.\nПроверьте, правильно ли указано имя папки."));
+        return false;
+    }
+    const qsizetype bytes = QFile::encodeName(info.fileName()).size();
+    const qsizetype longest = LongestName(info.absolutePath());
+    if (bytes <= longest)
+        return true;
+    Tell(info.fileName(), QStringLiteral("Слишком длинное имя файла: в нем %1 байт, папка принимает не более %2.\n"
+                                         "Сократите имя.")
+                              .arg(bytes)
+                              .arg(longest));
+    return false;
+}
+
+// A warning about the name.
+void TFileDialog::Tell(const QString &name, const QString &text) const {
+    const QString shown = ShownFileName(name);
+    const QString caption = !windowTitle().isEmpty() ? windowTitle()
+                            : kind_ == Kind::Save    ? QStringLiteral("Сохранить")
+                                                     : QStringLiteral("Открыть");
+    ShowMessage({shown + u'\n' + text, caption, MsgIcon::Warning});
 }
 
 // The dialog returns what its name field holds unless a file of its list is selected: the list's selection

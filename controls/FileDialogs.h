@@ -38,6 +38,15 @@ void SetProgramFileTypes(QHash<QString, QString> names);
 // forms "*.cfg", ".cfg" and "cfg"; empty for none and for a wildcard.
 QString DefaultSuffix(const QString &defaultExtension);
 
+// The file a save command writes for the name its dialog returned: the name loses everything from its last "."
+// on and gets ".extension" (`extension` without its dot); a name without "." gets it appended. A name already
+// ended with the extension in another case is the dialog's own reading ("X.CFG" where a file stands so), kept
+// where that file is there and spelt as the extension otherwise, so that an open of the typed name finds it.
+QString WithOwnExtension(const QString &chosen, const QString &extension);
+
+// A file name as a message shows it: a long one shortened in its middle, so that the box fits on the screen.
+QString ShownFileName(const QString &name);
+
 // The program's file dialog, which each of the functions below makes and runs once; it may be run again.
 // A name typed in its name field is read within the folder the dialog shows, wherever the program was
 // started: a folder's name (a path "sub/x" or ".." alike) opens that folder, and a file's name takes an
@@ -45,10 +54,13 @@ QString DefaultSuffix(const QString &defaultExtension);
 // its filter), or `defaultExtension` ("*.cfg" and the like; none when empty) where that type names none
 // ("*", "*.*"). It is added to a name without a dot of its own, and to a name whose extension none of the
 // dialog's types has ("line 12.5" gives "line 12.5.cfg"); a name ended with dots is the name before them
-// ("trail." gives "trail.cfg"). A save takes that name; an open takes the file of that name where it is
-// there, else the file named as typed, and tells a name that is neither. The name returned is that file's
-// however the dialog was ended (Enter in the name field, the button, a double-click on a file). A start in
-// the kernel's folders starts in the program folder (DialogStart).
+// ("trail." gives "trail.cfg"). A type's extension typed in another case is spelt as the type spells it
+// ("X.CFG" gives "X.cfg"), unless a file is there under the name as typed. A save takes that name, and tells
+// a name whose folder is not there or that is longer than the folder takes; an open takes the file of that
+// name where it is there, else the file named as typed, and tells a name that is neither. A name ended with
+// a separator ("sub/") names a folder: it is shown, or told where it is not there. The name returned is that
+// file's however the dialog was ended (Enter in the name field, the button, a double-click on a file); a name
+// told leaves the dialog open. A start in the kernel's folders starts in the program folder (DialogStart).
 class TFileDialog : public QFileDialog {
 public:
     enum class Kind { Open, OpenSeveral, Save, Folder };
@@ -63,9 +75,12 @@ public:
     void accept() override;
 
 private:
-    QString Extension() const;
     QString WithExtension(const QString &path) const;
     QString Named(const QString &path) const;
+    QStringList Selected() const;
+    bool MayWrite(const QString &path) const;
+    void OfferLongName();
+    void Tell(const QString &name, const QString &text) const;
     void ShowFolder(const QString &path);
     void Choose(const QString &path);
 

@@ -29,12 +29,6 @@ bool IsLowerHexDigit(QChar c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
 }
 
-// The longest file name, in bytes, that the folder takes; the system's usual limit where it does not tell.
-qsizetype LongestName(const QString &folder) {
-    const long longest = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
-    return longest > 0 ? qsizetype(longest) : qsizetype(NAME_MAX);
-}
-
 // More links in a row than this are taken for a loop, as the kernel does.
 constexpr int kMaxLinkHops = 40;
 
@@ -310,6 +304,11 @@ int RenameWithoutReplacing(const QString &from, const QString &to) {
     if (Exists(to))
         return EEXIST;
     return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+}
+
+qsizetype LongestName(const QString &folder) {
+    const long longest = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return longest > 0 ? qsizetype(longest) : qsizetype(NAME_MAX);
 }
 
 QString AtomicWriteTemporaryName(const QString &target) {

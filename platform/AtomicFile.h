@@ -93,6 +93,9 @@ bool WriteFileAtomically(const QString &path, const std::function<bool(QIODevice
 // (EEXIST when the target is there, EXDEV across file systems).
 int RenameWithoutReplacing(const QString &from, const QString &to);
 
+// The longest file name, in bytes, that the folder takes; the system's usual limit where it does not tell.
+qsizetype LongestName(const QString &folder);
+
 // A temporary name for a file written beside `target` and renamed over it: the target's name, the marker
 // and eight random hexadecimal digits; the name cut at a character's end where it would not fit in the
 // folder so. Writers on other media (a network share) name theirs so too.

@@ -313,7 +313,7 @@ private:
     // Empties the scenario and reads the file into it and the grid; a file not read whole leaves it empty.
     void LoadScenarioFile(const QString &file, bool withResults);
     QString AskOpenName(const TSaveDialogRequest &request);
-    QString AskSaveName(TSaveDialogRequest request, const QString &extension);
+    QString AskSaveName(TSaveDialogRequest request);
     bool WriteScenario(const QString &fileName);
     bool LocateMissingConfiguration(QString &path);
     int DefaultColumnWidth(int column) const;

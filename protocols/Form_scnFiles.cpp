@@ -53,9 +53,9 @@ QString TForm_Scenario::AskOpenName(const TSaveDialogRequest &request) {
                           request.defaultSuffix);
 }
 
-// The name gets the extension in place of its own; an existing file is only taken once the user agreed
-// to overwrite it, and the writer replaces it whole.
-QString TForm_Scenario::AskSaveName(TSaveDialogRequest request, const QString &extension) {
+// The name gets the request's extension in place of its own; an existing file is only taken once the user
+// agreed to overwrite it, and the writer replaces it whole.
+QString TForm_Scenario::AskSaveName(TSaveDialogRequest request) {
     if (BatchMessagesDiverted())
         return {};
     const TModalQuestion asking;
@@ -66,10 +66,7 @@ QString TForm_Scenario::AskSaveName(TSaveDialogRequest request, const QString &e
                                                     request.filters.join(u";;"), request.defaultSuffix, false);
         if (chosen.isEmpty())
             return {};
-        const QFileInfo info(chosen);
-        const QString base = info.fileName();
-        const qsizetype dot = base.lastIndexOf(u'.');
-        const QString file = info.path() + u'/' + (dot > 0 ? base.left(dot) : base) + extension;
+        const QString file = WithOwnExtension(chosen, request.defaultSuffix);
         if (!QFileInfo::exists(file))
             return file;
         const QString question = QStringLiteral("Имя '") + file + QStringLiteral("' уже существует! Перезаписать?");
@@ -131,8 +128,7 @@ void TForm_Scenario::Tlb_SaveAsClick() {
     if (!Apply(ScenarioEvent::SaveAs))
         return;
     const QString file = AskSaveName({QStringLiteral("Сохранение сценария"), QStringLiteral("noname"),
-                                      DialogFilters(ScenarioFilter), *DirCfgFile(), QStringLiteral("scn")},
-                                     QStringLiteral(".scn"));
+                                      DialogFilters(ScenarioFilter), *DirCfgFile(), QStringLiteral("scn")});
     if (file.isEmpty())
         return;
     // The configurations' paths are stored relative to the new name's folder.
@@ -156,8 +152,7 @@ void TForm_Scenario::Tlb_ImageSaveClick() {
         CurrentScenario->Name.isEmpty() ? QStringLiteral("noname") : FileNameWithoutExt(CurrentScenario->Name);
     const QString file = AskSaveName({QStringLiteral("Сохранить результаты исполнения сценария"), name,
                                       DialogFilters(QStringLiteral("Результаты исполнения ( *.dat)|*.dat")),
-                                      *DirCfgFile(), QStringLiteral("dat")},
-                                     QStringLiteral(".dat"));
+                                      *DirCfgFile(), QStringLiteral("dat")});
     if (file.isEmpty())
         return;
     // The protocol is filed first, so that the file names the folder and frameset it was filed as.

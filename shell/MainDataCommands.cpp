@@ -1,6 +1,7 @@
 #include "shell/Main.h"
 
 #include "chartlib/FileNameCase.h"
+#include "controls/FileDialogs.h"
 #include "engine/EngineBuffers.h"
 #include "engine/evaluation/ProtocolSnapshot.h"
 #include "platform/Cp1251.h"
@@ -49,15 +50,6 @@ QString ConfigFilter() {
 // The folder of a chosen file, as the folder fields keep it: with a trailing separator.
 QString FolderOf(const QString &file) {
     return QFileInfo(file).absolutePath() + QLatin1Char('/');
-}
-
-// The chosen name with its extension replaced by ".cfg", or ".cfg" appended when it has none.
-QString ConfigTarget(const QString &chosen) {
-    const QFileInfo info(chosen);
-    const QString name = info.fileName();
-    const qsizetype dot = name.lastIndexOf('.');
-    const QString stem = dot > 0 ? name.left(dot) : name;
-    return info.dir().filePath(stem + QStringLiteral(".cfg"));
 }
 
 void WarnBox(const QString &text, int caption) {
@@ -256,7 +248,7 @@ void TMainForm::N_SaveConfigClick() {
         chosen = ChooseFile(this, choice);
         if (chosen.isEmpty())
             return;
-        target = ConfigTarget(chosen);
+        target = WithOwnExtension(chosen, QStringLiteral("cfg"));
         choice.Folder = FolderOf(chosen);
         choice.FileName = QFileInfo(chosen).fileName();
         if (!QFileInfo::exists(target))

@@ -2,6 +2,9 @@
 
 #include "chart/ChartlibChart.h"
 #include "chartlib/Chartlib.h"
+#include "controls/FileDialogs.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileJournalText.h"
 #include "platform/FileSet.h"
 #include "platform/MessageService.h"
 #include "platform/ProgramDir.h"
@@ -15,6 +18,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -54,6 +58,20 @@ QString ExistingTarget(const std::array<QString, 8> &targets) {
     return {};
 }
 
+// A target replaced keeps its old self under a longer name (KeptCopyName) until the new set is in place: the
+// excess, in bytes, of the first such name its folder does not take; 0 where every one fits.
+qsizetype KeptNameExcess(const std::array<QString, 8> &targets) {
+    for (const QString &target : targets) {
+        if (!StandingAt(target).Exists)
+            continue;
+        const QFileInfo kept(KeptCopyName(target));
+        const qsizetype excess = QFile::encodeName(kept.fileName()).size() - LongestName(kept.absolutePath());
+        if (excess > 0)
+            return excess;
+    }
+    return 0;
+}
+
 // The eight files are copied beside their targets first and renamed in only once every copy is whole
 // on disk, as one set: a copy that fails (a full disk, a write-protected target) or a rename that fails
 // part-way leaves the recording being replaced as it was. A file the recording lacks leaves no older file
@@ -78,10 +96,10 @@ bool ReplaceRecording(const std::array<QString, 8> &sources, const std::array<QS
 } // namespace
 
 std::array<QString, 8> RecordingTargets(const QString &chosen) {
-    const qsizetype dot = chosen.lastIndexOf('.');
-    const QString base = dot > chosen.lastIndexOf('/') ? chosen.left(dot) : chosen;
     std::array<QString, 8> targets;
-    targets[0] = base + QLatin1String(IndexExtension);
+    // The index is named as every save names its kind's file; the streams share its base.
+    targets[0] = WithOwnExtension(chosen, DefaultSuffix(QLatin1String(IndexExtension)));
+    const QString base = targets[0].chopped(qsizetype(std::strlen(IndexExtension)));
     for (int32_t i = 0; i < RecordStreamCount; ++i)
         targets[std::size_t(i) + 1] = base + QLatin1String(StreamExtensions[std::size_t(i)]);
     return targets;
@@ -115,6 +133,13 @@ void SaveRecordingAs() {
         const QString refused = RefusedTarget(targets, error);
         if (!refused.isEmpty()) {
             ShowCannotOpen(refused, error);
+        } else if (const qsizetype excess = KeptNameExcess(targets); excess > 0) {
+            // Told by the name the user gave, before any question and before anything changes.
+            ShowMessage({ShownFileName(QFileInfo(targets[0]).fileName()) +
+                             QStringLiteral("\nИмя слишком длинное, чтобы заменить запись, сохраненную под ним: "
+                                            "сократите его не менее чем на %1 байт или выберите другое.")
+                                 .arg(excess),
+                         request.title, MsgIcon::Warning});
         } else {
             // The chosen index file was asked about by the dialog; the other seven are asked about here.
             const QString existing = StandingAt(chosen).Exists ? QString() : ExistingTarget(targets);

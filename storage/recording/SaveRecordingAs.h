@@ -11,6 +11,6 @@
 // recording of batch work, which opens no dialog. Nothing when no recording is open.
 void SaveRecordingAs();
 
-// The eight target names of a chosen name: the part before its last '.' (of the file name) with each
-// extension of a recording, index first.
+// The eight target names of a chosen name: the index as WithOwnExtension names it (the part before the
+// name's last '.' with ".idx"), then the same base with each other extension of a recording.
 std::array<QString, 8> RecordingTargets(const QString &chosen);

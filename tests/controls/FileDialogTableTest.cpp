@@ -1,5 +1,6 @@
+#include "DialogMessages.h"
+#include "FileDialogKinds.h"
 #include "controls/FileDialogs.h"
-#include "platform/MessageService.h"
 #include "support/FileDialogUser.h"
 #include "support/QStringPrinting.h"
 #include "support/Screenshot.h"
@@ -7,14 +8,11 @@
 #include "support/WaitUntil.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -24,27 +22,6 @@
 #include <vector>
 
 namespace {
-
-// A kind of file as the program's commands ask for it: its dialogs' filters and default extension, the
-// extension of the first type (what a typed name gets), and whether its save asks before overwriting.
-struct FileKind {
-    const char *name;
-    QString filters, defaultExtension, extension;
-    bool confirmOverwrite;
-};
-
-const FileKind Kinds[] = {
-    {"configuration", QStringLiteral("Файл конфигурации (*.cfg)"), QStringLiteral("*.cfg"), QStringLiteral("cfg"),
-     false},
-    {"scenario", QStringLiteral("Файлы сценариев( *.scn) (*.scn)"), QString(), QStringLiteral("scn"), false},
-    {"recording", QStringLiteral("Файл результатов( *.idx) (*.idx)"), QStringLiteral("idx"), QStringLiteral("idx"),
-     false},
-    {"results table", QStringLiteral("Текстовый файл (*.txt);;Файл HTML( *.html) (*.html)"), QStringLiteral("txt"),
-     QStringLiteral("txt"), false},
-    {"mask", QStringLiteral("Сел./Сел.взв.уровни,дБм0(*.9sf)"), QString(), QStringLiteral("9sf"), true},
-    {"picture", QStringLiteral("(*.jpg);;(*.bmp);;(*.emf);;(*.wmf)"), QStringLiteral("jpg"), QStringLiteral("jpg"),
-     false},
-};
 
 // What a user enters, one name after the other, in one run of a dialog: each name but the last opens a
 // folder, which the dialog then shows, and the last names the file (relative to the kind's folder, "%"
@@ -88,34 +65,13 @@ protected:
             QDir().mkpath(elsewhere.path(QString::fromUtf8(folder)));
         previous = QDir::currentPath();
         QDir::setCurrent(QFileInfo(elsewhere.path(QStringLiteral("up"))).absolutePath());
-        SetMessageBoxHandler([this](const MessageRequest &request) {
-            messages << request.text;
-            return IdOk;
-        });
-        // Qt's own question whether to overwrite a file is answered Yes.
-        overwrite.setInterval(10);
-        QObject::connect(&overwrite, &QTimer::timeout, [] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
-                if (QAbstractButton *yes = box->button(QMessageBox::Yes))
-                    yes->click();
-        });
-        overwrite.start();
     }
-    void TearDown() override {
-        SetMessageBoxHandler({});
-        QDir::setCurrent(previous);
-    }
+    void TearDown() override { QDir::setCurrent(previous); }
 
     QString Folder(const FileKind &kind) const { return root + QString::fromUtf8(kind.name) + u'/'; }
 
     // Every file under the test's folder.
-    QStringList Files() const {
-        QStringList files;
-        for (QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
-            files << it.next();
-        files.sort();
-        return files;
-    }
+    QStringList Files() const { return FilesUnder(root); }
 
     // Runs the dialog, started in `folder`, through the steps: each name typed and ended as `end` says,
     // except that with a double-click the name's row is double-clicked where the folder shown has one, and
@@ -159,8 +115,8 @@ protected:
 
     TempProgramDir dir, elsewhere;
     QString root, previous;
-    QStringList messages;
-    QTimer overwrite;
+    DialogMessages answered;
+    QStringList &messages = answered.messages;
 };
 
 // The path, relative to the kind's folder, that a shape names for a kind.

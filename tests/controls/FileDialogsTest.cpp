@@ -222,7 +222,8 @@ TEST(FileDialogs, TheChosenTypeGivesABareNameItsExtension) {
         {"(*)", "tbl", "tbl.txt", "txt"},
         {"(*)", "tbl", "tbl", ""},
         {"*.html", "tbl.txt", "tbl.txt", "txt"},
-        {"*.html", "TBL.TXT", "TBL.TXT", "txt"},
+        // A type's extension in capitals is the type's spelling, the file that an open of the name finds.
+        {"*.html", "TBL.TXT", "TBL.txt", "txt"},
         // A dot of the name's own is no extension of the dialog's types: the chosen type's is added.
         {"*.html", "line 12.5", "line 12.5.html", "txt"},
         {"", "graph.png", "graph.png.txt", "txt"},

@@ -248,7 +248,8 @@ TEST_F(DataCommandsTest, SaveConfigurationNamesAndOverwriteQuestion) {
     form.ConfigFileName.clear();
     // No reopens the dialog; the second dialog is cancelled.
     answer = IdNo;
-    answers = {dir.path(QStringLiteral("cfg/a.b.txt"))};
+    // The configuration's extension typed in capitals is the configuration's own.
+    answers = {dir.path(QStringLiteral("cfg/a.b.CFG"))};
     form.N_SaveConfigClick();
     ASSERT_EQ(choices.size(), 2u);
     EXPECT_TRUE(choices[0].Save);
@@ -260,7 +261,7 @@ TEST_F(DataCommandsTest, SaveConfigurationNamesAndOverwriteQuestion) {
     EXPECT_EQ(messages[0].text, "Имя '" + dir.path(QStringLiteral("cfg/a.b.cfg")) + "' уже существует! Перезаписать?");
     EXPECT_EQ(messages[0].caption, "Внимание!");
     EXPECT_EQ(choices[1].Folder, dir.path(QStringLiteral("cfg/")));
-    EXPECT_EQ(choices[1].FileName, "a.b.txt");
+    EXPECT_EQ(choices[1].FileName, "a.b.CFG");
     EXPECT_EQ(form.DirCfgFile, dir.path(QStringLiteral("Config/"))); // nothing was saved
     EXPECT_EQ(QDir::currentPath(), workingFolder);
 
@@ -277,6 +278,19 @@ TEST_F(DataCommandsTest, SaveConfigurationNamesAndOverwriteQuestion) {
     EXPECT_TRUE(dir.read(QStringLiteral("cfg/test.cfg")).startsWith(ToCp1251(QStringLiteral("[Общие]\r\nВерсия="))));
     EXPECT_EQ(form.ConfigFileName, dir.path(QStringLiteral("cfg/test")));
     EXPECT_EQ(form.DirCfgFile, dir.path(QStringLiteral("cfg/")));
+
+    // The extension in capitals, a file standing so (from a system whose names ignore case): the dialog gave
+    // that file, which an open of the name finds; the save replaces it and makes no second file beside it.
+    messages.clear();
+    choices.clear();
+    dir.write(QStringLiteral("cfg/Upper.CFG"), "old");
+    answers = {dir.path(QStringLiteral("cfg/Upper.CFG"))};
+    form.N_SaveConfigClick();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              "Имя '" + dir.path(QStringLiteral("cfg/Upper.CFG")) + "' уже существует! Перезаписать?");
+    EXPECT_TRUE(dir.read(QStringLiteral("cfg/Upper.CFG")).startsWith(ToCp1251(QStringLiteral("[Общие]\r\nВерсия="))));
+    EXPECT_FALSE(QFileInfo::exists(dir.path(QStringLiteral("cfg/Upper.cfg"))));
 }
 
 // A configuration that could not be saved leaves the folder and the name of the last one saved: a folder

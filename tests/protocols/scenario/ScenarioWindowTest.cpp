@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -605,7 +606,8 @@ TEST_F(ScenarioWindow, TheRepeatControlsSetTheScenario) {
 
 TEST_F(ScenarioWindow, SaveAsTakesTheScenarioExtensionAndAsksBeforeOverwriting) {
     AddTwoRows();
-    saveAnswers = {program.path(QStringLiteral("test.cfg"))};
+    // The scenario's extension typed in capitals is the scenario's own.
+    saveAnswers = {program.path(QStringLiteral("test.SCN"))};
     form->Tlb_SaveAsClick();
     EXPECT_EQ(CurrentScenario->Name, program.path(QStringLiteral("test.scn")));
     EXPECT_TRUE(QFileInfo::exists(program.path(QStringLiteral("test.scn"))));
@@ -626,6 +628,32 @@ TEST_F(ScenarioWindow, SaveAsTakesTheScenarioExtensionAndAsksBeforeOverwriting) 
     TMemIniFile ini(CurrentScenario->Name);
     EXPECT_EQ(ini.ReadString(QStringLiteral("Сценарий"), QStringLiteral("Конфигурация №1 Имя"), QString()),
               QStringLiteral("sin master.cfg"));
+}
+
+// The extension typed in another case names the file a save writes with the scenario's own spelling, unless
+// a file stands so (from a system whose names ignore case): the dialog gave that file, which an open of the
+// name finds, and the save replaces it with no second file beside it. The same for the results.
+TEST_F(ScenarioWindow, AnExtensionInCapitalsNamesTheFileAnOpenOfTheNameFinds) {
+    AddTwoRows();
+    for (const auto &[save, extension] : {std::pair{&TForm_Scenario::Tlb_SaveAsClick, QStringLiteral("scn")},
+                                          std::pair{&TForm_Scenario::Tlb_ImageSaveClick, QStringLiteral("dat")}}) {
+        const QString upper = extension.toUpper();
+        saveAnswers = {program.path(QStringLiteral("new.") + upper)};
+        (form.get()->*save)();
+        EXPECT_TRUE(QFileInfo::exists(program.path(QStringLiteral("new.") + extension))) << extension.toStdString();
+
+        QFile(program.path(QStringLiteral("foreign.") + upper)).open(QIODevice::WriteOnly);
+        messages.clear();
+        answers = {IdYes};
+        saveAnswers = {program.path(QStringLiteral("foreign.") + upper)};
+        (form.get()->*save)();
+        ASSERT_EQ(messages.size(), 1) << extension.toStdString();
+        EXPECT_EQ(messages[0], QStringLiteral("Имя '") + program.path(QStringLiteral("foreign.") + upper) +
+                                   QStringLiteral("' уже существует! Перезаписать?"));
+        EXPECT_GT(QFileInfo(program.path(QStringLiteral("foreign.") + upper)).size(), 0) << extension.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(program.path(QStringLiteral("foreign.") + extension)))
+            << extension.toStdString();
+    }
 }
 
 // A scenario or its results that could not be saved leave the folder the dialogs offer where the last save
