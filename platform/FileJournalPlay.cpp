@@ -46,7 +46,10 @@ enum class TKept { Ours, Gone, NotOurs, Unknown };
 TKept KeptCopy(int folder, const QString &name, bool keptHere, struct stat &kept) {
     const int handle = OpenMarkedFile(folder, name, O_PATH, std::numeric_limits<qint64>::max());
     if (handle < 0)
-        return errno == ENOENT ? TKept::Gone : errno == ENOTSUP ? TKept::NotOurs : TKept::Unknown;
+        // A name longer than the folder takes holds nothing: the copy under it was never made.
+        return errno == ENOENT || errno == ENAMETOOLONG ? TKept::Gone
+               : errno == ENOTSUP                      ? TKept::NotOurs
+                                                       : TKept::Unknown;
     const bool ours = (keptHere || IsOwnFile(handle)) && ::fstat(handle, &kept) == 0;
     ::close(handle);
     return ours ? TKept::Ours : TKept::NotOurs;

@@ -1,14 +1,18 @@
 #include "platform/FileSet.h"
 
+#include "platform/FileJournalText.h"
+
 #include "support/PermissionsEnforced.h"
 #include "support/TempProgramDir.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,3 +117,55 @@ TEST_F(FileSetTest, ASetNotCommittedLeavesEveryFolderAsItWas) {
 }
 
 } // namespace
+
+namespace {
+
+// A name of `bytes` bytes in the folder's encoding, of ASCII letters and two-byte Cyrillic ones drawn by `random`.
+QString NameOfBytes(std::mt19937 &random, qsizetype bytes) {
+    QString name;
+    qsizetype used = 0;
+    while (used < bytes) {
+        const bool cyrillic = bytes - used >= 2 && random() % 3 == 0;
+        name += cyrillic ? QChar(u'а' + char16_t(random() % 32)) : QChar(u'a' + char16_t(random() % 26));
+        used += cyrillic ? 2 : 1;
+    }
+    return name;
+}
+
+} // namespace
+
+// A file replaced keeps its old self under a longer name until the set is in place. Where the folder does not
+// take that name, the set fails on that file, and taking it back gives every file its old self and leaves nothing
+// behind: no journal waits for a start for what never changed.
+TEST(FileSetNames, AFileWhoseKeptNameTheFolderDoesNotTakeFailsTheSetAndLeavesEveryFileAsItWas) {
+    TempProgramDir dir;
+    const QString folder = dir.path("long");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const qsizetype longest = LongestName(folder);
+    ASSERT_GT(longest, 40);
+    std::mt19937 random(255);
+    for (int run = 0; run < 120; ++run) {
+        const qsizetype bytes = longest - qsizetype(random() % 40);
+        const QString name = NameOfBytes(random, bytes);
+        SCOPED_TRACE(bytes);
+        const QString path = folder + u'/' + name;
+        dir.write(QStringLiteral("long/") + name, "old long");
+        dir.write(QStringLiteral("long/short"), "old short");
+        const QStringList before = FolderEntries(folder);
+        const bool keptFits = QFile::encodeName(QFileInfo(KeptCopyName(path)).fileName()).size() <= longest;
+        {
+            TFileSet files;
+            ASSERT_TRUE(files.Stage(folder + QStringLiteral("/short"), "new short"));
+            ASSERT_TRUE(files.StageCopy(path, dir.path("long/short"), TAtomicFile::Target::Own));
+            ASSERT_EQ(files.Commit(), keptFits);
+            if (!keptFits) {
+                EXPECT_EQ(files.FailedPath(), path);
+                EXPECT_EQ(files.TakeBack(), QStringList());
+            }
+        }
+        EXPECT_EQ(FolderEntries(folder), before);
+        EXPECT_EQ(ReadOrMissing(path), keptFits ? "old short" : "old long");
+        EXPECT_EQ(ReadOrMissing(folder + QStringLiteral("/short")), keptFits ? "new short" : "old short");
+        ASSERT_TRUE(QFile::remove(path));
+    }
+}
