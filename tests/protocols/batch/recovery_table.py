@@ -104,7 +104,8 @@ B_CUTS = {"its own cut": BCut(2, "write", CONTENTS_PAGE, 2, ("_data_",), False),
           "its own cut, pages written": BCut(2, "sync", CONTENTS_PAGE, 4, ("_data_", CONTENTS_PAGE), True),
           "its first entry cut, listed": BCut(1, "write", CONTENTS_PAGE, 1, ("_data_", LIST_PAGE), True),
           "its filing cut between its fields": BCut(FILING, "write", CONTENTS_PAGE, 3, (LIST_PAGE,), True)}
-LAST_JOURNAL = ".r9-journal~ffffffff"
+JOURNAL_NAME = ".r9-journal~"
+LAST_JOURNAL = JOURNAL_NAME + "ffffffff"
 ACTIONS = ("nothing", "entries", "filing", *B_CUTS)
 MEANWHILE = "b enters as a's start writes back"
 ELSEWHERE = "a's start for another folder first"
@@ -112,6 +113,9 @@ HELD = "a's start while b holds its protocol open"
 ORDERS = ("a first", "b first", "both at once", "a's left for later", MEANWHILE, ELSEWHERE, HELD)
 # The folder of another result folder a's schedule may name at its next start.
 OTHER_RESULTS = "elsewhere"
+# The program's settings, and their line of the folder protocols were last written into, which its start looks at.
+SETTINGS = "R9.ini"
+LAST_PROTOCOLS_FOLDER = b"DirReport="
 
 
 class Program(ProgramFolder):
@@ -490,13 +494,14 @@ def writes_back(run, calls, number, cut):
 
 
 def journal_left(calls, number, cut):
-    """Whether a kill before call `number` leaves a change's journal, written, in the shared folder."""
+    """Whether a kill before call `number` leaves a change's journal (or the copy it is written as) in the shared
+    folder."""
     if cut != "kill":
         return False
     for first, last in segments(calls):
         if first <= number <= last:
-            return any(calls[n - 1][0] == "write" and JOURNAL.search(calls[n - 1][4][0]) and
-                       os.path.basename(os.path.dirname(calls[n - 1][4][0])) in ("results", "UnsavedProtocol")
+            return any(calls[n - 1][0] == "write" and os.path.basename(calls[n - 1][4][0]).startswith(JOURNAL_NAME)
+                       and os.path.basename(os.path.dirname(calls[n - 1][4][0])) in ("results", "UnsavedProtocol")
                        for n in range(first, number))
     return False
 
@@ -779,12 +784,13 @@ class Table:
         return findings
 
     def start_elsewhere(self, slot, run, start):
-        """a's start with its schedule naming another result folder (a user's next batch): what a's cut left in
-        the shared folder it finds by its program folder's record of that folder alone, and plays back before b
-        starts. The row's state: a's journal of the cut stands in the shared folder, recorded."""
+        """a's start with its schedule naming another result folder (a user's next batch) and its settings no
+        protocols folder of their own (their last one lost): what a's cut left in the shared folder it finds by its
+        program folder's record of that folder alone, and plays back before b starts. The row's state: a's journal
+        of the cut stands in the shared folder, recorded, and nothing else a's start reads names that folder."""
         shared = run.shared(slot)
         kept = os.path.join(slot.root, "kept", os.path.relpath(shared, slot.root))
-        own = [name for name in os.listdir(kept) if JOURNAL.search(name)] if os.path.isdir(kept) else []
+        own = [name for name in os.listdir(kept) if name.startswith(JOURNAL_NAME)] if os.path.isdir(kept) else []
         if not own:
             return ["not reached: the cut left no journal of a's in the shared folder"]
         if not recorded(slot.a.program, shared):
@@ -792,6 +798,14 @@ class Table:
         elsewhere = os.path.join(slot.root, OTHER_RESULTS)
         shutil.rmtree(elsewhere, ignore_errors=True)
         os.makedirs(elsewhere)
+        settings = os.path.join(slot.a.program, SETTINGS)
+        if os.path.isfile(settings):
+            with open(settings, "rb") as f:
+                lines = f.read().split(b"\r\n")
+            with open(settings, "wb") as f:
+                f.write(b"\r\n".join(line for line in lines if not line.startswith(LAST_PROTOCOLS_FOLDER)))
+            if os.fsencode(shared.rstrip("/")) in open(settings, "rb").read():
+                return [f"not reached: a's settings still name the shared folder"]
         start(Program(slot.a.program, elsewhere), "a")
         left = [name for name in own if os.path.exists(os.path.join(shared, name))]
         return [f"a's start, its schedule naming another folder, left {left} in the folder its program folder "
