@@ -34,6 +34,10 @@ RULES = [
      {"--orders": "a's left for later", "--written-back": None}),
     ("own-bytes-only", "a roll-back takes out only its own bytes, never what another program appended since",
      {"--actions": "entries;filing", "--orders": "a first;b first", "--written-back": None}),
+    # No row reaches this rule's state yet: b writes only the fields of its own anchors, which no cut change of a
+    # writes, and every start plays the folder's journals back before it files. It needs b holding its protocol
+    # open across a's cut start's filing on a file system without locks (which then fills b's fields blank) and b
+    # filing it before the next start.
     ("field-of-another-stays", "a field another program wrote over since stays as it is",
      {"--changes": "first entry;entry;filing in place;start's filing",
       "--actions": "entries;filing;its own cut, pages written;its filing cut between its fields",
@@ -55,6 +59,9 @@ RULES = [
       "--written-back": None}),
     ("start-files-unheld-only", "a start files only the protocols no running program holds open",
      {"--orders": "a's start while b holds its protocol open"}),
+    ("closing-lines-found-moved", "a filing's closing lines are taken back where an earlier play-back moved them",
+     {"--changes": "first entry;entry", "--actions": "its filing cut once its table is closed",
+      "--orders": "a first;b first", "--written-back": None}),
 ]
 
 # The cells that fail on the code as it is, left out until that is mended (kinds of change or actions of b, separated

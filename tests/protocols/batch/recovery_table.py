@@ -21,9 +21,10 @@ next call leaves), and by a power cut after each fsync or fdatasync (only those 
 What b does meanwhile: nothing; two entries, then killed once they are committed (its protocol left open); two
 entries and its filing in place; or a change of its own cut, its journal left on disk: its second entry killed
 before it writes the contents page, or once it wrote every page (its bytes after a's cut ones in the contents
-page), its first entry killed once it wrote its list item, or its filing in place killed between the comment field
-of its list item and that of its contents heading. Where both cut changes have bytes in one page, b's
-journal is named to be played after a's, so that b's bytes are found where the play-back of a's moved them.
+page), its first entry killed once it wrote its list item, its filing in place killed between the comment field
+of its list item and that of its contents heading, or once it closed its table, before it syncs the page. Where
+both cut changes have bytes in one page, b's journal is named to be played after a's, so that b's bytes are found
+where the play-back of a's moved them.
 
 The next starts, each told CLOSE: a's then b's; b's then a's; both at once; a's with the folder's lock held by
 another (the journal or the filing left for later, told), then a's run with an entry once the lock is free, then
@@ -49,8 +50,8 @@ the cut stands once and the cut one is gone or whole (a play-back's entry gone),
 as they did, every protocol (by its anchor) has one comment field in the list and one in the contents page, filled,
 the same, and holding a comment of its own entries (or what a filing gives one without), no page holds a NUL byte,
 the frameset stands beside the list and contents pages, every link leads to a page and an anchor that exist, no
-anchor stands twice, nothing marked (a journal, a temporary, a kept copy) is left, no work folder holds a protocol,
-every program ended with status 0 and "Закрытие программы.", and what the programs told is what happened: a failure
+anchor stands twice, no protocol's part of the contents page closes its table twice, nothing marked (a journal, a
+temporary, a kept copy) is left, no work folder holds a protocol, every program ended with status 0 and "Закрытие программы.", and what the programs told is what happened: a failure
 or a postponement only where the lock was held, "check the file for a part of the entry" only where something of
 that entry is in the page.
 
@@ -103,7 +104,9 @@ FILING = 3  # the `entry` of a cut of b's filing in place, after its two entries
 B_CUTS = {"its own cut": BCut(2, "write", CONTENTS_PAGE, 2, ("_data_",), False),
           "its own cut, pages written": BCut(2, "sync", CONTENTS_PAGE, 4, ("_data_", CONTENTS_PAGE), True),
           "its first entry cut, listed": BCut(1, "write", CONTENTS_PAGE, 1, ("_data_", LIST_PAGE), True),
-          "its filing cut between its fields": BCut(FILING, "write", CONTENTS_PAGE, 3, (LIST_PAGE,), True)}
+          "its filing cut between its fields": BCut(FILING, "write", CONTENTS_PAGE, 3, (LIST_PAGE,), True),
+          "its filing cut once its table is closed": BCut(FILING, "sync", CONTENTS_PAGE, 5, (LIST_PAGE, CONTENTS_PAGE),
+                                                           True)}
 JOURNAL_NAME = ".r9-journal~"
 LAST_JOURNAL = JOURNAL_NAME + "ffffffff"
 ACTIONS = ("nothing", "entries", "filing", *B_CUTS)
@@ -955,6 +958,7 @@ class Table:
 # protocol left open, and a filing away of one whose comment was never given.
 FILING_TEXTS = {"", "Комплекс под удаленным управлением"}
 FRAMESET_PAGE = "_Start_1.html"
+PART_HEAD, TABLE_END = "<HEAD><META", "</table>"
 ENTRY_COMMENT = re.compile(r"&nbsp\((.*?)\)</FONT>", re.S)
 
 
@@ -988,6 +992,12 @@ def listing_faults(folder):
                 zeros = f.read().count(0)
             if zeros:
                 faults.append(f"{name} holds {zeros} NUL bytes")
+    if os.path.isfile(os.path.join(folder, CONTENTS_PAGE)):
+        # Each protocol's part of the contents page (from its head on) closes the table before its heading and
+        # its own table once.
+        for number, part in enumerate(page_text(folder, CONTENTS_PAGE).split(PART_HEAD)):
+            if part.count(TABLE_END) > 2:
+                faults.append(f"{CONTENTS_PAGE}: part {number} closes {part.count(TABLE_END) - 1} tables")
     names = os.listdir(folder)
     if (LIST_PAGE in names or CONTENTS_PAGE in names) and FRAMESET_PAGE not in names:
         faults.append(f"{FRAMESET_PAGE}, the frameset of {LIST_PAGE} and {CONTENTS_PAGE}, is gone")
