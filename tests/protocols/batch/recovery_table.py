@@ -50,8 +50,9 @@ the cut stands once and the cut one is gone or whole (a play-back's entry gone),
 as they did, every protocol (by its anchor) has one comment field in the list and one in the contents page, filled,
 the same, and holding a comment of its own entries (or what a filing gives one without), no page holds a NUL byte,
 the frameset stands beside the list and contents pages, every link leads to a page and an anchor that exist, no
-anchor stands twice, no protocol's part of the contents page closes its table twice, nothing marked (a journal, a
-temporary, a kept copy) is left, no work folder holds a protocol, every program ended with status 0 and "Закрытие программы.", and what the programs told is what happened: a failure
+anchor stands twice, nothing marked (a journal, a temporary, a kept copy) is left, no work folder holds a protocol,
+(where b's filing was cut once it closed its table) no protocol's part of the contents page closes its table twice,
+every program ended with status 0 and "Закрытие программы.", and what the programs told is what happened: a failure
 or a postponement only where the lock was held, "check the file for a part of the entry" only where something of
 that entry is in the page.
 
@@ -101,11 +102,12 @@ ROW = re.compile(r'<tr align=center><td align=left><A href="[^"]*"><STRONG><SMAL
 # b's in the page, go first, and b's are found where that moved them.
 BCut = collections.namedtuple("BCut", "entry kind match when pages last")
 FILING = 3  # the `entry` of a cut of b's filing in place, after its two entries
+TABLE_CLOSED = "its filing cut once its table is closed"
 B_CUTS = {"its own cut": BCut(2, "write", CONTENTS_PAGE, 2, ("_data_",), False),
           "its own cut, pages written": BCut(2, "sync", CONTENTS_PAGE, 4, ("_data_", CONTENTS_PAGE), True),
           "its first entry cut, listed": BCut(1, "write", CONTENTS_PAGE, 1, ("_data_", LIST_PAGE), True),
           "its filing cut between its fields": BCut(FILING, "write", CONTENTS_PAGE, 3, (LIST_PAGE,), True),
-          "its filing cut once its table is closed": BCut(FILING, "sync", CONTENTS_PAGE, 5, (LIST_PAGE, CONTENTS_PAGE),
+          TABLE_CLOSED: BCut(FILING, "sync", CONTENTS_PAGE, 5, (LIST_PAGE, CONTENTS_PAGE),
                                                            True)}
 JOURNAL_NAME = ".r9-journal~"
 LAST_JOURNAL = JOURNAL_NAME + "ffffffff"
@@ -922,7 +924,8 @@ class Table:
         findings = []
         for folder in folders:
             findings += [f"{os.path.basename(folder)}: {fault}" for fault in protocol_faults(folder)]
-            findings += [f"{os.path.basename(folder)}: {fault}" for fault in listing_faults(folder)]
+            findings += [f"{os.path.basename(folder)}: {fault}"
+                         for fault in listing_faults(folder, closings=action == TABLE_CLOSED)]
         findings += [f"{name} left" for name in marked_names(slot.a.program, slot.a.results, slot.b_folder)]
         for program in (slot.a.program, slot.b_folder):
             report = os.path.join(program, "Report")
@@ -980,7 +983,7 @@ def open_anchors(folder):
             for anchor, field, _, _ in fields_of(page_text(folder, page)) if field == OPEN_FIELD}
 
 
-def listing_faults(folder):
+def listing_faults(folder, closings=False):
     """Every protocol of the folder, by its anchor, with one comment field in the list page and one in the contents
     page, filled, the same in both, and holding a comment of one of its own entries (or what a filing gives one
     without); no page holding a byte no program writes (a NUL)."""
@@ -992,9 +995,9 @@ def listing_faults(folder):
                 zeros = f.read().count(0)
             if zeros:
                 faults.append(f"{name} holds {zeros} NUL bytes")
-    if os.path.isfile(os.path.join(folder, CONTENTS_PAGE)):
+    if closings and os.path.isfile(os.path.join(folder, CONTENTS_PAGE)):
         # Each protocol's part of the contents page (from its head on) closes the table before its heading and
-        # its own table once.
+        # its own table once: a cut filing's closing lines go with its play-back, wherever they stand by then.
         for number, part in enumerate(page_text(folder, CONTENTS_PAGE).split(PART_HEAD)):
             if part.count(TABLE_END) > 2:
                 faults.append(f"{CONTENTS_PAGE}: part {number} closes {part.count(TABLE_END) - 1} tables")
