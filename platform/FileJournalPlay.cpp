@@ -322,8 +322,7 @@ qsizetype OwnProtocolAt(const TJournalPart &part, const TJournalNote &note, cons
 // stands, from the offset back, their checksum is compared, and they hold the entry's anchor, which no other
 // writer's bytes do. Bytes without it (a filing's closing lines) may stand the same in an earlier protocol of the
 // page: they are looked for, whole, only at the first place after the field the same filing filled in the page.
-TOwnBytes OwnBytesStanding(int handle, const TJournalPart &part, const TJournalNote &note, qint64 offset,
-                           qint64 size) {
+TOwnBytes OwnBytesStanding(int handle, const TJournalPart &part, const TJournalNote &note, qint64 offset, qint64 size) {
     const QByteArray &anchor = part.Anchor;
     if (note.Count > kLargestOwnFile)
         return {};
