@@ -306,13 +306,27 @@ bool MayHoldPart(const QByteArray &page, const TJournalNote &note, const QByteAr
     return page.mid(offset, compared) == note.Head.left(compared);
 }
 
-// Where the change's appended bytes stand in a page: at the offset they were written at, or, for an entry,
-// earlier, where the play-back of another cut change took its bytes out from before them (two changes of one
-// folder cut, their journals played in either order). There they are found by what they are: at each place their
-// head stands, from the offset back, their checksum is compared, and they hold the entry's anchor, which no other
-// writer's bytes do. Bytes without one (a filing's closing lines) may stand the same in an earlier protocol of the
-// page: they are looked for at their offset only.
-TOwnBytes OwnBytesStanding(int handle, const TJournalNote &note, const QByteArray &anchor, qint64 offset, qint64 size) {
+// Where in a page the change's own protocol stands, as a field it filled there gives it: right after that field's
+// lead, which holds the protocol's anchor. -1 where it filled none there, or its lead stands nowhere.
+qsizetype OwnProtocolAt(const TJournalPart &part, const TJournalNote &note, const QByteArray &page) {
+    for (const TJournalNote &field : part.Notes) {
+        if (field.What != Kind::Bytes || field.Name != note.Name || field.Lead.isEmpty())
+            continue;
+        const qsizetype at = page.indexOf(field.Lead);
+        if (at >= 0)
+            return at + field.Lead.size();
+    }
+    return -1;
+}
+
+// Where the change's appended bytes stand in a page: at the offset they were written at, or earlier, where the
+// play-back of another cut change took its bytes out from before them (two changes of one folder cut, their
+// journals played in either order). There they are found by what they are: for an entry, at each place their head
+// stands, from the offset back, their checksum is compared, and they hold the entry's anchor, which no other
+// writer's bytes do. Bytes without it (a filing's closing lines) may stand the same in an earlier protocol of the
+// page: they are looked for, whole, only at the first place after the field the same filing filled in the page.
+TOwnBytes OwnBytesStanding(int handle, const TJournalPart &part, const TJournalNote &note, qint64 offset, qint64 size) {
+    const QByteArray &anchor = part.Anchor;
     if (note.Count > kLargestOwnFile)
         return {};
     const qint64 there = std::min(std::max<qint64>(size - offset, 0), note.Count);
@@ -337,6 +351,13 @@ TOwnBytes OwnBytesStanding(int handle, const TJournalNote &note, const QByteArra
                 return found;
             own.Doubtful = own.Doubtful || found.Doubtful;
         }
+    }
+    const qsizetype protocol = head.isEmpty() ? -1 : OwnProtocolAt(part, note, page);
+    const qsizetype moved = protocol >= 0 ? page.indexOf(head, protocol) : -1;
+    if (moved >= 0 && moved < offset) {
+        const QByteArray bytes = page.mid(moved, note.Count);
+        if (bytes.size() == note.Count && HasJournalChecksum(bytes, note.Sum))
+            return {moved, note.Count, false};
     }
     own.Doubtful = own.Doubtful || MayHoldPart(page, note, anchor, offset);
     return own;
@@ -380,7 +401,7 @@ bool UndoAppended(const TJournalPart &part, const QString &path, const TJournalN
     const bool looked = ::fstat(handle, &status) == 0;
     const qint64 size = status.st_size;
     const qint64 offset = std::max<qint64>(note.Number, 0);
-    const TOwnBytes own = looked && size > 0 ? OwnBytesStanding(handle, note, part.Anchor, offset, size) : TOwnBytes{};
+    const TOwnBytes own = looked && size > 0 ? OwnBytesStanding(handle, part, note, offset, size) : TOwnBytes{};
     ::close(handle);
     if (!looked)
         return false;

@@ -511,6 +511,58 @@ TEST(FileJournalSharedPageTest, AFieldACutFilingFilledGetsItsOldBytesBackWhereve
     }
 }
 
+// A filing cut once it closed its protocol's table, behind another program's entry cut before its commit: played
+// after the entry's journal, whose play-back moved them, the filing's closing lines are found right after the field
+// it filled (an earlier protocol of the page ends with the same lines) and go, from the page's end or from before a
+// later writer's bytes, nothing told.
+TEST(FileJournalSharedPageTest, AFilingsClosingLinesGoWhereAnotherPlayBackMovedThem) {
+    const QByteArray closing = "</table>\n";
+    const QByteArray old = "<NOBR/NOBR>" + QByteArray(48, ' ');
+    const QByteArray own = "y1" + QByteArray(57, ' ');
+    const QByteArray lead = "</table><A NAME=\"15.03.13_10:22:06__1\"></A>\n<H5 align=left><NOBR>15.03.13 10:22:06 ";
+    const QByteArray earlier = kHead + "<table border=\"1\">" + Rows("w", 1) + closing;
+    const QByteArray entry = "<A NAME=\"x0\"></A>\n" + Rows("x", 3);
+    const QByteArray item = lead + old + "</NOBR></H5>\n<table border=\"1\">" + Rows("y", 2);
+    for (const bool later : {false, true}) {
+        SCOPED_TRACE(later ? "a later writer's bytes after the closing lines" : "the closing lines end the page");
+        const TempProgramDir dir;
+        const QString folder = dir.path("shared");
+        const QString page = folder + "/cnt1_1.html";
+        Lay(folder, {{".r9-lock", {}}, {"cnt1_1.html", earlier}});
+        {
+            TFileJournal journal(folder);
+            journal.NoteEntry(QStringLiteral("x"), "x0\"");
+            journal.NoteLength(page, earlier.size());
+            ASSERT_TRUE(journal.Begin());
+            ASSERT_TRUE(journal.AddAppended(page, entry));
+        } // killed
+        const QByteArray entryJournal = TakeJournal(folder);
+        ASSERT_FALSE(entryJournal.isEmpty());
+        const QByteArray filed = earlier + entry + item;
+        const qsizetype at = filed.indexOf(old);
+        Lay(folder, {{".r9-lock", {}}, {"cnt1_1.html", filed}});
+        {
+            TFileJournal journal(folder);
+            journal.NoteEntry(QStringLiteral("15.03.13 10:22:06 y1"), {});
+            journal.NoteBytes(page, at, old, own, filed.mid(at - lead.size(), lead.size()));
+            journal.NoteLength(page, filed.size());
+            ASSERT_TRUE(journal.Begin());
+            ASSERT_TRUE(journal.AddAppended(page, closing));
+        } // killed
+        const QByteArray filingJournal = TakeJournal(folder);
+        ASSERT_FALSE(filingJournal.isEmpty());
+        const QByteArray after = later ? kLater : QByteArray();
+        Lay(folder, {{".r9-lock", {}},
+                     {"cnt1_1.html", QByteArray(filed).replace(at, old.size(), own) + closing + after},
+                     {".r9-journal~00000000", entryJournal},
+                     {".r9-journal~00000001", filingJournal}});
+        const Told told;
+        EXPECT_TRUE(TStartRecovery().Folder(folder));
+        EXPECT_EQ(Files(folder), (TFiles{{".r9-lock", {}}, {"cnt1_1.html", earlier + item + after}}));
+        EXPECT_EQ(told.lines, QStringList());
+    }
+}
+
 // A field noted without what stands before it (a journal of an older program) is looked for at its offset only:
 // a page that another change's play-back cut back to end before it, or within it, gets nothing written, never
 // bytes past its end; one cut within the field is told.

@@ -34,6 +34,10 @@ RULES = [
      {"--orders": "a's left for later", "--written-back": None}),
     ("own-bytes-only", "a roll-back takes out only its own bytes, never what another program appended since",
      {"--actions": "entries;filing", "--orders": "a first;b first", "--written-back": None}),
+    # No row reaches this rule's state yet: b writes only the fields of its own anchors, which no cut change of a
+    # writes, and every start plays the folder's journals back before it files. It needs b holding its protocol
+    # open across a's cut start's filing on a file system without locks (which then fills b's fields blank) and b
+    # filing it before the next start.
     ("field-of-another-stays", "a field another program wrote over since stays as it is",
      {"--changes": "first entry;entry;filing in place;start's filing",
       "--actions": "entries;filing;its own cut, pages written;its filing cut between its fields",
@@ -46,15 +50,25 @@ RULES = [
     ("journal-synced-first", "a journal is synced before the first change it notes",
      {"--changes": "first entry;entry;filing in place", "--actions": "nothing", "--orders": "a first"}),
     ("folders-recorded", "the start plays back the journals of every folder the program folder records",
-     {"--actions": "nothing", "--orders": "a first", "--written-back": None}),
+     {"--orders": "a's start for another folder first"}),
+    ("field-found-by-lead", "a field is put back where its lead bytes stand, never past the page's end",
+     {"--changes": "first entry;entry", "--actions": "its filing cut between its fields",
+      "--orders": "a first;b first;both at once", "--written-back": None}),
+    ("anchor-free-in-every-page", "an entry's anchor is free only where no page and no waiting journal names it",
+     {"--changes": "first entry, b entering in its second", "--actions": "entries;filing", "--orders": "a first;b first",
+      "--written-back": None}),
+    ("start-files-unheld-only", "a start files only the protocols no running program holds open",
+     {"--orders": "a's start while b holds its protocol open"}),
+    ("closing-lines-found-moved", "a filing's closing lines are taken back where an earlier play-back moved them",
+     {"--changes": "first entry;entry", "--actions": "its filing cut once its table is closed",
+      "--orders": "a first;b first", "--written-back": None}),
 ]
 
-# The cells that fail on the code as it is, left out until that is mended: another analyser's entry in the second of
-# a cut one takes its anchor; a filing cut between its fields behind a cut entry has a field put back past the end of
-# the page the entry's play-back shortened.
-FAILING_AS_IS = "first entry, b entering in its second;its filing cut between its fields"
+# The cells that fail on the code as it is, left out until that is mended (kinds of change or actions of b, separated
+# by ';'): none.
+FAILING_AS_IS = ""
 
-SUMMARY = re.compile(r"^(\d+) rows run of the (\d+) of the table, [0-9.]+ min; (\d+) with a violation, (\d+) not cut")
+SUMMARY = re.compile(r"^(\d+) rows run of the (\d+) of the table, [0-9.]+ min; (\d+) with a violation, (\d+) not reached")
 
 
 def run(command, cwd, **keywords):
@@ -83,9 +97,9 @@ def build(tree):
 
 
 def table(program, fixtures, cell, sample, jobs, log, failing):
-    """The table's rows of the cell against the program: (rows run, rows failed, rows not cut where listed)."""
+    """The table's rows of the cell against the program: (rows run, rows failed, rows that did not reach their state)."""
     command = [sys.executable, os.path.join(HERE, "recovery_table.py"), program, fixtures, "--sample", str(sample),
-               "--jobs", str(jobs)] + ([] if failing else ["--without", FAILING_AS_IS])
+               "--jobs", str(jobs)] + ([] if failing or not FAILING_AS_IS else ["--without", FAILING_AS_IS])
     for option, value in cell.items():
         command += [option] + ([value] if value is not None else [])
     with open(log, "w") as out:
@@ -144,7 +158,7 @@ def main():
                 continue
             rows, failed, diverged = found
             proven = proven and failed > 0
-            lines.append(f"| {name}: {what} | {rows} | {failed}" + (f" ({diverged} not cut where listed)" if diverged
+            lines.append(f"| {name}: {what} | {rows} | {failed}" + (f" ({diverged} not reached)" if diverged
                                                                       else "") + " |" +
                          (f" {before[1] if before else '?'} |" if as_is else ""))
             print(f"{name}: {rows} rows, {failed} failed ({(time.monotonic() - started) / 60:.1f} min)", flush=True)

@@ -21,21 +21,29 @@ next call leaves), and by a power cut after each fsync or fdatasync (only those 
 What b does meanwhile: nothing; two entries, then killed once they are committed (its protocol left open); two
 entries and its filing in place; or a change of its own cut, its journal left on disk: its second entry killed
 before it writes the contents page, or once it wrote every page (its bytes after a's cut ones in the contents
-page), its first entry killed once it wrote its list item, or its filing in place killed between the comment field
-of its list item and that of its contents heading. Where both cut changes have bytes in one page, b's
-journal is named to be played after a's, so that b's bytes are found where the play-back of a's moved them.
+page), its first entry killed once it wrote its list item, its filing in place killed between the comment field
+of its list item and that of its contents heading, or once it closed its table, before it syncs the page. Where
+both cut changes have bytes in one page, b's journal is named to be played after a's, so that b's bytes are found
+where the play-back of a's moved them.
 
 The next starts, each told CLOSE: a's then b's; b's then a's; both at once; a's with the folder's lock held by
 another (the journal or the filing left for later, told), then a's run with an entry once the lock is free, then
 b's, then a's once more (a journal left for later in a folder no write of that run reached waits for it); and,
 where the cut left a change whose bytes the start takes back from the list or contents page, a's start stopped
-before that write while b, started before, enters: b's entry must wait for the folder's lock, not be written.
+before that write while b, started before, enters: b's entry must wait for the folder's lock, not be written;
+where the kill left a journal of a's in the shared folder, a's start with its schedule naming another result folder,
+then b's: a's start finds the journal by its program folder's record of the folder alone and plays it back; and b's
+start, then b's entry, its protocol left open, while a's start runs, then b's next entry and filing: a's start leaves
+b's protocol to b.
 
 Each row checks that it reached the state it names: a's start with the lock held is known by its configuration's
 line in its own log (the log of the run before is taken away), and what it found to play back or file in the
 shared folder must stay there, told; b's cut is checked to have left its journal and its bytes in the pages named;
-b's entry in a's second by the second that names its data page; a's start stopped before its write by the shim's
-gate, b's entry waiting by its failed try of the lock.
+b's entry in a's second by the second that names its data page (b's action is tried again, its held clock moved by
+as much as it missed, and a row whose b never entered in a's second counts as not reached, not as passed); a's start
+stopped before its write by the shim's gate, b's entry waiting by its failed try of the lock; a's start for another
+folder by a's journal standing in the shared folder, recorded in a's program folder; b's protocol held open by its
+comment fields standing open while a's start runs.
 
 In every row: every entry of b stands once (the one cut inside gone or whole), every entry of a committed before
 the cut stands once and the cut one is gone or whole (a play-back's entry gone), the earlier protocol's pages begin
@@ -43,6 +51,7 @@ as they did, every protocol (by its anchor) has one comment field in the list an
 the same, and holding a comment of its own entries (or what a filing gives one without), no page holds a NUL byte,
 the frameset stands beside the list and contents pages, every link leads to a page and an anchor that exist, no
 anchor stands twice, nothing marked (a journal, a temporary, a kept copy) is left, no work folder holds a protocol,
+(where b's filing was cut once it closed its table) no protocol's part of the contents page closes its table twice,
 every program ended with status 0 and "Закрытие программы.", and what the programs told is what happened: a failure
 or a postponement only where the lock was held, "check the file for a part of the entry" only where something of
 that entry is in the page.
@@ -93,14 +102,25 @@ ROW = re.compile(r'<tr align=center><td align=left><A href="[^"]*"><STRONG><SMAL
 # b's in the page, go first, and b's are found where that moved them.
 BCut = collections.namedtuple("BCut", "entry kind match when pages last")
 FILING = 3  # the `entry` of a cut of b's filing in place, after its two entries
+TABLE_CLOSED = "its filing cut once its table is closed"
 B_CUTS = {"its own cut": BCut(2, "write", CONTENTS_PAGE, 2, ("_data_",), False),
           "its own cut, pages written": BCut(2, "sync", CONTENTS_PAGE, 4, ("_data_", CONTENTS_PAGE), True),
           "its first entry cut, listed": BCut(1, "write", CONTENTS_PAGE, 1, ("_data_", LIST_PAGE), True),
-          "its filing cut between its fields": BCut(FILING, "write", CONTENTS_PAGE, 3, (LIST_PAGE,), True)}
-LAST_JOURNAL = ".r9-journal~ffffffff"
+          "its filing cut between its fields": BCut(FILING, "write", CONTENTS_PAGE, 3, (LIST_PAGE,), True),
+          TABLE_CLOSED: BCut(FILING, "sync", CONTENTS_PAGE, 5, (LIST_PAGE, CONTENTS_PAGE),
+                                                           True)}
+JOURNAL_NAME = ".r9-journal~"
+LAST_JOURNAL = JOURNAL_NAME + "ffffffff"
 ACTIONS = ("nothing", "entries", "filing", *B_CUTS)
 MEANWHILE = "b enters as a's start writes back"
-ORDERS = ("a first", "b first", "both at once", "a's left for later", MEANWHILE)
+ELSEWHERE = "a's start for another folder first"
+HELD = "a's start while b holds its protocol open"
+ORDERS = ("a first", "b first", "both at once", "a's left for later", MEANWHILE, ELSEWHERE, HELD)
+# The folder of another result folder a's schedule may name at its next start.
+OTHER_RESULTS = "elsewhere"
+# The program's settings, and their line of the folder protocols were last written into, which its start looks at.
+SETTINGS = "R9.ini"
+LAST_PROTOCOLS_FOLDER = b"DirReport="
 
 
 class Program(ProgramFolder):
@@ -430,15 +450,33 @@ def first_data_page(calls):
     return None
 
 
-def same_second(run, calls):
-    """Whether b's entry stands in the second of a's, as the name of the data page each wrote gives it."""
+class NotInSecond(Exception):
+    """b's entry stood in another second than a's: by how many seconds it was later (None: it wrote no data page)."""
+
+    def __init__(self, late, stamp, own):
+        super().__init__(f"b's entry not in a's second {stamp}, but in {own}")
+        self.late = late
+
+
+def same_second(stamp, calls):
+    """That b's entry stands in a's second `stamp`, as the name of the data page each wrote gives it. An entry's
+    second is the held clock's plus the time its instrument counted since the run began, which a loaded machine
+    stretches: one that missed raises NotInSecond, for b's try with its clock moved by as much."""
     own = first_data_page(calls)
-    return [] if own == run.stamp else [f"b's entry not in a's second {run.stamp}, but in {own}"]
+    if own != stamp:
+        late = None if own is None or stamp is None else int(
+            time.mktime(time.strptime(own, "%y%m%d %H%M%S")) - time.mktime(time.strptime(stamp, "%y%m%d %H%M%S")))
+        raise NotInSecond(late, stamp, own)
 
 
-def clock(run):
-    """The shim's setting of the wall clock for a run whose programs enter in one second."""
-    return {"R9_FAULT_CLOCK": str(run.second)} if run.second else {}
+# The tries of b's action in a's second, each with its clock moved by as much as the try before missed.
+SECOND_TRIES = 4
+
+
+def clock(run, moved=0):
+    """The shim's setting of the wall clock for a run whose programs enter in one second (moved by `moved`
+    seconds: b's where its instrument counted more or less time before its entry than a's)."""
+    return {"R9_FAULT_CLOCK": str(run.second + moved)} if run.second else {}
 
 
 def writes_back(run, calls, number, cut):
@@ -457,6 +495,30 @@ def writes_back(run, calls, number, cut):
             return any(n >= number for n in pages) and run.name == "play-back"
         commit, _ = commit_calls(calls, first, last)
         return any(written[0] < n < number for n in pages) and (commit is None or number <= commit)
+    return False
+
+
+def journal_left(calls, number, cut):
+    """Whether a kill before call `number` leaves a change's journal (or the copy it is written as) in the shared
+    folder."""
+    if cut != "kill":
+        return False
+    for first, last in segments(calls):
+        if first <= number <= last:
+            return any(calls[n - 1][0] == "write" and os.path.basename(calls[n - 1][4][0]).startswith(JOURNAL_NAME)
+                       and os.path.basename(os.path.dirname(calls[n - 1][4][0])) in ("results", "UnsavedProtocol")
+                       for n in range(first, number))
+    return False
+
+
+def recorded(program, folder):
+    """Whether the program folder records the folder as one its start plays back: a record holding its path."""
+    for name in os.listdir(program):
+        path = os.path.join(program, name)
+        if name.startswith(".r9-journals~") and os.path.isfile(path):
+            with open(path, "rb") as f:
+                if f.read(65536).rstrip(b"/") == os.fsencode(folder).rstrip(b"/"):
+                    return True
     return False
 
 
@@ -543,10 +605,25 @@ class Table:
         for action, order in rows:
             by_action[action].append(order)
         for action, orders in by_action.items():
-            slot.load(kept)
             state = os.path.join(slot.root, "after-b")
             shutil.rmtree(state, ignore_errors=True)
-            notes, told_b = self.b_does(slot, run, action, kept)
+            # a's entry's second as its cut run named its data page (the listing's where the cut came before it).
+            stamp, moved, missed = (first_data_page(made) or run.stamp) if run.second else None, 0, None
+            for _ in range(SECOND_TRIES if run.second else 1):
+                slot.load(kept)
+                try:
+                    notes, told_b = self.b_does(slot, run, action, kept, stamp, moved)
+                    missed = None
+                    break
+                except NotInSecond as miss:
+                    missed = miss
+                    if miss.late is None:
+                        break
+                    moved -= miss.late
+            if missed:
+                results += [dict(base, action=action, order=order, findings=[], told=[],
+                                 diverged=f"not reached in {SECOND_TRIES} tries: {missed}") for order in orders]
+                continue
             slot.save(state)
             for order in orders:
                 slot.load(state)
@@ -556,7 +633,7 @@ class Table:
                                     told=told_b + told, diverged=None))
         return results
 
-    def b_does(self, slot, run, action, kept):
+    def b_does(self, slot, run, action, kept, stamp, moved):
         """b started with the shared folder empty (its start must not meet a's cut change), the folder then given
         what the cut left, and b's action there: (findings, what b told)."""
         b = slot.b(run)
@@ -569,7 +646,7 @@ class Table:
         calls = os.path.join(slot.root, "b-calls.txt")
         if os.path.exists(calls):
             os.remove(calls)
-        env = {"LD_PRELOAD": self.preload, "R9_FAULT_DIRS": shared, "R9_FAULT_LOG": calls, **clock(run)}
+        env = {"LD_PRELOAD": self.preload, "R9_FAULT_DIRS": shared, "R9_FAULT_LOG": calls, **clock(run, moved)}
         cut = B_CUTS.get(action)
         if cut:
             env.update({"R9_FAULT_KIND": cut.kind, "R9_FAULT_MATCH": cut.match, "R9_FAULT_WHEN": str(cut.when),
@@ -587,7 +664,7 @@ class Table:
                 save_entry(run_b, "beta1", contents)
                 run_b.wait_for(lambda: set(marked_names(shared)) <= others, "b's first entry committed")
                 if run.second:
-                    findings += same_second(run, shim_calls(calls))
+                    same_second(stamp, shim_calls(calls))
             if cut and cut.entry == FILING:
                 save_entry(run_b, "beta2", contents)
                 run_b.wait_for(lambda: set(marked_names(shared)) <= others, "b's second entry committed")
@@ -605,7 +682,7 @@ class Table:
                     run_b.write("R9_307.mng", b"STOP_R9\r\n")
                 run_b.collect(120)
                 if run.second and cut.entry == 1:
-                    findings += same_second(run, shim_calls(calls))
+                    same_second(stamp, shim_calls(calls))
                 own = [name for name in os.listdir(shared) if JOURNAL.search(name) and name not in before_cut]
                 if run_b.process.returncode != -9 or not own:
                     findings.append(f"b's own cut: status {run_b.process.returncode}, no journal of b's left")
@@ -664,6 +741,11 @@ class Table:
             other.start()
             start(a, "a")
             other.join()
+        elif order == HELD:
+            findings += self.start_beside_open(slot, run, start, told)
+        elif order == ELSEWHERE:
+            findings += self.start_elsewhere(slot, run, start)
+            start(b, "b")
         elif order == "a's left for later":
             findings += self.left_for_later(slot, run, told)
             start(b, "b")
@@ -672,6 +754,67 @@ class Table:
         else:
             findings += self.enter_meanwhile(slot, run, told)
         return findings, told
+
+    def start_beside_open(self, slot, run, start, told):
+        """b's start first, then b's entry, its protocol left open, and a's start while b runs: a's start leaves
+        b's protocol (its comment fields, its table) to b, which enters once more and files it. The row's state:
+        b's protocol stands open in the shared folder while a's start looks."""
+        a, b, shared = slot.a, slot.b(run), run.shared(slot)
+        fresh_log(b)
+        run_b = Run(b.program, schedule(b), env={"LD_PRELOAD": self.preload, "R9_FAULT_DIRS": shared, **clock(run)})
+        findings = []
+        try:
+            wait_for_configuration(run_b, b, "b's configuration")
+            run_b.command("START_R9")
+            time.sleep(1.0)  # a few blocks
+            contents = os.path.join(shared, CONTENTS_PAGE)
+            others = set(marked_names(shared))
+            save_entry(run_b, "beta3", contents)
+            run_b.wait_for(lambda: set(marked_names(shared)) <= others, "b's entry committed")
+            held = open_anchors(shared)
+            if not held:
+                findings.append("not reached: b's protocol stood open nowhere in the shared folder")
+            start(a, "a")
+            filed = sorted(held - open_anchors(shared))
+            if filed:
+                findings.append(f"a's start filed {filed}, which b held open")
+            save_entry(run_b, "beta4", contents)
+            run_b.command("STOP_R9")
+            run_b.command("CLOSE")
+            told.extend(self.told(run_b.finish(120), "b holding"))
+        except AssertionError as error:
+            findings.append(f"b's protocol held open while a starts: {str(error)[:300]}")
+        finally:
+            run_b.kill()
+        return findings
+
+    def start_elsewhere(self, slot, run, start):
+        """a's start with its schedule naming another result folder (a user's next batch) and its settings no
+        protocols folder of their own (their last one lost): what a's cut left in the shared folder it finds by its
+        program folder's record of that folder alone, and plays back before b starts. The row's state: a's journal
+        of the cut stands in the shared folder, recorded, and nothing else a's start reads names that folder."""
+        shared = run.shared(slot)
+        kept = os.path.join(slot.root, "kept", os.path.relpath(shared, slot.root))
+        own = [name for name in os.listdir(kept) if name.startswith(JOURNAL_NAME)] if os.path.isdir(kept) else []
+        if not own:
+            return ["not reached: the cut left no journal of a's in the shared folder"]
+        if not recorded(slot.a.program, shared):
+            return [f"a's journals {own} stand in the shared folder, which a's program folder does not record"]
+        elsewhere = os.path.join(slot.root, OTHER_RESULTS)
+        shutil.rmtree(elsewhere, ignore_errors=True)
+        os.makedirs(elsewhere)
+        settings = os.path.join(slot.a.program, SETTINGS)
+        if os.path.isfile(settings):
+            with open(settings, "rb") as f:
+                lines = f.read().split(b"\r\n")
+            with open(settings, "wb") as f:
+                f.write(b"\r\n".join(line for line in lines if not line.startswith(LAST_PROTOCOLS_FOLDER)))
+            if os.fsencode(shared.rstrip("/")) in open(settings, "rb").read():
+                return [f"not reached: a's settings still name the shared folder"]
+        start(Program(slot.a.program, elsewhere), "a")
+        left = [name for name in own if os.path.exists(os.path.join(shared, name))]
+        return [f"a's start, its schedule naming another folder, left {left} in the folder its program folder "
+                f"records"] if left else []
 
     def enter_meanwhile(self, slot, run, told):
         """b, started before (its own start meeting an empty folder), enters while a's start writes a page of the
@@ -781,7 +924,8 @@ class Table:
         findings = []
         for folder in folders:
             findings += [f"{os.path.basename(folder)}: {fault}" for fault in protocol_faults(folder)]
-            findings += [f"{os.path.basename(folder)}: {fault}" for fault in listing_faults(folder)]
+            findings += [f"{os.path.basename(folder)}: {fault}"
+                         for fault in listing_faults(folder, closings=action == TABLE_CLOSED)]
         findings += [f"{name} left" for name in marked_names(slot.a.program, slot.a.results, slot.b_folder)]
         for program in (slot.a.program, slot.b_folder):
             report = os.path.join(program, "Report")
@@ -803,6 +947,9 @@ class Table:
         for comment, allowed in rows.items():
             if rows_of(shared, comment) not in allowed:
                 findings.append(f"{rows_of(shared, comment)} rows of {comment}, not {sorted(allowed)}")
+        for comment in ("beta3", "beta4") if order == HELD else ():
+            if rows_of(shared, comment) != 1:
+                findings.append(f"{rows_of(shared, comment)} rows of b's entry {comment} made beside a's start")
         if order == MEANWHILE and rows_of(shared, "beta3") != 1:
             findings.append(f"{rows_of(shared, 'beta3')} rows of b's entry made while a's start wrote back")
         if order == "a's left for later" and rows_of(slot.a.results, "alpha3") != 1:
@@ -814,6 +961,7 @@ class Table:
 # protocol left open, and a filing away of one whose comment was never given.
 FILING_TEXTS = {"", "Комплекс под удаленным управлением"}
 FRAMESET_PAGE = "_Start_1.html"
+PART_HEAD, TABLE_END = "<HEAD><META", "</table>"
 ENTRY_COMMENT = re.compile(r"&nbsp\((.*?)\)</FONT>", re.S)
 
 
@@ -829,7 +977,13 @@ def fields_of(text):
     return fields
 
 
-def listing_faults(folder):
+def open_anchors(folder):
+    """The anchors of the protocols with a comment field open in the folder's list or contents page."""
+    return {anchor for page in (LIST_PAGE, CONTENTS_PAGE) if os.path.isfile(os.path.join(folder, page))
+            for anchor, field, _, _ in fields_of(page_text(folder, page)) if field == OPEN_FIELD}
+
+
+def listing_faults(folder, closings=False):
     """Every protocol of the folder, by its anchor, with one comment field in the list page and one in the contents
     page, filled, the same in both, and holding a comment of one of its own entries (or what a filing gives one
     without); no page holding a byte no program writes (a NUL)."""
@@ -841,6 +995,12 @@ def listing_faults(folder):
                 zeros = f.read().count(0)
             if zeros:
                 faults.append(f"{name} holds {zeros} NUL bytes")
+    if closings and os.path.isfile(os.path.join(folder, CONTENTS_PAGE)):
+        # Each protocol's part of the contents page (from its head on) closes the table before its heading and
+        # its own table once: a cut filing's closing lines go with its play-back, wherever they stand by then.
+        for number, part in enumerate(page_text(folder, CONTENTS_PAGE).split(PART_HEAD)):
+            if part.count(TABLE_END) > 2:
+                faults.append(f"{CONTENTS_PAGE}: part {number} closes {part.count(TABLE_END) - 1} tables")
     names = os.listdir(folder)
     if (LIST_PAGE in names or CONTENTS_PAGE in names) and FRAMESET_PAGE not in names:
         faults.append(f"{FRAMESET_PAGE}, the frameset of {LIST_PAGE} and {CONTENTS_PAGE}, is gone")
@@ -927,7 +1087,8 @@ def main():
                 if wanted and change not in wanted:
                     continue
                 rows += [(run, change, number, cut, action, order) for action in ACTIONS for order in ORDERS
-                         if order != MEANWHILE or writes_back(run, calls_of[run.name], number, cut)]
+                         if order != MEANWHILE or writes_back(run, calls_of[run.name], number, cut)
+                         if order != ELSEWHERE or journal_left(calls_of[run.name], number, cut)]
         if arguments.only:
             rows = [row for row in rows if key(*row[1:]).startswith(arguments.only)]
         for chosen_values, place in ((arguments.actions, 4), (arguments.orders, 5)):
@@ -955,7 +1116,7 @@ def main():
                     results.append(row)
                     print(f"{'FAULT' if row['findings'] else 'ok   '} {describe(row)}"
                           + (f": {'; '.join(row['findings'])}" if row["findings"] else "")
-                          + (f" [not cut where listed: {row['diverged']}]" if row["diverged"] else ""), flush=True)
+                          + (f" [not reached: {row['diverged']}]" if row["diverged"] else ""), flush=True)
         report = summary(results, len(rows), time.monotonic() - started)
         print(report)
         if arguments.report:
@@ -1001,7 +1162,8 @@ def describe(row):
 def summary(results, listed, seconds):
     lines = [f"{len(results)} rows run of the {listed} of the table, {seconds / 60:.1f} min; "
              f"{sum(1 for r in results if r['findings'])} with a violation, "
-             f"{sum(1 for r in results if r['diverged'])} not cut where the listing said", ""]
+             f"{sum(1 for r in results if r['diverged'])} not reached (not cut where the listing said, or b not in a's "
+             f"second)", ""]
     for title, key in (("a's change", lambda r: r["change"]), ("cut", lambda r: r["cut"]),
                        ("what b does", lambda r: r["action"]), ("next starts", lambda r: r["order"])):
         lines += [f"| {title} | rows | cut points | with a violation |", "|---|---|---|---|"]
