@@ -11,7 +11,14 @@ bool LoadWeightingFile(QString &path, const ConfigFileNames &names) {
     if (!LocateFile(path, names.MaskDir, names.DirMaskFile))
         return false;
     const auto points = ReadWeightingFile(path);
-    if (!points || points->X.empty())
+    if (!points)
+        return false;
+    // Its good lines alone are not the characteristic its user wrote: none is in force, as none was found.
+    if (!points->Damaged.empty()) {
+        TellDamagedWeightingFile(path, points->Damaged);
+        return false;
+    }
+    if (points->X.empty())
         return false;
     return SetWeightingCurve(int32_t(points->X.size()), points->X.data(), points->Y.data());
 }

@@ -1,6 +1,8 @@
 #include "engine/masks/WeightingFile.h"
 
 #include "platform/Cp1251.h"
+#include "platform/MessageService.h"
+#include "platform/StringTable.h"
 
 #include <QFile>
 #include <QStringList>
@@ -36,4 +38,11 @@ std::optional<TWeightingPoints> ReadWeightingFile(const QString &path) {
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
     return ParseWeightingFile(bytes);
+}
+
+void TellDamagedWeightingFile(const QString &path, const std::vector<TDamagedLine> &damaged) {
+    ShowMessage({QStringLiteral("Файл '") + path +
+                     QStringLiteral("' не является файлом взвешивающей характеристики (строки, которые не "
+                                    "читаются как два числа) и не загружен!"),
+                 LoadStr(5), MsgIcon::Warning, MsgButtons::Ok, 0, 0, DamagedLineTexts(damaged)});
 }

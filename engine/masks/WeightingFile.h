@@ -25,3 +25,6 @@ TWeightingPoints ParseWeightingFile(const QByteArray &bytes);
 
 // ParseWeightingFile of a file; nothing when the file cannot be read.
 std::optional<TWeightingPoints> ReadWeightingFile(const QString &path);
+
+// Tells that the file has lines that are no points and is not taken as the characteristic, naming each line.
+void TellDamagedWeightingFile(const QString &path, const std::vector<TDamagedLine> &damaged);

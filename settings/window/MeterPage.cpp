@@ -790,10 +790,7 @@ void TMeterPage::OpenFileClick() {
             ShowMessage({LoadStr(413) + QLatin1Char(' ') + path, LoadStr(7), MsgIcon::Warning, MsgButtons::Ok});
         } else if (!points->Damaged.empty()) {
             // Its good lines alone are not the characteristic its user wrote: the one in force stays.
-            ShowMessage({QStringLiteral("Файл '") + path +
-                             QStringLiteral("' не является файлом взвешивающей характеристики (строки, которые не "
-                                            "читаются как два числа) и не загружен!"),
-                         LoadStr(5), MsgIcon::Warning, MsgButtons::Ok, 0, 0, DamagedLineTexts(points->Damaged)});
+            TellDamagedWeightingFile(path, points->Damaged);
         } else {
             if (host_.DirMaskFile)
                 host_.DirMaskFile() = QFileInfo(path).absolutePath() + QLatin1Char('/');

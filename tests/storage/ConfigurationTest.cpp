@@ -6,15 +6,18 @@
 #include "support/PackedValue.h"
 
 #include "ConfigFixture.h"
+#include "support/DamagedPointLines.h"
 #include "support/FileSizeLimit.h"
 #include "support/FullFileSystem.h"
 #include "support/QStringPrinting.h"
 #include "support/TempProgramDir.h"
 
 #include "chartlib/Chartlib.h"
+#include "engine/EngineBuffers.h"
 #include "link/connection/ConnectionServices.h"
 #include "platform/Clock.h"
 #include "platform/Cp1251.h"
+#include "platform/MessageService.h"
 #include "platform/IniFile.h"
 #include "platform/NumberFormat.h"
 #include "state/MainGlobals.h"
@@ -752,3 +755,31 @@ TEST_F(DamagedConfigurationTest, AFileThatIsNoConfigurationIsRefusedAsDamaged) {
 }
 
 } // namespace
+
+// A configuration's weighting file with lines that are no points is not the characteristic its user wrote: it is
+// told with the file and each such line, at every load, and no characteristic is taken from its good lines alone,
+// as the meter page refuses such a file.
+TEST_F(ConfigurationTest, AWeightingFileWithLinesThatAreNoPointsIsToldAndNotTaken) {
+    std::mt19937 random(1105);
+    for (int run = 0; run < 40; ++run) {
+        const QString damaged = DamagedPointLine(random);
+        SCOPED_TRACE(damaged.toStdString());
+        const QString weighting =
+            WriteFile(maskDir + QStringLiteral("w.9wf"),
+                      ToCp1251(QStringLiteral("0.3 -1\n") + damaged + QStringLiteral("\n3.4 2\n")));
+        FileNameList = {weighting};
+        live.WeightingIndex = 0;
+        const QString file = ConfigName();
+        ASSERT_TRUE(SaveConfiguration(file, false));
+        const float x[] = {1, 2}, y[] = {5, 6};
+        ASSERT_TRUE(SetWeightingCurve(2, x, y));
+        boxes.clear();
+        ASSERT_TRUE(LoadConfiguration(file));
+        ASSERT_EQ(boxes.size(), 1u);
+        const QString &told = boxes[0];
+        EXPECT_TRUE(told.contains(weighting) && told.contains(QStringLiteral("взвешивающей характеристики")))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("строка 2: ") + damaged)) << told.toStdString();
+        EXPECT_EQ(ValueOf(WeightingCurve.Count), 0) << "no characteristic of its good lines alone";
+    }
+}
