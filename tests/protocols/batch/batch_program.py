@@ -209,6 +209,9 @@ HEADER = re.compile(r"(?:<SMALL>|<H5 align=left><NOBR>|<NOBR>Итог</NOBR>: )(
 ANCHOR = re.compile(r'<A NAME="(\d\d)\.(\d\d)\.(\d\d)_(\d\d):(\d\d):(\d\d)_')
 DATA_PAGE = re.compile(r"^(\d{6} \d{6}) _data_\d+\.html$")
 LIST_PAGE, CONTENTS_PAGE = "cnt0_1.html", "cnt1_1.html"
+# An entry's row of the contents page: the data page it leads to (its protocol's own), its anchor and its title.
+CONTENTS_ROW = re.compile(r'<tr align=center><td align=left><A href="\.\\([^"#]*)#([^"]*)"><STRONG><SMALL>(.*?)</SMALL>',
+                          re.S)
 
 
 def page_text(folder, name):

@@ -22,8 +22,8 @@ import lock_cases
 import refused_filings
 from batch_faults import (COMMENT, KINDS_OF_RUN, MARKED, NEXT_COMMENT, Slot, build_shim, config_run_listed, drive,
                           entry_steps, preload, shim_calls)
-from batch_program import (ACK, NOT_READY, CONTENTS_PAGE, LIST_PAGE, Links, Run, check_protocol_folder, comment_faults,
-                           ended_badly, expect_equal, fields_by_anchor, fill_up, page_text, protocol_faults,
+from batch_program import (ACK, NOT_READY, CONTENTS_PAGE, CONTENTS_ROW, LIST_PAGE, Links, Run, check_protocol_folder,
+                           comment_faults, ended_badly, expect_equal, fields_by_anchor, fill_up, page_text, protocol_faults,
                            protocol_names, run_cases, save_entry, write_scenario)
 
 PROGRAM = sys.argv[1]
@@ -1332,10 +1332,6 @@ def listed_protocols(results):
     """The anchors of the protocols the list page of a result folder names."""
     path = os.path.join(results, LIST_PAGE)
     return set(LIST_ITEM.findall(page_text(results, LIST_PAGE))) if os.path.exists(path) else set()
-
-
-CONTENTS_ROW = re.compile(r'<tr align=center><td align=left><A href="\.\\([^"#]*)#([^"]*)"><STRONG><SMALL>(.*?)</SMALL>',
-                          re.S)
 
 
 def send_at_once(runs, commands):

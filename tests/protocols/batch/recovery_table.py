@@ -77,7 +77,7 @@ import threading
 import time
 
 from batch_faults import COMMENT, JOURNAL, MARKED, build_shim, drive, preload, shim_calls, spread
-from batch_program import (ANCHOR_NAME, CONTENTS_PAGE, HEADER, LIST_PAGE, NOT_READY, OPEN_FIELD, SANITIZER,
+from batch_program import (ANCHOR_NAME, CONTENTS_PAGE, CONTENTS_ROW, HEADER, LIST_PAGE, NOT_READY, OPEN_FIELD, SANITIZER,
                            ProgramFolder, Run, enter_and_file, entry_run, leave_protocol_open, page_text,
                            protocol_faults, save_entry)
 from power_cut import check_model, cut_power, folder_state
@@ -985,8 +985,8 @@ def open_anchors(folder):
 
 def listing_faults(folder, closings=False):
     """Every protocol of the folder, by its anchor, with one comment field in the list page and one in the contents
-    page, filled, the same in both, and holding a comment of one of its own entries (or what a filing gives one
-    without); no page holding a byte no program writes (a NUL)."""
+    page, filled, the same in both, and holding a comment of one of its own entries, the rows that lead to its data
+    page (or what a filing gives one without); no page holding a byte no program writes (a NUL)."""
     faults = []
     for name in sorted(os.listdir(folder)):
         path = os.path.join(folder, name)
@@ -1009,10 +1009,16 @@ def listing_faults(folder, closings=False):
         if not os.path.isfile(os.path.join(folder, page)):
             continue
         text = page_text(folder, page)
+        # A protocol's entries are the rows that lead to its data page, wherever they stand: a later entry of a
+        # protocol held open goes to the page's end, below what other programs filed there meanwhile.
+        by_data_page = collections.defaultdict(set)
+        for data_page, _, title in CONTENTS_ROW.findall(text):
+            by_data_page[data_page].update(comment.strip() for comment in ENTRY_COMMENT.findall(title))
         for anchor, field, begin, end in fields_of(text):
             fields.setdefault(anchor, {}).setdefault(page, []).append(field)
-            if page == CONTENTS_PAGE:
-                own[anchor].update(comment.strip() for comment in ENTRY_COMMENT.findall(text, begin, end))
+            first = CONTENTS_ROW.search(text, begin, end)
+            if page == CONTENTS_PAGE and first:
+                own[anchor].update(by_data_page[first.group(1)])
     for anchor, pages in sorted(fields.items()):
         for page in (LIST_PAGE, CONTENTS_PAGE):
             if len(pages.get(page, [])) != 1:
