@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 
 #include "platform/FileErrorText.h"
+#include "platform/FileLock.h"
 #include "platform/MarkedFile.h"
 
 #include <QDir>
@@ -92,9 +93,11 @@ int MayReplace(const QString &path) {
 }
 
 // The lock that marks a temporary as being written: taken at its creation, held until its rename, and
-// released by the kernel when the writer dies. True when it was taken.
+// released by the kernel when the writer dies. True when it was taken, or where the file system gives no locks
+// at all: there no copy of the program marks its temporaries, and a folder's work goes on unlocked, told where its
+// lock is refused.
 bool TakeLock(int handle) {
-    return ::flock(handle, LOCK_EX | LOCK_NB) == 0;
+    return ::flock(handle, LOCK_EX | LOCK_NB) == 0 || NoLocksOnFileSystem(errno);
 }
 
 // Whether the name still stands for the open file (a clean-up may have removed it in between).

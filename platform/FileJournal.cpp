@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/FileFailure.h"
+#include "platform/FileLock.h"
 #include "platform/FolderNames.h"
 #include "platform/MarkedFile.h"
 #include "platform/ProgramDir.h"
@@ -74,7 +75,10 @@ int WriteJournal(TJournalFile &part, const QByteArray &text, bool settle, QStrin
         part.Name = temporary;
         errno = 0;
         int error = 0;
-        if (::flock(handle, LOCK_EX | LOCK_NB) != 0 || !WriteAll(handle, text) || (settle && ::fdatasync(handle) != 0))
+        // On a file system that gives no locks the journal goes unheld, as the folder's lock there was refused (and
+        // told) for every copy of the program alike.
+        if ((::flock(handle, LOCK_EX | LOCK_NB) != 0 && !NoLocksOnFileSystem(errno)) || !WriteAll(handle, text) ||
+            (settle && ::fdatasync(handle) != 0))
             error = errno ? errno : EIO;
         else if (settle && (error = NameJournal(part)) == 0)
             name = part.Name;

@@ -84,6 +84,8 @@ bool ReadOnly(int fd) {
 
 } // namespace
 
+bool NoLocksOnFileSystem(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS; }
+
 // Polled rather than waited on in the kernel, which has no time-out for flock; the wall clock, not the
 // program's injectable one, bounds it, since no event is handled meanwhile.
 int LockWithin(int fd, int waitMs) {
@@ -91,7 +93,7 @@ int LockWithin(int fd, int waitMs) {
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
             return 0;
-        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS)
+        if (NoLocksOnFileSystem(errno))
             return ENOLCK;
         if (errno != EWOULDBLOCK && errno != EINTR)
             return errno;

@@ -54,7 +54,7 @@ int HoldsFile(const QString &folder, bool make) {
 int Locked(int result) {
     if (result == 0)
         return 0;
-    return errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS ? ENOLCK : errno ? errno : EIO;
+    return NoLocksOnFileSystem(errno) ? ENOLCK : errno ? errno : EIO;
 }
 
 struct flock ByteLock(short type, const QByteArray &name) {

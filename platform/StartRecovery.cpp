@@ -60,10 +60,12 @@ int OpenJournal(int folder, const QString &name, TJournalText &text) {
     QByteArray bytes;
     int error = 0;
     // Another user's journal is never read: its notes would change this user's files, which that user may not
-    // touch. Only a shared lock tells whether its writer still runs (then it is that writer's, and not told).
+    // touch. Only a shared lock tells whether its writer still runs (then it is that writer's, and not told). A file
+    // system that gives no locks holds no journal for anyone: its journals are played back unlocked, as their
+    // folder is (told there).
     if (!IsOwnFile(handle))
-        error = ::flock(handle, LOCK_SH | LOCK_NB) != 0 ? EWOULDBLOCK : EPERM;
-    else if (::flock(handle, LOCK_EX | LOCK_NB) != 0)
+        error = ::flock(handle, LOCK_SH | LOCK_NB) != 0 && !NoLocksOnFileSystem(errno) ? EWOULDBLOCK : EPERM;
+    else if (::flock(handle, LOCK_EX | LOCK_NB) != 0 && !NoLocksOnFileSystem(errno))
         error = EWOULDBLOCK;
     else if (!NameIsOpenFile(folder, name, handle))
         error = ENOENT;

@@ -658,9 +658,9 @@ TEST(FileJournalSharedPageTest, AJournalIsPlayedBackUnderItsFoldersLockOrLeftFor
     EXPECT_EQ(told.lines, QStringList());
 }
 
-// A file system that gives no lock at all (a share mounted without locks: the fault shim fails the lock file's
-// flock with ENOLCK) gives it to no start either: the journal is played back without it, never left waiting for
-// a lock no start gets.
+// A file system that gives no lock at all (a share mounted without locks: the fault shim fails every lock of a file
+// there with ENOLCK, the journal's own too) gives it to no start either: the journal is played back without it,
+// never left waiting for a lock no start gets, nor taken for one its writer still holds.
 TEST(FileJournalSharedPageTest, AJournalInAFolderWhoseFileSystemGivesNoLockIsPlayedBackUnlocked) {
     const TempProgramDir dir;
     const QString folder = dir.path("shared");
@@ -670,7 +670,7 @@ TEST(FileJournalSharedPageTest, AJournalInAFolderWhoseFileSystemGivesNoLockIsPla
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("R9_FAULT_FLOCK"), QString::number(ENOLCK));
     const TShimRun start =
-        RunUnderShim(QStringLiteral(R9_START_RECOVERY_CHILD), {folder}, {folder + "/.r9-lock"}, environment);
+        RunUnderShim(QStringLiteral(R9_START_RECOVERY_CHILD), {folder}, {folder}, environment);
     ASSERT_EQ(start.ExitCode, 0);
     EXPECT_EQ(Files(folder), (TFiles{{".r9-lock", {}}, {"cnt1_1.html", kHead + kLater}}));
 }

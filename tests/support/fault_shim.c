@@ -13,9 +13,10 @@
 // With R9_FAULT_KIND=read the opens for reading (a folder's too) are numbered and logged as well, as kind
 // "read", and the one numbered R9_FAULT_WHEN fails: a page or folder that cannot be read. They are left out
 // otherwise, so that the other kinds' counts and logs stay as they were.
-// With R9_FAULT_FLOCK set to an error number, every exclusive flock of a file under the watched folders fails
-// with it, as on a file system that refuses locks (ENOLCK); with R9_FAULT_FLOCK_READONLY set too, only one on a
-// descriptor open for reading does, as an NFS client refuses it (EBADF). These are neither numbered nor logged.
+// With R9_FAULT_FLOCK set to an error number, every exclusive flock and every byte-range lock (fcntl) of a file under
+// the watched folders fails with it, as on a file system that refuses locks (ENOLCK); with R9_FAULT_FLOCK_READONLY
+// set too, only an exclusive flock on a descriptor open for reading does, as an NFS client refuses it (EBADF).
+// These are neither numbered nor logged.
 // With R9_FAULT_MATCH set, R9_FAULT_WHEN counts only the calls of R9_FAULT_KIND whose path holds that text: the
 // second write of a page, say, whatever the other calls before it.
 // With R9_FAULT_SYNCED naming a folder, every fsync or fdatasync of a watched file that succeeds leaves there a
@@ -56,7 +57,7 @@ static const char *const kind_names[KINDS] = {"open", "write", "sync", "rename",
 
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 static unsigned long counts[KINDS];
-static unsigned long every; // the calls of all kinds, in one count
+static unsigned long every;          // the calls of all kinds, in one count
 static unsigned long matched[KINDS]; // the calls whose path holds R9_FAULT_MATCH, per kind
 
 // The real function of that name, the one after this library.
@@ -486,16 +487,23 @@ int truncate64(const char *path, off64_t length) {
     PATH_CALL(TRUNCATE, "truncate64", AT_FDCWD, path, AT_FDCWD, NULL, REAL(truncate64)(path, length));
 }
 
-int flock(int fd, int operation) {
+// The error R9_FAULT_FLOCK gives a lock of the file, or 0 where the lock is to be tried.
+static int lock_refused(int fd) {
     const char *fail = getenv("R9_FAULT_FLOCK");
     char path[PATH_MAX];
-    if (fail && (operation & LOCK_EX) && fd_path(fd, path, sizeof path) && watched(path)) {
-        const int flags = (int)syscall(SYS_fcntl, fd, F_GETFL);
-        if (!getenv("R9_FAULT_FLOCK_READONLY") || (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY)) {
-            errno = atoi(fail);
-            return -1;
-        }
+    if (!fail || !fd_path(fd, path, sizeof path) || !watched(path))
+        return 0;
+    const int flags = (int)syscall(SYS_fcntl, fd, F_GETFL);
+    return !getenv("R9_FAULT_FLOCK_READONLY") || (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY) ? atoi(fail) : 0;
+}
+
+int flock(int fd, int operation) {
+    const int refused = (operation & LOCK_EX) ? lock_refused(fd) : 0;
+    if (refused) {
+        errno = refused;
+        return -1;
     }
+    char path[PATH_MAX];
     const int result = REAL(flock)(fd, operation);
     const char *busy = getenv("R9_FAULT_BUSY");
     if (result != 0 && errno == EWOULDBLOCK && busy && (operation & LOCK_EX) && fd_path(fd, path, sizeof path) &&
@@ -504,6 +512,38 @@ int flock(int fd, int operation) {
         errno = EWOULDBLOCK;
     }
     return result;
+}
+
+// A byte-range lock (a program's hold on what it has open) is refused as flock is on a file system without locks;
+// the refusal of a descriptor open for reading is an exclusive flock's only.
+static int byte_lock(int command) {
+    return !getenv("R9_FAULT_FLOCK_READONLY") &&
+           (command == F_SETLK || command == F_SETLKW || command == F_GETLK || command == F_OFD_SETLK ||
+            command == F_OFD_SETLKW || command == F_OFD_GETLK);
+}
+
+static int fcntl_through(int (*real_fcntl)(int, int, ...), int fd, int command, void *argument) {
+    const int refused = byte_lock(command) ? lock_refused(fd) : 0;
+    if (refused) {
+        errno = refused;
+        return -1;
+    }
+    return real_fcntl(fd, command, argument);
+}
+
+int fcntl(int fd, int command, ...) {
+    va_list arguments;
+    va_start(arguments, command);
+    void *argument = va_arg(arguments, void *);
+    va_end(arguments);
+    return fcntl_through(REAL(fcntl), fd, command, argument);
+}
+int fcntl64(int fd, int command, ...) {
+    va_list arguments;
+    va_start(arguments, command);
+    void *argument = va_arg(arguments, void *);
+    va_end(arguments);
+    return fcntl_through(REAL(fcntl64), fd, command, argument);
 }
 
 // The wall clock at the second R9_FAULT_CLOCK names, where it is set.

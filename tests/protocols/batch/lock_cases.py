@@ -219,13 +219,13 @@ def things_under_the_lock_file(folder, fixtures, shim):
 
 
 def file_system_without_locks(folder, fixtures, shim):
-    """A result folder whose file system refuses locks outright (the fault shim fails every flock of its lock
-    file with ENOLCK, as a share mounted without locks does): the entries and the filing are written unlocked, as
-    they must be there, and that is told once, in words that say what it means and what to do, never as a
-    failure to open a file."""
+    """A result folder whose file system refuses locks outright (the fault shim fails every lock of a file there with
+    ENOLCK, the lock file's, the entries' journals' and their holds' alike, as a share mounted without locks does):
+    the entries and the filing are written unlocked, as they must be there, and that is told once, in words that say
+    what it means and what to do, never as a failure to open a file."""
     results = os.path.join(folder, "out")
     os.makedirs(results)
-    env = {"LD_PRELOAD": shim, "R9_FAULT_DIRS": os.path.join(results, LOCK_NAME),
+    env = {"LD_PRELOAD": shim, "R9_FAULT_DIRS": results,
            "R9_FAULT_FLOCK": str(errno.ENOLCK)}
     runs = start_programs(folder, ("a",), results, fixtures, env=env)
     try:

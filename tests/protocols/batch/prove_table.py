@@ -34,14 +34,8 @@ RULES = [
      {"--orders": "a's left for later", "--written-back": None}),
     ("own-bytes-only", "a roll-back takes out only its own bytes, never what another program appended since",
      {"--actions": "entries;filing", "--orders": "a first;b first", "--written-back": None}),
-    # No row reaches this rule's state yet: b writes only the fields of its own anchors, which no cut change of a
-    # writes, and every start plays the folder's journals back before it files. It needs b holding its protocol
-    # open across a's cut start's filing on a file system without locks (which then fills b's fields blank) and b
-    # filing it before the next start.
     ("field-of-another-stays", "a field another program wrote over since stays as it is",
-     {"--changes": "first entry;entry;filing in place;start's filing",
-      "--actions": "entries;filing;its own cut, pages written;its filing cut between its fields",
-      "--orders": "a first;b first"}),
+     {"--changes": "start's filing beside b's open protocol, no locks"}),
     ("frameset-stays-while-led-to", "a page a cut change made stays while a later writer's page leads from it",
      {"--changes": "first entry, empty folder", "--actions": "entries;filing", "--orders": "a first;b first",
       "--written-back": None}),

@@ -66,6 +66,7 @@ cell, which must fail."""
 import argparse
 import collections
 import concurrent.futures
+import errno
 import fcntl
 import os
 import queue
@@ -91,6 +92,8 @@ LOCK_HELD = ("Прерванная запись в папке будет убр�
              "/" + ".r9-lock")
 # A folder whose lock another program keeps is named as the file that could not be opened.
 LOCKED_FOLDER = re.compile(r"^Не могу открыть файл .*/$")
+# What a program tells of a folder whose file system keeps no locks, and so works there unlocked.
+UNLOCKED = "не поддерживает блокировки"
 LEFT_IN_FILE = re.compile(r"^Файл оставлен как есть: после прерванной записи .*записи «([^»]*)»: (.*)$")
 ROW = re.compile(r'<tr align=center><td align=left><A href="[^"]*"><STRONG><SMALL>(.*?)</SMALL>', re.S)
 # b's own cut inside its first or second entry or its filing (`entry`): killed before the `when`th of its calls of
@@ -283,6 +286,9 @@ class TableRun:
     steps = [("CLOSE", None, 0)]
     changes = ()  # the names of the changes, one per journal the run commits, in order; "" for one not in the table
     second = None  # the wall clock's second for a's runs and b's, where they enter in one second
+    unlocked = {}  # the shim's setting for a shared folder on a file system without locks, for every program of a row
+    holder = False  # whether b holds a protocol of its own open in the shared folder across a's cut, and files it after
+    actions, orders = ACTIONS, ORDERS
 
     def shared(self, slot):
         return slot.a.results
@@ -359,6 +365,20 @@ class StartFilingRun(TableRun):
         return {"alpha1": {1}}
 
 
+class BesideHeldRun(StartFilingRun):
+    """a's start filing the protocol a killed run left open, on a file system without locks, while b, running, holds a
+    protocol of its own open in the shared folder: with no lock to test, the start fills b's fields blank as well; b
+    files after the cut, its comment over those fields, and the next start's play-back of a's journal leaves them as b
+    wrote them."""
+    name = "start filing beside b"
+    changes = ("start's filing beside b's open protocol, no locks",)
+    unlocked = {"R9_FAULT_FLOCK": str(errno.ENOLCK)}
+    holder = True
+    # b's one action is its live program's filing; two starts at once on a file system without locks are no safe
+    # order to begin with.
+    actions, orders = ("filing",), ("a first", "b first")
+
+
 class PlayBackRun(TableRun):
     name = "play-back"
     changes = ("play-back",)
@@ -397,7 +417,9 @@ class FilingAwayRun(TableRun):
         return {"alpha1": {1}}
 
 
-RUNS = [EmptyFolderRun(), EntriesRun(), SameSecondRun(), StartFilingRun(), PlayBackRun(), FilingAwayRun()]
+RUNS = [EmptyFolderRun(), EntriesRun(), SameSecondRun(), StartFilingRun(), BesideHeldRun(), PlayBackRun(),
+        FilingAwayRun()]
+UNLOCKED_RUNS = {run.name for run in RUNS if run.unlocked}
 
 
 def segments(calls):
@@ -557,13 +579,53 @@ class Table:
         slot = self.all_slots[0]
         slot.restore(run)
         log = os.path.join(slot.root, f"listing-{run.name}.txt")
-        outcome = drive(slot.a, run.steps, self.env(slot, run, R9_FAULT_LOG=log))
+        holder = self.hold_open(slot, run) if run.holder else None
+        try:
+            outcome = drive(slot.a, run.steps, self.env(slot, run, R9_FAULT_LOG=log))
+        finally:
+            if holder:
+                holder.kill()
         if outcome.status != 0 or outcome.log[-1:] != [CLOSE_LINE]:
             raise AssertionError(f"{run.name}: the listing run failed ({outcome.status}): {outcome.log}")
         return shim_calls(log)
 
     def env(self, slot, run, **extra):
-        return dict({"LD_PRELOAD": self.preload, "R9_FAULT_DIRS": ":".join(run.watched(slot))}, **clock(run), **extra)
+        return dict({"LD_PRELOAD": self.preload, "R9_FAULT_DIRS": ":".join(run.watched(slot))}, **clock(run),
+                    **run.unlocked, **extra)
+
+    def locks(self, slot, run):
+        """What a program of the row is given beyond its own: the shim's refusal of every lock in the shared folder,
+        where the row's file system keeps none."""
+        return {"LD_PRELOAD": self.preload, "R9_FAULT_DIRS": run.shared(slot), **run.unlocked} if run.unlocked else {}
+
+    def hold_open(self, slot, run):
+        """b started with the shared folder empty (its start must not file what a's killed run left open there), the
+        folder then given back, and b's entry, its protocol left open: the running b. Its state checked: b's
+        protocol stands open beside a's, and b was told the folder keeps no locks."""
+        b, shared = slot.b(run), run.shared(slot)
+        os.makedirs(b.program)
+        b.make(self.fixtures)
+        held = os.path.join(slot.root, "held")
+        copy_folder(shared, held)
+        empty_folder(shared)
+        run_b = Run(b.program, schedule(b), env=self.locks(slot, run))
+        try:
+            wait_for_configuration(run_b, b, "b's configuration")
+            fill_folder(shared, held)
+            before, others = open_anchors(shared), set(marked_names(shared))
+            run_b.command("START_R9")
+            time.sleep(1.0)  # a few blocks
+            save_entry(run_b, "beta1", os.path.join(shared, CONTENTS_PAGE))
+            # The folder's refusal of locks is told before the entry is written.
+            run_b.wait_for(lambda: rows_of(shared, "beta1") == 1 and set(marked_names(shared)) <= others,
+                           "b's entry committed")
+            if not open_anchors(shared) - before or not any(UNLOCKED in line for line in run_b.log()):
+                raise AssertionError(f"b's protocol not open ({sorted(open_anchors(shared))}) or the folder's locks "
+                                     f"not refused: {run_b.log()}")
+            return run_b
+        except BaseException:
+            run_b.kill()
+            raise
 
     def job(self, run, calls, change, number, cut, rows):
         """a cut once, then each of `rows` ((action, order)) from the state it left; a result per row."""
@@ -575,6 +637,21 @@ class Table:
 
     def job_in(self, slot, run, calls, change, number, cut, rows):
         slot.restore(run)
+        base = {"run": run.name, "change": change, "number": number, "cut": cut,
+                "call": f"{calls[number - 1][0]} {calls[number - 1][2]} "
+                        f"{os.path.basename(calls[number - 1][4][0])}"}
+        try:
+            holder = self.hold_open(slot, run) if run.holder else None
+        except AssertionError as error:
+            return [dict(base, action=action, order=order, findings=[], told=[],
+                         diverged=f"b held no protocol open: {str(error)[:300]}") for action, order in rows]
+        try:
+            return self.cut_and_rows(slot, run, calls, number, cut, rows, base, holder)
+        finally:
+            if holder:
+                holder.kill()
+
+    def cut_and_rows(self, slot, run, calls, number, cut, rows, base, holder):
         kept = os.path.join(slot.root, "kept")
         shutil.rmtree(kept, ignore_errors=True)
         synced = os.path.join(slot.root, "synced")
@@ -589,9 +666,6 @@ class Table:
                                                    R9_FAULT_KIND="any", R9_FAULT_WHEN=str(number),
                                                    R9_FAULT_SYNCED=synced))
         made = shim_calls(log)
-        base = {"run": run.name, "change": change, "number": number, "cut": cut,
-                "call": f"{calls[number - 1][0]} {calls[number - 1][2]} "
-                        f"{os.path.basename(calls[number - 1][4][0])}"}
         hit = [c for c in made if c[5]]
         if killed.status != -9 or not hit or (hit[0][0], hit[0][2]) != (calls[number - 1][0], calls[number - 1][2]):
             return [dict(base, action=action, order=order, findings=[], told=[],
@@ -610,9 +684,11 @@ class Table:
             # a's entry's second as its cut run named its data page (the listing's where the cut came before it).
             stamp, moved, missed = (first_data_page(made) or run.stamp) if run.second else None, 0, None
             for _ in range(SECOND_TRIES if run.second else 1):
-                slot.load(kept)
+                if not holder:  # b's live program keeps its folder open
+                    slot.load(kept)
                 try:
-                    notes, told_b = self.b_does(slot, run, action, kept, stamp, moved)
+                    notes, told_b = (self.b_files_held(slot, run, holder) if holder else
+                                     self.b_does(slot, run, action, kept, stamp, moved))
                     missed = None
                     break
                 except NotInSecond as miss:
@@ -633,6 +709,17 @@ class Table:
                                     told=told_b + told, diverged=None))
         return results
 
+    def b_files_held(self, slot, run, run_b):
+        """b's live program, which held its protocol open across a's cut, enters once more and files it: (findings,
+        what b told)."""
+        try:
+            save_entry(run_b, "beta2", os.path.join(run.shared(slot), CONTENTS_PAGE))
+            run_b.command("STOP_R9")
+            run_b.command("CLOSE")
+            return [], self.told(run_b.finish(120), "b")
+        except AssertionError as error:
+            return [f"b's filing of the protocol it held: {str(error)[:300]}"], self.told(run_b.log(), "b")
+
     def b_does(self, slot, run, action, kept, stamp, moved):
         """b started with the shared folder empty (its start must not meet a's cut change), the folder then given
         what the cut left, and b's action there: (findings, what b told)."""
@@ -646,7 +733,8 @@ class Table:
         calls = os.path.join(slot.root, "b-calls.txt")
         if os.path.exists(calls):
             os.remove(calls)
-        env = {"LD_PRELOAD": self.preload, "R9_FAULT_DIRS": shared, "R9_FAULT_LOG": calls, **clock(run, moved)}
+        env = {"LD_PRELOAD": self.preload, "R9_FAULT_DIRS": shared, "R9_FAULT_LOG": calls, **clock(run, moved),
+               **run.unlocked}
         cut = B_CUTS.get(action)
         if cut:
             env.update({"R9_FAULT_KIND": cut.kind, "R9_FAULT_MATCH": cut.match, "R9_FAULT_WHEN": str(cut.when),
@@ -723,7 +811,7 @@ class Table:
         findings, told = [], []
 
         def start(program, who, steps=(("CLOSE", None, 0),)):
-            outcome = drive(program, list(steps), {})
+            outcome = drive(program, list(steps), self.locks(slot, run))
             if outcome.status != 0 or outcome.log[-1:] != [CLOSE_LINE] or outcome.notes:
                 findings.append(f"{who}'s start: status {outcome.status}, {outcome.notes}, last {outcome.log[-1:]}")
             if SANITIZER.search(outcome.output):
@@ -950,6 +1038,16 @@ class Table:
         for comment in ("beta3", "beta4") if order == HELD else ():
             if rows_of(shared, comment) != 1:
                 findings.append(f"{rows_of(shared, comment)} rows of b's entry {comment} made beside a's start")
+        if run.holder:
+            # b filed the protocol it held after a's cut start had filled it blank: b's comment stands in it.
+            fields, own = protocols_of(shared)
+            held = [anchor for anchor, comments in own.items() if "beta1" in comments]
+            for anchor in held:
+                filed = [field.strip() for page in fields[anchor].values() for field in page]
+                if filed != ["beta2", "beta2"]:
+                    findings.append(f"b's protocol {anchor}, filed by b after a's start, holds {filed}, not beta2")
+            if not held:
+                findings.append("b's protocol is nowhere in the shared folder")
         if order == MEANWHILE and rows_of(shared, "beta3") != 1:
             findings.append(f"{rows_of(shared, 'beta3')} rows of b's entry made while a's start wrote back")
         if order == "a's left for later" and rows_of(slot.a.results, "alpha3") != 1:
@@ -983,6 +1081,27 @@ def open_anchors(folder):
             for anchor, field, _, _ in fields_of(page_text(folder, page)) if field == OPEN_FIELD}
 
 
+def protocols_of(folder):
+    """The folder's protocols by their anchors: the comment fields of each in the list and contents pages
+    ({anchor: {page: [field]}}), and the comments of its own entries ({anchor: {comment}})."""
+    fields, own = {}, collections.defaultdict(set)
+    for page in (LIST_PAGE, CONTENTS_PAGE):
+        if not os.path.isfile(os.path.join(folder, page)):
+            continue
+        text = page_text(folder, page)
+        # A protocol's entries are the rows that lead to its data page, wherever they stand: a later entry of a
+        # protocol held open goes to the page's end, below what other programs filed there meanwhile.
+        by_data_page = collections.defaultdict(set)
+        for data_page, _, title in CONTENTS_ROW.findall(text):
+            by_data_page[data_page].update(comment.strip() for comment in ENTRY_COMMENT.findall(title))
+        for anchor, field, begin, end in fields_of(text):
+            fields.setdefault(anchor, {}).setdefault(page, []).append(field)
+            first = CONTENTS_ROW.search(text, begin, end)
+            if page == CONTENTS_PAGE and first:
+                own[anchor].update(by_data_page[first.group(1)])
+    return fields, own
+
+
 def listing_faults(folder, closings=False):
     """Every protocol of the folder, by its anchor, with one comment field in the list page and one in the contents
     page, filled, the same in both, and holding a comment of one of its own entries, the rows that lead to its data
@@ -1004,21 +1123,7 @@ def listing_faults(folder, closings=False):
     names = os.listdir(folder)
     if (LIST_PAGE in names or CONTENTS_PAGE in names) and FRAMESET_PAGE not in names:
         faults.append(f"{FRAMESET_PAGE}, the frameset of {LIST_PAGE} and {CONTENTS_PAGE}, is gone")
-    fields, own = {}, collections.defaultdict(set)
-    for page in (LIST_PAGE, CONTENTS_PAGE):
-        if not os.path.isfile(os.path.join(folder, page)):
-            continue
-        text = page_text(folder, page)
-        # A protocol's entries are the rows that lead to its data page, wherever they stand: a later entry of a
-        # protocol held open goes to the page's end, below what other programs filed there meanwhile.
-        by_data_page = collections.defaultdict(set)
-        for data_page, _, title in CONTENTS_ROW.findall(text):
-            by_data_page[data_page].update(comment.strip() for comment in ENTRY_COMMENT.findall(title))
-        for anchor, field, begin, end in fields_of(text):
-            fields.setdefault(anchor, {}).setdefault(page, []).append(field)
-            first = CONTENTS_ROW.search(text, begin, end)
-            if page == CONTENTS_PAGE and first:
-                own[anchor].update(by_data_page[first.group(1)])
+    fields, own = protocols_of(folder)
     for anchor, pages in sorted(fields.items()):
         for page in (LIST_PAGE, CONTENTS_PAGE):
             if len(pages.get(page, [])) != 1:
@@ -1042,6 +1147,8 @@ def told_faults(row):
     faults = []
     for line in row["told"]:
         text = line.split(": ", 1)[1] if ": " in line else line
+        if UNLOCKED in text and row["run"] in UNLOCKED_RUNS:
+            continue
         if any(words in text for words in LOCK_HELD) or LOCKED_FOLDER.match(text):
             if row["order"] != "a's left for later":
                 faults.append(f"told with no lock held: {line}")
@@ -1092,7 +1199,7 @@ def main():
             for change, number, cut in points(run, calls_of[run.name]):
                 if wanted and change not in wanted:
                     continue
-                rows += [(run, change, number, cut, action, order) for action in ACTIONS for order in ORDERS
+                rows += [(run, change, number, cut, action, order) for action in run.actions for order in run.orders
                          if order != MEANWHILE or writes_back(run, calls_of[run.name], number, cut)
                          if order != ELSEWHERE or journal_left(calls_of[run.name], number, cut)]
         if arguments.only:
