@@ -12,6 +12,10 @@ The kinds of a's change, each its own run from its own folders:
 - "first entry, b entering in its second": a's first entry there, the wall clock of a's runs and of b standing
   still in one second (the fault shim's R9_FAULT_CLOCK), so that b's entries are named by the second a's was;
 - "start's filing": the start filing the protocol a run killed after its entry left open in the folder;
+- "start's filing beside b's open protocol, no locks": the same on a file system without locks (the fault shim refuses
+  every lock in the folder), while b, running, holds a protocol of its own open there, which the start then fills
+  blank too; b's one action is to enter once more and file it after the cut, and the next starts are a's then b's or
+  b's then a's (two starts at once are no safe order where nothing locks);
 - "play-back": the start playing back the journal of an entry killed before its commit mark;
 - "filing away": the start filing a protocol a cut left in the work folder away into Report/UnsavedProtocol,
   which holds an earlier protocol and is b's result folder.
@@ -43,7 +47,8 @@ b's entry in a's second by the second that names its data page (b's action is tr
 as much as it missed, and a row whose b never entered in a's second counts as not reached, not as passed); a's start
 stopped before its write by the shim's gate, b's entry waiting by its failed try of the lock; a's start for another
 folder by a's journal standing in the shared folder, recorded in a's program folder; b's protocol held open by its
-comment fields standing open while a's start runs.
+comment fields standing open while a's start runs; b's protocol held across a's cut without locks by its comment
+field standing open beside a's and by b's word that the folder keeps no locks.
 
 In every row: every entry of b stands once (the one cut inside gone or whole), every entry of a committed before
 the cut stands once and the cut one is gone or whole (a play-back's entry gone), the earlier protocol's pages begin
@@ -54,7 +59,8 @@ anchor stands twice, nothing marked (a journal, a temporary, a kept copy) is lef
 (where b's filing was cut once it closed its table) no protocol's part of the contents page closes its table twice,
 every program ended with status 0 and "Закрытие программы.", and what the programs told is what happened: a failure
 or a postponement only where the lock was held, "check the file for a part of the entry" only where something of
-that entry is in the page.
+that entry is in the page, the work without locks only where the folder keeps none. Where b held its protocol
+across a's cut, it stands filed under b's comment.
 
 usage: recovery_table.py <r9 program> <fixtures folder> [--sample N] [--jobs N] [--changes kind;...]
                          [--without kind or action;...] [--actions action;...] [--orders order;...] [--written-back]
@@ -705,8 +711,11 @@ class Table:
                 slot.load(state)
                 findings, told = self.starts(slot, run, order)
                 findings += self.check(slot, run, action, order, expected)
-                results.append(dict(base, action=action, order=order, findings=notes + findings,
-                                    told=told_b + told, diverged=None))
+                row = dict(base, action=action, order=order, findings=notes + findings, told=told_b + told,
+                           diverged=None)
+                # Read while the slot's folders still hold this row's state.
+                row["findings"] += told_faults(row)
+                results.append(row)
         return results
 
     def b_files_held(self, slot, run, run_b):
@@ -1225,7 +1234,6 @@ def main():
                        for key, (run, job_rows) in jobs.items()]
             for future in futures:
                 for row in future.result():
-                    row["findings"] += told_faults(row)
                     results.append(row)
                     print(f"{'FAULT' if row['findings'] else 'ok   '} {describe(row)}"
                           + (f": {'; '.join(row['findings'])}" if row["findings"] else "")
