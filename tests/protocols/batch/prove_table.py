@@ -36,6 +36,8 @@ RULES = [
      {"--actions": "entries;filing", "--orders": "a first;b first", "--written-back": None}),
     ("field-of-another-stays", "a field another program wrote over since stays as it is",
      {"--changes": "start's filing beside b's open protocol, no locks"}),
+    ("unlocked-play-back", "where the file system gives no locks, a start plays journals back and clears temporaries "
+     "unlocked", {"--changes": "start's filing beside b's open protocol, no locks"}),
     ("frameset-stays-while-led-to", "a page a cut change made stays while a later writer's page leads from it",
      {"--changes": "first entry, empty folder", "--actions": "entries;filing", "--orders": "a first;b first",
       "--written-back": None}),
