@@ -588,6 +588,9 @@ class Table:
         holder = self.hold_open(slot, run) if run.holder else None
         try:
             outcome = drive(slot.a, run.steps, self.env(slot, run, R9_FAULT_LOG=log))
+            # Nothing held where nothing locks: the start uncut files b's protocol too, as the rows' cut ones begin to.
+            if holder and open_anchors(run.shared(slot)):
+                raise AssertionError(f"{run.name}: a's start left {sorted(open_anchors(run.shared(slot)))} open")
         finally:
             if holder:
                 holder.kill()
