@@ -84,8 +84,8 @@ import threading
 import time
 
 from batch_faults import COMMENT, JOURNAL, MARKED, build_shim, drive, preload, shim_calls, spread
-from batch_program import (ANCHOR_NAME, CONTENTS_PAGE, CONTENTS_ROW, HEADER, LIST_PAGE, NOT_READY, OPEN_FIELD, SANITIZER,
-                           ProgramFolder, Run, enter_and_file, entry_run, leave_protocol_open, page_text,
+from batch_program import (ANCHOR_NAME, CONTENTS_PAGE, CONTENTS_ROW, HEADER, LIST_PAGE, NOT_READY, OPEN_FIELD,
+                           SANITIZER, ProgramFolder, Run, enter_and_file, entry_run, leave_protocol_open, page_text,
                            protocol_faults, save_entry)
 from power_cut import check_model, cut_power, folder_state
 
