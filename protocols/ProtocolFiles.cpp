@@ -313,8 +313,10 @@ bool FillCommentField(const TFiledPage &filed, TFileSet &files, bool &held, int 
 
 // The pages filed where they are (the batch result folder, where the run wrote them): their comment fields filled
 // and the contents table closed, in place; left open while another running program holds a protocol there, whose
-// next rows would stand after its end. The filing is named by its contents heading's anchor. `lost`: this run's
-// fields that hold another comment.
+// next rows would stand after its end, and not closed a second time where it is closed already: another filing
+// closed it meanwhile (another program's start that took the protocol for one left open in its result folder too,
+// and filed it first), as the folder's lock, which the filing holds, shows it now. The filing is named by its
+// contents heading's anchor. `lost`: this run's fields that hold another comment.
 bool FillInPlace(const std::vector<TFiledPage> &pages, TFileSet &files, int &lost) {
     bool held = false;
     std::vector<QByteArray> firsts(pages.size());
@@ -324,7 +326,10 @@ bool FillInPlace(const std::vector<TFiledPage> &pages, TFileSet &files, int &los
     for (size_t i = 0; i < pages.size(); ++i) {
         if (pages[i].Kind != ContentsPage)
             continue;
-        if (!held)
+        bool closed = false;
+        if (const int error = ContentsTableClosed(closed))
+            return files.Refuse(pages[i].Path, error);
+        if (!held && !closed)
             files.AppendInPlace(pages[i].Path, "</table>\n");
         if (!firsts[i].isEmpty())
             files.NoteEntry(QFileInfo(pages[i].Path).absolutePath(), FiledProtocolLabel(firsts[i]), QByteArray());

@@ -393,6 +393,42 @@ TEST_F(ProtocolEntryTest, ABatchProtocolLeftOpenIsFiledByTheNextStartUnderItsOwn
     ExpectLinksResolve({results});
 }
 
+// A batch protocol whose contents table another filing closed behind its rows (another program filing there, or
+// another program's start that took it for one left open in its own result folder and filed it first) gets its
+// fields filled and its table is not closed a second time: by the next start after a kill, which finds its fields
+// open, and by its own run's close.
+TEST_F(ProtocolEntryTest, AFilingNeverClosesAContentsTableThatIsClosedAlready) {
+    for (const bool atStart : {false, true}) {
+        SCOPED_TRACE(atStart ? "the next start after a kill" : "the run's close");
+        const QString results = dir.path(atStart ? QStringLiteral("start/") : QStringLiteral("close/"));
+        BatchControlForTest batch(dir.path(QStringLiteral("none.lst")), results);
+        ProtocolComment = QStringLiteral("SAVE_PRT");
+        Entry(March15(10, 22, 5));
+        const QString contents = results + QStringLiteral("cnt1_1.html");
+        {
+            QFile page(contents);
+            ASSERT_TRUE(page.open(QIODevice::Append));
+            page.write("</table>\n");
+        }
+        ASSERT_TRUE(Text(contents).contains(ProtocolCommentField()));
+        ASSERT_EQ(Text(contents).count(QStringLiteral("</table>\n")), 1);
+        if (atStart) {
+            ResetProtocol();
+            PackageWork = &batch.Controller;
+            CloseProtocolLeftIn(results);
+        } else {
+            CloseProtocol(false);
+        }
+        EXPECT_EQ(ProtocolState, 0);
+        const QString text = Text(contents);
+        EXPECT_FALSE(text.contains(ProtocolCommentField()));
+        EXPECT_TRUE(text.endsWith(QStringLiteral("</table>\n")));
+        EXPECT_EQ(text.count(QStringLiteral("</table>\n")), 1) << text.toStdString();
+        ExpectLinksResolve({results});
+        ResetProtocol();
+    }
+}
+
 // Two copies of the program write into one batch result folder. Instance 2's protocol stays open there,
 // the heading of its scenario summary holding a comment field, while instance 1 files its own: at Stop
 // with the last SAVE_PRT comment, or at the start after a kill with its own empty comment. Only instance
@@ -444,7 +480,8 @@ TEST_F(ProtocolEntryTest, ABatchFilingFillsOnlyThisCopysPages) {
 // list item, contents heading and a scenario summary's heading in the shared data page, each with its comment
 // field) and is still open, or was filed by its own run meanwhile (its comment in its fields, the shared
 // contents table closed). This run's protocols are filed at Stop, at the close after the controller went, or
-// at a series' end (two protocols): each takes this run's comment, and the other's fields keep theirs.
+// at a series' end (two protocols): each takes this run's comment, the other's fields keep theirs, and a table the
+// other's filing closed is not closed again.
 TEST_F(ProtocolEntryTest, TwoProgramFoldersInOneResultFolderKeepTheirOwnComments) {
     const QString otherAnchor = QStringLiteral("15.03.13_10:22:05__1");
     const QString summaryAnchor = QStringLiteral("15.03.13_10:22:09_ITOG_1");
@@ -521,6 +558,10 @@ TEST_F(ProtocolEntryTest, TwoProgramFoldersInOneResultFolderKeepTheirOwnComments
                     EXPECT_EQ(fieldAfter(text, anchor, stamp), own) << anchor.toStdString();
             }
             EXPECT_EQ(fieldAfter(Text(results + dataPage), summaryAnchor, summaryPart), other);
+            // The contents table closed once at the page's end, by whichever filing came first.
+            const QString contents = Text(results + QStringLiteral("cnt1_1.html"));
+            EXPECT_TRUE(contents.endsWith(QStringLiteral("</table>\n")));
+            EXPECT_FALSE(contents.endsWith(QStringLiteral("</table>\n</table>\n")));
             ExpectLinksResolve({results});
             ResetProtocol();
         }

@@ -1072,6 +1072,9 @@ class Table:
 FILING_TEXTS = {"", "Комплекс под удаленным управлением"}
 FRAMESET_PAGE = "_Start_1.html"
 PART_HEAD, TABLE_END = "<HEAD><META", "</table>"
+# A protocol's heading in the contents page, after the closing of whatever table stands before it.
+HEADING_CLOSE = TABLE_END + "<A NAME="
+TABLE_TAG = re.compile(r"<table\b|</table>")
 ENTRY_COMMENT = re.compile(r"&nbsp\((.*?)\)</FONT>", re.S)
 
 
@@ -1114,6 +1117,21 @@ def protocols_of(folder):
     return fields, own
 
 
+def closed_twice(part):
+    """How often a protocol's part of the contents page, after its heading, closes a table that none of its own
+    holds open."""
+    heading = part.find(HEADING_CLOSE)
+    tables, twice = 0, 0
+    for tag in TABLE_TAG.findall(part, heading + len(TABLE_END) if heading >= 0 else 0):
+        if tag != TABLE_END:
+            tables += 1
+        elif tables:
+            tables -= 1
+        else:
+            twice += 1
+    return twice
+
+
 def listing_faults(folder, closings=False):
     """Every protocol of the folder, by its anchor, with one comment field in the list page and one in the contents
     page, filled, the same in both, and holding a comment of one of its own entries, the rows that lead to its data
@@ -1127,11 +1145,13 @@ def listing_faults(folder, closings=False):
             if zeros:
                 faults.append(f"{name} holds {zeros} NUL bytes")
     if closings and os.path.isfile(os.path.join(folder, CONTENTS_PAGE)):
-        # Each protocol's part of the contents page (from its head on) closes the table before its heading and
-        # its own table once: a cut filing's closing lines go with its play-back, wherever they stand by then.
+        # Each protocol's part of the contents page (from its head on) closes the table before its heading, and
+        # after it closes only tables it opened: its own, and one an entry opens again when it joins its protocol
+        # after another program closed the table behind it. A cut filing's closing lines go with its play-back,
+        # wherever they stand by then.
         for number, part in enumerate(page_text(folder, CONTENTS_PAGE).split(PART_HEAD)):
-            if part.count(TABLE_END) > 2:
-                faults.append(f"{CONTENTS_PAGE}: part {number} closes {part.count(TABLE_END) - 1} tables")
+            if closed_twice(part):
+                faults.append(f"{CONTENTS_PAGE}: part {number} closes a closed table {closed_twice(part)} times")
     names = os.listdir(folder)
     if (LIST_PAGE in names or CONTENTS_PAGE in names) and FRAMESET_PAGE not in names:
         faults.append(f"{FRAMESET_PAGE}, the frameset of {LIST_PAGE} and {CONTENTS_PAGE}, is gone")
