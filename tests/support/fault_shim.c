@@ -517,9 +517,9 @@ int flock(int fd, int operation) {
 // A byte-range lock (a program's hold on what it has open) is refused as flock is on a file system without locks;
 // the refusal of a descriptor open for reading is an exclusive flock's only.
 static int byte_lock(int command) {
-    return !getenv("R9_FAULT_FLOCK_READONLY") &&
-           (command == F_SETLK || command == F_SETLKW || command == F_GETLK || command == F_OFD_SETLK ||
-            command == F_OFD_SETLKW || command == F_OFD_GETLK);
+    return (command == F_SETLK || command == F_SETLKW || command == F_GETLK || command == F_OFD_SETLK ||
+            command == F_OFD_SETLKW || command == F_OFD_GETLK) &&
+           !getenv("R9_FAULT_FLOCK_READONLY");
 }
 
 static int fcntl_through(int (*real_fcntl)(int, int, ...), int fd, int command, void *argument) {
