@@ -84,8 +84,6 @@ bool ReadOnly(int fd) {
 
 } // namespace
 
-bool NoLocksOnFileSystem(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS; }
-
 // Polled rather than waited on in the kernel, which has no time-out for flock; the wall clock, not the
 // program's injectable one, bounds it, since no event is handled meanwhile.
 int LockWithin(int fd, int waitMs) {

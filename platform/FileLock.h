@@ -22,7 +22,9 @@ int LockWithin(int fd, int waitMs = kFileLockWaitMs);
 
 // Whether a lock's error (errno of flock or of a byte-range lock) says that the file system gives no locks at all:
 // ENOLCK, or EOPNOTSUPP or ENOSYS as some report it.
-bool NoLocksOnFileSystem(int error);
+inline bool NoLocksOnFileSystem(int error) {
+    return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS;
+}
 
 // A lock file of the program's in a folder others may write (kFolderLockName, or another of the program's lock names
 // there), opened as TFileLock's Folder kind opens it: reached through the folder's descriptor without following a
