@@ -522,29 +522,21 @@ static int byte_lock(int command) {
            !getenv("R9_FAULT_FLOCK_READONLY");
 }
 
-static int fcntl_through(int (*real_fcntl)(int, int, ...), int fd, int command, void *argument) {
-    const int refused = byte_lock(command) ? lock_refused(fd) : 0;
-    if (refused) {
-        errno = refused;
-        return -1;
-    }
-    return real_fcntl(fd, command, argument);
-}
-
 int fcntl(int fd, int command, ...) {
     va_list arguments;
     va_start(arguments, command);
     void *argument = va_arg(arguments, void *);
     va_end(arguments);
-    return fcntl_through(REAL(fcntl), fd, command, argument);
+    const int refused = byte_lock(command) ? lock_refused(fd) : 0;
+    if (refused) {
+        errno = refused;
+        return -1;
+    }
+    return REAL(fcntl)(fd, command, argument);
 }
-int fcntl64(int fd, int command, ...) {
-    va_list arguments;
-    va_start(arguments, command);
-    void *argument = va_arg(arguments, void *);
-    va_end(arguments);
-    return fcntl_through(REAL(fcntl64), fd, command, argument);
-}
+// One function under both names, as the C library's own on a 64-bit system, where a caller built with large file
+// offsets calls fcntl64.
+int fcntl64(int fd, int command, ...) __attribute__((alias("fcntl")));
 
 // The wall clock at the second R9_FAULT_CLOCK names, where it is set.
 static void fixed_second(clockid_t clock, struct timespec *time) {
