@@ -31,6 +31,8 @@
 #include <QTest>
 
 #include <array>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -352,6 +354,73 @@ TEST_F(TimeDiagramTest, TheStoredRangeIsWhatAReopenedWindowShows) {
     window.RestoreYRange();
     EXPECT_DOUBLE_EQ(window.Chart1->LeftAxis().Minimum(), window.YLowest);
     EXPECT_DOUBLE_EQ(window.Chart1->LeftAxis().Maximum(), window.YHighest);
+}
+
+// A number of thousandths of a unit as the shortest decimal that writes it: "-2097.152", "3276.8", "0".
+QString ThousandthsText(int64_t thousandths) {
+    const int64_t whole = (thousandths < 0 ? -thousandths : thousandths) / 1000;
+    QString fraction = QString::number((thousandths < 0 ? -thousandths : thousandths) % 1000).rightJustified(3, u'0');
+    while (fraction.endsWith(u'0'))
+        fraction.chop(1);
+    return (thousandths < 0 ? QStringLiteral("-") : QString()) + QString::number(whole) +
+           (fraction.isEmpty() ? QString() : u'.' + fraction);
+}
+
+// The value axis of every time diagram at every step it can take, in a small window and a large one: the
+// whole range, the range it opens with, and spans halved down to the zoom floor (five increments), both at
+// the lowest value and away from it. Ticks step by the increment times a power of two; each label is the
+// shortest decimal of its tick, counted here in whole thousandths of the unit, the finest increment.
+TEST_F(TimeDiagramTest, EveryValueLabelIsTheShortestDecimalOfItsTick) {
+    // The increment of each unit code in thousandths: 0.2 град., 0.001 мкс, 0.1 нФ, кбит/с and бит, else 1.
+    const int64_t incrementThousandths[TimeDiagramUnitCount] = {1000, 1000, 1000, 1000, 1000, 1000, 1000,
+                                                                200,  1,    100,  100,  100,  1000};
+    const QSize sizes[] = {{320, 220}, {1000, 720}};
+    for (int32_t unit = 0; unit < TimeDiagramUnitCount; ++unit) {
+        TForm_TimeDiagram window(unit);
+        const double increment = double(incrementThousandths[unit]) / 1000;
+        std::set<int> powers; // of two, by which the ticks stepped
+        QStringList wrong;
+        for (const QSize &size : sizes) {
+            window.resize(size);
+            window.show();
+            QApplication::processEvents();
+            std::vector<std::function<void()>> ranges = {[&] { window.InitAxes(); }, [&] { window.RestoreYRange(); }};
+            for (double span = window.YHighest - window.YLowest; span >= 5 * increment; span /= 2)
+                for (const double at : {0.0, 0.37}) {
+                    const double lower = window.YLowest + at * (window.YHighest - window.YLowest - span);
+                    ranges.push_back([&window, lower, span] {
+                        window.Chart1->LeftAxis().SetMinMax(lower, lower + span);
+                        window.Chart1Scroll();
+                    });
+                }
+            for (const auto &range : ranges) {
+                range();
+                window.Chart1->Repaint();
+                const QCPAxis &axis = *window.Chart1->findChild<QCustomPlot *>()->yAxis; // the left axis
+                const QVector<double> ticks = axis.tickVector();
+                const QStringList labels = axis.tickVectorLabels();
+                ASSERT_GE(ticks.size(), 2) << unit;
+                ASSERT_EQ(labels.size(), ticks.size());
+                const double step = ticks[1] - ticks[0];
+                const double power = std::log2(step / increment);
+                ASSERT_NEAR(power, std::round(power), 1e-6) << unit << ": a step of " << step;
+                powers.insert(int(std::lround(power)));
+                const int64_t stepThousandths = incrementThousandths[unit] << std::lround(power);
+                for (qsizetype i = 0; i < ticks.size(); ++i) {
+                    const QString expected = ThousandthsText(std::llround(ticks[i] / step) * stepThousandths);
+                    if (labels[i] != expected)
+                        wrong << labels[i] + QStringLiteral(" for ") + expected;
+                }
+            }
+            window.InitAxes();
+            window.Chart1->Repaint();
+            SaveScreenshot(window, QStringLiteral("time_diagram_axis_%1_%2").arg(unit).arg(size.width()));
+        }
+        EXPECT_TRUE(wrong.isEmpty()) << "unit " << unit << ": " << wrong.size() << " labels, among them "
+                                     << wrong.mid(0, 6).join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(powers.count(0) && *powers.rbegin() > 0) << "unit " << unit << ": the increment itself and a "
+                                                             << "widened step were drawn";
+    }
 }
 
 TEST_F(TimeDiagramTest, ClearingEmptiesTheLinesNowAndTheSeriesAtTheNextFrame) {
