@@ -12,6 +12,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "platform/NoValue.h"
+#include "support/AxisDecimals.h"
 #include "support/DamagedNumbers.h"
 #include "support/Screenshot.h"
 #include "support/TempProgramDir.h"
@@ -31,7 +32,6 @@
 #include <QTest>
 
 #include <array>
-#include <cmath>
 #include <functional>
 #include <memory>
 #include <random>
@@ -356,28 +356,19 @@ TEST_F(TimeDiagramTest, TheStoredRangeIsWhatAReopenedWindowShows) {
     EXPECT_DOUBLE_EQ(window.Chart1->LeftAxis().Maximum(), window.YHighest);
 }
 
-// A number of thousandths of a unit as the shortest decimal that writes it: "-2097.152", "3276.8", "0".
-QString ThousandthsText(int64_t thousandths) {
-    const int64_t whole = (thousandths < 0 ? -thousandths : thousandths) / 1000;
-    QString fraction = QString::number((thousandths < 0 ? -thousandths : thousandths) % 1000).rightJustified(3, u'0');
-    while (fraction.endsWith(u'0'))
-        fraction.chop(1);
-    return (thousandths < 0 ? QStringLiteral("-") : QString()) + QString::number(whole) +
-           (fraction.isEmpty() ? QString() : u'.' + fraction);
-}
-
 // The value axis of every time diagram at every step it can take, in a small window and a large one: the
 // whole range, the range it opens with, and spans halved down to the zoom floor (five increments), both at
 // the lowest value and away from it. Ticks step by the increment times a power of two; each label is the
-// shortest decimal of its tick, counted here in whole thousandths of the unit, the finest increment.
+// shortest decimal of its tick, counted here in whole millionths of the unit.
 TEST_F(TimeDiagramTest, EveryValueLabelIsTheShortestDecimalOfItsTick) {
-    // The increment of each unit code in thousandths: 0.2 град., 0.001 мкс, 0.1 нФ, кбит/с and бит, else 1.
-    const int64_t incrementThousandths[TimeDiagramUnitCount] = {1000, 1000, 1000, 1000, 1000, 1000, 1000,
-                                                                200,  1,    100,  100,  100,  1000};
+    // The increment of each unit code in millionths: 0.2 град., 0.001 мкс, 0.1 нФ, кбит/с and бит, else 1.
+    constexpr int64_t One = 1000000;
+    const int64_t incrementMillionths[TimeDiagramUnitCount] = {One,    One,  One,    One,    One,    One, One,
+                                                               200000, 1000, 100000, 100000, 100000, One};
     const QSize sizes[] = {{320, 220}, {1000, 720}};
     for (int32_t unit = 0; unit < TimeDiagramUnitCount; ++unit) {
         TForm_TimeDiagram window(unit);
-        const double increment = double(incrementThousandths[unit]) / 1000;
+        const double increment = double(incrementMillionths[unit]) / One;
         std::set<int> powers; // of two, by which the ticks stepped
         QStringList wrong;
         for (const QSize &size : sizes) {
@@ -396,21 +387,8 @@ TEST_F(TimeDiagramTest, EveryValueLabelIsTheShortestDecimalOfItsTick) {
             for (const auto &range : ranges) {
                 range();
                 window.Chart1->Repaint();
-                const QCPAxis &axis = *window.Chart1->findChild<QCustomPlot *>()->yAxis; // the left axis
-                const QVector<double> ticks = axis.tickVector();
-                const QStringList labels = axis.tickVectorLabels();
-                ASSERT_GE(ticks.size(), 2) << unit;
-                ASSERT_EQ(labels.size(), ticks.size());
-                const double step = ticks[1] - ticks[0];
-                const double power = std::log2(step / increment);
-                ASSERT_NEAR(power, std::round(power), 1e-6) << unit << ": a step of " << step;
-                powers.insert(int(std::lround(power)));
-                const int64_t stepThousandths = incrementThousandths[unit] << std::lround(power);
-                for (qsizetype i = 0; i < ticks.size(); ++i) {
-                    const QString expected = ThousandthsText(std::llround(ticks[i] / step) * stepThousandths);
-                    if (labels[i] != expected)
-                        wrong << labels[i] + QStringLiteral(" for ") + expected;
-                }
+                wrong << LabelsOffTheirTicks(*window.Chart1->findChild<QCustomPlot *>()->yAxis,
+                                             incrementMillionths[unit], powers);
             }
             window.InitAxes();
             window.Chart1->Repaint();
