@@ -3,6 +3,8 @@
 #include "chart/AxisLabelFormat.h"
 #include "chart/ChartAxis.h"
 
+#include "platform/NumberFormat.h"
+
 #include <cmath>
 
 namespace {
@@ -12,11 +14,18 @@ constexpr double ClockSteps[] = {1,   2,   5,    10,   15,   30,    60,    120, 
                                  600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
 constexpr double ClockSecondsPerDay = 86400;
 
+// An increment held in single precision (the catalogue's are) stands for the decimal it was written as:
+// 0.1f is 0.100000001490116..., whose ticks widened by 2^15 would read 3276.80005 instead of 3276.8.
+double DecimalIncrement(double increment) {
+    const float single = float(increment);
+    return double(single) == increment ? TextToDouble(FloatToText(single), increment) : increment;
+}
+
 } // namespace
 
 double ChartTicker::getTickStep(const QCPRange &range) {
     const double span = range.size();
-    double step = axis_.Increment();
+    double step = DecimalIncrement(axis_.Increment());
     if (!(step > 0) || !std::isfinite(step) || !(span > 0) || !std::isfinite(span))
         return QCPAxisTicker::getTickStep(range);
 

@@ -8,7 +8,7 @@ class TChartAxis;
 
 // Tick positions and labels of a TChartAxis: the axis's increment while its labels fit, a multiple of it
 // by a power of two when they would crowd, the library's own choice without an increment; labels by the
-// axis's value format.
+// axis's value format. An increment that is a single-precision value steps by the decimal it stands for.
 class ChartTicker final : public QCPAxisTicker {
 public:
     ChartTicker(const TChartAxis &axis, const QCPAxis &drawnAxis) : axis_(axis), drawnAxis_(drawnAxis) {}

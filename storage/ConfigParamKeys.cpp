@@ -72,9 +72,10 @@ bool JudgedByMaskFiles(const ParamDescriptor &row) {
     return row.TextNorms == 1;
 }
 
-// Stored into the flag's byte, as every integer key is; a missing flag is off.
-void ReadFlag(TCustomIniFile &ini, const QString &section, const QString &key, uint8_t &flag) {
-    flag = uint8_t(ReadConfigInteger(ini, section, key, 0, 0));
+// Stored into the flag's byte, as every integer key is; a missing flag is off, one that is no number takes
+// the row's start value (a judging switch may start on).
+void ReadFlag(TCustomIniFile &ini, const QString &section, const QString &key, uint8_t &flag, uint8_t start) {
+    flag = uint8_t(ReadConfigInteger(ini, section, key, 0, start));
 }
 
 // A missing value keeps the one in force, rounded as written; one that is no number takes the row's start
@@ -190,16 +191,16 @@ void ReadParamRow(ParamDescriptor &row, const ParamSettings &start, TCustomIniFi
     const QString section = SectionOf(tableName);
     const QString prefix = PrefixOf(row);
     ParamSettings &s = row.Settings;
-    ReadFlag(ini, section, prefix + QStringLiteral(" Анализ параметра"), s.Analyse);
+    ReadFlag(ini, section, prefix + QStringLiteral(" Анализ параметра"), s.Analyse, start.Analyse);
     EndRowAnalysisLoan(s);
-    ReadFlag(ini, section, prefix + QStringLiteral(" Протокол"), s.Protocol);
-    ReadFlag(ini, section, prefix + QStringLiteral(" Временная диаграмма"), s.TimeDiagram);
-    ReadFlag(ini, section, prefix + QStringLiteral(" Текстовое окно"), s.TextWindow);
+    ReadFlag(ini, section, prefix + QStringLiteral(" Протокол"), s.Protocol, start.Protocol);
+    ReadFlag(ini, section, prefix + QStringLiteral(" Временная диаграмма"), s.TimeDiagram, start.TimeDiagram);
+    ReadFlag(ini, section, prefix + QStringLiteral(" Текстовое окно"), s.TextWindow, start.TextWindow);
     for (const NormSide *side : {&LowerNorm, &UpperNorm}) {
-        ReadFlag(ini, section, NormKey(prefix, u" Норма ", *side), s.*side->Apply);
+        ReadFlag(ini, section, NormKey(prefix, u" Норма ", *side), s.*side->Apply, start.*side->Apply);
         ReadNorm(row, start, ini, tableName, prefix, *side, names);
     }
-    ReadFlag(ini, section, prefix + QStringLiteral(" Весовой коэффициент"), s.ComputeMargin);
+    ReadFlag(ini, section, prefix + QStringLiteral(" Весовой коэффициент"), s.ComputeMargin, start.ComputeMargin);
     s.YScaleMin = ReadKeptFloat(ini, section, prefix + QStringLiteral(" Текущий масштаб по Y: минимум"), s.YScaleMin,
                                 start.YScaleMin);
     s.YScaleMax = ReadKeptFloat(ini, section, prefix + QStringLiteral(" Текущий масштаб по Y: максимум"), s.YScaleMax,

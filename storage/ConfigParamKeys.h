@@ -28,8 +28,8 @@ void WriteParamRow(const ParamDescriptor &row, TCustomIniFile &ini, const QStrin
 
 // Values a damaged file could hold out of range are not taken: a template count is bounded by the keys the
 // section has, a scale by 1..200 percent. A value that is no number (a number that is not finite too) takes
-// what a missing key takes when the row holds `start`, the settings the program starts with, and the file
-// object notes it (UnreadableKeys).
+// the row's value in `start`, the settings the program starts with, switches as well as numbers, and the
+// file object notes it with that value (UnreadableKeys).
 void ReadParamRow(ParamDescriptor &row, const ParamSettings &start, TCustomIniFile &ini, const QString &tableName,
                   const ConfigFileNames &names);
 

@@ -413,8 +413,8 @@ void TForm_TimeDiagram::MouseWheel(int delta) {
 void TForm_TimeDiagram::StoreYRange() {
     YMax = Chart1->LeftAxis().Maximum();
     YMin = Chart1->LeftAxis().Minimum();
-    TimeDiagramAxes[UnitCode].YMin = float(YMin);
-    TimeDiagramAxes[UnitCode].YMax = float(YMax);
+    TimeDiagramAxes[UnitCode].YMin = YMin;
+    TimeDiagramAxes[UnitCode].YMax = YMax;
 }
 
 void TForm_TimeDiagram::RestoreYRange() {

@@ -1,9 +1,11 @@
 #include "ChartFixture.h"
+#include "support/AxisDecimals.h"
 
 #include <qcustomplot.h>
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 TEST_F(ChartFixture, CalcPosValueIsLinearOverThePlotRectangleAndCalcPosPointReversesIt) {
     chart.BottomAxis().SetMinMax(-50, 150);
@@ -117,6 +119,42 @@ TEST_F(ChartFixture, AnIncrementTooSmallForTheAxisIsWidenedNotDrawnTickByTick) {
         EXPECT_EQ(axis.Increment(), 0);
         chart.Repaint();
         EXPECT_LE(Plot().xAxis->tickVector().size(), 20);
+    }
+}
+
+// Increments held in single precision, as the catalogue holds its rows', step by the decimal they were
+// written as: over every span from the whole range down to five increments, each label is the shortest
+// decimal of its tick. A double increment that is no single-precision value steps by itself.
+TEST_F(ChartFixture, ASinglePrecisionIncrementStepsByTheDecimalItStandsFor) {
+    const QString fiveDecimals = QStringLiteral("###0.#####"), sixDecimals = QStringLiteral("###0.######");
+    const struct {
+        double increment;
+        int64_t millionths;
+        double lower, upper;
+        const QString &format;
+    } cases[] = {
+        {0.1f, 100000, 0, 120000, fiveDecimals}, {0.001f, 1000, -100000, 100000, fiveDecimals},
+        {0.2f, 200000, -180, 180, fiveDecimals}, {0.01f, 10000, 0, 100000, fiveDecimals},
+        {0.05f, 50000, 0, 4000, fiveDecimals},   {0.25f, 250000, 0, 100, fiveDecimals},
+        {1e-5f, 10, -100, 100, sixDecimals},     {1, 1000000, -1000000, 1000000, fiveDecimals},
+        {0.1, 100000, 0, 120000, fiveDecimals},  {0.003, 3000, -5000, 5000, fiveDecimals},
+    };
+    TChartAxis &axis = chart.LeftAxis();
+    for (const auto &c : cases) {
+        axis.SetValueFormat(c.format);
+        axis.SetIncrement(c.increment);
+        std::set<int> powers;
+        QStringList wrong;
+        for (double span = c.upper - c.lower; span >= 5 * c.increment; span /= 2)
+            for (const double at : {0.0, 0.37}) {
+                const double lower = c.lower + at * (c.upper - c.lower - span);
+                axis.SetMinMax(lower, lower + span);
+                chart.Repaint();
+                wrong << LabelsOffTheirTicks(*Plot().yAxis, c.millionths, powers);
+            }
+        EXPECT_TRUE(wrong.isEmpty()) << c.increment << ": " << wrong.size() << " labels, among them "
+                                     << wrong.mid(0, 6).join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(powers.count(0) && *powers.rbegin() > 0) << c.increment;
     }
 }
 

@@ -1,10 +1,14 @@
 #include "storage/ConfigParamKeys.h"
 
 #include "ConfigFixture.h"
+#include "support/DamagedNumbers.h"
+
+#include "storage/ConfigDamage.h"
 
 #include "platform/IniFile.h"
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <random>
 
@@ -262,12 +266,15 @@ TEST_F(ConfigParamKeysTest, DamagedValuesKeepSaneSettingsAndBuildNoStrayMask) {
         {" Значение нормы снизу", "1,5", 7.5f, 30, 0},
         {" Текущий масштаб по Y: максимум", "1e40", 7.5f, 30, 0},
         {" Анализ параметра", "300", 7.5f, 30, 44},
-        {" Анализ параметра", "x", 7.5f, 30, 0},
+        {" Анализ параметра", "x", 7.5f, 30, 1},
     };
+    // What the row starts with: a switch that is no number takes it, as a number does.
+    ParamSettings start = plain->Settings;
+    start.Analyse = 1;
     for (const auto &c : cases) {
         TMemIniFile ini(ConfigName());
         ini.WriteString(section, prefix + c.key, c.value);
-        ReadParamRow(*plain, plain->Settings, ini, table, Names());
+        ReadParamRow(*plain, start, ini, table, Names());
         EXPECT_EQ(plain->Settings.LowerNorm, c.lowerNorm) << c.key << c.value;
         EXPECT_EQ(plain->Settings.YScaleMax, c.yMax) << c.key << c.value;
         EXPECT_EQ(plain->Settings.Analyse, c.analyse) << c.key << c.value;
@@ -312,6 +319,89 @@ TEST_F(ConfigParamKeysTest, DamagedValuesKeepSaneSettingsAndBuildNoStrayMask) {
             pending += (entry[0] != nullptr) + (entry[1] != nullptr);
         EXPECT_EQ(pending, m.built ? 1 : 0);
         EXPECT_EQ(MaskNameAt(row->Settings.LowerMaskName), m.built ? QStringLiteral("a.9pf;") : QString());
+    }
+}
+
+// A switch that is no number (a hand edit, a damaged copy) takes what a freshly started program holds for its
+// row, is named with that value, and is what the next save writes. Every switch of every row is damaged at
+// once, in a file whose switches stand opposite to the start, read over rows opposite to the start too, so
+// that neither the file's, the rows' nor a fixed value can pass for the start.
+TEST_F(ConfigParamKeysTest, ADamagedSwitchTakesTheValueOfAFreshlyStartedProgram) {
+    static const char16_t *tables[] = {u"SIN", u"SIN2", u"МЧС", u"ПСС", u"ШУМ", u"МИРВАК", u"SYNC"};
+    const struct {
+        const char *key;
+        uint8_t ParamSettings::*field;
+    } switches[] = {
+        {" Анализ параметра", &ParamSettings::Analyse},
+        {" Протокол", &ParamSettings::Protocol},
+        {" Временная диаграмма", &ParamSettings::TimeDiagram},
+        {" Текстовое окно", &ParamSettings::TextWindow},
+        {" Норма снизу", &ParamSettings::ApplyLower},
+        {" Норма сверху", &ParamSettings::ApplyUpper},
+        {" Весовой коэффициент", &ParamSettings::ComputeMargin},
+    };
+    // The catalogue as the program's start built it, before any row was touched.
+    const std::vector<ParamDescriptor> fresh = savedRows;
+    const auto eachRow = [](const std::function<void(int32_t kind, ParamDescriptor & row, std::size_t at)> &visit) {
+        std::size_t at = 0;
+        for (int32_t kind = FirstTableKind; kind <= LastTableKind; ++kind) {
+            const ParameterTable table = ParameterTableOf(kind);
+            for (int32_t i = 0; i < table.RowCount; ++i)
+                visit(kind, table.Rows[i], at++);
+        }
+    };
+    const auto opposeStart = [&] {
+        eachRow([&](int32_t, ParamDescriptor &row, std::size_t at) {
+            for (const auto &sw : switches)
+                row.Settings.*sw.field = fresh[at].Settings.*sw.field ? 0 : 1;
+        });
+    };
+    int startedOn = 0;
+    eachRow([&](int32_t, ParamDescriptor &, std::size_t at) {
+        for (const auto &sw : switches)
+            startedOn += fresh[at].Settings.*sw.field != 0;
+    });
+    ASSERT_GT(startedOn, 0) << "a switch a fresh program holds on tells the start from off";
+
+    std::mt19937 random(101);
+    const std::function<QString()> damages[] = {[] { return QStringLiteral("abc"); }, [] { return QString(); },
+                                                [&random] { return DamagedIntegerText(random); }};
+    for (const auto &damage : damages) {
+        opposeStart();
+        TMemIniFile ini(ConfigName());
+        WriteParamTables(ini, Names());
+        std::map<QString, QString> damagedText;
+        eachRow([&](int32_t kind, ParamDescriptor &row, std::size_t) {
+            for (const auto &sw : switches) {
+                const QString key = Prefix(row) + QString::fromUtf8(sw.key);
+                ini.WriteString(Section(QString::fromUtf16(tables[kind - 1])), key, damagedText[key] = damage());
+            }
+        });
+        ReadParamTables(ini, Names());
+
+        const QStringList told = UnreadableValues(ini);
+        TMemIniFile saved(ConfigName(QStringLiteral("saved.cfg")));
+        WriteParamTables(saved, Names());
+        QStringList inForce, untold, unsaved;
+        eachRow([&](int32_t kind, ParamDescriptor &row, std::size_t at) {
+            const QString section = Section(QString::fromUtf16(tables[kind - 1]));
+            for (const auto &sw : switches) {
+                const QString key = Prefix(row) + QString::fromUtf8(sw.key);
+                const QString start = QString::number(fresh[at].Settings.*sw.field);
+                const QString named = u'[' + section + QStringLiteral("] ") + key + QStringLiteral(" = ") + start;
+                const QString seen = named + QStringLiteral(" from '") + damagedText[key] + QStringLiteral("': ");
+                if (QString::number(row.Settings.*sw.field) != start)
+                    inForce << seen + QString::number(row.Settings.*sw.field);
+                if (!told.contains(named))
+                    untold << seen + told.filter(u'[' + section + QStringLiteral("] ") + key + u' ').join(u',');
+                if (const QString written = saved.ReadString(section, key, QStringLiteral("none")); written != start)
+                    unsaved << seen + written;
+            }
+        });
+        for (const auto &[what, wrong] : {std::pair{"in force", inForce}, {"told", untold}, {"saved", unsaved}})
+            EXPECT_TRUE(wrong.isEmpty()) << what << " not as a fresh program holds it: " << wrong.size()
+                                         << " switches, among them\n"
+                                         << wrong.mid(0, 5).join(u'\n').toStdString();
     }
 }
 

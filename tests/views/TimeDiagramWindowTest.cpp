@@ -12,6 +12,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "platform/NoValue.h"
+#include "support/AxisDecimals.h"
 #include "support/DamagedNumbers.h"
 #include "support/Screenshot.h"
 #include "support/TempProgramDir.h"
@@ -31,6 +32,7 @@
 #include <QTest>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -352,6 +354,51 @@ TEST_F(TimeDiagramTest, TheStoredRangeIsWhatAReopenedWindowShows) {
     window.RestoreYRange();
     EXPECT_DOUBLE_EQ(window.Chart1->LeftAxis().Minimum(), window.YLowest);
     EXPECT_DOUBLE_EQ(window.Chart1->LeftAxis().Maximum(), window.YHighest);
+}
+
+// The value axis of every time diagram at every step it can take, in a small window and a large one: the
+// whole range, the range it opens with, and spans halved down to the zoom floor (five increments), both at
+// the lowest value and away from it. Ticks step by the increment times a power of two; each label is the
+// shortest decimal of its tick, counted here in whole millionths of the unit.
+TEST_F(TimeDiagramTest, EveryValueLabelIsTheShortestDecimalOfItsTick) {
+    // The increment of each unit code in millionths: 0.2 град., 0.001 мкс, 0.1 нФ, кбит/с and бит, else 1.
+    constexpr int64_t One = 1000000;
+    const int64_t incrementMillionths[TimeDiagramUnitCount] = {One,    One,  One,    One,    One,    One, One,
+                                                               200000, 1000, 100000, 100000, 100000, One};
+    const QSize sizes[] = {{320, 220}, {1000, 720}};
+    for (int32_t unit = 0; unit < TimeDiagramUnitCount; ++unit) {
+        TForm_TimeDiagram window(unit);
+        const double increment = double(incrementMillionths[unit]) / One;
+        std::set<int> powers; // of two, by which the ticks stepped
+        QStringList wrong;
+        for (const QSize &size : sizes) {
+            window.resize(size);
+            window.show();
+            QApplication::processEvents();
+            std::vector<std::function<void()>> ranges = {[&] { window.InitAxes(); }, [&] { window.RestoreYRange(); }};
+            for (double span = window.YHighest - window.YLowest; span >= 5 * increment; span /= 2)
+                for (const double at : {0.0, 0.37}) {
+                    const double lower = window.YLowest + at * (window.YHighest - window.YLowest - span);
+                    ranges.push_back([&window, lower, span] {
+                        window.Chart1->LeftAxis().SetMinMax(lower, lower + span);
+                        window.Chart1Scroll();
+                    });
+                }
+            for (const auto &range : ranges) {
+                range();
+                window.Chart1->Repaint();
+                wrong << LabelsOffTheirTicks(*window.Chart1->findChild<QCustomPlot *>()->yAxis,
+                                             incrementMillionths[unit], powers);
+            }
+            window.InitAxes();
+            window.Chart1->Repaint();
+            SaveScreenshot(window, QStringLiteral("time_diagram_axis_%1_%2").arg(unit).arg(size.width()));
+        }
+        EXPECT_TRUE(wrong.isEmpty()) << "unit " << unit << ": " << wrong.size() << " labels, among them "
+                                     << wrong.mid(0, 6).join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(powers.count(0) && *powers.rbegin() > 0) << "unit " << unit << ": the increment itself and a "
+                                                             << "widened step were drawn";
+    }
 }
 
 TEST_F(TimeDiagramTest, ClearingEmptiesTheLinesNowAndTheSeriesAtTheNextFrame) {
