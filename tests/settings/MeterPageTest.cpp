@@ -226,6 +226,27 @@ TEST_F(MeterPage, AWeightingFileWithLinesThatAreNoPointsIsToldAndNotTaken) {
     }
 }
 
+// A chosen file without a single point (comments and blank lines only, or nothing) is no characteristic:
+// it is told and not taken, and the one chosen before stays, its name shown.
+TEST_F(MeterPage, AWeightingFileWithoutPointsIsToldAndNotTaken) {
+    chosenFile = WriteFile(QStringLiteral("good.9wf"), "0.3 -20\n1 0\n");
+    page->Button_OpenFile->click();
+    ASSERT_EQ(page->WeightingFreqs(), (std::vector<float>{0.3f, 1}));
+    for (const char *text : {"==Псофометр\r\n==кГц==дБ\r\n", "==\r\n\r\n   \r\n", "", "1 2 ==\r\n"}) {
+        SCOPED_TRACE(text);
+        chosenFile = WriteFile(QStringLiteral("comments.9wf"), ToCp1251(QString::fromUtf8(text)));
+        dirMaskFile = QStringLiteral("/masks/");
+        messages.clear();
+        page->Button_OpenFile->click();
+        EXPECT_EQ(messages, QStringList{QStringLiteral("Файл '") + chosenFile +
+                                        QStringLiteral("' не является файлом взвешивающей характеристики (в нем нет "
+                                                       "ни одной точки) и не загружен!")});
+        EXPECT_EQ(page->WeightingFreqs(), (std::vector<float>{0.3f, 1}));
+        EXPECT_EQ(page->Edit_FileName->text(), QStringLiteral("good.9wf"));
+        EXPECT_EQ(dirMaskFile, QStringLiteral("/masks/"));
+    }
+}
+
 TEST_F(MeterPage, MeasuredReferenceTakesTheRecognisedKindsLevel) {
     const int32_t savedKind = SignalKind;
     SignalKind = 1;
