@@ -12,6 +12,7 @@
 #include "protocols/PauseMessage.h"
 #include "protocols/ScenarioFiles.h"
 #include "protocols/ScenarioProtocolView.h"
+#include "support/MessageBoxUser.h"
 #include "support/Screenshot.h"
 #include "support/WaitUntil.h"
 #include "views/Form_parammeter.h"
@@ -616,7 +617,8 @@ TEST_F(ScenarioWindow, AnOpenedScenarioRunsWhatItsControlsShow) {
                                           "Конфигурация №2 Имя=mtts.cfg\r\nКонфигурация №2 Прт=0\r\n"
                                           "Конфигурация №2 уд.Прт=2\r\n")));
     form->Modified = false;
-    messages.clear();
+    MessageBoxUser boxes;
+    boxes.screenshot = QStringLiteral("scenario_values_outside_told");
     form->OpenScenarioFile(program.path(QStringLiteral("outside.scn")));
     ASSERT_EQ(CurrentScenario->RowCount(), 2);
     const TScenarClass &s = *CurrentScenario;
@@ -641,7 +643,7 @@ TEST_F(ScenarioWindow, AnOpenedScenarioRunsWhatItsControlsShow) {
     EXPECT_EQ(s.Rows[1].RemotePrt, 1);
     FindLastRemoteRow(*CurrentScenario);
     EXPECT_EQ(s.LastRemoteRow, 1) << "the ticked remote flag is awaited";
-    EXPECT_EQ(messages,
+    EXPECT_EQ(boxes.texts,
               QStringList{QStringLiteral("Файл сценария поврежден:\n") + program.path(QStringLiteral("outside.scn")) +
                           QStringLiteral("\nЗначения вне допустимых пределов заменены допустимыми: [Сценарий] Интервал "
                                          "автоповтора, сек = 359999; [Сценарий] Количество автоповторов = 1000; "
