@@ -36,7 +36,6 @@
 namespace {
 
 const QString Caption = QStringLiteral("Сценарий");
-constexpr int MaxRepeatCount = 1000;
 constexpr int MaxCommentLength = 100;
 constexpr int RepeatPanelWidth = 25;
 // Wide enough for the repeat bar with a series' countdown beside the comment bar.

@@ -17,6 +17,8 @@ inline constexpr int PauseMessageSize = 450;
 inline constexpr int ProtocolRefSize = 70;
 // The longest auto-repeat interval, 99:59:59 as the window edits it.
 inline constexpr int32_t MaxRepeatIntervalSeconds = 99 * 3600 + 59 * 60 + 59;
+// The most runs of a series, as the window's counter holds them.
+inline constexpr int MaxRepeatCount = 1000;
 
 // Fixed-width texts are zero-padded and carry no terminator when full.
 struct ScenarioRow {

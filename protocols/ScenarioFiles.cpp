@@ -11,8 +11,9 @@
 #include "protocols/PauseMessage.h"
 #include "protocols/ProtocolFiles.h"
 #include "protocols/ScenarioLegacyReader.h"
-#include "state/MainGlobals.h"
 #include "state/FileNameList.h"
+#include "state/MainGlobals.h"
+#include "storage/ConfigDamage.h"
 #include "storage/FilePaths.h"
 
 #include <QFile>
@@ -106,17 +107,55 @@ void ReportDamaged(const QString &fileName, const QString &detail) {
     ShowMessage(request);
 }
 
-// The scenario is taken with what a missing key gives where a value is no number, and the user is told
-// which, so that it is not saved back unseen; a batch run goes on.
-void ReportUnreadableValues(const QString &fileName, const QStringList &keys) {
-    if (keys.isEmpty())
+// The scenario is taken with what a missing key gives where a value is no number, and as the window shows
+// it where a value is out of the window's range; the user is told which, so that it is not saved back
+// unseen; a batch run goes on.
+void ReportValuesNotTaken(const QString &fileName, const QStringList &unreadable, const QStringList &outOfRange) {
+    if (unreadable.isEmpty() && outOfRange.isEmpty())
         return;
-    DebugLog(QStringLiteral("Unreadable values in scenario file ") + fileName + QStringLiteral(": ") +
-             keys.join(QStringLiteral("; ")));
+    DebugLog(QStringLiteral("Values not taken from scenario file ") + fileName + QStringLiteral(": ") +
+             (outOfRange + unreadable).join(QStringLiteral("; ")));
     MessageRequest request{QStringLiteral("Файл сценария поврежден:\n") + fileName, LoadStr(7)};
     request.batchLogSource = 1;
-    request.lines << UnreadableKeysLine(keys);
+    if (!outOfRange.isEmpty())
+        request.lines << OutOfRangeValuesLine(outOfRange);
+    if (!unreadable.isEmpty())
+        request.lines << UnreadableKeysLine(unreadable);
     ShowMessage(request);
+}
+
+// How the window shows a stored value: a flag's box is ticked for any value but 0; a counter, a time field
+// or the repeat menu holds the nearest value of its range, and the pause message at most the lines its
+// field holds. A repeat kind or count of 0 stands for none chosen (the old program wrote it so, and a file
+// without the key reads it) and stays.
+struct WindowRange {
+    int Min = 0;
+    int Max = 1;
+    bool Flag = false;
+    bool ZeroIsNoneChosen = false;
+};
+constexpr WindowRange FlagBox{0, 1, true, false};
+constexpr WindowRange RepeatKindRange{1, 3, false, true};
+constexpr WindowRange RepeatIntervalRange{0, MaxRepeatIntervalSeconds};
+constexpr WindowRange RepeatCountRange{1, MaxRepeatCount, false, true};
+constexpr WindowRange MessageLineCountRange{0, MaxMessageLines};
+
+int AsShown(int value, const WindowRange &range) {
+    if (range.Flag)
+        return value != 0 ? 1 : 0;
+    if (range.ZeroIsNoneChosen && value == 0)
+        return 0;
+    return std::clamp(value, range.Min, range.Max);
+}
+
+// A key's value as the window shows it, read before it is narrowed to its field, so that no value wraps;
+// one the window cannot show is named with the value taken.
+int ReadShown(TMemIniFile &ini, const QString &key, int def, const WindowRange &range, QStringList &outOfRange) {
+    const int value = ini.ReadInteger(Section, key, def);
+    const int shown = AsShown(value, range);
+    if (shown != value)
+        outOfRange << u'[' + Section + QStringLiteral("] ") + key + QStringLiteral(" = ") + QString::number(shown);
+    return shown;
 }
 
 // The stored scenario name of a results file; when that file is gone, its name in the results file's
@@ -173,19 +212,22 @@ bool LoadIni(TScenarClass &scenario, bool withResults, TMemIniFile &ini, const Q
         scenario.Name = ResultsScenarioName(ini.ReadString(Section, NameKey, QString()), fileName);
         ReadResultsLinks(ini);
     }
-    scenario.RepeatKind = int16_t(ini.ReadInteger(Section, RepeatKindKey, 0));
-    scenario.RepeatInterval = ini.ReadInteger(Section, RepeatIntervalKey, 0);
-    scenario.RepeatCount = int16_t(ini.ReadInteger(Section, RepeatCountKey, 0));
+    QStringList outOfRange;
+    const auto read = [&ini, &outOfRange](const QString &key, int def, const WindowRange &range) {
+        return ReadShown(ini, key, def, range, outOfRange);
+    };
+    scenario.RepeatKind = int16_t(read(RepeatKindKey, 0, RepeatKindRange));
+    scenario.RepeatInterval = read(RepeatIntervalKey, 0, RepeatIntervalRange);
+    scenario.RepeatCount = int16_t(read(RepeatCountKey, 0, RepeatCountRange));
     StoreScenarioComment(scenario, ini.ReadString(Section, CommentKey, QString()));
     for (int i = 0; i < rows; ++i) {
         if (!InsertConfigRow(scenario, scenario.RowCount()))
             return false;
         ScenarioRow &row = scenario.Rows.back();
-        row.Prt = int16_t(ini.ReadInteger(Section, RowKey(i, QStringLiteral(" Прт")), 1));
-        row.RemotePrt = int16_t(ini.ReadInteger(Section, RowKey(i, QStringLiteral(" уд.Прт")), 0));
-        row.PauseBefore = int16_t(ini.ReadInteger(Section, RowKey(i, QStringLiteral(" Пауза")), 0));
-        const int lineCount =
-            std::clamp(ini.ReadInteger(Section, RowKey(i, QStringLiteral(" N строк")), 0), 0, MaxMessageLines);
+        row.Prt = int16_t(read(RowKey(i, QStringLiteral(" Прт")), 1, FlagBox));
+        row.RemotePrt = int16_t(read(RowKey(i, QStringLiteral(" уд.Прт")), 0, FlagBox));
+        row.PauseBefore = int16_t(read(RowKey(i, QStringLiteral(" Пауза")), 0, FlagBox));
+        const int lineCount = read(RowKey(i, QStringLiteral(" N строк")), 0, MessageLineCountRange);
         QStringList lines;
         for (int k = 0; k < lineCount; ++k)
             lines << ini.ReadString(Section, MessageLineKey(i, k), QString());
@@ -194,7 +236,7 @@ bool LoadIni(TScenarClass &scenario, bool withResults, TMemIniFile &ini, const Q
             ReadRowResults(ini, i, row);
         StoreConfigPath(scenario, row, paths[i]);
     }
-    ReportUnreadableValues(fileName, ini.UnreadableKeys());
+    ReportValuesNotTaken(fileName, ini.UnreadableKeys(), outOfRange);
     return true;
 }
 
@@ -296,7 +338,5 @@ bool LoadScenarioIni(TScenarClass &scenario, bool withResults, const QString &fi
     const bool read = readFile();
     if (!read)
         ClearScenario(scenario);
-    // Repeat timing counts in int32 milliseconds; the window edits the interval up to 99:59:59.
-    scenario.RepeatInterval = std::clamp<int32_t>(scenario.RepeatInterval, 0, MaxRepeatIntervalSeconds);
     return read;
 }

@@ -48,9 +48,9 @@ private:
     qsizetype at_ = 0;
 };
 
-// The values the old program wrote: a repeat kind of 1 to 3 (0 where none was chosen), a count of at most
-// the window's 1000 runs, flags of 0 or 1. Bytes of another kind of file (a configuration's text) give
-// others, and are no scenario.
+// The values the old program wrote: a repeat kind of 1 to 3 (0 where none was chosen), an interval of at
+// most the window's 99:59:59, a count of at most the window's 1000 runs, flags of 0 or 1. Bytes of another
+// kind of file (a configuration's text) give others, and are no scenario.
 bool IsFlag(int16_t value) {
     return value == 0 || value == 1;
 }
@@ -88,7 +88,7 @@ LegacyScenario ReadLegacyScenario(const QByteArray &bytes, bool withResults) {
     const auto rows = in.Read<int16_t>();
     const std::optional<QString> name = withResults ? in.Text() : std::optional<QString>(QString());
     if (!kind || !interval || !count || !comment || !rows || !name || *kind < 0 || *kind > 3 || *interval < 0 ||
-        *count < 0 || *count > 1000 || *rows < 0) {
+        *interval > MaxRepeatIntervalSeconds || *count < 0 || *count > MaxRepeatCount || *rows < 0) {
         scenario.Complete = false;
         return scenario;
     }

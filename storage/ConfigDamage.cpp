@@ -37,6 +37,11 @@ QStringList UnreadableValues(const TCustomIniFile &ini) {
     return named;
 }
 
+QString OutOfRangeValuesLine(const QStringList &named) {
+    return QStringLiteral("Значения вне допустимых пределов заменены допустимыми: ") +
+           named.join(QStringLiteral("; ")) + u'.';
+}
+
 QString DamagedConfigText(const QString &fileName) {
     return QStringLiteral("Файл конфигурации поврежден:\n") + fileName;
 }
@@ -48,8 +53,7 @@ void ReportConfigDamage(const QString &fileName, const ConfigDamage &damage) {
     if (damage.EndedEarly)
         request.lines << QStringLiteral("Файл обрывается: недостающие значения взяты по умолчанию.");
     if (!damage.OutOfRange.isEmpty())
-        request.lines << QStringLiteral("Значения вне допустимых пределов заменены допустимыми: ") +
-                             damage.OutOfRange.join(QStringLiteral("; ")) + u'.';
+        request.lines << OutOfRangeValuesLine(damage.OutOfRange);
     if (!damage.Unreadable.isEmpty())
         request.lines << QStringLiteral("Значения, которые не читаются как числа, не взяты из файла; действуют "
                                         "принятые по умолчанию: ") +

@@ -27,6 +27,10 @@ bool ConfigEndedEarly(const QByteArray &bytes, TCustomIniFile &ini);
 // named it.
 QStringList UnreadableValues(const TCustomIniFile &ini);
 
+// The line of a message about a damaged file that names the values it held out of range, each replaced by
+// the nearest one in range.
+QString OutOfRangeValuesLine(const QStringList &named);
+
 // The first line of every message about a damaged configuration, naming the file.
 QString DamagedConfigText(const QString &fileName);
 

@@ -13,12 +13,8 @@ bool LoadWeightingFile(QString &path, const ConfigFileNames &names) {
     const auto points = ReadWeightingFile(path);
     if (!points)
         return false;
-    // Its good lines alone are not the characteristic its user wrote: none is in force, as none was found.
-    if (!points->Damaged.empty()) {
-        TellDamagedWeightingFile(path, points->Damaged);
-        return false;
-    }
-    if (points->X.empty())
+    // A file refused leaves none in force, as none was found.
+    if (!AcceptWeightingFile(path, *points))
         return false;
     return SetWeightingCurve(int32_t(points->X.size()), points->X.data(), points->Y.data());
 }

@@ -19,7 +19,7 @@ TMaskEditContents ParseMaskEditFile(const QByteArray &bytes) {
         QString &line = lines[n];
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        if (line.contains(QStringLiteral("=="))) {
+        if (IsPointFileComment(line)) {
             contents.Comment.append(line);
             continue;
         }

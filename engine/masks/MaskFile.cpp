@@ -1,5 +1,6 @@
 #include "engine/masks/MaskFile.h"
 
+#include "engine/masks/PointLine.h"
 #include "engine/masks/ScanFloat.h"
 #include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
@@ -27,14 +28,16 @@ bool Descending(const std::vector<TMaskPoint> &points) {
 TMaskFileContents ParseMaskPoints(const QByteArray &bytes) {
     TMaskFileContents contents;
     const QStringList lines = FromCp1251(bytes).split(QLatin1Char('\n'));
-    const auto refuse = [&contents](int n, const QString &why) {
+    // The line is named by its number and its text, so that the user finds it whatever it holds.
+    const auto refuse = [&contents, &lines](int n, const QString &why) {
         contents.Points.clear();
-        contents.Error = QStringLiteral("строка %1: ").arg(n + 1) + why;
+        contents.Error = QStringLiteral("строка %1: ").arg(n + 1) + why + QStringLiteral(": «") +
+                         ShownLineText(lines[n]) + QStringLiteral("»");
         return contents;
     };
     for (int n = 0; n < lines.size(); ++n) {
         const QString &text = lines[n];
-        if (text.contains(QLatin1Char('=')))
+        if (IsPointFileComment(text))
             continue;
         const std::string line = text.toStdString();
         size_t pos = 0;

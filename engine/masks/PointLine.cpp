@@ -13,6 +13,10 @@ constexpr qsizetype ShownLineLength = 80;
 
 } // namespace
 
+bool IsPointFileComment(const QString &line) {
+    return line.contains(QStringLiteral("=="));
+}
+
 template <typename Number> PointLineRead ReadPointText(const QString &line, Number &x, Number &y) {
     if (line.trimmed().isEmpty())
         return PointLineRead::Blank;
@@ -30,13 +34,15 @@ template <typename Number> PointLineRead ReadPointText(const QString &line, Numb
 template PointLineRead ReadPointText<float>(const QString &, float &, float &);
 template PointLineRead ReadPointText<double>(const QString &, double &, double &);
 
+QString ShownLineText(const QString &line) {
+    const QString text = line.endsWith(QLatin1Char('\r')) ? line.chopped(1) : line;
+    return text.size() > ShownLineLength ? text.left(ShownLineLength) + QStringLiteral("...") : text;
+}
+
 QStringList DamagedLineTexts(const std::vector<TDamagedLine> &lines) {
     QStringList texts;
     for (std::size_t i = 0; i < lines.size() && i < ShownDamagedLines; ++i)
-        texts << QStringLiteral("строка %1: ").arg(lines[i].Number) +
-                     (lines[i].Text.size() > ShownLineLength
-                          ? lines[i].Text.left(ShownLineLength) + QStringLiteral("...")
-                          : lines[i].Text);
+        texts << QStringLiteral("строка %1: ").arg(lines[i].Number) + ShownLineText(lines[i].Text);
     if (lines.size() > ShownDamagedLines)
         texts << QStringLiteral("и еще строк: %1").arg(lines.size() - ShownDamagedLines);
     return texts;

@@ -12,7 +12,7 @@ TWeightingPoints ParseWeightingFile(const QByteArray &bytes) {
     const QStringList lines = FromCp1251(bytes).split(QLatin1Char('\n'));
     for (int n = 0; n < lines.size(); ++n) {
         const QString &line = lines[n];
-        if (line.contains(QStringLiteral("==")))
+        if (IsPointFileComment(line))
             continue;
         float x = 0, y = 0;
         switch (ReadPointText(line, x, y)) {
@@ -40,9 +40,14 @@ std::optional<TWeightingPoints> ReadWeightingFile(const QString &path) {
     return ParseWeightingFile(bytes);
 }
 
-void TellDamagedWeightingFile(const QString &path, const std::vector<TDamagedLine> &damaged) {
+bool AcceptWeightingFile(const QString &path, const TWeightingPoints &points) {
+    if (points.Damaged.empty() && !points.X.empty())
+        return true;
+    const QString why = points.Damaged.empty() ? QStringLiteral("в нем нет ни одной точки")
+                                               : QStringLiteral("строки, которые не читаются как два числа");
     ShowMessage({QStringLiteral("Файл '") + path +
-                     QStringLiteral("' не является файлом взвешивающей характеристики (строки, которые не "
-                                    "читаются как два числа) и не загружен!"),
-                 LoadStr(5), MsgIcon::Warning, MsgButtons::Ok, 0, 0, DamagedLineTexts(damaged)});
+                     QStringLiteral("' не является файлом взвешивающей характеристики (") + why +
+                     QStringLiteral(") и не загружен!"),
+                 LoadStr(5), MsgIcon::Warning, MsgButtons::Ok, 0, 0, DamagedLineTexts(points.Damaged)});
+    return false;
 }

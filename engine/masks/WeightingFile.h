@@ -9,8 +9,8 @@
 #include <vector>
 
 // The weighting characteristic file *.9wf: text in windows-1251, one point per line, the frequency in kHz
-// and the weighting value in dB read like "%f  %f" in the C locale; a line holding "==" is a comment or
-// header. The points keep the order of the file.
+// and the weighting value in dB read like "%f  %f" in the C locale; a comment or header line is one of
+// IsPointFileComment. The points keep the order of the file.
 struct TWeightingPoints {
     std::vector<float> X; // kHz
     std::vector<float> Y; // dB
@@ -26,5 +26,7 @@ TWeightingPoints ParseWeightingFile(const QByteArray &bytes);
 // ParseWeightingFile of a file; nothing when the file cannot be read.
 std::optional<TWeightingPoints> ReadWeightingFile(const QString &path);
 
-// Tells that the file has lines that are no points and is not taken as the characteristic, naming each line.
-void TellDamagedWeightingFile(const QString &path, const std::vector<TDamagedLine> &damaged);
+// Whether the points read from the file can be the characteristic in force: not when a line is no point
+// (its good lines alone are not the characteristic its user wrote), nor when it holds no point at all (only
+// comments and blank lines). A file refused is told, naming the file and its damaged lines.
+bool AcceptWeightingFile(const QString &path, const TWeightingPoints &points);

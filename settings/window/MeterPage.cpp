@@ -788,10 +788,7 @@ void TMeterPage::OpenFileClick() {
         const auto points = ReadWeightingFile(path);
         if (!points) {
             ShowMessage({LoadStr(413) + QLatin1Char(' ') + path, LoadStr(7), MsgIcon::Warning, MsgButtons::Ok});
-        } else if (!points->Damaged.empty()) {
-            // Its good lines alone are not the characteristic its user wrote: the one in force stays.
-            TellDamagedWeightingFile(path, points->Damaged);
-        } else {
+        } else if (AcceptWeightingFile(path, *points)) { // a file refused leaves the one chosen before
             if (host_.DirMaskFile)
                 host_.DirMaskFile() = QFileInfo(path).absolutePath() + QLatin1Char('/');
             weightingPath_ = path;

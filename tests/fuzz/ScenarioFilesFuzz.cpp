@@ -3,7 +3,7 @@
 // (else it replaces one), the bits above the row. Two files follow, each as a little-endian 32-bit length
 // and its bytes: the scenario file, then the configuration (INI or binary). Reading must neither crash
 // nor leave a configuration path or comment index that points past the list of names, nor a protocol
-// folder without its separator.
+// folder without its separator, nor a value in force that the scenario window cannot show.
 #include "FuzzInputFiles.h"
 
 #include "engine/catalogue/ParamCatalogue.h"
@@ -74,6 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     LoadScenarioIni(scenario, flags & 1, scenarioFile);
     Check(scenario.RowCount() >= 0 && Pooled(scenario.CommentIndex));
+    // What is in force is what the window's controls can show.
+    Check(scenario.RepeatKind >= 0 && scenario.RepeatKind <= 3 && scenario.RepeatInterval >= 0 &&
+          scenario.RepeatInterval <= MaxRepeatIntervalSeconds && scenario.RepeatCount >= 0 &&
+          scenario.RepeatCount <= MaxRepeatCount);
+    for (const ScenarioRow &row : scenario.Rows)
+        Check((row.Prt == 0 || row.Prt == 1) && (row.RemotePrt == 0 || row.RemotePrt == 1) &&
+              (row.PauseBefore == 0 || row.PauseBefore == 1));
     if (flags & 1)
         Check(rig.dirReport.isEmpty() || rig.dirReport.endsWith(u'/') || rig.dirReport.endsWith(u'\\'));
     const int index = flags >> 2;

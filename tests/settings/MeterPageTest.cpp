@@ -4,16 +4,17 @@
 #include "engine/EngineBuffers.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ParameterTable.h"
+#include "platform/Cp1251.h"
 #include "platform/MessageService.h"
 #include "settings/SettingsFixture.h"
 #include "state/AveragingIntervalLoan.h"
 #include "state/FileNameList.h"
 #include "state/MainGlobals.h"
-#include "platform/Cp1251.h"
 #include "support/DamagedPointLines.h"
 #include "support/LayoutFaults.h"
-#include "support/Screenshot.h"
+#include "support/MessageBoxUser.h"
 #include "support/PackedValue.h"
+#include "support/Screenshot.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -220,6 +221,29 @@ TEST_F(MeterPage, AWeightingFileWithLinesThatAreNoPointsIsToldAndNotTaken) {
         ASSERT_EQ(told.size(), 3);
         EXPECT_TRUE(told[0].startsWith(QStringLiteral("Файл '") + chosenFile + QStringLiteral("'"))) << told[0].toStdString();
         EXPECT_EQ(told.mid(1), (QStringList{QStringLiteral("строка 3: ") + first, QStringLiteral("строка 5: ") + second}));
+        EXPECT_EQ(page->WeightingFreqs(), (std::vector<float>{0.3f, 1}));
+        EXPECT_EQ(page->Edit_FileName->text(), QStringLiteral("good.9wf"));
+        EXPECT_EQ(dirMaskFile, QStringLiteral("/masks/"));
+    }
+}
+
+// A chosen file without a single point (comments and blank lines only, or nothing) is no characteristic:
+// it is told and not taken, and the one chosen before stays, its name shown.
+TEST_F(MeterPage, AWeightingFileWithoutPointsIsToldAndNotTaken) {
+    chosenFile = WriteFile(QStringLiteral("good.9wf"), "0.3 -20\n1 0\n");
+    page->Button_OpenFile->click();
+    ASSERT_EQ(page->WeightingFreqs(), (std::vector<float>{0.3f, 1}));
+    MessageBoxUser boxes;
+    boxes.screenshot = QStringLiteral("weighting_without_points");
+    for (const char *text : {"==Псофометр\r\n==кГц==дБ\r\n", "==\r\n\r\n   \r\n", "", "1 2 ==\r\n"}) {
+        SCOPED_TRACE(text);
+        chosenFile = WriteFile(QStringLiteral("comments.9wf"), ToCp1251(QString::fromUtf8(text)));
+        dirMaskFile = QStringLiteral("/masks/");
+        boxes.texts.clear();
+        page->Button_OpenFile->click();
+        EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Файл '") + chosenFile +
+                                           QStringLiteral("' не является файлом взвешивающей характеристики (в нем "
+                                                          "нет ни одной точки) и не загружен!")});
         EXPECT_EQ(page->WeightingFreqs(), (std::vector<float>{0.3f, 1}));
         EXPECT_EQ(page->Edit_FileName->text(), QStringLiteral("good.9wf"));
         EXPECT_EQ(dirMaskFile, QStringLiteral("/masks/"));

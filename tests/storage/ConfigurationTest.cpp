@@ -34,6 +34,21 @@ namespace {
 // Every service of the load recorded in call order, with the settings state each one saw.
 class ConfigurationTest : public ConfigFixture {
 protected:
+    // Saves and loads again a configuration that names a weighting file of these bytes, with another
+    // characteristic in force before the load; the weighting file's path.
+    QString LoadNamingWeighting(const QByteArray &bytes) {
+        const QString weighting = WriteFile(maskDir + QStringLiteral("w.9wf"), bytes);
+        FileNameList = {weighting};
+        live.WeightingIndex = 0;
+        const QString file = ConfigName();
+        EXPECT_TRUE(SaveConfiguration(file, false));
+        const float x[] = {1, 2}, y[] = {5, 6};
+        EXPECT_TRUE(SetWeightingCurve(2, x, y));
+        boxes.clear();
+        EXPECT_TRUE(LoadConfiguration(file));
+        return weighting;
+    }
+
     void SetUp() override {
         ConfigFixture::SetUp();
         RestartDebugLog();
@@ -756,6 +771,19 @@ TEST_F(DamagedConfigurationTest, AFileThatIsNoConfigurationIsRefusedAsDamaged) {
 
 } // namespace
 
+// A configuration's weighting file without a single point (comments and blank lines only, or nothing) is
+// told at the load, and no characteristic is in force, as for one with damaged lines.
+TEST_F(ConfigurationTest, AWeightingFileWithoutPointsIsToldAndNoneIsInForce) {
+    for (const char *text : {"==Псофометр\r\n==кГц==дБ\r\n", "\r\n  \r\n", "", "1 2 ==\n"}) {
+        SCOPED_TRACE(text);
+        const QString weighting = LoadNamingWeighting(ToCp1251(QString::fromUtf8(text)));
+        EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("Файл '") + weighting +
+                                              QStringLiteral("' не является файлом взвешивающей характеристики (в "
+                                                             "нем нет ни одной точки) и не загружен!")});
+        EXPECT_EQ(ValueOf(WeightingCurve.Count), 0);
+    }
+}
+
 // A configuration's weighting file with lines that are no points is not the characteristic its user wrote: it is
 // told with the file and each such line, at every load, and no characteristic is taken from its good lines alone,
 // as the meter page refuses such a file.
@@ -765,16 +793,7 @@ TEST_F(ConfigurationTest, AWeightingFileWithLinesThatAreNoPointsIsToldAndNotTake
         const QString damaged = DamagedPointLine(random);
         SCOPED_TRACE(damaged.toStdString());
         const QString weighting =
-            WriteFile(maskDir + QStringLiteral("w.9wf"),
-                      ToCp1251(QStringLiteral("0.3 -1\n") + damaged + QStringLiteral("\n3.4 2\n")));
-        FileNameList = {weighting};
-        live.WeightingIndex = 0;
-        const QString file = ConfigName();
-        ASSERT_TRUE(SaveConfiguration(file, false));
-        const float x[] = {1, 2}, y[] = {5, 6};
-        ASSERT_TRUE(SetWeightingCurve(2, x, y));
-        boxes.clear();
-        ASSERT_TRUE(LoadConfiguration(file));
+            LoadNamingWeighting(ToCp1251(QStringLiteral("0.3 -1\n") + damaged + QStringLiteral("\n3.4 2\n")));
         ASSERT_EQ(boxes.size(), 1u);
         const QString &told = boxes[0];
         EXPECT_TRUE(told.contains(weighting) && told.contains(QStringLiteral("взвешивающей характеристики")))

@@ -127,8 +127,70 @@ TEST(DamagedPointLines, AMaskInForceIsNoMaskWithALineThatIsNoPoint) {
         SCOPED_TRACE(file.lines.join(u'|').toStdString());
         const TMaskFileContents read = ParseMaskPoints(Bytes(file));
         EXPECT_TRUE(read.Points.empty());
-        EXPECT_TRUE(read.Error.startsWith(QStringLiteral("строка %1: ").arg(file.damaged.front())))
+        EXPECT_TRUE(read.Error.startsWith(QStringLiteral("строка %1: ").arg(file.damaged.front())) &&
+                    read.Error.endsWith(u'«' + file.lines[file.damaged.front() - 1] + u'»'))
             << read.Error.toStdString();
+    }
+}
+
+// What a comment is, is one rule for every reader of point files: a line holding "==" anywhere; a lone '='
+// among the numbers makes a line that is no point, which the editor shows and names, the weighting reader
+// names, and the mask in force refuses naming its line. Each shape stands between two points.
+TEST(DamagedPointLines, EveryReaderTakesTheSameLinesForComments) {
+    enum class Is { Comment, Blank, Point, Damaged };
+    const struct {
+        const char *line;
+        Is is;
+    } shapes[] = {
+        {"==Маска ADSL", Is::Comment},
+        {"  == заметка", Is::Comment},
+        {"==", Is::Comment},
+        {"=====================", Is::Comment},
+        {"==ед.изм1==ед.изм2 ", Is::Comment},
+        {"5 6 ==", Is::Comment},
+        {"заметка == 5 6", Is::Comment},
+        {"1000 =-3", Is::Damaged},
+        {"1000=-3", Is::Damaged},
+        {"1000= -3", Is::Damaged},
+        {"x=5 6", Is::Damaged},
+        {"= 5 6", Is::Damaged},
+        {"5 6 =", Is::Damaged},
+        {"=", Is::Damaged},
+        {"5 = 6", Is::Damaged},
+        {"1,5 2", Is::Damaged},
+        {"1 2 3", Is::Damaged},
+        {"Маска", Is::Damaged},
+        {"5 nan", Is::Damaged},
+        {"", Is::Blank},
+        {" \t", Is::Blank},
+        {"5 6", Is::Point},
+    };
+    for (const auto &shape : shapes) {
+        const QString line = QString::fromUtf8(shape.line);
+        SCOPED_TRACE(shape.line);
+        const QByteArray bytes = ToCp1251(QStringLiteral("1 -1\r\n") + line + QStringLiteral("\r\n9 -2\r\n"));
+        const std::size_t points = shape.is == Is::Point ? 3 : 2;
+        const std::vector<int> damaged = shape.is == Is::Damaged ? std::vector<int>{2} : std::vector<int>{};
+
+        const TMaskFileContents inForce = ParseMaskPoints(bytes);
+        if (shape.is == Is::Damaged) {
+            EXPECT_TRUE(inForce.Error.startsWith(QStringLiteral("строка 2: ")) &&
+                        inForce.Error.endsWith(u'«' + line + u'»'))
+                << inForce.Error.toStdString();
+            EXPECT_TRUE(inForce.Points.empty());
+        } else {
+            EXPECT_TRUE(inForce.Error.isEmpty()) << inForce.Error.toStdString();
+            EXPECT_EQ(inForce.Points.size(), points);
+        }
+
+        const TMaskEditContents edited = ParseMaskEditFile(bytes);
+        EXPECT_EQ(edited.Comment, shape.is == Is::Comment ? QStringList{line} : QStringList{});
+        EXPECT_EQ(Numbers(edited.Damaged), damaged);
+        EXPECT_EQ(edited.Rows.size(), points + damaged.size());
+
+        const TWeightingPoints weighting = ParseWeightingFile(bytes);
+        EXPECT_EQ(Numbers(weighting.Damaged), damaged);
+        EXPECT_EQ(weighting.X.size(), points);
     }
 }
 

@@ -40,9 +40,8 @@ private:
     bool active_ = false;
 };
 
-// The sample of the file format: a header, one data line, a line with a single '=' between a letter and
-// a digit, and an empty line.
-const QByteArray SampleFile = ToCp1251(QStringLiteral("==Маска образец\r\n1   2\r\nx=5 6\r\n\r\n"));
+// The sample of the file format: a header, one data line, a comment after numbers, and an empty line.
+const QByteArray SampleFile = ToCp1251(QStringLiteral("==Маска образец\r\n1   2\r\n5 6 ==заметка\r\n\r\n"));
 
 TEST(MaskFile, SampleReadsAsOnePoint) {
     const TMaskFileContents contents = ParseMaskPoints(SampleFile);
@@ -106,20 +105,23 @@ TEST(MaskFile, ALineThatIsNoPointMakesTheFileAnError) {
     const struct {
         const char *name;
         QByteArray bytes;
-        const char *error;
+        std::string error;
     } cases[] = {
-        {"a decimal comma", "1 2\n1,5 2\n3 4\n", "строка 2: не число"},
-        {"a decimal comma in y", "1 2,5\n", "строка 1: не число"},
-        {"a word", "==Маска\nМаска ADSL\n1 2\n", "строка 2: не число"},
-        {"text before the pair", "x 1 2\n", "строка 1: не число"},
-        {"text after the pair", "1 2 abc\n", "строка 1: не число"},
-        {"a third number", "1 2 3\n", "строка 1: не число"},
-        {"a sign alone", "1 -\n", "строка 1: не число"},
+        {"a decimal comma", "1 2\n1,5 2\n3 4\n", "строка 2: не число: «1,5 2»"},
+        {"a decimal comma in y", "1 2,5\r\n", "строка 1: не число: «1 2,5»"},
+        {"a word", "==Маска\nМаска ADSL\n1 2\n", "строка 2: не число: «Маска ADSL»"},
+        {"text before the pair", "x 1 2\n", "строка 1: не число: «x 1 2»"},
+        {"text after the pair", "1 2 abc\n", "строка 1: не число: «1 2 abc»"},
+        {"a third number", "1 2 3\n", "строка 1: не число: «1 2 3»"},
+        {"a sign alone", "1 -\n", "строка 1: не число: «1 -»"},
+        {"a lone equals sign before a number", "1 2\n1000 =-3\n", "строка 2: не число: «1000 =-3»"},
+        {"a long line is cut", QByteArray(100, 'x'), "строка 1: не число: «" + std::string(80, 'x') + "...»"},
+        {"an equals sign after a letter", "x=5 6\n", "строка 1: не число: «x=5 6»"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const TMaskFileContents contents = ParseMaskPoints(ToCp1251(QString::fromUtf8(c.bytes)));
-        EXPECT_EQ(contents.Error, QString::fromUtf8(c.error));
+        EXPECT_EQ(contents.Error, QString::fromStdString(c.error));
         EXPECT_TRUE(contents.Points.empty());
     }
 }

@@ -1,4 +1,5 @@
 #include "ScenarioFilesFixture.h"
+#include "support/DamagedNumbers.h"
 #include "support/PackedValue.h"
 
 #include "platform/Cp1251.h"
@@ -470,6 +471,7 @@ TEST(LegacyScenarioReader, ValuesTheOldProgramNeverWroteAreNoScenario) {
         {"repeat kind 4", header(4, 0, 1, 0), false},
         {"a negative repeat kind", header(-12709, 0, 1, 0), false},
         {"a negative interval", header(2, -1, 3, 0), false},
+        {"an interval past 99:59:59", header(2, 360000, 3, 0), false},
         {"1001 runs", header(2, 600, 1001, 0), false},
         {"a negative count", header(2, 600, -3, 0), false},
         {"a negative row count", header(1, 0, 1, -1), false},
@@ -636,23 +638,145 @@ TEST_F(ScenarioFiles, LoadingTheSameScenarioAgainAndAgainKeepsTheListBounded) {
     EXPECT_EQ(FileNameList.size(), size);
 }
 
-// The window edits the interval up to 99:59:59; a file's value is read into that range, so that the
-// repeat's millisecond ticks never overflow.
-TEST_F(ScenarioFiles, ARepeatIntervalIsReadIntoTheWindowsRange) {
+// Every key the scenario window shows through a control with a range: a stored value the control cannot
+// show is taken as the control shows it and named with the value taken, before it is narrowed to its
+// field (a count of 70000 never wraps to 4464, a flag of 65536 never to 0); a repeat kind or count of 0 is
+// none chosen, as the old program and a file without the key give it; a value that is no number is named
+// too. Either way the scenario is taken, and a batch run goes on.
+TEST_F(ScenarioFiles, AValueTheWindowCannotShowIsToldAndReadAsTheWindowShowsIt) {
     Touch(QStringLiteral("Config/a.cfg"));
-    const QString file = program.path(QStringLiteral("repeat.scn"));
-    const std::pair<const char *, int32_t> cases[] = {{"600", 600}, {"359999", 359999}, {"3000000", 359999},
-                                                      {"2147483647", 359999}, {"-5", 0}};
-    for (const auto &[stored, read] : cases) {
-        SCOPED_TRACE(stored);
-        program.write(QStringLiteral("repeat.scn"),
-                      ToCp1251(QStringLiteral("[Сценарий]\r\nТип автоповтора сценария=3\r\nИнтервал автоповтора, сек=") +
-                               QLatin1String(stored) +
-                               QStringLiteral("\r\nКоличество конфигураций=1\r\nКонфигурация №1 Имя=a.cfg\r\n")));
+    const std::vector<std::pair<QString, QString>> base = {
+        {QStringLiteral("Тип автоповтора сценария"), QStringLiteral("2")},
+        {QStringLiteral("Интервал автоповтора, сек"), QStringLiteral("600")},
+        {QStringLiteral("Количество автоповторов"), QStringLiteral("5")},
+        {QStringLiteral("Количество конфигураций"), QStringLiteral("1")},
+        {Key(1, " Имя"), QStringLiteral("a.cfg")},
+        {Key(1, " Прт"), QStringLiteral("1")},
+        {Key(1, " уд.Прт"), QStringLiteral("1")},
+        {Key(1, " Пауза"), QStringLiteral("0")},
+        {Key(1, " Сообщение при паузе #1"), QString()},
+        {Key(1, " Сообщение при паузе #2"), QString()},
+        {Key(1, " N строк"), QStringLiteral("2")},
+    };
+    using Field = std::function<int(const TScenarClass &)>;
+    const Field kind = [](const TScenarClass &s) { return int(s.RepeatKind); };
+    const Field interval = [](const TScenarClass &s) { return int(s.RepeatInterval); };
+    const Field count = [](const TScenarClass &s) { return int(s.RepeatCount); };
+    const Field prt = [](const TScenarClass &s) { return int(s.Rows[0].Prt); };
+    const Field remotePrt = [](const TScenarClass &s) { return int(s.Rows[0].RemotePrt); };
+    const Field pause = [](const TScenarClass &s) { return int(s.Rows[0].PauseBefore); };
+    const Field lines = [](const TScenarClass &s) { return int(PauseMessageLines(s.Rows[0]).size()); };
+    enum class Told { Nothing, OutOfRange, NoNumber };
+    struct Case {
+        QString key;
+        const char *stored;
+        const Field *field;
+        int taken;
+        Told told;
+    };
+    const QString kindKey = QStringLiteral("Тип автоповтора сценария");
+    const QString intervalKey = QStringLiteral("Интервал автоповтора, сек");
+    const QString countKey = QStringLiteral("Количество автоповторов");
+    const Case cases[] = {
+        {kindKey, "1", &kind, 1, Told::Nothing},
+        {kindKey, "3", &kind, 3, Told::Nothing},
+        {kindKey, "0", &kind, 0, Told::Nothing},
+        {kindKey, "-3", &kind, 1, Told::OutOfRange},
+        {kindKey, "4", &kind, 3, Told::OutOfRange},
+        {kindKey, "65537", &kind, 3, Told::OutOfRange},
+        {kindKey, "65536", &kind, 3, Told::OutOfRange},
+        {kindKey, "да", &kind, 0, Told::NoNumber},
+        {intervalKey, "0", &interval, 0, Told::Nothing},
+        {intervalKey, "359999", &interval, 359999, Told::Nothing},
+        {intervalKey, "-5", &interval, 0, Told::OutOfRange},
+        {intervalKey, "360000", &interval, 359999, Told::OutOfRange},
+        {intervalKey, "2147483647", &interval, 359999, Told::OutOfRange},
+        {intervalKey, "-2147483648", &interval, 0, Told::OutOfRange},
+        {intervalKey, "4294967296", &interval, 0, Told::NoNumber},
+        {intervalKey, "1.5", &interval, 0, Told::NoNumber},
+        {countKey, "1", &count, 1, Told::Nothing},
+        {countKey, "1000", &count, 1000, Told::Nothing},
+        {countKey, "0", &count, 0, Told::Nothing},
+        {countKey, "-3", &count, 1, Told::OutOfRange},
+        {countKey, "1001", &count, 1000, Told::OutOfRange},
+        {countKey, "5000", &count, 1000, Told::OutOfRange},
+        {countKey, "70000", &count, 1000, Told::OutOfRange},
+        {countKey, "65536", &count, 1000, Told::OutOfRange},
+        {countKey, "-65535", &count, 1, Told::OutOfRange},
+        {countKey, "", &count, 0, Told::NoNumber},
+        {Key(1, " Прт"), "0", &prt, 0, Told::Nothing},
+        {Key(1, " Прт"), "2", &prt, 1, Told::OutOfRange},
+        {Key(1, " Прт"), "-1", &prt, 1, Told::OutOfRange},
+        {Key(1, " Прт"), "65536", &prt, 1, Told::OutOfRange},
+        {Key(1, " Прт"), "нет", &prt, 1, Told::NoNumber},
+        {Key(1, " уд.Прт"), "0", &remotePrt, 0, Told::Nothing},
+        {Key(1, " уд.Прт"), "2", &remotePrt, 1, Told::OutOfRange},
+        {Key(1, " уд.Прт"), "-1", &remotePrt, 1, Told::OutOfRange},
+        {Key(1, " уд.Прт"), "131072", &remotePrt, 1, Told::OutOfRange},
+        {Key(1, " уд.Прт"), "x", &remotePrt, 0, Told::NoNumber},
+        {Key(1, " Пауза"), "1", &pause, 1, Told::Nothing},
+        {Key(1, " Пауза"), "7", &pause, 1, Told::OutOfRange},
+        {Key(1, " Пауза"), "-7", &pause, 1, Told::OutOfRange},
+        {Key(1, " Пауза"), "65536", &pause, 1, Told::OutOfRange},
+        {Key(1, " Пауза"), "1,0", &pause, 0, Told::NoNumber},
+        {Key(1, " N строк"), "-2", &lines, 0, Told::OutOfRange},
+        {Key(1, " N строк"), "151", &lines, 150, Told::OutOfRange},
+        {Key(1, " N строк"), "65538", &lines, 150, Told::OutOfRange},
+        {Key(1, " N строк"), "два", &lines, 0, Told::NoNumber},
+    };
+    const QString file = program.path(QStringLiteral("ranges.scn"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.key + u'=' + QString::fromUtf8(c.stored)).toStdString());
+        QString text = QStringLiteral("[Сценарий]\r\n");
+        for (const auto &[key, value] : base)
+            text += key + u'=' + (key == c.key ? QString::fromUtf8(c.stored) : value) + QStringLiteral("\r\n");
+        program.write(QStringLiteral("ranges.scn"), ToCp1251(text));
+        messages.clear();
         TScenarClass scenario;
         ASSERT_TRUE(LoadScenarioIni(scenario, false, file));
-        EXPECT_EQ(scenario.RepeatInterval, read);
+        ASSERT_EQ(scenario.RowCount(), 1);
+        EXPECT_EQ((*c.field)(scenario), c.taken);
+        const QString named = QStringLiteral("[Сценарий] ") + c.key;
+        switch (c.told) {
+        case Told::Nothing:
+            EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+            break;
+        case Told::OutOfRange:
+            EXPECT_EQ(messages.join(u'|').toStdString(),
+                      (QStringLiteral("Файл сценария поврежден:\n") + file + u'\n' +
+                       QStringLiteral("Значения вне допустимых пределов заменены допустимыми: ") + named +
+                       QStringLiteral(" = ") + QString::number(c.taken) + u'.')
+                          .toStdString());
+            break;
+        case Told::NoNumber:
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_EQ(KeysNamedIn(messages[0].section(u'\n', 2)), QStringList{named});
+            break;
+        }
     }
+}
+
+// Under batch control the values taken are logged and the run goes on.
+TEST_F(ScenarioFiles, UnderBatchControlAValueOutOfRangeIsLoggedAndTheRunGoesOn) {
+    Touch(QStringLiteral("Config/a.cfg"));
+    program.write(
+        QStringLiteral("series.scn"),
+        ToCp1251(QStringLiteral("[Сценарий]\r\nТип автоповтора сценария=3\r\nКоличество автоповторов=70000\r\n"
+                                "Количество конфигураций=1\r\nКонфигурация №1 Имя=a.cfg\r\n")));
+    std::vector<MessageRequest> logged;
+    SetBatchMessageSink([&logged](const MessageRequest &request) {
+        logged.push_back(request);
+        return int(IdOk);
+    });
+    TScenarClass scenario;
+    const bool read = LoadScenarioIni(scenario, false, program.path(QStringLiteral("series.scn")));
+    SetBatchMessageSink({});
+    EXPECT_TRUE(read);
+    EXPECT_EQ(scenario.RepeatCount, MaxRepeatCount);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].lines, QStringList{QStringLiteral("Значения вне допустимых пределов заменены допустимыми: "
+                                                          "[Сценарий] Количество автоповторов = 1000.")});
+    EXPECT_EQ(logged[0].batchCode, 0);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "protocols/PauseMessage.h"
 #include "protocols/ScenarioFiles.h"
 #include "protocols/ScenarioProtocolView.h"
+#include "support/MessageBoxUser.h"
 #include "support/Screenshot.h"
 #include "support/WaitUntil.h"
 #include "views/Form_parammeter.h"
@@ -602,6 +603,53 @@ TEST_F(ScenarioWindow, TheRepeatControlsSetTheScenario) {
     form->Edit1->setText(QStringLiteral("Линия 7"));
     form->Edit1Change();
     EXPECT_EQ(FileNameList.value(CurrentScenario->CommentIndex), QStringLiteral("Линия 7"));
+}
+
+// A scenario whose values lie outside the window's controls opens with the values the controls show in
+// force: the series runs as often as the counter says, and every ticked box is a set flag.
+TEST_F(ScenarioWindow, AnOpenedScenarioRunsWhatItsControlsShow) {
+    AddTwoRows();
+    program.write(QStringLiteral("outside.scn"),
+                  ToCp1251(QStringLiteral("[Сценарий]\r\nТип автоповтора сценария=2\r\n"
+                                          "Интервал автоповтора, сек=400000\r\nКоличество автоповторов=70000\r\n"
+                                          "Количество конфигураций=2\r\nКонфигурация №1 Имя=sin master.cfg\r\n"
+                                          "Конфигурация №1 Прт=-1\r\nКонфигурация №1 Пауза=65536\r\n"
+                                          "Конфигурация №2 Имя=mtts.cfg\r\nКонфигурация №2 Прт=0\r\n"
+                                          "Конфигурация №2 уд.Прт=2\r\n")));
+    form->Modified = false;
+    MessageBoxUser boxes;
+    boxes.screenshot = QStringLiteral("scenario_values_outside_told");
+    form->OpenScenarioFile(program.path(QStringLiteral("outside.scn")));
+    ASSERT_EQ(CurrentScenario->RowCount(), 2);
+    const TScenarClass &s = *CurrentScenario;
+    EXPECT_EQ(form->CSEdit_AutoRepeat->value(), s.RepeatCount);
+    EXPECT_EQ(s.RepeatCount, 1000);
+    EXPECT_EQ(form->MaskEdit1->text(), QStringLiteral("99:59:59"));
+    EXPECT_EQ(s.RepeatInterval, 359999);
+    const struct {
+        int column, gridRow;
+        int16_t value;
+    } flags[] = {{ColPrt, 1, s.Rows[0].Prt},
+                 {ColPause, 1, s.Rows[0].PauseBefore},
+                 {ColPrt, 2, s.Rows[1].Prt},
+                 {ColRemotePrt, 2, s.Rows[1].RemotePrt}};
+    for (const auto &flag : flags) {
+        SCOPED_TRACE(testing::Message() << flag.column << ':' << flag.gridRow);
+        ASSERT_NE(form->FlagBox(flag.column, flag.gridRow), nullptr);
+        EXPECT_EQ(int(form->FlagBox(flag.column, flag.gridRow)->isChecked()), flag.value);
+    }
+    EXPECT_EQ(s.Rows[0].Prt, 1);
+    EXPECT_EQ(s.Rows[0].PauseBefore, 1);
+    EXPECT_EQ(s.Rows[1].RemotePrt, 1);
+    FindLastRemoteRow(*CurrentScenario);
+    EXPECT_EQ(s.LastRemoteRow, 1) << "the ticked remote flag is awaited";
+    EXPECT_EQ(boxes.texts,
+              QStringList{QStringLiteral("Файл сценария поврежден:\n") + program.path(QStringLiteral("outside.scn")) +
+                          QStringLiteral("\nЗначения вне допустимых пределов заменены допустимыми: [Сценарий] Интервал "
+                                         "автоповтора, сек = 359999; [Сценарий] Количество автоповторов = 1000; "
+                                         "[Сценарий] Конфигурация №1 Прт = 1; [Сценарий] Конфигурация №1 Пауза = 1; "
+                                         "[Сценарий] Конфигурация №2 уд.Прт = 1.")});
+    SaveScreenshot(*form, QStringLiteral("scenario_values_outside"));
 }
 
 TEST_F(ScenarioWindow, SaveAsTakesTheScenarioExtensionAndAsksBeforeOverwriting) {

@@ -4,6 +4,7 @@
 #include "support/Screenshot.h"
 
 #include "support/FileDialogUser.h"
+#include "support/MessageBoxUser.h"
 #include "support/TempProgramDir.h"
 
 #include <QDir>
@@ -122,6 +123,29 @@ TEST_F(SetMaskDialog, DamagedFileIsReportedAndNotChosen) {
     EXPECT_EQ(Items(dialog->DstList), QStringList{QStringLiteral("a.9sf")});
     EXPECT_EQ(mask.Names, QStringList{QStringLiteral("a.9sf")});
     EXPECT_EQ(mask.Points[1].y, 1);
+}
+
+// A lone '=' among a line's numbers is no comment: the mask is not put into force, and the user's box names
+// the file and its line.
+TEST_F(SetMaskDialog, ALoneEqualsSignAmongNumbersIsToldWithTheFileAndItsLine) {
+    const struct { const char *file, *line; } cases[] = {{"spaced.9sf", "1000 =-3"}, {"attached.9sf", "1000=-3"}};
+    MessageBoxUser boxes;
+    boxes.screenshot = QStringLiteral("mask_lone_equals");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString name = QString::fromLatin1(c.file);
+        dir.write(QStringLiteral("Masks/") + name, "==mask\r\n0 1\r\n" + QByteArray(c.line) + "\r\n2000 1\r\n");
+        dialog->DirLBoxChange(folder);
+        Select(dialog->SrcList, name);
+        boxes.texts.clear();
+        dialog->IncludeBtnClick();
+        EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Файл '") + folder + name +
+                                           QStringLiteral("' не является файлом маски (строка 3: не число: «") +
+                                           QString::fromLatin1(c.line) + QStringLiteral("») и не загружен!")});
+        EXPECT_TRUE(mask.Names.isEmpty());
+        EXPECT_EQ(mask.Count(), 0);
+        EXPECT_EQ(dialog->DstList->count(), 0);
+    }
 }
 
 TEST_F(SetMaskDialog, FolderChangeBecomesTheLastMaskFolder) {
