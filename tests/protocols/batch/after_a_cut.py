@@ -53,6 +53,21 @@ class HeldLock:
             self.file.close()
 
 
+class FolderAtTheLock:
+    """A folder put under the name of the folder's lock file in its place (by another user, a copying tool), until
+    taken away: no lock can be had there, and none is missing either."""
+
+    def __init__(self, folder):
+        self.path = os.path.join(folder, LOCK_NAME)
+        if os.path.lexists(self.path):
+            os.unlink(self.path)
+        os.mkdir(self.path)
+
+    def release(self):
+        if os.path.isdir(self.path):
+            os.rmdir(self.path)
+
+
 def rows_of(results, comment):
     """How many contents rows carry an own entry's comment."""
     return sum(f"&nbsp({comment})</FONT>" in title for title in ROW.findall(page_text(results, CONTENTS_PAGE)))
@@ -84,7 +99,7 @@ def start_that_cannot_file(folder):
                  "rows of the entry left open and of the next one, and comment fields left open")
 
 
-def journal_left_for_later(folder):
+def journal_left_for_later(folder, blocker=HeldLock):
     """A run killed inside its entry (before the commit mark) leaves its journal in the result folder; the next start
     cannot play it back, the lock kept past the wait, and says so once. Nothing of that run writes there before the
     journal is played: the lock free, its start's filing plays the journal back first, and the run's entry and
@@ -102,7 +117,7 @@ def journal_left_for_later(folder):
     expect_equal(killed.status, -9, "the kill")
     if not any(JOURNAL.search(name) for name in os.listdir(a.results)):
         raise AssertionError("the kill left no journal")
-    held = HeldLock(a.results)
+    held = blocker(a.results)
     run = Run(a.program, schedule(a.program, a.results))
     try:
         run.wait_for(lambda: any(POSTPONED in line for line in run.log()), "the play-back's postponement", 90)
@@ -117,6 +132,13 @@ def journal_left_for_later(folder):
     # The earlier run's protocol holds one entry of the comment; the cut one is gone.
     expect_equal((rows_of(a.results, COMMENT), rows_of(a.results, "after"), open_fields(a.results)), (1, 1, 0),
                  "rows of the earlier entry and of the run's, and comment fields left open")
+
+
+def journal_left_behind_a_folder_at_the_lock(folder):
+    """As a journal left for later, where a folder stands under the lock file's name instead of a held lock: the start
+    leaves the journal for later as it does for a busy lock, told once, never playing it back unlocked; once the
+    folder is gone, the run's entry plays it back first."""
+    journal_left_for_later(folder, FolderAtTheLock)
 
 
 def filing_away_beside_another(folder):
@@ -218,6 +240,7 @@ def left_open_behind_another_filing(folder):
                      f"after {first}'s start: rows of the entry left open and of the other's, comment fields open")
 
 
-CASES = [start_that_cannot_file, journal_left_for_later, filing_away_beside_another, left_open_behind_another_filing]
+CASES = [start_that_cannot_file, journal_left_for_later, filing_away_beside_another, left_open_behind_another_filing,
+         journal_left_behind_a_folder_at_the_lock]
 
 run_cases(CASES, ONLY)

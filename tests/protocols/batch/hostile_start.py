@@ -10,7 +10,7 @@ batch control and told CLOSE: it must close itself within the deadline, no file 
 may change, this user's pages in it stay as they were, and every journal or marked name it refused is named in
 its log.
 
-usage: hostile_start.py <r9 program> <fixtures folder>"""
+usage: hostile_start.py <r9 program> <fixtures folder> [folder ...]"""
 import hashlib
 import os
 import shutil
@@ -21,6 +21,8 @@ import time
 from batch_program import Run, expect_equal, folder_snapshot
 
 PROGRAM, FIXTURES = os.path.abspath(sys.argv[1]), sys.argv[2]
+# Only the folders named (program, work, unsaved, results, last-used); every one without.
+ONLY = sys.argv[3:]
 Run.program = PROGRAM
 DEADLINE = 60
 LEFT_ALONE = "Файл не принят и оставлен как есть"
@@ -241,8 +243,9 @@ def case(root, planted_in):
 
 
 failed = 0
+planted = [folder for folder in ("program", "work", "unsaved", "results", "last-used") if not ONLY or folder in ONLY]
 with tempfile.TemporaryDirectory() as root:
-    for planted_in in ("program", "work", "unsaved", "results", "last-used"):
+    for planted_in in planted:
         started = time.monotonic()
         try:
             case(os.path.join(root, planted_in), planted_in)
@@ -250,5 +253,5 @@ with tempfile.TemporaryDirectory() as root:
         except AssertionError as error:
             failed += 1
             print(f"FAIL {planted_in}: {error}")
-print(f"{5 - failed} passed, {failed} failed")
+print(f"{len(planted) - failed} passed, {failed} failed")
 sys.exit(1 if failed else 0)

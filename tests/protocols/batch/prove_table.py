@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
-"""Whether the recovery table proves itself: each rule of the recovery is taken out of the program, one at a time,
-in a scratch build, and the table's rows of that rule's cell must fail there. Run by hand, not in CI.
+"""Whether the tests of the recovery prove themselves: each rule of the recovery is taken out of the program, one at a
+time, in a scratch build, and the rows of that rule's cell must fail there. Run by hand, not in CI.
 
 Each rule is a small patch beside this script (prove_table/<rule>.diff) that takes just that rule out of the code
 as this branch has it. For each: a scratch git worktree of the repository's HEAD gets the patch, the program is
-built (release flavour), and recovery_table.py runs a sample of the rows of the rule's cell against it. The report
-gives per rule the rows run and the rows failed; a rule whose rows all pass is one the table lets through. With
---as-is the unpatched program runs each cell first: its rows must pass (a row failing there is a fault of today's
-code, not a proof).
+built (release flavour), and the rule's cell runs against it: a sample of the rows of recovery_table.py, or the cases
+of hostile_start.py, after_a_cut.py or lock_cases.py (through batch_runs.py) that the cell names, each case a row.
+The report gives per rule the rows run and the rows failed; a rule whose rows all pass is one the tests let through.
+With --as-is the unpatched program runs every chosen rule's cell first: its rows must pass (a row failing there is a
+fault of today's code, not a proof); --as-is-only runs just that.
 
-usage: prove_table.py [--rules rule,...] [--sample N] [--jobs N] [--as-is] [--with-failing] [--keep]"""
+usage: prove_table.py [--rules rule,...] [--sample N] [--jobs N] [--build-jobs N] [--as-is] [--as-is-only]
+                      [--with-failing] [--keep] [--tree folder]"""
 import argparse
+import collections
 import os
 import re
 import shutil
@@ -21,9 +24,15 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 PATCHES = os.path.join(HERE, "prove_table")
 
-# Each rule: its patch, what it keeps, and its cell of the table (recovery_table.py's --changes, --actions and
-# --orders, separated by ';', none: every one; --written-back: only the cuts whose bytes the start takes back from
-# the list or contents page).
+# Each rule: its patch, what it keeps, and its cell: of the table, a dict of recovery_table.py's options (--changes,
+# --actions and --orders, separated by ';', none: every one; --written-back: only the cuts whose bytes the start takes
+# back from the list or contents page); of another script, a Cases of the script and the cases it runs (None: every
+# one); or a list of such parts, whose rows add up.
+Cases = collections.namedtuple("Cases", "script cases")
+HOSTILE_START = "hostile_start.py"
+AFTER_A_CUT = "after_a_cut.py"
+# lock_cases.py's cases run through batch_runs.py, which builds them the fault shim.
+LOCK_CASES = "batch_runs.py"
 RULES = [
     ("moved-append-search", "an append's bytes are looked for where an earlier play-back moved them",
      {"--actions": "its own cut, pages written;its first entry cut, listed", "--orders": "a first;b first",
@@ -58,6 +67,24 @@ RULES = [
     ("closing-lines-found-moved", "a filing's closing lines are taken back where an earlier play-back moved them",
      {"--changes": "first entry;entry", "--actions": "its filing cut once its table is closed",
       "--orders": "a first;b first", "--written-back": None}),
+    ("folders-journal-in-program-folder-only", "a journal that names folders is played back only from the program "
+     "folder", Cases(HOSTILE_START, ["work", "unsaved", "results", "last-used"])),
+    ("refused-journal-told", "a journal left alone is told", Cases(HOSTILE_START, None)),
+    ("damaged-journal-refused", "a journal that fails its check is left alone, never obeyed",
+     Cases(HOSTILE_START, None)),
+    ("other-users-journal-refused", "another user's journal is left alone, never obeyed", Cases(HOSTILE_START, None)),
+    ("journal-no-link-or-pipe", "a link, a pipe or a folder under a journal's name is never opened through",
+     Cases(HOSTILE_START, None)),
+    ("something-under-the-lock-name-refuses", "what stands under the lock's name and is no lock file refuses the "
+     "step as a busy lock does, never written unlocked",
+     [Cases(LOCK_CASES, ["things_under_the_lock_file"]),
+      Cases(AFTER_A_CUT, ["journal_left_behind_a_folder_at_the_lock"])]),
+    ("no-kept-copy-of-a-shared-page", "a filing away appends to the pages the target holds, never keeping a second "
+     "name of a page another program may open", Cases(AFTER_A_CUT, ["filing_away_beside_another"])),
+    ("later-entries-whole-or-refused", "a protocol the start could not file takes no entry of the run until it is "
+     "filed: the run's next entries are whole or refused", Cases(AFTER_A_CUT, ["start_that_cannot_file"])),
+    ("data-page-names-claimed", "a new protocol's data and settings pages take names no page of the folder holds",
+     {"--changes": "first entry, b entering in its second", "--actions": "entries;filing"}),
 ]
 
 # The cells that fail on the code as it is, left out until that is mended (kinds of change or actions of b, separated
@@ -65,6 +92,8 @@ RULES = [
 FAILING_AS_IS = ""
 
 SUMMARY = re.compile(r"^(\d+) rows run of the (\d+) of the table, [0-9.]+ min; (\d+) with a violation, (\d+) not reached")
+# The closing line of a script of cases (batch_program.run_cases, hostile_start.py).
+CASES_SUMMARY = re.compile(r"^(\d+) passed, (\d+) failed$")
 
 
 def run(command, cwd, **keywords):
@@ -81,89 +110,149 @@ def scratch_tree(repository, folder):
     run(["git", "checkout", "--quiet", "--", "."], folder)
 
 
-def build(tree):
+def build(tree, jobs):
     """The program of the tree, release flavour; its path."""
     folder = os.path.join(tree, "build", "release")
     env = dict(os.environ, CCACHE_BASEDIR=os.path.dirname(os.path.dirname(tree)))
     if not os.path.exists(os.path.join(folder, "build.ninja")):
         run(["cmake", "-S", tree, "-B", folder, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release"], tree, env=env,
             stdout=subprocess.DEVNULL)
-    run(["cmake", "--build", folder, "--parallel", "3", "--target", "r9"], tree, env=env, stdout=subprocess.DEVNULL)
+    run(["cmake", "--build", folder, "--parallel", str(jobs), "--target", "r9"], tree, env=env,
+        stdout=subprocess.DEVNULL)
     return os.path.join(folder, "r9")
 
 
-def table(program, fixtures, cell, sample, jobs, log, failing):
-    """The table's rows of the cell against the program: (rows run, rows failed, rows that did not reach their state)."""
+def cell_command(program, fixtures, cell, sample, jobs, failing):
+    """The command that runs the cell's rows against the program, and the pattern of its closing line."""
+    if isinstance(cell, Cases):
+        # batch_runs.py takes the simulated line's program before its cases; no case of lock_cases.py starts it.
+        line = [program] if cell.script == LOCK_CASES else []
+        return ([sys.executable, os.path.join(HERE, cell.script), program, fixtures] + line + list(cell.cases or []),
+                CASES_SUMMARY)
     command = [sys.executable, os.path.join(HERE, "recovery_table.py"), program, fixtures, "--sample", str(sample),
                "--jobs", str(jobs)] + ([] if failing or not FAILING_AS_IS else ["--without", FAILING_AS_IS])
     for option, value in cell.items():
         command += [option] + ([value] if value is not None else [])
-    with open(log, "w") as out:
+    return command, SUMMARY
+
+
+def rows_of_part(program, fixtures, cell, sample, jobs, log, failing):
+    """The rows of a part of a cell against the program: (rows run, rows failed, rows that did not reach their state);
+    None when the script ended without its closing line."""
+    command, closing = cell_command(program, fixtures, cell, sample, jobs, failing)
+    with open(log, "a") as out:
+        out.write(" ".join(command) + "\n")
+        out.flush()
         subprocess.run(command, stdout=out, stderr=subprocess.STDOUT)
+    found = None
     with open(log) as f:
         for line in f:
-            found = SUMMARY.match(line)
-            if found:
-                return int(found.group(1)), int(found.group(3)), int(found.group(4))
-    return None
+            closed = closing.match(line)
+            if closed and closing is CASES_SUMMARY:
+                found = int(closed.group(1)) + int(closed.group(2)), int(closed.group(2)), 0
+            elif closed:
+                found = int(closed.group(1)), int(closed.group(3)), int(closed.group(4))
+    return found
+
+
+def rows_of_cell(program, fixtures, cell, sample, jobs, log, failing):
+    """The rows of the cell against the program, its parts' added up; None when a part did not run."""
+    open(log, "w").close()
+    total = (0, 0, 0)
+    for part in cell if isinstance(cell, list) else [cell]:
+        found = rows_of_part(program, fixtures, part, sample, jobs, log, failing)
+        if not found:
+            return None
+        total = tuple(a + b for a, b in zip(total, found))
+    return total
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--rules", help="only these rules, by name, comma-separated")
-    parser.add_argument("--sample", type=int, default=24, help="rows of each rule's cell")
-    parser.add_argument("--jobs", type=int, default=3)
-    parser.add_argument("--as-is", action="store_true", help="run each cell on the unpatched program first")
-    parser.add_argument("--keep", action="store_true", help="keep the scratch worktree")
+    parser.add_argument("--sample", type=int, default=24, help="rows of each rule's cell of the table")
+    parser.add_argument("--jobs", type=int, default=3, help="rows of the table run at once")
+    parser.add_argument("--build-jobs", type=int, default=3, help="the scratch build's parallel jobs")
+    parser.add_argument("--as-is", action="store_true", help="run every cell on the unpatched program first")
+    parser.add_argument("--as-is-only", action="store_true", help="run every cell on the unpatched program only")
+    parser.add_argument("--keep", action="store_true", help="keep the scratch worktree and its build for a next run")
+    parser.add_argument("--tree", default="prove-scratch",
+                        help="the scratch worktree's folder in build/ (another one for a run beside this one)")
     parser.add_argument("--with-failing", action="store_true",
                         help="run the cells that fail on the code as it is too (once it is mended)")
     arguments = parser.parse_args()
+    as_is_wanted = arguments.as_is or arguments.as_is_only
     repository = subprocess.run(["git", "rev-parse", "--show-toplevel"], cwd=HERE, capture_output=True, text=True,
                                 check=True).stdout.strip()
     fixtures = os.path.join(repository, "tests", "fixtures")
-    tree = os.path.join(repository, "build", "prove-scratch")
+    tree = os.path.join(repository, "build", arguments.tree)
     logs = os.path.join(repository, "build", "prove-logs")
     os.makedirs(logs, exist_ok=True)
     wanted = set(arguments.rules.split(",")) if arguments.rules else None
+    unknown = (wanted or set()) - {rule[0] for rule in RULES}
+    if unknown:
+        parser.error(f"no such rule: {sorted(unknown)}")
     rules = [rule for rule in RULES if not wanted or rule[0] in wanted]
-    lines = ["| rule put back | rows run | rows failed |" + (" rows failed as is |" if arguments.as_is else ""),
-             "|---|---|---|" + ("---|" if arguments.as_is else "")]
+    run_cell = lambda program, name, cell, suffix: rows_of_cell(program, fixtures, cell, arguments.sample,
+                                                                arguments.jobs, os.path.join(logs, name + suffix),
+                                                                arguments.with_failing)
+    lines = []
     proven = True
+    patched = False
     try:
         scratch_tree(repository, tree)
-        as_is = build(tree) if arguments.as_is else None
-        if as_is:
-            shutil.copy(as_is, os.path.join(logs, "r9-as-is"))
+        if as_is_wanted:
+            # One unpatched program for every cell, kept apart from the tree that each patch then changes.
+            shutil.copy(build(tree, arguments.build_jobs), os.path.join(logs, "r9-as-is"))
             as_is = os.path.join(logs, "r9-as-is")
-        for name, what, cell in rules:
+            lines += ["| cell of the rule, unpatched program | rows run | rows failed |", "|---|---|---|"]
+            for name, what, cell in rules:
+                started = time.monotonic()
+                found = run_cell(as_is, name, cell, ".as-is.txt")
+                if not found:
+                    lines.append(f"| {name} | did not run (build/prove-logs/{name}.as-is.txt) | |")
+                    proven = False
+                    continue
+                rows, failed, diverged = found
+                proven = proven and failed == 0 and diverged == 0
+                lines.append(f"| {name} | {rows} | {failed}" + (f" ({diverged} not reached)" if diverged else "") +
+                             " |")
+                print(f"{name} as is: {rows} rows, {failed} failed ({(time.monotonic() - started) / 60:.1f} min)",
+                      flush=True)
+            lines.append("")
+        if not arguments.as_is_only:
+            lines += ["| rule put back | rows run | rows failed |", "|---|---|---|"]
+        for name, what, cell in [] if arguments.as_is_only else rules:
             started = time.monotonic()
             run(["git", "checkout", "--quiet", "--", "."], tree)
+            patched = True
             applied = subprocess.run(["git", "apply", os.path.join(PATCHES, name + ".diff")], cwd=tree)
             if applied.returncode != 0:
                 lines.append(f"| {name}: {what} | the patch no longer applies | |")
                 proven = False
                 continue
-            program = build(tree)
-            found = table(program, fixtures, cell, arguments.sample, arguments.jobs, os.path.join(logs, name + ".txt"),
-                          arguments.with_failing)
-            before = table(as_is, fixtures, cell, arguments.sample, arguments.jobs,
-                           os.path.join(logs, name + ".as-is.txt"), arguments.with_failing) if as_is else None
+            found = run_cell(build(tree, arguments.build_jobs), name, cell, ".txt")
             if not found:
-                lines.append(f"| {name}: {what} | the table did not run (build/prove-logs/{name}.txt) | |")
+                lines.append(f"| {name}: {what} | the cell did not run (build/prove-logs/{name}.txt) | |")
                 proven = False
                 continue
             rows, failed, diverged = found
             proven = proven and failed > 0
             lines.append(f"| {name}: {what} | {rows} | {failed}" + (f" ({diverged} not reached)" if diverged
-                                                                      else "") + " |" +
-                         (f" {before[1] if before else '?'} |" if as_is else ""))
+                                                                      else "") + " |")
             print(f"{name}: {rows} rows, {failed} failed ({(time.monotonic() - started) / 60:.1f} min)", flush=True)
     finally:
-        run(["git", "checkout", "--quiet", "--", "."], tree)
+        # A run of the unpatched program only leaves the tree to a run beside it that patches it.
+        if patched:
+            run(["git", "checkout", "--quiet", "--", "."], tree)
         if not arguments.keep:
             subprocess.run(["git", "worktree", "remove", "--force", tree], cwd=repository)
     print("\n".join(lines))
-    print("every rule put back fails rows of its cell" if proven else "some rule put back fails no row of its cell")
+    if arguments.as_is_only:
+        print("every cell passes on the unpatched program" if proven else "some cell fails on the unpatched program")
+    else:
+        print("every rule put back fails rows of its cell" + (", every cell passing unpatched" if as_is_wanted else "")
+              if proven else "some rule put back fails no row of its cell, or some cell fails unpatched")
     return 0 if proven else 1
 
 

@@ -53,7 +53,8 @@ field standing open beside a's and by b's word that the folder keeps no locks.
 In every row: every entry of b stands once (the one cut inside gone or whole), every entry of a committed before
 the cut stands once and the cut one is gone or whole (a play-back's entry gone), the earlier protocol's pages begin
 as they did, every protocol (by its anchor) has one comment field in the list and one in the contents page, filled,
-the same, and holding a comment of its own entries (or what a filing gives one without), no page holds a NUL byte,
+the same, and holding a comment of its own entries (or what a filing gives one without), each leading to a data
+page of its own, no page holds a NUL byte,
 the frameset stands beside the list and contents pages, every link leads to a page and an anchor that exist, no
 anchor stands twice, nothing marked (a journal, a temporary, a kept copy) is left, no work folder holds a protocol,
 (where b's filing was cut once it closed its table) no protocol's part of the contents page closes its table twice,
@@ -1117,6 +1118,21 @@ def protocols_of(folder):
     return fields, own
 
 
+def shared_data_pages(folder):
+    """The data pages that the first rows of two protocols of the contents page lead to: a new protocol's pages take
+    names no page of the folder holds, also where another program's protocol began in the same second."""
+    if not os.path.isfile(os.path.join(folder, CONTENTS_PAGE)):
+        return []
+    text = page_text(folder, CONTENTS_PAGE)
+    protocols = collections.defaultdict(set)
+    for anchor, _, begin, end in fields_of(text):
+        first = CONTENTS_ROW.search(text, begin, end)
+        if first:
+            protocols[first.group(1)].add(anchor)
+    return [f"protocols {sorted(anchors)} lead to one data page {page}" for page, anchors in sorted(protocols.items())
+            if len(anchors) > 1]
+
+
 def closed_twice(part):
     """How often a protocol's part of the contents page, after its heading, closes a table that none of its own
     holds open."""
@@ -1135,7 +1151,8 @@ def closed_twice(part):
 def listing_faults(folder, closings=False):
     """Every protocol of the folder, by its anchor, with one comment field in the list page and one in the contents
     page, filled, the same in both, and holding a comment of one of its own entries, the rows that lead to its data
-    page (or what a filing gives one without); no page holding a byte no program writes (a NUL)."""
+    page (or what a filing gives one without); no page holding a byte no program writes (a NUL); no two protocols
+    leading to one data page."""
     faults = []
     for name in sorted(os.listdir(folder)):
         path = os.path.join(folder, name)
@@ -1170,7 +1187,7 @@ def listing_faults(folder, closings=False):
         if foreign:
             faults.append(f"protocol {anchor} filed under {sorted(foreign)}, no comment of its entries "
                           f"{sorted(own[anchor])}")
-    return faults
+    return faults + shared_data_pages(folder)
 
 
 def told_faults(row):
