@@ -4,7 +4,9 @@ folder (the folder's lock kept past the wait by another analyser), a start that 
 later (the lock kept past the play-back's wait), and a filing away into a folder another analyser writes, cut before
 the filing's renames and after all of its writes, while that analyser enters and files there. Every entry stands
 whole or is refused, told; nothing is written among a cut change's bytes; the other analyser's entries are never
-refused for the cut filing's sake; a protocol is filed once, every link leading to a page and anchor that exist.
+refused for the cut filing's sake; a protocol is filed once, every link leading to a page and anchor that exist. And a
+start that keeps a recording a kill cut off, itself cut at each of its calls: the recording stands whole under one
+kept name, told where.
 
 usage: after_a_cut.py <r9 program> <fixtures folder> [case ...]"""
 import concurrent.futures
