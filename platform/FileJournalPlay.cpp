@@ -137,21 +137,29 @@ bool OtherUsers(const struct stat &status) {
     return status.st_uid != ::geteuid();
 }
 
-// Whether the page the change made leads to one that a start's play-back leaves standing though the change made it
-// too: a later writer's work stands in it, and relies on this page. Played back newest note first, the pages it
-// leads to (noted after it) are back already as the play-back leaves them. A page the change did not make (one
-// that stood before, one it refused) says nothing of a later writer; nor does anything a change taking itself back
-// (`own`), its lock held throughout, leaves.
+// Whether the page the change made leads to pages that a start's play-back leaves standing though the change made
+// them too: a later writer's work stands in them, and relies on this page. Played back newest note first, the pages
+// it leads to (noted after it) are back already as the play-back leaves them. A later writer's whole work stands in
+// every one of them (an entry writes the list and the contents page alike): where one of them is gone, or left
+// empty, what stands in the others is a cut change's, which its own play-back takes out, and the page goes as the
+// change's own pages do. A page the change did not make (one that stood before, one it refused) says nothing of a
+// later writer; nor does anything a change taking itself back (`own`), its lock held throughout, leaves.
 bool LeadStands(const TJournalPart &part, const TJournalNote &note, bool own) {
-    const auto madeAndStanding = [&](const QString &page) {
-        const bool made = std::any_of(part.Notes.begin(), part.Notes.end(), [&](const TJournalNote &other) {
+    const auto made = [&](const QString &page) {
+        return std::any_of(part.Notes.begin(), part.Notes.end(), [&](const TJournalNote &other) {
             return other.Name == page &&
                    (other.What == Kind::Created || (other.What == Kind::Length && other.Number < 0));
         });
-        struct stat status {};
-        return made && (Stat(part.FolderHandle, page, status) || errno != ENOENT);
     };
-    return !own && std::any_of(note.Leads.begin(), note.Leads.end(), madeAndStanding);
+    const auto standing = [&](const QString &page) {
+        struct stat status {};
+        if (!Stat(part.FolderHandle, page, status))
+            return errno != ENOENT;
+        return !S_ISREG(status.st_mode) || status.st_size > 0;
+    };
+    QStringList leads = note.Leads;
+    leads.removeIf([&](const QString &page) { return !made(page); });
+    return !own && !leads.isEmpty() && std::all_of(leads.begin(), leads.end(), standing);
 }
 
 // A file the change made goes; one of another size standing there is a later file of that name, and stays, as
@@ -415,7 +423,11 @@ bool UndoAppended(const TJournalPart &part, const QString &path, const TJournalN
     }
     if (own.Offset + own.Length < size)
         return CutOut(folder, path, note, own.Offset, own.Length, untaken);
-    return note.Number < 0 ? Unlinked(folder, note.Name) : CutBack(folder, note, own.Offset);
+    // A page the change's bytes begin goes with them, as a page it made does: what stood before them was another cut
+    // change's, whose play-back took it out, and a page of nobody's bytes leads nowhere.
+    if (note.Number < 0 || (own.Offset == 0 && !OtherUsers(status)))
+        return Unlinked(folder, note.Name);
+    return CutBack(folder, note, own.Offset);
 }
 
 // Whether a page changed in place (a journal of an older program) holds its old length already: a change

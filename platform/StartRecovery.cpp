@@ -4,6 +4,7 @@
 #include "platform/FileFailure.h"
 #include "platform/FileJournal.h"
 #include "platform/FileLock.h"
+#include "platform/OwnFile.h"
 #include "platform/ProgramDir.h"
 
 #include <QDir>
@@ -76,6 +77,22 @@ int OpenJournal(int folder, const QString &name, TJournalText &text) {
     ::close(handle);
     errno = error;
     return -1;
+}
+
+// Whether the journal's change made a page that leads to others of its folder, as far as a look at it tells: one
+// that cannot be read now (another user's, which is never read, among them) is played where it falls, and told
+// there.
+bool MadeLeadingPage(int folder, const QString &name) {
+    const TOwnHandle handle(OpenMarkedFile(folder, name, O_RDONLY, kLargestJournal));
+    QByteArray bytes;
+    TJournalText text;
+    if (handle.Get() < 0 || !IsOwnFile(handle.Get()) || !ReadMarkedFile(handle.Get(), bytes, kLargestJournal) ||
+        !ReadJournalText(bytes, text))
+        return false;
+    return std::any_of(text.Parts.begin(), text.Parts.end(), [](const TJournalPart &part) {
+        return std::any_of(part.Notes.begin(), part.Notes.end(),
+                           [](const TJournalNote &note) { return !note.Leads.isEmpty(); });
+    });
 }
 
 // Plays the parts' notes back and removes their journal; the names that could not be put back are told, and
@@ -299,9 +316,14 @@ bool TStartRecovery::Folder(const QString &path) {
 bool TStartRecovery::Recover(int folder, const QString &path) {
     QStringList names = NamesOf(folder);
     bool whole = true;
-    for (const QString &name : names)
-        if (IsFileJournal(name))
-            whole = PlayBack(folder, path, name) && whole;
+    QStringList journals = names;
+    journals.removeIf([](const QString &name) { return !IsFileJournal(name); });
+    // Taken back newest first, as the changes were made: a change that made a page leading to others (a frameset)
+    // made them before any other change of the folder found them, and goes last.
+    std::stable_partition(journals.begin(), journals.end(),
+                          [&](const QString &name) { return !MadeLeadingPage(folder, name); });
+    for (const QString &name : journals)
+        whole = PlayBack(folder, path, name) && whole;
     // Another user's temporaries are that user's to remove.
     names.removeIf([&](const QString &name) {
         const bool others = IsAtomicWriteTemporary(name) && OtherUsersFile(folder, name);

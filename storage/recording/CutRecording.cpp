@@ -10,6 +10,7 @@
 #include "storage/recording/RecordingFormat.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -55,6 +56,30 @@ void TellKept(const QString &text, const QString &base, MsgIcon icon) {
     ShowMessage({text + base + QStringLiteral(".*"), LoadStr(7), icon, MsgButtons::Ok});
 }
 
+void TellKeptWhere(const QString &base) {
+    TellKept(QStringLiteral("Запись результатов измерения, прерванного до его окончания, сохранена в файлах "), base,
+             MsgIcon::Information);
+}
+
+// A mark names no more than a kept base name: anything longer is no such name.
+constexpr qint64 kLargestKeptName = 1024;
+
+// The kept base a committed keep left in the mark (its file name in the Data folder), until it is told: the keep
+// and the mark's new bytes are one set, so a kill or a power cut anywhere after the set's commit leaves the name
+// to tell, whoever finishes the set (the keep, or a start playing its journal forward). Empty for a mark of a
+// recording under way (empty) and for bytes that name no kept recording of this copy (a damaged mark).
+QString KeptNamedByMark(const QString &under, qint64 size) {
+    QByteArray bytes;
+    if (size <= 0 || size > kLargestKeptName || ReadOwnFile(RecordingMarkPath(), bytes) != 0)
+        return {};
+    const QString name = QString::fromUtf8(bytes);
+    const QFileInfo recording(under);
+    if (name.toUtf8() != bytes || !name.startsWith(recording.fileName() + u'_') || name.contains(u'/') ||
+        name.contains(QChar(0)))
+        return {};
+    return recording.dir().filePath(name);
+}
+
 } // namespace
 
 QString RecordingMarkPath() {
@@ -76,10 +101,18 @@ void EndRecordingMark() {
 }
 
 bool KeepCutRecording() {
-    const int mark = LookAtOwnFile(RecordingMarkPath());
+    qint64 size = 0;
+    const int mark = LookAtOwnFile(RecordingMarkPath(), &size);
     if (mark == ENOENT)
         return true;
     const QString under = RecordingBaseName(InstanceNumber);
+    // A keep committed and cut before it was told (or told and cut before its mark went): told now, as the keep
+    // tells it; then the mark goes.
+    if (const QString kept = mark == 0 ? KeptNamedByMark(under, size) : QString(); !kept.isEmpty()) {
+        TellKeptWhere(kept);
+        EndRecordingMark();
+        return true;
+    }
     const std::array<QString, 8> names = RecordingNames(under);
     TFileSet files;
     QString base;
@@ -93,10 +126,13 @@ bool KeepCutRecording() {
             base = KeptBase(names);
         staged = files.StageMove(RecordingNames(base)[i], names[i]);
     }
-    if (staged) {
+    // With the files moved the mark names where, until that is told.
+    if (staged && base.isEmpty())
         files.StageRemoval(RecordingMarkPath());
+    else if (staged)
+        staged = files.Stage(RecordingMarkPath(), QFileInfo(base).fileName().toUtf8(), TAtomicFile::Target::Own);
+    if (staged)
         staged = files.Commit();
-    }
     if (!staged) {
         ShowCannotOpen(files.FailedPath(), files.FailedError());
         for (const QString &path : files.TakeBack())
@@ -106,8 +142,9 @@ bool KeepCutRecording() {
                  under, MsgIcon::Warning);
         return false;
     }
-    if (!base.isEmpty())
-        TellKept(QStringLiteral("Запись результатов измерения, прерванного до его окончания, сохранена в файлах "),
-                 base, MsgIcon::Information);
+    if (!base.isEmpty()) {
+        TellKeptWhere(base);
+        EndRecordingMark();
+    }
     return true;
 }

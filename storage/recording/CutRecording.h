@@ -18,7 +18,9 @@ bool MarkRecordingUnderWay();
 // the mark goes.
 void EndRecordingMark();
 
-// A recording a cut left under way: its files moved, as one set with the mark's removal, to
-// Data/R9_WriteData<n>_<date>_<time> (the time its last file was written, a free name), told with that name. True
-// when none is left under way; false, told, when it cannot be kept: its files and the mark then stay as they are.
+// A recording a cut left under way: its files moved to Data/R9_WriteData<n>_<date>_<time> (the time its last file
+// was written, a free name), as one set with the mark, which then names them; told with that name, and then the mark
+// goes. A keep cut after its set's commit (finished by a start's play-back, or cut before the mark went) is told by
+// the next call. True when none is left under way; false, told, when it cannot be kept: its files and the mark then
+// stay as they are.
 bool KeepCutRecording();

@@ -4,9 +4,12 @@ folder (the folder's lock kept past the wait by another analyser), a start that 
 later (the lock kept past the play-back's wait), and a filing away into a folder another analyser writes, cut before
 the filing's renames and after all of its writes, while that analyser enters and files there. Every entry stands
 whole or is refused, told; nothing is written among a cut change's bytes; the other analyser's entries are never
-refused for the cut filing's sake; a protocol is filed once, every link leading to a page and anchor that exist.
+refused for the cut filing's sake; a protocol is filed once, every link leading to a page and anchor that exist. And a
+start that keeps a recording a kill cut off, itself cut at each of its calls: the recording stands whole under one
+kept name, told where.
 
 usage: after_a_cut.py <r9 program> <fixtures folder> [case ...]"""
+import concurrent.futures
 import fcntl
 import os
 import re
@@ -17,6 +20,7 @@ import time
 from batch_faults import COMMENT, JOURNAL, MARKED, build_shim, config_run_listed, drive, preload, shim_calls
 from batch_program import (CONTENTS_PAGE, LIST_PAGE, OPEN_FIELD, ProgramFolder, Run, enter_and_file, entry_run,
                            expect_equal, leave_protocol_open, page_text, protocol_faults, run_cases, save_entry)
+from power_cut import cut_power, folder_state
 
 PROGRAM = os.path.abspath(sys.argv[1])
 Run.program = PROGRAM
@@ -240,7 +244,86 @@ def left_open_behind_another_filing(folder):
                      f"after {first}'s start: rows of the entry left open and of the other's, comment fields open")
 
 
+# A recording a kill cut off, as its files (its index and its samples) and the mark of its recording under way leave
+# it in the Data folder.
+RECORDING = "R9_WriteData1"
+RECORDING_FILES = {".idx": b"cut index " + bytes(range(40)), ".adc": b"cut samples " + bytes(range(200, 256)) * 9}
+KEPT_RECORDING = re.compile(re.escape(RECORDING) + r"_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(-\d+)?$")
+KEPT_TOLD = "Запись результатов измерения, прерванного до его окончания, сохранена в файлах "
+
+
+def kept_recording_faults(data, told):
+    """What is amiss after the starts with the cut recording of RECORDING_FILES: it stands whole under one kept name
+    and nowhere else, the mark gone, nothing marked left, and the starts' lines (`told`) name where it was kept."""
+    names = os.listdir(data)
+    faults = [f"{name} left" for name in names if name.startswith(RECORDING + ".") or MARKED.search(name)]
+    bases = sorted({os.path.splitext(name)[0] for name in names if KEPT_RECORDING.match(os.path.splitext(name)[0])})
+    if len(bases) != 1:
+        return faults + [f"kept under {bases}"]
+    for ext, data_bytes in RECORDING_FILES.items():
+        path = os.path.join(data, bases[0] + ext)
+        if not os.path.isfile(path) or open(path, "rb").read() != data_bytes:
+            faults.append(f"{bases[0] + ext} not the cut recording's")
+    where = [line[len(KEPT_TOLD):] for line in told if line.startswith(KEPT_TOLD)]
+    if os.path.join(data, bases[0]) + ".*" not in where:
+        faults.append(f"{bases[0]} kept untold: {told}")
+    return faults + [f"told of another keep: {line}" for line in where if bases[0] not in line]
+
+
+def keep_of_a_cut_recording_cut(folder):
+    """A start keeps a recording a kill cut off (its files and the mark of a recording under way in the Data folder)
+    under a name of its own and tells where. That start killed before each of its calls in the Data folder, or cut by
+    a power cut after each of its syncs there, and the next start: the recording stands whole under one kept name,
+    and where the keep got to its new name, one of the two starts told that name."""
+    template = program_folder(os.path.join(folder, "template"))
+    os.makedirs(os.path.join(template, "Data"))
+    for ext, data_bytes in RECORDING_FILES.items():
+        with open(os.path.join(template, "Data", RECORDING + ext), "wb") as f:
+            f.write(data_bytes)
+    open(os.path.join(template, "Data", RECORDING + ".run"), "wb").close()
+    shim = os.path.join(folder, "shim")
+    os.makedirs(shim)
+    shim = preload(PROGRAM, build_shim(shim))
+
+    def start(cut, fault_env):
+        """The template's start in a program folder of the cut's own ("kill-<call>", "power-<call>"), under the shim,
+        and the next start after what it left (a power cut: what it synced): what is amiss."""
+        root = os.path.join(folder, cut)
+        program, synced = os.path.join(root, "a"), os.path.join(root, "synced")
+        shutil.copytree(template, program, symlinks=True)
+        os.makedirs(synced)
+        data = os.path.join(program, "Data")
+        folders = ProgramFolder(program, os.path.join(root, "results"))
+        before = folder_state([data])
+        log = os.path.join(root, "calls.txt")
+        first = drive(folders, [("CLOSE", None, 0)], dict(fault_env, LD_PRELOAD=shim, R9_FAULT_DIRS=data,
+                                                          R9_FAULT_LOG=log, R9_FAULT_SYNCED=synced))
+        if not fault_env:
+            return first, shim_calls(log), kept_recording_faults(data, first.log)
+        if first.status != -9:
+            return first, [], [f"not killed ({first.status})"]
+        if cut.startswith("power"):
+            cut_power([data], before, shim_calls(log), synced)
+        after = drive(folders, [("CLOSE", None, 0)], {})
+        faults = [] if after.status == 0 and after.log[-1:] == [CLOSE_LINE] else [f"next start {after.status}: {after.log}"]
+        return first, [], faults + kept_recording_faults(data, first.log + after.log)
+
+    clean, calls, faults = start("uncut", {})
+    expect_equal((clean.status, faults), (0, []), "the uncut start's keep")
+    # Killed before each call; a power cut after each sync, the kill before the call after it.
+    cuts = [("kill", n) for n in range(1, len(calls) + 1)]
+    cuts += [("power", n + 1) for n, (kind, _, function, result, _, _) in enumerate(calls, 1)
+             if kind == "sync" and function in ("fsync", "fdatasync") and result == 0 and n < len(calls)]
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        outcomes = pool.map(lambda cut: start(f"{cut[0]}-{cut[1]}", {"R9_FAULT_ACTION": "kill", "R9_FAULT_KIND": "any",
+                                                                      "R9_FAULT_WHEN": str(cut[1])}), cuts)
+        findings = [f"{cut} {'before' if cut == 'kill' else 'after'} {number - (cut == 'power')} "
+                    f"({calls[number - 1 - (cut == 'power')][2]}): {fault}"
+                    for (cut, number), (_, _, faults) in zip(cuts, outcomes) for fault in faults]
+    expect_equal(findings, [], f"the kept recording after a start cut at {len(cuts)} points and the next start")
+
+
 CASES = [start_that_cannot_file, journal_left_for_later, filing_away_beside_another, left_open_behind_another_filing,
-         journal_left_behind_a_folder_at_the_lock]
+         journal_left_behind_a_folder_at_the_lock, keep_of_a_cut_recording_cut]
 
 run_cases(CASES, ONLY)

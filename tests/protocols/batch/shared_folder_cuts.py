@@ -5,18 +5,20 @@ pages appended to; program b, running meanwhile, files two more entries and its 
 again and b is, in either order. Whichever start meets a's journal plays it back under the folder's lock and takes
 out what a's cut change wrote, and only that: every entry of b stands in the contents page, b's protocol is whole
 and listed under its comment, a's cut entry is gone or whole, the earlier protocol of the folder is as it was, and
-no journal is left. A cut first entry in an empty folder leaves the frameset it made, which b's protocol relies on.
+no journal is left. A cut first entry in an empty folder leaves the frameset it made, which b's protocol relies on;
+two cut first entries there, a's and b's, leave no page at all, whichever journal is played first.
 
 usage: shared_folder_cuts.py <r9 program> <fixtures folder> [case ...]"""
+import fcntl
 import os
 import re
 import shutil
 import sys
 import time
 
-from batch_faults import COMMENT, JOURNAL, MARKED, Slot, config_run_listed, drive, shim_calls
-from batch_program import (CONTENTS_PAGE, LIST_PAGE, OPEN_FIELD, Run, expect_equal, fields_by_anchor, page_text,
-                           protocol_faults, run_cases, save_entry)
+from batch_faults import COMMENT, JOURNAL, MARKED, Slot, build_shim, config_run_listed, drive, preload, shim_calls
+from batch_program import (CONTENTS_PAGE, LIST_PAGE, NOT_READY, OPEN_FIELD, Run, expect_equal, fields_by_anchor,
+                           page_text, protocol_faults, run_cases, save_entry)
 
 PROGRAM = os.path.abspath(sys.argv[1])
 Run.program = PROGRAM
@@ -171,6 +173,100 @@ def cut_first_entry_in_a_shared_folder(folder):
     expect_equal(faults, [], "the shared folder after a's start")
 
 
+def page_size(folder, name):
+    path = os.path.join(folder, name)
+    return os.path.getsize(path) if os.path.isfile(path) else -1
+
+
+def first_entry_killed(run, comment):
+    """Sends the running program's entry, again while its results are not ready, until the shim kills it inside."""
+    for _ in range(30):
+        lines = len(run.log())
+        run.write("R9_307.mng", f"SAVE_PRT={comment}\r\n".encode("cp1251"))
+        run.wait_for(lambda: run.process.poll() is not None or NOT_READY in run.log()[lines:], f"{comment}'s cut", 120)
+        if run.process.poll() is not None:
+            break
+        time.sleep(1.0)
+    run.collect(120)
+    return run.process.returncode
+
+
+# b's first entry cut: once its list item is appended (before it writes the contents page), or once it wrote every
+# page (before it syncs the contents page, its write-back started): the shim's settings.
+B_FIRST_ENTRY_CUTS = {"listed": {"R9_FAULT_KIND": "write", "R9_FAULT_MATCH": CONTENTS_PAGE, "R9_FAULT_WHEN": "1"},
+                      "pages written": {"R9_FAULT_KIND": "sync", "R9_FAULT_MATCH": CONTENTS_PAGE, "R9_FAULT_WHEN": "2"}}
+
+
+def two_cut_first_entries_in_an_empty_folder(folder):
+    """Two first entries into one empty result folder, both cut: a's, which makes the frameset, list and contents
+    pages, killed before it writes the contents page; b's, started before and entering after a's cut, killed once its
+    list item is appended after a's, or once it wrote every page. The two journals played by one start, whichever is
+    named first, or a's by a start while b's is held by another start that plays it next (two starts at once): each play-back takes out its own, wherever the other's left it, and a page left holding nobody's bytes goes
+    with the frameset that leads to it: no page stays, not an empty list page, not a frameset leading nowhere."""
+    shim = os.path.join(folder, "shim")
+    os.makedirs(shim)
+    shim = preload(PROGRAM, build_shim(shim))
+    findings = []
+    # b's cut; whose journal is named first; whose journal a start of another holds while the first start plays the
+    # other's; which program starts first.
+    rounds = (("listed", "a", None, "ab"), ("listed", "b", None, "ba"), ("listed", "b", "b", "ab"),
+              ("pages written", "a", None, "ab"), ("pages written", "b", None, "ab"))
+    for number, (b_cut, first, held, starts) in enumerate(rounds):
+        what = f"b's entry cut {b_cut}, {first}'s journal named first" + (f", {held}'s held" if held else "")
+        what += f", {' then '.join(starts)} started"
+        round_folder = os.path.join(folder, str(number))
+        a, b = Slot(os.path.join(round_folder, "a")), Slot(os.path.join(round_folder, "b"))
+        b.results = a.results
+        for slot in (a, b):
+            os.makedirs(os.path.join(slot.program, "Config"))
+            shutil.copy(os.path.join(FIXTURES, "batch", "line3.cfg"), slot.configuration())
+        os.makedirs(a.results)
+        watched = {"LD_PRELOAD": shim, "R9_FAULT_DIRS": a.results, "R9_FAULT_ACTION": "kill"}
+        config = b.configuration()
+        running = Run(b.program, ["TIME_PERIOD_MS=100", "CLOSE_PROGRAM = NO", "CONFIG_NAME = " + config,
+                                  "RESULT_PATH = " + b.results], env=dict(watched, **B_FIRST_ENTRY_CUTS[b_cut]))
+        try:
+            running.wait_for(lambda: running.log()[:1] == ["Загружена конфигурация " + config], "b's configuration")
+            running.command("START_R9")
+            time.sleep(1.0)  # a few blocks
+            killed = drive(a, [("START_R9", None, 0), ("SAVE_PRT=alpha1", None, 0), ("CLOSE", None, 0)],
+                           dict(watched, **B_FIRST_ENTRY_CUTS["listed"]))
+            journals = {"a": [name for name in os.listdir(a.results) if JOURNAL.search(name)]}
+            listed_by_a = page_size(a.results, LIST_PAGE)
+            status = first_entry_killed(running, "beta1")
+        finally:
+            running.kill()
+        journals["b"] = [name for name in os.listdir(a.results) if JOURNAL.search(name) and name not in journals["a"]]
+        sizes = [page_size(a.results, page) for page in (LIST_PAGE, CONTENTS_PAGE)]
+        reached = (killed.status, status, len(journals["a"]), len(journals["b"]), sizes[0] > listed_by_a,
+                   sizes[1] > 0)
+        if reached != (-9, -9, 1, 1, True, b_cut == "pages written"):
+            findings.append(f"{what}: not cut as named (statuses, journals, b's list item after a's, b's bytes in "
+                            f"the contents page): {reached}")
+            continue
+        names = {"a": "00000000", "b": "ffffffff"} if first == "a" else {"a": "ffffffff", "b": "00000000"}
+        for who, name in names.items():
+            renamed = os.path.join(a.results, ".r9-journal~" + name)
+            os.rename(os.path.join(a.results, journals[who][0]), renamed)
+            journals[who] = renamed
+        for who in starts:
+            holder = open(journals[held], "rb") if held and who == starts[0] else None
+            try:
+                if holder:
+                    fcntl.flock(holder, fcntl.LOCK_EX)
+                restart(a if who == "a" else b, who)
+            finally:
+                if holder:
+                    holder.close()
+        left = sorted(name for name in os.listdir(a.results) if not name.startswith(".r9-"))
+        findings += [f"{what}: {fault}" for fault in protocol_faults(a.results)]
+        findings += [f"{what}: {name} left" for name in os.listdir(a.results) if MARKED.search(name)]
+        if left:
+            findings.append(f"{what}: left {[(name, os.path.getsize(os.path.join(a.results, name))) for name in left]}")
+    expect_equal(findings, [], "the folder after two cut first entries and the starts")
+
+
 CASES = [cut_in_a_shared_folder, cut_first_entry_in_a_shared_folder]
+CASES.append(two_cut_first_entries_in_an_empty_folder)
 
 run_cases(CASES, ONLY)
