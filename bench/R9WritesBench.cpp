@@ -2,7 +2,8 @@
 // with the oscillogram's and the spectrum's pictures, written on the main thread by the protocol button;
 // and how often R9.ini is rewritten whole (each a read, a parse, a write, its sync and a rename) when a
 // running measurement with four graph windows and a time diagram is stopped, and when the program is
-// closed; and "save recording as" of a recording of 200 blocks, its dialog answered with a new name. Writes
+// closed; "save recording as" of a recording of 200 blocks, its dialog answered with a new name; and a
+// configuration saved, then the program closed, with 10 and with 60 windows open, per key written. Writes
 // are counted by the kernel's notifications on the program folder. Built against an older checkout of the
 // program, the same file gives that code's figures for a side-by-side run. With R9_BENCH_WRITER_MBPS set,
 // another process writes that many MB/s to the program folder's file system throughout (bench/OtherWriter.h),
@@ -18,6 +19,8 @@
 #include "link/Emulator.h"
 #include "link/Library.h"
 #include "platform/Clock.h"
+#include "platform/IniDocument.h"
+#include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "protocols/Form_cmt.h"
 #include "protocols/ProtocolEntry.h"
@@ -26,9 +29,12 @@
 #include "state/DeviceSettings.h"
 #include "state/MainGlobals.h"
 #include "state/ProgramSettings.h"
+#include "storage/Configuration.h"
 #include "storage/StateCfgChoice.h"
 #include "storage/Statecfg.h"
 #include "storage/recording/SaveRecordingAs.h"
+#include "views/Form_parambase.h"
+#include "views/Form_parammeter.h"
 
 #include "tests/support/FileWrites.h"
 #include "tests/support/TempProgramDir.h"
@@ -47,7 +53,12 @@
 #include <QToolButton>
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -235,9 +246,92 @@ void BM_R9IniWritesAtStopAndClose(benchmark::State &state) {
     }
 }
 
+// The windows a user can have open at once, in the order they are taken: the graph windows, the time
+// diagrams, the measured and the base parameter windows.
+std::vector<std::function<void(TMainForm &)>> OpenableWindows() {
+    std::vector<std::function<void(TMainForm &)>> windows;
+    const auto add = [&windows](int count, QWidget *(TMainForm::*show)()) {
+        for (int i = 0; i < count; ++i)
+            windows.push_back([i, show](TMainForm &form) {
+                form.CurrentIndex = i;
+                (form.*show)();
+            });
+    };
+    add(GraphWindowCount, &TMainForm::ShowGraphWindow);
+    add(TimeDiagramWindowCount, &TMainForm::ShowTimeDiagramWindow);
+    add(MeasParWindowCount, &TMainForm::ShowMeasParWindow);
+    add(BaseParWindowCount, &TMainForm::ShowBaseParWindow);
+    return windows;
+}
+
+// The keys of an INI file, over all its sections.
+double KeysOf(const QString &file) {
+    TMemIniFile ini(file);
+    double keys = 0;
+    for (const QString &section : ini.ReadSections())
+        keys += double(ini.ReadSection(section).size());
+    return keys;
+}
+
+struct SaveFigures {
+    double saveMs = 0, saveKeys = 0, closeMs = 0, closeKeys = 0;
+    double savePasses = 0; // the times the save went over a whole INI document
+};
+
+std::map<int, SaveFigures> &SaveResults() {
+    static std::map<int, SaveFigures> results;
+    return results;
+}
+
+// A configuration saved, and the program closed (every window's placement and the layout written into
+// R9.ini), with `state.range(0)` windows open, spread over every kind. Each run saves once before the timed
+// save, so that R9.ini holds every window's section, as after a day's work. The keys written: the
+// configuration's for the save, R9.ini's for the close. A close takes a fixed time besides (a stop lasts at
+// least its minimum), so the close is also given beyond that of a close without a window. Each figure is
+// the fastest of the runs.
+void BM_ConfigurationSaveAndCloseWithWindows(benchmark::State &state) {
+    const int count = int(state.range(0));
+    const auto windows = OpenableWindows();
+    // The fastest of the runs: the machine's other work only ever adds.
+    SaveFigures &fastest = SaveResults()[count];
+    fastest = {1e9, 0, 1e9, 0, 0};
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto program = std::make_unique<DemoProgram>();
+        for (int i = 0; i < count; ++i)
+            windows[std::size_t(i) * windows.size() / std::size_t(count)](program->Form());
+        PumpMessages();
+        const QString config = program->Path(QStringLiteral("line.cfg"));
+        SaveConfiguration(config, false);
+        const quint64 passes = IniDocument::WholePassesOnThisThread();
+        state.ResumeTiming();
+        timer.start();
+        SaveConfiguration(config, false);
+        fastest.saveMs = std::min(fastest.saveMs, double(timer.nsecsElapsed()) / 1e6);
+        state.PauseTiming();
+        fastest.savePasses = double(IniDocument::WholePassesOnThisThread() - passes);
+        fastest.saveKeys = KeysOf(config);
+        state.ResumeTiming();
+        timer.start();
+        program->Form().close();
+        fastest.closeMs = std::min(fastest.closeMs, double(timer.nsecsElapsed()) / 1e6);
+        state.PauseTiming();
+        fastest.closeKeys = KeysOf(program->IniFile());
+        program.reset();
+        state.ResumeTiming();
+    }
+    state.counters["ms save"] = fastest.saveMs;
+    state.counters["keys save"] = fastest.saveKeys;
+    state.counters["ms close"] = fastest.closeMs;
+    state.counters["keys close"] = fastest.closeKeys;
+    state.counters["document passes save"] = fastest.savePasses;
+}
+
 BENCHMARK(BM_ProtocolEntryWithTwoPictures)->Unit(benchmark::kMillisecond)->Iterations(40)->Repetitions(3);
 BENCHMARK(BM_R9IniWritesAtStopAndClose)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SaveRecordingAs200Blocks)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ConfigurationSaveAndCloseWithWindows)->Arg(0)->Arg(10)->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
@@ -248,5 +342,20 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    const std::map<int, SaveFigures> &saves = SaveResults();
+    if (saves.count(0) && saves.count(10) && saves.count(60)) {
+        const double fixedClose = saves.at(0).closeMs;
+        std::printf("\n%8s %10s %10s %10s %10s %16s %12s\n", "windows", "save ms", "save keys", "us/key", "close ms",
+                    "close beyond ms", "R9.ini keys");
+        for (int windows : {10, 60}) {
+            const SaveFigures &f = saves.at(windows);
+            std::printf("%8d %10.1f %10.0f %10.2f %10.1f %16.1f %12.0f\n", windows, f.saveMs, f.saveKeys,
+                        1000 * f.saveMs / f.saveKeys, f.closeMs, f.closeMs - fixedClose, f.closeKeys);
+        }
+        const SaveFigures &few = saves.at(10), &many = saves.at(60);
+        std::printf("per key, 60 windows against 10: save %.2f, close beyond the fixed time %.2f\n",
+                    (many.saveMs / many.saveKeys) / (few.saveMs / few.saveKeys),
+                    ((many.closeMs - fixedClose) / many.closeKeys) / ((few.closeMs - fixedClose) / few.closeKeys));
+    }
     return 0;
 }

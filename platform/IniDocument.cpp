@@ -8,6 +8,28 @@
 namespace {
 
 const QByteArray kCrLf = QByteArrayLiteral("\r\n");
+const QByteArray kByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
+
+// Whether the bytes are valid UTF-8 holding a character beyond ASCII, so that they are UTF-8 text.
+bool IsUtf8Text(QByteArrayView bytes) {
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
+           bytes.isValidUtf8();
+}
+
+// In a file that is not UTF-8 as a whole, a line appended in UTF-8 (by a shell or a tool that writes UTF-8)
+// is read as UTF-8 still when it holds only characters windows-1251 has, as the program's lines do. Text in
+// windows-1251 passes this test only when each of its letters stands alone before a sign ("В°", "С№",
+// "в‚¬"), which no real line does.
+bool IsUtf8LineOfCp1251Characters(const QByteArray &bytes) {
+    if (!IsUtf8Text(bytes))
+        return false;
+    const QString text = QString::fromUtf8(bytes);
+    return std::all_of(text.begin(), text.end(), EncodableInCp1251);
+}
+
+QString Decoded(const QByteArray &bytes, bool utf8) {
+    return utf8 ? QString::fromUtf8(bytes) : FromCp1251(bytes);
+}
 
 bool SameName(const QString &a, const QString &b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -55,19 +77,39 @@ QString OneLine(QString text) {
     return text;
 }
 
+thread_local quint64 wholePasses = 0;
+
 } // namespace
 
+quint64 IniDocument::WholePassesOnThisThread() {
+    return wholePasses;
+}
+
+IniDocument::CopyCount::CopyCount(const CopyCount &) {
+    ++wholePasses;
+}
+
+IniDocument::CopyCount &IniDocument::CopyCount::operator=(const CopyCount &) {
+    ++wholePasses;
+    return *this;
+}
+
 IniDocument::IniDocument(const QByteArray &bytes) {
-    qsizetype start = 0;
+    ++wholePasses;
+    bom_ = bytes.startsWith(kByteOrderMark);
+    qsizetype start = bom_ ? kByteOrderMark.size() : 0;
+    utf8_ = IsUtf8Text(QByteArrayView(bytes).sliced(start));
     while (start < bytes.size()) {
         const qsizetype lf = bytes.indexOf('\n', start);
         if (lf < 0) {
-            AddParsedLine(ParseLine(bytes.mid(start), QByteArray()));
+            const QByteArray line = bytes.mid(start);
+            AddParsedLine(ParseLine(line, QByteArray(), utf8_ || IsUtf8LineOfCp1251Characters(line)));
             break;
         }
         const bool crlf = lf > start && bytes[lf - 1] == '\r';
         const qsizetype end = crlf ? lf - 1 : lf;
-        AddParsedLine(ParseLine(bytes.mid(start, end - start), crlf ? kCrLf : QByteArrayLiteral("\n")));
+        const QByteArray line = bytes.mid(start, end - start);
+        AddParsedLine(ParseLine(line, crlf ? kCrLf : QByteArrayLiteral("\n"), utf8_ || IsUtf8LineOfCp1251Characters(line)));
         start = lf + 1;
     }
     for (Block &block : blocks_)
@@ -104,11 +146,16 @@ void IniDocument::IndexSections() {
 }
 
 
-IniDocument::Line IniDocument::ParseLine(const QByteArray &bytes, const QByteArray &ending) {
+QByteArray IniDocument::Encoded(const QString &text) const {
+    return utf8_ ? text.toUtf8() : ToCp1251(text);
+}
+
+IniDocument::Line IniDocument::ParseLine(const QByteArray &bytes, const QByteArray &ending, bool utf8) {
     Line line;
     line.bytes = bytes;
     line.ending = ending;
-    const QString text = FromCp1251(bytes);
+    line.utf8 = utf8;
+    const QString text = Decoded(bytes, utf8);
     const QString trimmed = text.trimmed();
     if (trimmed.startsWith(QLatin1Char(';')))
         return line;
@@ -120,29 +167,43 @@ IniDocument::Line IniDocument::ParseLine(const QByteArray &bytes, const QByteArr
             return line;
         }
     }
-    // windows-1251 is one byte per character, so a character index is a byte index.
+    // '=' is the same byte in both encodings and never part of another character's bytes.
     const qsizetype equals = text.indexOf(QLatin1Char('='));
     if (equals >= 0) {
         const QString name = text.left(equals).trimmed();
         if (!name.isEmpty()) {
             line.kind = Kind::Key;
             line.name = name;
-            line.valueStart = static_cast<int>(equals + 1);
+            line.valueStart = static_cast<int>(bytes.indexOf('=') + 1);
         }
     }
     return line;
 }
 
-IniDocument::Line IniDocument::MakeLine(const QString &text) {
-    return ParseLine(ToCp1251(text), kCrLf);
+IniDocument::Line IniDocument::MakeLine(const QString &text) const {
+    return ParseLine(Encoded(text), kCrLf, utf8_);
 }
 
 QByteArray IniDocument::ToBytes() const {
+    ++wholePasses;
     QByteArray bytes;
     for (const Block &block : blocks_)
         for (const Line &line : block.lines)
             bytes += line.bytes + line.ending;
-    return bytes;
+    if (!utf8_)
+        return bytes;
+    // In windows-1251 when that keeps every character and reads back as the text does now, else as it came.
+    const QByteArray asRead = bom_ ? kByteOrderMark + bytes : bytes;
+    QByteArray windows1251;
+    for (const Block &block : blocks_)
+        for (const Line &line : block.lines) {
+            const QString text = QString::fromUtf8(line.bytes);
+            const QByteArray converted = ToCp1251(text);
+            if (!std::all_of(text.begin(), text.end(), EncodableInCp1251) || IsUtf8LineOfCp1251Characters(converted))
+                return asRead;
+            windows1251 += converted + line.ending;
+        }
+    return IsUtf8Text(windows1251) ? asRead : windows1251;
 }
 
 bool IniDocument::IsEmpty() const {
@@ -150,6 +211,8 @@ bool IniDocument::IsEmpty() const {
 }
 
 void IniDocument::Clear() {
+    utf8_ = false;
+    bom_ = false;
     blocks_.clear();
     IndexSections();
 }
@@ -174,7 +237,7 @@ const IniDocument::Line *IniDocument::FindKey(const Block &block, const QString 
 }
 
 QString IniDocument::ValueOf(const Line &line) const {
-    return FromCp1251(line.bytes.mid(line.valueStart));
+    return Decoded(line.bytes.mid(line.valueStart), line.utf8);
 }
 
 void IniDocument::Terminate(Line &previous, Line &line) {
@@ -199,15 +262,15 @@ std::optional<QString> IniDocument::Value(const QString &section, const QString 
     return ValueOf(*key);
 }
 
-void IniDocument::SetValue(const QString &section, const QString &ident, const QString &value) {
+bool IniDocument::SetValue(const QString &section, const QString &ident, const QString &value) {
     const QString sectionName = OneLine(section).trimmed();
     const QString keyName = OneLine(ident).trimmed();
-    const QByteArray valueBytes = ToCp1251(OneLine(value));
+    const QByteArray valueBytes = Encoded(OneLine(value));
 
     Block *block = FindSection(sectionName);
     if (!block) {
         Line *last = LastLine();
-        if (last && !FromCp1251(last->bytes).trimmed().isEmpty()) {
+        if (last && !Decoded(last->bytes, last->utf8).trimmed().isEmpty()) {
             Line blank = MakeLine(QString());
             Terminate(*last, blank);
             blocks_.back().lines.push_back(std::move(blank));
@@ -216,16 +279,30 @@ void IniDocument::SetValue(const QString &section, const QString &ident, const Q
         Line header = MakeLine(QLatin1Char('[') + sectionName + QLatin1Char(']'));
         if (last)
             Terminate(*last, header);
+        const QString folded = Folded(header.name);
         blocks_.emplace_back();
         blocks_.back().lines.push_back(std::move(header));
-        IndexSections();
+        // Only this name's index changes; the memo may say it is missing.
+        IndexFirst(sections_, folded, int(blocks_.size()) - 1);
+        lastAsked_.clear();
+        lastAskedBlock_ = -1;
         block = &blocks_.back();
     }
 
     if (const Line *found = FindKey(*block, keyName)) {
         Line &line = const_cast<Line &>(*found);
-        line.bytes = line.bytes.left(line.valueStart) + valueBytes;
-        return;
+        if (line.utf8 == utf8_) {
+            if (line.bytes.size() - line.valueStart == valueBytes.size() && line.bytes.endsWith(valueBytes))
+                return false;
+            line.bytes = line.bytes.left(line.valueStart) + valueBytes;
+            return true;
+        }
+        // A line of the other encoding is written whole in the document's, its name kept as it was spelt.
+        if (ValueOf(line) == Decoded(valueBytes, utf8_))
+            return false;
+        const QString name = Decoded(line.bytes.left(line.valueStart), line.utf8);
+        line = ParseLine(Encoded(name) + valueBytes, line.ending, utf8_);
+        return true;
     }
 
     // Every key line lies before the new line, so the key index keeps its positions.
@@ -240,6 +317,7 @@ void IniDocument::SetValue(const QString &section, const QString &ident, const Q
         IndexFirst(block->keys, folded, at);
         block->lastKey = at;
     }
+    return true;
 }
 
 QStringList IniDocument::Sections() const {

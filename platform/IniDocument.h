@@ -8,27 +8,38 @@
 #include <optional>
 #include <vector>
 
-// The one parser behind both INI file classes. It holds the file as its lines of windows-1251 bytes, so
-// that comments, blank lines, unknown lines, spacing and line ends of everything not written come back
-// byte for byte. Names of sections and keys are matched without regard to case (Cyrillic included) and
-// with surrounding blanks ignored; when a section occurs twice, only its first occurrence is seen.
-// Sections and keys are found through indexes, so reading or writing a key costs the same in a file of
-// ten lines as in one of a hundred thousand.
+// The one parser behind both INI file classes. It holds the file as its lines of bytes, so that comments,
+// blank lines, unknown lines, spacing and line ends of everything not written come back byte for byte.
+// Stored text is windows-1251, and the program writes it so; but a file a text editor saved in UTF-8 is
+// read as its editor meant it: a leading byte-order mark is skipped, and a file that is valid UTF-8 and
+// holds a character beyond ASCII is read as UTF-8. Cyrillic in windows-1251 is almost never valid UTF-8
+// (no two letters side by side are), and the program's own files always hold such words, so no file it
+// wrote is taken for UTF-8. Such a file is written back in windows-1251 when every character it holds
+// has a place there and the result would not itself read as UTF-8, else in UTF-8 as it came, so that
+// nothing in it is lost. In a windows-1251 file, a line in UTF-8 of characters windows-1251 has (appended
+// by a tool that writes UTF-8) is read as UTF-8, and kept so until its key is written.
 class IniDocument {
 public:
     IniDocument() = default;
     // Lines end in CRLF or LF alone.
     explicit IniDocument(const QByteArray &bytes);
 
+    // The text to write: windows-1251, or UTF-8 as read (see above).
     QByteArray ToBytes() const;
+    // Whether the text was read as UTF-8.
+    bool ReadAsUtf8() const { return utf8_; }
+    // How many times this thread has gone over a whole document: parsed it, copied it or made its text.
+    // Tests count with it that a key costs the same in a file of any size.
+    static quint64 WholePassesOnThisThread();
     bool IsEmpty() const;
     void Clear();
 
     // The value exactly as stored after the first '='; nothing when the key is missing.
     std::optional<QString> Value(const QString &section, const QString &ident) const;
-    // Replaces an existing key's line in place (keeping the spelling and spacing of its name), adds a new key
-    // after the last key line of its section, or adds the section at the end of the file.
-    void SetValue(const QString &section, const QString &ident, const QString &value);
+    // Replaces an existing key's line in place (keeping the spelling and spacing of its name, the line then
+    // in windows-1251), adds a new key after the last key line of its section, or adds the section at the
+    // end of the file. Returns whether the document changed.
+    bool SetValue(const QString &section, const QString &ident, const QString &value);
 
     QStringList Sections() const;
     QStringList Keys(const QString &section) const;
@@ -44,6 +55,14 @@ public:
     void ApplyChanges(const IniDocument &from, const IniDocument &to);
 
 private:
+    // Counts the document's copies; moves are free.
+    struct CopyCount {
+        CopyCount() = default;
+        CopyCount(const CopyCount &);
+        CopyCount(CopyCount &&) noexcept = default;
+        CopyCount &operator=(const CopyCount &);
+        CopyCount &operator=(CopyCount &&) noexcept = default;
+    };
     enum class Kind { Other, Section, Key };
     struct Line {
         QByteArray bytes;  // without the line end
@@ -51,6 +70,7 @@ private:
         Kind kind = Kind::Other;
         QString name;       // section or key name, blanks trimmed
         int valueStart = 0; // key lines: the byte after the first '='
+        bool utf8 = false;  // the line's bytes are UTF-8, not windows-1251
     };
     // The lines before the first section header, or a header with the lines up to the next one.
     struct Block {
@@ -61,8 +81,10 @@ private:
         void Index();
     };
 
-    static Line ParseLine(const QByteArray &bytes, const QByteArray &ending);
-    static Line MakeLine(const QString &text);
+    static Line ParseLine(const QByteArray &bytes, const QByteArray &ending, bool utf8);
+    // A line, or a text, in the document's encoding.
+    Line MakeLine(const QString &text) const;
+    QByteArray Encoded(const QString &text) const;
     void AddParsedLine(Line line);
     void IndexSections();
     // The block of the section's first occurrence, or nothing.
@@ -75,10 +97,13 @@ private:
     static void Terminate(Line &previous, Line &line);
     Line *LastLine();
 
+    bool utf8_ = false; // the file is UTF-8 as a whole: its lines, and those written into it
+    bool bom_ = false;  // the file began with a byte-order mark
     std::vector<Block> blocks_;    // in file order; the first holds the lines before any section, if any
     QHash<QString, int> sections_; // case-folded section name -> block of its first occurrence
     // The section name last asked for, as given, and its block (-1: none). A configuration is read key by
     // key, nearly always many keys of one section in a row, so the name is folded once for the lot.
     mutable QString lastAsked_;
     mutable int lastAskedBlock_ = -1;
+    CopyCount copies_;
 };

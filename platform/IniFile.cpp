@@ -5,6 +5,8 @@
 #include "platform/NumberFormat.h"
 #include "platform/StringTable.h"
 
+#include <utility>
+
 
 EIniFileException::EIniFileException(const QString &fileName, int error)
     : std::runtime_error((LoadStr(413) + u' ' + fileName).toStdString()), error_(error) {}
@@ -111,31 +113,43 @@ TCustomIniFile::LoadResult TCustomIniFile::Load(IniDocument &document) const {
 }
 
 TCustomIniFile::LoadResult TCustomIniFile::Load(IniDocument &document, QByteArray &bytes) const {
+    const IniDocument *current = nullptr;
+    const LoadResult loaded = View(current, &bytes);
+    document = *current;
+    return loaded;
+}
+
+TCustomIniFile::LoadResult TCustomIniFile::View(const IniDocument *&document, QByteArray *bytes) const {
     bool missing = false;
-    if (IniFileUpdates::Held(fileName_, document, bytes, missing))
+    if ((document = IniFileUpdates::Held(fileName_, missing))) {
+        if (bytes)
+            *bytes = IniFileUpdates::HeldBytes(fileName_);
         return missing ? LoadResult::Missing : LoadResult::Loaded;
-    document.Clear();
-    const IniFileRead read = ReadIniFileBytes(fileName_, bytes);
-    if (read == IniFileRead::Missing) {
-        IniFileUpdates::Hold(fileName_, document, bytes, true);
+    }
+    thread_local const IniDocument none;
+    document = &none;
+    QByteArray read;
+    const IniFileRead result = ReadIniFileBytes(fileName_, read);
+    if (bytes)
+        *bytes = read;
+    if (result == IniFileRead::Missing) {
+        IniFileUpdates::Hold(fileName_, none, read, true);
         return LoadResult::Missing;
     }
-    if (read == IniFileRead::Unreadable)
+    if (result == IniFileRead::Unreadable)
         return LoadResult::Unreadable;
-    const ParsedFile &last = LastParsed();
-    if (last.name == fileName_ && last.bytes == bytes) {
-        document = last.document;
-    } else {
-        document = IniDocument(bytes);
+    ParsedFile &last = LastParsed();
+    if (last.name != fileName_ || last.bytes != read) {
         ++parses;
-        Remember(bytes, document);
+        Remember(read, IniDocument(read));
     }
-    IniFileUpdates::Hold(fileName_, document, bytes, false);
+    document = &last.document;
+    IniFileUpdates::Hold(fileName_, last.document, read, false);
     return LoadResult::Loaded;
 }
 
-void TCustomIniFile::Remember(const QByteArray &bytes, const IniDocument &document) const {
-    LastParsed() = {fileName_, bytes, document};
+void TCustomIniFile::Remember(const QByteArray &bytes, IniDocument document) const {
+    LastParsed() = {fileName_, bytes, std::move(document)};
 }
 
 IniDocument TCustomIniFile::Store(const QByteArray &base, const IniDocument &document) const {
@@ -150,22 +164,32 @@ IniDocument TCustomIniFile::Store(const QByteArray &base, const IniDocument &doc
 
 TIniFile::TIniFile(const QString &fileName) : TCustomIniFile(fileName) {}
 
-IniDocument TIniFile::Read() const {
-    IniDocument document;
-    Load(document);
-    return document;
+const IniDocument &TIniFile::Read() const {
+    const IniDocument *document = nullptr;
+    View(document, nullptr);
+    return *document;
 }
 
 template <typename Change> void TIniFile::Modify(Change change) {
-    IniDocument document;
-    QByteArray before; // a document's bytes are the bytes it was read from
-    const LoadResult loaded = Load(document, before);
-    // Writing over a file that exists but could not be read would lose everything in it.
-    if (loaded == LoadResult::Unreadable)
-        throw EIniFileException(FileName());
-    change(document);
-    const QByteArray after = document.ToBytes();
-    if (loaded == LoadResult::Missing ? !document.IsEmpty() : after != before) {
+    // Under an update the held document is changed in place: a key costs what it costs, whatever the size
+    // of the file.
+    bool missing = false;
+    IniDocument *held = IniFileUpdates::Held(FileName(), missing);
+    const IniDocument *current = held;
+    QByteArray before;
+    if (!held) {
+        // Writing over a file that exists but could not be read would lose everything in it.
+        if (View(current, &before) == LoadResult::Unreadable)
+            throw EIniFileException(FileName());
+        held = IniFileUpdates::Held(FileName(), missing);
+    }
+    if (held) {
+        if (change(*held))
+            IniFileUpdates::Changed(FileName());
+        return;
+    }
+    IniDocument document = *current;
+    if (change(document)) {
         const IniDocument written = Store(before, document);
         Remember(written.ToBytes(), written);
     }
@@ -183,7 +207,7 @@ QString TIniFile::ReadString(const QString &section, const QString &ident, const
 }
 
 void TIniFile::WriteString(const QString &section, const QString &ident, const QString &value) {
-    Modify([&](IniDocument &document) { document.SetValue(section, ident, value); });
+    Modify([&](IniDocument &document) { return document.SetValue(section, ident, value); });
 }
 
 QStringList TIniFile::ReadSection(const QString &section) {
@@ -199,11 +223,11 @@ QStringList TIniFile::ReadSectionValues(const QString &section) {
 }
 
 void TIniFile::EraseSection(const QString &section) {
-    Modify([&](IniDocument &document) { document.EraseSection(section); });
+    Modify([&](IniDocument &document) { return document.EraseSection(section); });
 }
 
 void TIniFile::DeleteKey(const QString &section, const QString &ident) {
-    Modify([&](IniDocument &document) { document.DeleteKey(section, ident); });
+    Modify([&](IniDocument &document) { return document.DeleteKey(section, ident); });
 }
 
 bool TIniFile::HasSection(const QString &section) {

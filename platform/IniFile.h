@@ -73,8 +73,12 @@ protected:
     // was read.
     LoadResult Load(IniDocument &document) const;
     LoadResult Load(IniDocument &document, QByteArray &bytes) const;
+    // As Load, without a copy: `document` is the one an update holds, or the file's as last parsed (the
+    // file is parsed again only when its bytes changed), and stays valid until the next load. `bytes`, when
+    // given, receives the document's text.
+    LoadResult View(const IniDocument *&document, QByteArray *bytes) const;
     // The document of these bytes of the file, kept for the next reader while the file stays unchanged.
-    void Remember(const QByteArray &bytes, const IniDocument &document) const;
+    void Remember(const QByteArray &bytes, IniDocument document) const;
     // Writes what changed from the text `base` read to `document` over the file as it is now (another copy
     // of the program may have written it meanwhile), by temporary file and rename; the file's text then.
     // Throws EIniFileException on failure.
@@ -111,8 +115,9 @@ public:
 private:
     bool HasSection(const QString &section) override;
     bool HasKey(const QString &section, const QString &ident) override;
-    IniDocument Read() const;
-    // Applies a change to the file as it is now and writes it back when the change altered anything.
+    const IniDocument &Read() const;
+    // Applies a change (returning whether it altered anything) to the file as it is now, and writes it back
+    // when it did.
     template <typename Change> void Modify(Change change);
 };
 

@@ -16,9 +16,10 @@ struct PendingFile {
     bool missing = false; // there was no file and nothing was written yet
     bool changed = false; // written to since the file was read
     bool based = false;   // `base` holds what the gathered changes were made to
+    bool stale = false;   // `bytes` are not yet those of the changed document
     QString fileName;
     IniDocument document;
-    QByteArray bytes;
+    QByteArray bytes; // the document's text
     QByteArray base; // the file's text as the update first read it
 };
 
@@ -45,6 +46,12 @@ bool WritePending(PendingFile &file, int *error = nullptr) {
         return true;
     file.changed = false;
     return WriteIniChanges(file.fileName, file.base, file.document, error).has_value();
+}
+
+const QByteArray &BytesOf(PendingFile &file) {
+    if (std::exchange(file.stale, false))
+        file.bytes = file.document.ToBytes();
+    return file.bytes;
 }
 
 void SetBase(PendingFile &file, const QByteArray &base) {
@@ -80,14 +87,25 @@ void TIniFileUpdate::Commit() {
 
 namespace IniFileUpdates {
 
-bool Held(const QString &fileName, IniDocument &document, QByteArray &bytes, bool &missing) {
-    const PendingFile *file = Pending(fileName);
+IniDocument *Held(const QString &fileName, bool &missing) {
+    PendingFile *file = Pending(fileName);
     if (!file || !file->held)
-        return false;
-    document = file->document;
-    bytes = file->bytes;
+        return nullptr;
     missing = file->missing;
-    return true;
+    return &file->document;
+}
+
+QByteArray HeldBytes(const QString &fileName) {
+    PendingFile *file = Pending(fileName);
+    return file ? BytesOf(*file) : QByteArray();
+}
+
+void Changed(const QString &fileName) {
+    if (PendingFile *file = Pending(fileName)) {
+        file->missing = false;
+        file->changed = true;
+        file->stale = true;
+    }
 }
 
 void Hold(const QString &fileName, const IniDocument &document, const QByteArray &bytes, bool missing) {
@@ -97,6 +115,7 @@ void Hold(const QString &fileName, const IniDocument &document, const QByteArray
         file->missing = missing;
         file->document = document;
         file->bytes = bytes;
+        file->stale = false;
     }
 }
 
@@ -105,11 +124,9 @@ std::optional<IniDocument> Defer(const QString &fileName, const QByteArray &base
     if (!file)
         return std::nullopt;
     SetBase(*file, base);
-    file->document = file->held ? MergedOver(file->bytes, base, document) : document;
+    file->document = file->held ? MergedOver(BytesOf(*file), base, document) : document;
     file->held = true;
-    file->missing = false;
-    file->changed = true;
-    file->bytes = file->document.ToBytes();
+    Changed(fileName);
     return file->document;
 }
 

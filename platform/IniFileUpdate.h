@@ -32,11 +32,15 @@ private:
 };
 
 // The INI file classes' side of an update: whether one is open for the file, the document it holds (served
-// instead of the file once read), and the write it takes over.
+// instead of the file once read, and changed in place key by key, so that a write costs what its key
+// costs, not what the file does), and the write it takes over.
 namespace IniFileUpdates {
-// True, with the document and its bytes (empty and `missing` set when there was no file), when an update of
-// the file holds the file's text.
-bool Held(const QString &fileName, IniDocument &document, QByteArray &bytes, bool &missing);
+// The document an update of the file holds, with `missing` set when there was no file; none when no update
+// holds the file's text. A change made to it in place is announced with Changed.
+IniDocument *Held(const QString &fileName, bool &missing);
+// The text of the held document (made when asked, once for each state of the document).
+QByteArray HeldBytes(const QString &fileName);
+void Changed(const QString &fileName);
 // Keeps the text just read for the update of the file, when there is one.
 void Hold(const QString &fileName, const IniDocument &document, const QByteArray &bytes, bool missing);
 // When an update of the file takes the write over: what it holds once the changes from the text `base`

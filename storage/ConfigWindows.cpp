@@ -152,7 +152,8 @@ bool CopyPlacementToConfig(TConfigWindow window, const QString &section, TCustom
         Host->SavePlacement(window);
         visible = 1;
     }
-    TMemIniFile r9ini(Host->IniFileName());
+    // Read, not copied: in a configuration's save R9.ini is held by its update, whole.
+    TIniFile r9ini(Host->IniFileName());
     if (!r9ini.SectionExists(section))
         return false;
     for (const QString &line : r9ini.ReadSectionValues(section)) {
@@ -189,12 +190,15 @@ bool TransferWindowSection(const QString &section, TCustomIniFile &ini, int &vis
 void WriteWindowSections(TCustomIniFile &ini) {
     if (!Host)
         return;
-    ForEachRegistryWindow(ConfigWindowKind::TimeDiagram,
-                          [&](TConfigWindow window, bool) { CopyWindowSection(window, ini); });
-    WriteTextWindows(ini);
-    ForEachRegistryWindowFrom(ConfigWindowKind::TimeDiagram,
+    // The open windows save their placements into R9.ini before they are copied: in one write for all.
+    InOneIniWrite([&ini] {
+        ForEachRegistryWindow(ConfigWindowKind::TimeDiagram,
                               [&](TConfigWindow window, bool) { CopyWindowSection(window, ini); });
-    CopyWindowSection({ConfigWindowKind::Main, 0}, ini);
+        WriteTextWindows(ini);
+        ForEachRegistryWindowFrom(ConfigWindowKind::TimeDiagram,
+                                  [&](TConfigWindow window, bool) { CopyWindowSection(window, ini); });
+        CopyWindowSection({ConfigWindowKind::Main, 0}, ini);
+    });
 }
 
 QString WindowSectionEnd(const QString &section) {

@@ -120,6 +120,31 @@ TEST_F(PlacementStore, SectionWithOnlyBareKeysStillRestores) {
     EXPECT_EQ(ini.ReadString(kSection, QStringLiteral("NormPos"), QString()), "50,60,250,210");
 }
 
+// R9.ini saved by a text editor in UTF-8, with a byte-order mark before the window's section or without,
+// or the program's windows-1251 with a mark before it: the window comes back as it was stored, and its
+// save reads back.
+TEST_F(PlacementStore, AFileSavedInUtf8OrBehindAByteOrderMarkStillRestores) {
+    const QString text = QStringLiteral("[Главное окно R9]\r\nNormPos=50,60,250,210\r\nMemo1_Width=77\r\n"
+                                        "PageControl1_ActivePage=TabSheet1\r\nFormVersion=0\r\n");
+    const QByteArray bom = "\xEF\xBB\xBF";
+    for (const QByteArray &bytes : {text.toUtf8(), bom + text.toUtf8(), bom + ToCp1251(text)}) {
+        SCOPED_TRACE(bytes.toStdString());
+        dir.write(QStringLiteral("R9.ini"), bytes);
+        TestWindow window(IniName());
+        window.form->show();
+        EXPECT_EQ(window.form->geometry(), QRect(50, 60, 200, 150));
+        EXPECT_EQ(window.form->findChild<QWidget *>(QStringLiteral("Memo1"))->width(), 77);
+        EXPECT_EQ(window.pages->currentIndex(), 0);
+        window.form->move(70, 80);
+        const QRect closedAt = window.form->geometry();
+        ASSERT_TRUE(window.form->close());
+        TestWindow again(IniName());
+        again.form->show();
+        EXPECT_EQ(again.form->geometry(), closedAt);
+        ASSERT_TRUE(again.form->close());
+    }
+}
+
 TEST_F(PlacementStore, OnSavePlacementThatRewritesTheWholeFileKeepsAllKeys) {
     TestWindow window(IniName());
     window.storage->OnSavePlacement = [this] {

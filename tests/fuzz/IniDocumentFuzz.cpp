@@ -1,5 +1,6 @@
 // Any bytes as an INI file: parsing, every lookup and a rewrite must neither crash nor lose the
-// untouched bytes.
+// untouched bytes. A file read as UTF-8, or one that begins with a byte-order mark, may be written back in
+// windows-1251: what it says must stay the same.
 #include "platform/IniDocument.h"
 
 #include <cstdint>
@@ -9,12 +10,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     IniDocument doc(bytes);
     const QByteArray back = doc.ToBytes();
-    if (back != bytes)
+    if (back != bytes && !doc.ReadAsUtf8() && !bytes.startsWith("\xEF\xBB\xBF"))
+        std::abort();
+    const IniDocument again(back);
+    if (again.Sections() != doc.Sections())
         std::abort();
     for (const QString &section : doc.Sections()) {
+        if (again.Keys(section) != doc.Keys(section) || again.SectionValues(section) != doc.SectionValues(section))
+            std::abort();
         for (const QString &key : doc.Keys(section))
             doc.Value(section, key);
-        doc.SectionValues(section);
     }
     doc.SetValue(QStringLiteral("Fuzz"), QStringLiteral("Key"), QStringLiteral("Value"));
     IniDocument reread(doc.ToBytes());

@@ -412,6 +412,80 @@ TEST_P(IniFileTest, ASuccessfulWriteLeavesNoTemporaryFileBehind) {
     EXPECT_EQ(QDir(folder.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("R9.ini")});
 }
 
+// R9.ini as a text editor or a shell may leave it: in UTF-8, with a byte-order mark or without, or the
+// program's windows-1251 with a mark put before it or lines appended in UTF-8. Each reads as the same text
+// in windows-1251 does, every section (the first, behind the mark, too), key and value; after a write,
+// the file is windows-1251 again where it was UTF-8 whole, and reads as the windows-1251 file with the
+// same write.
+TEST_P(IniFileTest, AFileSavedInUtf8ReadsAsTheSameTextInWindows1251) {
+    QByteArray windows1251 = Fixture();
+    windows1251.replace(char(0x98), '?'); // the one byte without a character: no text in UTF-8 has it
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const QString appended = U(u"[Окно 2]\r\nШирина=640\r\nПодпись=Линия «Север» №2\r\n");
+    struct Shape {
+        const char *name;
+        QByteArray bytes;
+        QByteArray windows1251; // the same text as the program writes it
+        bool rewritten;         // written back whole in windows-1251
+    };
+    const Shape shapes[] = {
+        {"windows-1251", windows1251, windows1251, true},
+        {"UTF-8", FromCp1251(windows1251).toUtf8(), windows1251, true},
+        {"UTF-8 after a byte-order mark", bom + FromCp1251(windows1251).toUtf8(), windows1251, true},
+        {"windows-1251 after a byte-order mark", bom + windows1251, windows1251, true},
+        {"windows-1251 with lines appended in UTF-8", windows1251 + appended.toUtf8(),
+         windows1251 + ToCp1251(appended), false},
+    };
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        IniFolder folder, expectedFolder;
+        WriteBytes(folder.path, shape.bytes);
+        WriteBytes(expectedFolder.path, shape.windows1251);
+        auto ini = folder.Open(GetParam());
+        auto expected = expectedFolder.Open(GetParam());
+        const auto readsAsExpected = [&] {
+            ASSERT_EQ(ini->ReadSections(), expected->ReadSections());
+            for (const QString &section : expected->ReadSections()) {
+                EXPECT_EQ(ini->ReadSectionValues(section), expected->ReadSectionValues(section)) << section.toStdString();
+                for (const QString &key : expected->ReadSection(section))
+                    EXPECT_EQ(ini->ReadString(section, key, QStringLiteral("-")),
+                              expected->ReadString(section, key, QStringLiteral("-")));
+            }
+        };
+        readsAsExpected();
+        EXPECT_EQ(ini->ReadString(U(u"настройки"), U(u"DirСfgFile"), {}), QStringLiteral("C:\\R9\\Config\\default1.cfg"));
+        EXPECT_EQ(ini->ReadInteger(U(u"Общие R9"), QStringLiteral("Port"), 0), 3);
+
+        for (TCustomIniFile *each : {ini.get(), expected.get()}) {
+            each->WriteString(U(u"Настройки"), QStringLiteral("Caption"), U(u"Окно 3"));
+            each->WriteInteger(U(u"Окно 2"), U(u"Ширина"), 800);
+            each->WriteString(U(u"Новый раздел"), U(u"Ключ"), U(u"Значение"));
+        }
+        const QByteArray written = folder.Flushed(*ini);
+        if (shape.rewritten)
+            EXPECT_EQ(written, expectedFolder.Flushed(*expected));
+        else
+            expectedFolder.Flushed(*expected);
+        ini = folder.Open(GetParam());
+        expected = expectedFolder.Open(GetParam());
+        readsAsExpected();
+        EXPECT_EQ(ini->ReadInteger(U(u"окно 2"), U(u"ширина"), 0), 800);
+    }
+}
+
+// A file in UTF-8 with characters windows-1251 has not (a name in another script, a sign it lacks) is
+// read whole and, at a write, kept in UTF-8 with its mark, the write in it: nothing of it is lost.
+TEST_P(IniFileTest, AUtf8FileWithCharactersWindows1251LacksKeepsThemAtAWrite) {
+    const QByteArray bom = "\xEF\xBB\xBF";
+    IniFolder folder;
+    WriteBytes(folder.path, bom + U(u"[Пути]\r\nDirReport=/home/müller/Отчёты\r\n; 東京 ✓\r\n").toUtf8());
+    auto ini = folder.Open(GetParam());
+    EXPECT_EQ(ini->ReadString(U(u"пути"), QStringLiteral("dirreport"), {}), U(u"/home/müller/Отчёты"));
+    ini->WriteInteger(U(u"Пути"), U(u"Счётчик"), 5);
+    EXPECT_EQ(folder.Flushed(*ini),
+              bom + U(u"[Пути]\r\nDirReport=/home/müller/Отчёты\r\nСчётчик=5\r\n; 東京 ✓\r\n").toUtf8());
+}
+
 TEST(TIniFile, EveryCallSeesTheFileAsItIsNow) {
     IniFolder folder;
     TIniFile direct(folder.path);

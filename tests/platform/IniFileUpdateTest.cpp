@@ -1,5 +1,6 @@
 #include "platform/IniFileUpdate.h"
 
+#include "platform/IniDocument.h"
 #include "platform/IniFile.h"
 #include "support/FileSizeLimit.h"
 #include "support/FileWrites.h"
@@ -115,6 +116,79 @@ TEST(IniFileUpdate, AFailedCommitThrowsAndKeepsTheOldFile) {
     } catch (const std::runtime_error &) {
     }
     EXPECT_EQ(TIniFile(path).ReadInteger(QStringLiteral("Graph1"), QStringLiteral("Key5"), 0), 5);
+}
+
+// R9.ini with the sections of `windows` windows of 30 keys each.
+QByteArray WindowsFileText(int windows) {
+    QByteArray text = UpdatedFileText;
+    for (int w = 0; w < windows; ++w) {
+        text += "\r\n[Graph" + QByteArray::number(w) + "]\r\n";
+        for (int k = 0; k < 30; ++k)
+            text += "Key" + QByteArray::number(k) + "=" + QByteArray::number(w * k) + "\r\n";
+    }
+    return text;
+}
+
+// A save under an update (a configuration's, or the close's) costs what its keys do: each window's keys
+// written, read back and listed go over the whole document a fixed number of times for the lot, at the
+// update's first read and at its write, the same with 10 windows and with 60, not once or more per key.
+TEST(IniFileUpdate, AKeyWrittenUnderAnUpdateCostsTheSameInAFileOfAnySize) {
+    const auto passesOfASave = [](int windows) {
+        TempProgramDir dir;
+        const QString path = dir.path("R9.ini");
+        dir.write("R9.ini", WindowsFileText(windows));
+        const quint64 before = IniDocument::WholePassesOnThisThread();
+        {
+            TIniFileUpdate save(path);
+            for (int w = 0; w < windows; ++w) {
+                const QString section = QStringLiteral("Graph%1").arg(w);
+                TIniFile store(path);
+                for (int k = 0; k < 30; ++k) {
+                    store.WriteInteger(section, QStringLiteral("Key%1").arg(k), w * k + 1);
+                    EXPECT_EQ(store.ReadInteger(section, QStringLiteral("Key%1").arg(k), -1), w * k + 1);
+                }
+                store.WriteString(section, QStringLiteral("Visible"), QStringLiteral("1"));
+                EXPECT_EQ(store.ReadSectionValues(section).size(), 31);
+                EXPECT_TRUE(store.SectionExists(section));
+                store.DeleteKey(section, QStringLiteral("Key29"));
+            }
+            save.Commit();
+        }
+        const quint64 passes = IniDocument::WholePassesOnThisThread() - before;
+        TIniFile written(path);
+        EXPECT_EQ(written.ReadInteger(QStringLiteral("Graph%1").arg(windows - 1), QStringLiteral("Key28"), -1),
+                  (windows - 1) * 28 + 1);
+        EXPECT_FALSE(written.ValueExists(QStringLiteral("Graph0"), QStringLiteral("Key29")));
+        return passes;
+    };
+    const quint64 few = passesOfASave(10);
+    EXPECT_LE(few, 6u);
+    EXPECT_EQ(passesOfASave(60), few);
+}
+
+// The keys written in place under an update and an INI object that read the file before them: its write
+// joins theirs, neither is lost, also when it writes twice.
+TEST(IniFileUpdate, AnObjectReadBeforeWritesInPlaceKeepsThemAtItsOwnWrite) {
+    TempProgramDir dir;
+    const QString path = dir.path("R9.ini");
+    dir.write("R9.ini", UpdatedFileText);
+    {
+        TIniFileUpdate update(path);
+        TMemIniFile layout(path);
+        TIniFile store(path);
+        store.WriteInteger(QStringLiteral("Graph1"), QStringLiteral("Top"), 1);
+        layout.WriteInteger(QStringLiteral("R-9"), QStringLiteral("ClientTop"), 20);
+        layout.UpdateFile();
+        store.WriteInteger(QStringLiteral("Graph1"), QStringLiteral("Left"), 2);
+        layout.WriteInteger(QStringLiteral("R-9"), QStringLiteral("ClientLeft"), 30);
+        layout.UpdateFile();
+        update.Commit();
+    }
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Graph1"), QStringLiteral("Top"), 0), 1);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Graph1"), QStringLiteral("Left"), 0), 2);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("R-9"), QStringLiteral("ClientTop"), 0), 20);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("R-9"), QStringLiteral("ClientLeft"), 0), 30);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "state/ProgramSettings.h"
 #include "state/SettingsLoadState.h"
 #include "support/FileSizeLimit.h"
+#include "support/FileWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,48 @@ TEST_F(ConfigWindowsTest, SavingCopiesTheSectionsOfOpenAndKnownWindowsWithTheirV
     const QStringList sections = config.ReadSections();
     EXPECT_LT(sections.indexOf(QStringLiteral("Окно Graph7")), sections.indexOf(QStringLiteral("Текстовые окна")));
     EXPECT_EQ(sections.constLast(), QStringLiteral("Окно Main0"));
+}
+
+// A configuration's save with many windows open: each open window saves its placement into R9.ini, and the
+// configuration takes it from there; R9.ini is written once for them all. One that cannot be written is
+// told once, in its own name, and the configuration still gets every window's keys.
+TEST_F(ConfigWindowsTest, SavingWithWindowsOpenWritesTheProgramFileOnceOrTellsItOnce) {
+    std::vector<MessageRequest> shown;
+    SetMessageBoxHandler([&shown](const MessageRequest &request) {
+        shown.push_back(request);
+        return int(IdOk);
+    });
+    Write(File("file"), QStringLiteral("not a folder"));
+    for (const QString &r9ini : {File("R9.ini"), File("file/R9.ini")}) {
+        SCOPED_TRACE(r9ini.toStdString());
+        shown.clear();
+        Write(File("R9.ini"), QStringLiteral("[Окно Graph3]\r\nMarks_Style=2\r\n"));
+        FakeWindowHost windows(r9ini);
+        for (int kind = 0; kind < 12; ++kind)
+            windows.open.insert(WindowName(Graph(kind)));
+        SetConfigWindowHost(&windows);
+        FileWriteCounter writes(File("R9.ini"));
+        TMemIniFile config(File("a.cfg"));
+        EXPECT_NO_THROW(WriteWindowSections(config));
+        SetConfigWindowHost(&host);
+        for (int kind = 0; kind < 12; ++kind)
+            EXPECT_EQ(config.ReadString(windows.SectionName(Graph(kind)), QStringLiteral("NormPos"), {}),
+                      QStringLiteral("1,2,3,4"))
+                << kind;
+        EXPECT_EQ(config.ReadString(QStringLiteral("Окно Graph3"), QStringLiteral("Marks_Style"), {}),
+                  r9ini == File("R9.ini") ? QStringLiteral("2") : QString());
+        if (r9ini == File("R9.ini")) {
+            EXPECT_EQ(writes.Count(), 1);
+            EXPECT_TRUE(shown.empty());
+            EXPECT_EQ(TIniFile(r9ini).ReadString(QStringLiteral("Окно Graph11"), QStringLiteral("NormPos"), {}),
+                      QStringLiteral("1,2,3,4"));
+        } else {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].text,
+                      QStringLiteral("Не могу открыть файл ") + r9ini + u'\n' + FileErrorText(ENOTDIR));
+        }
+    }
+    SetMessageBoxHandler({});
 }
 
 TEST_F(ConfigWindowsTest, LoadingReplacesNonGeometryKeysOpensClosesAndLeavesTheSettingsWindows) {

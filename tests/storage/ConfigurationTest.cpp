@@ -182,6 +182,35 @@ TEST_F(ConfigurationTest, ASavedConfigurationBringsTheLiveStateBack) {
     EXPECT_EQ(statesSeen, std::vector<int16_t>{2});
 }
 
+// A configuration a text editor saved again in UTF-8, with a byte-order mark or without, loads as the one
+// the program wrote.
+TEST_F(ConfigurationTest, AConfigurationSavedAgainInUtf8LoadsAsTheOneWritten) {
+    live.Sin.F1 = 12.5f;
+    live.MeterImpedance = 75;
+    ParamTableSin[2].Settings.LowerNorm = -33.25f;
+    const QString file = ConfigName(QStringLiteral("линия.cfg"));
+    ASSERT_TRUE(SaveConfiguration(file, false));
+    ASSERT_TRUE(LoadConfiguration(file));
+    const TDeviceSettings loaded = live;
+    const ParamSettings row = ParamTableSin[2].Settings;
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray utf8 = FromCp1251(written.readAll()).toUtf8();
+    written.close();
+    for (const QByteArray &bytes : {utf8, QByteArray("\xEF\xBB\xBF") + utf8}) {
+        QFile saved(file);
+        ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
+        saved.write(bytes);
+        saved.close();
+        live.Sin.F1 = 1;
+        live.MeterImpedance = 600;
+        ParamTableSin[2].Settings.LowerNorm = 0;
+        ASSERT_TRUE(LoadConfiguration(file));
+        EXPECT_EQ(Differences(live, loaded), std::vector<std::size_t>{});
+        EXPECT_EQ(std::memcmp(&ParamTableSin[2].Settings, &row, sizeof row), 0);
+    }
+}
+
 TEST_F(ConfigurationTest, LoadingDuringPlaybackTakesOnlyTheMeterSettings) {
     live.SpectrumStepIndex = 4;
     live.AveragingInterval = 30;
