@@ -561,7 +561,9 @@ void TMainForm::ShowStatusTexts() {
             impedanceTimed_ = true;
             impedanceTick_ = GetTickCount();
         } else if (TicksSince(impedanceTick_) > 10 * StepTimeTable[std::clamp(int32_t(s.AdcSizeIndex), 0, 4)] * 1000) {
+            // A wait started again after this one is timed afresh, even where no tick saw the state between.
             ImpedanceCalState = -2;
+            impedanceTimed_ = false;
         }
         return;
     }

@@ -202,6 +202,10 @@ void SimDspApplication::SetSelectiveLine(SimSstLine line) {
     RefreshMultitone();
 }
 
+std::uint32_t SimDspApplication::Now() const {
+    return DspTime(Elapsed());
+}
+
 void SimDspApplication::StartSpeaker(std::int16_t brkIn) {
     std::vector<std::uint8_t> payload;
     SimAppendLe(payload, std::uint16_t(brkIn), 2);

@@ -111,6 +111,9 @@ public:
     // What the lead ends are connected to: in the selective impedance sub-modes from the next measured
     // window on, under the own multitone of connection types 3 and 8 at once.
     void SetSelectiveLine(SimSstLine line);
+    // The instrument's time now, in 1/1024 s since the start: a frame stamped later began after this moment, and
+    // so holds nothing measured before it.
+    std::uint32_t Now() const;
     void SetBlockSize(int samples);
     void SetPower(std::int16_t flags, std::uint16_t syncCount);
     // Records ride in the next frame's header, or in a frame of their own while no block size is set; at

@@ -416,9 +416,10 @@ TEST_F(SimulatedInstrumentTest, MttsImpedanceReadsKnownLoadsAfterItsCalibration)
     };
     // Starts the meter's wait for its ends, as the settings window's apply does, and waits until `done`. The status
     // bar gives that wait ten block times, which a busy machine may spend on a few blocks: a wait that ran out
-    // (state -2, nothing shown) is started again.
+    // (state -2, nothing shown) is started again, up to a generous deadline.
     const auto armed = [&](const std::function<bool()> &done) {
-        for (int tries = 0; tries < 10; ++tries) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(600);
+        while (std::chrono::steady_clock::now() < deadline) {
             UpdateMttsLoopMode();
             kinds.clear();
             if (!WaitUntil([&] { return done() || ImpedanceCalState == -2; }, 60))
@@ -508,6 +509,12 @@ TEST_F(SimulatedInstrumentTest, AWaitForTheEndsThatRanOutLeavesTheMeterNotCalibr
     const float waiting = ResultArrays.ImpedanceModulus[0];
     ASSERT_NE(waiting, NoValue);
     ASSERT_TRUE(WaitUntil([] { return ImpedanceCalState == -2; }, 120)) << "the wait never ran out";
+    // Started again at once, as a second apply starts it, the wait is timed afresh: the tick that ended the last one
+    // does not end the new one too.
+    UpdateMttsLoopMode();
+    form.Timer1Timer();
+    EXPECT_EQ(ImpedanceCalState, 1) << "a wait started again ran out at once";
+    ASSERT_TRUE(WaitUntil([] { return ImpedanceCalState == -2; }, 120)) << "the wait started again never ran out";
     kinds.clear();
     ASSERT_TRUE(WaitUntil([&] { return kinds.size() >= 3; }, 60));
     const QString notCalibrated =

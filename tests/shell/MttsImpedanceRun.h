@@ -22,12 +22,21 @@
 // The MTTS impedance meter run on the simulated instrument: a set-up, the load at the lead ends, and the blocks
 // the link hands over.
 
-// Notes the signal kind of every block the link hands over.
+// The instrument's time of the last change of the lead ends: blocks that began before it may still be on their
+// way (the instrument's frame queued, the link's), and a busy machine hands them over after the change.
+inline uint32_t &EndsChangedAt() {
+    static uint32_t time = 0;
+    return time;
+}
+
+// Notes the signal kind of every block the link hands over that began after the last change of the lead ends.
 inline void WatchKinds(std::vector<int32_t> &kinds) {
+    EndsChangedAt() = 0;
     const auto deliver = DspIo->OnAdcArray;
     DspIo->OnAdcArray = [&kinds, deliver](TDspIo9 *sender, const int16_t *samples, uint32_t n, uint32_t t) {
         deliver(sender, samples, n, t);
-        kinds.push_back(SignalKind);
+        if (t > EndsChangedAt())
+            kinds.push_back(SignalKind);
     };
 }
 
@@ -46,9 +55,12 @@ struct MttsImpedanceSetup : ImpedanceSetup {
     float lmin = -60; // the recognition's minimum level, dBm0
 };
 
-// A few whole blocks on the new line at the lead ends.
+// A few whole blocks measured on the new line at the lead ends.
 inline bool Settle(SimInstrument &sim, std::vector<int32_t> &kinds, const SimSstLine &line) {
-    sim.WithApplication([&](SimDspApplication &app) { app.SetSelectiveLine(line); });
+    sim.WithApplication([&](SimDspApplication &app) {
+        app.SetSelectiveLine(line);
+        EndsChangedAt() = app.Now();
+    });
     kinds.clear();
     return WaitUntil([&] { return kinds.size() >= 3; }, 60);
 }
