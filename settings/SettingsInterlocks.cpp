@@ -11,6 +11,7 @@
 #include "settings/InterlockTargets.h"
 #include "settings/RemoteParamChange.h"
 #include "settings/remote/RemoteExchange.h"
+#include "settings/remote/RemoteLinkPeers.h"
 #include "state/DeviceSettings.h"
 
 #include <algorithm>
@@ -186,5 +187,7 @@ bool ConfirmBreakConnection() {
         WaitForMessagesExceptInput(RemoteDisconnectWaitMs - waited);
     s.ConnectState = 0;
     s.PeerConnectState = 0;
+    // The peer's settings go also when its break never came (a broken line, the wait run out).
+    CallPeer(RemoteLinkPeers().PeerLetsGo);
     return true;
 }

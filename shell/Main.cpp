@@ -42,6 +42,7 @@
 #include "state/RemoteMessage.h"
 #include "storage/Configuration.h"
 #include "storage/RecordTick.h"
+#include "storage/SettingsLayer.h"
 #include "storage/recording/CutRecording.h"
 
 #include <QAction>
@@ -393,7 +394,7 @@ void TMainForm::QueryClose(bool &canClose) {
 void TMainForm::SaveDefaultConfig() {
     // The next start loads this file: a master runs only in the session that started it, so the file
     // holds both masters stopped, and the running session keeps its own states.
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = UsersDeviceSettings();
     const int32_t masterF = s.MasterF.State, masterL = s.MasterL.State;
     s.MasterF.State = 0;
     s.MasterL.State = 0;

@@ -37,6 +37,7 @@
 #include "state/RemoteMessage.h"
 #include "state/TextMessages.h"
 #include "storage/ParamTablesReset.h"
+#include "storage/SettingsLayer.h"
 #include "storage/recording/SaveRecordingAs.h"
 
 #include <QAction>
@@ -303,6 +304,8 @@ void TMainForm::ResetLinkStates() {
     TDeviceSettings &s = *DeviceSettings;
     s.ConnectState = 0;
     s.PeerConnectState = 0;
+    // A pairing ended thus, its break unanswered, takes the peer's settings with it.
+    EndSettingsLayer(SettingsLayerKind::Peer);
     s.Block.State = 2;
     SelectLocalGenerator(GenKindBlock);
 }
@@ -359,7 +362,8 @@ bool TMainForm::StopMeasurement(const QString &question, bool ask) {
         t0 = GetTickCount();
         if (Emulator)
             Emulator->Resume();
-        if (wasRunning && s.PeerConnectState == 0)
+        // The user's settings, also while a peer's lie over them.
+        if (wasRunning)
             SaveDefaultConfig();
         if (linkExists && !CommandFailed) {
             if (!DspIo) {

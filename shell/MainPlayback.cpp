@@ -10,7 +10,7 @@
 #include "shell/MainSst.h"
 #include "shell/StatusBar2.h"
 #include "shell/WindowRegistries.h"
-#include "storage/SettingsResets.h"
+#include "storage/SettingsLayer.h"
 #include "storage/playback/Play_form.h"
 #include "storage/playback/PlaybackServices.h"
 #include "storage/recording/RecordingServices.h"
@@ -26,8 +26,6 @@ void TMainForm::InstallRecordingServices() {
     recording.LastRemoteResultsBlock = LastRemoteResultsBlock;
 
     DataCommandServices().CreatePlayForm = [this](const QString &caption, const QString &base) -> QWidget * {
-        // The recording's settings records replace the user's masks and weighting while it plays.
-        HoldUserMasks();
         auto *bar = new TPlayForm(caption, base, this);
         // Its bottom on the window's own status bar; asking the main window for Qt's status bar would
         // add an empty one below it. Placed once shown, when the window system's frame around it is known.
@@ -57,7 +55,9 @@ void TMainForm::InstallRecordingServices() {
     };
     playback.PlaybackClosed = [this] {
         CloseProtocol(false);
-        RestoreUserMasks();
+        // What the recording laid goes, and so does a pairing, whose link states the close ended.
+        EndSettingsLayer(SettingsLayerKind::Recording);
+        EndSettingsLayer(SettingsLayerKind::Peer);
         BlockAllGenerators();
         RefreshGenButtons();
         UpdatePlaybackControls();

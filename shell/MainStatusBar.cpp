@@ -38,6 +38,7 @@
 #include "state/DeviceSettings.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
+#include "storage/SettingsLayer.h"
 #include "storage/SettingsResets.h"
 #include "views/Fgraph.h"
 #include "views/Form_parambase.h"
@@ -221,8 +222,11 @@ void TMainForm::RegisterRemoteLinkPeers() {
     };
     peers.ConfigFileName = [this] { return ConfigFileName; };
     RegisterProtocolPeers();
-    peers.HoldUserMasks = HoldUserMasks;
-    peers.RestoreUserMasks = RestoreUserMasks;
+    peers.PeerTakesOver = [] {
+        BeginSettingsLayer(SettingsLayerKind::Peer);
+        LayOver(LaysEverything);
+    };
+    peers.PeerLetsGo = [] { EndSettingsLayer(SettingsLayerKind::Peer); };
     peers.ResetGraphsAndMasks = ResetGraphsAndMasks;
     peers.RefreshParamTables = RefreshParamTables;
     peers.RowAnalysisOff = [](int32_t tableIndex, int32_t row) { BindRowTextWindow(row, tableIndex); };

@@ -13,6 +13,7 @@
 #include "storage/LegacyLayout.h"
 #include "storage/ParamTablesReset.h"
 #include "storage/ServiceCall.h"
+#include "storage/SettingsLayer.h"
 #include "storage/SettingsSnapshotApply.h"
 
 #include "chartlib/Chartlib.h"
@@ -121,12 +122,7 @@ void FinishGraphWindows() {
 void ApplyDuringPlayback(const TDeviceSettings &copy) {
     const TSnapshotServices &services = SnapshotServices();
     TDeviceSettings &s = *DeviceSettings;
-    s.SpectrumStepIndex = copy.SpectrumStepIndex;
-    s.PresentationStep = copy.PresentationStep;
-    s.AfcRef = copy.AfcRef;
-    s.GvpRef = copy.GvpRef;
-    s.CableVelocity = copy.CableVelocity;
-    s.AveragingInterval = copy.AveragingInterval;
+    CopyMeterView(s, copy);
     // The weighting characteristic was just put into force under the copy's index.
     s.WeightingIndex = copy.WeightingIndex;
     CallService(services.RefreshSettingsStatus);
@@ -204,6 +200,7 @@ bool LoadInWaitedState(const QString &fileName) {
         return LoadLegacyConfiguration(fileName, bytes);
     ConfigDamage damage;
     damage.EndedEarly = ConfigEndedEarly(bytes, ini);
+    PrepareLoadOverUsersSettings();
     ReleaseGraphPointBindings();
     LoadConfigIni(ini, &damage.OutOfRange);
     ReadConfigExtras(ini);
@@ -252,7 +249,8 @@ bool LoadConfiguration(const QString &fileName) {
 }
 
 void LoadConfigIni(TCustomIniFile &ini, QStringList *outOfRange) {
-    TDeviceSettings copy = *DeviceSettings;
+    // Read over the user's record: what the file does not hold stays the user's, never a layer's.
+    TDeviceSettings copy = UsersDeviceSettings();
     ReadConfigSettings(ini, copy, outOfRange);
     ApplyIniConfiguration(copy);
 }
@@ -295,6 +293,7 @@ void ApplyIniConfiguration(const TDeviceSettings &copy) {
         ApplyDuringPlayback(copy);
     else
         ApplyToInstrument(copy);
+    UserConfigurationLoaded(copy);
 }
 
 bool SaveConfiguration(const QString &fileName, bool askState) {
@@ -308,14 +307,16 @@ bool SaveConfiguration(const QString &fileName, bool askState) {
         TMemIniFile ini(fileName);
         ini.Clear();
         ini.WriteString(QStringLiteral("Общие"), QStringLiteral("Версия"), ProgramVersionText);
-        TDeviceSettings copy = *DeviceSettings;
+        // The user's settings, never those a playback or a peer lays over them.
+        TDeviceSettings copy = UsersDeviceSettings();
         // A master run's 0 is not the user's: the file holds the interval the run gives back.
-        copy.AveragingInterval = UsersAveragingInterval();
+        if (&UsersDeviceSettings() == DeviceSettings)
+            copy.AveragingInterval = UsersAveragingInterval();
         ComputeGeneratorStateChoice(copy);
         if (askState)
             CallService(ConfigurationServices().AskGeneratorStates);
         StoreGeneratorStateChoice(copy);
-        WriteConfigSettings(ini, copy);
+        WithUsersTablesInPlace([&ini, &copy] { WriteConfigSettings(ini, copy); });
         WriteConfigExtras(ini);
         ini.UpdateFile();
         written = true;

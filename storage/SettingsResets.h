@@ -43,13 +43,3 @@ void ApplyRemoteParamSettings();
 
 // Back to no masks, no mask files and no weighting characteristic.
 void ResetAllResults();
-
-// A playback's settings records, and a peer that takes this analyser over, put their masks, template names,
-// norm switches and weighting characteristic in place of the user's. HoldUserMasks, at the start of a
-// playback or of a pairing, keeps the user's: every mask in force, the template names and the norm switches
-// of the rows judged by mask files, and the weighting characteristic with its file name.
-void HoldUserMasks();
-// At the end of the playback or the pairing the recording's or the peer's go, and what HoldUserMasks kept is
-// in force again, each mask active as its row's switches say, with the windows following as after
-// ResetAllResults. Without anything kept, ResetAllResults.
-void RestoreUserMasks();

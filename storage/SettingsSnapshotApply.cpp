@@ -17,6 +17,7 @@
 #include "storage/GeneratorRestart.h"
 #include "storage/ParamTablesReset.h"
 #include "storage/ServiceCall.h"
+#include "storage/SettingsLayer.h"
 #include "storage/SettingsSnapshot.h"
 
 #include <algorithm>
@@ -30,17 +31,6 @@ inline constexpr uint32_t RemoteBreakWaitMs = 45000;
 bool BlockChanged(const TDeviceSettings &live, const TDeviceSettings &file) {
     return live.AdcSizeIndex != file.AdcSizeIndex || live.SpectrumStepIndex != file.SpectrumStepIndex ||
            live.SampleRate != file.SampleRate;
-}
-
-// The meter settings that playback takes from a recording only with UseRecordedSettings, and that a
-// configuration loaded during playback brings in.
-void CopyMeterView(TDeviceSettings &to, const TDeviceSettings &from) {
-    to.SpectrumStepIndex = from.SpectrumStepIndex;
-    to.PresentationStep = from.PresentationStep;
-    to.AfcRef = from.AfcRef;
-    to.GvpRef = from.GvpRef;
-    to.CableVelocity = from.CableVelocity;
-    to.AveragingInterval = from.AveragingInterval;
 }
 
 // Copies the file's record over the live one; the live weighting index stays (indexes hold within one
@@ -84,10 +74,11 @@ void Recompute() {
 
 void ApplyToPlayback(TSettingsSnapshot &s) {
     TSnapshotServices &services = SnapshotServices();
+    const bool recorded = ProgramSettings.UseRecordedSettings != 0;
+    LayOver(LaysRecord | (recorded ? LaysMeterView | LaysTables : 0u));
     const bool blockChange = BlockChanged(*DeviceSettings, s.Settings);
     const TDeviceSettings live = *DeviceSettings;
     CopyRecordKeepingIndexes(s.Settings);
-    const bool recorded = ProgramSettings.UseRecordedSettings != 0;
     if (!recorded)
         CopyMeterView(*DeviceSettings, live);
     SetMeterScaleLevel();
@@ -153,6 +144,7 @@ void ApplyDuringPlayback(TSettingsSnapshot &s) {
     SwapInMasks(s);
     ResetParamTables();
     Recompute();
+    UserConfigurationLoaded(s.Settings);
 }
 
 void ApplyToScenarioRow(const TSettingsSnapshot &s) {
@@ -165,6 +157,15 @@ void ApplyToScenarioRow(const TSettingsSnapshot &s) {
 TSnapshotServices &SnapshotServices() {
     static TSnapshotServices services;
     return services;
+}
+
+void CopyMeterView(TDeviceSettings &to, const TDeviceSettings &from) {
+    to.SpectrumStepIndex = from.SpectrumStepIndex;
+    to.PresentationStep = from.PresentationStep;
+    to.AfcRef = from.AfcRef;
+    to.GvpRef = from.GvpRef;
+    to.CableVelocity = from.CableVelocity;
+    to.AveragingInterval = from.AveragingInterval;
 }
 
 namespace {
@@ -210,6 +211,8 @@ bool ApplySettingsSnapshot(QBuffer &stream, SnapshotMode mode, const QByteArray 
         return false;
     }
     BringSettingsIntoRange(snapshot->Settings);
+    if (mode == SnapshotMode::Configuration || mode == SnapshotMode::PlaybackConfiguration)
+        PrepareLoadOverUsersSettings();
     switch (mode) {
     case SnapshotMode::Playback:
         ApplyToPlayback(*snapshot);

@@ -66,6 +66,11 @@ void ApplyWeightingTable(int32_t count, const float *x, const float *y, const QS
 void ApplyParamRows(ParamDescriptor *live, const ParamDescriptor *read, int32_t rowCount, const QStringList &lowerNames,
                     const QStringList &upperNames, bool keepViewFlags);
 
+// The meter settings that playback takes from a recording only with UseRecordedSettings, and that a
+// configuration loaded during playback brings in: spectrum step, presentation step, AFC and GVP
+// references, cable velocity and averaging interval.
+void CopyMeterView(TDeviceSettings &to, const TDeviceSettings &from);
+
 // Brings what a damaged image could hold into range: a maximum frequency that is no positive number to the
 // default record's, the ADC size index into the table of sizes, a float of the configuration keys that is
 // no finite number to the default record's value, and then every bounded field into the range its page

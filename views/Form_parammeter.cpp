@@ -483,13 +483,21 @@ void TForm_MeasPar::SpEdtChange() {
     if (!edit || writing_)
         return;
     ParamDescriptor &param = RowOf(editorRow_);
+    // What was typed: agreeing to end a pairing puts the user's settings back in force, and the windows,
+    // this editor too, show them before the change is made.
+    const double typed = edit->GetValue();
     if (!AgreeToNormChange()) {
         writing_ = true;
         edit->SetValue(editorColumn_ == ColLowerNorm ? param.Settings.LowerNorm : param.Settings.UpperNorm);
         writing_ = false;
         return;
     }
-    const double norm = SnapNorm(param, edit->GetValue());
+    if (edit->GetValue() != typed) {
+        writing_ = true;
+        edit->SetValue(typed);
+        writing_ = false;
+    }
+    const double norm = SnapNorm(param, typed);
     if (param.WireBytes != 4 && edit->Increment() < NormCodeStep(param))
         edit->SetIncrement(NormCodeStep(param));
     (editorColumn_ == ColLowerNorm ? param.Settings.LowerNorm : param.Settings.UpperNorm) = float(norm);

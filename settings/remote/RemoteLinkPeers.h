@@ -21,11 +21,11 @@ struct TRemoteLinkPeers {
     // The program settings dialog, when open, shows ProgramSettings again.
     std::function<void()> RefreshProgramSettingsDialog;
 
-    // The settings frame: the user's masks and weighting characteristic kept when a peer takes this
-    // analyser over, and in force again, the peer's gone, when the peer lets it go; the masks received from
-    // the peer put into use; the parameter windows' editors and result tables follow.
-    std::function<void()> HoldUserMasks;
-    std::function<void()> RestoreUserMasks;
+    // The settings frame: a peer that takes this analyser over lays its settings over the user's, and
+    // when it lets go, by whatever road, the user's are in force again as they stand; the masks received
+    // from the peer put into use; the parameter windows' editors and result tables follow.
+    std::function<void()> PeerTakesOver;
+    std::function<void()> PeerLetsGo;
     std::function<void()> ResetGraphsAndMasks;
     std::function<void()> RefreshParamTables;
     // A row (of parameter table tableIndex + 1) that the peer's settings stopped analysing closes its value

@@ -48,7 +48,7 @@ void EndRemoteLink() {
     TDeviceSettings &s = Settings();
     const TRemoteLinkPeers &peers = RemoteLinkPeers();
     if (s.PeerConnectState > 0) {
-        CallPeer(peers.RestoreUserMasks);
+        CallPeer(peers.PeerLetsGo);
         ProgramSettings.AutoWindowChange = 0;
         CallPeer(peers.RefreshProgramSettingsDialog);
     }

@@ -556,10 +556,9 @@ bool ReadSync(TRemoteReader &r, TRemoteParse &) {
         !(peers.ProtocolIsRemote && peers.ProtocolIsRemote()))
         CallPeer(peers.CloseProtocol, 1);
     TDeviceSettings &s = S();
-    // The peer's masks come with this message; what the user had is kept once, at the pairing's start, and
-    // not again at a later pairing message, which would keep the peer's as the user's.
+    // The peer's settings come with this message and lie over the user's until the pairing ends.
     if (s.PeerConnectState <= 0)
-        CallPeer(peers.HoldUserMasks);
+        CallPeer(peers.PeerTakesOver);
     s.ControlLevel = float(level);
     s.ControlF1 = FiniteOr(f1, s.ControlF1);
     s.ControlFN = FiniteOr(fn, s.ControlFN);

@@ -12,6 +12,7 @@
 #include "state/MainGlobals.h"
 #include "state/ProgramSettings.h"
 #include "storage/ServiceCall.h"
+#include "storage/SettingsLayer.h"
 #include "storage/playback/PlaybackServices.h"
 #include "storage/playback/Tr9_playdata.h"
 
@@ -102,6 +103,8 @@ TPlayForm::TPlayForm(const QString &caption, const QString &baseName, QWidget *o
     connect(&stepTimer_, &QTimer::timeout, this, &TPlayForm::TakeStep);
 
     DTIME_SIGNAL = OneDay;
+    // The recording lays its settings over the user's from its first settings record on.
+    BeginSettingsLayer(SettingsLayerKind::Recording);
     ShowOptions();
     adjustSize();
     setFixedHeight(sizeHint().height());
@@ -113,10 +116,12 @@ void TPlayForm::PlaceAbove(const QRect &area) {
     KeepFormReachable(this);
 }
 
-// A bar destroyed with its owner ends the playback without the closing work, which needs the owner.
+// A bar destroyed with its owner ends the playback without the closing work, which needs the owner; what
+// the recording laid goes all the same.
 TPlayForm::~TPlayForm() {
     playData_.reset();
     PlaybackOn = false;
+    EndSettingsLayer(SettingsLayerKind::Recording);
 }
 
 void TPlayForm::ShowOptions() {

@@ -77,7 +77,7 @@ TEST_F(RemoteLinkTest, BreakOnlyWhileALinkIsUp) {
 // the active side it only ends the link.
 TEST_F(RemoteLinkTest, BreakCodeOnEitherSide) {
     int resets = 0;
-    RemoteLinkPeers().RestoreUserMasks = [&] { ++resets; };
+    RemoteLinkPeers().PeerLetsGo = [&] { ++resets; };
     OutgoingTextMessage = QStringLiteral("a");
     IncomingTextMessage = QStringLiteral("b");
     for (bool passive : {true, false}) {

@@ -13,6 +13,7 @@
 #include "settings/remote/RemoteMessageParts.h"
 #include "settings/remote/RemoteRecords.h"
 #include "state/FileNameList.h"
+#include "storage/SettingsLayer.h"
 #include "storage/SettingsResets.h"
 
 #include <QScopeGuard>
@@ -329,8 +330,11 @@ TEST_F(RemoteParamTest, ScenarioInfo) {
 // analyser go, the ones the user had before the pairing are in force again, the peer's gone. A second pairing
 // message while paired keeps nothing of the peer's as the user's.
 TEST_F(RemoteParamTest, TheUsersMasksAreInForceAgainWhenThePeerLetsGo) {
-    RemoteLinkPeers().HoldUserMasks = HoldUserMasks;
-    RemoteLinkPeers().RestoreUserMasks = RestoreUserMasks;
+    RemoteLinkPeers().PeerTakesOver = [] {
+        BeginSettingsLayer(SettingsLayerKind::Peer);
+        LayOver(LaysEverything);
+    };
+    RemoteLinkPeers().PeerLetsGo = [] { EndSettingsLayer(SettingsLayerKind::Peer); };
     RemoteLinkPeers().ResetGraphsAndMasks = ResetGraphsAndMasks;
     const auto noMasksAfter = qScopeGuard([] { SetWeightingCurve(0, nullptr, nullptr); });
     AnalyseNothing();

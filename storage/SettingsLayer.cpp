@@ -1,0 +1,233 @@
+#include "storage/SettingsLayer.h"
+
+#include "engine/EngineBuffers.h"
+#include "engine/catalogue/MaskNameList.h"
+#include "engine/catalogue/ParameterTable.h"
+#include "engine/masks/MaskArray.h"
+#include "link/Dspio9.h"
+#include "link/Library.h"
+#include "link/connection/ConnectionServices.h"
+#include "state/FileNameList.h"
+#include "storage/ParamTablesReset.h"
+#include "storage/ServiceCall.h"
+#include "storage/SettingsResets.h"
+#include "storage/SettingsSnapshotApply.h"
+
+#include <QStringList>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t TableSlots = std::size_t(LastTableKind) + 1;
+
+// The parameter tables' settings with the texts of their mask files, the masks and the weighting
+// characteristic with its file's name, as one owner holds them.
+struct TTables {
+    std::array<std::vector<ParamDescriptor>, TableSlots> Rows;
+    std::array<QStringList, TableSlots> LowerNames, UpperNames;
+    std::unique_ptr<TMASK> Masks[MaskSlotCount][2];
+    std::vector<float> WeightingX, WeightingY;
+    QString WeightingName;
+};
+
+struct TLayerState {
+    SettingsLayerKind Kind = SettingsLayerKind::None;
+    unsigned Laid = 0;
+    // The user's, for the parts laid.
+    TDeviceSettings Record{};
+    TTables Tables;
+};
+
+TLayerState &Layer() {
+    static TLayerState layer;
+    return layer;
+}
+
+QString WeightingNameAt(int16_t index) {
+    return index >= 0 && index < FileNameList.size() ? FileNameList[index] : QString();
+}
+
+TTables TakeTables() {
+    TTables t;
+    for (int32_t kind = FirstTableKind; kind <= LastTableKind; ++kind) {
+        const ParameterTable table = ParameterTableOf(kind);
+        const auto k = std::size_t(kind);
+        t.Rows[k].assign(table.Rows, table.Rows + table.RowCount);
+        for (int32_t i = 0; i < table.RowCount; ++i) {
+            const ParamSettings &s = table.Rows[i].Settings;
+            t.LowerNames[k] << MaskNameAt(s.LowerMaskName);
+            t.UpperNames[k] << MaskNameAt(s.UpperMaskName);
+        }
+    }
+    for (int32_t slot = 0; slot < MaskSlotCount; ++slot)
+        for (int32_t side : {MaskUpperSide, MaskLowerSide})
+            if (const TMASK *mask = MaskArray[slot][side].get()) {
+                t.Masks[slot][side] = std::make_unique<TMASK>(*mask);
+                // The graph window that draws it binds it anew.
+                t.Masks[slot][side]->Axis = nullptr;
+            }
+    const TWeightingCurve &curve = WeightingCurve;
+    t.WeightingX.assign(curve.Frequencies, curve.Frequencies + std::max(curve.Count, 0));
+    t.WeightingY.assign(curve.Attenuations, curve.Attenuations + std::max(curve.Count, 0));
+    t.WeightingName = WeightingNameAt(DeviceSettings->WeightingIndex);
+    return t;
+}
+
+// The rows' settings and their mask files' texts; the live rows keep their results, their indexes into
+// MaskNameList and their view switches, which no layer lays.
+void PlaceRows(const TTables &t) {
+    for (int32_t kind = FirstTableKind; kind <= LastTableKind; ++kind) {
+        const ParameterTable table = ParameterTableOf(kind);
+        const auto k = std::size_t(kind);
+        std::vector<ParamDescriptor> rows(table.Rows, table.Rows + table.RowCount);
+        for (int32_t i = 0; i < table.RowCount && std::size_t(i) < t.Rows[k].size(); ++i)
+            rows[std::size_t(i)].Settings = t.Rows[k][std::size_t(i)].Settings;
+        ApplyParamRows(table.Rows, rows.data(), table.RowCount, t.LowerNames[k], t.UpperNames[k], true);
+    }
+}
+
+// Everything of the tables in force again, the windows following, as one pass of the mask swap.
+void PutTablesInForce(TTables &t) {
+    PlaceRows(t);
+    for (int32_t slot = 0; slot < MaskSlotCount; ++slot)
+        for (int32_t side : {MaskUpperSide, MaskLowerSide})
+            PendingMaskArray[slot][side] = std::move(t.Masks[slot][side]);
+    RefreshParamTables();
+    ResetGraphsAndMasks();
+    DeviceSettings->Mode |= 0x100;
+    CallService(SettingsResetViews().RebindGraphMasks);
+    ApplyWeightingTable(int32_t(t.WeightingX.size()), t.WeightingX.data(), t.WeightingY.data(), t.WeightingName);
+    CallService(SettingsResetViews().RefreshMeterPage);
+}
+
+// The user's record in force again for the parts laid; the link states, the command bits and the weighting
+// index stay those of this run.
+void PutRecordInForce(const TDeviceSettings &users, unsigned laid) {
+    TDeviceSettings &live = *DeviceSettings;
+    TDeviceSettings back = laid & LaysRecord ? users : live;
+    CopyMeterView(back, laid & LaysMeterView ? users : live);
+    back.Mode = live.Mode | 0x101;
+    back.ConnectState = live.ConnectState;
+    back.PeerConnectState = live.PeerConnectState;
+    back.WeightingIndex = live.WeightingIndex;
+    const bool blockChange = live.AdcSizeIndex != back.AdcSizeIndex ||
+                             live.SpectrumStepIndex != back.SpectrumStepIndex || live.SampleRate != back.SampleRate;
+    live = back;
+    const TSnapshotServices &services = SnapshotServices();
+    SetMeterScaleLevel();
+    CallService(services.RefreshSettingsStatus);
+    if (blockChange)
+        CallService(services.ApplyBlockSize, 1);
+    // The block size recomputes the band; the user's stands.
+    live.BandF0 = back.BandF0;
+    live.BandF1 = back.BandF1;
+    CallService(services.RefreshAllPages);
+}
+
+} // namespace
+
+SettingsLayerKind SettingsLayer() {
+    return Layer().Kind;
+}
+
+void BeginSettingsLayer(SettingsLayerKind kind) {
+    Layer().Kind = kind;
+}
+
+void LayOver(unsigned parts) {
+    TLayerState &layer = Layer();
+    if (layer.Kind == SettingsLayerKind::None)
+        return;
+    const unsigned fresh = parts & ~layer.Laid;
+    // The record and the meter's view are one record: the part not laid yet is taken from the live one
+    // when it is put back.
+    if (fresh & (LaysRecord | LaysMeterView)) {
+        const TDeviceSettings &live = *DeviceSettings;
+        if (fresh & LaysRecord) {
+            const TDeviceSettings view = layer.Record;
+            layer.Record = live;
+            if (layer.Laid & LaysMeterView)
+                CopyMeterView(layer.Record, view);
+        } else {
+            CopyMeterView(layer.Record, live);
+        }
+    }
+    if (fresh & LaysTables)
+        layer.Tables = TakeTables();
+    layer.Laid |= parts;
+}
+
+void EndSettingsLayer(SettingsLayerKind kind) {
+    TLayerState &layer = Layer();
+    if (layer.Kind != kind || kind == SettingsLayerKind::None)
+        return;
+    layer.Kind = SettingsLayerKind::None;
+    const unsigned laid = std::exchange(layer.Laid, 0u);
+    if (laid & (LaysRecord | LaysMeterView))
+        PutRecordInForce(layer.Record, laid);
+    if (laid & LaysTables)
+        PutTablesInForce(layer.Tables);
+    layer.Tables = {};
+    if (laid) {
+        ResetParamTables();
+        CallService(ConnectionServices().RecomputeAfterSettings, 0);
+    }
+}
+
+TDeviceSettings &UsersDeviceSettings() {
+    TLayerState &layer = Layer();
+    return layer.Laid & LaysRecord ? layer.Record : *DeviceSettings;
+}
+
+void PrepareLoadOverUsersSettings() {
+    TLayerState &layer = Layer();
+    if (layer.Kind == SettingsLayerKind::Peer) {
+        if (DspIo && DeviceSettings->PeerConnectState > 0)
+            BreakRemoteLinkAndWait();
+        DeviceSettings->PeerConnectState = 0;
+        EndSettingsLayer(SettingsLayerKind::Peer);
+    }
+    if (!(layer.Laid & LaysTables))
+        return;
+    layer.Laid &= ~unsigned(LaysTables);
+    PutTablesInForce(layer.Tables);
+    layer.Tables = {};
+}
+
+void UserConfigurationLoaded(const TDeviceSettings &file) {
+    TLayerState &layer = Layer();
+    if (layer.Kind == SettingsLayerKind::None)
+        return;
+    layer.Record = file;
+    layer.Laid |= LaysRecord;
+}
+
+void WithUsersTablesInPlace(const std::function<void()> &write) {
+    TLayerState &layer = Layer();
+    if (!(layer.Laid & LaysTables)) {
+        write();
+        return;
+    }
+    const TTables laid = TakeTables();
+    const int16_t weightingIndex = UsersDeviceSettings().WeightingIndex;
+    const bool named = weightingIndex >= 0 && weightingIndex < FileNameList.size();
+    const QString laidName = named ? FileNameList[weightingIndex] : QString();
+    // The masks change places twice: the user's into force and the layer's into the record, then back.
+    const auto swapMasks = [&layer] {
+        for (int32_t slot = 0; slot < MaskSlotCount; ++slot)
+            for (int32_t side : {MaskUpperSide, MaskLowerSide})
+                std::swap(MaskArray[slot][side], layer.Tables.Masks[slot][side]);
+    };
+    PlaceRows(layer.Tables);
+    swapMasks();
+    if (named)
+        FileNameList[weightingIndex] = layer.Tables.WeightingName;
+    write();
+    if (named)
+        FileNameList[weightingIndex] = laidName;
+    swapMasks();
+    PlaceRows(laid);
+}

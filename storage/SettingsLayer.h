@@ -1,0 +1,52 @@
+#pragma once
+
+#include "state/DeviceSettings.h"
+
+#include <functional>
+
+// What is in force has one owner: the user's settings (a configuration loaded, a value or a mask edited).
+// A playback that uses its recording's settings and a peer that holds this analyser lay theirs over them,
+// one at a time. While a layer lies, the user's settings of every part it laid stand in the user's record,
+// which the user's actions change and every save reads; the layer's end, by whatever road, puts them in
+// force again as they stand then.
+
+enum class SettingsLayerKind { None, Recording, Peer };
+
+// The parts a layer lays: the settings record but the meter's view; the meter's view (spectrum step,
+// presentation step, references, cable velocity, averaging interval); the parameter tables' settings with
+// their masks and the weighting characteristic.
+enum SettingsLayerPart : unsigned {
+    LaysRecord = 1,
+    LaysMeterView = 2,
+    LaysTables = 4,
+    LaysEverything = LaysRecord | LaysMeterView | LaysTables,
+};
+
+SettingsLayerKind SettingsLayer();
+
+// A layer begins; nothing of the user's moves until it lays a part. While another lies, the new one takes
+// its place over the same user's settings.
+void BeginSettingsLayer(SettingsLayerKind kind);
+
+// The layer is about to put its own values of `parts` in force: the user's of each part not laid yet move
+// into the user's record. Nothing without a layer.
+void LayOver(unsigned parts);
+
+// The layer of that kind ends: the user's settings, as they stand, are in force again for every part it
+// laid, and the windows follow. Nothing while no layer of that kind lies.
+void EndSettingsLayer(SettingsLayerKind kind);
+
+// The user's settings record: the live one while no layer lays it.
+TDeviceSettings &UsersDeviceSettings();
+
+// A configuration is about to be put in force, and is read over the user's settings: a peer's layer ends
+// with the pairing (the peer asked to let go, at most 45 s waited), and a recording's user's tables, masks
+// and weighting are in force again, no longer laid.
+void PrepareLoadOverUsersSettings();
+
+// A configuration was put in force as far as the layer lets it: its record is the user's from now on.
+void UserConfigurationLoaded(const TDeviceSettings &file);
+
+// Runs `write` with the user's tables, masks and weighting name in place of a layer's, and puts the layer's
+// back: a save writes the user's settings. Nothing may evaluate in between.
+void WithUsersTablesInPlace(const std::function<void()> &write);
