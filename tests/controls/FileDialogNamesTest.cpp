@@ -273,8 +273,14 @@ TEST_P(FileDialogNames, ASaveAndAnOpenOfATypedNameReachOneFileOrAreBothTold) {
         attempt.type = int(generate.Pick(types.size()));
         attempt.saveEnd = generate.Pick(2) ? DialogEnd::Enter : DialogEnd::Button;
         attempt.openEnd = DialogEnd(generate.Pick(3));
-        if (QStringList faults = Try(save, open, attempt, folder, &outcomes); !faults.isEmpty())
+        if (QStringList faults = Try(save, open, attempt, folder, &outcomes); !faults.isEmpty()) {
+            // Told as found, so that a long run cut short still names them.
+            std::cout << kind.name << ": name " << i + 1 << " fails: " << Described(attempt) << ": "
+                      << faults.join(QStringLiteral("; ")).toStdString() << std::endl;
             failures.emplace_back(attempt, std::move(faults));
+        }
+        if ((i + 1) % 250 == 0)
+            std::cout << kind.name << ": " << i + 1 << " names tried, seed " << RunSeed() << std::endl;
     }
     std::cout << kind.name << ": seed " << RunSeed() << " (R9_DIALOG_SEED), " << names
               << " names: " << outcomes[Outcome::File] << " saved and opened, " << outcomes[Outcome::Shown]
