@@ -1,6 +1,7 @@
 #include "controls/FileDialogs.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FolderNames.h"
 #include "platform/MessageService.h"
 #include "platform/ProgramDir.h"
 
@@ -17,6 +18,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -156,7 +158,7 @@ QString TypeSpelling(const QString &path, const QStringList &filters) {
         for (const QString &pattern : FilterPatterns(filter)) {
             const QString extension = DefaultSuffix(pattern);
             if (extension.isEmpty() || !pattern.startsWith(QLatin1String("*.")) ||
-                name.size() <= extension.size() + 1 || !name.endsWith(u'.' + extension, Qt::CaseInsensitive))
+                !name.endsWith(u'.' + extension, Qt::CaseInsensitive))
                 continue;
             return QFileInfo::exists(path) ? path : path.left(path.size() - extension.size()) + extension;
         }
@@ -210,10 +212,10 @@ QString TypedFileName(const QString &typed, const QStringList &filters, const QS
 QString WithOwnExtension(const QString &chosen, const QString &extension) {
     const qsizetype nameStart = chosen.lastIndexOf(u'/') + 1;
     const qsizetype dot = chosen.lastIndexOf(u'.');
-    if (dot > nameStart && chosen.mid(dot + 1).compare(extension, Qt::CaseInsensitive) == 0 &&
+    if (dot >= nameStart && chosen.mid(dot + 1).compare(extension, Qt::CaseInsensitive) == 0 &&
         QFileInfo::exists(chosen))
         return chosen;
-    return (dot > nameStart ? chosen.left(dot) : chosen) + u'.' + extension;
+    return (dot >= nameStart ? chosen.left(dot) : chosen) + u'.' + extension;
 }
 
 QString ShownFileName(const QString &name) {
@@ -327,9 +329,14 @@ TFileDialog::TFileDialog(QWidget *parent, Kind kind, const QString &title, const
                     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         break;
     }
-    if (kind != Kind::Folder)
-        if (auto *field = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-            connect(field, &QLineEdit::textChanged, this, [this] { OfferLongName(); });
+    if (kind == Kind::Folder)
+        return;
+    if (const auto *buttons = findChild<QDialogButtonBox *>(QStringLiteral("buttonBox")))
+        button_ = buttons->button(kind == Kind::Save ? QDialogButtonBox::Save : QDialogButtonBox::Open);
+    if (button_)
+        button_->installEventFilter(this);
+    if (const auto *field = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        connect(field, &QLineEdit::textChanged, this, [this] { OfferButton(); });
 }
 
 QStringList TFileDialog::Run() {
@@ -356,19 +363,75 @@ QString TFileDialog::Named(const QString &path) const {
     return QFileInfo::exists(asTyped) ? asTyped : QString();
 }
 
-// Qt's dialog offers no button for a name longer than the folder takes, and says nothing: the button is
-// offered, so that Enter or a click tells the name (accept). Connected after Qt's own handler, it runs after it.
-void TFileDialog::OfferLongName() {
+// The names the name field holds, each within the folder shown: its text as one name, every character of it
+// (on Linux a quote, '~' or '\' is a character of a name like any other). A dialog for several files also
+// reads Qt's form for several names, "a" "b", which its list writes there for the rows selected, where the
+// text as one name reaches no file. Qt's own reading splits every text at its quotes and keeps a part of it.
+QStringList TFileDialog::Typed() const {
     const auto *field = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-    const auto *buttons = findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
-    QPushButton *button =
-        buttons ? buttons->button(acceptMode() == AcceptSave ? QDialogButtonBox::Save : QDialogButtonBox::Open)
-                : nullptr;
-    if (!field || !button || button->isEnabled() || field->text().contains(u'"'))
-        return;
-    const QFileInfo typed(directory().filePath(field->text()));
-    if (QFile::encodeName(typed.fileName()).size() > LongestName(typed.absolutePath()))
-        button->setEnabled(true);
+    const QString text = field ? field->text() : QString();
+    if (kind_ != Kind::OpenSeveral)
+        if (const QString row = ChosenRow(text); !row.isEmpty())
+            return {row};
+    if (text.isEmpty())
+        return {};
+    // Joined by hand: QDir takes a name that begins with ':' for a path of Qt's resources.
+    QString shown = directory().absolutePath();
+    if (!shown.endsWith(u'/'))
+        shown += u'/';
+    const auto within = [&shown](const QString &name) { return name.startsWith(u'/') ? name : shown + name; };
+    const QString whole = within(text);
+    if (kind_ != Kind::OpenSeveral || !Named(whole).isEmpty())
+        return {whole};
+    static const QRegularExpression quotedNames(QStringLiteral("^\\s*(\"[^\"]+\"\\s*)+$"));
+    if (!quotedNames.match(text).hasMatch())
+        return {whole};
+    QStringList names;
+    static const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
+    for (QRegularExpressionMatchIterator it = quoted.globalMatch(text); it.hasNext();)
+        names << within(it.next().captured(1));
+    return names;
+}
+
+// The file of the list's current row where that row, not a name typed, is the user's choice: the list has the
+// keyboard (a double-click on the row, or Enter there), or the name field holds what Qt writes there for the
+// rows selected, the current one among them. (A click on a row whose name has a quote makes Qt's completion
+// read the name at its quotes and select the rows of its parts besides, and write all their names.)
+QString TFileDialog::ChosenRow(const QString &text) const {
+    const auto *list = findChild<QAbstractItemView *>(QStringLiteral("listView"));
+    const auto *details = findChild<QAbstractItemView *>(QStringLiteral("treeView"));
+    const QItemSelectionModel *selection = list ? list->selectionModel() : nullptr;
+    const QModelIndex current = selection ? selection->currentIndex() : QModelIndex();
+    if (!current.isValid())
+        return {};
+    const QString path = current.siblingAtColumn(NameColumn).data(QFileSystemModel::FilePathRole).toString();
+    if (focusWidget() && (focusWidget() == list || focusWidget() == details))
+        return path;
+    if (!selection->isRowSelected(current.row(), current.parent()))
+        return {};
+    QStringList names;
+    for (const QModelIndex &row : selection->selectedRows())
+        if (!QFileInfo(row.data(QFileSystemModel::FilePathRole).toString()).isDir())
+            names << row.data().toString();
+    if (names.size() > 1)
+        for (QString &name : names)
+            name = u'"' + name + u'"';
+    return names.join(u' ') == text ? path : QString();
+}
+
+// Qt's dialog disables its button for names it cannot read itself (one with a quote, one longer than the
+// folder takes) and says nothing: the dialog reads every name (accept), so the button is offered for any
+// text in the name field, and Enter or a click takes the name or tells it.
+void TFileDialog::OfferButton() {
+    const auto *field = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (button_ && field && !button_->isEnabled() && !field->text().isEmpty())
+        button_->setEnabled(true);
+}
+
+bool TFileDialog::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == button_ && event->type() == QEvent::EnabledChange)
+        OfferButton();
+    return QFileDialog::eventFilter(watched, event);
 }
 
 // The folder shown with no name typed and nothing selected: a row selected before (the folder's own, which
@@ -381,33 +444,34 @@ void TFileDialog::ShowFolder(const QString &path) {
         list->selectionModel()->clear();
 }
 
-// Qt's dialog would read a typed name itself: with its default suffix added unless the name is a folder
-// seen from the process's working folder, not from the folder shown, and a save's folder tested after
-// that. Its default suffix stays empty, so that what it hands over is the name as typed, within the
-// folder shown; the dialog reads it here. A name it cannot take is told, and the dialog stays open.
+// The dialog reads the typed name here (Typed), within the folder shown, by the rule of the class; Qt's would
+// split it at quotes, expand a leading '~', and read a folder's name from the process's working folder. A
+// name it cannot take is told, and the dialog stays open.
 void TFileDialog::accept() {
     if (kind_ == Kind::Folder) {
         QFileDialog::accept();
         return;
     }
-    // A name ended with a separator names a folder, never a file of that name; Qt's dialog drops the separator
-    // where a file of the name is there.
-    if (const auto *field = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        field && field->text().endsWith(u'/')) {
-        const QString folder = QDir::cleanPath(directory().filePath(field->text()));
+    const QStringList files = Typed();
+    if (files.isEmpty())
+        return;
+    // A name ended with a separator names a folder, never a file of that name.
+    if (files.size() == 1 && files.constFirst().endsWith(u'/')) {
+        const QString folder = QDir::cleanPath(files.constFirst());
         if (QFileInfo(folder).isDir())
             ShowFolder(folder);
         else
             Tell(folder, QStringLiteral("Папка не найдена.\nПроверьте, правильно ли указано имя папки."));
         return;
     }
-    const QStringList files = Selected();
-    if (files.size() == 1 && QFileInfo(files.constFirst()).isDir()) {
+    if (files.size() == 1 && QFileInfo(QDir::cleanPath(files.constFirst())).isDir()) {
         ShowFolder(files.constFirst());
         return;
     }
     QStringList chosen;
     for (const QString &file : files) {
+        if (!Reachable(file))
+            return;
         const QString named = Named(file);
         if (named.isEmpty()) {
             Tell(QFileInfo(WithExtension(file)).fileName(),
@@ -420,26 +484,37 @@ void TFileDialog::accept() {
         ShowFolder(chosen.constFirst());
         return;
     }
-    if (chosen.isEmpty())
+    if (kind_ == Kind::Save && (!MayWrite(chosen.constFirst()) || !MayReplace(chosen.constFirst())))
         return;
-    if (kind_ != Kind::Save) {
-        chosen_ = chosen;
-        QDialog::accept();
-        return;
-    }
-    if (!MayWrite(chosen.constFirst()))
-        return;
-    chosen_ = chosen.mid(0, 1);
-    Choose(chosen.constFirst());
-    QFileDialog::accept();
+    chosen_ = chosen;
+    QDialog::accept();
 }
 
-// The files Qt's dialog hands over. A dialog for one file may hand over, after the file the name or the
-// double-click named, a row it selected besides while the name was typed (one of the same name in the folder
-// shown, or in one shown before): the first is the one.
-QStringList TFileDialog::Selected() const {
-    const QStringList files = selectedFiles();
-    return kind_ == Kind::OpenSeveral ? files : files.mid(0, 1);
+// A name is a file's name where its text is the text of the bytes the name is written in. A character that
+// no bytes of a name spell (NUL, half of a UTF-16 pair) would be written as another name; a name whose text
+// the folder shows for a file whose bytes are no UTF-8 (written on another system) stands for that file,
+// which the bytes of the text, the only name the program can write, do not reach. Both are told.
+bool TFileDialog::Reachable(const QString &typed) const {
+    const QString path = QDir::cleanPath(typed);
+    if (path.contains(QChar(0)) || QFile::decodeName(QFile::encodeName(path)) != path) {
+        Tell(QFileInfo(path).fileName(),
+             QStringLiteral("В имени файла есть знаки, которых не может быть в имени.\nИсправьте имя."));
+        return false;
+    }
+    if (!path.contains(QChar::ReplacementCharacter))
+        return true;
+    QStringList names;
+    const QFileInfo info(path);
+    if (ReadFolderNames(info.absolutePath(), names) != 0)
+        return true;
+    for (const QString &candidate : {path, WithExtension(typed)})
+        if (!QFileInfo::exists(candidate) && names.contains(QFileInfo(candidate).fileName())) {
+            Tell(QFileInfo(candidate).fileName(),
+                 QStringLiteral("Имя этого файла записано не в UTF-8: программа не может обратиться к нему по имени.\n"
+                                "Переименуйте файл или укажите другое имя."));
+            return false;
+        }
+    return true;
 }
 
 // A save into a folder that is not there, or under a name longer than its folder takes, is told here: Qt's
@@ -461,6 +536,18 @@ bool TFileDialog::MayWrite(const QString &path) const {
     return false;
 }
 
+// Qt's question whether to replace a file that is there, in its words: the dialog reads the name itself, so
+// it asks itself too.
+bool TFileDialog::MayReplace(const QString &path) const {
+    const QFileInfo info(path);
+    if (testOption(DontConfirmOverwrite) || !info.exists())
+        return true;
+    auto *self = const_cast<TFileDialog *>(this);
+    return QMessageBox::warning(self, windowTitle(),
+                                tr("%1 already exists.\nDo you want to replace it?").arg(info.fileName()),
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
 // A warning about the name.
 void TFileDialog::Tell(const QString &name, const QString &text) const {
     const QString shown = ShownFileName(name);
@@ -468,15 +555,6 @@ void TFileDialog::Tell(const QString &name, const QString &text) const {
                             : kind_ == Kind::Save    ? QStringLiteral("Сохранить")
                                                      : QStringLiteral("Открыть");
     ShowMessage({shown + u'\n' + text, caption, MsgIcon::Warning});
-}
-
-// The dialog returns what its name field holds unless a file of its list is selected: the list's selection
-// goes and the field holds the name itself, relative to the folder shown.
-void TFileDialog::Choose(const QString &path) {
-    if (auto *list = findChild<QAbstractItemView *>(QStringLiteral("listView")))
-        list->selectionModel()->clearSelection();
-    if (auto *field = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-        field->setText(directory().relativeFilePath(path));
 }
 
 QString ChooseOpenFile(QWidget *parent, const QString &title, const QString &start, const QString &filters,

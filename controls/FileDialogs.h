@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class QPushButton;
+
 // The program's file dialogs: Qt's own dialog (never the desktop's), in Russian whatever the
 // environment's language, with the size, type and date columns wide enough for their texts, and each
 // filter read as a name with its pattern once.
@@ -39,7 +41,8 @@ void SetProgramFileTypes(QHash<QString, QString> names);
 QString DefaultSuffix(const QString &defaultExtension);
 
 // The file a save command writes for the name its dialog returned: the name loses everything from its last "."
-// on and gets ".extension" (`extension` without its dot); a name without "." gets it appended. A name already
+// on (a dot that begins the name included, as the dialog reads it: ".cfg" is an extension alone) and gets
+// ".extension" (`extension` without its dot); a name without "." gets it appended. A name already
 // ended with the extension in another case is the dialog's own reading ("X.CFG" where a file stands so), kept
 // where that file is there and spelt as the extension otherwise, so that an open of the typed name finds it.
 QString WithOwnExtension(const QString &chosen, const QString &extension);
@@ -48,19 +51,29 @@ QString WithOwnExtension(const QString &chosen, const QString &extension);
 QString ShownFileName(const QString &name);
 
 // The program's file dialog, which each of the functions below makes and runs once; it may be run again.
-// A name typed in its name field is read within the folder the dialog shows, wherever the program was
-// started: a folder's name (a path "sub/x" or ".." alike) opens that folder, and a file's name takes an
-// extension by one rule for a save and an open. The extension is the chosen type's (the first pattern of
-// its filter), or `defaultExtension` ("*.cfg" and the like; none when empty) where that type names none
-// ("*", "*.*"). It is added to a name without a dot of its own, and to a name whose extension none of the
-// dialog's types has ("line 12.5" gives "line 12.5.cfg"); a name ended with dots is the name before them
-// ("trail." gives "trail.cfg"). A type's extension typed in another case is spelt as the type spells it
-// ("X.CFG" gives "X.cfg"), unless a file is there under the name as typed. A save takes that name, and tells
-// a name whose folder is not there or that is longer than the folder takes; an open takes the file of that
-// name where it is there, else the file named as typed, and tells a name that is neither. A name ended with
-// a separator ("sub/") names a folder: it is shown, or told where it is not there. The name returned is that
-// file's however the dialog was ended (Enter in the name field, the button, a double-click on a file); a name
-// told leaves the dialog open. A start in the kernel's folders starts in the program folder (DialogStart).
+// The rule by which it reads a name typed in its name field, the same for a save and an open:
+// - The name is the text as typed, every character of it: on Linux any character but NUL and '/' belongs to
+//   a name, so a quote, a leading '~', a '\', a space at either end or a control character is the name's own
+//   (never several names, nor the home folder). It is read within the folder the dialog shows, wherever the
+//   program was started; '/' parts it into folders, ".." is the folder above.
+// - A name ended with a separator ("sub/"), or one that is a folder's ("sub", ".."), names that folder: it is
+//   shown, or told where it is not there.
+// - Dots that end a name go ("trail." is "trail"), unless the name is dots alone.
+// - The extension is what follows the name's last dot, a dot that begins the name included: ".cfg" is the
+//   hidden file ".cfg", whose stem is empty. A type's extension in any case is spelt as the type spells it
+//   ("X.CFG" gives "X.cfg", ".CFG" gives ".cfg"), unless a file is there under the name as typed. A name
+//   without a dot, or whose extension no type of the dialog has ("line 12.5"), gets the chosen type's (the
+//   first pattern of its filter), or `defaultExtension` ("*.cfg" and the like; none when empty) where that
+//   type names none ("*", "*.*").
+// - A save takes that name; it tells a name whose folder is not there or that is longer than the folder takes,
+//   and asks before a file that is there is replaced (unless told not to). An open takes the file of that name
+//   where it is there, else the file named as typed, and tells a name that is neither.
+// - A name is told where the program cannot reach the file it names: one with a character no name's bytes
+//   spell (NUL, half of a UTF-16 pair), or one the folder shows for a file whose bytes are no UTF-8.
+// The name returned is that file's however the dialog was ended (Enter in the name field, the button, a
+// double-click on a file); a name told leaves the dialog open. A dialog for several files also takes Qt's
+// form of several names, "a" "b", where the text as one name reaches no file. A start in the kernel's folders
+// starts in the program folder (DialogStart).
 class TFileDialog : public QFileDialog {
 public:
     enum class Kind { Open, OpenSeveral, Save, Folder };
@@ -74,19 +87,25 @@ public:
 
     void accept() override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QString WithExtension(const QString &path) const;
     QString Named(const QString &path) const;
-    QStringList Selected() const;
+    QStringList Typed() const;
+    QString ChosenRow(const QString &text) const;
+    bool Reachable(const QString &typed) const;
     bool MayWrite(const QString &path) const;
-    void OfferLongName();
+    bool MayReplace(const QString &path) const;
+    void OfferButton();
     void Tell(const QString &name, const QString &text) const;
     void ShowFolder(const QString &path);
-    void Choose(const QString &path);
 
     Kind kind_;
     QString suffix_;
     QStringList chosen_;
+    QPushButton *button_ = nullptr;
 };
 
 // As QFileDialog's static functions, through a TFileDialog; `filters` are separated by ";;". Empty when

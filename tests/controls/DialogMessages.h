@@ -9,8 +9,8 @@
 #include <QStringList>
 #include <QTimer>
 
-// While it lives, the program's messages are kept in `messages` and answered OK, and Qt's own question whether
-// to overwrite a file is answered Yes.
+// While it lives, the program's messages are kept in `messages` and answered OK, and the file dialogs' question
+// whether to overwrite a file is kept in `questions` and answered Yes.
 class DialogMessages {
 public:
     DialogMessages() {
@@ -19,10 +19,12 @@ public:
             return IdOk;
         });
         overwrite_.setInterval(10);
-        QObject::connect(&overwrite_, &QTimer::timeout, [] {
+        QObject::connect(&overwrite_, &QTimer::timeout, [this] {
             if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
-                if (QAbstractButton *yes = box->button(QMessageBox::Yes))
+                if (QAbstractButton *yes = box->button(QMessageBox::Yes)) {
+                    questions << box->text();
                     yes->click();
+                }
         });
         overwrite_.start();
     }
@@ -31,6 +33,7 @@ public:
     DialogMessages &operator=(const DialogMessages &) = delete;
 
     QStringList messages;
+    QStringList questions;
 
 private:
     QTimer overwrite_;

@@ -1,5 +1,6 @@
 #include "DialogMessages.h"
 #include "FileDialogKinds.h"
+#include "TypedNames.h"
 #include "controls/FileDialogs.h"
 #include "support/FileDialogUser.h"
 #include "support/QStringPrinting.h"
@@ -18,162 +19,30 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <iostream>
 #include <random>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-// Names a run gives each dialog, and the seed of the first; R9_DIALOG_NAMES and R9_DIALOG_SEED set others for
-// a longer run by hand.
+// Names a run gives each dialog and the seed of the run: a new seed each run, printed, unless R9_DIALOG_SEED
+// replays one; R9_DIALOG_NAMES sets another count.
 int NamesPerDialog() {
     bool ok = false;
     const int names = qEnvironmentVariableIntValue("R9_DIALOG_NAMES", &ok);
     return ok && names > 0 ? names : 200;
 }
 
-unsigned FirstSeed() {
-    bool ok = false;
-    const int seed = qEnvironmentVariableIntValue("R9_DIALOG_SEED", &ok);
-    return ok ? unsigned(seed) : 1u;
-}
-
-// A typed name in its parts, as the generator put it together.
-struct TypedName {
-    QString folder;       // as typed, ended with its separator; empty for none
-    QString stem;         // the name before its extension
-    QString extension;    // with its dot; empty for none
-    QString trailer;      // "", dots, or a separator
-    bool planted = false; // a file under the name as typed stands there before the save (a copy from Windows)
-
-    QString Text() const { return folder + stem + extension + trailer; }
-};
-
-// What the dialogs must make of a typed name, worked out from its parts: the file both reach, or a refusal.
-struct Expected {
-    QString file;    // empty: refused
-    QString refusal; // the words the message must hold
-};
-
-class Generator {
-public:
-    Generator(unsigned seed, const FileKind &kind, QString kindFolder)
-        : random_(seed), kind_(kind), kindFolder_(std::move(kindFolder)) {}
-
-    TypedName Next(const QStringList &types) {
-        TypedName name;
-        name.folder = Folder();
-        const bool longName = Pick(4) == 0;
-        name.extension = Extension(types);
-        name.stem = Stem(longName ? int(230 + Pick(36)) - int(name.extension.toUtf8().size()) : int(1 + Pick(24)));
-        static const char *const trailers[] = {"", "", "", "", "", ".", "..", "/"};
-        name.trailer = QString::fromLatin1(trailers[Pick(std::size(trailers))]);
-        name.planted = name.trailer != QLatin1String("/") &&
-                       types.contains(name.extension.mid(1), Qt::CaseInsensitive) && Pick(4) == 0;
-        return name;
-    }
-
-    std::size_t Pick(std::size_t count) { return std::uniform_int_distribution<std::size_t>(0, count - 1)(random_); }
-
-private:
-    // Folder parts that are there and that are not, relative, absolute and through "..".
-    QString Folder() {
-        switch (Pick(9)) {
-        case 0:
-            return QStringLiteral("sub/");
-        case 1:
-            return QStringLiteral("Папка с файлами/");
-        case 2:
-            return QStringLiteral("../") + QString::fromUtf8(kind_.name) + QStringLiteral("/sub/");
-        case 3:
-            return QStringLiteral("../");
-        case 4:
-            return QStringLiteral("нет такой/");
-        case 5:
-            return kindFolder_ + QStringLiteral("sub/");
-        case 6:
-            return kindFolder_ + QStringLiteral("nosuch/");
-        default:
-            return {};
-        }
-    }
-
-    // Words, Cyrillic ones too, joined by spaces, dots and dashes, up to `bytes` bytes; never ended by a dot
-    // or a space (those are the trailer's), nor begun by one.
-    QString Stem(int bytes) {
-        static const char *const words[] = {"rec", "Line", "x", "Линия", "проба", "Ёж", "12", "5", "sin40", "ЦСП"};
-        static const char *const joints[] = {" ", ".", "-", "_", ""};
-        QString stem = QString::fromUtf8(words[Pick(std::size(words))]);
-        while (stem.toUtf8().size() < bytes) {
-            const QString next =
-                QString::fromUtf8(joints[Pick(std::size(joints))]) + QString::fromUtf8(words[Pick(std::size(words))]);
-            if (stem.toUtf8().size() + next.toUtf8().size() > bytes && stem.toUtf8().size() > 4)
-                break;
-            stem += next;
-        }
-        return stem;
-    }
-
-    // None, a type's in its own spelling, in capitals or mixed, or another program type's.
-    QString Extension(const QStringList &types) {
-        const QString type = types[Pick(types.size())];
-        switch (Pick(6)) {
-        case 0:
-            return u'.' + type;
-        case 1:
-            return u'.' + type.toUpper();
-        case 2: {
-            QString mixed = type;
-            for (QChar &c : mixed)
-                c = Pick(2) ? c.toUpper() : c.toLower();
-            return u'.' + mixed;
-        }
-        case 3: {
-            static const char *const others[] = {"cfg", "SCN", "idx", "txt", "Png", "9sf", "dat"};
-            const QString other = QString::fromLatin1(others[Pick(std::size(others))]);
-            return types.contains(other, Qt::CaseInsensitive) ? QStringLiteral(".doc") : u'.' + other;
-        }
-        default:
-            return {};
-        }
-    }
-
-    std::mt19937 random_;
-    const FileKind &kind_;
-    QString kindFolder_;
-};
-
-// The longest name the folder takes, in bytes.
-qsizetype LongestNameIn(const QString &folder) {
-    const long longest = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
-    return longest > 0 ? longest : 255;
-}
-
-// The file a typed name names, from its parts: a separator at its end names a folder; dots at its end go; an
-// extension of one of the dialog's types, in any case, is that type's spelling unless a file stands under the
-// name as typed; any other name takes the chosen type's extension. A folder that is not there, or a name longer
-// than the folder takes, is refused.
-Expected Expect(const TypedName &typed, const QString &kindFolder, const QString &chosen, const QStringList &types) {
-    const QString folder =
-        QDir::cleanPath(QDir(kindFolder).filePath(typed.folder.isEmpty() ? QStringLiteral(".") : typed.folder));
-    if (typed.trailer == QLatin1String("/"))
-        return {{}, QStringLiteral("Папка не найдена")};
-    QString name = typed.stem + typed.extension;
-    bool typeExtension = false;
-    for (const QString &type : QStringList{chosen} + types)
-        if (!typeExtension && name.endsWith(u'.' + type, Qt::CaseInsensitive)) {
-            typeExtension = true;
-            if (!QFileInfo::exists(QDir(folder).filePath(name)))
-                name = name.left(name.size() - type.size()) + type;
-        }
-    if (!typeExtension)
-        name += u'.' + chosen;
-    if (!QFileInfo(folder).isDir())
-        return {{}, QStringLiteral("Папка не найдена")};
-    if (QFile::encodeName(name).size() > LongestNameIn(folder))
-        return {{}, QStringLiteral("Слишком длинное имя файла")};
-    return {folder + u'/' + name, {}};
+unsigned RunSeed() {
+    static const unsigned seed = [] {
+        bool ok = false;
+        const unsigned given = qEnvironmentVariable("R9_DIALOG_SEED").toUInt(&ok);
+        return ok ? given : std::random_device()();
+    }();
+    return seed;
 }
 
 // The extensions of a kind's types, first the first.
@@ -184,50 +53,93 @@ QStringList TypesOf(const FileKind &kind) {
     return types;
 }
 
-// Names generated from their parts, a few hundred for each of the program's dialogs: a save of each, ended
-// with Enter or the button, and an open of the same typed name, ended with Enter, the button or a double-click
-// on the file saved, must reach one and the same file, the one the parts name, or both be refused with a
-// message while the dialog stays open; a dialog never writes a file itself.
+// How a dialog ended: what it returned, what it told, whether it stayed open and the folder it shows.
+struct Seen {
+    QString returned, told, shown;
+    bool open = false;
+};
+
+// What went wrong where a dialog should have come to `expected`; empty where it did.
+QString Fault(const char *dialog, const Seen &seen, const Outcome &expected) {
+    QString fault;
+    switch (expected.what) {
+    case Outcome::File:
+        if (seen.returned != expected.path || !seen.told.isEmpty())
+            fault = QStringLiteral("gave '%1', not '%2'").arg(seen.returned, expected.path);
+        break;
+    case Outcome::Shown:
+        if (!seen.returned.isEmpty() || !seen.told.isEmpty() || !seen.open || seen.shown != expected.path)
+            fault = QStringLiteral("gave '%1', showing '%2', not the folder '%3'")
+                        .arg(seen.returned, seen.shown, expected.path);
+        break;
+    case Outcome::Told:
+        if (!seen.returned.isEmpty() || !seen.told.contains(expected.word) || !seen.open)
+            fault = QStringLiteral("gave '%1'%2, not told '%3'")
+                        .arg(seen.returned, seen.open ? QString() : QStringLiteral(" and closed"), expected.word);
+        break;
+    }
+    return fault.isEmpty() ? fault
+                           : QString::fromUtf8(dialog) + u' ' + fault +
+                                 (seen.told.isEmpty() ? QString() : QStringLiteral(" (told '%1')").arg(seen.told));
+}
+
+// One name of the generator as a user tries it: the type, how the save and the open are ended.
+struct Attempt {
+    TypedName name;
+    int type = 0;
+    DialogEnd saveEnd = DialogEnd::Enter, openEnd = DialogEnd::Enter;
+};
+
+// Names generated from every character a name may hold, a few hundred for each of the program's dialogs: a save
+// of each, ended with Enter or the button, and an open of the same typed name, ended with Enter, the button or a
+// double-click on the file saved, must reach one and the same file, the one the rule names, or both show the
+// folder it names, or be told with a message while the dialog stays open; a dialog never writes a file itself.
+// A failing name is shrunk to the smallest that still fails, in a fresh folder, and printed as its bytes.
 class FileDialogNames : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override { root = QFileInfo(dir.path(QStringLiteral("x"))).absolutePath() + u'/'; }
 
-    QStringList Files() const { return FilesUnder(root); }
+    const FileKind &Kind() const { return Kinds[GetParam()]; }
+
+    // A kind's folder with the folders its names go through, under `under` (ended with '/').
+    QString MakeKindFolder(const QString &under) const {
+        const QString folder = under + QString::fromUtf8(Kind().name) + u'/';
+        for (const char *sub : {"sub", "Папка с файлами"})
+            QDir().mkpath(folder + QString::fromUtf8(sub));
+        return folder;
+    }
 
     // The dialog, shown in `folder` with the type of `type` chosen, ended with `name` as `end` says (a
-    // double-click on the row of `name` in the folder shown). What it returned; `told` holds the message it
-    // showed, and `open` whether it stayed open after it.
-    QString Run(TFileDialog &dialog, const QString &folder, int type, const QString &name, DialogEnd end, QString &told,
-                bool &open) {
+    // double-click on the row of `name` in the folder shown).
+    Seen Run(TFileDialog &dialog, const QString &folder, int type, const QString &name, DialogEnd end) {
         dialog.setDirectory(folder);
         dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->clear();
         dialog.findChild<QAbstractItemView *>(QStringLiteral("listView"))->selectionModel()->clear();
         messages.clear();
-        told.clear();
-        open = false;
+        Seen seen;
         QTimer::singleShot(0, &dialog, [&] {
             dialog.selectNameFilter(dialog.nameFilters().value(type));
             if (!End(dialog, name, end)) {
-                told = QStringLiteral("(offered nothing and told nothing)");
+                seen.told = QStringLiteral("(offered nothing and told nothing)");
+                seen.open = true;
                 dialog.reject();
                 return;
             }
             // The dialog reads the name as the key or the click comes: it is closed, or has told it, by now.
-            if (dialog.isVisible() && messages.isEmpty())
-                told = QStringLiteral("(neither closed nor told)");
-            if (!messages.isEmpty()) {
-                told = messages.join(u'|');
-                open = dialog.isVisible();
+            seen.told = messages.join(u'|');
+            seen.open = dialog.isVisible();
+            seen.shown = dialog.directory().absolutePath();
+            if (!messages.isEmpty())
                 SaveScreenshot(dialog, QStringLiteral("file_dialog_told"));
-            }
             if (dialog.isVisible())
                 dialog.reject();
         });
-        return dialog.Run().join(u'|');
+        seen.returned = dialog.Run().join(u'|');
+        return seen;
     }
 
-    // The name typed and the dialog ended with Enter or its button, or its row double-clicked; false where
-    // the dialog offers no button for the typed name (Qt's does so for a name longer than the folder takes).
+    // The name typed, the name field holding the keyboard as a user's typing leaves it, and the dialog ended with
+    // Enter or its button, or its row double-clicked; false where the dialog offers no button for the name.
     static bool End(QFileDialog &dialog, const QString &name, DialogEnd end) {
         if (end == DialogEnd::DoubleClick)
             return DoubleClickFileDialogRow(dialog, name);
@@ -236,7 +148,6 @@ protected:
             dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))
                 ->button(dialog.acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open
                                                                         : QDialogButtonBox::Save);
-        // Typed, the name field has the focus, which keeps Qt from writing the names of rows it selects there.
         field->setFocus();
         if (!WaitUntil([field] { return field->hasFocus(); }))
             return false;
@@ -250,6 +161,94 @@ protected:
         return true;
     }
 
+    // The save and the open of one name in the kind's folder `folder`: what went wrong, empty where nothing did;
+    // counts what the save came to in `outcomes` where given.
+    QStringList Try(TFileDialog &save, TFileDialog &open, const Attempt &attempt, const QString &folder,
+                    std::array<int, 3> *outcomes = nullptr) {
+        const FileKind &kind = Kind();
+        const QStringList types = TypesOf(kind);
+        const QByteArray kindFolder = QFile::encodeName(folder);
+        const QByteArray bytes = attempt.name.Bytes(kind.name, kindFolder);
+        const QString text = QFile::decodeName(bytes);
+        if (attempt.name.planted) {
+            const QByteArray typed = attempt.name.Bytes(kind.name, kindFolder).chopped(attempt.name.trailer.size());
+            const int planted = ::open((typed.startsWith('/') ? typed : kindFolder + typed).constData(),
+                                       O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (planted >= 0)
+                ::close(planted);
+        }
+        QStringList faults;
+        const Outcome saving = Expect(true, text, QDir::cleanPath(folder), types[attempt.type], types);
+        if (outcomes)
+            ++(*outcomes)[saving.what];
+        const QStringList before = FilesUnder(root);
+        const Seen saved = Run(save, folder, attempt.type, text, attempt.saveEnd);
+        if (FilesUnder(root) != before)
+            faults << QStringLiteral("the save dialog wrote a file itself");
+        if (const QString fault = Fault("the save", saved, saving); !fault.isEmpty())
+            faults << fault;
+        // The command writes what the dialog returned, whatever it was, with its own extension where it puts one in
+        // place of the name's: the file the dialog named all the same.
+        const QString written = saved.returned.isEmpty() || kind.ownExtension.isEmpty()
+                                    ? saved.returned
+                                    : WithOwnExtension(saved.returned, kind.ownExtension);
+        if (written != saved.returned)
+            faults << QStringLiteral("the save command wrote '%1' for the dialog's '%2'").arg(written, saved.returned);
+        if (!written.isEmpty())
+            QFile(written).open(QIODevice::WriteOnly);
+
+        // The open of the same name; a double-click is on the row of the file saved, in its folder, its type chosen
+        // so that the list shows it (a hidden file has no row).
+        const QFileInfo file(written);
+        const qsizetype listed = types.indexOf(file.suffix());
+        const bool row = attempt.openEnd == DialogEnd::DoubleClick && file.isFile() && listed >= 0 &&
+                         !file.fileName().startsWith(u'.');
+        const Outcome opening = Expect(false, text, QDir::cleanPath(folder), types[attempt.type], types);
+        const Seen opened = row ? Run(open, file.absolutePath(), int(listed), file.fileName(), DialogEnd::DoubleClick)
+                                : Run(open, folder, attempt.type, text,
+                                      attempt.openEnd == DialogEnd::DoubleClick ? DialogEnd::Button : attempt.openEnd);
+        if (const QString fault = Fault(row ? "the open by its row" : "the open", opened,
+                                        row ? Outcome{Outcome::File, written, {}} : opening);
+            !fault.isEmpty())
+            faults << fault;
+        return faults;
+    }
+
+    // The smallest name found that still fails, each tried in a fresh folder: the failing one itself where it
+    // fails there only after the names before it.
+    std::string Shrunk(TFileDialog &save, TFileDialog &open, Attempt failing) {
+        int tries = 0;
+        const auto fails = [&](const Attempt &attempt) {
+            ++tries;
+            return !Try(save, open, attempt, MakeKindFolder(root + QStringLiteral("shrink%1/").arg(tries))).isEmpty();
+        };
+        if (!fails(failing))
+            return "(fails only after the names before it)";
+        for (bool smaller = true; smaller && tries < 400;) {
+            smaller = false;
+            std::vector<Attempt> candidates;
+            for (TypedName &name : Shrinks(failing.name))
+                candidates.push_back({std::move(name), failing.type, failing.saveEnd, failing.openEnd});
+            if (failing.type != 0 || failing.saveEnd != DialogEnd::Enter || failing.openEnd != DialogEnd::Enter)
+                candidates.push_back({failing.name, 0, DialogEnd::Enter, DialogEnd::Enter});
+            for (const Attempt &candidate : candidates)
+                if (tries < 400 && fails(candidate)) {
+                    failing = candidate;
+                    smaller = true;
+                    break;
+                }
+        }
+        return Described(failing);
+    }
+
+    std::string Described(const Attempt &attempt) const {
+        const FileKind &kind = Kind();
+        static const char *const ends[] = {"the button", "Enter", "a double-click"};
+        return Escaped(attempt.name.Bytes(kind.name, "<folder>/")) + " (type " +
+               TypesOf(kind)[attempt.type].toStdString() + ", saved by " + ends[int(attempt.saveEnd)] + ", opened by " +
+               ends[int(attempt.openEnd)] + (attempt.name.planted ? ", a file there as typed" : "") + ")";
+    }
+
     TempProgramDir dir;
     QString root;
     DialogMessages answered;
@@ -257,76 +256,47 @@ protected:
 };
 
 TEST_P(FileDialogNames, ASaveAndAnOpenOfATypedNameReachOneFileOrAreBothTold) {
-    const FileKind &kind = Kinds[GetParam()];
-    const QString folder = root + QString::fromUtf8(kind.name) + u'/';
-    for (const char *sub : {"sub", "Папка с файлами"})
-        QDir().mkpath(folder + QString::fromUtf8(sub));
+    const FileKind &kind = Kind();
+    const QString folder = MakeKindFolder(root);
     TFileDialog save(nullptr, TFileDialog::Kind::Save, QStringLiteral("Сохранить"), folder, kind.filters,
                      kind.defaultExtension, kind.confirmOverwrite);
     TFileDialog open(nullptr, TFileDialog::Kind::Open, QStringLiteral("Открыть"), folder, kind.filters,
                      kind.defaultExtension);
     const QStringList types = TypesOf(kind);
-    Generator generate(FirstSeed() + unsigned(GetParam()), kind, folder);
-    QStringList faults;
-    int saved = 0, refused = 0;
+    const unsigned seed = RunSeed() + unsigned(GetParam());
+    NameGenerator generate(seed);
+    std::vector<std::pair<Attempt, QStringList>> failures;
+    std::array<int, 3> outcomes{};
     const int names = NamesPerDialog();
     for (int i = 0; i < names; ++i) {
-        const TypedName typed = generate.Next(types);
-        const int type = int(generate.Pick(types.size()));
-        if (typed.planted)
-            QFile(QDir(folder).filePath(typed.folder + typed.stem + typed.extension)).open(QIODevice::WriteOnly);
-        const Expected expected = Expect(typed, folder, types[type], types);
-        const QString text = typed.Text();
-        const DialogEnd saveEnd = generate.Pick(2) ? DialogEnd::Enter : DialogEnd::Button;
-        const DialogEnd openEnd = DialogEnd(generate.Pick(3));
-        const auto fault = [&](const QString &what) {
-            faults << QStringLiteral("'%1' (%2 bytes, type %3): %4")
-                          .arg(text)
-                          .arg(text.toUtf8().size())
-                          .arg(types[type], what);
-        };
-
-        const QStringList before = Files();
-        QString told;
-        bool stayed = false;
-        const QString file = Run(save, folder, type, text, saveEnd, told, stayed);
-        if (Files() != before)
-            fault(QStringLiteral("the save dialog wrote a file itself"));
-        if (file != expected.file)
-            fault(QStringLiteral("the save gave '%1', not '%2'").arg(file, expected.file));
-        if (expected.file.isEmpty() && (!told.contains(expected.refusal) || !stayed))
-            fault(QStringLiteral("the save told '%1'%2").arg(told, stayed ? "" : " and closed"));
-        if (!expected.file.isEmpty() && !told.isEmpty())
-            fault(QStringLiteral("the save told '%1'").arg(told));
-        // The command writes what the dialog returned, whatever it was, with its own extension where it puts one
-        // in place of the name's: the file the dialog named all the same.
-        const QString written =
-            file.isEmpty() || kind.ownExtension.isEmpty() ? file : WithOwnExtension(file, kind.ownExtension);
-        if (written != file)
-            fault(QStringLiteral("the save command wrote '%1' for the dialog's '%2'").arg(written, file));
-        if (!written.isEmpty())
-            QFile(written).open(QIODevice::WriteOnly);
-        expected.file.isEmpty() ? ++refused : ++saved;
-
-        // The open of the same name; a double-click is on the row of the file saved, in its folder, its type
-        // chosen so that the list shows it.
-        const qsizetype listed = types.indexOf(QFileInfo(written).suffix());
-        const bool row = openEnd == DialogEnd::DoubleClick && QFileInfo(written).isFile() && listed >= 0;
-        const QString opened = Run(open, row ? QFileInfo(written).absolutePath() : folder, row ? int(listed) : type,
-                                   row ? QFileInfo(written).fileName() : text,
-                                   row                                 ? openEnd
-                                   : openEnd == DialogEnd::DoubleClick ? DialogEnd::Button
-                                                                       : openEnd,
-                                   told, stayed);
-        if (opened != expected.file)
-            fault(QStringLiteral("the open gave '%1', not '%2'").arg(opened, expected.file));
-        if (expected.file.isEmpty() && (told.isEmpty() || !stayed))
-            fault(QStringLiteral("the open told '%1'%2").arg(told, stayed ? "" : " and closed"));
+        Attempt attempt{generate.Next(types), 0};
+        attempt.type = int(generate.Pick(types.size()));
+        attempt.saveEnd = generate.Pick(2) ? DialogEnd::Enter : DialogEnd::Button;
+        attempt.openEnd = DialogEnd(generate.Pick(3));
+        if (QStringList faults = Try(save, open, attempt, folder, &outcomes); !faults.isEmpty()) {
+            // Told as found, so that a long run cut short still names them.
+            std::cout << kind.name << ": name " << i + 1 << " fails: " << Described(attempt) << ": "
+                      << faults.join(QStringLiteral("; ")).toStdString() << std::endl;
+            failures.emplace_back(attempt, std::move(faults));
+        }
+        if ((i + 1) % 250 == 0)
+            std::cout << kind.name << ": " << i + 1 << " names tried, seed " << RunSeed() << std::endl;
     }
-    std::cout << kind.name << ": " << names << " names, " << saved << " saved and opened, " << refused
-              << " refused; faults: " << faults.size() << std::endl;
-    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults in " << names << " names, the first:\n"
-                                  << faults.mid(0, 30).join(u'\n').toStdString();
+    std::cout << kind.name << ": seed " << RunSeed() << " (R9_DIALOG_SEED), " << names
+              << " names: " << outcomes[Outcome::File] << " saved and opened, " << outcomes[Outcome::Shown]
+              << " folders shown, " << outcomes[Outcome::Told] << " told; failing: " << failures.size() << std::endl;
+    std::string report;
+    for (std::size_t i = 0; i < failures.size(); ++i) {
+        report +=
+            Described(failures[i].first) + ": " + failures[i].second.join(QStringLiteral("; ")).toStdString() + "\n";
+        // The first few are shrunk: each try runs both dialogs.
+        if (i < 3)
+            report += "  smallest failing: " + Shrunk(save, open, failures[i].first) + "\n";
+    }
+    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << names
+                                  << " names fail (replay with R9_DIALOG_SEED=" << RunSeed()
+                                  << " R9_DIALOG_NAMES=" << names << "):\n"
+                                  << report;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDialog, FileDialogNames, ::testing::Range(0, int(std::size(Kinds))));

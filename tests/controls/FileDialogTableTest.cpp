@@ -97,8 +97,14 @@ protected:
                     dialog.reject();
                     return;
                 }
-                if (step + 1 == steps.size())
+                if (step + 1 == steps.size()) {
+                    // The last name closes the dialog; one left open (a name told) is cancelled.
+                    if (!WaitUntil([&] { return !dialog.isVisible(); })) {
+                        trouble = QStringLiteral("left open after ") + name;
+                        dialog.reject();
+                    }
                     return;
+                }
                 const QString expected = QDir::cleanPath(folder + shown.value(step));
                 if (!WaitUntil([&] { return dialog.directory().absolutePath() == expected; }) || !dialog.isVisible()) {
                     trouble = QStringLiteral("after ") + name + QStringLiteral(" the dialog shows ") +
@@ -186,6 +192,90 @@ TEST_F(FileDialogTable, ANameMeansTheSameFileInEverySaveAndOpenHoweverEnded) {
         EXPECT_EQ(messages.value(0).section(u'\n', 0, 1),
                   QStringLiteral("missing.") + kind.extension + QStringLiteral("\nФайл не найден."))
             << kind.name;
+    }
+}
+
+// On Linux a quote is a character of a name like any other, and a name that is an extension alone is the
+// hidden file of that name, its stem empty. In every dialog a save of such a name gives the file named as
+// typed (with the type's extension where it has none, spelt as the type spells it), never a file named by a
+// part of it though files of those names are there; its save command writes that file; a save over it asks
+// Qt's question of that file where the dialog asks; and an open of the same text finds it.
+TEST_F(FileDialogTable, AQuoteAndAnExtensionAloneNameTheFileAsTypedInEverySaveAndOpen) {
+    const struct {
+        QString typed, file; // "%" stands for the kind's extension, "%U" for it in capitals
+    } names[] = {
+        {QStringLiteral("a\"b"), QStringLiteral("a\"b.%")},
+        {QStringLiteral("Линия \"1\""), QStringLiteral("Линия \"1\".%")},
+        {QStringLiteral("sub/Ёж\"проба"), QStringLiteral("sub/Ёж\"проба.%")},
+        {QStringLiteral("\""), QStringLiteral("\".%")},
+        {QStringLiteral("\"b\" \"old\""), QStringLiteral("\"b\" \"old\".%")},
+        {QStringLiteral("b\"."), QStringLiteral("b\".%")},
+        {QStringLiteral(".%"), QStringLiteral(".%")},
+        {QStringLiteral(".%U"), QStringLiteral(".%")},
+        {QStringLiteral("sub/.%"), QStringLiteral("sub/.%")},
+        {QStringLiteral("\".%"), QStringLiteral("\".%")},
+    };
+    const auto fill = [](QString text, const FileKind &kind) {
+        return text.replace(QStringLiteral("%U"), kind.extension.toUpper()).replace(u'%', kind.extension);
+    };
+    for (const FileKind &kind : Kinds) {
+        const QString folder = Folder(kind);
+        // Files named by the parts that a reading at quotes would take.
+        for (const char *decoy : {"b", "1", "проба", "sub/проба", "a"})
+            dir.write(QString::fromUtf8(kind.name) + u'/' + QString::fromUtf8(decoy) + u'.' + kind.extension, "decoy");
+        TFileDialog save(nullptr, TFileDialog::Kind::Save, QStringLiteral("Сохранить"), folder, kind.filters,
+                         kind.defaultExtension, kind.confirmOverwrite);
+        TFileDialog open(nullptr, TFileDialog::Kind::Open, QStringLiteral("Открыть"), folder, kind.filters,
+                         kind.defaultExtension);
+        for (const auto &name : names) {
+            const QString typed = fill(name.typed, kind);
+            const QString file = QDir::cleanPath(folder + fill(name.file, kind));
+            const std::string what = std::string(kind.name) + ", '" + typed.toStdString() + "'";
+            QFile::remove(file);
+            const QStringList before = Files();
+            messages.clear();
+            answered.questions.clear();
+            QString trouble;
+            const QString saved = Run(save, folder, {typed}, {}, DialogEnd::Enter, trouble).join(u'|');
+            EXPECT_EQ(saved.toStdString(), file.toStdString()) << what << ", saving: " << trouble.toStdString();
+            EXPECT_EQ(Files(), before) << what << ": the dialog itself writes nothing";
+            const QString written = kind.ownExtension.isEmpty() ? saved : WithOwnExtension(saved, kind.ownExtension);
+            EXPECT_EQ(written.toStdString(), file.toStdString()) << what << ": the save command's file";
+            if (written.isEmpty())
+                continue;
+            dir.write(QDir(root).relativeFilePath(written), "saved");
+
+            // Saved again, over the file now there: the question, where the dialog asks, names that file.
+            trouble.clear();
+            EXPECT_EQ(Run(save, folder, {typed}, {}, DialogEnd::Button, trouble).join(u'|').toStdString(),
+                      file.toStdString())
+                << what << ", saving again: " << trouble.toStdString();
+            EXPECT_EQ(answered.questions.size(), kind.confirmOverwrite ? 1 : 0) << what;
+            if (kind.confirmOverwrite && !answered.questions.isEmpty()) {
+                EXPECT_TRUE(answered.questions.constFirst().startsWith(QFileInfo(file).fileName() + u' '))
+                    << what << ": " << answered.questions.constFirst().toStdString();
+            }
+
+            // A hidden file has no row to double-click; the others are opened by their rows too.
+            const bool row = !QFileInfo(file).fileName().startsWith(u'.') && !typed.contains(u'/');
+            for (const DialogEnd end : {DialogEnd::Enter, DialogEnd::Button, DialogEnd::DoubleClick}) {
+                if (end == DialogEnd::DoubleClick && !row)
+                    continue;
+                trouble.clear();
+                const QString step = end == DialogEnd::DoubleClick ? QFileInfo(file).fileName() : typed;
+                EXPECT_EQ(Run(open, folder, {step}, {}, end, trouble).join(u'|').toStdString(), file.toStdString())
+                    << what << ", opening by " << int(end) << ": " << trouble.toStdString();
+            }
+            EXPECT_EQ(messages.join(u'|').toStdString(), "") << what;
+            QStringList after = before;
+            after << file;
+            after.sort();
+            EXPECT_EQ(Files(), after) << what << ": no file but the one named";
+        }
+        for (const char *decoy : {"b", "1", "проба", "sub/проба", "a"}) {
+            QFile kept(folder + QString::fromUtf8(decoy) + u'.' + kind.extension);
+            EXPECT_TRUE(kept.open(QIODevice::ReadOnly) && kept.readAll() == "decoy") << kind.name << ": " << decoy;
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include "state/FileNameList.h"
 #include "state/MainGlobals.h"
 #include "support/DamagedPointLines.h"
+#include "support/FileDialogUser.h"
 #include "support/LayoutFaults.h"
 #include "support/MessageBoxUser.h"
 #include "support/PackedValue.h"
@@ -399,6 +400,33 @@ TEST_F(MeterPage, Screenshot) {
     EXPECT_EQ(LayoutFaults(window).join(" | ").toStdString(), "");
     SaveScreenshot(window, QStringLiteral("meter_page"));
     page->setParent(nullptr);
+}
+
+// The weighting file's dialog reads a typed name as every file dialog does: a quote is a character of the name,
+// and an extension alone names the hidden file of that name, spelt as its type spells it, though a file named
+// by a part of the typed name is there.
+TEST_F(MeterPage, TheWeightingDialogOpensTheFileNamedAsTypedWithAQuoteOrAnExtensionAlone) {
+    TMeterPageHost host;
+    host.DirMaskFile = [this]() -> QString & { return dirMaskFile; };
+    page = std::make_unique<TMeterPage>(host);
+    WriteFile(QStringLiteral("1.9wf"), "5 5\n");
+    WriteFile(QStringLiteral("Линия.9wf"), "5 5\n");
+    for (const auto &[typed, file] : {std::pair{QStringLiteral("Линия \"1\""), QStringLiteral("Линия \"1\".9wf")},
+                                      std::pair{QStringLiteral(".9wf"), QStringLiteral(".9wf")},
+                                      std::pair{QStringLiteral(".9WF"), QStringLiteral(".9wf")}}) {
+        WriteFile(file, "0.3 -20\n1 0\n");
+        dirMaskFile = dir.path() + u'/';
+        messages.clear();
+        page->ClearFileClick();
+        {
+            const FileDialogUser user({typed}, {}, {}, DialogEnd::Enter);
+            page->Button_OpenFile->click();
+            EXPECT_EQ(user.offered, 1) << typed.toStdString();
+        }
+        EXPECT_EQ(page->Edit_FileName->text(), file) << typed.toStdString();
+        EXPECT_EQ(page->WeightingFreqs(), (std::vector<float>{0.3f, 1})) << typed.toStdString();
+        EXPECT_EQ(messages, QStringList()) << typed.toStdString();
+    }
 }
 
 } // namespace

@@ -107,4 +107,61 @@ TEST_F(MainFileDialogsTest, ANameTypedWithoutExtensionTakesTheDialogsDefaultExte
     EXPECT_EQ(scenario->Cell(ColConfig, 1), QStringLiteral("other"));
 }
 
+// On Linux a quote is a character of a name, and a name that is an extension alone is the hidden file of that
+// name. In the configuration's dialogs and the scenario window's (its scenario and its results), each name is
+// saved as typed, though files named by parts of it are there, and opened again by the same text.
+TEST_F(MainFileDialogsTest, AQuoteAndAnExtensionAloneNameTheFileAsTypedInEveryCommandsDialog) {
+    for (const char *decoy : {"1.cfg", "А.scn", "А.dat", "1.scn"})
+        dir.write(QStringLiteral("Config/") + QString::fromUtf8(decoy), "decoy");
+    const auto typing = [&](const QString &typed, const std::function<void()> &command) {
+        const FileDialogUser user({typed}, {}, {}, DialogEnd::Enter);
+        command();
+        return user.offered;
+    };
+    for (const auto &[typed, file] : {std::pair{QStringLiteral("Линия \"1\""), QStringLiteral("Линия \"1\".cfg")},
+                                      std::pair{QStringLiteral(".cfg"), QStringLiteral(".cfg")},
+                                      std::pair{QStringLiteral(".CFG"), QStringLiteral(".cfg")}}) {
+        QFile::remove(Config(file));
+        EXPECT_EQ(1, typing(typed, [&] { window->N_SaveConfigClick(); })) << typed.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(Config(file))) << typed.toStdString();
+        window->ConfigFileName.clear();
+        EXPECT_EQ(1, typing(typed, [&] { window->N_LoadConfigClick(); })) << typed.toStdString();
+        EXPECT_EQ(window->ConfigFileName, Config(file)) << typed.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(Config(QStringLiteral(".cfg.cfg"))));
+
+    window->N_ScenarClick();
+    TForm_Scenario *scenario = ScenarioWindow();
+    ASSERT_NE(scenario, nullptr);
+    EXPECT_EQ(1, typing(QStringLiteral("Линия \"1\""), [&] { scenario->Tlb_AddCfgClick(); }));
+    ASSERT_EQ(CurrentScenario->RowCount(), 1);
+    EXPECT_TRUE(scenario->Cell(ColConfig, 1).contains(QStringLiteral("Линия \"1\"")))
+        << scenario->Cell(ColConfig, 1).toStdString();
+    for (const auto &[typed, name] : {std::pair{QStringLiteral("План \"А\""), QStringLiteral("План \"А\"")},
+                                      std::pair{QStringLiteral(".SCN"), QString()}}) {
+        const QString file = Config(name + QStringLiteral(".scn"));
+        EXPECT_EQ(1, typing(typed, [&] { scenario->Tlb_SaveAsClick(); })) << typed.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(file)) << typed.toStdString();
+        scenario->Modified = false;
+        scenario->Tlb_NewClick();
+        EXPECT_EQ(1, typing(typed, [&] { scenario->Tlb_OpenClick(); })) << typed.toStdString();
+        EXPECT_EQ(CurrentScenario->Name, file) << typed.toStdString();
+        EXPECT_EQ(CurrentScenario->RowCount(), 1) << typed.toStdString();
+
+        const QString results = Config(name + QStringLiteral(".dat"));
+        EXPECT_EQ(1, typing(name.isEmpty() ? QStringLiteral(".dat") : typed, [&] { scenario->Tlb_ImageSaveClick(); }))
+            << typed.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(results)) << results.toStdString();
+        scenario->Modified = false;
+        scenario->Tlb_NewClick();
+        EXPECT_EQ(1, typing(name.isEmpty() ? QStringLiteral(".dat") : typed, [&] { scenario->Tlb_ImageOpenClick(); }))
+            << typed.toStdString();
+        EXPECT_EQ(CurrentScenario->RowCount(), 1) << typed.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(Config(QStringLiteral(".scn.scn"))));
+    EXPECT_FALSE(QFileInfo::exists(Config(QStringLiteral(".dat.dat"))));
+    for (const char *decoy : {"1.cfg", "А.scn", "А.dat", "1.scn"})
+        EXPECT_EQ(dir.read(QStringLiteral("Config/") + QString::fromUtf8(decoy)), "decoy") << decoy;
+}
+
 } // namespace

@@ -33,17 +33,16 @@ inline void FileDialogScreenshot(QFileDialog &dialog, const QString &name) {
 }
 
 // `name` typed in the dialog's name field and the dialog ended with Enter there or with its Open or Save
-// button, once the button is enabled; false when it never is.
+// button, once the button is enabled; false when it never is. The field has the keyboard, as a user's typing
+// leaves it: Qt writes the names of the rows its completion selects into a field without it.
 inline bool TypeAndEndFileDialog(QFileDialog &dialog, const QString &name, DialogEnd end) {
     auto *field = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     QPushButton *accept =
         dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))
             ->button(dialog.acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open : QDialogButtonBox::Save);
-    if (end == DialogEnd::Enter) {
-        field->setFocus();
-        if (!WaitUntil([field] { return field->hasFocus(); }))
-            return false;
-    }
+    field->setFocus();
+    if (!WaitUntil([field] { return field->hasFocus(); }))
+        return false;
     field->setText(name);
     FileDialogScreenshot(dialog, name);
     if (!accept || !WaitUntil([accept] { return accept->isEnabled(); }))
