@@ -46,12 +46,11 @@ TMaskFileContents ParseMaskPoints(const QByteArray &bytes) {
         const NumberRead second = first == NumberRead::Read ? ReadNumber(line, pos, y) : NumberRead::Missing;
         if (first == NumberRead::OutOfRange || second == NumberRead::OutOfRange)
             return refuse(n, QStringLiteral("число вне допустимого диапазона"));
-        // Anything that is no number ("1,5", a word) would silently drop a point, so the file is not taken as
-        // a mask; a single number is no point either, as the mask editor and the weighting reader name it.
+        // A line of the table writer may lack a number where the graph had no value (masks saved so stand in
+        // users' folders); anything else that is no number ("1,5", a word) would silently drop a point, so the
+        // file is not taken as a mask.
         if (line.find_first_not_of(" \t\r\n\v\f", pos) != std::string::npos)
             return refuse(n, QStringLiteral("не число"));
-        if (first == NumberRead::Read && second != NumberRead::Read)
-            return refuse(n, QStringLiteral("одно число вместо двух"));
         if (second == NumberRead::Read)
             contents.Points.push_back({double(x), double(y)});
     }

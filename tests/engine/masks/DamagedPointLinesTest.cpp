@@ -118,12 +118,12 @@ TEST(DamagedPointLines, AWeightingFileNamesEveryLineThatIsNoPoint) {
     }
 }
 
-// The masks in force, upper and lower alike, take no file with a line that is no point (a single number
-// too): the first such line is named and no point is kept.
+// The masks in force, upper and lower alike, take no file with a line that is no point (a single number is
+// a point the graph had no value for, passed over): the first such line is named and no point is kept.
 TEST(DamagedPointLines, AMaskInForceIsNoMaskWithALineThatIsNoPoint) {
     std::mt19937 random(3996);
     for (int run = 0; run < Runs(); ++run) {
-        const DrawnFile file = DrawFile(random, true);
+        const DrawnFile file = DrawFile(random, false);
         SCOPED_TRACE(file.lines.join(u'|').toStdString());
         const TMaskFileContents read = ParseMaskPoints(Bytes(file));
         EXPECT_TRUE(read.Points.empty());
@@ -161,8 +161,6 @@ TEST(DamagedPointLines, EveryReaderTakesTheSameLinesForComments) {
         {"1 2 3", Is::Damaged},
         {"Маска", Is::Damaged},
         {"5 nan", Is::Damaged},
-        {"7", Is::Damaged},
-        {" -3.5\t", Is::Damaged},
         {"", Is::Blank},
         {" \t", Is::Blank},
         {"5 6", Is::Point},

@@ -67,6 +67,8 @@ struct ParseCase {
 TEST(MaskFile, DataLinesAreReadAsTheScannerReadsThem) {
     const ParseCase cases[] = {
         {"signs and exponents", "+1 -2\n3e1\t-4.5E-1\n", {{1, -2}, {30, double(-0.45f)}}},
+        // The table writer leaves a number out where the graph had no value.
+        {"one number is not a point", "7\n 8 \n8 9\n", {{8, 9}}},
         {"blanks after the pair", "1 2 \t\r\n", {{1, 2}}},
         {"blank lines", " \r\n\t\n1 2\n", {{1, 2}}},
         {"values are single precision", "0.1 0.2\n", {{double(0.1f), double(0.2f)}}},
@@ -114,12 +116,11 @@ TEST(MaskFile, ALineThatIsNoPointMakesTheFileAnError) {
         {"a lone equals sign before a number", "1 2\n1000 =-3\n", "строка 2: не число: «1000 =-3»"},
         {"a long line is cut", QByteArray(100, 'x'), "строка 1: не число: «" + std::string(80, 'x') + "...»"},
         {"an equals sign after a letter", "x=5 6\n", "строка 1: не число: «x=5 6»"},
-        {"a single number", "1 2\n7\n8 9\n", "строка 2: одно число вместо двух: «7»"},
-        {"a single number among blanks", "1 2\r\n 8 \t\r\n", "строка 2: одно число вместо двух: « 8 \t»"},
         // A file without a point would put no curve, or an older one, in force unseen.
         {"an empty file", "", "в нем нет ни одной точки"},
         {"blank lines only", " \r\n\t\n", "в нем нет ни одной точки"},
         {"comments only", "==Маска\r\n==ед.изм1==ед.изм2 \r\n=====\r\n", "в нем нет ни одной точки"},
+        {"single numbers only", "7\n 8 \n", "в нем нет ни одной точки"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
