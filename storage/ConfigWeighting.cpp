@@ -10,11 +10,9 @@ bool LoadWeightingFile(QString &path, const ConfigFileNames &names) {
     SetWeightingCurve(0, nullptr, nullptr);
     if (!LocateFile(path, names.MaskDir, names.DirMaskFile))
         return false;
-    const auto points = ReadWeightingFile(path);
+    // A file refused, told as the meter page tells it, leaves none in force, as none was found.
+    const auto points = TakeWeightingFile(path);
     if (!points)
-        return false;
-    // A file refused leaves none in force, as none was found.
-    if (!AcceptWeightingFile(path, *points))
         return false;
     return SetWeightingCurve(int32_t(points->X.size()), points->X.data(), points->Y.data());
 }

@@ -12,6 +12,7 @@
 #include "engine/masks/MaskArray.h"
 #include "engine/catalogue/MaskCodeRange.h"
 #include "engine/masks/MaskTransform.h"
+#include "platform/NoValue.h"
 #include "platform/ProgramDir.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
@@ -27,6 +28,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -115,8 +117,16 @@ bool TForm_Graphic::SaveGraphAsMask(QString &path, bool ask) {
     const auto curve = GraphCurve(kind_, true);
     if (!curve || curve->Count <= 0 || !curve->X || !curve->Y)
         return false;
+    // A point without a value is left out: a line of one number is no point to the readers of masks, and the
+    // mask would be refused where it comes into force.
+    std::vector<float> x, y;
+    for (int32_t i = 0; i < curve->Count; ++i)
+        if (curve->X[i] != NoValue && curve->Y[i] != NoValue) {
+            x.push_back(curve->X[i]);
+            y.push_back(curve->Y[i]);
+        }
     const bool reflectogram = kind_ == 3 || kind_ == 4;
-    if (!SaveGraphTableText(path, curve->Count, kind_, curve->X, curve->Y, 0, reflectogram ? 2 : 1))
+    if (x.empty() || !SaveGraphTableText(path, int32_t(x.size()), kind_, x.data(), y.data(), 0, reflectogram ? 2 : 1))
         return false;
     if (ask)
         KeepTableFolder(path, TableFileKind::Filtered, maskFolder, reportFolder);

@@ -46,13 +46,17 @@ TMaskFileContents ParseMaskPoints(const QByteArray &bytes) {
         const NumberRead second = first == NumberRead::Read ? ReadNumber(line, pos, y) : NumberRead::Missing;
         if (first == NumberRead::OutOfRange || second == NumberRead::OutOfRange)
             return refuse(n, QStringLiteral("число вне допустимого диапазона"));
-        // A line of the table writer may lack a number where the graph had no value; anything else that is no
-        // number ("1,5", a word) would silently drop a point, so the file is not taken as a mask.
+        // A line of the table writer may lack a number where the graph had no value (masks saved so stand in
+        // users' folders); anything else that is no number ("1,5", a word) would silently drop a point, so the
+        // file is not taken as a mask.
         if (line.find_first_not_of(" \t\r\n\v\f", pos) != std::string::npos)
             return refuse(n, QStringLiteral("не число"));
         if (second == NumberRead::Read)
             contents.Points.push_back({double(x), double(y)});
     }
+    // A file of comments and blank lines alone holds no curve to judge against.
+    if (contents.Points.empty())
+        contents.Error = QStringLiteral("в нем нет ни одной точки");
     if (Descending(contents.Points))
         std::reverse(contents.Points.begin(), contents.Points.end());
     return contents;

@@ -14,11 +14,11 @@ struct TMaskFileContents {
     QString Error;
 };
 
-// The data lines of a mask file's bytes (windows-1251): a comment line (IsPointFileComment), a blank line
-// or one with a single number (a point the graph had no value for) is skipped. Numbers use '.', read as
-// single precision and widened. A curve whose x values all descend is turned round so that x ascends; a
-// number that is not finite, or a line holding anything besides its two numbers and blanks, makes the
-// whole file an error that names the line ("строка 3: не число: «1000 =-3»").
+// The data lines of a mask file's bytes (windows-1251): a comment line (IsPointFileComment) or a blank line
+// is skipped. Numbers use '.', read as single precision and widened. A curve whose x values all descend is
+// turned round so that x ascends; a number that is not finite, or a line holding anything but its two
+// numbers and blanks (a single number too), makes the whole file an error that names the line
+// ("строка 3: не число: «1000 =-3»"); so does a file without any point.
 TMaskFileContents ParseMaskPoints(const QByteArray &bytes);
 
 // ParseMaskPoints of a file; a file that cannot be read is an error.

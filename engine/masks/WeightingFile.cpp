@@ -51,3 +51,14 @@ bool AcceptWeightingFile(const QString &path, const TWeightingPoints &points) {
                  LoadStr(5), MsgIcon::Warning, MsgButtons::Ok, 0, 0, DamagedLineTexts(points.Damaged)});
     return false;
 }
+
+std::optional<TWeightingPoints> TakeWeightingFile(const QString &path) {
+    auto points = ReadWeightingFile(path);
+    if (!points) {
+        ShowMessage({LoadStr(413) + QLatin1Char(' ') + path, LoadStr(7), MsgIcon::Warning, MsgButtons::Ok});
+        return std::nullopt;
+    }
+    if (!AcceptWeightingFile(path, *points))
+        return std::nullopt;
+    return points;
+}

@@ -30,3 +30,8 @@ std::optional<TWeightingPoints> ReadWeightingFile(const QString &path);
 // (its good lines alone are not the characteristic its user wrote), nor when it holds no point at all (only
 // comments and blank lines). A file refused is told, naming the file and its damaged lines.
 bool AcceptWeightingFile(const QString &path, const TWeightingPoints &points);
+
+// The points of a file that can be the characteristic in force, or nothing: a file that cannot be read is
+// told naming it, one AcceptWeightingFile refuses is told as it tells it. Every place that puts a file in
+// force (the meter page, a configuration's load) takes it so, so that none refuses a file unseen.
+std::optional<TWeightingPoints> TakeWeightingFile(const QString &path);

@@ -785,10 +785,8 @@ void TMeterPage::OpenFileClick() {
             ? host_.ChooseWeightingFile(folder)
             : ChooseOpenFile(this, QString(), folder, QStringLiteral("Взвешивающая характеристика (*.9wf)"));
     if (!path.isEmpty()) {
-        const auto points = ReadWeightingFile(path);
-        if (!points) {
-            ShowMessage({LoadStr(413) + QLatin1Char(' ') + path, LoadStr(7), MsgIcon::Warning, MsgButtons::Ok});
-        } else if (AcceptWeightingFile(path, *points)) { // a file refused leaves the one chosen before
+        const auto points = TakeWeightingFile(path);
+        if (points) { // a file refused leaves the one chosen before
             if (host_.DirMaskFile)
                 host_.DirMaskFile() = QFileInfo(path).absolutePath() + QLatin1Char('/');
             weightingPath_ = path;

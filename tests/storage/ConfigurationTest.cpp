@@ -9,6 +9,7 @@
 #include "support/DamagedPointLines.h"
 #include "support/FileSizeLimit.h"
 #include "support/FullFileSystem.h"
+#include "support/PermissionsEnforced.h"
 #include "support/QStringPrinting.h"
 #include "support/TempProgramDir.h"
 
@@ -26,6 +27,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -35,8 +37,9 @@ namespace {
 class ConfigurationTest : public ConfigFixture {
 protected:
     // Saves and loads again a configuration that names a weighting file of these bytes, with another
-    // characteristic in force before the load; the weighting file's path.
-    QString LoadNamingWeighting(const QByteArray &bytes) {
+    // characteristic in force before the load; the weighting file's path. `unreadable`: the file cannot be
+    // read at the load (no permission to read it, obeyed even by root).
+    QString LoadNamingWeighting(const QByteArray &bytes, bool unreadable = false) {
         const QString weighting = WriteFile(maskDir + QStringLiteral("w.9wf"), bytes);
         FileNameList = {weighting};
         live.WeightingIndex = 0;
@@ -45,7 +48,14 @@ protected:
         const float x[] = {1, 2}, y[] = {5, 6};
         EXPECT_TRUE(SetWeightingCurve(2, x, y));
         boxes.clear();
-        EXPECT_TRUE(LoadConfiguration(file));
+        if (unreadable) {
+            EXPECT_TRUE(QFile::setPermissions(weighting, QFileDevice::Permissions()));
+        }
+        {
+            const std::optional<PermissionsEnforced> enforced =
+                unreadable ? std::make_optional<PermissionsEnforced>() : std::nullopt;
+            EXPECT_TRUE(LoadConfiguration(file));
+        }
         return weighting;
     }
 
@@ -811,6 +821,14 @@ TEST_F(ConfigurationTest, AWeightingFileWithoutPointsIsToldAndNoneIsInForce) {
                                                              "нем нет ни одной точки) и не загружен!")});
         EXPECT_EQ(ValueOf(WeightingCurve.Count), 0);
     }
+}
+
+// A configuration's weighting file that cannot be read is told at the load, as the meter page tells it, and
+// no characteristic is in force.
+TEST_F(ConfigurationTest, AWeightingFileThatCannotBeReadIsToldAndNoneIsInForce) {
+    const QString weighting = LoadNamingWeighting("0.3 -1\n3.4 2\n", true);
+    EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("Не могу открыть файл ") + weighting});
+    EXPECT_EQ(ValueOf(WeightingCurve.Count), 0);
 }
 
 // A configuration's weighting file with lines that are no points is not the characteristic its user wrote: it is

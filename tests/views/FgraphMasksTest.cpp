@@ -10,6 +10,7 @@
 #include "engine/masks/MaskFile.h"
 #include "platform/FileErrorText.h"
 #include "platform/MessageService.h"
+#include "platform/NoValue.h"
 #include "state/RecordChangeMask.h"
 #include "support/FileDialogUser.h"
 #include "support/FileSizeLimit.h"
@@ -154,6 +155,29 @@ TEST_F(GraphMasks, TheCurveBecomesTheUpperMaskAndIsSwitchedOn) {
 // Qt's real dialog offers the row's mask type first, then text; the type chosen gives the bare name its
 // extension, and the file holds the curve as a mask file either way. The folder is kept once a mask is
 // written there, and not after a write that failed.
+// A curve point without a value is left out of the mask made of the curve, so that the mask comes into
+// force whole rather than refused for a line holding one number.
+TEST_F(GraphMasks, ACurvePointWithoutAValueIsLeftOutOfItsMask) {
+    SignalKind = 1;
+    FillSpectrum(400);
+    EngineBuffers.PowerSpectrum[50] = NoValue;
+    TForm_Graphic &w = Open(1);
+    w.RedrawGraph();
+    ParamDescriptor *row = w.FindKindParam();
+    ASSERT_NE(row, nullptr);
+    row->Settings.Analyse = 1;
+    answer = dir.path("gap.9sf");
+    Trigger(w, w.N_SetAsMaskUp);
+    const TMaskFileContents saved = ReadMaskPoints(answer);
+    EXPECT_TRUE(saved.Error.isEmpty()) << saved.Error.toStdString();
+    const TMASK *mask = SlotMask(SpectrumSlot, 0);
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(mask->Names, QStringList{QStringLiteral("gap.9sf")});
+    ASSERT_EQ(mask->Count(), 398); // display points 1 to 399 but the one without a value
+    for (const TMaskPoint &p : mask->Points)
+        EXPECT_NE(p.x, double(EngineBuffers.FrequencyAxis[50]));
+}
+
 TEST_F(GraphMasks, TheTypeChosenInTheRealDialogNamesTheMaskFile) {
     SignalKind = 1;
     FillSpectrum(400);

@@ -74,7 +74,6 @@ TEST(MaskFile, DataLinesAreReadAsTheScannerReadsThem) {
         {"values are single precision", "0.1 0.2\n", {{double(0.1f), double(0.2f)}}},
         {"a value too small for a float is zero", "1e-50 2\n", {{0, 2}}},
         {"no line feed at the end", "5 6", {{5, 6}}},
-        {"an empty file", "", {}},
     };
     for (const ParseCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,6 +116,11 @@ TEST(MaskFile, ALineThatIsNoPointMakesTheFileAnError) {
         {"a lone equals sign before a number", "1 2\n1000 =-3\n", "строка 2: не число: «1000 =-3»"},
         {"a long line is cut", QByteArray(100, 'x'), "строка 1: не число: «" + std::string(80, 'x') + "...»"},
         {"an equals sign after a letter", "x=5 6\n", "строка 1: не число: «x=5 6»"},
+        // A file without a point would put no curve, or an older one, in force unseen.
+        {"an empty file", "", "в нем нет ни одной точки"},
+        {"blank lines only", " \r\n\t\n", "в нем нет ни одной точки"},
+        {"comments only", "==Маска\r\n==ед.изм1==ед.изм2 \r\n=====\r\n", "в нем нет ни одной точки"},
+        {"single numbers only", "7\n 8 \n", "в нем нет ни одной точки"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

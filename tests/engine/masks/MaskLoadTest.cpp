@@ -78,6 +78,21 @@ TEST_F(MaskLoad, OnlyFileDamagedKeepsThePointsTheMaskHad) {
     EXPECT_EQ(mask.Points[1].y, 4);
 }
 
+// A file without a point is told and left out as a damaged one: the mask it was to be is no curve judged
+// against, and a later file is not added to nothing taken for a curve.
+TEST_F(MaskLoad, AFileWithoutPointsIsReportedAndLeftOut) {
+    dir.write(QStringLiteral("empty.9sf"), "==Маска\r\n\r\n");
+    dir.write(QStringLiteral("good.9sf"), "0 1\n10 1\n");
+    AddFile(mask, dir, QStringLiteral("empty.9sf"));
+    AddFile(mask, dir, QStringLiteral("good.9sf"));
+    mask.LoadFiles(chooser);
+    EXPECT_EQ(chooser.damaged, QStringList{dir.path(QStringLiteral("empty.9sf"))});
+    EXPECT_EQ(chooser.reasons, QStringList{QStringLiteral("в нем нет ни одной точки")});
+    EXPECT_EQ(chooser.dropped, std::vector<int>{0});
+    EXPECT_EQ(mask.Names, QStringList{QStringLiteral("good.9sf")});
+    EXPECT_EQ(mask.Count(), 2);
+}
+
 TEST_F(MaskLoad, MissingFileIsReplacedOrDropped) {
     dir.write(QStringLiteral("new.9sf"), "0 7\n1 7\n");
     AddFile(mask, dir, QStringLiteral("old.9sf"));
