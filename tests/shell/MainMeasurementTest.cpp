@@ -171,14 +171,15 @@ TEST_F(MainMeasurementTest, TheDefaultConfigurationIsWrittenOnlyAfterAMeasuremen
     const QString stored = dir.path(QStringLiteral("Config/default1.cfg"));
     form.StopMeasurement(QString(), false);
     EXPECT_FALSE(QFileInfo::exists(stored));
-    MarkRunning(form, new SilentEmulator);
-    DeviceSettings->PeerConnectState = 1;
-    form.StopMeasurement(QString(), false);
-    EXPECT_FALSE(QFileInfo::exists(stored));
-    DeviceSettings->PeerConnectState = 0;
-    MarkRunning(form, new SilentEmulator);
-    form.StopMeasurement(QString(), false);
-    EXPECT_TRUE(QFileInfo::exists(stored));
+    // While a peer holds the analyser too: what is written is the user's settings, which the peer's lie over.
+    for (const int peer : {1, 0}) {
+        SCOPED_TRACE(peer);
+        QFile::remove(stored);
+        DeviceSettings->PeerConnectState = peer;
+        MarkRunning(form, new SilentEmulator);
+        form.StopMeasurement(QString(), false);
+        EXPECT_TRUE(QFileInfo::exists(stored));
+    }
 }
 
 // A configuration saved in demo mode and loaded again is what the program measures with: its block size
