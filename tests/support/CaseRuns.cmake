@@ -1,0 +1,63 @@
+# The first pass of a test program, read by ctest when it starts (the suite's include file sets the R9_CASES_
+# variables and includes this). Each test starts the program for a run of at most R9_CASES_PER_RUN cases of one
+# fixture: a sanitized program takes about half a second of the machine to start, which per case made up a
+# large part of the whole suite's time, while a fixture's cases are built to run one after the other (the
+# Russian-locale pass runs them all in one program). A run of one case keeps the case's own name.
+# The tests are written to a file beside the program and made anew when the program or the suite changed.
+include(${CMAKE_CURRENT_LIST_DIR}/GtestCases.cmake)
+
+function(r9_case_runs_file program suite dir per_run cost file)
+    r9_gtest_cases(${program} cases)
+    # The cases of each fixture, in the program's order.
+    set(fixtures "")
+    foreach(case IN LISTS cases)
+        string(REGEX REPLACE "\\.[^.]*$" "" fixture "${case}")
+        string(MAKE_C_IDENTIFIER "${fixture}" key)
+        if(NOT DEFINED cases_${key})
+            list(APPEND fixtures "${fixture}")
+        endif()
+        list(APPEND cases_${key} "${case}")
+    endforeach()
+    set(text "")
+    foreach(fixture IN LISTS fixtures)
+        string(MAKE_C_IDENTIFIER "${fixture}" key)
+        list(LENGTH cases_${key} count)
+        math(EXPR runs "(${count} + ${per_run} - 1) / ${per_run}")
+        foreach(run RANGE 1 ${runs})
+            math(EXPR first "(${run} - 1) * ${per_run}")
+            list(SUBLIST cases_${key} ${first} ${per_run} chunk)
+            list(LENGTH chunk size)
+            math(EXPR chunk_cost "${cost} * ${size}")
+            if(size EQUAL 1)
+                # A case alone: its own name, and a skipped case shows as skipped.
+                set(name "${chunk}")
+                set(skip "SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==] ")
+            else()
+                # Several cases: a skipped one must not hide another's failure, so none marks the run skipped.
+                set(name "${suite}:${fixture}.*")
+                if(runs GREATER 1)
+                    string(APPEND name "[${run}/${runs}]")
+                endif()
+                set(skip "")
+            endif()
+            list(JOIN chunk ":" filter)
+            string(APPEND text "add_test([==[${name}]==] [==[${program}]==] [==[--gtest_filter=${filter}]==])\n"
+                "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${dir}]==] ${skip}"
+                "ENVIRONMENT [==[LC_ALL=C.UTF-8]==] COST ${chunk_cost})\n")
+        endforeach()
+    endforeach()
+    file(WRITE "${file}" "${text}")
+endfunction()
+
+if(EXISTS "${R9_CASES_PROGRAM}")
+    set(runs_file "${R9_CASES_DIR}/${R9_CASES_SUITE}_case_runs.cmake")
+    if(NOT EXISTS "${runs_file}" OR NOT "${runs_file}" IS_NEWER_THAN "${R9_CASES_PROGRAM}"
+       OR NOT "${runs_file}" IS_NEWER_THAN "${R9_CASES_INCLUDE}"
+       OR NOT "${runs_file}" IS_NEWER_THAN "${CMAKE_CURRENT_LIST_FILE}")
+        r9_case_runs_file("${R9_CASES_PROGRAM}" ${R9_CASES_SUITE} "${R9_CASES_DIR}" ${R9_CASES_PER_RUN}
+                          ${R9_CASES_COST} "${runs_file}")
+    endif()
+    include("${runs_file}")
+else()
+    add_test(${R9_CASES_SUITE}_NOT_BUILT ${R9_CASES_SUITE}_NOT_BUILT)
+endif()
