@@ -91,11 +91,13 @@ RULES = [
 
 # No rule of its own, as no state makes it matter: that a cut filing's closing lines are taken back where an earlier
 # play-back moved them. The filing's play-back opens its protocol's comment fields again by their own notes either way,
-# and the protocol is filed again, by a filing that closes the table only where the page does not end closed already.
-# With nothing written after the closing lines before the play-back, the pages after that filing are the same byte for
-# byte, kept lines or not. Only a running program's entry can have written after them (a start plays the folder's
-# journals before it writes there), and it wrote as after a closed table: a new protocol's heading closes the table
-# itself, an entry joining its protocol opens a table of its own; the lines kept are what its bytes rely on.
+# and the protocol is filed again by a filing that closes the table only where the page does not end closed already:
+# with nothing written after the lines before the play-back, the pages after that filing are the same byte for byte,
+# kept lines or not. Where a running program holds a protocol open there, that filing closes nothing, and the lines
+# kept close the table as that filing would without the holder, a layout the program writes itself (the holder's next
+# entry opens a table of its own after it). Only a running program's entry can have written after the lines (a start
+# plays the folder's journals before it writes there), and it wrote as after a closed table: a new protocol's heading
+# closes the table itself, an entry joining its protocol opens a table of its own; the lines kept are what it relies on.
 
 # The cells that fail on the code as it is, left out until that is mended (kinds of change or actions of b, separated
 # by ';'): none.
