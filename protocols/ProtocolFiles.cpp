@@ -4,6 +4,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
 #include "platform/FileFailure.h"
+#include "platform/FileJournal.h"
 #include "platform/FileJournalText.h"
 #include "platform/FileLock.h"
 #include "platform/FileSet.h"
@@ -260,8 +261,11 @@ std::vector<qsizetype> OwnFieldsFilledBlank(const QByteArray &page, const QByteA
 // The comment fields a filing fills in one page. This run's filing: the fields of this run's protocols (each field
 // belongs to the entry whose anchor stands last before it, a list item, a contents heading, a summary heading on a
 // data page), those another start filled blank all the same too. A start's filing of a protocol an earlier run left
-// open: every field but those of a protocol another running program holds open (`held` then set), whose fields and
-// table are that program's to file. 0, or the error number where what is held cannot be told.
+// open: every field but those of a protocol another running program holds open, whose fields and table are that
+// program's to file, and those of a protocol whose cut entry's journal still waits in the folder (another start holds
+// it to play it back): taken back, the entry would leave whatever this filing wrote into its protocol behind, a table
+// closed after nobody's rows; played forward, its protocol is filed by the start that plays it or the next one.
+// `held` is set for either. 0, or the error number where what is held cannot be told.
 int FieldsToFill(const QString &path, const QByteArray &page, int kind, const QByteArray &field,
                  std::vector<qsizetype> &offsets, bool &held, int &lost) {
     offsets = CommentFieldOffsets(page);
@@ -274,10 +278,13 @@ int FieldsToFill(const QString &path, const QByteArray &page, int kind, const QB
         return 0;
     }
     const QString folder = QFileInfo(path).absolutePath();
-    int error = 0;
+    QList<QByteArray> waiting;
+    int error = WaitingEntryAnchors(folder, waiting);
     std::erase_if(offsets, [&](qsizetype at) {
-        bool elsewhere = false;
-        const int tested = error == 0 ? OpenHeldElsewhere(folder, FieldAnchor(page, at), elsewhere) : error;
+        const QByteArray anchor = FieldAnchor(page, at);
+        // A journal notes its entry's anchor with the closing quote.
+        bool elsewhere = waiting.contains(anchor + '"');
+        const int tested = error == 0 && !elsewhere ? OpenHeldElsewhere(folder, anchor, elsewhere) : error;
         // Without locks on the file system nobody holds anything there.
         if (tested != 0 && tested != ENOLCK)
             error = tested;

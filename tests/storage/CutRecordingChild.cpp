@@ -1,6 +1,8 @@
 // One step of the program in the program folder R9_PROGRAM_DIR names, for a test that kills it at each file call:
 // "record" makes a recording of one block and ends as a kill would, without saving it; "start" does what a start
-// does to the Data folder (journals played back, a cut recording kept). Every message goes to the error output.
+// does to the Data folder (journals played back, a cut recording kept). Every message goes to the error output, and
+// its text, one line each, to told.txt in the program folder, written at once: a kill right after a message leaves it
+// there for the test to read.
 #include "engine/EngineBuffers.h"
 #include "platform/MessageService.h"
 #include "platform/ProgramDir.h"
@@ -13,6 +15,7 @@
 #include "storage/recording/CutRecording.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +26,9 @@ int main(int argc, char **argv) {
         return 2;
     SetMessageBoxHandler([](const MessageRequest &request) {
         std::fprintf(stderr, "%s\n", qPrintable(BoxText(request)));
+        QFile told(ProgramDir() + QStringLiteral("told.txt"));
+        if (told.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+            told.write(request.text.toUtf8() + '\n');
         return int(IdOk);
     });
     InitProgramSettings();

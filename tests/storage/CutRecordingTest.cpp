@@ -94,8 +94,21 @@ protected:
             return;
         }
         ASSERT_EQ(messages.size(), std::size_t(told) + 1);
-        EXPECT_TRUE(messages.back().contains(QStringLiteral("прерванного до его окончания, сохранена")));
-        EXPECT_TRUE(messages.back().contains(dir.path(QStringLiteral("Data/")) + bases[0] + QStringLiteral(".*")));
+        ExpectToldKept(messages.back(), bases[0]);
+    }
+
+    // The message of a keep: the cut recording kept, under the base name in the Data folder.
+    void ExpectToldKept(const QString &message, const QString &base) {
+        EXPECT_TRUE(message.contains(QStringLiteral("прерванного до его окончания, сохранена")))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(dir.path(QStringLiteral("Data/")) + base + QStringLiteral(".*")))
+            << message.toStdString();
+    }
+
+    // What the child told, one message a line (told.txt in the program folder).
+    QStringList ChildTold() const {
+        const QString told = QString::fromUtf8(dir.read(QStringLiteral("told.txt")));
+        return told.split(u'\n', Qt::SkipEmptyParts);
     }
 };
 
@@ -239,14 +252,24 @@ TEST_F(CutRecordingTest, WhatARecordingKilledAtEachCallLeftIsKeptWholeByTheNextS
         child, {QStringLiteral("start")}, {data},
         [&] {
             clear();
+            QFile::remove(dir.path(QStringLiteral("told.txt")));
             laid = LayCutRecording(0xFF);
         },
         [&](bool, const QString &call) {
             SCOPED_TRACE(call.toStdString());
             messages.clear();
             EXPECT_TRUE(StartAgain());
-            // Told here where the cut child had not kept it yet, else by the child.
+            // Told here where the cut child had not kept it yet or not told it, else by the child; by both where the
+            // child was cut once it told, before its mark went: told twice rather than never.
             ExpectKept(laid, messages.empty() ? -1 : 0);
+            const QStringList byChild = ChildTold();
+            const QStringList bases = KeptBases(DataFiles(dir));
+            ASSERT_EQ(bases.size(), 1);
+            ASSERT_LE(byChild.size(), 1) << byChild.join(u'|').toStdString();
+            if (messages.empty())
+                ASSERT_EQ(byChild.size(), 1) << "kept by the child, told by nobody";
+            for (const QString &message : byChild)
+                ExpectToldKept(message, bases[0]);
         });
     EXPECT_TRUE(kept.Completed);
     EXPECT_GT(kept.Calls.size(), 8);

@@ -5,7 +5,8 @@ time, in a scratch build, and the rows of that rule's cell must fail there. Run 
 Each rule is a small patch beside this script (prove_table/<rule>.diff) that takes just that rule out of the code
 as this branch has it. For each: a scratch git worktree of the repository's HEAD gets the patch, the program is
 built (release flavour), and the rule's cell runs against it: a sample of the rows of recovery_table.py, or the cases
-of hostile_start.py, after_a_cut.py or lock_cases.py (through batch_runs.py) that the cell names, each case a row.
+of hostile_start.py, after_a_cut.py, shared_folder_cuts.py or lock_cases.py (through batch_runs.py) that the cell
+names, each case a row.
 The report gives per rule the rows run and the rows failed; a rule whose rows all pass is one the tests let through.
 With --as-is the unpatched program runs every chosen rule's cell first: its rows must pass (a row failing there is a
 fault of today's code, not a proof); --as-is-only runs just that.
@@ -31,6 +32,7 @@ PATCHES = os.path.join(HERE, "prove_table")
 Cases = collections.namedtuple("Cases", "script cases")
 HOSTILE_START = "hostile_start.py"
 AFTER_A_CUT = "after_a_cut.py"
+SHARED_FOLDER_CUTS = "shared_folder_cuts.py"
 # lock_cases.py's cases run through batch_runs.py, which builds them the fault shim.
 LOCK_CASES = "batch_runs.py"
 RULES = [
@@ -64,9 +66,6 @@ RULES = [
       "--written-back": None}),
     ("start-files-unheld-only", "a start files only the protocols no running program holds open",
      {"--orders": "a's start while b holds its protocol open"}),
-    ("closing-lines-found-moved", "a filing's closing lines are taken back where an earlier play-back moved them",
-     {"--changes": "first entry;entry", "--actions": "its filing cut once its table is closed",
-      "--orders": "a first;b first", "--written-back": None}),
     ("folders-journal-in-program-folder-only", "a journal that names folders is played back only from the program "
      "folder", Cases(HOSTILE_START, ["work", "unsaved", "results", "last-used"])),
     ("refused-journal-told", "a journal left alone is told", Cases(HOSTILE_START, None)),
@@ -83,9 +82,22 @@ RULES = [
      "name of a page another program may open", Cases(AFTER_A_CUT, ["filing_away_beside_another"])),
     ("later-entries-whole-or-refused", "a protocol the start could not file takes no entry of the run until it is "
      "filed: the run's next entries are whole or refused", Cases(AFTER_A_CUT, ["start_that_cannot_file"])),
+    ("start-leaves-protocols-of-waiting-journals", "a start files no protocol whose cut entry's journal still waits "
+     "in the folder, held by another start that plays it",
+     Cases(SHARED_FOLDER_CUTS, ["journal_held_by_another_start"])),
     ("data-page-names-claimed", "a new protocol's data and settings pages take names no page of the folder holds",
      {"--changes": "first entry, b entering in its second", "--actions": "entries;filing"}),
 ]
+
+# No rule of its own, as no state makes it matter: that a cut filing's closing lines are taken back where an earlier
+# play-back moved them. The filing's play-back opens its protocol's comment fields again by their own notes either way,
+# and the protocol is filed again by a filing that closes the table only where the page does not end closed already:
+# with nothing written after the lines before the play-back, the pages after that filing are the same byte for byte,
+# kept lines or not. Where a running program holds a protocol open there, that filing closes nothing, and the lines
+# kept close the table as that filing would without the holder, a layout the program writes itself (the holder's next
+# entry opens a table of its own after it). Only a running program's entry can have written after the lines (a start
+# plays the folder's journals before it writes there), and it wrote as after a closed table: a new protocol's heading
+# closes the table itself, an entry joining its protocol opens a table of its own; the lines kept are what it relies on.
 
 # The cells that fail on the code as it is, left out until that is mended (kinds of change or actions of b, separated
 # by ';'): none.

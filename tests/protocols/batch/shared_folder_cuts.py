@@ -19,6 +19,7 @@ import time
 from batch_faults import COMMENT, JOURNAL, MARKED, Slot, build_shim, config_run_listed, drive, preload, shim_calls
 from batch_program import (CONTENTS_PAGE, LIST_PAGE, NOT_READY, OPEN_FIELD, Run, expect_equal, fields_by_anchor,
                            page_text, protocol_faults, run_cases, save_entry)
+from recovery_table import listing_faults
 
 PROGRAM = os.path.abspath(sys.argv[1])
 Run.program = PROGRAM
@@ -266,7 +267,60 @@ def two_cut_first_entries_in_an_empty_folder(folder):
     expect_equal(findings, [], "the folder after two cut first entries and the starts")
 
 
+def journal_held_by_another_start(folder):
+    """a's change cut in the shared folder, its journal held by another start that is about to play it (a lock on the
+    journal, as that start's play-back takes it) while b starts: b's start files what stands open there, but not a
+    protocol whose cut change's journal still waits, nor closes its table; the start that plays the journal, a's
+    here, leaves the folder whole. a's first entry cut into a folder holding an earlier protocol (before it writes
+    the contents page, or before its commit mark), its filing in place cut before its commit mark, and its first entry
+    into an empty folder cut before its commit mark, which leaves no page once played back."""
+    kind, a, env, calls = config_run_listed(os.path.join(folder, "a"), PROGRAM, FIXTURES)
+    earlier = {name: data for name, data in a.earlier()["results"].items() if "/" not in name}
+    rounds = [(what, number, False) for what, number in kill_points(calls, a.results).items()]
+    a_empty = Slot(os.path.join(folder, "empty"))
+    a_empty.setup(kind, FIXTURES)
+    shutil.rmtree(os.path.join(a_empty.template, "results"))
+    os.makedirs(os.path.join(a_empty.template, "results"))
+    a_empty.restore()
+    listing = os.path.join(folder, "empty-listing.txt")
+    kind.run(a_empty, dict(env, R9_FAULT_DIRS=a_empty.results, R9_FAULT_LOG=listing))
+    rounds.append(("the first entry into an empty folder, before its commit mark",
+                   kill_points(shim_calls(listing), a_empty.results)["the entry, before its commit mark"], True))
+    findings = []
+    for number, (what, call, into_empty) in enumerate(rounds):
+        slot = a_empty if into_empty else a
+        slot.restore()
+        log = os.path.join(folder, f"held-kill{number}.txt")
+        killed = kind.run(slot, dict(env, R9_FAULT_DIRS=slot.results, R9_FAULT_LOG=log, R9_FAULT_ACTION="kill",
+                                     R9_FAULT_KIND="any", R9_FAULT_WHEN=str(call)))
+        journals = [name for name in os.listdir(slot.results) if JOURNAL.search(name)]
+        if killed.status != -9 or len(journals) != 1:
+            findings.append(f"{what}: not cut as named: status {killed.status}, journals {journals}")
+            continue
+        b = Slot(os.path.join(folder, f"b{number}"))
+        b.results = slot.results
+        os.makedirs(os.path.join(b.program, "Config"))
+        shutil.copy(os.path.join(FIXTURES, "batch", "line3.cfg"), b.configuration())
+        with open(os.path.join(slot.results, journals[0]), "rb") as holder:
+            fcntl.flock(holder, fcntl.LOCK_EX)
+            restart(b, "b")
+            if not os.path.exists(os.path.join(slot.results, journals[0])):
+                findings.append(f"{what}: b's start played back the journal another start held")
+        restart(slot, "a")
+        faults = protocol_faults(slot.results) + listing_faults(slot.results, closings=True)
+        faults += [f"{name} left" for name in os.listdir(slot.results) if MARKED.search(name)]
+        for name, old in ({} if into_empty else earlier).items():
+            with open(os.path.join(slot.results, name), "rb") as f:
+                if not f.read().startswith(old):
+                    faults.append(f"the earlier protocol's page {name} changed")
+        if into_empty:
+            faults += [f"{name} left, {os.path.getsize(os.path.join(slot.results, name))} bytes"
+                       for name in sorted(os.listdir(slot.results)) if not name.startswith(".r9-")]
+        findings += [f"{what}: {fault}" for fault in faults]
+    expect_equal(findings, [], "the shared folder after b's start beside a held journal and a's start")
+
+
 CASES = [cut_in_a_shared_folder, cut_first_entry_in_a_shared_folder]
-CASES.append(two_cut_first_entries_in_an_empty_folder)
+CASES += [two_cut_first_entries_in_an_empty_folder, journal_held_by_another_start]
 
 run_cases(CASES, ONLY)
