@@ -13,6 +13,7 @@
 #include "engine/catalogue/MaskCodeRange.h"
 #include "engine/masks/MaskTransform.h"
 #include "platform/NoValue.h"
+#include "platform/OwnFile.h"
 #include "platform/ProgramDir.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
@@ -223,13 +224,11 @@ void TForm_Graphic::ShiftTraceMask(int side) {
     const QString trace1 = TracePath(kind_, *param_, 1);
     const QString trace2 = TracePath(kind_, *param_, 2);
     // The older trace gives way only once the newer one stands whole under its name.
-    QFile newer(trace1);
-    if (!newer.open(QIODevice::ReadOnly))
+    // The trace is the program's own file in the mask folder, read as its own names are there: without following
+    // a link, without blocking, bounded.
+    QByteArray bytes;
+    if (ReadOwnFile(trace1, bytes) != 0 || !ReplaceFileBytes(trace2, bytes))
         return;
-    const QByteArray bytes = newer.readAll();
-    if (newer.error() != QFileDevice::NoError || !ReplaceFileBytes(trace2, bytes))
-        return;
-    newer.close();
     QFile::remove(trace1);
     MaskIsLine[side] = 1;
     SetMaskFromFile(side, trace2);

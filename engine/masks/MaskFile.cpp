@@ -1,12 +1,11 @@
 #include "engine/masks/MaskFile.h"
 
+#include "engine/masks/PointFileBytes.h"
 #include "engine/masks/PointLine.h"
 #include "engine/masks/ScanFloat.h"
 #include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
 #include "platform/NumberFormat.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <string>
@@ -63,12 +62,9 @@ TMaskFileContents ParseMaskPoints(const QByteArray &bytes) {
 }
 
 TMaskFileContents ReadMaskPoints(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {{}, QStringLiteral("не могу открыть файл")};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return {{}, QStringLiteral("невозможно чтение из файла")};
+    QByteArray bytes;
+    if (QString why = ReadPointFileBytes(path, bytes); !why.isEmpty())
+        return {{}, why};
     return ParseMaskPoints(bytes);
 }
 

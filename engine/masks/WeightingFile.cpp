@@ -1,10 +1,10 @@
 #include "engine/masks/WeightingFile.h"
 
+#include "engine/masks/PointFileBytes.h"
 #include "platform/Cp1251.h"
 #include "platform/MessageService.h"
 #include "platform/StringTable.h"
 
-#include <QFile>
 #include <QStringList>
 
 TWeightingPoints ParseWeightingFile(const QByteArray &bytes) {
@@ -30,12 +30,12 @@ TWeightingPoints ParseWeightingFile(const QByteArray &bytes) {
     return points;
 }
 
-std::optional<TWeightingPoints> ReadWeightingFile(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+std::optional<TWeightingPoints> ReadWeightingFile(const QString &path, QString *why) {
+    QByteArray bytes;
+    QString failure = ReadPointFileBytes(path, bytes);
+    if (why)
+        *why = failure;
+    if (!failure.isEmpty())
         return std::nullopt;
     return ParseWeightingFile(bytes);
 }
@@ -53,9 +53,11 @@ bool AcceptWeightingFile(const QString &path, const TWeightingPoints &points) {
 }
 
 std::optional<TWeightingPoints> TakeWeightingFile(const QString &path) {
-    auto points = ReadWeightingFile(path);
+    QString why;
+    auto points = ReadWeightingFile(path, &why);
     if (!points) {
-        ShowMessage({LoadStr(413) + QLatin1Char(' ') + path, LoadStr(7), MsgIcon::Warning, MsgButtons::Ok});
+        ShowMessage({LoadStr(413) + QLatin1Char(' ') + path + QLatin1Char('\n') + why, LoadStr(7), MsgIcon::Warning,
+                     MsgButtons::Ok});
         return std::nullopt;
     }
     if (!AcceptWeightingFile(path, *points))

@@ -23,8 +23,8 @@ struct TWeightingPoints {
 // Damaged, so it can neither add an undefined point nor hide the points around it.
 TWeightingPoints ParseWeightingFile(const QByteArray &bytes);
 
-// ParseWeightingFile of a file; nothing when the file cannot be read.
-std::optional<TWeightingPoints> ReadWeightingFile(const QString &path);
+// ParseWeightingFile of a file (ReadPointFileBytes); nothing when the file cannot be read, and why in `why`.
+std::optional<TWeightingPoints> ReadWeightingFile(const QString &path, QString *why = nullptr);
 
 // Whether the points read from the file can be the characteristic in force: not when a line is no point
 // (its good lines alone are not the characteristic its user wrote), nor when it holds no point at all (only

@@ -32,6 +32,9 @@ inline const FileKind Kinds[] = {
      true},
     {"picture", QStringLiteral("(*.jpg);;(*.bmp);;(*.emf);;(*.wmf)"), QStringLiteral("jpg"), QStringLiteral("jpg"),
      false},
+    {"weighting", QStringLiteral("Взвешивающая характеристика (*.9wf)"), QString(), QStringLiteral("9wf"), true},
+    {"scenario window's configuration", QStringLiteral("*.cfg (*.cfg)"), QStringLiteral("cfg"), QStringLiteral("cfg"),
+     false},
 };
 
 // Every file under the folder, hidden ones too, in order: what the dialogs' tests compare before and after.

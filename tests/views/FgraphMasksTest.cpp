@@ -14,6 +14,7 @@
 #include "state/RecordChangeMask.h"
 #include "support/FileDialogUser.h"
 #include "support/FileSizeLimit.h"
+#include "support/HostileFiles.h"
 #include "support/QStringPrinting.h"
 #include "support/Screenshot.h"
 #include "views/GraphHost.h"
@@ -481,6 +482,23 @@ TEST_F(SelectiveTraceMasks, SelectiveTracesBecomeLineMasks) {
     EXPECT_FALSE(QFileInfo::exists(dir.path(traces.trace1)));
     ASSERT_TRUE(QFileInfo::exists(dir.path(traces.trace2)));
     EXPECT_EQ(SlotMask(traces.slot, 0)->Paths.first(), dir.path(traces.trace2));
+}
+
+// The trace is the program's own file in the mask folder, which others may write: whatever stands under its name
+// there, a file far larger than any trace, a pipe nobody writes or a link to an endless device, the shift neither
+// waits on it nor reads it without end; it takes nothing from it and leaves the second trace as it was.
+TEST_F(SelectiveTraceMasks, AShiftTakesNothingFromWhatIsNoTraceFile) {
+    TForm_Graphic &w = *traces.window;
+    for (const HostileFile &hostile : HostileFiles) {
+        SCOPED_TRACE(hostile.shape);
+        QFile::remove(dir.path(traces.trace1));
+        dir.write(traces.trace2, "== older trace\r\n");
+        ASSERT_TRUE(hostile.make(QFile::encodeName(dir.path(traces.trace1))));
+        ReadWithinBounds(hostile.shape, [&w] { w.ShiftTraceMask(0); });
+        EXPECT_EQ(dir.read(traces.trace2), "== older trace\r\n");
+        EXPECT_EQ(SlotMask(traces.slot, 0), nullptr);
+    }
+    QFile::remove(dir.path(traces.trace1));
 }
 
 // A trace that cannot be written (a file-size limit) leaves the trace file before it whole, and so does a

@@ -4,6 +4,7 @@
 #include "controls/FormHelpers.h"
 #include "controls/GridColumnsInSight.h"
 #include "controls/Placemnt.h"
+#include "engine/masks/PointFileBytes.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageService.h"
 #include "platform/ProgramDir.h"
@@ -12,7 +13,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -298,12 +298,12 @@ void TForm_MaskEdit::Open1Click() {
 }
 
 bool TForm_MaskEdit::LoadMaskFile(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ShowMessage({LoadStr(413) + QStringLiteral(" '") + path + QLatin1Char('\''), LoadStr(5)});
+    QByteArray bytes;
+    if (const QString why = ReadPointFileBytes(path, bytes); !why.isEmpty()) {
+        ShowMessage({LoadStr(413) + QStringLiteral(" '") + path + QStringLiteral("'\n") + why, LoadStr(5)});
         return false;
     }
-    const TMaskEditContents contents = ParseMaskEditFile(file.readAll());
+    const TMaskEditContents contents = ParseMaskEditFile(bytes);
     ClearComment();
     ResetGrid();
     Memo->setPlainText(contents.Comment.join(QLatin1Char('\n')));

@@ -4,6 +4,7 @@
 #include "platform/MessageService.h"
 #include "support/DamagedPointLines.h"
 #include "support/FileDialogUser.h"
+#include "support/HostileFiles.h"
 #include "support/MessageBoxUser.h"
 #include "support/Screenshot.h"
 #include "support/TempProgramDir.h"
@@ -29,6 +30,7 @@
 #include <QToolButton>
 
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -365,6 +367,43 @@ TEST_F(MaskEditor, TypingInACellMarksTheTableChanged) {
     editor->StringGrid1->item(0, 0)->setText(QStringLiteral("5"));
     EXPECT_EQ(editor->GridModified, 1);
 }
+
+// The mask editor's Open, in a mask and in a weighting window: whatever stands under the name in a folder others
+// write, a file far larger than any mask, a pipe nobody writes or a link to an endless device, is refused at once
+// with the file named and why, and the table stays as it was; the editor neither waits on it nor reads it without
+// end. A row each window and shape, each in a process of its own under ctest, as a read without a bound ends it.
+class MaskEditorHostileFiles : public MaskEditor, public ::testing::WithParamInterface<std::tuple<bool, int>> {};
+
+TEST_P(MaskEditorHostileFiles, AnOpenRefusesWhatIsNoMaskFileAtOnceAndTellsIt) {
+    const char *const why[] = {"слишком большой", "не обычный файл", "не обычный файл"};
+    const auto [weighting, shape] = GetParam();
+    QPointer<TForm_MaskEdit> window = weighting ? new TForm_MaskEdit(nullptr, 0) : editor.data();
+    window->AskOpenFileName = editor->AskOpenFileName;
+    window->show();
+    const std::string row =
+        std::string(weighting ? "the weighting editor, " : "the mask editor, ") + HostileFiles[shape].shape;
+    SCOPED_TRACE(row);
+    const QString extension = QString::fromUtf8(window->Kind.Pattern).mid(1);
+    const QString good = dir.path(QStringLiteral("good") + extension);
+    dir.write(QFileInfo(good).fileName(), "1 2\r\n3 4\r\n");
+    ASSERT_TRUE(window->LoadMaskFile(good));
+    openPath = dir.path(QStringLiteral("Маска") + extension);
+    ASSERT_TRUE(HostileFiles[shape].make(QFile::encodeName(openPath)));
+    messages.clear();
+    ReadWithinBounds(row, [&window] { window->Open1Click(); });
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.contains(u'\'' + openPath + u'\'') &&
+                messages[0].text.contains(QString::fromUtf8(why[shape])))
+        << messages[0].text.toStdString();
+    EXPECT_EQ(window->GridRows(),
+              (std::vector<TMaskRow>{{MaskCellText(1), MaskCellText(2)}, {MaskCellText(3), MaskCellText(4)}}));
+    EXPECT_EQ(window->CurrentPath, good);
+    if (weighting)
+        delete window.data();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWindowsAndEveryShape, MaskEditorHostileFiles,
+                         ::testing::Combine(::testing::Bool(), ::testing::Range(0, int(std::size(HostileFiles)))));
 
 // Every kind, the weighting characteristic's too: a file with lines that are no point opens with those
 // lines told (file and line) and shown as they are; a save is refused and leaves the file as it was, until
