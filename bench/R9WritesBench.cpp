@@ -11,6 +11,7 @@
 // (bench/ShimSyncs.h, R9_FAULT_DIRS naming the temporary folder), the entry's case gives its disk waits
 // (fsync, fdatasync) and started write-backs per entry: the first entry of a protocol, which makes its pages
 // and the folder's record, apart from the later ones.
+#include "bench/EventCount.h"
 #include "bench/OtherWriter.h"
 #include "bench/ShimSyncs.h"
 #include "chart/ChartlibChart.h"
@@ -45,6 +46,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -58,6 +60,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -273,6 +276,14 @@ double KeysOf(const QString &file) {
     return keys;
 }
 
+// With R9_BENCH_KEEP_FILES naming a folder, the first run's files are copied there as "<windows>-<name>",
+// so that the files two builds wrote can be compared byte for byte.
+void KeepFile(const QString &file, const QString &folder, int windows, const QString &name) {
+    const QString target = folder + u'/' + QString::number(windows) + u'-' + name;
+    QFile::remove(target);
+    QFile::copy(file, target);
+}
+
 struct SaveFigures {
     double saveMs = 0, saveKeys = 0, closeMs = 0, closeKeys = 0;
     double savePasses = 0; // the times the save went over a whole INI document
@@ -287,8 +298,9 @@ std::map<int, SaveFigures> &SaveResults() {
 // R9.ini), with `state.range(0)` windows open, spread over every kind. Each run saves once before the timed
 // save, so that R9.ini holds every window's section, as after a day's work. The keys written: the
 // configuration's for the save, R9.ini's for the close. A close takes a fixed time besides (a stop lasts at
-// least its minimum), so the close is also given beyond that of a close without a window. Each figure is
-// the fastest of the runs.
+// least its minimum), so the close is also given beyond that of a close without a window. The windows are
+// laid out before either is timed, as in a program that waits for the user; each is timed until the events
+// it left are served. Each figure is the fastest of the runs.
 void BM_ConfigurationSaveAndCloseWithWindows(benchmark::State &state) {
     const int count = int(state.range(0));
     const auto windows = OpenableWindows();
@@ -296,28 +308,41 @@ void BM_ConfigurationSaveAndCloseWithWindows(benchmark::State &state) {
     SaveFigures &fastest = SaveResults()[count];
     fastest = {1e9, 0, 1e9, 0, 0};
     QElapsedTimer timer;
+    const QString keep = qEnvironmentVariable("R9_BENCH_KEEP_FILES");
+    bool kept = false;
     for (auto _ : state) {
         state.PauseTiming();
         auto program = std::make_unique<DemoProgram>();
+        TEventCount events;
         for (int i = 0; i < count; ++i)
             windows[std::size_t(i) * windows.size() / std::size_t(count)](program->Form());
-        PumpMessages();
+        events.Settle();
         const QString config = program->Path(QStringLiteral("line.cfg"));
         SaveConfiguration(config, false);
+        // The windows laid out and the first save's events served, as the user's idle program has them.
+        events.Settle();
         const quint64 passes = IniDocument::WholePassesOnThisThread();
         state.ResumeTiming();
         timer.start();
         SaveConfiguration(config, false);
+        events.Settle();
         fastest.saveMs = std::min(fastest.saveMs, double(timer.nsecsElapsed()) / 1e6);
         state.PauseTiming();
         fastest.savePasses = double(IniDocument::WholePassesOnThisThread() - passes);
         fastest.saveKeys = KeysOf(config);
+        if (!keep.isEmpty() && !kept) {
+            KeepFile(config, keep, count, QStringLiteral("line.cfg"));
+            KeepFile(program->IniFile(), keep, count, QStringLiteral("R9-saved.ini"));
+        }
         state.ResumeTiming();
         timer.start();
         program->Form().close();
+        events.Settle();
         fastest.closeMs = std::min(fastest.closeMs, double(timer.nsecsElapsed()) / 1e6);
         state.PauseTiming();
         fastest.closeKeys = KeysOf(program->IniFile());
+        if (!keep.isEmpty() && !std::exchange(kept, true))
+            KeepFile(program->IniFile(), keep, count, QStringLiteral("R9-closed.ini"));
         program.reset();
         state.ResumeTiming();
     }

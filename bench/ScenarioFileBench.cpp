@@ -3,6 +3,7 @@
 // and every row's configuration read for the grid), saving it, and Start up to the first row executing
 // (which saves it first), at 1000 and 3000 rows of one INI configuration. The goal is each of them under
 // 1 s at 3000 rows in the optimised build, the 3000-row time at most 3.5 times the 1000-row time.
+#include "bench/EventCount.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "platform/Cp1251.h"
 #include "platform/MessageService.h"
@@ -30,27 +31,6 @@ namespace {
 constexpr int Sizes[] = {1000, 3000};
 
 TDeviceSettings Settings;
-
-// Counts the events the application delivers, and the paints of one window's widgets among them.
-class TEventCount : public QObject {
-public:
-    explicit TEventCount(QWidget *window) : window_(window) { qApp->installEventFilter(this); }
-    ~TEventCount() override { qApp->removeEventFilter(this); }
-    int Events = 0;
-    int Paints = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        ++Events;
-        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
-            static_cast<QWidget *>(watched)->window() == window_)
-            ++Paints;
-        return false;
-    }
-
-private:
-    QWidget *window_;
-};
 
 // The program folder with one configuration and a scenario of `rows` rows of it.
 class TLargeScenario {
@@ -92,20 +72,8 @@ public:
         OpenCurrentScenario();
     }
 
-    // What the event loop does once a command returns (laying out and painting the grid, deleting the
-    // controls of the scenario open before) is part of what the user waits for: the events are served
-    // until a pass finds none left. False when the window did not paint.
-    bool Settle() {
-        const int paints = events_->Paints;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        for (;;) {
-            const int events = events_->Events;
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            if (events_->Events == events || std::chrono::steady_clock::now() > deadline)
-                return events_->Paints > paints;
-        }
-    }
+    // False when the window did not paint.
+    bool Settle() { return events_->Settle(); }
     bool Open() {
         form_->OpenScenarioFile(scenario_);
         return Settle();

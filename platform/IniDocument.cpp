@@ -126,11 +126,13 @@ void IniDocument::AddParsedLine(Line line) {
 void IniDocument::Block::Index() {
     keys.clear();
     lastKey = 0;
+    keyLines = 0;
     for (int i = 0; i < int(lines.size()); ++i) {
         if (lines[std::size_t(i)].kind != Kind::Key)
             continue;
         IndexFirst(keys, Folded(lines[std::size_t(i)].name), i);
         lastKey = i;
+        ++keyLines;
     }
 }
 
@@ -186,10 +188,15 @@ IniDocument::Line IniDocument::MakeLine(const QString &text) const {
 
 QByteArray IniDocument::ToBytes() const {
     ++wholePasses;
-    QByteArray bytes;
+    qsizetype size = 0;
     for (const Block &block : blocks_)
         for (const Line &line : block.lines)
-            bytes += line.bytes + line.ending;
+            size += line.bytes.size() + line.ending.size();
+    QByteArray bytes;
+    bytes.reserve(size);
+    for (const Block &block : blocks_)
+        for (const Line &line : block.lines)
+            bytes.append(line.bytes).append(line.ending);
     if (!utf8_)
         return bytes;
     // In windows-1251 when that keeps every character and reads back as the text does now, else as it came.
@@ -316,6 +323,7 @@ bool IniDocument::SetValue(const QString &section, const QString &ident, const Q
     if (isKey) {
         IndexFirst(block->keys, folded, at);
         block->lastKey = at;
+        ++block->keyLines;
     }
     return true;
 }
@@ -329,22 +337,29 @@ QStringList IniDocument::Sections() const {
     return names;
 }
 
+template <typename Visit> void IniDocument::ForEachKey(const QString &section, Visit visit) const {
+    const Block *block = FindSection(section);
+    if (!block)
+        return;
+    // A window's section is read whole at every save: its names are folded only when one is given twice.
+    const bool unique = block->keyLines == block->keys.size();
+    for (int i = 0; i < int(block->lines.size()); ++i) {
+        const Line &line = block->lines[std::size_t(i)];
+        if (line.kind == Kind::Key && (unique || block->keys.value(Folded(line.name), -1) == i))
+            visit(line);
+    }
+}
+
 QStringList IniDocument::Keys(const QString &section) const {
     QStringList names;
-    if (const Block *block = FindSection(section))
-        for (int i = 0; i < int(block->lines.size()); ++i) {
-            const Line &line = block->lines[std::size_t(i)];
-            if (line.kind == Kind::Key && block->keys.value(Folded(line.name), -1) == i)
-                names.append(line.name);
-        }
+    ForEachKey(section, [&names](const Line &line) { names.append(line.name); });
     return names;
 }
 
 QStringList IniDocument::SectionValues(const QString &section) const {
     QStringList pairs;
-    if (const Block *block = FindSection(section))
-        for (const QString &key : Keys(section))
-            pairs.append(key + QLatin1Char('=') + ValueOf(*FindKey(*block, key)));
+    ForEachKey(section,
+               [this, &pairs](const Line &line) { pairs.append(line.name + QLatin1Char('=') + ValueOf(line)); });
     return pairs;
 }
 

@@ -77,6 +77,7 @@ private:
         std::vector<Line> lines;
         QHash<QString, int> keys; // case-folded key name -> its first line in `lines`
         int lastKey = 0;          // the last key line, or the header (0) when there is none
+        int keyLines = 0;         // the key lines; as many as `keys` when no name is given twice
         // Builds `keys` and `lastKey` from the lines.
         void Index();
     };
@@ -91,14 +92,16 @@ private:
     const Block *FindSection(const QString &section) const;
     Block *FindSection(const QString &section);
     static const Line *FindKey(const Block &block, const QString &ident);
+    // Each key line of the section that is its name's first, in file order.
+    template <typename Visit> void ForEachKey(const QString &section, Visit visit) const;
     QString ValueOf(const Line &line) const;
     // Gives the file's last line a line end when it has none, and the line appended after it takes over
     // being the unterminated last line.
     static void Terminate(Line &previous, Line &line);
     Line *LastLine();
 
-    bool utf8_ = false; // the file is UTF-8 as a whole: its lines, and those written into it
-    bool bom_ = false;  // the file began with a byte-order mark
+    bool utf8_ = false;            // the file is UTF-8 as a whole: its lines, and those written into it
+    bool bom_ = false;             // the file began with a byte-order mark
     std::vector<Block> blocks_;    // in file order; the first holds the lines before any section, if any
     QHash<QString, int> sections_; // case-folded section name -> block of its first occurrence
     // The section name last asked for, as given, and its block (-1: none). A configuration is read key by

@@ -36,6 +36,12 @@ PendingFile *Pending(const QString &fileName) {
     QHash<QString, PendingFile> &files = PendingFiles();
     if (files.isEmpty())
         return nullptr;
+    // The stores write key by key under the very path their update was opened with; an absolute path is its
+    // file without being resolved again, which cost more than writing the key.
+    if (fileName.startsWith(QLatin1Char('/')))
+        for (PendingFile &file : files)
+            if (file.fileName == fileName)
+                return &file;
     const auto found = files.find(KeyOf(fileName));
     return found == files.end() ? nullptr : &found.value();
 }

@@ -7,6 +7,8 @@
 #include "support/TempProgramDir.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +191,42 @@ TEST(IniFileUpdate, AnObjectReadBeforeWritesInPlaceKeepsThemAtItsOwnWrite) {
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("Graph1"), QStringLiteral("Left"), 0), 2);
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("R-9"), QStringLiteral("ClientTop"), 0), 20);
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("R-9"), QStringLiteral("ClientLeft"), 0), 30);
+}
+
+// An update holds its file under every spelling of the file's path: the one it was opened with, the same
+// path absolute or relative, with "." or a doubled "/" in it. Every key written under any of them is read
+// back from the update and reaches the file in its one write; a file beside it is not held.
+TEST(IniFileUpdate, TheFileIsHeldUnderEverySpellingOfItsPath) {
+    TempProgramDir dir;
+    const QString path = dir.path("R9.ini");
+    const QString folder = QFileInfo(path).absolutePath();
+    const QStringList spellings = {path, QDir::current().relativeFilePath(path), folder + QStringLiteral("/./R9.ini"),
+                                   folder + QStringLiteral("//R9.ini")};
+    for (const QString &opened : spellings) {
+        dir.write("R9.ini", UpdatedFileText);
+        FileWriteCounter writes(path);
+        ASSERT_TRUE(writes.Watching());
+        {
+            TIniFileUpdate update(opened);
+            for (int i = 0; i < spellings.size(); ++i) {
+                TIniFile(spellings[i]).WriteInteger(QStringLiteral("Graph"), QStringLiteral("Key%1").arg(i), i + 1);
+                for (const QString &reader : spellings)
+                    EXPECT_EQ(TIniFile(reader).ReadInteger(QStringLiteral("Graph"), QStringLiteral("Key%1").arg(i), 0),
+                              i + 1)
+                        << opened.toStdString() << " read as " << reader.toStdString();
+            }
+            TIniFile(dir.path("R9.ini.bak")).WriteInteger(QStringLiteral("A"), QStringLiteral("B"), 1);
+            EXPECT_EQ(dir.read("R9.ini"), UpdatedFileText) << opened.toStdString();
+            update.Commit();
+        }
+        EXPECT_EQ(writes.Count(), 1) << opened.toStdString();
+        EXPECT_TRUE(QFile::exists(dir.path("R9.ini.bak")));
+        TIniFile ini(path);
+        for (int i = 0; i < spellings.size(); ++i)
+            EXPECT_EQ(ini.ReadInteger(QStringLiteral("Graph"), QStringLiteral("Key%1").arg(i), 0), i + 1)
+                << opened.toStdString();
+        QFile::remove(dir.path("R9.ini.bak"));
+    }
 }
 
 } // namespace
