@@ -45,6 +45,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -740,10 +741,20 @@ void TMeterPage::Apply() {
 
 void TMeterPage::ApplyClick(QPushButton *button, bool measureReference) {
     ShowWorking(*button);
+    // Agreeing to end a pairing shows the user's settings again: what the user typed over what the page
+    // showed of the peer's goes over them.
+    const bool paired = DeviceSettings->PeerConnectState > 0;
     const TTypedEntries typed(*this);
+    std::optional<TTypedEntries> shown;
+    if (paired) {
+        Refresh();
+        shown.emplace(*this);
+        typed.PutBack();
+    }
     if (!ConfirmBreakConnection())
         return;
-    typed.PutBack();
+    if (paired)
+        typed.PutBack(&*shown);
     if (measureReference && CB_M9_ref->currentIndex() == 5)
         MeterRefPresetChanged(true);
     Apply();

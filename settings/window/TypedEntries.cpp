@@ -21,19 +21,27 @@ TTypedEntries::TTypedEntries(const QWidget &page) {
         choices_.emplace_back(choice, choice->currentIndex());
 }
 
-void TTypedEntries::PutBack() const {
-    const auto quietly = [](QObject *editor, const auto &put) {
-        if (editor) {
-            const QSignalBlocker quiet(editor);
-            put();
+namespace {
+
+// Each editor of `taken` whose value differs from the same editor's in `shown`, or every one without it.
+template <typename Editor, typename Value, typename Put>
+void PutEach(const std::vector<std::pair<QPointer<Editor>, Value>> &taken,
+             const std::vector<std::pair<QPointer<Editor>, Value>> *shown, const Put &put) {
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        const auto &[editor, value] = taken[i];
+        const bool typed = !shown || i >= shown->size() || (*shown)[i].first != editor || (*shown)[i].second != value;
+        if (editor && typed) {
+            const QSignalBlocker quiet(editor.data());
+            put(*editor, value);
         }
-    };
-    for (const auto &[spin, value] : spins_)
-        quietly(spin, [&] { spin->SetValue(value); });
-    for (const auto &[line, text] : lines_)
-        quietly(line, [&] { line->setText(text); });
-    for (const auto &[tick, checked] : ticks_)
-        quietly(tick, [&] { tick->setChecked(checked); });
-    for (const auto &[choice, index] : choices_)
-        quietly(choice, [&] { choice->setCurrentIndex(index); });
+    }
+}
+
+} // namespace
+
+void TTypedEntries::PutBack(const TTypedEntries *shown) const {
+    PutEach(spins_, shown ? &shown->spins_ : nullptr, [](TZeltCSpinEdit &e, double v) { e.SetValue(v); });
+    PutEach(lines_, shown ? &shown->lines_ : nullptr, [](QLineEdit &e, const QString &v) { e.setText(v); });
+    PutEach(ticks_, shown ? &shown->ticks_ : nullptr, [](QAbstractButton &e, bool v) { e.setChecked(v); });
+    PutEach(choices_, shown ? &shown->choices_ : nullptr, [](QComboBox &e, int v) { e.setCurrentIndex(v); });
 }

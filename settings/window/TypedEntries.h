@@ -17,8 +17,9 @@ class TZeltCSpinEdit;
 class TTypedEntries {
 public:
     explicit TTypedEntries(const QWidget &page);
-    // Every editor as it was taken, its handlers quiet.
-    void PutBack() const;
+    // Every editor that holds another value than in `shown` (the same page as the settings then in force
+    // showed it: what the user typed) as it was taken, its handlers quiet; every editor without `shown`.
+    void PutBack(const TTypedEntries *shown = nullptr) const;
 
 private:
     std::vector<std::pair<QPointer<TZeltCSpinEdit>, double>> spins_;
