@@ -336,6 +336,18 @@ QString ReadDeviceSettingsKeys(TCustomIniFile &ini, TDeviceSettings &copy, const
     return KeyReader(ini, copy, names, outOfRange).Read();
 }
 
+void CopyEditedKeyFields(TDeviceSettings &to, const TDeviceSettings &before, const TDeviceSettings &after) {
+    for (const Key &key : DeviceSettingsKeyTable()) {
+        // The weighting file's index points into this run's list of names, which is never laid.
+        if (key.FieldWidth == Key::Width::Text)
+            continue;
+        // Integers and the bits of floats alike.
+        const int value = IntegerOf(after, key);
+        if (value != IntegerOf(before, key))
+            SetInteger(to, key, value);
+    }
+}
+
 QString DeviceSettingsSectionEnd(const QString &section) {
     QString last;
     for (const Key &key : DeviceSettingsKeyTable())

@@ -37,5 +37,9 @@ void WriteDeviceSettingsKeys(TCustomIniFile &ini, const TDeviceSettings &copy, c
 QString ReadDeviceSettingsKeys(TCustomIniFile &ini, TDeviceSettings &copy, const ConfigFileNames &names,
                                QStringList *outOfRange = nullptr);
 
+// Every field a key carries that differs between `before` and `after` takes its value in `after` into
+// `to`: an edit carried over into another record, which keeps every field the edit left alone.
+void CopyEditedKeyFields(TDeviceSettings &to, const TDeviceSettings &before, const TDeviceSettings &after);
+
 // The key the writer always writes last in one of the instrument sections; empty for another section.
 QString DeviceSettingsSectionEnd(const QString &section);

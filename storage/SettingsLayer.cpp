@@ -8,6 +8,7 @@
 #include "link/Library.h"
 #include "link/connection/ConnectionServices.h"
 #include "state/FileNameList.h"
+#include "storage/DeviceSettingsKeys.h"
 #include "storage/ParamTablesReset.h"
 #include "storage/ServiceCall.h"
 #include "storage/SettingsResets.h"
@@ -35,6 +36,8 @@ struct TTables {
 
 struct TLayerState {
     SettingsLayerKind Kind = SettingsLayerKind::None;
+    // The layer whose place this one took: it lies again, with nothing laid, when this one ends.
+    SettingsLayerKind Under = SettingsLayerKind::None;
     unsigned Laid = 0;
     // The user's, for the parts laid.
     TDeviceSettings Record{};
@@ -134,7 +137,10 @@ SettingsLayerKind SettingsLayer() {
 }
 
 void BeginSettingsLayer(SettingsLayerKind kind) {
-    Layer().Kind = kind;
+    TLayerState &layer = Layer();
+    if (layer.Kind != kind)
+        layer.Under = layer.Kind;
+    layer.Kind = kind;
 }
 
 void LayOver(unsigned parts) {
@@ -162,9 +168,11 @@ void LayOver(unsigned parts) {
 
 void EndSettingsLayer(SettingsLayerKind kind) {
     TLayerState &layer = Layer();
+    if (layer.Under == kind)
+        layer.Under = SettingsLayerKind::None;
     if (layer.Kind != kind || kind == SettingsLayerKind::None)
         return;
-    layer.Kind = SettingsLayerKind::None;
+    layer.Kind = std::exchange(layer.Under, SettingsLayerKind::None);
     const unsigned laid = std::exchange(layer.Laid, 0u);
     if (laid & (LaysRecord | LaysMeterView))
         PutRecordInForce(layer.Record, laid);
@@ -180,6 +188,12 @@ void EndSettingsLayer(SettingsLayerKind kind) {
 TDeviceSettings &UsersDeviceSettings() {
     TLayerState &layer = Layer();
     return layer.Laid & LaysRecord ? layer.Record : *DeviceSettings;
+}
+
+void UserEditedSettings(const TDeviceSettings &before) {
+    TLayerState &layer = Layer();
+    if (layer.Laid & (LaysRecord | LaysMeterView))
+        CopyEditedKeyFields(layer.Record, before, *DeviceSettings);
 }
 
 void PrepareLoadOverUsersSettings() {

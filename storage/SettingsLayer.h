@@ -25,7 +25,8 @@ enum SettingsLayerPart : unsigned {
 SettingsLayerKind SettingsLayer();
 
 // A layer begins; nothing of the user's moves until it lays a part. While another lies, the new one takes
-// its place over the same user's settings.
+// its place over the same user's settings, and the other lies again, with nothing laid, once the new one
+// has ended (a peer that paired during a playback let go: the recording lays its next settings again).
 void BeginSettingsLayer(SettingsLayerKind kind);
 
 // The layer is about to put its own values of `parts` in force: the user's of each part not laid yet move
@@ -33,11 +34,16 @@ void BeginSettingsLayer(SettingsLayerKind kind);
 void LayOver(unsigned parts);
 
 // The layer of that kind ends: the user's settings, as they stand, are in force again for every part it
-// laid, and the windows follow. Nothing while no layer of that kind lies.
+// laid, and the windows follow. A layer of that kind under another is gone without a trace. Nothing while
+// no layer of that kind lies.
 void EndSettingsLayer(SettingsLayerKind kind);
 
 // The user's settings record: the live one while no layer lays it.
 TDeviceSettings &UsersDeviceSettings();
+
+// The user edited what is in force (a settings page applied), which was `before`: every field the edit
+// changed is the user's too, in the user's record while a layer lays it, and outlives the layer.
+void UserEditedSettings(const TDeviceSettings &before);
 
 // A configuration is about to be put in force, and is read over the user's settings: a peer's layer ends
 // with the pairing (the peer asked to let go, at most 45 s waited), and a recording's user's tables, masks

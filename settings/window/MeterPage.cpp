@@ -19,6 +19,7 @@
 #include "settings/SettingsRecompute.h"
 #include "settings/window/ImpedanceEntry.h"
 #include "settings/window/SpinEditSnap.h"
+#include "settings/window/TypedEntries.h"
 #include "state/AveragingInterval.h"
 #include "state/AveragingIntervalLoan.h"
 #include "state/DeviceSettings.h"
@@ -26,6 +27,7 @@
 #include "state/RecordChangeMask.h"
 #include "state/SettingsBounds.h"
 #include "state/SettingsLoadState.h"
+#include "storage/SettingsLayer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -43,6 +45,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -682,6 +685,8 @@ void TMeterPage::Apply() {
     if (Emulator)
         Emulator->Pause();
     TDeviceSettings &s = *DeviceSettings;
+    // What the user edits is the user's, also where a playback lays its record over it.
+    const TDeviceSettings before = s;
     bool changed = false;
     s.MeterHighImpedance = CB_M9_Z_Hi->isChecked() ? 1 : 0;
     s.MeterImpedance = float(RoundTo3Decimals(Edit_M9_Z->GetValue()));
@@ -724,6 +729,7 @@ void TMeterPage::Apply() {
     s.Phasogram = CB_M9_PhasingOn->isChecked() ? 1 : 0;
     if (changed && host_.ApplyBlockSize)
         host_.ApplyBlockSize(false, true);
+    UserEditedSettings(before);
     if (RecordingOn)
         RecordChangeMask |= 0x01;
     if (Emulator)
@@ -735,8 +741,20 @@ void TMeterPage::Apply() {
 
 void TMeterPage::ApplyClick(QPushButton *button, bool measureReference) {
     ShowWorking(*button);
+    // Agreeing to end a pairing shows the user's settings again: what the user typed over what the page
+    // showed of the peer's goes over them.
+    const bool paired = DeviceSettings->PeerConnectState > 0;
+    const TTypedEntries typed(*this);
+    std::optional<TTypedEntries> shown;
+    if (paired) {
+        Refresh();
+        shown.emplace(*this);
+        typed.PutBack();
+    }
     if (!ConfirmBreakConnection())
         return;
+    if (paired)
+        typed.PutBack(&*shown);
     if (measureReference && CB_M9_ref->currentIndex() == 5)
         MeterRefPresetChanged(true);
     Apply();

@@ -1,0 +1,47 @@
+#include "settings/window/TypedEntries.h"
+
+#include "controls/Zeltcspinedit.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+TTypedEntries::TTypedEntries(const QWidget &page) {
+    for (TZeltCSpinEdit *spin : page.findChildren<TZeltCSpinEdit *>())
+        spins_.emplace_back(spin, spin->GetValue());
+    // The text fields of their own, not those inside a spin edit or a list.
+    for (QLineEdit *line : page.findChildren<QLineEdit *>())
+        if (!qobject_cast<QAbstractSpinBox *>(line->parent()) && !qobject_cast<QComboBox *>(line->parent()))
+            lines_.emplace_back(line, line->text());
+    for (QAbstractButton *tick : page.findChildren<QAbstractButton *>())
+        if (tick->isCheckable())
+            ticks_.emplace_back(tick, tick->isChecked());
+    for (QComboBox *choice : page.findChildren<QComboBox *>())
+        choices_.emplace_back(choice, choice->currentIndex());
+}
+
+namespace {
+
+// Each editor of `taken` whose value differs from the same editor's in `shown`, or every one without it.
+template <typename Editor, typename Value, typename Put>
+void PutEach(const std::vector<std::pair<QPointer<Editor>, Value>> &taken,
+             const std::vector<std::pair<QPointer<Editor>, Value>> *shown, const Put &put) {
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        const auto &[editor, value] = taken[i];
+        const bool typed = !shown || i >= shown->size() || (*shown)[i].first != editor || (*shown)[i].second != value;
+        if (editor && typed) {
+            const QSignalBlocker quiet(editor.data());
+            put(*editor, value);
+        }
+    }
+}
+
+} // namespace
+
+void TTypedEntries::PutBack(const TTypedEntries *shown) const {
+    PutEach(spins_, shown ? &shown->spins_ : nullptr, [](TZeltCSpinEdit &e, double v) { e.SetValue(v); });
+    PutEach(lines_, shown ? &shown->lines_ : nullptr, [](QLineEdit &e, const QString &v) { e.setText(v); });
+    PutEach(ticks_, shown ? &shown->ticks_ : nullptr, [](QAbstractButton &e, bool v) { e.setChecked(v); });
+    PutEach(choices_, shown ? &shown->choices_ : nullptr, [](QComboBox &e, int v) { e.setCurrentIndex(v); });
+}

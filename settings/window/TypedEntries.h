@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+#include <vector>
+
+class QAbstractButton;
+class QComboBox;
+class QLineEdit;
+class QWidget;
+class TZeltCSpinEdit;
+
+// What a page's editors hold: the numbers, texts, ticks and choices typed but not yet applied. Agreeing
+// to end a pairing puts the user's settings back in force and the pages show them; what was typed is put
+// back over them before it is applied.
+class TTypedEntries {
+public:
+    explicit TTypedEntries(const QWidget &page);
+    // Every editor that holds another value than in `shown` (the same page as the settings then in force
+    // showed it: what the user typed) as it was taken, its handlers quiet; every editor without `shown`.
+    void PutBack(const TTypedEntries *shown = nullptr) const;
+
+private:
+    std::vector<std::pair<QPointer<TZeltCSpinEdit>, double>> spins_;
+    std::vector<std::pair<QPointer<QLineEdit>, QString>> lines_;
+    std::vector<std::pair<QPointer<QAbstractButton>, bool>> ticks_;
+    std::vector<std::pair<QPointer<QComboBox>, int>> choices_;
+};
