@@ -213,11 +213,16 @@ void TRxTimer::Execute() {
             continue;
         }
         lock.unlock();
+        // The failure is handed over once its catch has ended: the main thread then holds the only reference to
+        // the exception, and the worker never releases it after the main thread has read it.
+        std::exception_ptr failure;
         try {
             Timer();
         } catch (...) {
-            ReportFromWorker(std::current_exception());
+            failure = std::current_exception();
         }
+        if (failure)
+            ReportFromWorker(std::move(failure));
         lock.lock();
     }
 }

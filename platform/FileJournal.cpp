@@ -156,7 +156,9 @@ int HoldFolderRecord(const QString &folder) {
     // A start that plays the folder back holds the record meanwhile, and may remove it then: it is written
     // again. Removed between the look at the name and its open, and written again by another writer of the
     // folder meanwhile, the record opened is not the one looked at (ENOTSUP): it is looked at again too. What
-    // stands there for good (a link, a pipe) is refused at each attempt, and so in the end.
+    // stands there for good (a link, a pipe) is refused at each attempt, and so in the end. A start that keeps
+    // the record past the wait (stopped, or hung on a share that no longer answers) fails the write (EWOULDBLOCK)
+    // rather than holding the program with it.
     for (int attempt = 0; attempt < 8 && held < 0; ++attempt) {
         if (!RecordFolderForStart(folder)) {
             error = errno;
@@ -171,10 +173,16 @@ int HoldFolderRecord(const QString &folder) {
             error = errno == ENOTSUP ? ENOTSUP : error;
             continue;
         }
-        if (::flock(handle, LOCK_SH) == 0 && NameIsOpenFile(program, name, handle))
+        const int locked = LockWithin(handle, kFileLockWaitMs, LOCK_SH);
+        if (locked == 0 && NameIsOpenFile(program, name, handle)) {
             held = handle;
-        else
-            ::close(handle);
+            continue;
+        }
+        ::close(handle);
+        if (locked == EWOULDBLOCK) {
+            error = locked;
+            break;
+        }
     }
     ::close(program);
     if (held < 0)

@@ -86,10 +86,10 @@ bool ReadOnly(int fd) {
 
 // Polled rather than waited on in the kernel, which has no time-out for flock; the wall clock, not the
 // program's injectable one, bounds it, since no event is handled meanwhile.
-int LockWithin(int fd, int waitMs) {
+int LockWithin(int fd, int waitMs, int operation) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (::flock(fd, operation | LOCK_NB) == 0)
             return 0;
         if (NoLocksOnFileSystem(errno))
             return ENOLCK;

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include <sys/file.h>
+
 // How long a lock on a shared folder or file is waited for. Another copy of the program holds it for one
 // entry or filing, a second or two on a slow disk; a holder that keeps it longer (a stuck or hostile program
 // in a shared folder) must not hold the program's main thread with it.
@@ -14,11 +16,11 @@ constexpr int kFileLockWaitMs = 10000;
 // they carry one on a file to the server, where the copy on the other computer meets it.
 inline constexpr char kFolderLockName[] = ".r9-lock";
 
-// Takes the exclusive lock of `fd` (flock), waiting at most `waitMs` for another holder to let it go: 0, or the
-// error number (EWOULDBLOCK when the holder kept it past the wait; ENOLCK when the file system gives no locks at
-// all, which some report as EOPNOTSUPP, the same number as ENOTSUP, which the program's files use for "no
-// regular file").
-int LockWithin(int fd, int waitMs = kFileLockWaitMs);
+// Takes the exclusive lock of `fd` (flock; the shared one with LOCK_SH), waiting at most `waitMs` for another
+// holder to let it go: 0, or the error number (EWOULDBLOCK when the holder kept it past the wait; ENOLCK when the
+// file system gives no locks at all, which some report as EOPNOTSUPP, the same number as ENOTSUP, which the
+// program's files use for "no regular file").
+int LockWithin(int fd, int waitMs = kFileLockWaitMs, int operation = LOCK_EX);
 
 // Whether a lock's error (errno of flock or of a byte-range lock) says that the file system gives no locks at all:
 // ENOLCK, or EOPNOTSUPP or ENOSYS as some report it.

@@ -23,6 +23,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -305,6 +313,17 @@ QStringList Told(const QString &messages, const QString &program) {
     return told;
 }
 
+// The call stacks of every thread of a running process, as the debugger finds them (when there is one).
+QString Stacks(qint64 process) {
+    QProcess debugger;
+    debugger.setProcessChannelMode(QProcess::MergedChannels);
+    debugger.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(process), QStringLiteral("-batch"),
+                                           QStringLiteral("-ex"), QStringLiteral("thread apply all bt")});
+    if (!debugger.waitForFinished(120000))
+        debugger.kill();
+    return QString::fromLocal8Bit(debugger.readAll());
+}
+
 // A step of the protocol child in a program folder of its own, prepared in it.
 struct TReadStep {
     const char *Name;
@@ -312,28 +331,108 @@ struct TReadStep {
     std::function<QStringList()> Watched;   // the folders whose reads are numbered
     std::function<void()> Prepare;
     bool Filing;
+    bool Journals; // journals in its one folder, holding the folder's record meanwhile
 };
 
-// The child's run with the read numbered `when` failed with `error`, started in the program folder prepared
-// for it: its exit code once it ended and the messages it showed.
-class TFailedReadRun {
+// The steps of the protocol child that write into the work folder or a batch result folder: entries, filings in
+// place and a filing away. Each is prepared in the current program folder by `enter` (an entry of 10:22 and the
+// second given, with a picture) and `reset` (the protocol forgotten, as by the program's end).
+std::vector<TReadStep> ChildSteps(const std::function<void(int)> &enter, const std::function<void()> &reset) {
+    const auto results = [] { return ProgramDir() + QStringLiteral("results/"); };
+    const auto work = [] { return ReportTempFolder(); };
+    const auto unsaved = [] { return ProgramDir() + QStringLiteral("Report/UnsavedProtocol/"); };
+    const auto batchEntries = [=](std::initializer_list<int> seconds, bool file) {
+        const BatchControlForTest batch(ProgramDir() + QStringLiteral("none.lst"), results());
+        for (const int second : seconds)
+            enter(second);
+        if (file) {
+            ProtocolComment = QStringLiteral("SAVE_PRT");
+            CloseProtocol(false);
+        }
+        reset();
+    };
+    return {
+        {"a first entry", [] { return QStringList{QStringLiteral("entry")}; },
+         [=] { return QStringList{work().chopped(1)}; }, [=] { QDir().mkpath(work()); }, false, true},
+        {"a later entry of the same second", [] { return QStringList{QStringLiteral("next-entry")}; },
+         [=] { return QStringList{work().chopped(1)}; },
+         [=] {
+             enter(5);
+             reset();
+         },
+         false, true},
+        {"a later entry of a batch protocol (a scenario's next row)",
+         [=] {
+             return QStringList{QStringLiteral("next-entry"), results()};
+         },
+         [=] { return QStringList{results().chopped(1)}; }, [=] { batchEntries({5}, false); }, false, true},
+        {"a filing in place",
+         [=] {
+             return QStringList{QStringLiteral("batch-close"), results()};
+         },
+         [=] { return QStringList{results().chopped(1)}; },
+         [=] {
+             batchEntries({5, 9}, false);
+         },
+         true, true},
+        {"a start's filing of a protocol a killed run left open",
+         [=] {
+             return QStringList{QStringLiteral("left-open"), results()};
+         },
+         [=] { return QStringList{results().chopped(1)}; }, [=] { batchEntries({5}, false); }, true, true},
+        {"the close of a protocol filed in place already",
+         [=] {
+             return QStringList{QStringLiteral("batch-close"), results()};
+         },
+         [=] { return QStringList{results().chopped(1)}; }, [=] { batchEntries({5}, true); }, true, false},
+        {"a filing into a folder that holds a protocol of the same second",
+         [] { return QStringList{QStringLiteral("close")}; },
+         [=] {
+             return QStringList{work().chopped(1), unsaved().chopped(1)};
+         },
+         [=] {
+             enter(5);
+             CloseProtocol(true);
+             enter(5);
+             reset();
+         },
+         true, false},
+    };
+}
+
+// A run of the protocol child in a program folder of its own, with the variables given added to the test's
+// environment: its exit code once it ended and the messages it showed.
+class TChildRun {
 public:
-    TFailedReadRun(const TReadStep &step, const QString &program, int when, int error) : program_(program) {
-        const TProgramFolder folder(program);
+    TChildRun(const QString &program, const QStringList &arguments, const std::map<QString, QString> &added = {})
+        : program_(program) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LD_PRELOAD"),
-                           PreloadFor(QStringLiteral(R9_PROTOCOL_KILL_CHILD), QStringLiteral(R9_FAULT_SHIM)));
-        environment.insert(QStringLiteral("R9_FAULT_DIRS"), step.Watched().join(u':'));
-        environment.insert(QStringLiteral("R9_FAULT_KIND"), QStringLiteral("read"));
-        environment.insert(QStringLiteral("R9_FAULT_WHEN"), QString::number(when));
-        environment.insert(QStringLiteral("R9_FAULT_ERRNO"), QString::number(error));
+        environment.insert(QStringLiteral("R9_PROGRAM_DIR"), program);
+        for (const auto &[name, value] : added)
+            environment.insert(name, value);
         environment.insert(QStringLiteral("R9_TEST_MESSAGES"), logs_.filePath(QStringLiteral("told")));
         child_.setProcessEnvironment(environment);
         child_.setProcessChannelMode(QProcess::ForwardedChannels);
-        child_.start(QStringLiteral(R9_PROTOCOL_KILL_CHILD), step.Arguments());
+        child_.start(QStringLiteral(R9_PROTOCOL_KILL_CHILD), arguments);
     }
+    // A child that does not end in time is failed with where each of its threads waits, then killed; one that
+    // never ran or crashed is failed as such: none tells anything of the step.
     int ExitCode() {
-        return child_.waitForFinished(300000) && child_.exitStatus() == QProcess::NormalExit ? child_.exitCode() : -1;
+        if (!child_.waitForFinished(300000) && child_.state() != QProcess::NotRunning) {
+            ADD_FAILURE() << "the child did not end in time; its threads:\n" << qPrintable(Stacks(child_.processId()));
+            child_.kill();
+            child_.waitForFinished(10000);
+            return -1;
+        }
+        if (child_.error() == QProcess::FailedToStart) {
+            ADD_FAILURE() << "the child did not run: " << qPrintable(child_.errorString());
+            return -1;
+        }
+        if (child_.exitStatus() != QProcess::NormalExit) {
+            ADD_FAILURE() << "the child crashed";
+            return -1;
+        }
+        return child_.exitCode();
     }
     QStringList Messages() { return Told(logs_.filePath(QStringLiteral("told")), program_); }
 
@@ -342,6 +441,19 @@ private:
     QTemporaryDir logs_;
     QProcess child_;
 };
+
+// The step's run with the read numbered `when` failed with `error`, started in the program folder prepared for it.
+std::unique_ptr<TChildRun> FailedReadRun(const TReadStep &step, const QString &program, int when, int error) {
+    const TProgramFolder folder(program);
+    return std::make_unique<TChildRun>(
+        program, step.Arguments(),
+        std::map<QString, QString>{{QStringLiteral("LD_PRELOAD"),
+                                    PreloadFor(QStringLiteral(R9_PROTOCOL_KILL_CHILD), QStringLiteral(R9_FAULT_SHIM))},
+                                   {QStringLiteral("R9_FAULT_DIRS"), step.Watched().join(u':')},
+                                   {QStringLiteral("R9_FAULT_KIND"), QStringLiteral("read")},
+                                   {QStringLiteral("R9_FAULT_WHEN"), QString::number(when)},
+                                   {QStringLiteral("R9_FAULT_ERRNO"), QString::number(error)}});
+}
 
 } // namespace
 
@@ -353,66 +465,8 @@ private:
 // page, and a protocol counted as filed keeps no open comment field. The reads of the journal's own files after the
 // commit (kept copies, the journal itself) are the next start's play-back's to answer for.
 TEST_F(ProtocolEntryTest, APageOrFolderThatCannotBeReadFailsTheStepThatNeedsItToldOnce) {
-    const auto results = [] { return ProgramDir() + QStringLiteral("results/"); };
-    const auto work = [] { return ReportTempFolder(); };
-    const auto unsaved = [] { return ProgramDir() + QStringLiteral("Report/UnsavedProtocol/"); };
-    const auto batchEntries = [&](std::initializer_list<int> seconds, bool file) {
-        const BatchControlForTest batch(ProgramDir() + QStringLiteral("none.lst"), results());
-        for (const int second : seconds)
-            EntryWithPicture(March15(10, 22, second));
-        if (file) {
-            ProtocolComment = QStringLiteral("SAVE_PRT");
-            CloseProtocol(false);
-        }
-        ResetProtocol();
-    };
-    const TReadStep steps[] = {
-        {"a first entry", [] { return QStringList{QStringLiteral("entry")}; },
-         [&] { return QStringList{work().chopped(1)}; }, [&] { QDir().mkpath(work()); }, false},
-        {"a later entry of the same second", [] { return QStringList{QStringLiteral("next-entry")}; },
-         [&] { return QStringList{work().chopped(1)}; },
-         [&] {
-             EntryWithPicture(March15(10, 22, 5));
-             ResetProtocol();
-         },
-         false},
-        {"a later entry of a batch protocol (a scenario's next row)",
-         [&] {
-             return QStringList{QStringLiteral("next-entry"), results()};
-         },
-         [&] { return QStringList{results().chopped(1)}; }, [&] { batchEntries({5}, false); }, false},
-        {"a filing in place",
-         [&] {
-             return QStringList{QStringLiteral("batch-close"), results()};
-         },
-         [&] { return QStringList{results().chopped(1)}; },
-         [&] {
-             batchEntries({5, 9}, false);
-         },
-         true},
-        {"a start's filing of a protocol a killed run left open",
-         [&] {
-             return QStringList{QStringLiteral("left-open"), results()};
-         },
-         [&] { return QStringList{results().chopped(1)}; }, [&] { batchEntries({5}, false); }, true},
-        {"the close of a protocol filed in place already",
-         [&] {
-             return QStringList{QStringLiteral("batch-close"), results()};
-         },
-         [&] { return QStringList{results().chopped(1)}; }, [&] { batchEntries({5}, true); }, true},
-        {"a filing into a folder that holds a protocol of the same second",
-         [] { return QStringList{QStringLiteral("close")}; },
-         [&] {
-             return QStringList{work().chopped(1), unsaved().chopped(1)};
-         },
-         [&] {
-             EntryWithPicture(March15(10, 22, 5));
-             CloseProtocol(true);
-             EntryWithPicture(March15(10, 22, 5));
-             ResetProtocol();
-         },
-         true},
-    };
+    const std::vector<TReadStep> steps =
+        ChildSteps([this](int second) { EntryWithPicture(March15(10, 22, second)); }, [] { ResetProtocol(); });
     const QByteArray openField = ToCp1251(ProtocolCommentField());
     const int errors[] = {EACCES, EIO};
     // Each failure of a read runs beside the other's, in a program folder of its own.
@@ -476,10 +530,10 @@ TEST_F(ProtocolEntryTest, APageOrFolderThatCannotBeReadFailsTheStepThatNeedsItTo
                 !name.endsWith(QStringLiteral(".jpg")))
                 continue;
             std::map<int, std::map<QString, QByteArray>> before;
-            std::vector<std::unique_ptr<TFailedReadRun>> runs;
+            std::vector<std::unique_ptr<TChildRun>> runs;
             for (const int error : errors) {
                 before[error] = copyPrepared(slot(error));
-                runs.push_back(std::make_unique<TFailedReadRun>(step, slot(error), when, error));
+                runs.push_back(FailedReadRun(step, slot(error), when, error));
             }
             for (std::size_t index = 0; index < runs.size(); ++index) {
                 const int error = errors[index];
@@ -515,6 +569,55 @@ TEST_F(ProtocolEntryTest, APageOrFolderThatCannotBeReadFailsTheStepThatNeedsItTo
                             << file.toStdString() << ": a protocol counted as filed with its comment field open";
                 }
             }
+        }
+    }
+}
+
+// A start of another copy of the program plays a folder back holding that folder's record in the program folder;
+// one that keeps it (stopped, or hung on a share that no longer answers) never holds a step with it. A step that
+// journals in one folder waits for that folder's record a while, then fails, told once that the record is taken, and
+// is taken back whole. A filing away, whose set spans two folders, journals in the program folder and needs neither
+// folder's record, and the close of a protocol filed already writes nothing.
+TEST_F(ProtocolEntryTest, AFolderRecordThatAnotherProgramKeepsFailsTheStepToldInsteadOfHoldingIt) {
+    const QString program = dir.path(QStringLiteral("held/"));
+    for (const TReadStep &step :
+         ChildSteps([this](int second) { EntryWithPicture(March15(10, 22, second)); }, [] { ResetProtocol(); })) {
+        SCOPED_TRACE(step.Name);
+        std::vector<int> held;
+        QStringList records;
+        QStringList arguments;
+        {
+            const TProgramFolder folder(program);
+            ResetProtocol();
+            QDir(program).removeRecursively();
+            QDir().mkpath(program);
+            step.Prepare();
+            messages.clear();
+            arguments = step.Arguments();
+            for (const QString &written : step.Watched()) {
+                ASSERT_TRUE(RecordFolderForStart(written));
+                records << program + FolderRecordName(written);
+                held.push_back(::open(QFile::encodeName(records.back()).constData(), O_RDONLY | O_CLOEXEC));
+                ASSERT_GE(held.back(), 0);
+                ASSERT_EQ(::flock(held.back(), LOCK_EX | LOCK_NB), 0);
+            }
+        }
+        const auto before = Snapshot(program);
+        TChildRun run(program, arguments);
+        const int exitCode = run.ExitCode();
+        for (const int handle : held)
+            ::close(handle);
+        const QStringList told = run.Messages();
+        if (step.Journals) {
+            EXPECT_EQ(exitCode, 1) << "taken back, the results or the protocol left for another try";
+            ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+            EXPECT_EQ(told.front().count(QStringLiteral("Не могу открыть файл")), 1) << told.front().toStdString();
+            EXPECT_TRUE(told.front().contains(records.front())) << told.front().toStdString();
+            EXPECT_TRUE(told.front().contains(FileErrorText(EWOULDBLOCK))) << told.front().toStdString();
+            EXPECT_TRUE(Snapshot(program) == before) << "the step is taken back whole";
+        } else {
+            EXPECT_EQ(exitCode, 0);
+            EXPECT_EQ(told, QStringList());
         }
     }
 }

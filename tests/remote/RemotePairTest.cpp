@@ -332,7 +332,7 @@ TEST_F(RemotePairTest, ABrokenLineIsToldAndThePairJoinsAgainWhenTheLineComesBack
     passive = std::make_unique<Peer>(QStringLiteral("passive"), socket,
                                      QStringList{"start", "wait paired", "say paired", "await cut", "report states",
                                                  "wait sin", "wait results-ready", "say results-ready", "await done",
-                                                 "report states", "stop"});
+                                                 "report states", "say reported", "stop"});
     ASSERT_TRUE(Until([&] { return line->JoinedEnds() == 1; })) << qPrintable(Transcripts());
     active = std::make_unique<Peer>(QStringLiteral("active"), socket,
                                     QStringList{"start",
@@ -366,6 +366,7 @@ TEST_F(RemotePairTest, ABrokenLineIsToldAndThePairJoinsAgainWhenTheLineComesBack
                                                 "wait remote-results",
                                                 "report remote-results",
                                                 "say rejoined",
+                                                "await finish",
                                                 "stop"});
     ASSERT_TRUE(Until([&] { return BothSaid(QStringLiteral("started")); })) << qPrintable(Transcripts());
     ASSERT_TRUE(Said(active, "linked"));
@@ -381,7 +382,10 @@ TEST_F(RemotePairTest, ABrokenLineIsToldAndThePairJoinsAgainWhenTheLineComesBack
     ASSERT_TRUE(Said(passive, "results-ready"));
     active->Tell("results");
     ASSERT_TRUE(Said(active, "rejoined"));
+    // The active side's Stop breaks the pair: the passive side reports it still paired before that.
     passive->Tell("done");
+    ASSERT_TRUE(Said(passive, "reported"));
+    active->Tell("finish");
     ASSERT_NO_FATAL_FAILURE(FinishBoth());
     SCOPED_TRACE(qPrintable(Transcripts()));
 
