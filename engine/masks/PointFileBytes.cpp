@@ -12,6 +12,9 @@
 namespace {
 
 QString Why(int error) {
+    // The shared texts of EACCES and EPERM speak of writing; this file is only read.
+    if (error == EACCES || error == EPERM)
+        return QStringLiteral("Нет прав на чтение");
     if (error == EFBIG)
         return FileErrorText(EFBIG) + QStringLiteral(" (больше %1 МБ): это не файл точек").arg(kLargestPointFile >> 20);
     const QString text = FileErrorText(error);

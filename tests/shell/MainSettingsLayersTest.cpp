@@ -562,7 +562,7 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
                     // The recording plays on round to its settings record, which it lays again.
                     for (int step = 0; step < 20 && DeviceSettings->Sin.F1 != Recordings.SinF; ++step)
                         ASSERT_TRUE(bar->PlayData()->Step());
-                    EXPECT_EQ(DeviceSettings->Sin.F1, Recordings.SinF) << "the recording lays its settings again";
+                    EXPECT_EQ(ValueOf(DeviceSettings->Sin.F1), Recordings.SinF) << "the recording lays its settings again";
                     EXPECT_EQ(SettingsLayer(), SettingsLayerKind::Recording);
                 }
                 form.Button_PlayData->click();

@@ -827,7 +827,8 @@ TEST_F(ConfigurationTest, AWeightingFileWithoutPointsIsToldAndNoneIsInForce) {
 // no characteristic is in force.
 TEST_F(ConfigurationTest, AWeightingFileThatCannotBeReadIsToldAndNoneIsInForce) {
     const QString weighting = LoadNamingWeighting("0.3 -1\n3.4 2\n", true);
-    EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("Не могу открыть файл ") + weighting});
+    EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("Не могу открыть файл ") + weighting +
+                                          QStringLiteral("\nНет прав на чтение")});
     EXPECT_EQ(ValueOf(WeightingCurve.Count), 0);
 }
 
