@@ -73,7 +73,7 @@ TEST_F(SaveDialogTypes, ThePictureTypeChosenNamesAndDecidesThePicture) {
     EXPECT_EQ(Files(QStringLiteral("Picture")).size(), 4);
 }
 
-// A name with a dot of its own typed into the real dialog takes the chosen type's extension; a name of no
+// A name with a dot of its own, or none, typed into the real dialog takes the chosen type's extension; a name of no
 // picture type, as an answer standing in for the dialog may give, is told and writes nothing.
 TEST_F(SaveDialogTypes, APictureNameWithADotOfItsOwnIsWrittenOrTold) {
     TChart chart;
@@ -81,15 +81,19 @@ TEST_F(SaveDialogTypes, APictureNameWithADotOfItsOwnIsWrittenOrTold) {
     chart.show();
     chart.Repaint();
     QDir().mkpath(dir.path(QStringLiteral("Picture")));
-    for (const char *typed : {"line 12.5", "graph.png"}) {
-        FileDialogUser user({QString::fromLatin1(typed)}, {}, {QStringLiteral("*.bmp")});
-        SaveChartPicture(&window, chart);
-        EXPECT_EQ(user.offered, 1) << typed;
-        EXPECT_TRUE(
-            dir.read(QStringLiteral("Picture/") + QString::fromLatin1(typed) + QStringLiteral(".bmp")).startsWith("BM"))
-            << typed;
+    // A bare name too, each ended by the Save button and by Enter in the name field.
+    for (const DialogEnd end : {DialogEnd::Button, DialogEnd::Enter}) {
+        for (const char *typed : {"graph", "line 12.5", "graph.png"}) {
+            const QString name =
+                (end == DialogEnd::Enter ? QStringLiteral("enter ") : QString()) + QString::fromLatin1(typed);
+            FileDialogUser user({name}, {}, {QStringLiteral("*.bmp")}, end);
+            SaveChartPicture(&window, chart);
+            EXPECT_EQ(user.offered, 1) << name.toStdString();
+            EXPECT_TRUE(dir.read(QStringLiteral("Picture/") + name + QStringLiteral(".bmp")).startsWith("BM"))
+                << name.toStdString();
+        }
     }
-    EXPECT_EQ(Files(QStringLiteral("Picture")).size(), 2);
+    EXPECT_EQ(Files(QStringLiteral("Picture")).size(), 6);
     EXPECT_TRUE(messages.empty());
 
     const QString png = dir.path(QStringLiteral("Picture/other.png"));
@@ -99,7 +103,7 @@ TEST_F(SaveDialogTypes, APictureNameWithADotOfItsOwnIsWrittenOrTold) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].text.contains(png)) << messages[0].text.toStdString();
     EXPECT_EQ(messages[0].icon, MsgIcon::Warning);
-    EXPECT_EQ(Files(QStringLiteral("Picture")).size(), 2);
+    EXPECT_EQ(Files(QStringLiteral("Picture")).size(), 6);
 }
 
 TEST_F(SaveDialogTypes, TheTableTypeChosenNamesAndDecidesTheTable) {
