@@ -399,9 +399,11 @@ def save_entry(run, comment, contents, tries=30):
     raise AssertionError(f"the results were not ready {tries} times")
 
 
-def enter_and_file(run, comment, contents):
-    """A running program's measurement, an entry with `comment`, STOP_R9's filing in place and the close; its log."""
-    run.command("START_R9")
+def enter_and_file(run, comment, contents, started=False):
+    """A running program's measurement (`started`: its START_R9 already taken), an entry with `comment`, STOP_R9's
+    filing in place and the close; its log."""
+    if not started:
+        run.command("START_R9")
     time.sleep(1.0)  # a few blocks
     save_entry(run, comment, contents)
     run.command("STOP_R9")

@@ -85,7 +85,7 @@ import threading
 import time
 
 from batch_faults import COMMENT, JOURNAL, MARKED, build_shim, drive, preload, shim_calls, spread
-from batch_program import (ANCHOR_NAME, CONTENTS_PAGE, CONTENTS_ROW, HEADER, LIST_PAGE, NOT_READY, OPEN_FIELD,
+from batch_program import (ACK, ANCHOR_NAME, CONTENTS_PAGE, CONTENTS_ROW, HEADER, LIST_PAGE, NOT_READY, OPEN_FIELD,
                            SANITIZER, ProgramFolder, Run, enter_and_file, entry_run, leave_protocol_open, page_text,
                            protocol_faults, save_entry)
 from power_cut import check_model, cut_power, folder_state
@@ -231,8 +231,7 @@ def entry_killed_at_contents(slot, comment, shim):
     fresh_log(slot.a)
     run = Run(slot.a.program, schedule(slot.a), env=env)
     try:
-        wait_for_configuration(run, slot.a, "a's configuration")
-        run.command("START_R9")
+        wait_for_start(run, slot.a, "a's start")
         time.sleep(1.0)  # a few blocks
         run.write("R9_307.mng", f"SAVE_PRT={comment}\r\n".encode("cp1251"))
         run.collect(120)
@@ -242,11 +241,14 @@ def entry_killed_at_contents(slot, comment, shim):
         raise AssertionError(f"the entry was not cut inside: {run.process.returncode}, {os.listdir(slot.a.results)}")
 
 
-def wait_for_configuration(run, program, what):
-    """Until the start has loaded the schedule's configuration, after what it told of the folders. The program's log
-    must have been taken away before its start (fresh_log): the log of its run before holds that line too."""
+def wait_for_start(run, program, what):
+    """Until the start is over, its START_R9 taken. Not its configuration's line: the start looks at its result folder
+    (plays back what a cut left there, files a protocol left open) after it, and reads its mailbox only once that is
+    done, so that what the folder is given after this is met by the run's entries, never by its start. The program's
+    log must have been taken away before its start (fresh_log): the log of its run before holds that line too."""
     line = "Загружена конфигурация " + program.configuration()
     run.wait_for(lambda: line in run.log(), what, 120)
+    run.command("START_R9")
 
 
 def fresh_log(program):
@@ -620,10 +622,9 @@ class Table:
         empty_folder(shared)
         run_b = Run(b.program, schedule(b), env=self.locks(slot, run))
         try:
-            wait_for_configuration(run_b, b, "b's configuration")
+            wait_for_start(run_b, b, "b's start")
             fill_folder(shared, held)
             before, others = open_anchors(shared), set(marked_names(shared))
-            run_b.command("START_R9")
             time.sleep(1.0)  # a few blocks
             save_entry(run_b, "beta1", os.path.join(shared, CONTENTS_PAGE))
             # The folder's refusal of locks is told before the entry is written.
@@ -755,10 +756,9 @@ class Table:
         run_b = Run(b.program, schedule(b), env=env)
         findings = []
         try:
-            wait_for_configuration(run_b, b, "b's configuration")
+            wait_for_start(run_b, b, "b's start")
             fill_folder(shared, os.path.join(kept, os.path.relpath(shared, slot.root)))
             others = set(marked_names(shared))
-            run_b.command("START_R9")
             time.sleep(1.0)  # a few blocks
             contents = os.path.join(shared, CONTENTS_PAGE)
             if not cut or cut.entry >= 2:
@@ -865,8 +865,7 @@ class Table:
         run_b = Run(b.program, schedule(b), env={"LD_PRELOAD": self.preload, "R9_FAULT_DIRS": shared, **clock(run)})
         findings = []
         try:
-            wait_for_configuration(run_b, b, "b's configuration")
-            run_b.command("START_R9")
+            wait_for_start(run_b, b, "b's start")
             time.sleep(1.0)  # a few blocks
             contents = os.path.join(shared, CONTENTS_PAGE)
             others = set(marked_names(shared))
@@ -935,16 +934,18 @@ class Table:
         run_a = None
         findings = []
         try:
-            wait_for_configuration(run_b, b, "b's configuration")
+            wait_for_start(run_b, b, "b's start")
             fill_folder(shared, held)
-            run_b.command("START_R9")
             time.sleep(1.0)  # a few blocks
             fresh_log(a)
             run_a = Run(a.program, schedule(a), env=self.env(slot, run, R9_FAULT_KIND="open",
                                                              R9_FAULT_MATCH="cnt", R9_FAULT_WHEN="1",
                                                              R9_FAULT_ACTION="wait", R9_FAULT_GATE=gate))
-            run_a.wait_for(lambda: os.path.exists(gate + ".reached") or "Загружена конфигурация " + a.configuration()
-                           in run_a.log(), "a's start at its first write of a page")
+            # a's CLOSE is taken only once its start is over: a start that writes nothing back is known by that, not
+            # by its configuration's line, which comes before it looks at its result folder.
+            run_a.write("R9_307.mng", b"CLOSE\r\n")
+            run_a.wait_for(lambda: os.path.exists(gate + ".reached") or run_a.read("R9_307.mng") == ACK,
+                           "a's start at its first write of a page, or over", 120)
             if not os.path.exists(gate + ".reached"):
                 findings.append("a's start wrote no page of the shared folder back")
             else:
@@ -964,8 +965,6 @@ class Table:
                 open(gate, "w").close()
                 run_b.wait_for(lambda: rows_of(shared, "beta3") == 1 and set(marked_names(shared)) <= journals or
                                len(run_b.log()) > lines + 1, "b's entry after a's start")
-            wait_for_configuration(run_a, a, "a's configuration")
-            run_a.command("CLOSE")
             told.extend(self.told(run_a.finish(120), "a"))
             run_b.command("STOP_R9")
             run_b.command("CLOSE")
@@ -982,8 +981,8 @@ class Table:
 
     def left_for_later(self, slot, run, told):
         """a started while another program keeps the shared folder's lock past the start's wait, then, the lock
-        free, a run of it with an entry. The lock is freed only once this start has loaded its configuration,
-        after its look at the folders: what it found to play back or file in the shared folder stays, told."""
+        free, a run of it with an entry. The lock is freed only once this start is over: what it found to play back
+        or file in the shared folder stays, told."""
         shared = run.shared(slot)
         lock = open(os.path.join(shared, LOCK_NAME), "a+b")
         fcntl.flock(lock, fcntl.LOCK_EX)
@@ -993,7 +992,7 @@ class Table:
         run_a = Run(a.program, schedule(a))
         findings, own_told = [], []
         try:
-            wait_for_configuration(run_a, a, "a's configuration")
+            wait_for_start(run_a, a, "a's start")
             left = waiting_work(slot, run)
             own_told = run_a.log()
             lock.close()
@@ -1009,7 +1008,7 @@ class Table:
                 findings.append(f"a's start left {journals} for later, untold")
             if postponed and not left:
                 findings.append("a's start told of work left for later, and none is left")
-            log = enter_and_file(run_a, "alpha3", os.path.join(a.results, CONTENTS_PAGE))
+            log = enter_and_file(run_a, "alpha3", os.path.join(a.results, CONTENTS_PAGE), started=True)
             told.extend(self.told(log[len(own_told):], "a later"))
             return findings
         except AssertionError as error:
