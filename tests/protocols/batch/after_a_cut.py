@@ -6,7 +6,8 @@ the filing's renames and after all of its writes, while that analyser enters and
 whole or is refused, told; nothing is written among a cut change's bytes; the other analyser's entries are never
 refused for the cut filing's sake; a protocol is filed once, every link leading to a page and anchor that exist. And a
 start that keeps a recording a kill cut off, itself cut at each of its calls: the recording stands whole under one
-kept name, told where.
+kept name, told where. And a start that finds a protocol open whose cut entry's journal another start holds, about to
+play it: the protocol is left to that start, and the folder stands whole once both are over.
 
 usage: after_a_cut.py <r9 program> <fixtures folder> [case ...]"""
 import concurrent.futures
@@ -73,12 +74,15 @@ class FolderAtTheLock:
 
 
 def rows_of(results, comment):
-    """How many contents rows carry an own entry's comment."""
+    """How many contents rows carry an own entry's comment (none where no contents page stands)."""
+    if not os.path.exists(os.path.join(results, CONTENTS_PAGE)):
+        return 0
     return sum(f"&nbsp({comment})</FONT>" in title for title in ROW.findall(page_text(results, CONTENTS_PAGE)))
 
 
 def open_fields(results):
-    return sum(page_text(results, page).count(OPEN_FIELD) for page in (LIST_PAGE, CONTENTS_PAGE))
+    return sum(page_text(results, page).count(OPEN_FIELD) for page in (LIST_PAGE, CONTENTS_PAGE)
+               if os.path.exists(os.path.join(results, page)))
 
 
 def start_that_cannot_file(folder):
@@ -232,8 +236,11 @@ def left_open_behind_another_filing(folder):
         try:
             configuration = "Загружена конфигурация " + os.path.join(b, "Config", "line3.cfg")
             run_b.wait_for(lambda: run_b.log()[:1] == [configuration], "b's configuration's log line")
+            # Taken once b's start is over: it looks at its result folder after that line, and must not meet a's
+            # protocol there.
+            run_b.command("START_R9")
             entry_run(a, results, "first", kill=True)
-            enter_and_file(run_b, "other", os.path.join(results, CONTENTS_PAGE))
+            enter_and_file(run_b, "other", os.path.join(results, CONTENTS_PAGE), started=True)
         finally:
             run_b.kill()
         expect_equal(open_fields(results), 2, "the protocol left open, in the list and the contents page")
@@ -242,6 +249,85 @@ def left_open_behind_another_filing(folder):
         expect_equal(protocol_faults(results), [], f"the result folder after {first}'s start")
         expect_equal((rows_of(results, "first"), rows_of(results, "other"), open_fields(results)), (1, 1, 0),
                      f"after {first}'s start: rows of the entry left open and of the other's, comment fields open")
+
+
+def left_open_while_another_start_plays_back(folder):
+    """A run killed inside an entry leaves its protocol open and the entry's journal: its first entry killed once its
+    pages are written, its second before it writes the contents page, or once its pages are written. Its program's
+    next start holds that journal and stops before the folder's lock; meanwhile another analyser's start, of the same
+    folder, finds the journal held and the protocol open. It leaves that protocol alone until the journal is played
+    back: once both starts are over, a committed first entry stands once, filed, the cut one is gone, and every page
+    is whole."""
+    # (what is cut, its entry, the shim's kind of call on the contents page and which of them it is killed before)
+    cuts = [("the first entry, its pages written", 1, "sync", 2),
+            ("the second entry, before its contents page", 2, "write", 2),
+            ("the second entry, its pages written", 2, "sync", 4)]
+    findings = []
+    for number, (what, entry, kind, when) in enumerate(cuts):
+        try:
+            start_beside_a_play_back(os.path.join(folder, str(number)), entry, kind, when)
+        except AssertionError as error:
+            findings.append(f"{what}: {error}")
+    expect_equal(findings, [], "the rounds")
+
+
+def start_beside_a_play_back(folder, entry, kind, when):
+    """One round: a's entry `entry` killed before the `when`th call of `kind` on the contents page, then the starts."""
+    a, b = program_folder(os.path.join(folder, "a")), program_folder(os.path.join(folder, "b"))
+    results = os.path.join(folder, "results")
+    os.makedirs(results)
+    shim = os.path.join(folder, "shim")
+    os.makedirs(shim)
+    env = {"LD_PRELOAD": preload(PROGRAM, build_shim(shim)), "R9_FAULT_DIRS": results}
+    contents = os.path.join(results, CONTENTS_PAGE)
+    run = Run(a, schedule(a, results), env=dict(env, R9_FAULT_KIND=kind, R9_FAULT_MATCH=CONTENTS_PAGE,
+                                                R9_FAULT_WHEN=str(when), R9_FAULT_ACTION="kill"))
+    try:
+        run.wait_for(lambda: run.log()[:1] == ["Загружена конфигурация " + os.path.join(a, "Config", "line3.cfg")],
+                     "a's configuration's log line")
+        run.command("START_R9")
+        time.sleep(1.0)  # a few blocks
+        if entry == 2:
+            save_entry(run, "first", contents)
+            run.wait_for(lambda: rows_of(results, "first") == 1 and
+                         not any(MARKED.search(n) for n in os.listdir(results)), "the first entry committed")
+        run.write("R9_307.mng", b"SAVE_PRT=cut\r\n")
+        run.collect(120)
+    finally:
+        run.kill()
+    journals = [name for name in os.listdir(results) if JOURNAL.search(name)]
+    expect_equal((run.process.returncode, len(journals), open_fields(results)), (-9, 1, 2),
+                 "the kill inside the entry: its status, the journals left, the comment fields open")
+    gate = os.path.join(folder, "gate")
+    start_a = Run(a, schedule(a, results), env=dict(env, R9_FAULT_KIND="open", R9_FAULT_MATCH=LOCK_NAME,
+                                                    R9_FAULT_WHEN="1", R9_FAULT_ACTION="wait", R9_FAULT_GATE=gate))
+    try:
+        start_a.wait_for(lambda: os.path.exists(gate + ".reached"), "a's start at the folder's lock")
+        with open(os.path.join(results, journals[0]), "rb") as journal:
+            expect_equal(journal_held(journal), True, "a's start holding the journal")
+        outcome = drive(ProgramFolder(b, results), [("CLOSE", None, 0)], {})
+        expect_equal((outcome.status, outcome.log[-1:]), (0, [CLOSE_LINE]), "b's start")
+        open(gate, "w").close()
+        start_a.command("CLOSE")
+        log_a = start_a.finish(120)
+    finally:
+        if not os.path.exists(gate):
+            open(gate, "w").close()
+        start_a.kill()
+    expect_equal(log_a[-1:], [CLOSE_LINE], "a's start")
+    expect_equal(protocol_faults(results), [], "the result folder")
+    expect_equal([name for name in os.listdir(results) if MARKED.search(name)], [], "what the starts left")
+    expect_equal((rows_of(results, "first"), rows_of(results, "cut"), open_fields(results)), (entry - 1, 0, 0),
+                 "rows of the committed entry and of the cut one, and comment fields left open")
+
+
+def journal_held(journal):
+    """Whether another process holds the journal, as a start does while it plays it back."""
+    try:
+        fcntl.flock(journal, fcntl.LOCK_SH | fcntl.LOCK_NB)
+        return False
+    except BlockingIOError:
+        return True
 
 
 # A recording a kill cut off, as its files (its index and its samples) and the mark of its recording under way leave
@@ -324,6 +410,7 @@ def keep_of_a_cut_recording_cut(folder):
 
 
 CASES = [start_that_cannot_file, journal_left_for_later, filing_away_beside_another, left_open_behind_another_filing,
-         journal_left_behind_a_folder_at_the_lock, keep_of_a_cut_recording_cut]
+         journal_left_behind_a_folder_at_the_lock, keep_of_a_cut_recording_cut,
+         left_open_while_another_start_plays_back]
 
 run_cases(CASES, ONLY)
