@@ -84,7 +84,8 @@ RULES = [
      "filed: the run's next entries are whole or refused", Cases(AFTER_A_CUT, ["start_that_cannot_file"])),
     ("start-leaves-protocols-of-waiting-journals", "a start files no protocol whose cut entry's journal still waits "
      "in the folder, held by another start that plays it",
-     Cases(SHARED_FOLDER_CUTS, ["journal_held_by_another_start"])),
+     [Cases(SHARED_FOLDER_CUTS, ["journal_held_by_another_start"]),
+      Cases(AFTER_A_CUT, ["left_open_while_another_start_plays_back"])]),
     ("data-page-names-claimed", "a new protocol's data and settings pages take names no page of the folder holds",
      {"--changes": "first entry, b entering in its second", "--actions": "entries;filing"}),
 ]
