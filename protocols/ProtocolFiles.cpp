@@ -207,10 +207,10 @@ struct TCommentField {
 TCommentField FieldAt(const QByteArray &page, qsizetype at) {
     const qsizetype anchor = page.lastIndexOf(AnchorStart, at);
     if (anchor < 0)
-        return {at};
+        return TCommentField{.At = at};
     const qsizetype start = anchor + AnchorStart.size();
     const qsizetype end = page.indexOf('"', start);
-    return end < 0 || end > at ? TCommentField{at} : TCommentField{at, anchor, page.mid(start, end - start)};
+    return end < 0 || end > at ? TCommentField{.At = at} : TCommentField{at, anchor, page.mid(start, end - start)};
 }
 
 // The anchor of the entry a field at `at` belongs to. Empty where none stands before it.

@@ -1,6 +1,6 @@
 // Binds a reference to a misaligned field of the packed settings record, as std::max over such a field
-// does: the clang build's undefined-behaviour sanitizer must stop here (run-clang-sanitizers.sh expects
-// it), or a binding in the suites would go unreported.
+// does: the undefined-behaviour sanitizer of the test build must stop here (the test r9_packed_binding_canary
+// expects its report), or a binding in the suites would go unreported.
 #include "state/DeviceSettings.h"
 
 #include <algorithm>

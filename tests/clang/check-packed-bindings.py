@@ -37,10 +37,29 @@ WITH_VALUE = {"-o", "-c", "-MF", "-MT", "-MQ"}
 PACKED = re.compile(r"\[\[gnu::packed\]\]|__attribute__\s*\(\(\s*packed|#\s*pragma\s+pack\b")
 
 
+def command_words(command):
+    """The words of one build command, a precompiled header's use written as a plain forced include of its
+    header's text: clang's build names the compiled header and its text through -Xclang."""
+    words = shlex.split(command)
+    out = []
+    i = 0
+    while i < len(words):
+        if words[i:i + 2] == ["-Xclang", "-include-pch"]:
+            i += 4
+            continue
+        if words[i:i + 3] == ["-Xclang", "-include", "-Xclang"]:
+            out += ["-include", words[i + 3]]
+            i += 4
+            continue
+        out.append(words[i])
+        i += 1
+    return out
+
+
 def clang_arguments(command, headers):
     """The compile options of one build command, for clang-query. A precompiled header is read from a copy
-    of its text, as the compiled one beside it is g++'s."""
-    words = shlex.split(command)[1:]
+    of its text, as the compiled one beside it holds the options of the build's compiler."""
+    words = command_words(command)[1:]
     out = []
     i = 0
     while i < len(words):
@@ -125,7 +144,7 @@ def stat_key(entry, headers):
     file whose key is unchanged reads as it did."""
     if headers is None:
         return None
-    words = shlex.split(entry["command"])
+    words = command_words(entry["command"])
     forced = [words[i + 1] for i, word in enumerate(words[:-1]) if word == "-include"]
     digest = hashlib.sha256(QUERY.read_bytes())
     digest.update(entry["command"].encode())
@@ -219,7 +238,7 @@ def main():
         for source, run in runs:
             hits, unread, known = run.result()
             remembered += known
-            # The canary that a clang build compiles for its sanitizer guard binds a field on purpose.
+            # The canary of the sanitizer's guard binds a field on purpose.
             found |= {hit for hit in hits if pathlib.Path(hit[0]).resolve() != HERE / "PackedBindingCanary.cpp"}
             if unread:
                 print(f"{source}: clang-query could not read it:\n{unread}")

@@ -279,15 +279,16 @@ TEST(FileJournalTest, AnotherUsersJournalKeptCopyAndTemporaryInASharedFolderAreL
         return JournalText(parts, false);
     };
     using Kind = TJournalNote::Kind;
-    const TFiles users = {{"a.html", "a page"},
-                          {"b.html", "b page"},
-                          {"c.html", "c page"},
-                          {"e.html", "e page"},
-                          {QFileInfo(ownTemporary).fileName(), "left by a kill"},
-                          {".r9-journal~0000000a", journal({{Kind::Replaced, "e.html", QFileInfo(keptOfE).fileName()},
-                                                            {Kind::Created, "h.html", {}, -1, -1, {}},
-                                                            {Kind::Length, "i.html", {}, -1, -1, {}},
-                                                            {Kind::Moved, "j.jpg", "gone.jpg", -1, -1, {}}})}};
+    const TFiles users = {
+        {"a.html", "a page"},
+        {"b.html", "b page"},
+        {"c.html", "c page"},
+        {"e.html", "e page"},
+        {QFileInfo(ownTemporary).fileName(), "left by a kill"},
+        {".r9-journal~0000000a", journal({{Kind::Replaced, "e.html", QFileInfo(keptOfE).fileName(), -1, -1, {}},
+                                          {Kind::Created, "h.html", {}, -1, -1, {}},
+                                          {Kind::Length, "i.html", {}, -1, -1, {}},
+                                          {Kind::Moved, "j.jpg", "gone.jpg", -1, -1, {}}})}};
     const TFiles others = {{".r9-journal~0000000b", journal({{Kind::Bytes, "a.html", {}, -1, 0, "<script>"},
                                                              {Kind::Length, "b.html", {}, -1, 0, {}},
                                                              {Kind::Created, "c.html", {}, -1, -1, {}}})},

@@ -13,9 +13,9 @@ import sys
 import tempfile
 
 source = pathlib.Path(sys.argv[1])
-PROGRAM_ONLY = ["cmake", "g++", "qt6-base-dev", "qt6-serialport-dev", "libqcustomplot-dev", "libftdi1-dev",
+PROGRAM_ONLY = ["cmake", "clang", "qt6-base-dev", "qt6-serialport-dev", "libqcustomplot-dev", "libftdi1-dev",
                 "libsmbclient-dev", "qt6-qpa-plugins"]
-TESTS_ONLY = ["libreoffice-draw", "clang", "libclang-rt-14-dev", "python3-numpy", "python3-scipy", "libgtest-dev",
+TESTS_ONLY = ["libreoffice-draw", "lld", "libclang-rt-14-dev", "python3-numpy", "python3-scipy", "libgtest-dev",
               "libgmock-dev", "locales", "fonts-liberation"]
 
 STUBS = {

@@ -1,5 +1,5 @@
-# Sourced by the scripts of the trees that the test build runs but does not build itself (tests/clang,
-# tests/tsan): scripts/test builds them before ctest (target r9_side_builds), outside any test's time limit,
+# Sourced by the scripts of the trees that the test build runs but does not build itself (tests/tsan):
+# scripts/test builds them before ctest (target r9_side_builds), outside any test's time limit,
 # and a test only runs what was built there.
 
 # Fails unless the targets of the build folder are up to date: a test must not time a whole build, nor run
