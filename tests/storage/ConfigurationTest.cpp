@@ -395,12 +395,15 @@ TEST_F(ConfigurationTest, ASaveStoresOneSwitchedOnStatePerSide) {
 }
 
 // A save writes the whole configuration anew: nothing of the old file is left, neither the section of a
-// window closed since nor a key the save no longer writes, nor the bytes of a legacy file.
+// window closed since nor a key the save no longer writes, nor the bytes of a legacy file. The old file is
+// not parsed only to be replaced.
 TEST_F(ConfigurationTest, ASaveReplacesTheOldFileWhole) {
     const QString file = WriteFile(
         ConfigName(),
         ToCp1251(QStringLiteral("[Общие R9]\r\nТип подключения=1\r\nСтарый ключ=7\r\n[Окно]\r\nVisible=1\r\n")));
+    const quint64 parses = TCustomIniFile::ParsesOnThisThread();
     ASSERT_TRUE(SaveConfiguration(file, false));
+    EXPECT_EQ(TCustomIniFile::ParsesOnThisThread(), parses);
     TMemIniFile ini(file);
     EXPECT_FALSE(ini.SectionExists("Окно"));
     EXPECT_FALSE(ini.ValueExists("Общие R9", "Старый ключ"));
