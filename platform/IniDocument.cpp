@@ -397,10 +397,9 @@ QStringList IniDocument::Keys(const QString &section) const {
     return names;
 }
 
-QStringList IniDocument::SectionValues(const QString &section) const {
-    QStringList pairs;
-    ForEachKey(section,
-               [this, &pairs](const Line &line) { pairs.append(line.name + QLatin1Char('=') + ValueOf(line)); });
+QList<std::pair<QString, QString>> IniDocument::KeyValues(const QString &section) const {
+    QList<std::pair<QString, QString>> pairs;
+    ForEachKey(section, [this, &pairs](const Line &line) { pairs.emplaceBack(line.name, ValueOf(line)); });
     return pairs;
 }
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 // The one parser behind both INI file classes. It holds the file as its lines of bytes, so that comments,
@@ -43,7 +44,8 @@ public:
 
     QStringList Sections() const;
     QStringList Keys(const QString &section) const;
-    QStringList SectionValues(const QString &section) const; // "key=value"
+    // Each key's name and its value exactly as stored, in file order.
+    QList<std::pair<QString, QString>> KeyValues(const QString &section) const;
     bool HasSection(const QString &section) const;
     // Both return whether anything was removed. Erasing takes every occurrence of the section with all its
     // lines; deleting takes every line of that key in the section.

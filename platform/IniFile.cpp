@@ -230,8 +230,8 @@ QStringList TIniFile::ReadSections() {
     return Read().Sections();
 }
 
-QStringList TIniFile::ReadSectionValues(const QString &section) {
-    return Read().SectionValues(section);
+QList<std::pair<QString, QString>> TIniFile::ReadSectionPairs(const QString &section) {
+    return Read().KeyValues(section);
 }
 
 void TIniFile::EraseSection(const QString &section) {
@@ -270,8 +270,8 @@ QStringList TMemIniFile::ReadSections() {
     return document_.Sections();
 }
 
-QStringList TMemIniFile::ReadSectionValues(const QString &section) {
-    return document_.SectionValues(section);
+QList<std::pair<QString, QString>> TMemIniFile::ReadSectionPairs(const QString &section) {
+    return document_.KeyValues(section);
 }
 
 void TMemIniFile::EraseSection(const QString &section) {

@@ -56,7 +56,8 @@ public:
 
     virtual QStringList ReadSection(const QString &section) = 0;       // key names in file order
     virtual QStringList ReadSections() = 0;                            // section names in file order
-    virtual QStringList ReadSectionValues(const QString &section) = 0; // "key=value" lines in file order
+    // Each key's name and value, in file order; a section's keys are copied to another file by them.
+    virtual QList<std::pair<QString, QString>> ReadSectionPairs(const QString &section) = 0;
     // A section exists when its header is in the file, even with no keys under it.
     bool SectionExists(const QString &section);
     bool ValueExists(const QString &section, const QString &ident);
@@ -112,7 +113,7 @@ public:
     void WriteString(const QString &section, const QString &ident, const QString &value) override;
     QStringList ReadSection(const QString &section) override;
     QStringList ReadSections() override;
-    QStringList ReadSectionValues(const QString &section) override;
+    QList<std::pair<QString, QString>> ReadSectionPairs(const QString &section) override;
     void EraseSection(const QString &section) override;
     void DeleteKey(const QString &section, const QString &ident) override;
 
@@ -138,7 +139,7 @@ public:
     void WriteString(const QString &section, const QString &ident, const QString &value) override;
     QStringList ReadSection(const QString &section) override;
     QStringList ReadSections() override;
-    QStringList ReadSectionValues(const QString &section) override;
+    QList<std::pair<QString, QString>> ReadSectionPairs(const QString &section) override;
     void EraseSection(const QString &section) override;
     void DeleteKey(const QString &section, const QString &ident) override;
 

@@ -116,9 +116,11 @@ TEST_P(IniFileTest, ListsSectionsKeysAndValuesInFileOrder) {
     EXPECT_EQ(ini->ReadSection(QStringLiteral("НАСТРОЙКИ")),
               QStringList({U(u"DirСfgFile"), QStringLiteral("LastFolder"), QStringLiteral("Caption"),
                            QStringLiteral("Half"), QStringLiteral("Spaced Key")}));
-    EXPECT_EQ(ini->ReadSectionValues(QStringLiteral("main")),
-              QStringList({QStringLiteral("Left=10"), QStringLiteral("Top=$1F"), QStringLiteral("Ratio=0.25"),
-                           QStringLiteral("Bad=1,5")}));
+    EXPECT_EQ(ini->ReadSectionPairs(QStringLiteral("main")),
+              (QList<std::pair<QString, QString>>{{QStringLiteral("Left"), QStringLiteral("10")},
+                                                  {QStringLiteral("Top"), QStringLiteral("$1F")},
+                                                  {QStringLiteral("Ratio"), QStringLiteral("0.25")},
+                                                  {QStringLiteral("Bad"), QStringLiteral("1,5")}}));
     EXPECT_TRUE(ini->ReadSection(QStringLiteral("Missing")).isEmpty());
 
     EXPECT_TRUE(ini->SectionExists(U(u"общие r9")));
@@ -447,7 +449,7 @@ TEST_P(IniFileTest, AFileSavedInUtf8ReadsAsTheSameTextInWindows1251) {
         const auto readsAsExpected = [&] {
             ASSERT_EQ(ini->ReadSections(), expected->ReadSections());
             for (const QString &section : expected->ReadSections()) {
-                EXPECT_EQ(ini->ReadSectionValues(section), expected->ReadSectionValues(section)) << section.toStdString();
+                EXPECT_EQ(ini->ReadSectionPairs(section), expected->ReadSectionPairs(section)) << section.toStdString();
                 for (const QString &key : expected->ReadSection(section))
                     EXPECT_EQ(ini->ReadString(section, key, QStringLiteral("-")),
                               expected->ReadString(section, key, QStringLiteral("-")));

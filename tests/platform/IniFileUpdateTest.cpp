@@ -153,7 +153,7 @@ TEST(IniFileUpdate, AKeyWrittenUnderAnUpdateCostsTheSameInAFileOfAnySize) {
                     EXPECT_EQ(store.ReadInteger(section, QStringLiteral("Key%1").arg(k), -1), w * k + 1);
                 }
                 store.WriteString(section, QStringLiteral("Visible"), QStringLiteral("1"));
-                EXPECT_EQ(store.ReadSectionValues(section).size(), 31);
+                EXPECT_EQ(store.ReadSectionPairs(section).size(), 31);
                 EXPECT_TRUE(store.SectionExists(section));
                 store.DeleteKey(section, QStringLiteral("Key29"));
             }

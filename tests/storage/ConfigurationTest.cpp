@@ -614,11 +614,10 @@ SavedNumbers NumbersOf(const QString &file) {
     TMemIniFile ini(file);
     SavedNumbers numbers;
     for (const QString &section : sections)
-        for (const QString &line : ini.ReadSectionValues(section)) {
-            const qsizetype equals = line.indexOf(u'=');
-            const QString key = u'[' + section + QStringLiteral("] ") + line.left(equals);
-            if (ParseDouble(line.mid(equals + 1)) && !writtenOnly.contains(key))
-                numbers[key] = line.mid(equals + 1);
+        for (const auto &[name, value] : ini.ReadSectionPairs(section)) {
+            const QString key = u'[' + section + QStringLiteral("] ") + name;
+            if (ParseDouble(value) && !writtenOnly.contains(key))
+                numbers[key] = value;
         }
     return numbers;
 }
