@@ -70,11 +70,30 @@ void IndexFirst(QHash<QString, int> &index, const QString &name, int at) {
         first = at;
 }
 
-// A line break inside a name or value would split its line and turn the rest into lines of their own.
-QString OneLine(QString text) {
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text;
+// A line break inside a name or value would split its line and turn the rest into lines of their own. A
+// text without one, as nearly every text is, is passed on unchanged, without a copy made.
+QString OneLine(const QString &text) {
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return c == u'\r' || c == u'\n'; }))
+        return text;
+    QString line = text;
+    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return line;
+}
+
+// Whether "name=" reads back as a key of that very name in a document of this encoding: nothing in it
+// makes the line a comment or a header or ends the name early, and every character survives the encoding.
+// A key written under such a name needs no parse of its new line.
+bool ReadsBackAsKeyName(const QString &name, bool utf8) {
+    if (name.isEmpty() || name.front() == u';' || name.front() == u'[')
+        return false;
+    return std::all_of(name.begin(), name.end(), [utf8](QChar c) {
+        if (c == u'=')
+            return false;
+        if (c.unicode() < 0x80)
+            return true;
+        return utf8 ? !c.isSurrogate() : EncodableInCp1251(c);
+    });
 }
 
 thread_local quint64 wholePasses = 0;
@@ -186,6 +205,24 @@ IniDocument::Line IniDocument::MakeLine(const QString &text) const {
     return ParseLine(Encoded(text), kCrLf, utf8_);
 }
 
+IniDocument::Line IniDocument::KeyLine(const QString &name, const QByteArray &value) const {
+    const QByteArray nameBytes = Encoded(name);
+    if (!ReadsBackAsKeyName(name, utf8_)) {
+        Line line = ParseLine(nameBytes + '=', kCrLf, utf8_);
+        line.bytes += value;
+        return line;
+    }
+    Line line;
+    line.bytes.reserve(nameBytes.size() + 1 + value.size());
+    line.bytes.append(nameBytes).append('=').append(value);
+    line.ending = kCrLf;
+    line.kind = Kind::Key;
+    line.name = name;
+    line.valueStart = int(nameBytes.size()) + 1;
+    line.utf8 = utf8_;
+    return line;
+}
+
 QByteArray IniDocument::ToBytes() const {
     ++wholePasses;
     qsizetype size = 0;
@@ -239,7 +276,11 @@ IniDocument::Block *IniDocument::FindSection(const QString &section) {
 }
 
 const IniDocument::Line *IniDocument::FindKey(const Block &block, const QString &ident) {
-    const auto found = block.keys.constFind(Folded(ident));
+    return FindFolded(block, Folded(ident));
+}
+
+const IniDocument::Line *IniDocument::FindFolded(const Block &block, const QString &folded) {
+    const auto found = block.keys.constFind(folded);
     return found == block.keys.constEnd() ? nullptr : &block.lines[std::size_t(*found)];
 }
 
@@ -296,7 +337,8 @@ bool IniDocument::SetValue(const QString &section, const QString &ident, const Q
         block = &blocks_.back();
     }
 
-    if (const Line *found = FindKey(*block, keyName)) {
+    const QString folded = Folded(keyName);
+    if (const Line *found = FindFolded(*block, folded)) {
         Line &line = const_cast<Line &>(*found);
         if (line.utf8 == utf8_) {
             if (line.bytes.size() - line.valueStart == valueBytes.size() && line.bytes.endsWith(valueBytes))
@@ -314,14 +356,13 @@ bool IniDocument::SetValue(const QString &section, const QString &ident, const Q
 
     // Every key line lies before the new line, so the key index keeps its positions.
     const int at = block->lastKey + 1;
-    Line line = MakeLine(keyName + QLatin1Char('='));
-    line.bytes += valueBytes;
+    Line line = KeyLine(keyName, valueBytes);
     Terminate(block->lines[std::size_t(at - 1)], line);
     const bool isKey = line.kind == Kind::Key;
-    const QString folded = Folded(line.name);
+    const QString lineFolded = line.name == keyName ? folded : Folded(line.name);
     block->lines.insert(block->lines.begin() + at, std::move(line));
     if (isKey) {
-        IndexFirst(block->keys, folded, at);
+        IndexFirst(block->keys, lineFolded, at);
         block->lastKey = at;
         ++block->keyLines;
     }
@@ -356,10 +397,9 @@ QStringList IniDocument::Keys(const QString &section) const {
     return names;
 }
 
-QStringList IniDocument::SectionValues(const QString &section) const {
-    QStringList pairs;
-    ForEachKey(section,
-               [this, &pairs](const Line &line) { pairs.append(line.name + QLatin1Char('=') + ValueOf(line)); });
+QList<std::pair<QString, QString>> IniDocument::KeyValues(const QString &section) const {
+    QList<std::pair<QString, QString>> pairs;
+    ForEachKey(section, [this, &pairs](const Line &line) { pairs.emplaceBack(line.name, ValueOf(line)); });
     return pairs;
 }
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 // The one parser behind both INI file classes. It holds the file as its lines of bytes, so that comments,
@@ -43,7 +44,8 @@ public:
 
     QStringList Sections() const;
     QStringList Keys(const QString &section) const;
-    QStringList SectionValues(const QString &section) const; // "key=value"
+    // Each key's name and its value exactly as stored, in file order.
+    QList<std::pair<QString, QString>> KeyValues(const QString &section) const;
     bool HasSection(const QString &section) const;
     // Both return whether anything was removed. Erasing takes every occurrence of the section with all its
     // lines; deleting takes every line of that key in the section.
@@ -86,12 +88,16 @@ private:
     // A line, or a text, in the document's encoding.
     Line MakeLine(const QString &text) const;
     QByteArray Encoded(const QString &text) const;
+    // The line of a new key: "name=" in the document's encoding, then the value's bytes; parsed only when
+    // the name would not read back as itself.
+    Line KeyLine(const QString &name, const QByteArray &value) const;
     void AddParsedLine(Line line);
     void IndexSections();
     // The block of the section's first occurrence, or nothing.
     const Block *FindSection(const QString &section) const;
     Block *FindSection(const QString &section);
     static const Line *FindKey(const Block &block, const QString &ident);
+    static const Line *FindFolded(const Block &block, const QString &folded);
     // Each key line of the section that is its name's first, in file order.
     template <typename Visit> void ForEachKey(const QString &section, Visit visit) const;
     QString ValueOf(const Line &line) const;

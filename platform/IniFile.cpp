@@ -119,6 +119,18 @@ TCustomIniFile::LoadResult TCustomIniFile::Load(IniDocument &document, QByteArra
     return loaded;
 }
 
+TCustomIniFile::LoadResult TCustomIniFile::Text(QByteArray &bytes) const {
+    bool missing = false;
+    if (IniFileUpdates::Held(fileName_, missing)) {
+        bytes = IniFileUpdates::HeldBytes(fileName_);
+        return missing ? LoadResult::Missing : LoadResult::Loaded;
+    }
+    const IniFileRead result = ReadIniFileBytes(fileName_, bytes);
+    if (result == IniFileRead::Unreadable)
+        return LoadResult::Unreadable;
+    return result == IniFileRead::Missing ? LoadResult::Missing : LoadResult::Loaded;
+}
+
 TCustomIniFile::LoadResult TCustomIniFile::View(const IniDocument *&document, QByteArray *bytes) const {
     bool missing = false;
     if ((document = IniFileUpdates::Held(fileName_, missing))) {
@@ -141,15 +153,15 @@ TCustomIniFile::LoadResult TCustomIniFile::View(const IniDocument *&document, QB
     ParsedFile &last = LastParsed();
     if (last.name != fileName_ || last.bytes != read) {
         ++parses;
-        Remember(read, IniDocument(read));
+        RememberIniText(fileName_, read, IniDocument(read));
     }
     document = &last.document;
     IniFileUpdates::Hold(fileName_, last.document, read, false);
     return LoadResult::Loaded;
 }
 
-void TCustomIniFile::Remember(const QByteArray &bytes, IniDocument document) const {
-    LastParsed() = {fileName_, bytes, std::move(document)};
+void RememberIniText(const QString &fileName, const QByteArray &bytes, IniDocument document) {
+    LastParsed() = {fileName, bytes, std::move(document)};
 }
 
 IniDocument TCustomIniFile::Store(const QByteArray &base, const IniDocument &document) const {
@@ -191,7 +203,7 @@ template <typename Change> void TIniFile::Modify(Change change) {
     IniDocument document = *current;
     if (change(document)) {
         const IniDocument written = Store(before, document);
-        Remember(written.ToBytes(), written);
+        RememberIniText(FileName(), written.ToBytes(), written);
     }
 }
 
@@ -218,8 +230,8 @@ QStringList TIniFile::ReadSections() {
     return Read().Sections();
 }
 
-QStringList TIniFile::ReadSectionValues(const QString &section) {
-    return Read().SectionValues(section);
+QList<std::pair<QString, QString>> TIniFile::ReadSectionPairs(const QString &section) {
+    return Read().KeyValues(section);
 }
 
 void TIniFile::EraseSection(const QString &section) {
@@ -238,8 +250,8 @@ bool TIniFile::HasKey(const QString &section, const QString &ident) {
     return Read().Value(section, ident).has_value();
 }
 
-TMemIniFile::TMemIniFile(const QString &fileName) : TCustomIniFile(fileName) {
-    unreadable_ = Load(document_, read_) == LoadResult::Unreadable;
+TMemIniFile::TMemIniFile(const QString &fileName, Start start) : TCustomIniFile(fileName) {
+    unreadable_ = (start == Start::Read ? Load(document_, read_) : Text(read_)) == LoadResult::Unreadable;
 }
 
 QString TMemIniFile::ReadString(const QString &section, const QString &ident, const QString &def) {
@@ -258,8 +270,8 @@ QStringList TMemIniFile::ReadSections() {
     return document_.Sections();
 }
 
-QStringList TMemIniFile::ReadSectionValues(const QString &section) {
-    return document_.SectionValues(section);
+QList<std::pair<QString, QString>> TMemIniFile::ReadSectionPairs(const QString &section) {
+    return document_.KeyValues(section);
 }
 
 void TMemIniFile::EraseSection(const QString &section) {

@@ -56,7 +56,8 @@ public:
 
     virtual QStringList ReadSection(const QString &section) = 0;       // key names in file order
     virtual QStringList ReadSections() = 0;                            // section names in file order
-    virtual QStringList ReadSectionValues(const QString &section) = 0; // "key=value" lines in file order
+    // Each key's name and value, in file order; a section's keys are copied to another file by them.
+    virtual QList<std::pair<QString, QString>> ReadSectionPairs(const QString &section) = 0;
     // A section exists when its header is in the file, even with no keys under it.
     bool SectionExists(const QString &section);
     bool ValueExists(const QString &section, const QString &ident);
@@ -73,12 +74,12 @@ protected:
     // was read.
     LoadResult Load(IniDocument &document) const;
     LoadResult Load(IniDocument &document, QByteArray &bytes) const;
+    // The file's text alone, as Load reads it, without a parse.
+    LoadResult Text(QByteArray &bytes) const;
     // As Load, without a copy: `document` is the one an update holds, or the file's as last parsed (the
     // file is parsed again only when its bytes changed), and stays valid until the next load. `bytes`, when
     // given, receives the document's text.
     LoadResult View(const IniDocument *&document, QByteArray *bytes) const;
-    // The document of these bytes of the file, kept for the next reader while the file stays unchanged.
-    void Remember(const QByteArray &bytes, IniDocument document) const;
     // Writes what changed from the text `base` read to `document` over the file as it is now (another copy
     // of the program may have written it meanwhile), by temporary file and rename; the file's text then.
     // Throws EIniFileException on failure.
@@ -94,6 +95,10 @@ private:
     QHash<QString, QString> taken_;
 };
 
+// The INI pieces' side of a write: the text just written to a file and its document, kept for the next
+// reader of the file, who then need not parse it again.
+void RememberIniText(const QString &fileName, const QByteArray &bytes, IniDocument document);
+
 // The line that tells a file's UnreadableKeys to the user, in a message about the file: the keys named, and
 // that the values in force are not the file's.
 QString UnreadableKeysLine(const QStringList &keys);
@@ -108,7 +113,7 @@ public:
     void WriteString(const QString &section, const QString &ident, const QString &value) override;
     QStringList ReadSection(const QString &section) override;
     QStringList ReadSections() override;
-    QStringList ReadSectionValues(const QString &section) override;
+    QList<std::pair<QString, QString>> ReadSectionPairs(const QString &section) override;
     void EraseSection(const QString &section) override;
     void DeleteKey(const QString &section, const QString &ident) override;
 
@@ -125,13 +130,16 @@ private:
 // writes the changes made since over the file as it is then. Values are returned exactly as stored.
 class TMemIniFile : public TCustomIniFile {
 public:
-    explicit TMemIniFile(const QString &fileName);
+    // Empty: the object starts without a key, as after Clear(), and the file is read but not parsed; its
+    // text is still what the first update writes over.
+    enum class Start { Read, Empty };
+    explicit TMemIniFile(const QString &fileName, Start start = Start::Read);
 
     QString ReadString(const QString &section, const QString &ident, const QString &def) override;
     void WriteString(const QString &section, const QString &ident, const QString &value) override;
     QStringList ReadSection(const QString &section) override;
     QStringList ReadSections() override;
-    QStringList ReadSectionValues(const QString &section) override;
+    QList<std::pair<QString, QString>> ReadSectionPairs(const QString &section) override;
     void EraseSection(const QString &section) override;
     void DeleteKey(const QString &section, const QString &ident) override;
 

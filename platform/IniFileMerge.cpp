@@ -46,7 +46,7 @@ IniDocument MergedOver(const QByteArray &current, const QByteArray &base, const 
 }
 
 std::optional<IniDocument> WriteIniChanges(const QString &fileName, const QByteArray &base, const IniDocument &wanted,
-                                           int *error) {
+                                           int *error, QByteArray *bytes) {
     const TFileLock lock(IniLockPath(fileName), TFileLock::Kind::LockFile);
     QByteArray current;
     // Writing over a file that exists but could not be read would lose everything in it.
@@ -57,7 +57,10 @@ std::optional<IniDocument> WriteIniChanges(const QString &fileName, const QByteA
         return std::nullopt;
     }
     IniDocument written = MergedOver(current, base, wanted);
-    if (!WriteFileAtomically(fileName, written.ToBytes(), error))
+    const QByteArray text = written.ToBytes();
+    if (!WriteFileAtomically(fileName, text, error))
         return std::nullopt;
+    if (bytes)
+        *bytes = text;
     return written;
 }

@@ -21,7 +21,7 @@ IniFileRead ReadIniFileBytes(const QString &fileName, QByteArray &bytes);
 IniDocument MergedOver(const QByteArray &current, const QByteArray &base, const IniDocument &wanted);
 
 // Writes the changes from `base` to `wanted` over the file as it is, under its lock, by temporary file and
-// rename; the text written, or nothing when the file exists but cannot be read or cannot be written (it
-// keeps its old text then, and `error` the system's error number).
+// rename; the text written (its bytes into `bytes` when given), or nothing when the file exists but cannot
+// be read or cannot be written (it keeps its old text then, and `error` the system's error number).
 std::optional<IniDocument> WriteIniChanges(const QString &fileName, const QByteArray &base, const IniDocument &wanted,
-                                           int *error = nullptr);
+                                           int *error = nullptr, QByteArray *bytes = nullptr);

@@ -32,16 +32,33 @@ QString KeyOf(const QString &fileName) {
     return QFileInfo(fileName).absoluteFilePath();
 }
 
+// The file last found by its own path, while no update began or ended since.
+struct FoundFile {
+    QString fileName;
+    PendingFile *file = nullptr;
+};
+
+FoundFile &LastFound() {
+    thread_local FoundFile found;
+    return found;
+}
+
 PendingFile *Pending(const QString &fileName) {
     QHash<QString, PendingFile> &files = PendingFiles();
     if (files.isEmpty())
         return nullptr;
     // The stores write key by key under the very path their update was opened with; an absolute path is its
-    // file without being resolved again, which cost more than writing the key.
+    // file without being resolved again, which cost more than writing the key, and the file found last is
+    // taken without going over the table, which costs as much.
+    FoundFile &last = LastFound();
+    if (last.file && last.fileName == fileName)
+        return last.file;
     if (fileName.startsWith(QLatin1Char('/')))
         for (PendingFile &file : files)
-            if (file.fileName == fileName)
+            if (file.fileName == fileName) {
+                last = {fileName, &file};
                 return &file;
+            }
     const auto found = files.find(KeyOf(fileName));
     return found == files.end() ? nullptr : &found.value();
 }
@@ -51,7 +68,13 @@ bool WritePending(PendingFile &file, int *error = nullptr) {
     if (!file.changed)
         return true;
     file.changed = false;
-    return WriteIniChanges(file.fileName, file.base, file.document, error).has_value();
+    QByteArray bytes;
+    std::optional<IniDocument> written = WriteIniChanges(file.fileName, file.base, file.document, error, &bytes);
+    if (!written)
+        return false;
+    // The next reader of the file (the next save of the windows) takes it as written, not parsed again.
+    RememberIniText(file.fileName, bytes, *std::move(written));
+    return true;
 }
 
 const QByteArray &BytesOf(PendingFile &file) {
@@ -68,6 +91,8 @@ void SetBase(PendingFile &file, const QByteArray &base) {
 } // namespace
 
 TIniFileUpdate::TIniFileUpdate(const QString &fileName) : key_(KeyOf(fileName)) {
+    // A file added to the table may move the others.
+    LastFound() = {};
     PendingFile &file = PendingFiles()[key_];
     if (file.depth++ == 0)
         file.fileName = fileName;
@@ -80,6 +105,7 @@ TIniFileUpdate::~TIniFileUpdate() {
         return;
     if (!committed_)
         WritePending(found.value());
+    LastFound() = {};
     files.erase(found);
 }
 

@@ -156,10 +156,8 @@ bool CopyPlacementToConfig(TConfigWindow window, const QString &section, TCustom
     TIniFile r9ini(Host->IniFileName());
     if (!r9ini.SectionExists(section))
         return false;
-    for (const QString &line : r9ini.ReadSectionValues(section)) {
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        ini.WriteString(section, line.left(equals), line.mid(equals + 1));
-    }
+    for (const auto &[key, value] : r9ini.ReadSectionPairs(section))
+        ini.WriteString(section, key, value);
     ini.WriteInteger(section, VisibleKey, visible);
     return true;
 }
@@ -167,12 +165,9 @@ bool CopyPlacementToConfig(TConfigWindow window, const QString &section, TCustom
 // The configuration's keys of a section replace R9.ini's, whose geometry keys go.
 void ApplyConfigSection(TCustomIniFile &r9ini, const QString &section, TCustomIniFile &ini) {
     RemoveGeometryKeys(r9ini, section);
-    for (const QString &line : ini.ReadSectionValues(section)) {
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        const QString key = line.left(equals);
+    for (const auto &[key, value] : ini.ReadSectionPairs(section))
         if (!IsGeometryKey(key))
-            r9ini.WriteString(section, key, line.mid(equals + 1));
-    }
+            r9ini.WriteString(section, key, value);
 }
 
 // R9.ini is read anew for every section: the windows write their own sections into it between two

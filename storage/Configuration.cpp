@@ -302,10 +302,9 @@ bool SaveConfiguration(const QString &fileName, bool askState) {
     bool written = false;
     try {
         // The new configuration is written whole from nothing, so no key of the old file (a window closed
-        // since, a weighting no longer set) comes back at the next load; the old file is replaced only
-        // once the new one is on disk.
-        TMemIniFile ini(fileName);
-        ini.Clear();
+        // since, a weighting no longer set) comes back at the next load, and the old file is not parsed
+        // only to be emptied; it is replaced only once the new one is on disk.
+        TMemIniFile ini(fileName, TMemIniFile::Start::Empty);
         ini.WriteString(QStringLiteral("Общие"), QStringLiteral("Версия"), ProgramVersionText);
         // The user's settings, never those a playback or a peer lays over them.
         TDeviceSettings copy = UsersDeviceSettings();

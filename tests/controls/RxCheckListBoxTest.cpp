@@ -344,7 +344,8 @@ TEST(RxCheckListBox, StatesSaveToAndRestoreFromTheListsSection) {
     const QString section = QStringLiteral("QWidgetLB_ShopFreq");
     ini.WriteString(section, QStringLiteral("Stale"), QStringLiteral("1"));
     list.SaveStates(&ini);
-    EXPECT_EQ(ini.ReadSectionValues(section), QStringList({"Count=3", "Item0=0", "Item1=1", "Item2=2"}));
+    EXPECT_EQ(ini.ReadSectionPairs(section),
+              (QList<std::pair<QString, QString>>{{"Count", "3"}, {"Item0", "0"}, {"Item1", "1"}, {"Item2", "2"}}));
 
     // More stored rows than the list has: only the list's rows are read.
     ini.WriteInteger(section, QStringLiteral("Count"), 5);

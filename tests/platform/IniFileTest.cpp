@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 
 #include "support/FileSizeLimit.h"
 #include "support/Fixtures.h"
@@ -115,9 +116,11 @@ TEST_P(IniFileTest, ListsSectionsKeysAndValuesInFileOrder) {
     EXPECT_EQ(ini->ReadSection(QStringLiteral("НАСТРОЙКИ")),
               QStringList({U(u"DirСfgFile"), QStringLiteral("LastFolder"), QStringLiteral("Caption"),
                            QStringLiteral("Half"), QStringLiteral("Spaced Key")}));
-    EXPECT_EQ(ini->ReadSectionValues(QStringLiteral("main")),
-              QStringList({QStringLiteral("Left=10"), QStringLiteral("Top=$1F"), QStringLiteral("Ratio=0.25"),
-                           QStringLiteral("Bad=1,5")}));
+    EXPECT_EQ(ini->ReadSectionPairs(QStringLiteral("main")),
+              (QList<std::pair<QString, QString>>{{QStringLiteral("Left"), QStringLiteral("10")},
+                                                  {QStringLiteral("Top"), QStringLiteral("$1F")},
+                                                  {QStringLiteral("Ratio"), QStringLiteral("0.25")},
+                                                  {QStringLiteral("Bad"), QStringLiteral("1,5")}}));
     EXPECT_TRUE(ini->ReadSection(QStringLiteral("Missing")).isEmpty());
 
     EXPECT_TRUE(ini->SectionExists(U(u"общие r9")));
@@ -446,7 +449,7 @@ TEST_P(IniFileTest, AFileSavedInUtf8ReadsAsTheSameTextInWindows1251) {
         const auto readsAsExpected = [&] {
             ASSERT_EQ(ini->ReadSections(), expected->ReadSections());
             for (const QString &section : expected->ReadSections()) {
-                EXPECT_EQ(ini->ReadSectionValues(section), expected->ReadSectionValues(section)) << section.toStdString();
+                EXPECT_EQ(ini->ReadSectionPairs(section), expected->ReadSectionPairs(section)) << section.toStdString();
                 for (const QString &key : expected->ReadSection(section))
                     EXPECT_EQ(ini->ReadString(section, key, QStringLiteral("-")),
                               expected->ReadString(section, key, QStringLiteral("-")));
@@ -538,21 +541,130 @@ TEST(TIniFile, AnUnchangedFileIsNotParsedAgainForEveryKey) {
     EXPECT_EQ(parsesOf([&] { key1(); }), 0u);
 }
 
-TEST(TMemIniFile, ClearEmptiesTheFileOnUpdate) {
+// An object emptied after its read, or started empty over the file (as a configuration's save starts,
+// without parsing the old file only to empty it), writes the same bytes over the file: its own keys alone,
+// in windows-1251 also over a file in UTF-8.
+TEST(TMemIniFile, AnEmptiedOrEmptyStartedObjectWritesOnlyItsOwnKeys) {
+    const QByteArray utf8 = FromCp1251(Fixture()).toUtf8();
+    for (const QByteArray &old : {Fixture(), utf8, QByteArray("\xEF\xBB\xBF") + utf8}) {
+        for (const bool startedEmpty : {false, true}) {
+            SCOPED_TRACE(std::string(startedEmpty ? "started empty" : "cleared") + (old == Fixture() ? "" : ", UTF-8"));
+            IniFolder folder;
+            WriteBytes(folder.path, old);
+            const quint64 parses = TCustomIniFile::ParsesOnThisThread();
+            TMemIniFile ini(folder.path, startedEmpty ? TMemIniFile::Start::Empty : TMemIniFile::Start::Read);
+            EXPECT_EQ(TCustomIniFile::ParsesOnThisThread() - parses, startedEmpty ? 0u : 1u);
+            EXPECT_EQ(ini.SectionExists(QStringLiteral("Main")), !startedEmpty);
+            ini.Clear();
+            EXPECT_TRUE(ini.ReadSections().isEmpty());
+            ini.WriteString(QStringLiteral("A"), QStringLiteral("k"), U(u"Ф"));
+            ini.UpdateFile();
+            EXPECT_EQ(ReadBytes(folder.path), QByteArray("[A]\r\nk=") + Cp(u"Ф") + "\r\n");
+        }
+    }
+}
+
+// Started empty over a file that cannot be read, the object never replaces it.
+TEST(TMemIniFile, StartedEmptyOverAFileThatCannotBeReadItNeverReplacesIt) {
     IniFolder folder;
     WriteBytes(folder.path, Fixture());
-    TMemIniFile ini(folder.path);
-    const QStringList sections = ini.ReadSections();
-    ASSERT_FALSE(sections.isEmpty());
-    ASSERT_FALSE(ini.ReadSection(sections[0]).isEmpty());
-    const QString key = ini.ReadSection(sections[0])[0];
-    ASSERT_NE(ini.ReadString(sections[0], key, QStringLiteral("-")), QStringLiteral("-"));
-    ini.Clear();
-    EXPECT_TRUE(ini.ReadSections().isEmpty());
-    EXPECT_EQ(ini.ReadString(sections[0], key, QStringLiteral("-")), QStringLiteral("-"));
-    ini.WriteString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("1"));
-    ini.UpdateFile();
-    EXPECT_EQ(ReadBytes(folder.path), QByteArray("[A]\r\nk=1\r\n"));
+    QFile::setPermissions(folder.path, QFileDevice::WriteOwner);
+    bool threw = false;
+    RunWithPermissionsEnforced([&] {
+        TMemIniFile ini(folder.path, TMemIniFile::Start::Empty);
+        ini.WriteString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("1"));
+        try {
+            ini.UpdateFile();
+        } catch (const EIniFileException &) {
+            threw = true;
+        }
+    });
+    QFile::setPermissions(folder.path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(ReadBytes(folder.path), Fixture());
+}
+
+// The smallest part of `name` that still fails `holds`, one character taken out at a time.
+QString Shrunk(QString name, const std::function<bool(const QString &)> &holds) {
+    for (qsizetype i = 0; i < name.size();) {
+        const QString shorter = QString(name).remove(i, 1);
+        if (!shorter.isEmpty() && !holds(shorter))
+            name = shorter;
+        else
+            ++i;
+    }
+    return name;
+}
+
+// A key written under any name reads back from the document as it does from the document's text read
+// again, and written a second time it replaces its line: names of every character a windows-1251 file
+// holds and of characters it cannot hold, the signs that begin a comment or a header or end a name among
+// them, in a windows-1251 and in a UTF-8 document. (A name that begins with '[' and holds ']' writes a
+// line the file reads as a header; such names are left out.)
+TEST(IniDocument, AKeyWrittenUnderAnyNameReadsBackAsItsTextDoes) {
+    std::vector<QChar> alphabet;
+    for (int byte = 0x20; byte < 0x100; ++byte) {
+        const QString c = FromCp1251(QByteArray(1, char(byte)));
+        if (c.size() == 1 && c.at(0) != QChar::ReplacementCharacter)
+            alphabet.push_back(c.at(0));
+    }
+    for (const char16_t beyond :
+         {char16_t(0x03A9), char16_t(0x4E2D), char16_t(0x0100), char16_t(0x00B5), char16_t(0xD800)})
+        alphabet.emplace_back(beyond);
+    const auto holds = [](const QByteArray &start, const QString &name) {
+        IniDocument document(start);
+        document.SetValue(QStringLiteral("s"), name, QStringLiteral("1"));
+        const auto sameAsText = [&document] {
+            const IniDocument reread(document.ToBytes());
+            if (document.Keys(QStringLiteral("s")) != reread.Keys(QStringLiteral("s")))
+                return false;
+            const QStringList keys = reread.Keys(QStringLiteral("s"));
+            return std::all_of(keys.begin(), keys.end(), [&](const QString &key) {
+                return document.Value(QStringLiteral("s"), key) == reread.Value(QStringLiteral("s"), key);
+            });
+        };
+        if (!sameAsText())
+            return false;
+        // A key found under its name has its line replaced; one that is not (a name the file cannot hold, or
+        // that its '=' or ';' cuts) gets a line at every write, as its text reads.
+        const bool found = document.Value(QStringLiteral("s"), name).has_value();
+        const qsizetype lines = document.ToBytes().count('\n');
+        document.SetValue(QStringLiteral("s"), name, QStringLiteral("2"));
+        return sameAsText() && (!found || document.ToBytes().count('\n') == lines);
+    };
+    // Windows-1251 letters whose bytes happen to be UTF-8 (as "Еї") make their line read as UTF-8 when the
+    // file is read again (see IniDocument); those names are left out of the windows-1251 document.
+    const auto readAsUtf8Line = [](const QByteArray &start, const QString &name) {
+        const QByteArray bytes = ToCp1251(name);
+        return !IniDocument(start).ReadAsUtf8() && bytes.isValidUtf8() &&
+               std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    };
+    std::mt19937 random(20261215);
+    for (const QByteArray &start : {"[s]\r\nold=" + Cp(u"Общие") + "\r\n", QByteArray("[s]\r\nold=\xC3\xA9\r\n")}) {
+        ASSERT_EQ(IniDocument(start).ReadAsUtf8(), start.contains('\xC3'));
+        for (int round = 0; round < 400; ++round) {
+            QString name;
+            for (int length = 1 + int(random() % 6); length > 0; --length)
+                name += alphabet[random() % alphabet.size()];
+            const auto header = [](const QString &n) {
+                const QString trimmed = n.trimmed();
+                return trimmed.startsWith(u'[') && trimmed.contains(u']');
+            };
+            const auto passes = [&](const QString &n) {
+                return header(n) || readAsUtf8Line(start, n) || holds(start, n);
+            };
+            if (!passes(name)) {
+                const QString smallest = Shrunk(name, passes);
+                ADD_FAILURE() << "the key named \"" << smallest.toStdString() << "\" (UTF-16 "
+                              << QByteArray(reinterpret_cast<const char *>(smallest.utf16()), smallest.size() * 2)
+                                     .toHex(' ')
+                                     .toStdString()
+                              << ") in a " << (IniDocument(start).ReadAsUtf8() ? "UTF-8" : "windows-1251")
+                              << " document";
+                break;
+            }
+        }
+    }
 }
 
 // A name matches where Qt's case folding makes the two equal: every character a file can hold (each

@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -150,7 +153,7 @@ TEST(IniFileUpdate, AKeyWrittenUnderAnUpdateCostsTheSameInAFileOfAnySize) {
                     EXPECT_EQ(store.ReadInteger(section, QStringLiteral("Key%1").arg(k), -1), w * k + 1);
                 }
                 store.WriteString(section, QStringLiteral("Visible"), QStringLiteral("1"));
-                EXPECT_EQ(store.ReadSectionValues(section).size(), 31);
+                EXPECT_EQ(store.ReadSectionPairs(section).size(), 31);
                 EXPECT_TRUE(store.SectionExists(section));
                 store.DeleteKey(section, QStringLiteral("Key29"));
             }
@@ -166,6 +169,71 @@ TEST(IniFileUpdate, AKeyWrittenUnderAnUpdateCostsTheSameInAFileOfAnySize) {
     const quint64 few = passesOfASave(10);
     EXPECT_LE(few, 6u);
     EXPECT_EQ(passesOfASave(60), few);
+}
+
+// The text an update wrote is its next reader's without a parse: the next save of the windows does not
+// parse the file their last save wrote. A change another writer made after it is read.
+TEST(IniFileUpdate, TheTextAnUpdateWroteIsNotParsedAgainByItsNextReader) {
+    TempProgramDir dir;
+    const QString path = dir.path("R9.ini");
+    dir.write("R9.ini", WindowsFileText(10));
+    const auto parsesOf = [](const std::function<void()> &work) {
+        const quint64 before = TCustomIniFile::ParsesOnThisThread();
+        work();
+        return TCustomIniFile::ParsesOnThisThread() - before;
+    };
+    const auto save = [&path](int value) {
+        TIniFileUpdate update(path);
+        TIniFile store(path);
+        for (int w = 0; w < 10; ++w)
+            store.WriteInteger(QStringLiteral("Graph%1").arg(w), QStringLiteral("Key1"), value);
+        update.Commit();
+    };
+    EXPECT_EQ(parsesOf([&] { save(1); }), 1u) << "the file as another writer left it is parsed";
+    EXPECT_EQ(parsesOf([&] { save(2); }), 0u);
+    EXPECT_EQ(parsesOf([&] {
+                  EXPECT_EQ(TIniFile(path).ReadInteger(QStringLiteral("Graph9"), QStringLiteral("Key1"), 0), 2);
+              }),
+              0u);
+    dir.write("R9.ini", "[Graph9]\r\nKey1=7\r\n");
+    EXPECT_EQ(parsesOf([&] {
+                  EXPECT_EQ(TIniFile(path).ReadInteger(QStringLiteral("Graph9"), QStringLiteral("Key1"), 0), 7);
+              }),
+              1u);
+}
+
+// Updates of other files begun and ended while one is open (the table of updates grows and shrinks
+// meanwhile) leave every key in the file it was written to.
+TEST(IniFileUpdate, UpdatesOfOtherFilesBegunAndEndedMeanwhileLeaveEachKeyInItsFile) {
+    TempProgramDir dir;
+    const QString path = dir.path("R9.ini");
+    const auto other = [&dir](int i) { return dir.path(QStringLiteral("other%1.ini").arg(i)); };
+    constexpr int Others = 100;
+    {
+        TIniFileUpdate update(path);
+        TIniFile(path).WriteInteger(QStringLiteral("W"), QStringLiteral("Before"), 1);
+        std::vector<std::unique_ptr<TIniFileUpdate>> others;
+        for (int i = 0; i < Others; ++i) {
+            others.push_back(std::make_unique<TIniFileUpdate>(other(i)));
+            TIniFile(path).WriteInteger(QStringLiteral("W"), QStringLiteral("During%1").arg(i), i);
+            TIniFile(other(i)).WriteInteger(QStringLiteral("O"), QStringLiteral("K"), i);
+            TIniFile(path).WriteInteger(QStringLiteral("W"), QStringLiteral("Between%1").arg(i), i);
+        }
+        while (!others.empty()) {
+            others.back()->Commit();
+            others.pop_back();
+            TIniFile(path).WriteInteger(QStringLiteral("W"), QStringLiteral("Ended%1").arg(others.size()), 1);
+        }
+        EXPECT_FALSE(QFile::exists(path)) << "written only at the commit";
+        update.Commit();
+    }
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("W")).size(), 1 + 3 * Others);
+    for (int i = 0; i < Others; ++i) {
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("W"), QStringLiteral("During%1").arg(i), -1), i);
+        EXPECT_EQ(TIniFile(other(i)).ReadSection(QStringLiteral("O")), QStringList{QStringLiteral("K")}) << i;
+        EXPECT_EQ(TIniFile(other(i)).ReadInteger(QStringLiteral("O"), QStringLiteral("K"), -1), i);
+    }
 }
 
 // The keys written in place under an update and an INI object that read the file before them: its write

@@ -395,12 +395,15 @@ TEST_F(ConfigurationTest, ASaveStoresOneSwitchedOnStatePerSide) {
 }
 
 // A save writes the whole configuration anew: nothing of the old file is left, neither the section of a
-// window closed since nor a key the save no longer writes, nor the bytes of a legacy file.
+// window closed since nor a key the save no longer writes, nor the bytes of a legacy file. The old file is
+// not parsed only to be replaced.
 TEST_F(ConfigurationTest, ASaveReplacesTheOldFileWhole) {
     const QString file = WriteFile(
         ConfigName(),
         ToCp1251(QStringLiteral("[Общие R9]\r\nТип подключения=1\r\nСтарый ключ=7\r\n[Окно]\r\nVisible=1\r\n")));
+    const quint64 parses = TCustomIniFile::ParsesOnThisThread();
     ASSERT_TRUE(SaveConfiguration(file, false));
+    EXPECT_EQ(TCustomIniFile::ParsesOnThisThread(), parses);
     TMemIniFile ini(file);
     EXPECT_FALSE(ini.SectionExists("Окно"));
     EXPECT_FALSE(ini.ValueExists("Общие R9", "Старый ключ"));
@@ -611,11 +614,10 @@ SavedNumbers NumbersOf(const QString &file) {
     TMemIniFile ini(file);
     SavedNumbers numbers;
     for (const QString &section : sections)
-        for (const QString &line : ini.ReadSectionValues(section)) {
-            const qsizetype equals = line.indexOf(u'=');
-            const QString key = u'[' + section + QStringLiteral("] ") + line.left(equals);
-            if (ParseDouble(line.mid(equals + 1)) && !writtenOnly.contains(key))
-                numbers[key] = line.mid(equals + 1);
+        for (const auto &[name, value] : ini.ReadSectionPairs(section)) {
+            const QString key = u'[' + section + QStringLiteral("] ") + name;
+            if (ParseDouble(value) && !writtenOnly.contains(key))
+                numbers[key] = value;
         }
     return numbers;
 }
