@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (again.Sections() != doc.Sections())
         std::abort();
     for (const QString &section : doc.Sections()) {
-        if (again.Keys(section) != doc.Keys(section) || again.SectionValues(section) != doc.SectionValues(section))
+        if (again.Keys(section) != doc.Keys(section) || again.KeyValues(section) != doc.KeyValues(section))
             std::abort();
         for (const QString &key : doc.Keys(section))
             doc.Value(section, key);
