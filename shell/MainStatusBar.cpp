@@ -226,7 +226,11 @@ void TMainForm::RegisterRemoteLinkPeers() {
         BeginSettingsLayer(SettingsLayerKind::Peer);
         LayOver(LaysEverything);
     };
-    peers.PeerLetsGo = [] { EndSettingsLayer(SettingsLayerKind::Peer); };
+    // With the peer's settings go its automatic window change and protocol: the dialog shows the user's.
+    peers.PeerLetsGo = [refresh = peers.RefreshProgramSettingsDialog] {
+        EndSettingsLayer(SettingsLayerKind::Peer);
+        refresh();
+    };
     peers.ResetGraphsAndMasks = ResetGraphsAndMasks;
     peers.RefreshParamTables = RefreshParamTables;
     peers.RowAnalysisOff = [](int32_t tableIndex, int32_t row) { BindRowTextWindow(row, tableIndex); };

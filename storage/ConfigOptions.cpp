@@ -6,6 +6,7 @@
 #include "state/ProgramSettings.h"
 #include "storage/ConfigNumber.h"
 #include "storage/ConfigOptionsSources.h"
+#include "storage/SettingsLayer.h"
 
 #include <algorithm>
 
@@ -69,8 +70,10 @@ void WriteRecordingOptions(TCustomIniFile &ini) {
         ini.WriteFloat(RecordingSection, NumberedKey(n, "Конец  записи"), window.End);
     }
     ini.WriteInteger(OptionsSection, PrecisionKey, ProgramSettings.Precision);
-    ini.WriteInteger(OptionsSection, AutoWindowKey, ProgramSettings.AutoWindowChange);
-    ini.WriteInteger(OptionsSection, AutoProtocolKey, ProgramSettings.AutoProtocol);
+    // A pairing's options are not the user's.
+    const TProgramSettings users = UsersProgramSettings();
+    ini.WriteInteger(OptionsSection, AutoWindowKey, users.AutoWindowChange);
+    ini.WriteInteger(OptionsSection, AutoProtocolKey, users.AutoProtocol);
     ini.WriteInteger(PlaybackSection, UseRecordedKey, ProgramSettings.UseRecordedSettings);
     ini.WriteInteger(PlaybackSection, PauseIndexKey, ProgramSettings.PlaybackPauseIndex);
 }

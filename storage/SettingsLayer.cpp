@@ -34,6 +34,16 @@ struct TTables {
     QString WeightingName;
 };
 
+// The options a pairing sets over the user's.
+struct TOptions {
+    int16_t AutoWindowChange = 0;
+    int16_t AutoProtocol = 0;
+};
+
+TOptions OptionsOf(const TProgramSettings &p) {
+    return {p.AutoWindowChange, p.AutoProtocol};
+}
+
 struct TLayerState {
     SettingsLayerKind Kind = SettingsLayerKind::None;
     // The layer whose place this one took: it lies again, with nothing laid, when this one ends.
@@ -42,6 +52,7 @@ struct TLayerState {
     // The user's, for the parts laid.
     TDeviceSettings Record{};
     TTables Tables;
+    TOptions Options;
 };
 
 TLayerState &Layer() {
@@ -163,6 +174,8 @@ void LayOver(unsigned parts) {
     }
     if (fresh & LaysTables)
         layer.Tables = TakeTables();
+    if (fresh & LaysOptions)
+        layer.Options = OptionsOf(ProgramSettings);
     layer.Laid |= parts;
 }
 
@@ -179,6 +192,10 @@ void EndSettingsLayer(SettingsLayerKind kind) {
     if (laid & LaysTables)
         PutTablesInForce(layer.Tables);
     layer.Tables = {};
+    if (laid & LaysOptions) {
+        ProgramSettings.AutoWindowChange = layer.Options.AutoWindowChange;
+        ProgramSettings.AutoProtocol = layer.Options.AutoProtocol;
+    }
     if (laid) {
         ResetParamTables();
         CallService(ConnectionServices().RecomputeAfterSettings, 0);
@@ -194,6 +211,26 @@ void UserEditedSettings(const TDeviceSettings &before) {
     TLayerState &layer = Layer();
     if (layer.Laid & (LaysRecord | LaysMeterView))
         CopyEditedKeyFields(layer.Record, before, *DeviceSettings);
+}
+
+TProgramSettings UsersProgramSettings() {
+    const TLayerState &layer = Layer();
+    TProgramSettings users = ProgramSettings;
+    if (layer.Laid & LaysOptions) {
+        users.AutoWindowChange = layer.Options.AutoWindowChange;
+        users.AutoProtocol = layer.Options.AutoProtocol;
+    }
+    return users;
+}
+
+void UserEditedOptions(const TProgramSettings &before) {
+    TLayerState &layer = Layer();
+    if (!(layer.Laid & LaysOptions))
+        return;
+    if (ProgramSettings.AutoWindowChange != before.AutoWindowChange)
+        layer.Options.AutoWindowChange = ProgramSettings.AutoWindowChange;
+    if (ProgramSettings.AutoProtocol != before.AutoProtocol)
+        layer.Options.AutoProtocol = ProgramSettings.AutoProtocol;
 }
 
 void PrepareLoadOverUsersSettings() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "state/DeviceSettings.h"
+#include "state/ProgramSettings.h"
 
 #include <functional>
 
@@ -14,12 +15,14 @@ enum class SettingsLayerKind { None, Recording, Peer };
 
 // The parts a layer lays: the settings record but the meter's view; the meter's view (spectrum step,
 // presentation step, references, cable velocity, averaging interval); the parameter tables' settings with
-// their masks and the weighting characteristic.
+// their masks and the weighting characteristic; the program's options a pairing sets (the automatic window
+// change and the automatic protocol).
 enum SettingsLayerPart : unsigned {
     LaysRecord = 1,
     LaysMeterView = 2,
     LaysTables = 4,
-    LaysEverything = LaysRecord | LaysMeterView | LaysTables,
+    LaysOptions = 8,
+    LaysEverything = LaysRecord | LaysMeterView | LaysTables | LaysOptions,
 };
 
 SettingsLayerKind SettingsLayer();
@@ -44,6 +47,14 @@ TDeviceSettings &UsersDeviceSettings();
 // The user edited what is in force (a settings page applied), which was `before`: every field the edit
 // changed is the user's too, in the user's record while a layer lays it, and outlives the layer.
 void UserEditedSettings(const TDeviceSettings &before);
+
+// The program's options as the user's settings hold them: those in force with the user's options in place
+// of a layer's.
+TProgramSettings UsersProgramSettings();
+
+// The user applied the program's options, which were `before`: an option a layer lays that the edit
+// changed is the user's too, and outlives the layer.
+void UserEditedOptions(const TProgramSettings &before);
 
 // A configuration is about to be put in force, and is read over the user's settings: a peer's layer ends
 // with the pairing (the peer asked to let go, at most 45 s waited), and a recording's user's tables, masks

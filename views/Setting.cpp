@@ -8,6 +8,7 @@
 #include "platform/StringTable.h"
 #include "state/DeviceSettings.h"
 #include "state/ProgramSettings.h"
+#include "storage/SettingsLayer.h"
 #include "views/RecordingWindowText.h"
 
 #include <QCheckBox>
@@ -207,6 +208,7 @@ void TForm_Settings::BitBtn1Click() {
         }
         times[i] = *time;
     }
+    const TProgramSettings before = ProgramSettings;
     ProgramSettings.AutoProtocol = CB_AutoPrt->isChecked() ? 1 : 0;
     for (int i = 0; i < RecordingWindowCount; ++i) {
         ProgramSettings.RecordingWindows[i].Enabled = CB[i]->isChecked() ? 1 : 0;
@@ -216,6 +218,7 @@ void TForm_Settings::BitBtn1Click() {
     ProgramSettings.Precision = int16_t(CSp_Precision->value());
     SetPrecisionZeros(ProgramSettings.Precision);
     ProgramSettings.AutoWindowChange = CB_AutoChangeForm->isChecked() ? 1 : 0;
+    UserEditedOptions(before);
     if (ProgramSettings.AutoWindowChange && ProgramSettingsHost.ArrangeGraphWindows)
         ProgramSettingsHost.ArrangeGraphWindows();
     CloseDialog();

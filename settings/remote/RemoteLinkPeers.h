@@ -21,7 +21,8 @@ struct TRemoteLinkPeers {
     // The program settings dialog, when open, shows ProgramSettings again.
     std::function<void()> RefreshProgramSettingsDialog;
 
-    // The settings frame: a peer that takes this analyser over lays its settings over the user's, and
+    // The settings frame: a peer that takes this analyser over lays its settings (and the automatic window
+    // change and protocol a pairing sets) over the user's, and
     // when it lets go, by whatever road, the user's are in force again as they stand; the masks received
     // from the peer put into use; the parameter windows' editors and result tables follow.
     std::function<void()> PeerTakesOver;

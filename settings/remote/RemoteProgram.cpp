@@ -11,7 +11,6 @@
 #include "settings/remote/RemoteLinkPeers.h"
 #include "state/DeviceSettings.h"
 #include "state/GeneratorKind.h"
-#include "state/ProgramSettings.h"
 #include "state/TextMessages.h"
 
 namespace {
@@ -47,11 +46,8 @@ void ApplyReceivedConnectionType() {
 void EndRemoteLink() {
     TDeviceSettings &s = Settings();
     const TRemoteLinkPeers &peers = RemoteLinkPeers();
-    if (s.PeerConnectState > 0) {
+    if (s.PeerConnectState > 0)
         CallPeer(peers.PeerLetsGo);
-        ProgramSettings.AutoWindowChange = 0;
-        CallPeer(peers.RefreshProgramSettingsDialog);
-    }
     s.ConnectState = 0;
     s.PeerConnectState = 0;
     MarkPeerBlocked();

@@ -263,9 +263,9 @@ void TMasterPage::Load() {
     LoadList();
     LoadRangeLimits();
     FitStep();
-    if (s.ConnectionType == 2 || s.ConnectionType == 7)
-        m.SinOn = 0;
-    CB_SIN->setChecked(m.SinOn);
+    // No generator of its own on these connections: the box shows the SIN off, and a store of the page
+    // writes it; the fill itself changes nothing of the settings it shows.
+    CB_SIN->setChecked(m.SinOn && s.ConnectionType != 2 && s.ConnectionType != 7);
     CB_SIN_R->setChecked(m.RemoteSinOn);
     (m.BandType == 1 ? RB_BandThick : RB_BandThin)->setChecked(true);
     LoadOwnFields();
@@ -446,7 +446,11 @@ double TMasterPage::RangeLast() const {
 void TMasterPage::ShowRangeLast(bool rounded) {
     const double last = RangeLast();
     Edit_RangeLast->setText(QString::number(rounded ? RoundRangeValue(last) : last, 'g', 10));
-    PlanChanged();
+    // Filling the window shows the plan in force and changes nothing of it: the band follows the plan when
+    // the user changes it. A fill over a playback's or a peer's settings must not move theirs, nor a fill
+    // over the user's make the user's band depend on whether the window was ever opened.
+    if (!Refreshing())
+        PlanChanged();
 }
 
 void TMasterPage::RangeFirstEnter() {

@@ -410,12 +410,36 @@ TEST_F(MasterPagesTest, TheWideBandFollowsThePlan) {
     EXPECT_FLOAT_EQ(m.BandF0, 10 - float(freq->Edit_RangeStep->GetValue()));
 }
 
+// The window's fill shows the SIN off and changes nothing of the settings; the page's store, which Start
+// runs first, writes it off.
 TEST_F(MasterPagesTest, ALocalSinCannotStepOnAMeterOnlyConnection) {
-    settings.ConnectionType = 2;
-    settings.MasterF.SinOn = 1;
+    for (int16_t type : {2, 7}) {
+        settings.ConnectionType = type;
+        settings.MasterF.SinOn = 1;
+        window->RefreshAllPages();
+        EXPECT_EQ(settings.MasterF.SinOn, 1) << type;
+        EXPECT_FALSE(freq->CB_SIN->isChecked()) << type;
+        EXPECT_FALSE(freq->CB_SIN->isEnabled()) << type;
+        freq->Store();
+        EXPECT_EQ(settings.MasterF.SinOn, 0) << type;
+    }
+}
+
+// Filling the window changes no master's band: the band follows the plan when the plan changes.
+TEST_F(MasterPagesTest, TheWindowsFillLeavesTheMastersBand) {
+    MasterBlock &m = settings.MasterF;
+    m.Source = 1;
+    m.RangeStart = 40;
+    m.RangeN = 40;
+    m.RangeStep = 1;
+    m.BandF0 = 0.625f;
+    m.BandF1 = 256;
     window->RefreshAllPages();
-    EXPECT_EQ(settings.MasterF.SinOn, 0);
-    EXPECT_FALSE(freq->CB_SIN->isEnabled());
+    EXPECT_FLOAT_EQ(m.BandF0, 0.625f);
+    EXPECT_FLOAT_EQ(m.BandF1, 256);
+    freq->Edit_RangeN->SetValue(41);
+    EXPECT_FLOAT_EQ(m.BandF0, 39);
+    EXPECT_FLOAT_EQ(m.BandF1, 81);
 }
 
 // Start stores the page and starts the run, which locks the plan; Next steps a manual run; Stop finishes

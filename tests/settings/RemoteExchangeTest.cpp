@@ -73,11 +73,14 @@ TEST_F(RemoteLinkTest, BreakOnlyWhileALinkIsUp) {
     }
 }
 
-// Code 6 on the passive side puts the user's masks back in force and drops the automatic window change; on
-// the active side it only ends the link.
+// Code 6 on the passive side lets the peer go, which puts the user's settings back, the automatic window
+// change among them, and nothing overrides them after; on the active side it only ends the link.
 TEST_F(RemoteLinkTest, BreakCodeOnEitherSide) {
     int resets = 0;
-    RemoteLinkPeers().PeerLetsGo = [&] { ++resets; };
+    RemoteLinkPeers().PeerLetsGo = [&] {
+        ++resets;
+        ProgramSettings.AutoWindowChange = 7;
+    };
     OutgoingTextMessage = QStringLiteral("a");
     IncomingTextMessage = QStringLiteral("b");
     for (bool passive : {true, false}) {
@@ -87,7 +90,7 @@ TEST_F(RemoteLinkTest, BreakCodeOnEitherSide) {
         resets = 0;
         SendRemoteMessage({6});
         EXPECT_EQ(resets, passive ? 1 : 0);
-        EXPECT_EQ(ValueOf(ProgramSettings.AutoWindowChange), passive ? 0 : 1);
+        EXPECT_EQ(ValueOf(ProgramSettings.AutoWindowChange), passive ? 7 : 1);
         EXPECT_EQ(ValueOf(settings.ConnectState), 0);
         EXPECT_EQ(ValueOf(settings.PeerConnectState), 0);
         EXPECT_EQ(ValueOf(settings.RemoteGenState[4]), 2);

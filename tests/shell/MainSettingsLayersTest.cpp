@@ -28,8 +28,10 @@
 #include "support/PackedValue.h"
 #include "views/Form_parammeter.h"
 #include "views/ParamGridCells.h"
+#include "views/Setting.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -46,7 +48,18 @@
 namespace {
 
 enum class Layer { None, PlaybackRecorded, PlaybackPlain, Peer, PlaybackPeer };
-enum class Action { Nothing, Load, PartLoad, NormEdited, MaskAttached, MeterEdited, GeneratorEdited, Stop };
+enum class Action {
+    Nothing,
+    Load,
+    PartLoad,
+    NormEdited,
+    MaskAttached,
+    MeterEdited,
+    GeneratorEdited,
+    OptionsEdited,
+    PhasogramEdited,
+    Stop
+};
 enum class End { None, Close, Stop, LineBroken, WaitRunOut, ProgramClose };
 
 const char *Name(Layer v) {
@@ -61,6 +74,8 @@ const char *Name(Action v) {
                             "a mask attached",
                             "a meter value edited",
                             "a generator value edited",
+                            "the automatic window change switched off",
+                            "the phasogram's reference edited",
                             "Stop"}[int(v)];
 }
 const char *Name(End v) {
@@ -69,7 +84,8 @@ const char *Name(End v) {
 
 // The settings each source holds, told apart by every value the rows look at: the signal-to-noise row's
 // lower norm and its switch, the mask file of a row judged by masks, the weighting file, the SIN
-// generator's frequency and the meter's cable velocity.
+// generator's frequency, the meter's cable velocity, and the program's automatic window change and
+// automatic protocol, which a pairing sets to 1 and 0, and the phasogram's reference frequency.
 struct Named {
     std::string Tag;
     float Snr;
@@ -78,26 +94,52 @@ struct Named {
     std::string Weighting;
     float SinF;
     float Velocity;
+    int AutoWindows;
+    int AutoProtocol;
+    float Phasing;
     bool operator==(const Named &) const = default;
 };
-const Named Users{"user", 30, 1, "user", "user", 1.5f, 120};
-const Named Recordings{"rec", 100, 0, "rec", "rec", 10, 200};
-const Named Peers{"peer", 70, 0, "peer", "peer", 3, 180};
-const Named Files{"file", 40, 0, "file", "file", 2, 100};
+const Named Users{"user", 30, 1, "user", "user", 1.5f, 120, 0, 1, 0.06f};
+const Named Recordings{"rec", 100, 0, "rec", "rec", 10, 200, 1, 0, 0.1f};
+const Named Peers{"peer", 70, 0, "peer", "peer", 3, 180, 1, 0, 0.15f};
+const Named Files{"file", 40, 0, "file", "file", 2, 100, 1, 1, 0.2f};
 // The file of keys missing holds the file's but the SIN frequency, the signal-to-noise norm and the
 // cable velocity: those stay the user's.
-const Named PartFile{"part", Users.Snr, 0, "file", "file", Users.SinF, Users.Velocity};
+const Named PartFile{
+    "part",       Users.Snr, 0, "file", "file", Users.SinF, Users.Velocity, Files.AutoWindows, Files.AutoProtocol,
+    Files.Phasing};
+// The user's settings and the recording's on a coaxial meter alone on the line.
+const Named UsersCoaxial = [] {
+    Named n = Users;
+    n.Tag = "user-coaxial";
+    return n;
+}();
+const Named RecordingsCoaxial = [] {
+    Named n = Recordings;
+    n.Tag = "rec-coaxial";
+    return n;
+}();
+// `n` as a row sees it: untagged.
+Named Seen(Named n) {
+    n.Tag.clear();
+    return n;
+}
 constexpr float EditedNorm = 55;
 constexpr float EditedVelocity = 250;
 constexpr float EditedSinF = 5;
-// The connection type of every configuration: its generator's own (the generator page is the user's)
-// and a meter.
+constexpr float EditedPhasing = 0.25f;
+// The connection type of every configuration but the coaxial ones: its generator's own (the generator page
+// is the user's) and a meter.
 constexpr int16_t ConnectionType = 3;
+// A coaxial meter alone on the line: the only connection whose phasogram the meter page edits, and during
+// a playback without its settings the only part of the recording's record it lets the user edit.
+constexpr int16_t CoaxialType = 7;
 constexpr bool GeneratorOwn = ConnectionType != 0 && ConnectionType != 2 && ConnectionType != 7;
 
 std::ostream &operator<<(std::ostream &out, const Named &n) {
     return out << "{" << n.Tag << ": snr " << n.Snr << " switch " << n.SnrSwitch << " mask " << n.Mask << " weighting "
-               << n.Weighting << " SIN " << n.SinF << " kHz velocity " << n.Velocity << "}";
+               << n.Weighting << " SIN " << n.SinF << " kHz velocity " << n.Velocity << " window change "
+               << n.AutoWindows << " protocol " << n.AutoProtocol << " phasogram " << n.Phasing << " kHz}";
 }
 
 // The stem of a mask or weighting file name ("user" of ".../user.9sf;"), or "none".
@@ -123,6 +165,7 @@ protected:
         PlaybackDemoTest::SetUp();
         WindowFactories.MeasPar = installed.MeasPar;
         WindowFactories.SetDev = installed.SetDev;
+        WindowFactories.Settings = installed.Settings;
         ASSERT_TRUE(QDir().mkpath(dir.path(QStringLiteral("Masks"))));
     }
     void TearDown() override {
@@ -143,11 +186,13 @@ protected:
 
     // A configuration holding `n`, written from the program's own save and completed with the mask and
     // weighting files it names.
-    void WriteConfiguration(const Named &n, int level) {
-        const QString tag = QString::fromStdString(n.Tag);
-        DeviceSettings->ConnectionType = ConnectionType;
+    void WriteConfiguration(const Named &n, int level, int16_t type = ConnectionType) {
+        DeviceSettings->ConnectionType = type;
+        DeviceSettings->PhasogramRef = n.Phasing;
         DeviceSettings->Sin.F1 = n.SinF;
         DeviceSettings->CableVelocity = n.Velocity;
+        ProgramSettings.AutoWindowChange = int16_t(n.AutoWindows);
+        ProgramSettings.AutoProtocol = int16_t(n.AutoProtocol);
         SinRow(snrRow).Settings.LowerNorm = n.Snr;
         SinRow(snrRow).Settings.ApplyLower = uint8_t(n.SnrSwitch);
         const QString file = ConfigOf(n);
@@ -184,7 +229,10 @@ protected:
                 named == judging ? named : named + "|judging " + judging,
                 weighting,
                 DeviceSettings->Sin.F1,
-                DeviceSettings->CableVelocity};
+                DeviceSettings->CableVelocity,
+                ProgramSettings.AutoWindowChange,
+                ProgramSettings.AutoProtocol,
+                DeviceSettings->PhasogramRef};
     }
 
     // What default1.cfg holds, by the same values; nullopt without the file.
@@ -202,8 +250,12 @@ protected:
             Stem(ini.ReadString(section, masked + QStringLiteral(" Имя шаблона снизу #1"), {})),
             Stem(ini.ReadString(QStringLiteral("Измеритель"), QStringLiteral("Взвешивающая характеристика"), {})),
             ini.ReadString(QStringLiteral("Генератор"), QStringLiteral("SIN частота,кГц"), {}).toFloat(),
-            ini.ReadString(QStringLiteral("Измеритель"), VelocityKey.toString(), {}).toFloat()};
+            ini.ReadString(QStringLiteral("Измеритель"), VelocityKey.toString(), {}).toFloat(),
+            ini.ReadString(Options.toString(), QStringLiteral("Автоматическая смена окон"), {}).toInt(),
+            ini.ReadString(Options.toString(), QStringLiteral("Автозапись протокола"), {}).toInt(),
+            ini.ReadString(QStringLiteral("Измеритель"), QStringLiteral("Фазограмма - Опорная частота"), {}).toFloat()};
     }
+    static constexpr QStringView Options = u"Дополнительно";
     static constexpr QStringView VelocityKey = u"Скорость распространения, м/мкс";
 
     // The file's configuration without the keys of the SIN frequency, the signal-to-noise norm and the
@@ -251,13 +303,19 @@ protected:
             WriteConfiguration(*n, level -= 10);
         WritePartConfiguration();
         ASSERT_TRUE(LoadConfiguration(ConfigOf(Peers)));
-        ASSERT_EQ(InForce(), (Named{"", Peers.Snr, 0, "peer", "peer", Peers.SinF, Peers.Velocity}));
+        ASSERT_EQ(InForce(), Seen(Peers));
         pairing = SentFrom({Sync_R, G9_Change_R, Sin_R, ChangeM9_R, ParamSettings_R});
         letGo = SentFrom({Break_R});
         ASSERT_FALSE(pairing.empty());
         ASSERT_TRUE(LoadConfiguration(ConfigOf(Recordings)));
         recording = RecordThreeSinBlocks(form);
         ASSERT_FALSE(recording.isEmpty());
+        WriteConfiguration(UsersCoaxial, -20, CoaxialType);
+        WriteConfiguration(RecordingsCoaxial, -30, CoaxialType);
+        ASSERT_TRUE(LoadConfiguration(ConfigOf(RecordingsCoaxial)));
+        ASSERT_EQ(ValueOf(DeviceSettings->ConnectionType), CoaxialType);
+        coaxialRecording = RecordThreeSinBlocks(form, QStringLiteral("coaxial"));
+        ASSERT_FALSE(coaxialRecording.isEmpty());
     }
 
     // The parameter window of the SIN table.
@@ -289,6 +347,19 @@ protected:
         return true;
     }
 
+    // The automatic window change switched in the program's options dialog and applied.
+    static void SwitchAutoWindows(TMainForm &form, bool on) {
+        form.findChild<QAction *>(QStringLiteral("N_AnyOpt"))->trigger();
+        auto *options = qobject_cast<TForm_Settings *>(Form_Settings.data());
+        ASSERT_NE(options, nullptr);
+        const auto closed = qScopeGuard([] { delete Form_Settings.data(); });
+        auto *box = options->findChild<QCheckBox *>(QStringLiteral("CB_AutoChangeForm"));
+        auto *ok = options->findChild<QAbstractButton *>(QStringLiteral("BitBtn1"));
+        ASSERT_TRUE(box && ok && box->isEnabled());
+        box->setChecked(on);
+        ok->click();
+    }
+
     // The user's action; false where the program refuses it (the editors locked while a recording's settings
     // are in force).
     bool Act(TMainForm &form, Action action) {
@@ -306,6 +377,11 @@ protected:
             return EditSettings(form, "Edit_M9_VCable", EditedVelocity, "Button_SetParam");
         case Action::GeneratorEdited:
             return EditSettings(form, "Edit_SIN_F", EditedSinF, "Button_SIN");
+        case Action::OptionsEdited:
+            SwitchAutoWindows(form, false);
+            return true;
+        case Action::PhasogramEdited:
+            return EditSettings(form, "Edit_M9_Phasing", EditedPhasing, "Button_SetParam");
         case Action::NormEdited: {
             TForm_MeasPar *params = Params(form);
             EXPECT_NE(params, nullptr);
@@ -350,7 +426,7 @@ protected:
     int snrRow = -1, maskRow = -1;
     bool savedByStop = false;
     std::vector<uint8_t> pairing, letGo;
-    QString recording;
+    QString recording, coaxialRecording;
 };
 
 struct Row {
@@ -359,57 +435,69 @@ struct Row {
     End end;
     // "Использовать настройки из файла", which the configuration saves with the user's settings.
     bool fromFile;
+    // The user switched the automatic window change on before the layer: a pairing switches it on too.
+    bool autoWindows = false;
+    // The user's settings and the recording are a coaxial meter's (CoaxialType).
+    bool coaxial = false;
 };
 
 std::vector<Row> Rows() {
     std::vector<Row> rows;
-    const Action actions[] = {Action::Nothing,      Action::Load,        Action::PartLoad,        Action::NormEdited,
-                              Action::MaskAttached, Action::MeterEdited, Action::GeneratorEdited, Action::Stop};
+    const Action actions[] = {Action::Nothing,         Action::Load,          Action::PartLoad,
+                              Action::NormEdited,      Action::MaskAttached,  Action::MeterEdited,
+                              Action::GeneratorEdited, Action::OptionsEdited, Action::Stop};
+    // The options dialog switches off the automatic window change the user had on.
+    const auto on = [](Action action) { return action == Action::OptionsEdited; };
     for (bool fromFile : {true, false})
         for (Action action : actions)
-            rows.push_back({Layer::None, action, End::None, fromFile});
+            rows.push_back({Layer::None, action, End::None, fromFile, on(action)});
     for (Layer layer : {Layer::PlaybackRecorded, Layer::PlaybackPlain, Layer::PlaybackPeer})
         for (Action action : actions)
             for (End end : {End::Close, End::ProgramClose})
-                rows.push_back({layer, action, end, layer != Layer::PlaybackPlain});
+                rows.push_back({layer, action, end, layer != Layer::PlaybackPlain, on(action)});
     for (Action action : actions)
         for (End end : {End::Close, End::Stop, End::LineBroken, End::WaitRunOut, End::ProgramClose})
-            rows.push_back({Layer::Peer, action, end, true});
+            rows.push_back({Layer::Peer, action, end, true, on(action)});
+    // The user's automatic window change on, which a pairing's end must not switch off.
+    rows.push_back({Layer::None, Action::Nothing, End::None, true, true});
+    for (End end : {End::Close, End::Stop, End::LineBroken, End::WaitRunOut, End::ProgramClose})
+        rows.push_back({Layer::Peer, Action::Nothing, end, true, true});
+    for (End end : {End::Close, End::ProgramClose})
+        rows.push_back({Layer::PlaybackPeer, Action::Nothing, end, true, true});
+    // The phasogram's reference, a field of the recording's record that a playback without its settings
+    // lets the user edit.
+    for (Action action : {Action::Nothing, Action::PhasogramEdited}) {
+        rows.push_back({Layer::None, action, End::None, false, false, true});
+        for (End end : {End::Close, End::ProgramClose})
+            rows.push_back({Layer::PlaybackPlain, action, end, false, false, true});
+    }
     return rows;
 }
 
-// The lines of `a` that `b` lacks, for a message.
+// The lines of `a` that `b` lacks, as text, for a message.
 std::string LinesOnlyIn(const QByteArray &a, const QByteArray &b) {
     const QList<QByteArray> other = b.split('\n');
     std::string out;
     for (const QByteArray &line : a.split('\n'))
         if (!other.contains(line))
-            out += line.toStdString() + "\n";
+            out += FromCp1251(line).toStdString() + "\n";
     return out;
 }
 
 // A configuration's bytes but its windows' placements and the list of those open, which follow the windows
 // a row happened to open (a playback opens its results, an editor refused stays open), and the generators
 // running at the save ("GenStart", which a pairing's end leaves blocked as the link's rules have it):
-// neither is a setting a layer lays. Left out too, each for a fault of its own that a layer does not hold
-// yet: the automatic window change, which a pairing switches on and only the peer's break switches off;
-// the frequency master's band, which the settings window recomputes when a meter value is applied.
+// neither is a setting a layer lays.
 QByteArray SettingsBytes(const QByteArray &file) {
-    QByteArray out, section, name;
+    QByteArray out, section;
     bool placement = false;
-    const QByteArray autoWindows = ToCp1251(QStringLiteral("Автоматическая смена окон="));
-    const QByteArray masterSection = ToCp1251(QStringLiteral("[Мастер частоты]"));
-    const QByteArray band = ToCp1251(QStringLiteral("Ширина полосы: F"));
     for (const QByteArray &line : file.split('\n')) {
         if (line.startsWith('[')) {
             if (!placement)
                 out += section;
             section.clear();
             placement = false;
-            name = line.trimmed();
         }
-        if (line.startsWith(autoWindows) || (name == masterSection && line.startsWith(band)))
-            continue;
         static const QRegularExpression openWindow(QStringLiteral("^(ActiveMDIChild_Tag|Form_\\w+(\\[\\d+\\])?)="));
         if (!line.contains(" GenStart=") && !openWindow.match(QString::fromLatin1(line)).hasMatch())
             section += line + '\n';
@@ -440,7 +528,8 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         if (onlyOne && index != only && row.layer != Layer::None)
             continue;
         const std::string name = std::to_string(index) + ": " + Name(row.layer) + " × " + Name(row.action) + " × " +
-                                 Name(row.end) + (row.fromFile ? "" : " (settings from the file off)");
+                                 Name(row.end) + (row.fromFile ? "" : " (settings from the file off)") +
+                                 (row.coaxial ? " (coaxial)" : "");
         SCOPED_TRACE(name);
         const int failuresBefore =
             ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
@@ -457,8 +546,17 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         TMainForm &form = StartSinDemo();
         const bool playback = row.layer != Layer::None && row.layer != Layer::Peer;
         ProgramSettings.UseRecordedSettings = row.fromFile ? 1 : 0;
-        ASSERT_TRUE(LoadConfiguration(ConfigOf(Users)));
-        ASSERT_EQ(InForce(), (Named{"", Users.Snr, 1, "user", "user", Users.SinF, Users.Velocity}));
+        const Named &own = row.coaxial ? UsersCoaxial : Users;
+        ASSERT_TRUE(LoadConfiguration(ConfigOf(own)));
+        ASSERT_EQ(ValueOf(DeviceSettings->ConnectionType), row.coaxial ? CoaxialType : ConnectionType);
+        ASSERT_EQ(InForce(), Seen(Users));
+        Named start = Seen(Users);
+        if (row.autoWindows) {
+            SwitchAutoWindows(form, true);
+            ASSERT_FALSE(HasFatalFailure());
+            start.AutoWindows = 1;
+            ASSERT_EQ(InForce(), start);
+        }
         if (!playback) {
             DeviceSettings->Block.State = 0;
             DeviceSettings->Sin.State = 1;
@@ -468,42 +566,47 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         }
 
         // The layer, and that it is in force.
-        Named laid{"", Users.Snr, 1, "user", "user", Users.SinF, Users.Velocity};
+        Named laid = start;
         TPlayForm *bar = nullptr;
         if (playback) {
-            bar = OpenPlayback(form, recording);
+            bar = OpenPlayback(form, row.coaxial ? coaxialRecording : recording);
             ASSERT_NE(bar, nullptr);
             bar->Button_Start->click();
             bar->Button_Stop->click();
             ASSERT_TRUE(bar->PlayData()->Step());
             laid.SinF = Recordings.SinF;
+            laid.Phasing = Recordings.Phasing;
             if (row.layer != Layer::PlaybackPlain)
-                laid = {"", Recordings.Snr, 0, "rec", "rec", Recordings.SinF, Recordings.Velocity};
+                laid = {"",
+                        Recordings.Snr,
+                        0,
+                        "rec",
+                        "rec",
+                        Recordings.SinF,
+                        Recordings.Velocity,
+                        start.AutoWindows,
+                        start.AutoProtocol,
+                        Recordings.Phasing};
         }
         if (row.layer == Layer::Peer || row.layer == Layer::PlaybackPeer) {
             Arrives(pairing);
             ASSERT_EQ(ValueOf(DeviceSettings->PeerConnectState), 1);
-            laid = {"", Peers.Snr, 0, "peer", "peer", Peers.SinF, Peers.Velocity};
+            // A pairing switches the automatic window change on and the automatic protocol off.
+            laid = {"", Peers.Snr, 0, "peer", "peer", Peers.SinF, Peers.Velocity, 1, 0, Peers.Phasing};
         }
         ASSERT_EQ(InForce(), laid) << "the layer is in force";
 
         // What the user does meanwhile, and what the user's settings are then.
-        Named users{"", Users.Snr, 1, "user", "user", Users.SinF, Users.Velocity};
+        Named users = start;
         std::optional<VirtualClock> clock;
         // The peer's break never comes on this line: every wait for it runs out, in virtual time.
         if (row.layer == Layer::Peer || row.layer == Layer::PlaybackPeer)
             clock.emplace();
         const bool done = Act(form, row.action);
         if (row.action == Action::Load)
-            users = {"", Files.Snr, 0, "file", "file", Files.SinF, Files.Velocity};
+            users = Seen(Files);
         if (row.action == Action::PartLoad)
-            users = {"",
-                     PartFile.Snr,
-                     PartFile.SnrSwitch,
-                     PartFile.Mask,
-                     PartFile.Weighting,
-                     PartFile.SinF,
-                     PartFile.Velocity};
+            users = Seen(PartFile);
         // The editors of the tables and the meter are locked while a recording's settings are in force,
         // the generator page during every playback and where the connection has no generator of its own.
         const bool recordedPlays = row.layer == Layer::PlaybackRecorded || row.layer == Layer::PlaybackPeer;
@@ -514,6 +617,9 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         if (row.action == Action::GeneratorEdited) {
             EXPECT_EQ(done, row.layer == Layer::None && GeneratorOwn) << "locked during a playback and a pairing";
         }
+        if (row.action == Action::PhasogramEdited) {
+            EXPECT_EQ(done, row.coaxial && !recordedPlays) << "open on a coaxial meter's meter page";
+        }
         if (done && row.action == Action::NormEdited)
             users.Snr = EditedNorm;
         if (done && row.action == Action::MaskAttached)
@@ -522,29 +628,41 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
             users.Velocity = EditedVelocity;
         if (done && row.action == Action::GeneratorEdited)
             users.SinF = EditedSinF;
+        if (done && row.action == Action::OptionsEdited)
+            users.AutoWindows = 0;
+        if (done && row.action == Action::PhasogramEdited)
+            users.Phasing = EditedPhasing;
         // Where it is in force at once: everything without a layer and once a peer has let go (every change
         // breaks the pairing first); during a playback the tables, masks and weighting of a load, and an
         // edit the playback lets through.
         const bool changes = done && row.action != Action::Nothing && row.action != Action::Stop;
         const bool peerLays = row.layer == Layer::Peer || row.layer == Layer::PlaybackPeer;
-        // Stop ends a pairing with the measurement; during a playback no measurement runs.
-        const bool endsPeer =
-            peerLays && done && row.action != Action::Nothing && !(playback && row.action == Action::Stop);
+        // Stop ends a pairing with the measurement; during a playback no measurement runs. The program's
+        // options are no settings of the analyser: they leave the pairing be.
+        const bool endsPeer = peerLays && done && row.action != Action::Nothing &&
+                              row.action != Action::OptionsEdited && !(playback && row.action == Action::Stop);
         if (row.layer == Layer::None || (row.layer == Layer::Peer && endsPeer)) {
             EXPECT_EQ(InForce(), users) << "in force at once";
             EXPECT_EQ(ValueOf(DeviceSettings->PeerConnectState), 0);
         } else if (endsPeer) {
             // The peer's end puts back the user's record, over which a load lays its tables during the
             // playback.
-            EXPECT_EQ(InForce(),
-                      (Named{"", users.Snr, users.SnrSwitch, users.Mask, users.Weighting, Users.SinF, users.Velocity}))
-                << "the user's in force once the peer has let go";
+            Named now = users;
+            now.SinF = Users.SinF;
+            now.Phasing = Users.Phasing;
+            EXPECT_EQ(InForce(), now) << "the user's in force once the peer has let go";
             EXPECT_EQ(ValueOf(DeviceSettings->PeerConnectState), 0);
+        } else if (row.action == Action::OptionsEdited) {
+            Named now = laid;
+            now.AutoWindows = 0;
+            EXPECT_EQ(InForce(), now) << "the option in force at once, under the layer";
         } else if (playback && changes) {
             // The recording's record stays in force; what the user edited and a load's tables and meter view
             // come in.
             Named now = users;
             now.SinF = Recordings.SinF;
+            if (row.action != Action::PhasogramEdited)
+                now.Phasing = Recordings.Phasing;
             EXPECT_EQ(InForce(), now) << "the user's part in force at once";
         } else {
             EXPECT_EQ(InForce(), laid) << "the layer lies on";
@@ -593,7 +711,7 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         // stays.
         EXPECT_EQ(InForce(row.end == End::ProgramClose), users) << "the user's settings in force after the layer";
         // The caption names the configuration last loaded or saved: Stop saves default1.cfg.
-        const Named *loaded = row.action == Action::Load ? &Files : row.action == Action::PartLoad ? &PartFile : &Users;
+        const Named *loaded = row.action == Action::Load ? &Files : row.action == Action::PartLoad ? &PartFile : &own;
         EXPECT_EQ(form.CaptionText, MainCaptionText(savedByStop ? DefaultConfig() : ConfigOf(*loaded)));
 
         // What Stop saves: the Stop of a measurement during the layer or at its end, else the next one's.
@@ -617,7 +735,7 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
             QFile file(DefaultConfig());
             EXPECT_TRUE(file.open(QIODevice::ReadOnly));
             const QByteArray bytes = SettingsBytes(file.readAll());
-            const std::string key = Text(users) + (row.fromFile ? "" : " off");
+            const std::string key = Text(users) + (row.fromFile ? "" : " off") + (row.coaxial ? " coaxial" : "");
             if (row.layer == Layer::None) {
                 unlaid.emplace(key, bytes);
             } else if (const auto same = unlaid.find(key); same == unlaid.end()) {

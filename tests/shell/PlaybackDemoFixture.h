@@ -62,7 +62,7 @@ protected:
 
     // The SIN generator chosen again (a configuration load sets the generator it holds), a run of three
     // blocks recorded, and the recording saved at Stop as Data/masks.idx, whose index file is returned.
-    QString RecordThreeSinBlocks(TMainForm &form) {
+    QString RecordThreeSinBlocks(TMainForm &form, const QString &name = QStringLiteral("masks")) {
         DeviceSettings->Block.State = 0;
         DeviceSettings->Sin.State = 1;
         DeviceSettings->Mode |= 0x08;
@@ -74,7 +74,7 @@ protected:
         CountBlocks();
         form.Button_SaveData->click();
         RunBlocks(3);
-        const QString saved = dir.path(QStringLiteral("Data/masks.idx"));
+        const QString saved = dir.path(QStringLiteral("Data/%1.idx").arg(name));
         saveAnswers = {saved};
         EXPECT_TRUE(form.StopMeasurement(QString(), false));
         return saved;
