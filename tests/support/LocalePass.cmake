@@ -1,13 +1,24 @@
 # The second pass of a test program under the Russian locale, without the cases its suite names as ones the
 # locale cannot change: cmake -DPROGRAM=<test program> -DSKIP=<Fixture.Case:...> -P LocalePass.cmake
-# A name that is no case of the program fails the pass before it runs.
+# A name that matches no case of the program fails the pass before it runs.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/GtestCases.cmake)
 r9_gtest_cases(${PROGRAM} cases)
 string(REPLACE ":" ";" skipped "${SKIP}")
 foreach(name IN LISTS skipped)
-    if(NOT name IN_LIST cases)
-        message(FATAL_ERROR "LOCALE_SKIP names ${name}, which is no case of ${PROGRAM}")
+    # A pattern's * stands for any text, as in gtest's filter. A case's name holds letters, digits, _, / and
+    # the point between fixture and case, which alone needs escaping in a regular expression.
+    string(REPLACE "." "\\." pattern "${name}")
+    string(REPLACE "*" ".*" pattern "${pattern}")
+    set(matched FALSE)
+    foreach(case IN LISTS cases)
+        if(case MATCHES "^${pattern}$")
+            set(matched TRUE)
+            break()
+        endif()
+    endforeach()
+    if(NOT matched)
+        message(FATAL_ERROR "LOCALE_SKIP names ${name}, which matches no case of ${PROGRAM}")
     endif()
 endforeach()
 execute_process(COMMAND ${PROGRAM} --gtest_filter=-${SKIP} RESULT_VARIABLE result)

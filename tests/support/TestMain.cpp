@@ -1,5 +1,7 @@
 // Test entry: the Qt application object exists as in the program (it also takes the process locale
-// from the environment, which is how the Russian-locale run reaches the code under test).
+// from the environment, which is how the Russian-locale run reaches the code under test), and numbers are
+// written and read in the C locale, as the program sets them at its start.
+#include "platform/NumberFormat.h"
 #include "support/SanitizerOptions.h"
 #include "support/TestScope.h"
 
@@ -37,6 +39,7 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TestApplication app(argc, argv);
+    InitNumberFormat();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new EndScopeWithEachTest);
     return RUN_ALL_TESTS();

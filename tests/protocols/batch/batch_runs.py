@@ -36,12 +36,12 @@ line3_config = functools.partial(batch_program.line3_config, FIXTURES)
 EIO_TEXT = "Ошибка чтения или записи: диск или сетевая папка не отвечает; проверьте диск или подключение к сети"
 
 
-def config_run(folder):
+def config_run(folder, env=None):
     config = os.path.join(folder, "Config", "line3.cfg")
     os.makedirs(os.path.dirname(config))
     shutil.copy(os.path.join(FIXTURES, "batch", "line3.cfg"), config)
     run = Run(folder, ["CLOSE_PROGRAM = YES", "TIME_PERIOD_MS=100", "CONFIG_NAME = " + config,
-                       "RESULT_PATH = " + os.path.join(folder, "out")])
+                       "RESULT_PATH = " + os.path.join(folder, "out")], env=env)
     run.wait_for(lambda: run.log()[:1] == ["Загружена конфигурация " + config], "the configuration's log line")
     running = lambda: os.path.exists(run.path("Report"))
     run.command("START_R9", running)
@@ -56,6 +56,24 @@ def config_run(folder):
         if not os.path.exists(run.path(name)):
             raise AssertionError(f"{name} was not written")
     check_protocol_folder(os.path.join(folder, "out"), "Кабель 3, пара 2")
+
+
+def a_russian_desktop_reads_and_writes_numbers_with_a_point(folder):
+    """The same run under the C locale and under a Russian desktop's, whose numbers take a decimal comma: the
+    program reads its configuration alike and saves the same default1.cfg, its numbers with a point."""
+    saved = {}
+    for name, locale in (("c", "C.UTF-8"), ("ru", "ru_RU.UTF-8")):
+        program = os.path.join(folder, name)
+        config_run(program, {"LC_ALL": locale, "LANG": locale})
+        with open(os.path.join(program, "Config", "default1.cfg"), "rb") as f:
+            # Its folders name the program folder of its run.
+            saved[name] = f.read().replace(os.fsencode(program), b"<program>").split(b"\r\n")
+    if not any(re.fullmatch(rb"[^=]*=-?[0-9]+[.][0-9]+", line) for line in saved["c"]):
+        raise AssertionError("default1.cfg holds no number with a fraction to compare")
+    differing = [(c, ru) for c, ru in zip(saved["c"], saved["ru"]) if c != ru]
+    if differing or len(saved["c"]) != len(saved["ru"]):
+        raise AssertionError(f"default1.cfg saved under the Russian locale differs in {len(differing)} lines, first "
+                             f"{differing[:3]}; {len(saved['ru'])} lines, under C {len(saved['c'])}")
 
 
 def file_size_limit(folder):
@@ -1496,7 +1514,7 @@ def lock_case(case):
     return run
 
 
-CASES = [remote_pair, pairing_in_a_series_wait, pairing_during_an_own_row, own_entry_while_paired_in_a_pause, lost_pairing, config_run, scenario_break, scenario_on_the_simulated_instrument, scenario_run, schedule_faults, mailbox_names, missing_instrument, modal_watch,
+CASES = [remote_pair, pairing_in_a_series_wait, pairing_during_an_own_row, own_entry_while_paired_in_a_pause, lost_pairing, config_run, a_russian_desktop_reads_and_writes_numbers_with_a_point, scenario_break, scenario_on_the_simulated_instrument, scenario_run, schedule_faults, mailbox_names, missing_instrument, modal_watch,
          default_configuration_rows, commands_during_a_run, break_between_runs, series_of_three, commands_in_the_wait,
          fault_in_a_series_wait, unwritable_mailbox, another_users_protocol_in_a_shared_folder,
          acknowledgement_outlives_a_power_cut, failed_record_tidying_at_start,
