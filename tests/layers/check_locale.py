@@ -4,8 +4,8 @@
 At its start the program sets the C library's and Qt's number format to the C locale (InitNumberFormat), and
 so do the test programs: a number is written and read with a point whatever the desktop's locale. What the
 locale can change after that is the system locale that a call asks for by name (Qt's system locale, the
-default locale set anew, a collation, the C library's time, character and message categories) and the Qt
-classes that read it themselves. Each such use in product code stands in KNOWN below with the test program
+default locale set anew, the user's collation, the C library's time, character and message categories) and
+the Qt classes that read it themselves. Each such use in product code stands in KNOWN below with the test program
 that runs its cases under the Russian locale as well; that program must be declared with LOCALE in its
 CMakeLists.txt, so that its second pass cannot be dropped while the use stays. Any use not listed fails, as
 does a listed one that is gone, or a program that no longer runs the second pass.
@@ -35,12 +35,12 @@ KNOWN = {
     "platform/NumberFormat": "r9_platform_tests",  # sets the number format of the C library and Qt
 }
 
+# Qt's classes and functions that follow its default locale (a number spin box, a validator, %L1, a collator)
+# are not listed: the default is the C locale that the program sets, and only the program changes it.
 USES = re.compile(
     r"\bQLocale\s*::\s*(?:system|setDefault)\b"  # Qt's system locale, or the default replaced
-    r"|\blocaleAwareCompare\b|\bQCollator\b"  # collation
+    r"|\blocaleAwareCompare\b"  # text compared in the user's collation
     r"|\bQFileSystemModel\b|\bQFileDialog\b"  # Qt classes that read the system locale themselves
-    r"|\bQDoubleSpinBox\b|\bQDoubleValidator\b|\btoCurrencyString\b|\bformattedDataSize\b"
-    r"|%L\d"  # an argument in the default locale's form
     r"|\b(?:setlocale|uselocale|newlocale|localeconv|nl_langinfo)\b"  # the C library's locale itself
     r"|\b(?:strftime|wcsftime|put_time)\b"  # its time category
     r"|\b(?:strcoll|wcscoll|strxfrm|wcsxfrm)\b"  # its collation
@@ -90,8 +90,8 @@ def main():
             if name in KNOWN:
                 seen.add(name)
             else:
-                faults.append(f"{relative.as_posix()}:{line}: uses the desktop's locale; write numbers with platform/NumberFormat, "
-                              "or list the file in check_locale.py with the test program that runs it in Russian")
+                faults.append(f"{relative.as_posix()}:{line}: uses the desktop's locale: do without it, or list the file in "
+                              "check_locale.py with the test program whose Russian pass runs it")
     for name in sorted(set(KNOWN) - seen):
         faults.append(f"{name}: no longer uses the locale; take it off KNOWN in check_locale.py")
     declared = locale_programs(root)
