@@ -17,8 +17,7 @@ import pathlib
 import re
 import sys
 
-NOT_PRODUCT = {"tests", "bench", "build", "cmake", "scripts", ".ci", ".git", ".cache"}
-SOURCE_SUFFIXES = {".h", ".cpp"}
+from product_sources import NOT_PRODUCT, SOURCE_SUFFIXES
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 

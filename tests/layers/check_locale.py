@@ -20,9 +20,9 @@ import pathlib
 import re
 import sys
 
+from product_sources import line_of, product_sources, without_comments
+
 HERE = pathlib.Path(__file__).resolve().parent
-NOT_PRODUCT = {"tests", "bench", "build", "cmake", "scripts", ".ci", ".git", ".cache"}
-SOURCE_SUFFIXES = {".h", ".cpp"}
 
 # Each use of the locale in product code: the file, and the test program whose Russian pass runs its cases.
 # A unit is its header and its source.
@@ -48,20 +48,18 @@ USES = re.compile(
     r"|\b(?:strerror|strerror_r|perror|gettext)\b"  # its messages
     r"|\bstd\s*::\s*locale\s*(?:\w+\s*)?[({]|\bstd\s*::\s*locale\s*::\s*global\b"  # the C++ library's locale
 )
-COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.S)
 
 
 def uses_in(text):
     """The lines of `text` (C++ without its comments) that use the locale."""
-    text = COMMENT.sub(lambda m: "\n" * m.group(0).count("\n"), text)
-    return {text.count("\n", 0, match.start()) + 1 for match in USES.finditer(text)}
+    return {line_of(text, match.start()) for match in USES.finditer(text)}
 
 
 def check_plants():
     plants = HERE / "locale-plants.txt"
     lines = plants.read_text(encoding="utf-8").splitlines()
     planted = {number for number, line in enumerate(lines, 1) if line.rstrip().endswith("// uses")}
-    found = uses_in("\n".join(line.split("// uses")[0] for line in lines))
+    found = uses_in(without_comments("\n".join(line.split("// uses")[0] for line in lines)))
     faults = [f"{plants.name}:{n}: not found: {lines[n - 1].strip()}" for n in sorted(planted - found)]
     faults += [f"{plants.name}:{n}: found, but uses no locale: {lines[n - 1].strip()}" for n in sorted(found - planted)]
     return faults
@@ -81,12 +79,9 @@ def main():
     root = pathlib.Path(sys.argv[1]).resolve()
     faults = check_plants()
     seen = set()
-    for path in sorted(root.rglob("*")):
-        relative = path.relative_to(root)
-        if path.suffix not in SOURCE_SUFFIXES or relative.parts[0] in NOT_PRODUCT:
-            continue
+    for relative, text in product_sources(root):
         name = relative.with_suffix("").as_posix()
-        for line in sorted(uses_in(path.read_text(encoding="utf-8"))):
+        for line in sorted(uses_in(text)):
             if name in KNOWN:
                 seen.add(name)
             else:

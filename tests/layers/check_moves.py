@@ -10,12 +10,10 @@ instrument's file store (sim/) included.
 Usage: check_moves.py <source folder>
 """
 
-import pathlib
 import re
 import sys
 
-NOT_PRODUCT = {"tests", "bench", "build", "cmake", "scripts", ".ci", ".git", ".cache"}
-SOURCE_SUFFIXES = {".h", ".cpp"}
+from product_sources import line_of, product_sources
 
 # Files that still call Qt's rename while their move is being switched over; each entry goes once its
 # file uses MoveFileSafely.
@@ -23,21 +21,15 @@ KNOWN_REMAINING = set()
 
 QT_RENAME = re.compile(r"\b(?:QFile|QDir|QFileInfo|QTemporaryFile|QSaveFile)\s*(?:\(\s*\))?\s*::\s*rename\s*\(|"
                        r"(?:\.|->)\s*rename\s*\(|\bQDir\s*\([^()]*\)\s*\.\s*rename\s*\(")
-COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.S)
 
 
 def main():
-    root = pathlib.Path(sys.argv[1])
     faults = []
     remaining = set()
-    for path in sorted(root.rglob("*")):
-        relative = path.relative_to(root)
-        if path.suffix not in SOURCE_SUFFIXES or relative.parts[0] in NOT_PRODUCT:
-            continue
+    for relative, text in product_sources(sys.argv[1]):
         name = relative.as_posix()
-        text = COMMENT.sub(lambda m: "\n" * m.group(0).count("\n"), path.read_text(encoding="utf-8"))
         for match in QT_RENAME.finditer(text):
-            line = text.count("\n", 0, match.start()) + 1
+            line = line_of(text, match.start())
             if name in KNOWN_REMAINING:
                 remaining.add(name)
             else:
