@@ -94,6 +94,7 @@ void TSST_Param2::Clear() {
     BinCount = 0;
     binsAscending_ = false;
     LastSlot = WriteSlot = CurrentBin = -1;
+    overflow_ = false;
 }
 
 void TSST_Param2::BuildBins() {
@@ -109,6 +110,7 @@ void TSST_Param2::BuildBins() {
     AllocateSlots();
     WriteSlot = -1;
     CurrentBin = -1;
+    overflow_ = false;
 }
 
 void TSST_Param2::BuildScanBins() {
@@ -164,8 +166,7 @@ void TSST_Param2::AllocateSlots() {
 }
 
 int32_t TSST_Param2::FindBin(float frequency) const {
-    if (BinCount <= 0 || BinCount != int32_t(Bins.size()) || Divider <= 0 || !(Resolution > 0) ||
-        !binsAscending_)
+    if (BinCount <= 0 || BinCount != int32_t(Bins.size()) || Divider <= 0 || !(Resolution > 0) || !binsAscending_)
         return -1;
     const int32_t k = NearestInt(frequency / (Resolution / Divider));
     int32_t lo = 0;
@@ -197,6 +198,7 @@ bool TSST_Param2::StoreItem(const TSstResultItem &item) {
         return true;
     if (WriteSlot + 1 >= int32_t(ReSlots.size())) {
         ++DroppedItems;
+        overflow_ = true;
         return true;
     }
     const std::size_t slot = std::size_t(++WriteSlot);
@@ -218,6 +220,13 @@ void TSST_Param2::FinishGroup(int32_t sstNotScan) {
     // Slots that do not match the sub-mode (a plan built for another one) cannot be put in its order.
     if (int32_t(ReSlots.size()) != order->Size)
         return;
+    // A point is measured only from its own items: a group that lost some (frames the link had to drop,
+    // items outside the run) or took in another point's would add up items of two points in one bin.
+    if (WriteSlot + 1 != order->Size || overflow_) {
+        ++DroppedGroups;
+        DropGroup();
+        return;
+    }
     const bool inverseShift = (m.Options & MirvakMeterShift) && m.FcM > 0 && !(m.Options & MirvakMeterShiftDirect);
     const int8_t *from = inverseShift ? order->InverseOrder : order->Order;
     double re[std::size(order->Order)];
@@ -236,8 +245,26 @@ void TSST_Param2::FinishGroup(int32_t sstNotScan) {
     LastSlot = SlotCount - 1;
 }
 
+void TSST_Param2::DropGroup() {
+    WriteSlot = -1;
+    CurrentBin = -1;
+    overflow_ = false;
+}
+
+TSstResultItem SstLostItemsMark() {
+    return {NoValue, NoValue, 0, 0};
+}
+
+bool IsSstLostItemsMark(const TSstResultItem &item) {
+    return item.FreqCode == 0 && item.SstNotScan == 0;
+}
+
 void AddSstResult(TSST_Param2 *holder, const TSstResultItem &item) {
-    if (holder && holder->StoreItem(item))
+    if (!holder)
+        return;
+    if (IsSstLostItemsMark(item))
+        holder->DropGroup();
+    else if (holder->StoreItem(item))
         holder->FinishGroup(item.SstNotScan);
 }
 

@@ -23,8 +23,12 @@ public:
     int32_t FindBin(float frequency) const;
     // Stores an item in the next slot while a run is active; false only for an item without a frequency.
     bool StoreItem(const TSstResultItem &item);
-    // Orders the slots of a finished group and finds its bin.
+    // Orders the slots of a finished group and finds its bin; a group that did not bring exactly its
+    // SlotCount items is dropped instead, with CurrentBin -1.
     void FinishGroup(int32_t sstNotScan);
+    // Items of the current point were lost on their way: the ones stored so far are dropped, and the group
+    // that the next closing item ends is measured only when it is whole.
+    void DropGroup();
 
     std::vector<int32_t> Bins; // ascending bin numbers; BinCount entries
     std::vector<double> ReSlots;
@@ -39,8 +43,11 @@ public:
     double Resolution = 0; // kHz
     // Items of a group that brought more than SlotCount items before its closing item: dropped.
     int32_t DroppedItems = 0;
+    // Groups that were not measured because they lost items or brought too many.
+    int32_t DroppedGroups = 0;
 
 private:
+    bool overflow_ = false;      // the current group brought more items than it has slots
     bool binsAscending_ = false; // found once per BuildBins: a scan item looks its bin up 16,428 times
     void BuildScanBins();
     void BuildPlanBins(int32_t subMode);
@@ -48,7 +55,13 @@ private:
     double SlotFrequency(int32_t slot) const;
 };
 
-// Stores the item and, when it closes a group (or stands alone in the one-slot sub-modes), finishes it.
+// An item without a frequency that closes nothing: the mark of items lost between the instrument and the
+// holder.
+TSstResultItem SstLostItemsMark();
+bool IsSstLostItemsMark(const TSstResultItem &item);
+
+// Stores the item and, when it closes a group (or stands alone in the one-slot sub-modes), finishes it; a
+// lost-items mark drops the group under way.
 void AddSstResult(TSST_Param2 *holder, const TSstResultItem &item);
 
 // The holder of the selective run: created by the run preparation, deleted at the measurement stop;

@@ -27,6 +27,7 @@ FrameHeader ParseFrameHeader(const std::uint8_t *header, std::size_t length) {
     const std::size_t recordSize = result.FLGcomm == FrameSelectiveFlag ? SelectiveRecordSize : MeterRecordSize;
     const std::size_t present = length > FrameRecordsOffset ? (length - FrameRecordsOffset) / recordSize : 0;
     result.RecordCount = announced > 0 ? std::uint32_t(std::min<std::size_t>(std::size_t(announced), present)) : 0;
+    result.MissingRecords = announced > 0 ? std::uint32_t(announced) - result.RecordCount : 0;
     return result;
 }
 

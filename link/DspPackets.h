@@ -53,6 +53,8 @@ struct FrameHeader {
     std::int16_t FLGcomm = 0;
     // Records the header bytes actually hold: the announced count, limited to what is present.
     std::uint32_t RecordCount = 0;
+    // Announced records the header bytes do not hold.
+    std::uint32_t MissingRecords = 0;
 };
 // Fields absent from a short header read as 0.
 FrameHeader ParseFrameHeader(const std::uint8_t *header, std::size_t length);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -47,6 +48,12 @@ constexpr int SstEntriesPerPacket = 64;
 // The DSP program scales the generator codes of a selective plan by this factor.
 constexpr double SstLevelScale = 0.33112582781456956;
 
+// A frame header that carries selective records, or announces some it does not hold.
+bool SelectiveRecordsIn(const std::uint8_t *header, std::uint32_t length) {
+    const FrameHeader frame = ParseFrameHeader(header, length);
+    return frame.FLGcomm == std::int16_t(FrameSelectiveFlag) && frame.RecordCount + frame.MissingRecords > 0;
+}
+
 } // namespace
 
 TDspIo9::TDspIo9(QObject *owner, UsbPort *port)
@@ -72,6 +79,8 @@ void TDspIo9::ResetPacketLayer() {
     RingRead.store(0);
     RingWrite.store(0);
     CurrentEntry = 0;
+    SelectiveSkipped = false;
+    std::fill(std::begin(EntryAfterLoss), std::end(EntryAfterLoss), false);
     WordsExpected = WordsReceived = IdentWords = MsgWords = MsgSkipWords = 0;
     MsgCounter = 0;
     LastOverheat = 0;
@@ -328,7 +337,8 @@ bool TDspIo9::HandlePacket(int type) {
     case PacketFrameHeader:
         WordsExpected = WordsReceived = 0;
         if (MsgInBusy.load() || AdcStopPending.load() || MsgOutBusyFlag.load() || SpkStarted.load()) {
-            SkipPacket();
+            const std::uint32_t length = TakePacket(Packet);
+            SelectiveSkipped = SelectiveSkipped || SelectiveRecordsIn(Packet, length);
             return true;
         }
         if (!StoreEntry(PacketFrameHeader))
@@ -426,6 +436,8 @@ bool TDspIo9::StoreEntry(std::uint32_t kind) {
     if ((write + 1) % FrameEntries == RingRead.load(std::memory_order_acquire))
         return false;
     std::uint8_t *entry = Entry(write);
+    EntryAfterLoss[write] = SelectiveSkipped;
+    SelectiveSkipped = false;
     const std::uint32_t length = TakePacket(Packet);
     const std::uint32_t stored = std::min(length, FrameHeaderMax);
     PutLe32(entry, kind);
@@ -552,15 +564,22 @@ bool TDspIo9::FramesHeld() const {
 // a block-size change, after which only another hold goes on dropping them.
 void TDspIo9::FlushRing() {
     std::uint32_t read = RingRead.load();
+    bool selectiveLost = false;
     while (FramesHeld() && read != RingWrite.load(std::memory_order_acquire)) {
-        const std::uint32_t kind = LeU32(Entry(read));
+        const std::uint8_t *entry = Entry(read);
+        const std::uint32_t kind = LeU32(entry);
         if (kind == PacketSelectiveEnd)
             break;
         if (kind == PacketSizeAck)
             AdcAcksInRing.fetch_sub(1);
+        selectiveLost = selectiveLost || EntryAfterLoss[read] ||
+                        (kind == PacketFrameHeader && SelectiveRecordsIn(entry + EntryHeaderOffset, LeU32(entry + 4)));
         read = (read + 1) % FrameEntries;
         RingRead.store(read, std::memory_order_release);
     }
+    // A measuring point's items may straddle frames: the program has to know that some of them went.
+    if (selectiveLost && OnSstLost)
+        OnSstLost(this);
 }
 
 void TDspIo9::DataReady() {
@@ -662,6 +681,8 @@ void TDspIo9::RingStep() {
         return;
     const std::uint8_t *entry = Entry(read);
     const std::uint32_t kind = LeU32(entry);
+    if (EntryAfterLoss[read] && OnSstLost)
+        OnSstLost(this);
     if (kind == PacketFrameHeader) {
         const std::uint32_t headerLength = std::min(LeU32(entry + 4), FrameHeaderMax);
         const std::uint8_t *header = entry + EntryHeaderOffset;
@@ -678,6 +699,8 @@ void TDspIo9::RingStep() {
                     OnMetCadr(this, frame.FLGcomm, m.SGNcomm, m.NSEcomm, m.SNRcomm, m.FRQcomm, m.OVRcomm, m.Tcomm);
             }
         }
+        if (selective && frame.MissingRecords > 0 && OnSstLost)
+            OnSstLost(this);
         const bool newest = (read + 1) % FrameEntries == write;
         if (frame.Nadc && (selective || newest) && OnAdcArray)
             OnAdcArray(this, EntrySamples(read), frame.Nadc, frame.Tadc);

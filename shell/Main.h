@@ -43,6 +43,7 @@ struct TSstBufferedItem {
     uint32_t Time = 0; // 1/1024 s since the link opened; 0 for an item without a time
     uint16_t ErrorCount = 0;
     uint16_t ItemType = 0; // 0 result, 1 end of a scan, 2 end of a pass
+    bool Lost = false;     // no result: the link lost results here
 };
 
 // How each kind of child window is made: the index of its registry slot (or the mode of a single
@@ -204,6 +205,7 @@ public:
     void DspMesInpProgress(uint32_t N, uint32_t i);
     void DspMesOutProgress(uint32_t N, uint32_t i);
     void DspSstRez(double Re, double Im, uint32_t dP, uint32_t T, int16_t OVR, int16_t SstEnd);
+    void DspSstLost();
     void DspSyncMet(uint32_t VSRV);
     void DspGenOverheat(uint32_t VSRV);
     // Called when settings were rebuilt: the selective results kept meanwhile are processed.
@@ -370,6 +372,7 @@ private:
     void ResetLinkStates();
     void ShowStatusTexts();
     void AdvanceTimeStamps(uint32_t time);
+    void TakeSstItem(const TSstBufferedItem &item);
     void BufferSstItem(const TSstBufferedItem &item);
     void ReplaySstItems();
     void FreeSstItems();

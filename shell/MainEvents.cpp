@@ -4,6 +4,7 @@
 #include "engine/Calibration.h"
 #include "engine/EngineBuffers.h"
 #include "engine/ResultSlots.h"
+#include "engine/SstParam2.h"
 #include "engine/SstResultItem.h"
 #include "link/Dspio9.h"
 #include "link/Emulator.h"
@@ -18,8 +19,8 @@
 #include "platform/StringTable.h"
 #include "selective/MirvakImpedanceState.h"
 #include "selective/MirvakRun.h"
-#include "settings/GeneratorStates.h"
 #include "settings/GeneratorCommands.h"
+#include "settings/GeneratorStates.h"
 #include "settings/SettingsInterlocks.h"
 #include "settings/remote/RemoteExchange.h"
 #include "shell/MainSst.h"
@@ -108,6 +109,7 @@ void TMainForm::AssignLinkHandlers(TDspIo9 *dspIo, TEmulator *emulator) {
         DspSstRez(re, im, f, t, errors, type);
     };
     dspIo->OnSstStop = [this](TDspIo9 *) { DspSstStop(); };
+    dspIo->OnSstLost = [this](TDspIo9 *) { DspSstLost(); };
     dspIo->OnSyncMet = [this](TDspIo9 *, uint32_t value) { DspSyncMet(value); };
     dspIo->OnGenOverheat = [this](TDspIo9 *, uint32_t flag) { DspGenOverheat(flag); };
 }
@@ -238,7 +240,8 @@ void TMainForm::DspDisconnect(int16_t err, int16_t v) {
 
 void TMainForm::DspMesInp(int16_t, const int16_t *data, uint32_t Ndata) {
     TransferProgress = -1;
-    RemoteMessageArrived(reinterpret_cast<const uint8_t *>(data), int32_t(2 * std::min<uint32_t>(Ndata, INT32_MAX / 2)));
+    RemoteMessageArrived(reinterpret_cast<const uint8_t *>(data),
+                         int32_t(2 * std::min<uint32_t>(Ndata, INT32_MAX / 2)));
 }
 
 void TMainForm::DspMesInpErr() {
@@ -308,7 +311,18 @@ void TMainForm::DspGenOverheat(uint32_t VSRV) {
 
 void TMainForm::DspSstRez(double Re, double Im, uint32_t dP, uint32_t T, int16_t OVR, int16_t SstEnd) {
     SignalKind = 6;
-    const TSstBufferedItem item{Re, Im, dP, T, uint16_t(OVR), uint16_t(SstEnd)};
+    TakeSstItem({Re, Im, dP, T, uint16_t(OVR), uint16_t(SstEnd)});
+}
+
+// The mark takes the place of the lost results among the kept ones, so that it reaches the holder between
+// the items before and after it.
+void TMainForm::DspSstLost() {
+    TSstBufferedItem mark;
+    mark.Lost = true;
+    TakeSstItem(mark);
+}
+
+void TMainForm::TakeSstItem(const TSstBufferedItem &item) {
     if (SettingsLoadState == 2) {
         BufferSstItem(item);
         if (sstItems_.size() + 3 > sstCapacity_)
@@ -365,6 +379,15 @@ void TMainForm::FreeSstItems() {
 
 void TMainForm::ProcessSstItem(const TSstBufferedItem &item) {
     const TDeviceSettings &s = *DeviceSettings;
+    if (item.Lost) {
+        // Only where a point has several items can the lost ones leave a point half; the mark is recorded
+        // with the items, so that a playback leaves that point out as well.
+        if (s.Mirvak.RunState != 3 && SstParam && SstParam->SlotCount > 1) {
+            SstResultItem = SstLostItemsMark();
+            ProcessSstResult();
+        }
+        return;
+    }
     uint32_t f = item.FreqCode;
     const int32_t options = s.Mirvak.Options;
     const float meterShift = s.Mirvak.FcM;

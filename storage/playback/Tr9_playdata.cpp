@@ -122,7 +122,7 @@ void TR9_PlayData::RestartFromBeginning() {
     std::fill(std::begin(lastOffset_), std::end(lastOffset_), -1);
     lastPointCount_ = -1;
     lastSubMode_ = -1;
-    bufferedSst_ = 0;
+    DropSstGroup();
     ReleaseAllTimeSeries();
     position_ = 0;
     RestartClock = true;
@@ -162,9 +162,8 @@ bool TR9_PlayData::ReadPlayRecord() {
     using Reader = bool (TR9_PlayData::*)(int64_t);
     // The order in which one step reads the streams.
     static constexpr std::pair<int32_t, Reader> Readers[] = {
-        {StreamSet, &TR9_PlayData::TakeSet}, {StreamAdc, &TR9_PlayData::TakeAdc},
-        {StreamRnd, &TR9_PlayData::TakeRnd},       {StreamRem, &TR9_PlayData::TakeRem},
-        {StreamAst, &TR9_PlayData::TakeAst},       {StreamSst, &TR9_PlayData::TakeSst},
+        {StreamSet, &TR9_PlayData::TakeSet}, {StreamAdc, &TR9_PlayData::TakeAdc}, {StreamRnd, &TR9_PlayData::TakeRnd},
+        {StreamRem, &TR9_PlayData::TakeRem}, {StreamAst, &TR9_PlayData::TakeAst}, {StreamSst, &TR9_PlayData::TakeSst},
         {StreamSnc, &TR9_PlayData::TakeSnc},
     };
     for (const auto &[stream, read] : Readers) {
@@ -315,7 +314,7 @@ bool TR9_PlayData::TakeAst(int64_t offset) {
         (services.SelectivePlanChanged && services.SelectivePlanChanged())) {
         lastPointCount_ = points;
         lastSubMode_ = subMode;
-        bufferedSst_ = 0;
+        DropSstGroup();
         CallService(services.RestartSelectiveReplay);
     }
     // The bin arrays have the bin count of the work arrays that the recorded settings built.
@@ -327,6 +326,11 @@ bool TR9_PlayData::TakeAst(int64_t offset) {
     lastOffset_[StreamAst] = int32_t(offset);
     readFlags_ |= FlagAst;
     return true;
+}
+
+void TR9_PlayData::DropSstGroup() {
+    bufferedSst_ = 0;
+    sstOverflow_ = false;
 }
 
 bool TR9_PlayData::TakeSst(int64_t offset) {
@@ -345,20 +349,26 @@ bool TR9_PlayData::TakeSst(int64_t offset) {
             AddSstResult(SstParam, one);
         readFlags_ |= FlagSst;
     };
+    // The mark of results the link lost: the items of the group under way go with them.
+    if (IsSstLostItemsMark(item)) {
+        DropSstGroup();
+        return true;
+    }
     if (groupSize == 1) {
         hand(item);
         return true;
     }
-    // A multi-point group is handed over only whole, when its newest item closes it.
-    if (bufferedSst_ == groupSize) {
-        std::move(sstBuffer_.begin() + 1, sstBuffer_.begin() + bufferedSst_, sstBuffer_.begin());
-        --bufferedSst_;
-    }
-    sstBuffer_[std::size_t(bufferedSst_++)] = item;
-    if (bufferedSst_ == groupSize && item.SstNotScan == 1) {
-        for (int32_t i = 0; i < bufferedSst_; ++i)
-            hand(sstBuffer_[std::size_t(i)]);
-        bufferedSst_ = 0;
+    // A multi-point group is handed over only whole: the items since the last closing item, exactly as many
+    // as a point has, the last of them closing it. Fewer or more belong to two points.
+    if (bufferedSst_ < groupSize)
+        sstBuffer_[std::size_t(bufferedSst_++)] = item;
+    else
+        sstOverflow_ = true;
+    if (item.SstNotScan == 1) {
+        if (bufferedSst_ == groupSize && !sstOverflow_)
+            for (int32_t i = 0; i < bufferedSst_; ++i)
+                hand(sstBuffer_[std::size_t(i)]);
+        DropSstGroup();
     }
     return true;
 }

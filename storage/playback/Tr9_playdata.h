@@ -58,6 +58,7 @@ private:
     bool TakeRem(int64_t offset);
     bool TakeAst(int64_t offset);
     bool TakeSst(int64_t offset);
+    void DropSstGroup();
     bool TakeSnc(int64_t offset);
     void ReportDamage(int32_t stream, int64_t offset);
     bool NothingRecordedYet(int32_t stream, int64_t offset) const;
@@ -77,6 +78,7 @@ private:
     int32_t lastPointCount_ = -1;
     int32_t lastSubMode_ = -1;
     int32_t bufferedSst_ = 0;
+    bool sstOverflow_ = false; // the group under way brought more items than a point has
     std::array<TSstResultItem, 5> sstBuffer_{};
     TSstResultItem lastSstItem_{};
     TAstRecord astRecord_; // the selective work state read in this step

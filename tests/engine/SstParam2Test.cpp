@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -53,6 +56,8 @@ protected:
     static TSstResultItem Item(double re, float kHz, int32_t closes) {
         return {re, -re, uint32_t(double(kHz) * 4194304.0), closes};
     }
+    // Bins count in quanta over this divider: AFC halves the quantum, monitoring does not.
+    static int32_t Divider(int8_t subMode) { return subMode == MonitoringMode ? 1 : 2; }
     // The Re of every slot, which the tests set to the item's number.
     std::vector<double> SlotOrder() const { return holder.ReSlots; }
 
@@ -169,22 +174,98 @@ TEST_F(SstParam2, MonitoringGroupsFollowTheShiftDirection) {
     }
 }
 
-TEST_F(SstParam2, ItemsBeyondTheSlotsAreDroppedAndCounted) {
+TEST_F(SstParam2, AGroupWithMoreItemsThanSlotsIsNotMeasured) {
     SetPlan(AfcMode, 3, {10});
     holder.BuildBins();
     for (int i = 1; i <= 5; ++i)
         AddSstResult(&holder, Item(i, 10, 0));
     EXPECT_EQ(SlotOrder(), (std::vector<double>{1, 2, 3}));
     EXPECT_EQ(holder.DroppedItems, 2);
-    AddSstResult(&holder, Item(6, 10, 1)); // the closing item is dropped too, but closes the group
+    AddSstResult(&holder, Item(6, 10, 1)); // the closing item is dropped too, and the group with it
     EXPECT_EQ(holder.DroppedItems, 3);
-    EXPECT_EQ(SlotOrder(), (std::vector<double>{2, 1, 3}));
+    EXPECT_EQ(holder.DroppedGroups, 1);
+    EXPECT_EQ(holder.CurrentBin, -1);
+    EXPECT_EQ(holder.LastSlot, -1);
+    for (int i = 7; i <= 9; ++i)
+        AddSstResult(&holder, Item(i, 10, i == 9 ? 1 : 0));
+    EXPECT_EQ(SlotOrder(), (std::vector<double>{8, 7, 9})) << "the next group is whole again";
+    EXPECT_GE(holder.CurrentBin, 0);
 
     SetPlan(AfcMode, 0, {10}); // no slots: nothing stored, nothing finished
     holder.BuildBins();
     AddSstResult(&holder, Item(1, 10, 1));
     EXPECT_TRUE(holder.ReSlots.empty());
     EXPECT_EQ(holder.LastSlot, 2); // kept from the earlier group
+}
+
+// A group is measured from its own items only: the items that reach the holder after some were lost are
+// those of a point's tail (s of n), behind j items of another point whose tail was lost; the link's mark
+// of the loss comes between them, or (where the counts tell the loss themselves) does not. A group is
+// measured exactly when it is whole, and the group after it always is.
+TEST_F(SstParam2, AGroupThatLostItemsIsNotMeasured) {
+    for (const std::pair<int8_t, int> &mode : {std::pair{AfcMode, 3}, std::pair{MonitoringMode, 5}})
+        for (int j = 0, n = mode.second; j < n; ++j)
+            for (int s = 1; s <= n; ++s)
+                for (bool mark : {false, true}) {
+                    if (!mark && j > 0 && j + s == n)
+                        continue; // a whole count of two points' items: only the mark tells it
+                    const int8_t subMode = mode.first;
+                    const std::string row = "sub-mode " + std::to_string(subMode) + ", " + std::to_string(j) +
+                                            " orphans, " + std::to_string(s) + " of the tail" +
+                                            (mark ? ", marked" : "");
+                    SetPlan(subMode, uint8_t(n), {10, 20, 30});
+                    holder.BuildBins();
+                    holder.DroppedGroups = 0;
+                    auto group = [&](int first, float kHz, int from) {
+                        for (int i = from; i < n; ++i)
+                            AddSstResult(&holder, Item(first + i, kHz, i == n - 1 ? 1 : 0));
+                    };
+                    auto ids = [&]() {
+                        std::vector<double> sorted = holder.ReSlots;
+                        std::sort(sorted.begin(), sorted.end());
+                        return sorted;
+                    };
+                    auto range = [&](int first) {
+                        std::vector<double> all;
+                        for (int i = 0; i < n; ++i)
+                            all.push_back(first + i);
+                        return all;
+                    };
+                    group(100, 10, 0);
+                    for (int i = 0; i < j; ++i)
+                        AddSstResult(&holder, Item(200 + i, 20, 0));
+                    if (mark)
+                        AddSstResult(&holder, SstLostItemsMark());
+                    group(300, 30, n - s);
+                    const bool whole = s == n && (j == 0 || mark);
+                    if (whole) {
+                        ASSERT_GE(holder.CurrentBin, 0) << row;
+                        EXPECT_EQ(holder.Bins[std::size_t(holder.CurrentBin)], Divider(subMode) * 30) << row;
+                        EXPECT_EQ(ids(), range(300)) << row;
+                        EXPECT_EQ(holder.DroppedGroups, 0) << row;
+                    } else {
+                        EXPECT_EQ(holder.CurrentBin, -1) << row;
+                        EXPECT_EQ(holder.DroppedGroups, 1) << row;
+                    }
+                    group(400, 10, 0);
+                    ASSERT_GE(holder.CurrentBin, 0) << row;
+                    EXPECT_EQ(holder.Bins[std::size_t(holder.CurrentBin)], Divider(subMode) * 10) << row;
+                    EXPECT_EQ(ids(), range(400)) << row;
+                }
+}
+
+// A mark between groups changes nothing, and in the one-item sub-modes only leaves the item after it.
+TEST_F(SstParam2, ALostItemsMarkBetweenGroupsDropsNothing) {
+    SetPlan(AfcMode, 3, {10});
+    holder.BuildBins();
+    AddSstResult(&holder, SstLostItemsMark());
+    for (int i = 1; i <= 3; ++i)
+        AddSstResult(&holder, Item(i, 10, i == 3 ? 1 : 0));
+    EXPECT_EQ(SlotOrder(), (std::vector<double>{2, 1, 3}));
+    EXPECT_GE(holder.CurrentBin, 0);
+    AddSstResult(&holder, SstLostItemsMark());
+    EXPECT_EQ(holder.CurrentBin, -1) << "nothing to process for the mark itself";
+    EXPECT_EQ(holder.DroppedGroups, 0);
 }
 
 TEST_F(SstParam2, ItemsWithoutFrequencyOrOutsideARunAreNotStored) {
@@ -199,10 +280,30 @@ TEST_F(SstParam2, ItemsWithoutFrequencyOrOutsideARunAreNotStored) {
     AddSstResult(&holder, Item(2, 12, 0)); // a scan finishes every item
     EXPECT_EQ(SlotOrder(), std::vector<double>{2});
     EXPECT_EQ(holder.Bins[std::size_t(holder.CurrentBin)], 12);
+    // Outside a run an item is neither stored nor measured: the one before it is not measured again.
     Settings.Mirvak.RunState = 0;
     AddSstResult(&holder, Item(3, 15, 1));
     EXPECT_EQ(SlotOrder(), std::vector<double>{2});
-    EXPECT_EQ(holder.Bins[std::size_t(holder.CurrentBin)], 12);
+    EXPECT_EQ(holder.CurrentBin, -1);
+
+    // The same for the closing item of a group, and for a pass's end item that a spectrum shift gave a
+    // frequency after a whole group.
+    SetPlan(AfcMode, 3, {10});
+    Settings.Mirvak.RunState = 2;
+    holder.BuildBins();
+    for (int i = 1; i <= 3; ++i)
+        AddSstResult(&holder, Item(i, 10, i == 3 ? 1 : 0));
+    ASSERT_GE(holder.CurrentBin, 0);
+    AddSstResult(&holder, Item(4, 50, 1));
+    EXPECT_EQ(holder.CurrentBin, -1) << "an end item with a frequency";
+    for (int i = 5; i <= 7; ++i)
+        AddSstResult(&holder, Item(i, 10, i == 7 ? 1 : 0));
+    ASSERT_GE(holder.CurrentBin, 0);
+    Settings.Mirvak.RunState = 0;
+    for (int i = 8; i <= 10; ++i)
+        AddSstResult(&holder, Item(i, 10, i == 10 ? 1 : 0));
+    EXPECT_EQ(holder.CurrentBin, -1) << "a group outside the run";
+    EXPECT_EQ(SlotOrder(), (std::vector<double>{6, 5, 7}));
 }
 
 } // namespace

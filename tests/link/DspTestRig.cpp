@@ -138,6 +138,7 @@ EventLog::EventLog(TDspIo9 &link) {
     link.OnSstRez = [this](TDspIo9 *, double re, double im, std::uint32_t dp, std::uint32_t t, std::int16_t ovr,
                            std::int16_t end) { lines.push_back(Line("sst", re, im, dp, t, ovr, end)); };
     link.OnSstStop = [this](TDspIo9 *) { lines.push_back("sst-stop"); };
+    link.OnSstLost = [this](TDspIo9 *) { lines.push_back("sst-lost"); };
     link.OnMesInpProgress = [this](TDspIo9 *, std::uint32_t n, std::uint32_t i) {
         lines.push_back(Line("inp-progress", n, i));
     };

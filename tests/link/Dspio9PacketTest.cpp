@@ -177,6 +177,7 @@ TEST_F(Stepped, FrameHeaderBounds) {
     EXPECT_EQ(log.Take(), Lines{AdcLine(5, 32768, 0)});
     EXPECT_EQ(Play(Frame(6, 3, 130, 9)), (Lines{MeterLine(0, 3), AdcLine(6, 130, 9)}));
 
+    // Selective records that a frame announces but does not hold are told as lost, after those it holds.
     struct Case {
         const char *name;
         int flg;
@@ -184,14 +185,17 @@ TEST_F(Stepped, FrameHeaderBounds) {
         int present;
         std::size_t extraBytes;
         std::size_t expected;
+        bool lost;
     };
     const Case cases[] = {
-        {"more announced than present", 0, 12, 2, 0, 2},
-        {"a record cut short is not one", 0, 3, 2, 19, 2},
-        {"negative count", 0, -1, 2, 0, 0},
-        {"full header, entry holds 252 bytes", 0, 13, 12, 4, 12},
-        {"selective records", 135, 5, 2, 0, 2},
-        {"selective records beyond the entry", 135, 11, 10, 4, 10},
+        {"more announced than present", 0, 12, 2, 0, 2, false},
+        {"a record cut short is not one", 0, 3, 2, 19, 2, false},
+        {"negative count", 0, -1, 2, 0, 0, false},
+        {"full header, entry holds 252 bytes", 0, 13, 12, 4, 12, false},
+        {"selective records", 135, 2, 2, 0, 2, false},
+        {"selective records announced but absent", 135, 5, 2, 0, 2, true},
+        {"selective records beyond the entry", 135, 11, 10, 4, 10, true},
+        {"a selective count of zero", 135, 0, 0, 0, 0, false},
     };
     for (const Case &c : cases) {
         Bytes records;
@@ -203,7 +207,11 @@ TEST_F(Stepped, FrameHeaderBounds) {
         }
         records.resize(records.size() + c.extraBytes, 0x55);
         records.resize(std::min<std::size_t>(records.size(), 244), 0x55);
-        const Lines lines = Play({Header(1, 0, c.flg, c.announced, records)});
+        Lines lines = Play({Header(1, 0, c.flg, c.announced, records)});
+        const bool lost = !lines.empty() && lines.back() == "sst-lost";
+        EXPECT_EQ(lost, c.lost) << c.name;
+        if (lost)
+            lines.pop_back();
         EXPECT_EQ(lines.size(), c.expected) << c.name;
         if (c.flg == 0 && !lines.empty()) {
             EXPECT_EQ(lines.back(), MeterLine(0, int(c.expected) - 1)) << c.name;
@@ -234,6 +242,74 @@ TEST_F(Stepped, RingFlush) {
     link.Deliver();
     EXPECT_EQ(log.Take(), Lines{"sst-stop"});
     EXPECT_EQ(Play({{13, LeWords({-3})}}), Lines{"spk -3"});
+}
+
+// A selective frame of n records, each {dP n + r; T 0; Re r; Im 0; OVR 0; end 0}.
+ScriptPacket SelectiveFrame(std::uint32_t tadc, int n) {
+    Bytes records;
+    for (int r = 0; r < n; ++r) {
+        Put(records, std::uint32_t(n + r), 4);
+        Put(records, 0, 4);
+        Put(records, std::uint32_t(r), 4);
+        Put(records, 0, 4);
+        Put(records, 0, 4);
+        Put(records, 0, 4);
+    }
+    return Header(tadc, 0, 135, n, records);
+}
+
+// Frames that a hold drops are told as lost selective results, before the results kept after the hold,
+// when at least one of them carried selective records: frames the packet layer skips while the hold
+// stands, and frames waiting in the ring that the main thread flushes.
+TEST_F(Stepped, SelectiveFramesDroppedByAHoldAreToldAsLost) {
+    const std::vector<ScriptPacket> message = Message(9, {4, 5}, {10});
+    const struct {
+        const char *name;
+        bool blockSize;                 // the hold is block size 0 until its acknowledgement, else a message
+        std::vector<ScriptPacket> lead; // what starts the hold
+        std::vector<ScriptPacket> tail; // what ends it
+        Lines told;                     // what the main thread gets of the hold itself
+    } holds[] = {
+        {"block size 0", true, {}, {{6, {}}}, {}},
+        {"an incoming message", false, {message[0]}, {message[1]}, {"inp 9 2: 4 5"}},
+    };
+    const struct {
+        const char *name;
+        std::vector<ScriptPacket> dropped;
+        bool lost;
+    } cases[] = {
+        {"a meter frame", Frame(2, 2, 2, 0), false},
+        {"a selective frame without records", {SelectiveFrame(2, 0)}, false},
+        {"a selective frame", {SelectiveFrame(2, 3)}, true},
+        {"a meter frame, then a selective frame", Join({Frame(2, 2, 2, 0), {SelectiveFrame(3, 2)}}), true},
+        {"two selective frames", {SelectiveFrame(2, 2), SelectiveFrame(3, 1)}, true},
+    };
+    for (const auto &h : holds)
+        for (const auto &c : cases)
+            for (bool waiting : {false, true}) {
+                const std::string name = std::string(h.name) + ", " + c.name + (waiting ? ", waiting" : ", arriving");
+                // The frames wait in the ring when the hold begins, or arrive while it stands.
+                if (waiting)
+                    ASSERT_TRUE(link.Run(*rig.Instrument, c.dropped)) << name;
+                if (h.blockSize)
+                    ASSERT_TRUE(link.SetAdcSize(0)) << name;
+                ASSERT_TRUE(link.Run(*rig.Instrument,
+                                     Join({h.lead, waiting ? std::vector<ScriptPacket>{} : c.dropped, h.tail})))
+                    << name;
+                link.Deliver();
+                ASSERT_TRUE(link.Run(*rig.Instrument, {SelectiveFrame(9, 1)})) << name;
+                link.Deliver();
+                Lines results;
+                Lines told;
+                for (const std::string &line : log.Take())
+                    (line.rfind("sst", 0) == 0 ? results : told).push_back(line);
+                EXPECT_EQ(told, h.told) << name;
+                Lines expected;
+                if (c.lost)
+                    expected.push_back("sst-lost");
+                expected.push_back("sst 0.000000 0.000000 1 0 0 0");
+                EXPECT_EQ(results, expected) << name;
+            }
 }
 
 // After block size 0, frames are dropped until the instrument's acknowledgement has been passed.

@@ -2,6 +2,7 @@
 
 #include "engine/Calibration.h"
 #include "engine/EngineBuffers.h"
+#include "engine/SstParam2.h"
 #include "engine/SstResultItem.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "link/InstrumentIdent.h"
@@ -9,6 +10,7 @@
 #include "link/connection/Tr9sendgetcommand.h"
 #include "platform/Cp1251.h"
 #include "platform/DateTime.h"
+#include "selective/MirvakRun.h"
 #include "settings/remote/RemoteMessageCodec.h"
 #include "settings/remote/RemoteMessageParts.h"
 #include "shell/Form_textmsg.h"
@@ -23,6 +25,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <numeric>
@@ -381,6 +384,67 @@ TEST_F(MainEventsTest, SelectiveItemsKeptDuringALoadAreProcessedAfterIt) {
     EXPECT_EQ(SettingsLoadState, 1);
 }
 
+// Results the link lost leave the point they cut short unmeasured, whether they are lost while the
+// results are processed as they come or while they are kept during a load: a point's first item before the
+// loss never joins the last items of another point after it. The mark is processed, and so recorded, in
+// its place; the one-item sub-modes, where no point can be cut, pass it by.
+TEST_F(MainEventsTest, ResultsLostOnTheWayLeaveTheirPointUnmeasured) {
+    const double rate = DeviceSettings->SampleRate;
+    const auto code = [rate](double kHz) { return uint32_t(kHz / rate * 4294967296.0); };
+    for (bool kept : {false, true}) {
+        const std::string row = kept ? "kept during a load" : "processed as they come";
+        MirvakBlock &m = DeviceSettings->Mirvak;
+        m.SubMode = 0;
+        m.Options = 0;
+        m.FcM = 0;
+        m.Flags = 0;
+        m.RunState = 2;
+        m.SetCount = 0;
+        for (float f : {10.f, 20.f, 30.f})
+            m.Set[m.SetCount++] = {f, 1};
+        ResetMirvakResults();
+        ASSERT_NE(SstParam, nullptr) << row;
+        ASSERT_EQ(SstParam->SlotCount, 3) << row;
+        const int32_t dropped = SstParam->DroppedGroups;
+        SettingsLoadState = kept ? 2 : 1;
+        int id = 0;
+        auto item = [&](double kHz, bool closes) {
+            ++id;
+            window->DspSstRez(id, -id, code(kHz), closes ? uint32_t(1024 * id) : 0, 0, 0);
+        };
+        for (int i = 0; i < 3; ++i)
+            item(10, i == 2);
+        item(20, false);
+        window->DspSstLost();
+        if (!kept) {
+            EXPECT_TRUE(IsSstLostItemsMark(SstResultItem)) << row;
+        }
+        item(30, false);
+        item(30, true);
+        if (kept) {
+            ASSERT_EQ(window->BufferedSstItems().size(), 7u) << row;
+            EXPECT_TRUE(window->BufferedSstItems()[4].Lost) << row;
+            SettingsLoadState = 1;
+        }
+        for (int i = 0; i < 3; ++i)
+            item(10, i == 2);
+        EXPECT_TRUE(window->BufferedSstItems().empty()) << row;
+        EXPECT_EQ(SstParam->DroppedGroups, dropped + 1) << row;
+        std::vector<double> ids = SstParam->ReSlots;
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, (std::vector<double>{7, 8, 9})) << row;
+        ASSERT_GE(SstParam->FindBin(10), 0) << row;
+        EXPECT_EQ(SstParam->CurrentBin, SstParam->FindBin(10)) << row;
+    }
+    // Scan: every item is a point of its own, and the mark is not processed.
+    DeviceSettings->Mirvak.SubMode = 1;
+    ResetMirvakResults();
+    ASSERT_EQ(SstParam->SlotCount, 1);
+    window->DspSstRez(5, -5, code(12), 1024, 0, 0);
+    window->DspSstLost();
+    EXPECT_EQ(ValueOf(SstResultItem.Re), 5);
+}
+
 TEST_F(MainEventsTest, ANearlyFullSelectiveBufferIsReplayedAtOnce) {
     DeviceSettings->Mirvak.DeviceSubMode = 1;
     SettingsLoadState = 2;
@@ -449,8 +513,8 @@ TEST_F(MainWindowTest, TheSyncResultBecomesThePulseDurationInMicroseconds) {
         uint32_t value;
         float expected;
     };
-    const Case cases[] = {{1, 1, 250, 25000}, {2, 1, 32767, 3276700},   {2, 1, 32768, NoValue},
-                          {0, 1, 250, NoValue}, {3, 1, 250, NoValue}, {1, 2, 250, NoValue}};
+    const Case cases[] = {{1, 1, 250, 25000},   {2, 1, 32767, 3276700}, {2, 1, 32768, NoValue},
+                          {0, 1, 250, NoValue}, {3, 1, 250, NoValue},   {1, 2, 250, NoValue}};
     for (const Case &c : cases) {
         ParamTableSync[3].Result.Value = NoValue;
         DeviceSettings->SyncGenState = c.syncState;

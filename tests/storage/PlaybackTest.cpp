@@ -1,5 +1,6 @@
 #include "RecordingFixture.h"
 
+#include "engine/SstParam2.h"
 #include "engine/SstResultItem.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "storage/playback/Tr9_playdata.h"
@@ -307,26 +308,48 @@ TEST_F(PlaybackTest, StepsBeforeTheFirstSyncResultPlay) {
     EXPECT_TRUE(messages.empty()) << messages.front().toStdString();
 }
 
-// In a three-item sub-mode the selective items are handed over only as a complete group that its newest
-// item closes.
-TEST_F(PlaybackTest, SelectiveItemsAreHandedOverAsCompleteGroups) {
+// In a three-item sub-mode the selective items are handed over only as a whole group: the three items
+// since the last closing item, the last of them closing it. Fewer, more, or a mark of lost results among
+// them leave the group out; the group after it is whole again.
+constexpr int Mark = -1;
+struct SelectiveGroupCase {
+    const char *name;
+    std::vector<int> closes; // per record: 1 closes, 0 does not, Mark is the mark of lost results
+    std::vector<uint32_t> handed;
+};
+const SelectiveGroupCase SelectiveGroupCases[] = {
+    {"two whole groups", {0, 0, 1, 0, 0, 1}, {102, 105}},
+    {"a group of two", {0, 0, 1, 0, 1, 0, 0, 1}, {102, 107}},
+    {"a group of two, then one of two", {0, 0, 1, 0, 1, 0, 1}, {102}},
+    {"a group of four", {0, 0, 0, 1, 0, 0, 1}, {106}},
+    {"a mark inside a group", {0, 0, 1, 0, Mark, 0, 1, 0, 0, 1}, {102, 109}},
+    {"a mark that makes a whole count of two groups", {0, 0, 1, 0, Mark, 0, 1}, {102}},
+    {"a mark between groups", {0, 0, 1, Mark, 0, 0, 1}, {102, 106}},
+};
+
+class SelectiveGroupPlayback : public PlaybackTest, public ::testing::WithParamInterface<SelectiveGroupCase> {};
+
+TEST_P(SelectiveGroupPlayback, SelectiveItemsAreHandedOverAsWholeGroups) {
+    const SelectiveGroupCase &c = GetParam();
     DeviceSettings->Mirvak.RunState = 2;
     DeviceSettings->Mirvak.DeviceSubMode = 3;
     RecordingOn = true;
-    const int closes[] = {0, 0, 1, 0, 1, 0, 1};
-    for (int i = 0; i < 7; ++i) {
-        SstResultItem = {double(i), 0, 100u + uint32_t(i), closes[i]};
-        NowStamp = Start + i * Second;
+    for (std::size_t i = 0; i < c.closes.size(); ++i) {
+        SstResultItem =
+            c.closes[i] == Mark ? SstLostItemsMark() : TSstResultItem{double(i), 0, 100u + uint32_t(i), c.closes[i]};
+        NowStamp = Start + double(i) * Second;
         RecordChangeMask |= 0x20;
         RecordTick();
     }
     std::vector<uint32_t> handed;
     PlaybackServices().MoveCursorsToSstFrequency = [&handed] { handed.push_back(ValueOf(SstResultItem.FreqCode)); };
     std::unique_ptr<TR9_PlayData> play = Play();
-    for (int i = 0; i < 7; ++i)
+    for (std::size_t i = 0; i < c.closes.size(); ++i)
         ASSERT_TRUE(play->Step());
-    EXPECT_EQ(handed, (std::vector<uint32_t>{102, 106})) << "groups 100..102 and 104..106; 103 was dropped";
+    EXPECT_EQ(handed, c.handed);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SelectiveGroupPlayback, ::testing::ValuesIn(SelectiveGroupCases));
 
 } // namespace
 
