@@ -1,5 +1,6 @@
 #include "storage/FilePaths.h"
 
+#include "platform/DiskPath.h"
 #include "platform/MessageService.h"
 #include "platform/StringTable.h"
 
@@ -12,15 +13,15 @@ namespace {
 
 FilePathQuestions pathQuestions;
 
+// A stored folder may end in '\\', which the file system here reads as '/'.
 QString FolderJoin(const QString &folder, const QString &name) {
-    if (folder.isEmpty() || folder.endsWith(u'/') || folder.endsWith(u'\\'))
-        return folder + name;
-    return folder + u'/' + name;
+    return PathInFolder(folder.endsWith(u'\\') ? folder.chopped(1) + u'/' : folder, name);
 }
 
-// Stored paths may carry backslashes; the file system here only knows '/'.
+// Stored paths may carry backslashes; the file system here only knows '/'. A stored name is a file of the
+// disk, whatever its first character.
 QString NativeName(const QString &path) {
-    return QDir::fromNativeSeparators(QString(path).replace(u'\\', u'/'));
+    return DiskPath(QString(path).replace(u'\\', u'/'));
 }
 
 bool FileExists(const QString &path) {
