@@ -1,5 +1,6 @@
 #include "platform/DiskPath.h"
 #include "support/DiskNames.h"
+#include "support/WorkingFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The working folder for one test, given back after it.
-class WorkingFolder {
-public:
-    explicit WorkingFolder(const QString &folder) : previous_(QDir::currentPath()) { QDir::setCurrent(folder); }
-    ~WorkingFolder() { QDir::setCurrent(previous_); }
-    WorkingFolder(const WorkingFolder &) = delete;
-    WorkingFolder &operator=(const WorkingFolder &) = delete;
-
-private:
-    QString previous_;
-};
 
 // The names a folder holds on the disk, by the system's own listing.
 QStringList NamesOnDisk(const QString &folder) {
