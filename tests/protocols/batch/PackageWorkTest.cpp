@@ -1106,11 +1106,15 @@ TEST_F(PackageWorkTest, AResultFolderThatIsAWorkFolderEndsTheRun) {
     ASSERT_TRUE(QDir().mkpath(dir.path(QStringLiteral("Report/Temp1"))));
     ASSERT_TRUE(QFile::link(dir.path(QStringLiteral("Report")), dir.path(QStringLiteral("reports"))));
     ASSERT_TRUE(QFile::link(dir.path(QStringLiteral("Report/Temp1")), dir.path(QStringLiteral("t1"))));
-    for (const char *path : {"Report/Temp1/", "Report/./Temp1//", "Report/Temp1/../Temp7", "reports/Temp1",
-                             "reports/Temp3/", "t1", "t1/", "t1/../Temp5"})
+    // A link whose name begins with ':' is one of the folder's like any other, not a path of Qt's resources.
+    ASSERT_TRUE(QFile::link(dir.path(QStringLiteral("Report/Temp1")), dir.path(QStringLiteral(":t1"))));
+    ASSERT_TRUE(QFile::link(dir.path(QStringLiteral("Report")), dir.path(QStringLiteral(":reports"))));
+    for (const char *path :
+         {"Report/Temp1/", "Report/./Temp1//", "Report/Temp1/../Temp7", "reports/Temp1", "reports/Temp3/", "t1", "t1/",
+          "t1/../Temp5", ":t1", ":t1/", ":t1/../Temp5", ":reports/Temp1", ":reports/./Temp2/"})
         check(dir.path(QString::fromLatin1(path)), true);
     for (const char *path : {"Report/Temp1/out", "Report/Temps", "Report/Temp1x", "out/Temp1", "t1/../../Temp1",
-                             "reports/Temp1/.."})
+                             "reports/Temp1/..", ":t1/out", ":reports/Temp1/.."})
         check(dir.path(QString::fromLatin1(path)), false);
     // A work folder that is itself a link to the result folder empties it as well.
     ASSERT_TRUE(QDir().mkpath(dir.path(QStringLiteral("results/inner"))));
