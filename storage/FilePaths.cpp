@@ -73,7 +73,10 @@ int AskWhichFolder(const QString &path, const QString &a, const QString &b) {
 bool IsAbsolutePath(const QString &path) {
     if (path.startsWith(u'\\') || path.startsWith(u'/'))
         return true;
-    return path.size() >= 2 && path[0].isLetter() && path[1] == u':';
+    // A drive of the original platform is a Latin letter, ':' and a separator: "л:x.cfg" or "a:b.cfg" is a name
+    // of a file here.
+    const auto latin = [](QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+    return path.size() >= 3 && latin(path[0]) && path[1] == u':' && (path[2] == u'\\' || path[2] == u'/');
 }
 
 void MakeRelativePath(QString &path, const QString &baseFolder) {
