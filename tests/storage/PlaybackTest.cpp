@@ -218,7 +218,8 @@ TEST_F(PlaybackTest, OnlyFourFilesAreNeeded) {
 
 // A recording copied from a system whose file names ignore case may stand in capitals or mixed case, and be
 // chosen in another case again: the player opens every one of its files as the playback's check finds it, the
-// streams a recording may lack too, each file spelt in a case of its own; a file of exactly the asked case wins.
+// streams a recording may lack too, each file spelt in a case of its own, under a name that begins with ':' as
+// well; a file of exactly the asked case wins.
 TEST_F(PlaybackTest, EveryFileOfARecordingPlaysWhateverTheCaseOfItsName) {
     Record(2);
     std::unique_ptr<TR9_PlayData> recorded = Play();
@@ -243,10 +244,12 @@ TEST_F(PlaybackTest, EveryFileOfARecordingPlaysWhateverTheCaseOfItsName) {
         return text;
     };
     for (int round = 0; round < 200; ++round) {
-        const QString asked = folder + (round == 0 ? stem.toUpper() : spelt(stem));
+        // A recording saved under a name that begins with ':' too.
+        const QString saved = round % 3 == 2 ? u':' + stem : stem;
+        const QString asked = folder + (round == 0 ? saved.toUpper() : spelt(saved));
         std::vector<QString> names;
         for (std::size_t i = 0; i < extensions.size(); ++i) {
-            names.push_back(folder + (round == 0 ? stem + extensions[i] : spelt(stem + extensions[i])));
+            names.push_back(folder + (round == 0 ? saved + extensions[i] : spelt(saved + extensions[i])));
             dir.write(QStringLiteral("Data/") + QFileInfo(names.back()).fileName(), bytes[i]);
         }
         const std::string trace = asked.toStdString() + " of " + names[0].toStdString();
