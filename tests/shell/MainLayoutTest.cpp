@@ -119,6 +119,7 @@ TEST_F(MainWindowTest, FoldersKeptInR9IniBeginningWithAColonAreFoldersOfTheDisk)
               ToCp1251(QStringLiteral("[R9_307]\r\nDirСfgFile=:cfg\r\nDirMaskFile=:m\\:n\r\nDirReport=") +
                        dir.path(QStringLiteral(":r")) + QStringLiteral("\r\nDirDataFile=:\r\n")));
     TMainForm &form = Start();
+    form.show();
     const QString working = QDir::currentPath() + u'/';
     const std::pair<const QString *, QString> kept[] = {{&form.DirCfgFile, working + QStringLiteral(":cfg/x")},
                                                         {&form.DirMaskFile, working + QStringLiteral(":m/:n/x")},
