@@ -475,7 +475,7 @@ void MarkFiledInWorkFolder(const QString &work) {
     const QStringList left = QDir(work).entryList(QDir::Files, QDir::Name);
     const bool contentsLeft = QFileInfo::exists(ProtocolFilePaths[ContentsPage]);
     if (!left.isEmpty() || contentsLeft)
-        ShowCannotRemove(left.isEmpty() ? ProtocolFilePaths[ContentsPage] : QDir(work).filePath(left.first()));
+        ShowCannotRemove(left.isEmpty() ? ProtocolFilePaths[ContentsPage] : PathInFolder(work, left.first()));
     if (contentsLeft)
         AppendToProtocolPage(ContentsPage, {QStringLiteral("</table>\n")});
 }
