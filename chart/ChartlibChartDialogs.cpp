@@ -3,11 +3,11 @@
 #include "chart/ChartlibChart.h"
 
 #include "controls/FileDialogs.h"
+#include "platform/DiskPath.h"
 #include "platform/MessageService.h"
 #include "platform/StringTable.h"
 
 #include <QColorDialog>
-#include <QDir>
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -20,7 +20,7 @@ std::function<void(bool)> PauseHandler;
 
 // Overwriting is asked by the program's own question, with its own texts.
 QString QtSaveFileName(QWidget *owner, const TSaveDialogRequest &request) {
-    const QString start = request.folder.isEmpty() ? request.fileName : QDir(request.folder).filePath(request.fileName);
+    const QString start = PathInFolder(request.folder, request.fileName);
     return ChooseSaveFile(owner, request.title, start, request.filters.join(QStringLiteral(";;")),
                           request.defaultSuffix, false);
 }

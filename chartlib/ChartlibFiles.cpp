@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
 #include "platform/DateTime.h"
+#include "platform/DiskPath.h"
 #include "platform/FileMove.h"
 #include "platform/MessageService.h"
 #include "platform/OwnFile.h"
@@ -190,14 +191,17 @@ bool AppendFileTo(const QString &destination, const QString &source, bool keepSo
 }
 
 QString FreeName(const QDir &folder, const QString &name, const QStringList &taken) {
-    if (!folder.exists(name) && !taken.contains(name))
+    const auto stands = [&folder](const QString &entry) {
+        return QFileInfo::exists(PathInFolder(folder.path(), entry));
+    };
+    if (!stands(name) && !taken.contains(name))
         return name;
-    const QFileInfo info(name);
+    const QFileInfo info(DiskPath(name));
     const QString suffix = info.suffix().isEmpty() ? QString() : '.' + info.suffix();
     const QString stem = info.suffix().isEmpty() ? name : name.chopped(suffix.size());
     for (int n = 2;; ++n) {
         const QString numbered = stem + '_' + QString::number(n) + suffix;
-        if (!folder.exists(numbered) && !taken.contains(numbered))
+        if (!stands(numbered) && !taken.contains(numbered))
             return numbered;
     }
 }
@@ -208,9 +212,9 @@ bool ClearOrMoveFiles(const QString &folder, const QString &destination, bool mo
     bool all = true;
     for (const QString &name : from.entryList(QDir::Files)) {
         if (move)
-            all = MoveFileSafely(from.filePath(name), to.filePath(FreeName(to, name))) && all;
+            all = MoveFileSafely(PathInFolder(folder, name), PathInFolder(destination, FreeName(to, name))) && all;
         else
-            all = QFile::remove(from.filePath(name)) && all;
+            all = QFile::remove(PathInFolder(folder, name)) && all;
     }
     return all;
 }

@@ -1,9 +1,12 @@
 #include "chartlib/FileNameCase.h"
 
+#include "platform/DiskPath.h"
+
 #include <QDir>
 #include <QFileInfo>
 
-QString FindFileIgnoringCase(const QString &path) {
+QString FindFileIgnoringCase(const QString &asked) {
+    const QString path = DiskPath(asked);
     const QFileInfo info(path);
     if (info.isFile())
         return path;
@@ -13,6 +16,6 @@ QString FindFileIgnoringCase(const QString &path) {
     const QDir folder = info.dir();
     for (const QString &entry : folder.entryList(QDir::Files | QDir::Hidden, QDir::Name))
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return folder.filePath(entry);
+            return PathInFolder(folder.path(), entry);
     return {};
 }

@@ -1,6 +1,7 @@
 #include "controls/Apputils.h"
 
 #include "controls/WindowPlacement.h"
+#include "platform/DiskPath.h"
 #include "platform/IniFile.h"
 
 #include <QApplication>
@@ -196,11 +197,10 @@ void RestoreGridLayout(QTableView *grid, TCustomIniFile *ini) {
 }
 
 QString GetUniqueFileNameInDir(const QString &path, const QString &fileNameMask) {
-    const QDir folder(path);
     for (int i = 0;; ++i) {
         QString name = fileNameMask;
         name.replace(QStringLiteral("%d"), QString::number(i));
-        if (!QFileInfo::exists(folder.filePath(name)))
+        if (!QFileInfo::exists(PathInFolder(path, name)))
             return name;
         if (i == INT_MAX)
             return {};

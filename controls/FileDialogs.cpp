@@ -1,6 +1,7 @@
 #include "controls/FileDialogs.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/DiskPath.h"
 #include "platform/FolderNames.h"
 #include "platform/MessageService.h"
 #include "platform/ProgramDir.h"
@@ -240,7 +241,8 @@ bool InKernelFolder(const QString &path) {
     return UnderKernelRoot(QFileInfo(absolute).canonicalFilePath());
 }
 
-QString DialogStart(const QString &start) {
+QString DialogStart(const QString &asked) {
+    const QString start = DiskPath(asked);
     const QFileInfo info(start);
     const bool folderOnly = start.endsWith(u'/') || info.isDir();
     const QString fileName = folderOnly ? QString() : info.fileName();
@@ -306,9 +308,31 @@ int ExecFileDialog(QFileDialog &dialog) {
     return dialog.exec();
 }
 
+namespace {
+
+// Where a dialog starts, as the folder it shows and the name it proposes there. Qt's dialog takes the name of
+// its start for a path of its own, and one that begins with ':' for a path of Qt's resources, where it would
+// open: it is given the folder alone, and the name as a file of that folder.
+struct TDialogStart {
+    QString folder, name;
+};
+
+TDialogStart SplitDialogStart(const QString &start) {
+    const QString path = DiskPath(DialogStart(start));
+    if (path.isEmpty() || path.endsWith(u'/') || QFileInfo(path).isDir())
+        return {path, {}};
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return {path.left(slash + 1), path.mid(slash + 1)};
+}
+
+} // namespace
+
 TFileDialog::TFileDialog(QWidget *parent, Kind kind, const QString &title, const QString &start, const QString &filters,
                          const QString &defaultExtension, bool confirmOverwrite)
-    : QFileDialog(parent, title, DialogStart(start), filters), kind_(kind), suffix_(DefaultSuffix(defaultExtension)) {
+    : QFileDialog(parent, title, SplitDialogStart(start).folder, filters), kind_(kind),
+      suffix_(DefaultSuffix(defaultExtension)) {
+    if (const QString name = SplitDialogStart(start).name; !name.isEmpty())
+        selectFile(PathInFolder(directory().absolutePath(), name));
     switch (kind) {
     case Kind::Save:
         setAcceptMode(AcceptSave);
@@ -375,11 +399,8 @@ QStringList TFileDialog::Typed() const {
             return {row};
     if (text.isEmpty())
         return {};
-    // Joined by hand: QDir takes a name that begins with ':' for a path of Qt's resources.
-    QString shown = directory().absolutePath();
-    if (!shown.endsWith(u'/'))
-        shown += u'/';
-    const auto within = [&shown](const QString &name) { return name.startsWith(u'/') ? name : shown + name; };
+    const QString shown = directory().absolutePath();
+    const auto within = [&shown](const QString &name) { return PathInFolder(shown, name); };
     const QString whole = within(text);
     if (kind_ != Kind::OpenSeveral || !Named(whole).isEmpty())
         return {whole};

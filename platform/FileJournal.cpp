@@ -1,6 +1,7 @@
 #include "platform/FileJournal.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/DiskPath.h"
 #include "platform/FileFailure.h"
 #include "platform/FileLock.h"
 #include "platform/FolderNames.h"
@@ -98,7 +99,7 @@ int WriteJournal(TJournalFile &part, const QByteArray &text, bool settle, QStrin
 // What the play-back of a change found under its kept copies' names and left alone, told once each.
 void TellLeftAlone(const std::vector<TJournalPart> &parts, const std::vector<TLeftAlone> &leftAlone) {
     for (const TLeftAlone &left : leftAlone)
-        ShowFileLeftAlone(QDir(parts[left.Part].Folder).filePath(left.Name));
+        ShowFileLeftAlone(PathInFolder(parts[left.Part].Folder, left.Name));
 }
 
 // The old copies a finished change could not remove: the program's own files among the user's until the next
@@ -107,7 +108,7 @@ void TellKeptCopiesLeft(const std::vector<TJournalPart> &parts, const std::vecto
     for (const TNoteFailure &failure : failures) {
         const TJournalNote &note = parts[failure.Part].Notes[failure.Note];
         if (note.What == TJournalNote::Kind::Replaced && !note.Other.isEmpty())
-            ShowCannotRemove(QDir(parts[failure.Part].Folder).filePath(note.Other), failure.Error);
+            ShowCannotRemove(PathInFolder(parts[failure.Part].Folder, note.Other), failure.Error);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "chart/ChartlibChart.h"
 #include "chartlib/Chartlib.h"
 #include "controls/FileDialogs.h"
+#include "platform/DiskPath.h"
 #include "platform/MessageService.h"
 #include "platform/ModalQuestion.h"
 #include "platform/StringTable.h"
@@ -49,8 +50,8 @@ QString TForm_Scenario::AskOpenName(const TSaveDialogRequest &request) {
     const auto &ask = ScenarioWindowHost().AskOpenFile;
     if (ask)
         return ask(this, request);
-    return ChooseOpenFile(this, request.title, request.folder + request.fileName, request.filters.join(u";;"),
-                          request.defaultSuffix);
+    return ChooseOpenFile(this, request.title, PathInFolder(request.folder, request.fileName),
+                          request.filters.join(u";;"), request.defaultSuffix);
 }
 
 // The name gets the request's extension in place of its own; an existing file is only taken once the user
@@ -61,9 +62,10 @@ QString TForm_Scenario::AskSaveName(TSaveDialogRequest request) {
     const TModalQuestion asking;
     for (;;) {
         const auto &ask = ScenarioWindowHost().AskSaveFile;
-        const QString chosen = ask ? ask(window(), request)
-                                   : ChooseSaveFile(window(), request.title, request.folder + request.fileName,
-                                                    request.filters.join(u";;"), request.defaultSuffix, false);
+        const QString chosen =
+            ask ? ask(window(), request)
+                : ChooseSaveFile(window(), request.title, PathInFolder(request.folder, request.fileName),
+                                 request.filters.join(u";;"), request.defaultSuffix, false);
         if (chosen.isEmpty())
             return {};
         const QString file = WithOwnExtension(chosen, request.defaultSuffix);

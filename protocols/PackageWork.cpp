@@ -3,6 +3,7 @@
 #include "chartlib/Chartlib.h"
 #include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
+#include "platform/DiskPath.h"
 #include "platform/MarkedFile.h"
 #include "platform/MessageService.h"
 #include "platform/OwnFile.h"
@@ -11,6 +12,7 @@
 #include "protocols/BatchLog.h"
 #include "protocols/BatchTargets.h"
 #include "protocols/ProtocolFiles.h"
+#include "storage/FilePaths.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -92,9 +94,12 @@ QString SyntaxError(const char *key) {
     return QStringLiteral("Синтаксическая ошибка в строке ") + QLatin1String(key) + QStringLiteral(" файла-расписания");
 }
 
-// The schedule names paths as the controlling program wrote them; the file system here knows only '/'.
+// The schedule and the mailbox name paths as the controlling program wrote them; the file system here knows only
+// '/'. A relative path lies in the program folder, as the schedule and the mailbox do, wherever the program was
+// started from.
 QString LocalPath(const QString &stored) {
-    return QString(stored).replace(u'\\', u'/');
+    const QString path = QString(stored).replace(u'\\', u'/');
+    return path.isEmpty() || IsAbsolutePath(path) ? path : PathInFolder(ProgramDir(), path);
 }
 
 bool FileExists(const QString &path) {

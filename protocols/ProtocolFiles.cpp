@@ -3,6 +3,7 @@
 #include "chartlib/Chartlib.h"
 #include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
+#include "platform/DiskPath.h"
 #include "platform/FileFailure.h"
 #include "platform/FileJournal.h"
 #include "platform/FileJournalText.h"
@@ -158,11 +159,10 @@ std::optional<QStringList> WorkPages(const QString &folder, const QString &patte
         return std::nullopt;
     }
     const QRegularExpression wanted(QRegularExpression::wildcardToRegularExpression(pattern));
-    const QDir dir(folder);
     QStringList paths;
     for (const QString &name : names)
         if (!name.startsWith(u'.') && wanted.match(name).hasMatch())
-            paths << dir.filePath(name);
+            paths << PathInFolder(folder, name);
     return paths;
 }
 
@@ -378,7 +378,7 @@ std::optional<QHash<QByteArray, QByteArray>> WritePictures(const std::vector<TFi
         staged << free;
         // Moved in where the target shares the work folder's file system (the entry synced the picture),
         // copied elsewhere.
-        if (!files.StageMove(to.filePath(free), path))
+        if (!files.StageMove(PathInFolder(to.path(), free), path))
             return std::nullopt;
         if (free != name)
             renamed.insert(PictureSpelling(name), PictureSpelling(free));
@@ -475,7 +475,7 @@ void MarkFiledInWorkFolder(const QString &work) {
     const QStringList left = QDir(work).entryList(QDir::Files, QDir::Name);
     const bool contentsLeft = QFileInfo::exists(ProtocolFilePaths[ContentsPage]);
     if (!left.isEmpty() || contentsLeft)
-        ShowCannotRemove(left.isEmpty() ? ProtocolFilePaths[ContentsPage] : QDir(work).filePath(left.first()));
+        ShowCannotRemove(left.isEmpty() ? ProtocolFilePaths[ContentsPage] : PathInFolder(work, left.first()));
     if (contentsLeft)
         AppendToProtocolPage(ContentsPage, {QStringLiteral("</table>\n")});
 }
@@ -993,7 +993,7 @@ namespace {
 QString ResolvedPath(const QString &path, int linksFollowed = 0) {
     constexpr int LinkLimit = 40; // as the system's, so that a loop of links ends
     // Not QFileInfo's absolute path: it takes ".." away before the links are followed.
-    const QString absolute = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path;
+    const QString absolute = PathInFolder(QDir::currentPath(), path);
     QString resolved = QStringLiteral("/");
     for (const QString &part : absolute.split(u'/', Qt::SkipEmptyParts)) {
         if (part == u'.')
@@ -1002,7 +1002,7 @@ QString ResolvedPath(const QString &path, int linksFollowed = 0) {
             resolved = QFileInfo(resolved).path();
             continue;
         }
-        resolved = QDir(resolved).filePath(part);
+        resolved = PathInFolder(resolved, part);
         const QFileInfo info(resolved);
         if (!info.canonicalFilePath().isEmpty())
             resolved = info.canonicalFilePath();

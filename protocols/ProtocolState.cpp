@@ -6,6 +6,7 @@
 #include "engine/catalogue/ValueQuantizer.h"
 #include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
+#include "platform/DiskPath.h"
 #include "platform/DiskSync.h"
 #include "platform/FileJournal.h"
 #include "platform/FileLock.h"
@@ -240,7 +241,7 @@ bool WriteEntryPictures(std::vector<std::unique_ptr<TAtomicFile>> &made) {
         if (found != 0 && found != ENOENT)
             return FailEntryWrite(wanted, found);
         const QString name = found == 0 ? FreeName(info.dir(), info.fileName()) : info.fileName();
-        const QString path = info.dir().filePath(name);
+        const QString path = PathInFolder(info.path(), name);
         auto file = std::make_unique<TAtomicFile>(path, TAtomicFile::Target::New);
         errno = 0;
         if (!CurrentEntry->journal->AddCreated(path, jpeg.size()) || !file->Open() ||

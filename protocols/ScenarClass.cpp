@@ -14,6 +14,11 @@
 
 const ScenarioRow ScenarioRowTemplate{};
 
+bool IsRowState(int state) {
+    static constexpr int16_t states[] = {0, 13, 1, 7, 4, 2, 5, 6, -6, -12, 3, -1, -2, -14, 9, 15};
+    return std::find(std::begin(states), std::end(states), state) != std::end(states);
+}
+
 TScenarClass *CurrentScenario = nullptr;
 int ScenarioInsertIndex = 0;
 

@@ -52,6 +52,9 @@ struct ScenarioRow {
 // Every new row starts as a copy of this one.
 extern const ScenarioRow ScenarioRowTemplate;
 
+// A state a run gives a row (ScenarioRow::State): a results file holds each row's as its save found it.
+bool IsRowState(int state);
+
 class TScenarClass {
 public:
     int16_t RowCount() const { return int16_t(Rows.size()); }

@@ -1,6 +1,7 @@
 #include "protocols/ScenarioFiles.h"
 
 #include "chartlib/Chartlib.h"
+#include "engine/catalogue/ParamDescriptor.h"
 #include "platform/AtomicFile.h"
 #include "platform/IniDocument.h"
 #include "platform/IniFile.h"
@@ -20,6 +21,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 
 namespace {
 
@@ -176,12 +179,37 @@ void ReadResultsLinks(TMemIniFile &ini) {
                                                        ProtocolLinkValue(links.FramesetName, ThisCopysFramesetName())));
 }
 
-void ReadRowResults(TMemIniFile &ini, int i, ScenarioRow &row) {
-    row.State = int16_t(ini.ReadInteger(Section, RowKey(i, QStringLiteral(" Результаты: Состояние")), 0));
-    row.NormOk = int16_t(ini.ReadInteger(Section, RowKey(i, QStringLiteral(" Результаты: Норма Ок")), 3));
-    row.Quality = float(ini.ReadFloat(Section, RowKey(i, QStringLiteral(" Результаты: Качество")), 0));
-    row.RemoteNormOk = int16_t(ini.ReadInteger(Section, RowKey(i, QStringLiteral(" Результаты: уд.Норма Ок")), 3));
-    row.RemoteQuality = float(ini.ReadFloat(Section, RowKey(i, QStringLiteral(" Результаты: уд.Качество")), 0));
+// A row's results as its run left them: a state the run gives, a verdict judged or not, a quality that is a
+// number. Anything else is read before it is narrowed to its field, so that nothing wraps (65539 is no
+// "Выполнена"), and is taken as a row never run would hold it, named with the value taken.
+void ReadRowResults(TMemIniFile &ini, int i, ScenarioRow &row, QStringList &outOfRange) {
+    const auto named = [&outOfRange](const QString &key, const QString &taken) {
+        outOfRange << u'[' + Section + QStringLiteral("] ") + key + QStringLiteral(" = ") + taken;
+    };
+    const auto readChoice = [&](const QString &suffix, int def, const std::function<bool(int)> &known) {
+        const QString key = RowKey(i, suffix);
+        const int value = ini.ReadInteger(Section, key, def);
+        if (known(value))
+            return int16_t(value);
+        named(key, QString::number(def));
+        return int16_t(def);
+    };
+    const auto isVerdict = [](int verdict) {
+        return verdict == ParamFailed || verdict == ParamPassed || verdict == ParamNotJudged;
+    };
+    const auto readQuality = [&](const QString &suffix) {
+        const QString key = RowKey(i, suffix);
+        const auto quality = float(ini.ReadFloat(Section, key, 0));
+        if (std::isfinite(quality))
+            return quality;
+        named(key, FloatToText(NoValue));
+        return NoValue;
+    };
+    row.State = readChoice(QStringLiteral(" Результаты: Состояние"), 0, IsRowState);
+    row.NormOk = readChoice(QStringLiteral(" Результаты: Норма Ок"), ParamNotJudged, isVerdict);
+    row.Quality = readQuality(QStringLiteral(" Результаты: Качество"));
+    row.RemoteNormOk = readChoice(QStringLiteral(" Результаты: уд.Норма Ок"), ParamNotJudged, isVerdict);
+    row.RemoteQuality = readQuality(QStringLiteral(" Результаты: уд.Качество"));
     SetFixedText(row.M_Cnt0, ini.ReadString(Section, RowKey(i, QStringLiteral(" Результаты: M_Cnt0")), QString()));
     SetFixedText(row.M_Data, ini.ReadString(Section, RowKey(i, QStringLiteral(" Результаты: M_Data")), QString()));
     SetFixedText(row.R_Cnt0, ini.ReadString(Section, RowKey(i, QStringLiteral(" Результаты: R_Cnt0")), QString()));
@@ -233,7 +261,7 @@ bool LoadIni(TScenarClass &scenario, bool withResults, TMemIniFile &ini, const Q
             lines << ini.ReadString(Section, MessageLineKey(i, k), QString());
         SetPauseMessage(row, lines);
         if (withResults)
-            ReadRowResults(ini, i, row);
+            ReadRowResults(ini, i, row, outOfRange);
         StoreConfigPath(scenario, row, paths[i]);
     }
     ReportValuesNotTaken(fileName, ini.UnreadableKeys(), outOfRange);

@@ -2,10 +2,9 @@
 
 #include "controls/FileDialogs.h"
 #include "engine/masks/MaskKindTable.h"
+#include "platform/DiskPath.h"
 #include "platform/ModalQuestion.h"
 #include "storage/recording/RecordingFormat.h"
-
-#include <QDir>
 
 namespace {
 
@@ -26,7 +25,7 @@ QString ChooseFile(QWidget *owner, const TFileChoice &choice) {
         const TModalQuestion asking;
         return Handler()(choice);
     }
-    const QString start = QDir(choice.Folder).filePath(choice.FileName);
+    const QString start = PathInFolder(choice.Folder, choice.FileName);
     if (choice.Save)
         return ChooseSaveFile(owner, choice.Title, start, choice.Filter, choice.DefaultExt, false);
     return ChooseOpenFile(owner, choice.Title, start, choice.Filter, choice.DefaultExt);

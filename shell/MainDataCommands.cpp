@@ -1,6 +1,5 @@
 #include "shell/Main.h"
 
-#include "chartlib/FileNameCase.h"
 #include "controls/FileDialogs.h"
 #include "engine/EngineBuffers.h"
 #include "engine/evaluation/ProtocolSnapshot.h"
@@ -171,10 +170,9 @@ bool TMainForm::CheckResultFiles(const QString &indexFile) {
     QString missing;
     QString setFile;
     for (const char *extension : RecordingExtensions) {
-        const QString name = base + QLatin1String(extension);
-        const QString found = FindFileIgnoringCase(name);
+        const QString found = RecordingFile(base, extension);
         if (found.isEmpty())
-            missing = name;
+            missing = base + QLatin1String(extension);
         if (QLatin1String(extension) == QLatin1String(".set"))
             setFile = found;
     }

@@ -4,6 +4,7 @@
 #include "controls/FileDialogs.h"
 #include "controls/PlacementDamage.h"
 #include "controls/WindowPlacement.h"
+#include "platform/DiskPath.h"
 #include "platform/IniFile.h"
 #include "platform/IniFileUpdate.h"
 #include "platform/MessageService.h"
@@ -30,8 +31,7 @@ QString IndexedKey(const char *stem, int i) {
 // Folders come back as stored: '\' separators and no trailing separator are possible in a file from the
 // other program, so they are read into the '/' form with a trailing '/'.
 QString ReadFolder(TCustomIniFile &ini, const QString &section, const QString &key, const QString &def) {
-    QString folder = ini.ReadString(section, key, def);
-    folder.replace('\\', '/');
+    QString folder = DiskPath(ini.ReadString(section, key, def).replace('\\', '/'));
     if (!folder.isEmpty() && !folder.endsWith('/'))
         folder += '/';
     // A dialog shown on a kernel folder may never come back (it reads the files there), so such a folder

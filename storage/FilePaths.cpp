@@ -1,5 +1,6 @@
 #include "storage/FilePaths.h"
 
+#include "platform/DiskPath.h"
 #include "platform/MessageService.h"
 #include "platform/StringTable.h"
 
@@ -12,15 +13,15 @@ namespace {
 
 FilePathQuestions pathQuestions;
 
+// A stored folder may end in '\\', which the file system here reads as '/'.
 QString FolderJoin(const QString &folder, const QString &name) {
-    if (folder.isEmpty() || folder.endsWith(u'/') || folder.endsWith(u'\\'))
-        return folder + name;
-    return folder + u'/' + name;
+    return PathInFolder(folder.endsWith(u'\\') ? folder.chopped(1) + u'/' : folder, name);
 }
 
-// Stored paths may carry backslashes; the file system here only knows '/'.
+// Stored paths may carry backslashes; the file system here only knows '/'. A stored name is a file of the
+// disk, whatever its first character.
 QString NativeName(const QString &path) {
-    return QDir::fromNativeSeparators(QString(path).replace(u'\\', u'/'));
+    return DiskPath(QString(path).replace(u'\\', u'/'));
 }
 
 bool FileExists(const QString &path) {
@@ -72,7 +73,10 @@ int AskWhichFolder(const QString &path, const QString &a, const QString &b) {
 bool IsAbsolutePath(const QString &path) {
     if (path.startsWith(u'\\') || path.startsWith(u'/'))
         return true;
-    return path.size() >= 2 && path[0].isLetter() && path[1] == u':';
+    // A drive of the original platform is a Latin letter, ':' and a separator: "л:x.cfg" or "a:b.cfg" is a name
+    // of a file here.
+    const auto latin = [](QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+    return path.size() >= 3 && latin(path[0]) && path[1] == u':' && (path[2] == u'\\' || path[2] == u'/');
 }
 
 void MakeRelativePath(QString &path, const QString &baseFolder) {

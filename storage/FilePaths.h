@@ -9,8 +9,8 @@
 // when the file is gone. Both '/' and '\' separate folders: files written on the original platform
 // carry backslashes.
 
-// Absolute: a drive letter and ':', a leading '\' or a leading '/'. A relative path gets its folder put
-// in front at every load, so a Linux path must count as absolute or it would grow at every round trip.
+// Absolute: a drive (a Latin letter, ':' and a separator), a leading '\' or a leading '/'. A relative path gets its
+// folder put in front at every load, so a Linux path must count as absolute or it would grow at every round trip.
 bool IsAbsolutePath(const QString &path);
 
 // Removes the first occurrence of the base folder (compared without regard to case); an empty path or

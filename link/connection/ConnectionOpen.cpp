@@ -3,6 +3,7 @@
 #include "engine/RandomSource.h"
 #include "link/Dspio9.h"
 #include "link/Emulator.h"
+#include "link/FirmwareDownload.h"
 #include "link/Ft_spi.h"
 #include "link/InstrumentIdent.h"
 #include "link/Library.h"
@@ -13,6 +14,7 @@
 #include "state/MainGlobals.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 
 #include <iterator>
 #include <utility>
@@ -47,8 +49,20 @@ constexpr const char16_t *StatusTexts[] = {
 };
 constexpr int FirstTabledStatus = 2;
 
-void ShowOpenError(const QString &text) {
-    ShowMessage({text, QStringLiteral("Ошибка"), MsgIcon::Error, MsgButtons::Ok});
+void ShowOpenError(const QString &text, const QStringList &lines = {}) {
+    MessageRequest request{text, QStringLiteral("Ошибка"), MsgIcon::Error, MsgButtons::Ok};
+    request.lines = lines;
+    ShowMessage(request);
+}
+
+// Below the text of a DSP program file that could not be taken: the file, and where it is not there, what to do.
+QStringList FirmwareFileLines(int status, const QString &file) {
+    if (status == FirmwareNoFile)
+        return {file, QStringLiteral("Скопируйте в папку программы файл ") + QFileInfo(file).fileName() +
+                          QStringLiteral(" с кодом программы прибора.")};
+    if (status == FirmwareReadFailed || status == FirmwareBadFile)
+        return {file};
+    return {};
 }
 
 void ShowCounter(const char *panel, std::uint32_t value) {
@@ -128,8 +142,9 @@ int OpenInstrument(const QString &description) {
 
     const int status = DspIo->ListInstruments(description).isEmpty() ? 1 : DspIo->Connect(0, false);
     if (status != 0) {
+        const QString firmware = DspIo->HexFileName;
         ReleaseLinkObjects();
-        ShowOpenError(OpenStatusText(status, description));
+        ShowOpenError(OpenStatusText(status, description), FirmwareFileLines(status, firmware));
         return status;
     }
     const QString failure = OpenRegisterChannel();

@@ -47,8 +47,8 @@ constexpr TPlayFile PlayFiles[] = {
     {StreamRem, false}, {StreamSst, false}, {StreamAst, false}, {StreamSnc, false},
 };
 
-QString ExtensionOf(int32_t stream) {
-    return QLatin1String(stream < 0 ? IndexExtension : StreamExtensions[std::size_t(stream)]);
+const char *ExtensionName(int32_t stream) {
+    return stream < 0 ? IndexExtension : StreamExtensions[std::size_t(stream)];
 }
 
 bool SelectiveRunActive() {
@@ -86,7 +86,9 @@ double StopAfterDuration(int32_t index) {
 std::unique_ptr<TR9_PlayData> TR9_PlayData::Open(const QString &base) {
     std::unique_ptr<TR9_PlayData> data(new TR9_PlayData);
     for (const TPlayFile &file : PlayFiles) {
-        const QString name = base + ExtensionOf(file.Stream);
+        // Named as the playback's check found it; where it found none, as asked, for the message.
+        const QString found = RecordingFile(base, ExtensionName(file.Stream));
+        const QString name = found.isEmpty() ? base + QLatin1String(ExtensionName(file.Stream)) : found;
         std::unique_ptr<QFile> &slot = data->files_[std::size_t(file.Stream + 1)];
         if (file.Required) {
             if (!OpenFileStream(slot, name, FileOpenMode::OpenReadShared, SeekOrigin::Begin))

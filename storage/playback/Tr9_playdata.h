@@ -38,6 +38,9 @@ public:
     // Hands what was read to the analysis and the views; sets Paused when the stop-after time is reached.
     void ShowPlayRecord();
 
+    // The file a stream plays from (-1 the index), found whatever the case of its name; empty for one that
+    // did not open.
+    QString FileName(int32_t stream) const { return FileOf(stream) ? FileOf(stream)->fileName() : QString(); }
     int64_t Position() const { return position_; }
     int64_t IndexSize() const { return files_[0] ? files_[0]->size() : 0; }
     const QByteArray &Version() const { return version_; }

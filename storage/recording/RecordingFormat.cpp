@@ -1,5 +1,6 @@
 #include "storage/recording/RecordingFormat.h"
 
+#include "chartlib/FileNameCase.h"
 #include "platform/ProgramDir.h"
 #include "state/MainGlobals.h"
 
@@ -36,4 +37,8 @@ QString RecordingBaseName(int32_t instance) {
 
 bool CarriesMttsAdjustState(int16_t connectionType) {
     return connectionType == 3 || connectionType == 8;
+}
+
+QString RecordingFile(const QString &base, const char *extension) {
+    return FindFileIgnoringCase(base + QLatin1String(extension));
 }

@@ -60,6 +60,11 @@ QByteArray RecordingVersionField();
 // A version field as text: up to its first NUL.
 QByteArray VersionText(const QByteArray &field);
 
+// The file of one of a recording's files (`extension` as IndexExtension or StreamExtensions give it): the file
+// of that name in whatever case it stands on the disk (a recording copied from a system whose file names ignore
+// case may be in capitals), one of exactly that case first; empty where none stands.
+QString RecordingFile(const QString &base, const char *extension);
+
 // Program folder + "Data/R9_WriteData" + the instance number: the base name of the recording being made.
 QString RecordingBaseName(int32_t instance);
 

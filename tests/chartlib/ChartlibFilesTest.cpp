@@ -1,7 +1,9 @@
 #include "chartlib/Chartlib.h"
+#include "chartlib/FileNameCase.h"
 
 #include "platform/FileErrorText.h"
 #include "platform/MessageService.h"
+#include "support/DiskNames.h"
 #include "support/FileSizeLimit.h"
 #include "support/OtherFileSystem.h"
 #include "support/TempProgramDir.h"
@@ -356,4 +358,52 @@ TEST_F(ChartlibFiles, AMoveOntoAFullOtherFileSystemKeepsEveryPageWhole) {
     QFile moved2(target + "c.html");
     ASSERT_TRUE(moved2.open(QIODevice::ReadOnly));
     EXPECT_EQ(moved2.readAll(), large);
+}
+
+// The names that stand in a folder are its files whatever their characters, a ':' first among them (Qt's mark of
+// its resources): a folder's files are moved by their own names, each taking a free name beside a file of its
+// name at the target, and a file is found by its name in another case.
+TEST_F(ChartlibFiles, AFoldersFilesAreMovedAndFoundByTheirOwnNamesWhateverTheirFirstCharacter) {
+    const auto capitals = [](QString name) {
+        for (QChar &c : name)
+            if (c.unicode() < 0x80)
+                c = c.toUpper();
+        return name;
+    };
+    const auto fails = [&](const QString &name, bool taken) {
+        TempProgramDir local;
+        QDir().mkpath(local.path(QStringLiteral("Temp1")));
+        QDir().mkpath(local.path(QStringLiteral("Target")));
+        local.write(QStringLiteral("Temp1/") + name, "new");
+        if (taken)
+            local.write(QStringLiteral("Target/") + name, "old");
+        const QString target = local.path(QStringLiteral("Target"));
+        bool wrong = !ClearOrMoveFiles(local.path(QStringLiteral("Temp1/")), target + u'/', true);
+        const QStringList left = QDir(local.path(QStringLiteral("Temp1"))).entryList(QDir::Files | QDir::Hidden);
+        QStringList there = QDir(target).entryList(QDir::Files | QDir::Hidden);
+        wrong = wrong || !left.isEmpty() || there.size() != (taken ? 2 : 1) || !there.contains(name);
+        there.removeOne(name);
+        const QString moved = taken ? there.value(0) : name;
+        wrong = wrong || local.read(QStringLiteral("Target/") + moved) != "new" ||
+                (taken && local.read(QStringLiteral("Target/") + name) != "old");
+        wrong = wrong || FindFileIgnoringCase(target + u'/' + capitals(name)) != target + u'/' + name;
+        return wrong || !messages.empty();
+    };
+    DiskNameGenerator names(112);
+    for (int i = 0; i < 300; ++i) {
+        const QString name = names.Next();
+        const bool taken = i % 2 == 1;
+        // A hidden file is left in the folder on purpose.
+        if (name.startsWith(u'.'))
+            continue;
+        if (fails(name, taken)) {
+            const QString smallest = SmallestFailing(name, [&](const QString &n) {
+                messages.clear();
+                return !n.startsWith(u'.') && fails(n, taken);
+            });
+            ADD_FAILURE() << "the smallest name moved or found wrongly" << (taken ? " beside a file of its name" : "")
+                          << ": \"" << smallest.toStdString() << '"';
+            return;
+        }
+    }
 }

@@ -1,4 +1,5 @@
 #include "controls/FileDialogs.h"
+#include "support/DiskNames.h"
 #include "support/FileDialogUser.h"
 #include "support/QStringPrinting.h"
 #include "support/Screenshot.h"
@@ -351,6 +352,52 @@ TEST(FileDialogs, ADialogStartsInItsOwnFolderThoughItIsNotThereYet) {
         EXPECT_EQ(proposed, c.proposed) << c.start.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(elsewhere + QStringLiteral("gone"))) << "no folder made outside the program's";
+}
+
+// Qt's dialog takes a proposed name that begins with ':' for a path of Qt's resources and opens there (in
+// "Компьютер"), whatever folder stands before the name, and a save of the next name there returns ":/<name>".
+// Every kind of dialog asked to start at a folder and such a name starts in that folder with the name proposed,
+// whether its file is there or not; a start of such a name alone starts in the working folder.
+TEST(FileDialogs, ADialogProposingANameThatBeginsWithAColonStartsInItsFolder) {
+    TempProgramDir dir;
+    const QString folder = QFileInfo(dir.path(QStringLiteral("x"))).absolutePath();
+    const QString working = QDir::currentPath();
+    const TFileDialog::Kind kinds[] = {TFileDialog::Kind::Open, TFileDialog::Kind::OpenSeveral, TFileDialog::Kind::Save,
+                                       TFileDialog::Kind::Folder};
+    const auto fails = [&](const QString &name, bool planted, bool alsoAlone) {
+        if (planted)
+            dir.write(name, "x");
+        bool wrong = false;
+        for (const TFileDialog::Kind kind : kinds) {
+            for (const bool withFolder : {true, false}) {
+                if (!withFolder && !alsoAlone)
+                    continue;
+                TFileDialog dialog(nullptr, kind, {}, withFolder ? folder + u'/' + name : name,
+                                   QStringLiteral("Файл конфигурации (*.cfg)"), QStringLiteral("cfg"));
+                const QString shown = dialog.directory().absolutePath();
+                const QString proposed = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+                wrong = wrong || shown != (withFolder ? folder : working) ||
+                        (kind != TFileDialog::Kind::Folder && proposed != name);
+            }
+        }
+        QFile::remove(folder + u'/' + name);
+        return wrong;
+    };
+    DiskNameGenerator names(112);
+    for (int i = 0; i < 100; ++i) {
+        QString name = names.Next();
+        if (!name.startsWith(u':'))
+            name.prepend(u':');
+        const bool planted = i % 2 == 1;
+        const bool alsoAlone = i % 10 < 2;
+        if (fails(name, planted, alsoAlone)) {
+            const QString smallest =
+                SmallestFailing(name, [&](const QString &n) { return fails(n, planted, alsoAlone); });
+            ADD_FAILURE() << "the smallest name proposed that leaves its folder" << (planted ? " (a file there)" : "")
+                          << ": \"" << smallest.toStdString() << '"';
+            return;
+        }
+    }
 }
 
 } // namespace

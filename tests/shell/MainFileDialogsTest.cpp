@@ -7,11 +7,13 @@
 #include "protocols/ScenarioState.h"
 #include "shell/ScenarioWindow.h"
 #include "shell/WindowRegistries.h"
+#include "state/FileNameList.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 
 namespace {
 
@@ -162,6 +164,75 @@ TEST_F(MainFileDialogsTest, AQuoteAndAnExtensionAloneNameTheFileAsTypedInEveryCo
     EXPECT_FALSE(QFileInfo::exists(Config(QStringLiteral(".dat.dat"))));
     for (const char *decoy : {"1.cfg", "А.scn", "А.dat", "1.scn"})
         EXPECT_EQ(dir.read(QStringLiteral("Config/") + QString::fromUtf8(decoy)), "decoy") << decoy;
+}
+
+// A name that begins with ':' names a file of its folder like any other. Qt's dialog reads a name it proposes so
+// for a path of Qt's resources and opens in their root ("Компьютер"), where the next save returns ":/<name>" and
+// fails: each command's next dialog after such a name starts in its folder with the name proposed, the next name
+// is saved into that folder, and the name opens again.
+TEST_F(MainFileDialogsTest, ANameBeginningWithAColonKeepsEveryNextDialogInItsFolder) {
+    struct Start {
+        QString folder, proposed;
+        bool operator==(const Start &) const = default;
+    };
+    std::vector<Start> seen;
+    const auto look = [&seen](QFileDialog &dialog) {
+        seen.push_back(
+            {dialog.directory().absolutePath(), dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text()});
+    };
+    const auto started = [&seen](const char *what) {
+        EXPECT_EQ(seen.size(), 1u) << what;
+        return seen.empty() ? Start{} : seen.back();
+    };
+    const QString configs = QFileInfo(Config(QStringLiteral("x"))).absolutePath();
+
+    EXPECT_EQ(1, Typing({QStringLiteral(":res")}, [&] { window->N_SaveConfigClick(); }));
+    ASSERT_TRUE(QFileInfo::exists(Config(QStringLiteral(":res.cfg"))));
+    seen.clear();
+    EXPECT_EQ(1, Typing(
+                     {QStringLiteral(":res")}, [&] { window->N_LoadConfigClick(); }, look));
+    EXPECT_EQ(started("load"), (Start{configs, QStringLiteral(":res.cfg")}));
+    EXPECT_EQ(window->ConfigFileName, Config(QStringLiteral(":res.cfg")));
+    seen.clear();
+    EXPECT_EQ(1, Typing(
+                     {QStringLiteral("second")}, [&] { window->N_SaveConfigClick(); }, look));
+    EXPECT_EQ(started("save"), (Start{configs, QStringLiteral(":res.cfg")}));
+    EXPECT_TRUE(QFileInfo::exists(Config(QStringLiteral("second.cfg"))));
+
+    window->N_ScenarClick();
+    TForm_Scenario *scenario = ScenarioWindow();
+    ASSERT_NE(scenario, nullptr);
+    seen.clear();
+    EXPECT_EQ(1, Typing(
+                     {QStringLiteral(":res")}, [&] { scenario->Tlb_AddCfgClick(); }, look));
+    EXPECT_EQ(started("a row's configuration"), (Start{configs, QString()}));
+    ASSERT_EQ(CurrentScenario->RowCount(), 1);
+    EXPECT_EQ(1, Typing({QStringLiteral(":plan")}, [&] { scenario->Tlb_SaveAsClick(); }));
+    ASSERT_TRUE(QFileInfo::exists(Config(QStringLiteral(":plan.scn"))));
+    seen.clear();
+    EXPECT_EQ(1, Typing(
+                     {QStringLiteral(":run")}, [&] { scenario->Tlb_ImageSaveClick(); }, look));
+    EXPECT_EQ(started("the results' save"), (Start{configs, QStringLiteral(":plan")}));
+    ASSERT_TRUE(QFileInfo::exists(Config(QStringLiteral(":run.dat"))));
+    seen.clear();
+    EXPECT_EQ(1, Typing(
+                     {QStringLiteral("plan2")}, [&] { scenario->Tlb_SaveAsClick(); }, look));
+    EXPECT_EQ(started("the scenario's save"), (Start{configs, QStringLiteral("noname")}));
+    EXPECT_TRUE(QFileInfo::exists(Config(QStringLiteral("plan2.scn"))));
+    scenario->Modified = false;
+    scenario->Tlb_NewClick();
+    seen.clear();
+    EXPECT_EQ(1, Typing(
+                     {QStringLiteral(":plan")}, [&] { scenario->Tlb_OpenClick(); }, look));
+    EXPECT_EQ(started("the scenario's open"), (Start{configs, QString()}));
+    EXPECT_EQ(CurrentScenario->Name, Config(QStringLiteral(":plan.scn")));
+    EXPECT_EQ(CurrentScenario->RowCount(), 1);
+    EXPECT_EQ(FileNameList.value(CurrentScenario->Rows[0].ConfigIndex), Config(QStringLiteral(":res.cfg")));
+    scenario->Tlb_NewClick();
+    EXPECT_EQ(1, Typing({QStringLiteral(":run")}, [&] { scenario->Tlb_ImageOpenClick(); }));
+    EXPECT_EQ(CurrentScenario->RowCount(), 1);
+    for (const MessageRequest &message : messages)
+        ADD_FAILURE() << "told: " << message.text.toStdString();
 }
 
 } // namespace

@@ -16,7 +16,9 @@
 #include "shell/WindowRegistries.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
@@ -108,6 +110,23 @@ TEST_F(MainWindowTest, KernelFoldersKeptInR9IniGiveWayToTheProgramsOwn) {
     EXPECT_EQ(form.DirMaskFile, form.MaskDir);
     EXPECT_EQ(form.DirReport, dir.path(QStringLiteral("Report/Protocol/")));
     EXPECT_EQ(form.DirDataFile, dir.path(QStringLiteral("Data/")));
+}
+
+// A folder kept in R9.ini is a folder of the disk whatever its name: one that begins with ':' is no path of Qt's
+// resources but the working folder's, as any relative folder kept there; a ':' inside a path is a character.
+TEST_F(MainWindowTest, FoldersKeptInR9IniBeginningWithAColonAreFoldersOfTheDisk) {
+    dir.write(QStringLiteral("R9.ini"),
+              ToCp1251(QStringLiteral("[R9_307]\r\nDirСfgFile=:cfg\r\nDirMaskFile=:m\\:n\r\nDirReport=") +
+                       dir.path(QStringLiteral(":r")) + QStringLiteral("\r\nDirDataFile=:\r\n")));
+    TMainForm &form = Start();
+    form.show();
+    const QString working = QDir::currentPath() + u'/';
+    const std::pair<const QString *, QString> kept[] = {{&form.DirCfgFile, working + QStringLiteral(":cfg/x")},
+                                                        {&form.DirMaskFile, working + QStringLiteral(":m/:n/x")},
+                                                        {&form.DirReport, dir.path(QStringLiteral(":r/x"))},
+                                                        {&form.DirDataFile, working + QStringLiteral(":/x")}};
+    for (const auto &[folder, file] : kept)
+        EXPECT_EQ(QFileInfo(*folder + QStringLiteral("x")).absoluteFilePath(), file) << folder->toStdString();
 }
 
 TEST_F(MainWindowTest, StoredKeysAreReadWithTheirDefaults) {

@@ -3,6 +3,7 @@
 
 #include "platform/MessageService.h"
 #include "state/MainGlobals.h"
+#include "support/DiskNames.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,9 @@ TEST(FilePathTexts, AbsoluteRelativeAndAbsoluteAgain) {
         bool absolute;
     };
     for (const Case &c : {Case{"C:\\R9\\a.9wf", true}, Case{"\\\\server\\a.9wf", true}, Case{"/home/r9/a.9wf", true},
-                          Case{"w\\a.9wf", false}, Case{"a.9wf", false}, Case{"", false}})
+                          Case{"w\\a.9wf", false}, Case{"a.9wf", false}, Case{"", false}, Case{"C:/R9/a.9wf", true},
+                          // A letter of another script, or no separator after the ':', makes no drive.
+                          Case{"л:\\a.9wf", false}, Case{"a:b.9wf", false}, Case{":a.9wf", false}})
         EXPECT_EQ(IsAbsolutePath(QString::fromUtf8(c.path)), c.absolute) << c.path;
 
     QString inMiddle = QStringLiteral("/x/Masks/y/masks/a.9mf");
@@ -218,6 +221,41 @@ TEST_F(FilePathsTest, LocateLooksInTheLastMaskFolderThenTheMaskFolder) {
     EXPECT_FALSE(LocateFile(path, two, one));
     EXPECT_TRUE(path.isEmpty()); // a cancelled search forgets the file
     EXPECT_EQ(fileDialogs, 1);
+}
+
+// A stored name is a file of the disk whatever its characters, a ':' first among them (Qt's mark of its
+// resources): a scenario row's configuration stored relative is found in the folder that holds it, a file named
+// in a configuration whose folder is gone is found by its name where such files are, and a relative name gets
+// its folder. ('\' separates folders in a stored name, as the original platform wrote it.)
+TEST_F(FilePathsTest, AStoredNameIsAFileOfTheDiskWhateverItsCharacters) {
+    const auto fails = [&](const QString &name) {
+        const QString file = Touch(two, name);
+        QString row = name;
+        bool wrong = !ResolveFilePath(row, two, one) || row != file;
+        QString named = root.path() + QStringLiteral("/gone/") + name;
+        wrong = wrong || !LocateFile(named, two, one) || named != file;
+        QString relative = name;
+        MakeAbsolutePath(relative, two + u'/');
+        wrong = wrong || relative != file;
+        QFile::remove(file);
+        return wrong || !boxes.empty() || !questions.empty() || fileDialogs != 0;
+    };
+    DiskNameGenerator names(112);
+    for (int i = 0; i < 300; ++i) {
+        const QString name = names.Next();
+        if (name.contains(u'\\'))
+            continue;
+        if (fails(name)) {
+            const QString smallest = SmallestFailing(name, [&](const QString &n) {
+                boxes.clear();
+                questions.clear();
+                fileDialogs = 0;
+                return !n.contains(u'\\') && fails(n);
+            });
+            ADD_FAILURE() << "the smallest stored name not found as its file: \"" << smallest.toStdString() << '"';
+            return;
+        }
+    }
 }
 
 TEST(MainCaption, KeepsTheDriveAndTheLastComponentsThatFit) {

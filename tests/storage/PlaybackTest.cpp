@@ -8,10 +8,12 @@
 #include "support/PackedValue.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <atomic>
 #include <chrono>
 #include <limits>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -212,6 +214,68 @@ TEST_F(PlaybackTest, OnlyFourFilesAreNeeded) {
     EXPECT_EQ(TR9_PlayData::Open(Base()), nullptr);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].contains(QStringLiteral("Не могу открыть файл")));
+}
+
+// A recording copied from a system whose file names ignore case may stand in capitals or mixed case, and be
+// chosen in another case again: the player opens every one of its files as the playback's check finds it, the
+// streams a recording may lack too, each file spelt in a case of its own, under a name that begins with ':' as
+// well; a file of exactly the asked case wins.
+TEST_F(PlaybackTest, EveryFileOfARecordingPlaysWhateverTheCaseOfItsName) {
+    Record(2);
+    std::unique_ptr<TR9_PlayData> recorded = Play();
+    ASSERT_TRUE(recorded);
+    recorded.reset();
+    const QString folder = dir.path(QStringLiteral("Data/"));
+    const QString stem = QStringLiteral("R9_WriteData1");
+    // The index's file, then the streams' in their order, as the player numbers them from -1.
+    std::vector<QString> extensions{QLatin1String(IndexExtension)};
+    for (const char *extension : StreamExtensions)
+        extensions.push_back(QLatin1String(extension));
+    std::vector<QByteArray> bytes;
+    for (const QString &extension : extensions) {
+        ASSERT_TRUE(QFileInfo(folder + stem + extension).isFile()) << extension.toStdString();
+        bytes.push_back(dir.read(QStringLiteral("Data/") + stem + extension));
+        ASSERT_TRUE(QFile::remove(folder + stem + extension));
+    }
+    std::mt19937 random(112);
+    const auto spelt = [&random](QString text) {
+        for (QChar &c : text)
+            c = std::uniform_int_distribution<int>(0, 1)(random) ? c.toUpper() : c.toLower();
+        return text;
+    };
+    for (int round = 0; round < 200; ++round) {
+        // A recording saved under a name that begins with ':' too.
+        const QString saved = round % 3 == 2 ? u':' + stem : stem;
+        const QString asked = folder + (round == 0 ? saved.toUpper() : spelt(saved));
+        std::vector<QString> names;
+        for (std::size_t i = 0; i < extensions.size(); ++i) {
+            names.push_back(folder + (round == 0 ? saved + extensions[i] : spelt(saved + extensions[i])));
+            dir.write(QStringLiteral("Data/") + QFileInfo(names.back()).fileName(), bytes[i]);
+        }
+        const std::string trace = asked.toStdString() + " of " + names[0].toStdString();
+        messages.clear();
+        std::unique_ptr<TR9_PlayData> play = TR9_PlayData::Open(asked);
+        ASSERT_TRUE(play) << trace << ' ' << (messages.empty() ? std::string() : messages[0].toStdString());
+        for (std::size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(play->FileName(int32_t(i) - 1), names[i]) << trace;
+        ASSERT_TRUE(play->Step()) << trace;
+        EXPECT_EQ(Samples(), blocks[0]) << trace;
+        EXPECT_TRUE(messages.empty()) << trace;
+        play.reset();
+        for (const QString &name : names)
+            ASSERT_TRUE(QFile::remove(name));
+    }
+    // Beside a file of another case, the file of exactly the asked name is the one played.
+    for (std::size_t i = 0; i < extensions.size(); ++i) {
+        dir.write(QStringLiteral("Data/") + stem + extensions[i], bytes[i]);
+        dir.write(QStringLiteral("Data/") + stem.toUpper() + extensions[i].toUpper(), QByteArray("decoy"));
+    }
+    std::unique_ptr<TR9_PlayData> play = TR9_PlayData::Open(folder + stem);
+    ASSERT_TRUE(play);
+    for (std::size_t i = 0; i < extensions.size(); ++i)
+        EXPECT_EQ(play->FileName(int32_t(i) - 1), folder + stem + extensions[i]);
+    ASSERT_TRUE(play->Step());
+    EXPECT_EQ(Samples(), blocks[0]);
 }
 
 // A file of the recording that is a pipe (put there by another program) is a file that cannot be read: one of

@@ -6,7 +6,10 @@
 #include "protocols/PackageWork.h"
 #include "support/PackedValue.h"
 
+#include <QDir>
 #include <QFile>
+
+#include <functional>
 
 namespace {
 
@@ -63,13 +66,62 @@ TEST_F(OpenInstrumentTest, SelectiveRunLoadsItsOwnProgram) {
     EXPECT_EQ(OpenInstrument(Description), 8);
     EXPECT_EQ(MirvakFirmware, 1);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("Не найден файл с кодом загружаемой программы "));
+    // Below the text, the file and what to do.
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Не найден файл с кодом загружаемой программы \n") +
+                                 folder.path(QStringLiteral("r9_307_sst.i00")) +
+                                 QStringLiteral("\nСкопируйте в папку программы файл r9_307_sst.i00 с кодом программы "
+                                                "прибора."));
 
     boxes.clear();
     folder.write(QStringLiteral("r9_307_sst.i00"), FirmwareFolder::SmallProgram());
     EXPECT_EQ(OpenInstrument(Description), 0);
     EXPECT_EQ(DspIo->HexFileName, folder.path(QStringLiteral("r9_307_sst.i00")));
     EXPECT_TRUE(boxes.empty());
+}
+
+// A program file the link cannot take is named below the text, and one that is not there with what to do: a
+// newcomer's program folder holds none.
+TEST_F(OpenInstrumentTest, AProgramFileThatCannotBeTakenIsNamedWithWhatToDo) {
+    const QString file = folder.path(QStringLiteral("r9_307.i00"));
+    const QString copy = QStringLiteral("Скопируйте в папку программы файл r9_307.i00 с кодом программы прибора.");
+    const struct {
+        const char *what;
+        std::function<void()> plant;
+        int status;
+        QString text;
+        QStringList lines;
+    } cases[] = {
+        {"none there",
+         [&] { QFile::remove(file); },
+         8,
+         QStringLiteral("Не найден файл с кодом загружаемой программы "),
+         {file, copy}},
+        {"a folder under its name",
+         [&] {
+             QFile::remove(file);
+             QDir().mkpath(file);
+         },
+         10,
+         QStringLiteral("Неправильная структура загружаемого файла "),
+         {file}},
+        {"shorter than any program",
+         [&] {
+             QDir(file).removeRecursively();
+             folder.write(QStringLiteral("r9_307.i00"), "x");
+         },
+         10,
+         QStringLiteral("Неправильная структура загружаемого файла "),
+         {file}},
+    };
+    for (const auto &c : cases) {
+        c.plant();
+        boxes.clear();
+        EXPECT_EQ(OpenInstrument(Description), c.status) << c.what;
+        ASSERT_EQ(boxes.size(), 1u) << c.what;
+        // The box shows the lines below its text.
+        EXPECT_EQ(boxes[0].text, (QStringList{c.text} + c.lines).join(u'\n')) << c.what;
+        EXPECT_EQ(DspIo, nullptr) << c.what;
+    }
 }
 
 struct FailureCase {

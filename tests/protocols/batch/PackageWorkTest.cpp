@@ -2,19 +2,20 @@
 // drives replaced by recorders.
 #include "protocols/PackageWork.h"
 #include "chartlib/Chartlib.h"
-#include "platform/Cp1251.h"
-#include "protocols/BatchLog.h"
-#include "protocols/BatchTargets.h"
-#include "platform/MessageService.h"
 #include "platform/AtomicFile.h"
+#include "platform/Cp1251.h"
 #include "platform/FileFailure.h"
 #include "platform/FileJournal.h"
+#include "platform/MessageService.h"
 #include "platform/OwnFile.h"
 #include "platform/StartRecovery.h"
+#include "protocols/BatchLog.h"
+#include "protocols/BatchTargets.h"
 #include "support/FileSizeLimit.h"
 #include "support/PermissionsEnforced.h"
 #include "support/QStringPrinting.h"
 #include "support/TempProgramDir.h"
+#include "support/WorkingFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -919,6 +920,163 @@ TEST_F(PackageWorkTest, NewScenarioWaitsForTheRunToEnd) {
     EXPECT_EQ(LogTexts().last(), "Загружен сценарий " + dir.path(QStringLiteral("c.scn")));
 }
 
+// The schedule and the mailbox name files as the controlling program wrote them: a relative path (either
+// separator, a name beginning with ':' too) lies in the program folder, as the schedule and the mailbox do,
+// wherever the program was started from. Files of the same names in the working folder are never taken, and a
+// work folder named relative is one of the program folder's.
+TEST_F(PackageWorkTest, RelativePathsLieInTheProgramFolderWhereverTheProgramStarted) {
+    QTemporaryDir elsewhere;
+    const QString there = elsewhere.path() + u'/';
+    for (const char *name : {"a.scn", "b.cfg", "c.scn", "d.cfg", "sub/e.cfg", ":x.cfg", ":y.scn", "sub/:z.cfg",
+                             "only-there.cfg", "only-there.scn"}) {
+        QDir().mkpath(QFileInfo(there + QString::fromUtf8(name)).path());
+        QFile decoy(there + QString::fromUtf8(name));
+        ASSERT_TRUE(decoy.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir().mkpath(there + QStringLiteral("Report/Temp1")));
+    QDir().mkpath(dir.path(QStringLiteral("sub")));
+    for (const char *name : {"c.scn", ":y.scn"})
+        dir.write(QString::fromUtf8(name), "[Сценарий]\r\n");
+    for (const char *name : {"d.cfg", "sub/e.cfg", ":x.cfg", "sub/:z.cfg"})
+        dir.write(QString::fromUtf8(name), "[Общие R9]\r\n");
+    const WorkingFolder working(elsewhere.path());
+    const QString program = dir.path();
+    struct Case {
+        const char *what;
+        QStringList schedule;
+        QByteArray mail;  // a command after the start; none when empty
+        QStringList done; // what the main window was asked, the program folder written as "<p>"
+        int code;
+        QString resultPath;
+        QString lastLog;
+    };
+    const Case cases[] = {
+        {"a scenario", {"SCENARIO_NAME=a.scn"}, {}, {"scenario:<p>a.scn"}, 0, {}, "Загружен сценарий a.scn"},
+        {"a configuration", {"CONFIG_NAME=b.cfg"}, {}, {"config:<p>b.cfg"}, 0, {}, "Загружена конфигурация b.cfg"},
+        {"a configuration in a sub-folder, '\\' separated",
+         {"CONFIG_NAME=sub\\e.cfg"},
+         {},
+         {"config:<p>sub/e.cfg"},
+         0,
+         {},
+         "Загружена конфигурация sub\\e.cfg"},
+        {"a configuration whose name begins with ':'",
+         {"CONFIG_NAME=:x.cfg"},
+         {},
+         {"config:<p>:x.cfg"},
+         0,
+         {},
+         "Загружена конфигурация :x.cfg"},
+        {"a scenario whose name begins with ':'",
+         {"SCENARIO_NAME=:y.scn"},
+         {},
+         {"scenario:<p>:y.scn"},
+         0,
+         {},
+         "Загружен сценарий :y.scn"},
+        {"a configuration only in the working folder",
+         {"CONFIG_NAME=only-there.cfg"},
+         {},
+         {},
+         -5,
+         {},
+         "Конфигурация  only-there.cfg не найдена"},
+        {"a scenario only in the working folder",
+         {"SCENARIO_NAME=only-there.scn"},
+         {},
+         {},
+         -5,
+         {},
+         "Сценарий only-there.scn не найден"},
+        {"a result folder",
+         {"SCENARIO_NAME=a.scn", "RESULT_PATH=out"},
+         {},
+         {"scenario:<p>a.scn"},
+         0,
+         "<p>out/",
+         "Загружен сценарий a.scn"},
+        {"a result folder beginning with ':', '\\' separated",
+         {"SCENARIO_NAME=a.scn", "RESULT_PATH=:out\\in"},
+         {},
+         {"scenario:<p>a.scn"},
+         0,
+         "<p>:out/in/",
+         "Загружен сценарий a.scn"},
+        {"a work folder named relative",
+         {"SCENARIO_NAME=a.scn", "RESULT_PATH=Report/Temp1"},
+         {},
+         {},
+         -5,
+         {},
+         "Каталог результатов Report/Temp1 в строке RESULT_PATH файла-расписания служит для построения протоколов и "
+         "очищается при каждом пуске измерения"},
+        {"NEW_CFG",
+         {"CONFIG_NAME=b.cfg"},
+         "NEW_CFG=d.cfg\r\n",
+         {"config:<p>b.cfg", "config:<p>d.cfg"},
+         0,
+         {},
+         "Загружена конфигурация d.cfg"},
+        {"NEW_CFG in a sub-folder, its name beginning with ':'",
+         {"CONFIG_NAME=b.cfg"},
+         "NEW_CFG=sub\\:z.cfg\r\n",
+         {"config:<p>b.cfg", "config:<p>sub/:z.cfg"},
+         0,
+         {},
+         "Загружена конфигурация sub\\:z.cfg"},
+        {"NEW_CFG only in the working folder",
+         {"CONFIG_NAME=b.cfg"},
+         "NEW_CFG=only-there.cfg\r\n",
+         {"config:<p>b.cfg"},
+         0,
+         {},
+         "Конфигурация only-there.cfg не найдена"},
+        {"NEW_SCN",
+         {"SCENARIO_NAME=a.scn"},
+         "NEW_SCN=c.scn\r\n",
+         {"scenario:<p>a.scn", "scenario:<p>c.scn"},
+         0,
+         {},
+         "Загружен сценарий c.scn"},
+        {"NEW_SCN whose name begins with ':'",
+         {"SCENARIO_NAME=a.scn"},
+         "NEW_SCN=:y.scn\r\n",
+         {"scenario:<p>a.scn", "scenario:<p>:y.scn"},
+         0,
+         {},
+         "Загружен сценарий :y.scn"},
+        {"NEW_SCN only in the working folder",
+         {"SCENARIO_NAME=a.scn"},
+         "NEW_SCN=only-there.scn\r\n",
+         {"scenario:<p>a.scn"},
+         0,
+         {},
+         "Cценарий only-there.scn не найден"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(dir.path(QStringLiteral("R9_307.msg")));
+        QFile::remove(dir.path(QStringLiteral("R9_307.mng")));
+        actions.clear();
+        BatchControlTargets().OpenScenarioFile = [this](const QString &name) { actions << "scenario:" + name; };
+        auto work = Controller(c.schedule);
+        work->Start();
+        if (!c.mail.isEmpty()) {
+            Mail(c.mail);
+            work->PollCommandFile();
+        }
+        QStringList done = c.done;
+        for (QString &action : done)
+            action.replace(QStringLiteral("<p>"), program);
+        EXPECT_EQ(actions, done);
+        EXPECT_EQ(work->ResultCode, c.code);
+        EXPECT_EQ(work->ResultPath, QString(c.resultPath).replace(QStringLiteral("<p>"), program));
+        EXPECT_EQ(LogTexts().value(LogTexts().size() - 1), c.lastLog);
+    }
+    EXPECT_EQ(QDir(there + QStringLiteral("Report/Temp1")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList());
+}
+
 // Every Start empties the work folders Report/Temp<n>: a schedule that names one as its result folder, in
 // whatever spelling, cannot be used. A folder beside them, inside one or of the same name elsewhere can.
 TEST_F(PackageWorkTest, AResultFolderThatIsAWorkFolderEndsTheRun) {
@@ -948,11 +1106,15 @@ TEST_F(PackageWorkTest, AResultFolderThatIsAWorkFolderEndsTheRun) {
     ASSERT_TRUE(QDir().mkpath(dir.path(QStringLiteral("Report/Temp1"))));
     ASSERT_TRUE(QFile::link(dir.path(QStringLiteral("Report")), dir.path(QStringLiteral("reports"))));
     ASSERT_TRUE(QFile::link(dir.path(QStringLiteral("Report/Temp1")), dir.path(QStringLiteral("t1"))));
-    for (const char *path : {"Report/Temp1/", "Report/./Temp1//", "Report/Temp1/../Temp7", "reports/Temp1",
-                             "reports/Temp3/", "t1", "t1/", "t1/../Temp5"})
+    // A link whose name begins with ':' is one of the folder's like any other, not a path of Qt's resources.
+    ASSERT_TRUE(QFile::link(dir.path(QStringLiteral("Report/Temp1")), dir.path(QStringLiteral(":t1"))));
+    ASSERT_TRUE(QFile::link(dir.path(QStringLiteral("Report")), dir.path(QStringLiteral(":reports"))));
+    for (const char *path :
+         {"Report/Temp1/", "Report/./Temp1//", "Report/Temp1/../Temp7", "reports/Temp1", "reports/Temp3/", "t1", "t1/",
+          "t1/../Temp5", ":t1", ":t1/", ":t1/../Temp5", ":reports/Temp1", ":reports/./Temp2/"})
         check(dir.path(QString::fromLatin1(path)), true);
     for (const char *path : {"Report/Temp1/out", "Report/Temps", "Report/Temp1x", "out/Temp1", "t1/../../Temp1",
-                             "reports/Temp1/.."})
+                             "reports/Temp1/..", ":t1/out", ":reports/Temp1/.."})
         check(dir.path(QString::fromLatin1(path)), false);
     // A work folder that is itself a link to the result folder empties it as well.
     ASSERT_TRUE(QDir().mkpath(dir.path(QStringLiteral("results/inner"))));

@@ -756,6 +756,79 @@ TEST_F(ScenarioFiles, AValueTheWindowCannotShowIsToldAndReadAsTheWindowShowsIt) 
     }
 }
 
+// A results file's row results: every state a run gives a row, every verdict and every quality that is a
+// number are taken as they stand; anything else is read before it is narrowed to its field (65539 is no
+// state 3, "Выполнена", nor 65537 a pass), taken as a row never run holds it and named with the value taken,
+// as the scenario's own values are.
+TEST_F(ScenarioFiles, AResultsFileRowResultOutOfItsRangeIsToldAndTakenAsNotRun) {
+    Touch(QStringLiteral("Config/a.cfg"));
+    const std::vector<std::pair<QString, QString>> base = {
+        {QStringLiteral("Количество конфигураций"), QStringLiteral("1")},
+        {Key(1, " Имя"), QStringLiteral("a.cfg")},
+        {Key(1, " Результаты: Состояние"), QStringLiteral("3")},
+        {Key(1, " Результаты: Норма Ок"), QStringLiteral("1")},
+        {Key(1, " Результаты: Качество"), QStringLiteral("2.5")},
+        {Key(1, " Результаты: уд.Норма Ок"), QStringLiteral("0")},
+        {Key(1, " Результаты: уд.Качество"), QStringLiteral("-1.25")},
+    };
+    using Field = std::function<double(const ScenarioRow &)>;
+    const Field state = [](const ScenarioRow &r) { return r.State; };
+    const Field normOk = [](const ScenarioRow &r) { return r.NormOk; };
+    const Field quality = [](const ScenarioRow &r) { return r.Quality; };
+    const Field remoteNormOk = [](const ScenarioRow &r) { return r.RemoteNormOk; };
+    const Field remoteQuality = [](const ScenarioRow &r) { return r.RemoteQuality; };
+    struct Case {
+        QString key;
+        QString stored;
+        const Field *field;
+        double taken;
+        bool told;
+    };
+    std::vector<Case> cases;
+    const QString stateKey = Key(1, " Результаты: Состояние");
+    for (int known : {0, 13, 1, 7, 4, 2, 5, 6, -6, -12, 3, -1, -2, -14, 9, 15})
+        cases.push_back({stateKey, QString::number(known), &state, double(known), false});
+    for (int unknown : {65539, 65536, -65533, 65535, 8, 10, 14, 16, -3, -999, 32767, -32768, 2147483647})
+        cases.push_back({stateKey, QString::number(unknown), &state, 0, true});
+    for (const auto &[key, field] : {std::pair{Key(1, " Результаты: Норма Ок"), &normOk},
+                                     std::pair{Key(1, " Результаты: уд.Норма Ок"), &remoteNormOk}}) {
+        for (int known : {0, 1, 3})
+            cases.push_back({key, QString::number(known), field, double(known), false});
+        for (int unknown : {2, 4, -1, 65537, 65536, 65539, 255, 259, -2147483647})
+            cases.push_back({key, QString::number(unknown), field, 3, true});
+    }
+    for (const auto &[key, field] : {std::pair{Key(1, " Результаты: Качество"), &quality},
+                                     std::pair{Key(1, " Результаты: уд.Качество"), &remoteQuality}}) {
+        for (const char *number : {"0", "-7.5", "3.4e38", "-9999999"})
+            cases.push_back({key, QString::fromLatin1(number), field, double(float(std::stod(number))), false});
+        for (const char *notOne : {"nan", "-nan", "inf", "-inf", "1e39", "-1e300"})
+            cases.push_back({key, QString::fromLatin1(notOne), field, double(NoValue), true});
+    }
+    const QString file = program.path(QStringLiteral("ranges.dat"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.key + u'=' + c.stored).toStdString());
+        QString text = QStringLiteral("[Сценарий]\r\n");
+        for (const auto &[key, value] : base)
+            text += key + u'=' + (key == c.key ? c.stored : value) + QStringLiteral("\r\n");
+        program.write(QStringLiteral("ranges.dat"), ToCp1251(text));
+        messages.clear();
+        TScenarClass scenario;
+        ASSERT_TRUE(LoadScenarioIni(scenario, true, file));
+        ASSERT_EQ(scenario.RowCount(), 1);
+        EXPECT_EQ((*c.field)(scenario.Rows[0]), c.taken);
+        if (!c.told) {
+            EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+            continue;
+        }
+        const QString taken = c.taken == NoValue ? QStringLiteral("-9999999") : QString::number(c.taken);
+        EXPECT_EQ(messages.join(u'|').toStdString(),
+                  (QStringLiteral("Файл сценария поврежден:\n") + file + u'\n' +
+                   QStringLiteral("Значения вне допустимых пределов заменены допустимыми: [Сценарий] ") + c.key +
+                   QStringLiteral(" = ") + taken + u'.')
+                      .toStdString());
+    }
+}
+
 // Under batch control the values taken are logged and the run goes on.
 TEST_F(ScenarioFiles, UnderBatchControlAValueOutOfRangeIsLoggedAndTheRunGoesOn) {
     Touch(QStringLiteral("Config/a.cfg"));
