@@ -62,9 +62,10 @@ int32_t MirvakPlanPoints();
 
 // The plan place of a bin, -1 for a bin of no plan point.
 int32_t MirvakPlanPlace(int32_t bin);
-// The plan place of point j of the curves.
+// The plan place of point j of the curves; a record without places is one of a whole pass.
 inline std::size_t MirvakPointPlace(int32_t j) {
-    return std::size_t(MirvakWorkArrays.PointPlace[std::size_t(j)]);
+    const std::vector<int32_t> &places = MirvakWorkArrays.PointPlace;
+    return std::size_t(std::size_t(j) < places.size() ? places[std::size_t(j)] : j);
 }
 // The measured plan bins in ascending order become the points of the curves: PointFreq, PointPlace and
 // PointCount are set, and take(point, bin) fills the rest of each point.

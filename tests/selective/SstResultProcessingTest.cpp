@@ -128,10 +128,11 @@ TEST_F(SstAfc, TheCalibrationIsValidOnlyAfterEveryPlanPoint) {
 // A calibration over the whole plan, then a pass that leaves one point out, at each place of the plan in
 // turn: every point it measured takes its own frequency's correction, so that the curve is the line's
 // extra attenuation of that pass (0, 6, 12, 18 dB over the one of the calibration), relative to its
-// least attenuated point measured. A point shifted onto its neighbour's correction reads 20 dB off.
+// least attenuated point measured. The calibration's steps differ from point to point, so that a point
+// shifted onto its neighbour's correction reads some 14 to 28 dB off.
 TEST_F(SstAfc, EachPointTakesTheCalibrationOfItsOwnFrequency) {
     const std::vector<double> plan = {10, 20, 30, 40};
-    const std::vector<double> calibration = {1e6, 1e5, 1e4, 1e3};
+    const std::vector<double> calibration = {1e6, 1e5, 5e5, 2e4};
     const std::vector<double> extraDb = {0, 6, 12, 18};
     PresetList({10, 20, 30, 40});
     settings.Mirvak.SubMode = -1;
