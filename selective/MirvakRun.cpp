@@ -76,7 +76,8 @@ void StartMirvak() {
 
 QString OnMirvakPassEnd() {
     const MirvakBlock &m = DeviceSettings->Mirvak;
-    const int32_t unmeasured = MirvakUnmeasuredPlanPoints();
+    // Points a clipped tone left unmeasured are told as the overload, which the status bar keeps showing.
+    const int32_t unmeasured = MirvakPassClipped ? 0 : MirvakUnmeasuredPlanPoints();
     const QString lost = unmeasured > 0 ? QStringLiteral("Точки плана не измерены в этом проходе: %1 из %2")
                                               .arg(unmeasured)
                                               .arg(MirvakWorkArrays.PlanBins.size())

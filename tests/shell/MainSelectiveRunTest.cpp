@@ -45,6 +45,7 @@
 #include <map>
 #include <set>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -727,6 +728,7 @@ struct TPassSeen {
 
 class ContinuousRunTest : public SelectiveRunTest {
 protected:
+    bool lossShown = false; // the main window's screenshot with the status bar telling a loss was taken
     // The plan point (kHz) an item's frequency belongs to: the nearest one, within two bands.
     static double PlanPointOf(uint32_t code, const std::vector<float> &plan) {
         const double f = code / 4294967296.0 * DeviceSettings->SampleRate;
@@ -776,6 +778,8 @@ protected:
                 if (point > 0 && count == itemsPerPoint && !lostHere(point))
                     pass.delivered.insert(point);
             pass.told = form.StatusBar2->PanelText(3);
+            if (k < lost.size() && lost[k] >= 0 && !std::exchange(lossShown, true))
+                SaveScreenshot(form, QStringLiteral("selective_pass_points_lost"));
             items.clear();
             for (const auto &[x, y] : Measured(Graph(21)))
                 pass.shown[x] = y;
