@@ -337,8 +337,18 @@ bool TDspIo9::HandlePacket(int type) {
     case PacketFrameHeader:
         WordsExpected = WordsReceived = 0;
         if (MsgInBusy.load() || AdcStopPending.load() || MsgOutBusyFlag.load() || SpkStarted.load()) {
+            // A held frame's samples are dropped; selective records are results the instrument measured,
+            // not samples of settings being changed, and are kept while the ring has room for them.
             const std::uint32_t length = TakePacket(Packet);
-            SelectiveSkipped = SelectiveSkipped || SelectiveRecordsIn(Packet, length);
+            if (!SelectiveRecordsIn(Packet, length))
+                return true;
+            if (RingFull()) {
+                SelectiveSkipped = true;
+                return true;
+            }
+            PutEntry(PacketFrameHeader, length);
+            DropEntrySamples(Entry(CurrentEntry));
+            CompleteEntry();
             return true;
         }
         if (!StoreEntry(PacketFrameHeader))
@@ -432,19 +442,34 @@ bool TDspIo9::HandlePacket(int type) {
 // A new frame-ring entry from the waiting packet; false (the packet stays) while the ring is full, so that
 // the link's flow control holds the instrument back.
 bool TDspIo9::StoreEntry(std::uint32_t kind) {
-    const std::uint32_t write = RingWrite.load(std::memory_order_relaxed);
-    if ((write + 1) % FrameEntries == RingRead.load(std::memory_order_acquire))
+    if (RingFull())
         return false;
+    PutEntry(kind, TakePacket(Packet));
+    return true;
+}
+
+bool TDspIo9::RingFull() const {
+    const std::uint32_t write = RingWrite.load(std::memory_order_relaxed);
+    return (write + 1) % FrameEntries == RingRead.load(std::memory_order_acquire);
+}
+
+// The entry at the write position from the packet taken into Packet; the ring has room for it.
+void TDspIo9::PutEntry(std::uint32_t kind, std::uint32_t length) {
+    const std::uint32_t write = RingWrite.load(std::memory_order_relaxed);
     std::uint8_t *entry = Entry(write);
     EntryAfterLoss[write] = SelectiveSkipped;
     SelectiveSkipped = false;
-    const std::uint32_t length = TakePacket(Packet);
     const std::uint32_t stored = std::min(length, FrameHeaderMax);
     PutLe32(entry, kind);
     PutLe32(entry + 4, stored);
     std::memcpy(entry + EntryHeaderOffset, Packet, stored);
     CurrentEntry = write;
-    return true;
+}
+
+// The frame of an entry announces no samples: those that follow it are of settings being changed.
+void TDspIo9::DropEntrySamples(std::uint8_t *entry) {
+    if (LeU32(entry + 4) >= 6)
+        PutLe16(entry + EntryHeaderOffset + 4, 0);
 }
 
 void TDspIo9::CompleteEntry() {
@@ -559,17 +584,24 @@ bool TDspIo9::FramesHeld() const {
            MsgOutBusyFlag.load() || SpkStarted.load();
 }
 
-// Frames are not wanted while a message, a block-size change, a selective run or the speaker holds the
-// instrument: they are dropped up to a selective run's end, which stays, or up to the acknowledgement of
-// a block-size change, after which only another hold goes on dropping them.
+// Frames are not wanted while a message, a block-size change, a selective run's stop or the speaker holds
+// the instrument: they are dropped up to a selective run's end, which stays, or up to the acknowledgement
+// of a block-size change, after which only another hold goes on dropping them. A frame with selective
+// records stays without its samples, but for a stopping run's: its records are results the instrument
+// measured, which no other hold may lose.
 void TDspIo9::FlushRing() {
     std::uint32_t read = RingRead.load();
     bool selectiveLost = false;
     while (FramesHeld() && read != RingWrite.load(std::memory_order_acquire)) {
-        const std::uint8_t *entry = Entry(read);
+        std::uint8_t *entry = Entry(read);
         const std::uint32_t kind = LeU32(entry);
         if (kind == PacketSelectiveEnd)
             break;
+        if (kind == PacketFrameHeader && !SstRunning.load() &&
+            SelectiveRecordsIn(entry + EntryHeaderOffset, LeU32(entry + 4))) {
+            DropEntrySamples(entry);
+            break;
+        }
         if (kind == PacketSizeAck)
             AdcAcksInRing.fetch_sub(1);
         selectiveLost = selectiveLost || EntryAfterLoss[read] ||

@@ -150,6 +150,9 @@ private:
     bool HandlePacket(int type);
     bool TakeInto(std::uint8_t *area, std::uint32_t size);
     bool StoreEntry(std::uint32_t kind);
+    bool RingFull() const;
+    void PutEntry(std::uint32_t kind, std::uint32_t length);
+    static void DropEntrySamples(std::uint8_t *entry);
     void CompleteEntry();
     void AppendSamples();
     bool AppendMessage();

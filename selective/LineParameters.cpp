@@ -38,8 +38,9 @@ float MirvakCableKm() {
 void LineStep(int32_t j) {
     TMirvakWorkArrays &w = MirvakWorkArrays;
     const std::size_t i = std::size_t(j);
-    const TComplex open = MakeComplex(w.ZOpenRe[i], w.ZOpenIm[i]);
-    const TComplex shorted = MakeComplex(w.ZShortRe[i], w.ZShortIm[i]);
+    const std::size_t p = MirvakPointPlace(j);
+    const TComplex open = MakeComplex(w.ZOpenRe[p], w.ZOpenIm[p]);
+    const TComplex shorted = MakeComplex(w.ZShortRe[p], w.ZShortIm[p]);
     if (open.re == NoValue || open.im == NoValue || shorted.re == NoValue || shorted.im == NoValue)
         return;
     const TComplex t = SqrtComplex(MultiplyComplex(shorted, ReciprocalComplex(open)));

@@ -240,7 +240,7 @@ void CompletePass(int32_t sub, float k, float Rsh) {
         if (!MirvakCalibrationRefusal.isEmpty())
             return;
         for (int32_t j = 0; j < n; ++j)
-            SetPoint(w.CalLoadRe, w.CalLoadIm, std::size_t(j), correction[std::size_t(j)]);
+            SetPoint(w.CalLoadRe, w.CalLoadIm, MirvakPointPlace(j), correction[std::size_t(j)]);
         MirvakCalLoadValid = 1;
         break;
     }
@@ -359,24 +359,25 @@ void ComputeImpedanceCurve(float Rm, float k, float Rsh, float Cp, float Rl, flo
     for (int32_t j = 0; j < w.PointCount; ++j) {
         const std::size_t i = std::size_t(j);
         const float omega = float(TwoPi * w.PointFreq[i]);
-        const TComplex open = with.Open ? MakeComplex(w.CalOpenRe[i], w.CalOpenIm[i]) : neutral;
+        const std::size_t p = MirvakPointPlace(j);
+        const TComplex open = with.Open ? MakeComplex(w.CalOpenRe[p], w.CalOpenIm[p]) : neutral;
         const TComplex h = MultiplyComplex(MakeComplex(w.TransferRe[i], w.TransferIm[i]), open);
         const TComplex zin =
             MultiplyComplex(MakeComplex(k * h.re, k * h.im), ReciprocalComplex(SubtractComplex(MakeComplex(2, 0), h)));
         const TComplex y = SubtractComplex(ReciprocalComplex(zin), MakeComplex(1 / Rsh, omega * Cp));
         TComplex z = SubtractComplex(ReciprocalComplex(y), MakeComplex(Rl, omega * Ll));
         if (with.Load)
-            z = MultiplyComplex(z, MakeComplex(w.CalLoadRe[i], w.CalLoadIm[i]));
+            z = MultiplyComplex(z, MakeComplex(w.CalLoadRe[p], w.CalLoadIm[p]));
         w.R[i] = z.re;
         w.X[i] = z.im;
         const float modulus = ComplexModulus(z);
         w.ZMod[i] = modulus;
         if (sub == SubOpenLine) {
-            SetPoint(w.ZOpenRe, w.ZOpenIm, i, z);
+            SetPoint(w.ZOpenRe, w.ZOpenIm, p, z);
             if (MirvakZShortValid == 1)
                 LineStep(j);
         } else if (sub == SubShortLine) {
-            SetPoint(w.ZShortRe, w.ZShortIm, i, z);
+            SetPoint(w.ZShortRe, w.ZShortIm, p, z);
             if (MirvakZOpenValid == 1)
                 LineStep(j);
         }
@@ -406,7 +407,7 @@ void ComputeOpenCalibration(float k, float Rsh, float Cp) {
         const TComplex zp = MultiplyComplex(MultiplyComplex(rsh, zc), ReciprocalComplex(AddComplex(rsh, zc)));
         const TComplex expected = MultiplyComplex(MakeComplex(2 * zp.re, 2 * zp.im),
                                                   ReciprocalComplex(AddComplex(MakeComplex(k, 0), zp)));
-        SetPoint(w.CalOpenRe, w.CalOpenIm, i,
+        SetPoint(w.CalOpenRe, w.CalOpenIm, MirvakPointPlace(j),
                  MultiplyComplex(expected, ReciprocalComplex(MakeComplex(w.TransferRe[i], w.TransferIm[i]))));
     }
 }
@@ -463,17 +464,9 @@ void ProcessMirvakImpedance(int32_t end) {
     if (k == NoValue || (s.ConnectionType != 3 && s.ConnectionType != 8))
         return;
 
-    const int32_t capacity = std::min(w.PlanPoints, int32_t(w.PointFreq.size()));
-    int32_t count = 0;
-    for (int32_t j = 0; j < w.BinCount && count < capacity; ++j) {
-        const std::size_t i = std::size_t(j);
-        if (w.BinLevel[i] == SelectiveGap)
-            continue;
-        const std::size_t c = std::size_t(count++);
-        w.PointFreq[c] = w.BinFreq[i];
+    CollectMeasuredPoints([&](std::size_t c, std::size_t i) {
         SetPoint(w.TransferRe, w.TransferIm, c, MeasuredTransfer(w.BinFreq[i], w.BinLevel[i], w.BinPhase[i]));
-    }
-    w.PointCount = count;
+    });
     ComputeImpedanceCurve(s.MeterImpedance, k, MirvakShuntResistance, cp, rl, ll,
                           {sub != SubOpenCal, sub != SubLoadCal});
     if (FullPass())

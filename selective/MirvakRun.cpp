@@ -36,6 +36,9 @@ void MarkSettingsRecord() {
         RecordChangeMask |= 0x01;
 }
 
+// The pass that ended stays shown until the next one brings its first item.
+bool NextPassDue = false;
+
 bool AfcSubMode(int subMode) {
     return subMode == 0 || subMode == -1;
 }
@@ -51,6 +54,7 @@ void StartMirvak() {
     TDeviceSettings &s = *DeviceSettings;
     MirvakBlock &m = s.Mirvak;
     m.RunState = 1;
+    NextPassDue = false;
     MirvakCalibrationRefusal.clear();
     MirvakItemClipped = MirvakPassClipped = false;
     BuildMirvakPlan();
@@ -70,20 +74,36 @@ void StartMirvak() {
     hooks.Call(hooks.ShowMirvakToneEntry);
 }
 
-void OnMirvakPassEnd() {
+QString OnMirvakPassEnd() {
     const MirvakBlock &m = DeviceSettings->Mirvak;
+    // Points a clipped tone left unmeasured are told as the overload, which the status bar keeps showing.
+    const int32_t unmeasured = MirvakPassClipped ? 0 : MirvakUnmeasuredPlanPoints();
+    const QString lost = unmeasured > 0 ? QStringLiteral("Точки плана не измерены в этом проходе: %1 из %2")
+                                              .arg(unmeasured)
+                                              .arg(MirvakWorkArrays.PlanBins.size())
+                                        : QString();
     // A calibration that did not measure its end is told once its pass is over, the earlier one kept.
     QString refusal = std::exchange(MirvakCalibrationRefusal, QString());
     if (MirvakPassClipped && MirvakImpedanceCalState() > -2)
         refusal = QStringLiteral("Перегрузка измерительного входа по уровню: на части частот плана импеданс не "
                                  "измерен, калибровка по такому проходу не выполняется.\nУменьшите уровень "
                                  "генератора или выберите больший Макс.уровень,дБм и повторите измерение.");
-    if (m.SubMode == 0 && (m.Options & MirvakContinuous))
-        StartMirvak();
+    // A continuous run goes on in the instrument without a new set-up, which would stop its converter and
+    // lose the results of the pass it already measures.
+    if (m.RunActive && MirvakRunsContinuously(m))
+        NextPassDue = true;
     else
         RequestMirvakStop();
     if (!refusal.isEmpty())
         ShowMessage({refusal, QStringLiteral("Внимание!"), MsgIcon::Warning, MsgButtons::Ok});
+    return lost;
+}
+
+void BeginDueMirvakPass() {
+    if (!std::exchange(NextPassDue, false))
+        return;
+    MirvakPassClipped = false;
+    ClearMirvakPass();
 }
 
 void RequestMirvakStop() {

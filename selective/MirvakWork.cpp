@@ -1,12 +1,16 @@
 #include "selective/MirvakWork.h"
 
+#include "engine/EngineMath.h"
 #include "engine/ResultSlots.h"
 #include "engine/SstParam2.h"
 #include "platform/NoValue.h"
+#include "selective/MirvakPlan.h"
 #include "selective/SstSettingsSnapshot.h"
 #include "state/DeviceSettings.h"
 
 #include <algorithm>
+#include <array>
+#include <numeric>
 
 TMirvakWorkArrays MirvakWorkArrays;
 int32_t MirvakCalOpenValid = 0, MirvakCalShortValid = 0, MirvakCalLoadValid = 0, MirvakCalAfcValid = 0;
@@ -29,7 +33,64 @@ void Calibration(std::vector<float> &a, int32_t valid, std::size_t n, float neut
         a.assign(n, neutral);
 }
 
+// The bins of the plan's points, each once, ascending.
+std::vector<int32_t> PlanBins(const TSST_Param2 &holder) {
+    const MirvakBlock &m = DeviceSettings->Mirvak;
+    const double step = holder.Divider > 0 ? holder.Resolution / holder.Divider : 0;
+    std::vector<int32_t> bins;
+    if (!(step > 0))
+        return bins;
+    const int count = MirvakPlanIndexCount(m);
+    double f = 0;
+    for (int k = 0; k < count; ++k) {
+        if (!MirvakPlanPointAt(m, k, f))
+            continue;
+        const auto at = std::find(holder.Bins.begin(), holder.Bins.end(), NearestInt(f / step));
+        if (at != holder.Bins.end())
+            bins.push_back(int32_t(at - holder.Bins.begin()));
+    }
+    std::sort(bins.begin(), bins.end());
+    bins.erase(std::unique(bins.begin(), bins.end()), bins.end());
+    return bins;
+}
+
+// The point arrays a pass fills.
+std::array<std::vector<float> *, 17> PassPointArrays(TMirvakWorkArrays &w) {
+    return {&w.PointFreq, &w.Afc,       &w.TransferRe,   &w.TransferIm, &w.R,         &w.X,
+            &w.ZMod,      &w.ZPhase,    &w.MismatchA,    &w.MismatchK,  &w.C,         &w.L,
+            &w.LineAtt,   &w.LinePhase, &w.LineVelocity, &w.LineZMod,   &w.LineZPhase};
+}
+
+// Every bin and point not measured, and no result of the selective mode.
+void ClearPassValues() {
+    TMirvakWorkArrays &w = MirvakWorkArrays;
+    if (DeviceSettings->Mirvak.SubMode != SubScan) {
+        std::fill(w.BinLevel.begin(), w.BinLevel.end(), SelectiveGap);
+        std::fill(w.BinWeighted.begin(), w.BinWeighted.end(), SelectiveGap);
+    }
+    for (std::vector<float> *a : PassPointArrays(w))
+        std::fill(a->begin(), a->end(), NoValue);
+    for (int32_t slot = 0; slot < MirvakResultSlotCount; ++slot)
+        SetResult(ResultSlot(SlotMirvakFrequency + slot), NoValue);
+    MirvakSelectionFreq = NoValue;
+}
+
 } // namespace
+
+int32_t MirvakPlanPlace(int32_t bin) {
+    const std::vector<int32_t> &bins = MirvakWorkArrays.PlanBins;
+    const auto at = std::lower_bound(bins.begin(), bins.end(), bin);
+    return at != bins.end() && *at == bin ? int32_t(at - bins.begin()) : -1;
+}
+
+int32_t MirvakUnmeasuredPlanPoints() {
+    const TMirvakWorkArrays &w = MirvakWorkArrays;
+    if (DeviceSettings->Mirvak.SubMode == SubScan)
+        return 0;
+    return int32_t(std::count_if(w.PlanBins.begin(), w.PlanBins.end(), [&](int32_t b) {
+        return std::size_t(b) < w.BinLevel.size() && w.BinLevel[std::size_t(b)] == SelectiveGap;
+    }));
+}
 
 int32_t MirvakPlanPoints() {
     const MirvakBlock &m = DeviceSettings->Mirvak;
@@ -50,12 +111,14 @@ int32_t MirvakPlanPoints() {
 
 void FreeMirvakWork() {
     TMirvakWorkArrays &w = MirvakWorkArrays;
-    for (std::vector<float> *a : {&w.BinFreq, &w.BinPower, &w.BinPhase, &w.BinLevel, &w.BinWeighted, &w.PointFreq,
-                                  &w.Afc, &w.TransferRe, &w.TransferIm, &w.R, &w.X, &w.ZMod, &w.ZPhase, &w.MismatchA,
-                                  &w.MismatchK, &w.C, &w.L, &w.LineAtt, &w.LinePhase, &w.LineVelocity, &w.LineZMod,
-                                  &w.LineZPhase, &w.ScanLevelSource})
+    for (std::vector<float> *a :
+         {&w.BinFreq, &w.BinPower, &w.BinPhase, &w.BinLevel, &w.BinWeighted, &w.ScanLevelSource})
+        *a = {};
+    for (std::vector<float> *a : PassPointArrays(w))
         *a = {};
     w.BinTime = {};
+    w.PointPlace = {};
+    w.PlanBins = {};
     w.ScanLeakage.Reset(0);
     w.BinCount = w.PointCount = w.PlanPoints = w.HighestBin = 0;
 }
@@ -98,10 +161,11 @@ void ResetMirvakWork() {
             w.PointCount = w.PlanPoints;
         }
         const std::size_t points = std::size_t(std::max(w.PointCount, 0));
-        for (std::vector<float> *a : {&w.PointFreq, &w.Afc, &w.TransferRe, &w.TransferIm, &w.R, &w.X, &w.ZMod,
-                                      &w.ZPhase, &w.MismatchA, &w.MismatchK, &w.C, &w.L, &w.LineAtt, &w.LinePhase,
-                                      &w.LineVelocity, &w.LineZMod, &w.LineZPhase})
+        for (std::vector<float> *a : PassPointArrays(w))
             a->assign(points, NoValue);
+        w.PlanBins = PlanBins(*holder);
+        w.PointPlace.resize(points);
+        std::iota(w.PointPlace.begin(), w.PointPlace.end(), 0);
         Calibration(w.AfcCal, MirvakCalAfcValid, points, 0);
         Calibration(w.CalOpenRe, MirvakCalOpenValid, points, 1);
         Calibration(w.CalOpenIm, MirvakCalOpenValid, points, 0);
@@ -112,8 +176,14 @@ void ResetMirvakWork() {
         Calibration(w.ZShortRe, MirvakZShortValid, points, NoValue);
         Calibration(w.ZShortIm, MirvakZShortValid, points, NoValue);
     }
-    for (int32_t slot = 0; slot < MirvakResultSlotCount; ++slot)
-        SetResult(ResultSlot(SlotMirvakFrequency + slot), NoValue);
+    ClearPassValues();
     w.HighestBin = 0;
-    MirvakSelectionFreq = NoValue;
+}
+
+void ClearMirvakPass() {
+    TMirvakWorkArrays &w = MirvakWorkArrays;
+    ClearPassValues();
+    std::iota(w.PointPlace.begin(), w.PointPlace.end(), 0);
+    if (SstParam)
+        SstParam->DropGroup();
 }

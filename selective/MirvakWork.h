@@ -2,6 +2,7 @@
 
 #include "selective/SstScanLeakage.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -23,8 +24,12 @@ struct TMirvakWorkArrays {
     int32_t PlanPoints = 0; // points of a full pass
     int32_t HighestBin = 0; // highest bin reached in the current scan
     std::vector<float> PointFreq; // kHz
-    std::vector<float> Afc;       // dB
-    std::vector<float> AfcCal;    // dB, calibration correction
+    // Per point its place in the plan: the calibration arrays are kept by plan place (PlanPoints
+    // entries), so that a point the pass did not measure shifts no other point's calibration.
+    std::vector<int32_t> PointPlace;
+    std::vector<int32_t> PlanBins; // the bin of each plan place, ascending
+    std::vector<float> Afc;        // dB
+    std::vector<float> AfcCal;     // dB, calibration correction, by plan place
 
     std::vector<float> TransferRe, TransferIm;
     std::vector<float> R, X, ZMod, ZPhase;    // Ohm, Ohm, Ohm, degrees
@@ -32,6 +37,7 @@ struct TMirvakWorkArrays {
     std::vector<float> C, L;                 // nF, uH
     std::vector<float> LineAtt, LinePhase, LineVelocity; // dB/km, rad/km, m/us
     std::vector<float> LineZMod, LineZPhase;              // Ohm, degrees
+    // By plan place: the impedance calibrations and the two line traces (Zхх, Zкз).
     std::vector<float> CalOpenRe, CalOpenIm, CalLoadRe, CalLoadIm;
     std::vector<float> ZOpenRe, ZOpenIm, ZShortRe, ZShortIm;
 
@@ -54,6 +60,36 @@ extern float MirvakSelectionFreq;
 // earlier checked row.
 int32_t MirvakPlanPoints();
 
+// The plan place of a bin, -1 for a bin of no plan point.
+int32_t MirvakPlanPlace(int32_t bin);
+// The plan place of point j of the curves; a record without places is one of a whole pass.
+inline std::size_t MirvakPointPlace(int32_t j) {
+    const std::vector<int32_t> &places = MirvakWorkArrays.PointPlace;
+    return std::size_t(std::size_t(j) < places.size() ? places[std::size_t(j)] : j);
+}
+// The measured plan bins in ascending order become the points of the curves: PointFreq, PointPlace and
+// PointCount are set, and take(point, bin) fills the rest of each point.
+template <typename F> int32_t CollectMeasuredPoints(F &&take) {
+    TMirvakWorkArrays &w = MirvakWorkArrays;
+    const std::size_t capacity = std::min(w.PointFreq.size(), w.PointPlace.size());
+    std::size_t count = 0;
+    for (int32_t b = 0; b < w.BinCount && count < capacity; ++b) {
+        const int32_t place = MirvakPlanPlace(b);
+        if (place < 0 || w.BinLevel[std::size_t(b)] == SelectiveGap)
+            continue;
+        w.PointFreq[count] = w.BinFreq[std::size_t(b)];
+        w.PointPlace[count] = place;
+        take(count++, std::size_t(b));
+    }
+    w.PointCount = int32_t(count);
+    return w.PointCount;
+}
+
+// Plan points the pass has not measured (0 in a scan, which has no plan points).
+int32_t MirvakUnmeasuredPlanPoints();
+// A new pass of a continuous run: what the last pass measured is no longer current, so every bin and
+// point reads not measured until this pass measures it; averages and calibrations stay.
+void ClearMirvakPass();
 // Rebuilds the record for the holder and the settings (a settings change of code 1 clears the
 // calibrations first); without a holder only the scalars are reset.
 void ResetMirvakWork();

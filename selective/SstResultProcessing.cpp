@@ -228,28 +228,21 @@ void ProcessMirvakAfc(int32_t end) {
     }
     if (!AfcCurveBuilt(s.ConnectionType, m.SinOn != 0))
         return;
-    const int32_t capacity = std::min({w.PlanPoints, int32_t(w.PointFreq.size()), int32_t(w.Afc.size())});
-    int32_t count = 0;
-    for (int32_t k = 0; k < w.BinCount && count < capacity; ++k)
-        if (w.BinLevel[std::size_t(k)] != SelectiveGap) {
-            w.PointFreq[std::size_t(count)] = w.BinFreq[std::size_t(k)];
-            w.Afc[std::size_t(count)] = -w.BinLevel[std::size_t(k)];
-            ++count;
-        }
-    w.PointCount = count;
+    const int32_t count = CollectMeasuredPoints([&](std::size_t j, std::size_t b) { w.Afc[j] = -w.BinLevel[b]; });
     float *afc = w.Afc.data();
     if (s.ConnectionType == 4 || s.ConnectionType == 10) {
         const float shift = s.GenRef + m.SinLevel - s.MeterRef + (s.ConnectionType == 10 ? BridgeReferenceDb : 0);
         for (int32_t j = 0; j < count; ++j)
             afc[j] += shift;
     } else {
-        const bool calibrated = int32_t(w.AfcCal.size()) >= count;
+        // The correction of each point is the one its plan place was calibrated with.
+        const bool calibrated = w.AfcCal.size() >= std::size_t(w.PlanBins.size());
         if (m.SubMode == -1 && calibrated) {
             for (int32_t j = 0; j < count; ++j)
-                w.AfcCal[std::size_t(j)] = m.AfcCalDb - afc[j];
+                w.AfcCal[MirvakPointPlace(j)] = m.AfcCalDb - afc[j];
         } else if (m.SubMode == 0 && MirvakCalAfcValid == 1 && calibrated) {
             for (int32_t j = 0; j < count; ++j)
-                afc[j] += w.AfcCal[std::size_t(j)];
+                afc[j] += w.AfcCal[MirvakPointPlace(j)];
         }
         NormaliseAfc(afc, w.PointFreq.data(), count);
     }

@@ -409,6 +409,8 @@ void TMainForm::ProcessSstItem(const TSstBufferedItem &item) {
     if (item.ErrorCount > 0)
         MirvakItemClipped = true;
     const bool stopping = s.Mirvak.RunState == 3;
+    if (!stopping)
+        BeginDueMirvakPass();
     if (item.ItemType == 0) {
         if (!stopping) {
             ProcessSstResult();
@@ -422,8 +424,13 @@ void TMainForm::ProcessSstItem(const TSstBufferedItem &item) {
             MoveCursorsToSstFrequency();
         }
         StoreSstTraces();
-        if (item.ItemType == 2)
-            OnMirvakPassEnd();
+        if (item.ItemType == 2) {
+            // Points whose items were lost read not measured in the pass, and the user is told; a stopping
+            // run takes no items.
+            const QString lost = OnMirvakPassEnd();
+            if (!stopping && !lost.isEmpty())
+                ShowTransientText(lost);
+        }
     }
 }
 

@@ -54,6 +54,13 @@ enum MirvakOption : int32_t {
     MirvakGenShiftDirect = 0x80,   // ... as Fc+F (else Fc-F)
 };
 
+// The instrument measures the plan pass after pass until it is stopped: the continuous option in a sub-mode
+// that repeats (AFC, scan, monitoring, Z, Zхх, Zкз; the calibrations run one pass).
+inline bool MirvakRunsContinuously(const MirvakBlock &m) {
+    const int sub = m.SubMode;
+    return (m.Options & MirvakContinuous) && (sub == 0 || sub == 1 || sub == 2 || sub == 3 || sub == 7 || sub == 8);
+}
+
 static_assert(sizeof(MirvakBlock) == 1770);
 static_assert(offsetof(MirvakBlock, Flags) == 0);
 static_assert(offsetof(MirvakBlock, Set) == 1);

@@ -54,6 +54,9 @@ public:
     void DeliverOne();
     // Alternates passes and main-thread handling until nothing is left for the main thread.
     void Deliver();
+    // The hold of a selective run's stop, as SetSst of a stop starts it, without the set-up packets: the
+    // scripted instrument has no DSP program to take them in, and its link takes only a few.
+    void HoldForSelectiveStop() { SstRunning.store(1); }
 };
 
 // Every event of the packet layer as a line of text, in the order raised.

@@ -258,31 +258,59 @@ ScriptPacket SelectiveFrame(std::uint32_t tadc, int n) {
     return Header(tadc, 0, 135, n, records);
 }
 
-// Frames that a hold drops are told as lost selective results, before the results kept after the hold,
-// when at least one of them carried selective records: frames the packet layer skips while the hold
-// stands, and frames waiting in the ring that the main thread flushes.
-TEST_F(Stepped, SelectiveFramesDroppedByAHoldAreToldAsLost) {
+// The lines of SelectiveFrame(tadc, n)'s records.
+Lines SelectiveLines(int n) {
+    Lines lines;
+    for (int r = 0; r < n; ++r)
+        lines.push_back("sst " + std::to_string(r) + ".000000 0.000000 " + std::to_string(n + r) + " 0 0 0");
+    return lines;
+}
+
+// A selective frame of n records as SelectiveFrame, with two samples from `first`.
+std::vector<ScriptPacket> SelectiveFrameWithSamples(std::uint32_t tadc, int n, int first) {
+    std::vector<ScriptPacket> packets{SelectiveFrame(tadc, n)};
+    packets[0].payload[4] = 2;
+    for (ScriptPacket &p : Samples(first, 2))
+        packets.push_back(p);
+    return packets;
+}
+
+// What a hold does to the frames it meets, frames the packet layer takes while the hold stands and frames
+// waiting in the ring that the main thread flushes: a meter frame is dropped, and so are a frame's
+// samples; selective records are results the instrument measured and reach the program in their order
+// (a block-size change, an incoming message), except those of a run being stopped, which are dropped up
+// to its end report and told as lost before the results after the hold.
+TEST_F(Stepped, HoldsKeepSelectiveResultsAndDropTheRest) {
     const std::vector<ScriptPacket> message = Message(9, {4, 5}, {10});
+    enum class Start { BlockSize, Message, SelectiveStop };
     const struct {
         const char *name;
-        bool blockSize;                 // the hold is block size 0 until its acknowledgement, else a message
+        Start start;
         std::vector<ScriptPacket> lead; // what starts the hold
         std::vector<ScriptPacket> tail; // what ends it
         Lines told;                     // what the main thread gets of the hold itself
+        bool keeps;                     // selective records reach the program
     } holds[] = {
-        {"block size 0", true, {}, {{6, {}}}, {}},
-        {"an incoming message", false, {message[0]}, {message[1]}, {"inp 9 2: 4 5"}},
+        {"block size 0", Start::BlockSize, {}, {{6, {}}}, {}, true},
+        {"an incoming message", Start::Message, {message[0]}, {message[1]}, {"inp 9 2: 4 5"}, true},
+        {"a selective stop", Start::SelectiveStop, {}, {{14, {}}}, {}, false},
     };
     const struct {
         const char *name;
-        std::vector<ScriptPacket> dropped;
-        bool lost;
+        std::vector<ScriptPacket> held;
+        Lines results; // the selective lines the frames give when kept
+        bool selective;
     } cases[] = {
-        {"a meter frame", Frame(2, 2, 2, 0), false},
-        {"a selective frame without records", {SelectiveFrame(2, 0)}, false},
-        {"a selective frame", {SelectiveFrame(2, 3)}, true},
-        {"a meter frame, then a selective frame", Join({Frame(2, 2, 2, 0), {SelectiveFrame(3, 2)}}), true},
-        {"two selective frames", {SelectiveFrame(2, 2), SelectiveFrame(3, 1)}, true},
+        {"a meter frame", Frame(2, 2, 2, 0), {}, false},
+        {"a selective frame without records", {SelectiveFrame(2, 0)}, {}, false},
+        {"a selective frame", {SelectiveFrame(2, 3)}, SelectiveLines(3), true},
+        {"a selective frame with samples", SelectiveFrameWithSamples(2, 3, 40), SelectiveLines(3), true},
+        {"a meter frame, then a selective frame", Join({Frame(2, 2, 2, 0), {SelectiveFrame(3, 2)}}), SelectiveLines(2),
+         true},
+        {"two selective frames",
+         {SelectiveFrame(2, 2), SelectiveFrame(3, 1)},
+         {"sst 0.000000 0.000000 2 0 0 0", "sst 1.000000 0.000000 3 0 0 0", "sst 0.000000 0.000000 1 0 0 0"},
+         true},
     };
     for (const auto &h : holds)
         for (const auto &c : cases)
@@ -290,11 +318,13 @@ TEST_F(Stepped, SelectiveFramesDroppedByAHoldAreToldAsLost) {
                 const std::string name = std::string(h.name) + ", " + c.name + (waiting ? ", waiting" : ", arriving");
                 // The frames wait in the ring when the hold begins, or arrive while it stands.
                 if (waiting)
-                    ASSERT_TRUE(link.Run(*rig.Instrument, c.dropped)) << name;
-                if (h.blockSize)
+                    ASSERT_TRUE(link.Run(*rig.Instrument, c.held)) << name;
+                if (h.start == Start::BlockSize)
                     ASSERT_TRUE(link.SetAdcSize(0)) << name;
-                ASSERT_TRUE(link.Run(*rig.Instrument,
-                                     Join({h.lead, waiting ? std::vector<ScriptPacket>{} : c.dropped, h.tail})))
+                if (h.start == Start::SelectiveStop)
+                    link.HoldForSelectiveStop();
+                ASSERT_TRUE(
+                    link.Run(*rig.Instrument, Join({h.lead, waiting ? std::vector<ScriptPacket>{} : c.held, h.tail})))
                     << name;
                 link.Deliver();
                 ASSERT_TRUE(link.Run(*rig.Instrument, {SelectiveFrame(9, 1)})) << name;
@@ -303,10 +333,14 @@ TEST_F(Stepped, SelectiveFramesDroppedByAHoldAreToldAsLost) {
                 Lines told;
                 for (const std::string &line : log.Take())
                     (line.rfind("sst", 0) == 0 ? results : told).push_back(line);
-                EXPECT_EQ(told, h.told) << name;
+                EXPECT_EQ(told, h.told) << name << ": only the hold's own events, no frame's samples";
                 Lines expected;
-                if (c.lost)
+                if (h.keeps)
+                    expected = c.results;
+                else if (c.selective)
                     expected.push_back("sst-lost");
+                if (h.start == Start::SelectiveStop)
+                    expected.push_back("sst-stop");
                 expected.push_back("sst 0.000000 0.000000 1 0 0 0");
                 EXPECT_EQ(results, expected) << name;
             }

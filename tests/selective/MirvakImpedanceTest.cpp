@@ -9,6 +9,7 @@
 
 #include "SelectiveFixture.h"
 
+#include <map>
 #include <vector>
 
 namespace {
@@ -107,15 +108,25 @@ protected:
         settings.Mirvak.CableLength = 500;
         PresetList({10, 20, 30});
     }
-    // One pass of the plan in a sub-mode, an item per point.
-    void Pass(int subMode, double re, double im) {
+    // One pass of the plan in a sub-mode, an item per point; `without` leaves that frequency out.
+    void Pass(int subMode, double re, double im, double without = 0) {
         settings.Mirvak.SubMode = int8_t(subMode);
         Holder();
-        for (double f : {10.0, 20.0, 30.0}) {
-            SstResultItem = {re * f, im, FreqCode(f), 1};
-            AddSstResult(SstParam, SstResultItem);
-            ProcessMirvakResult(1);
-        }
+        PassItems(re, im, without);
+    }
+    void PassItems(double re, double im, double without = 0) {
+        for (double f : Plan())
+            if (f != without) {
+                SstResultItem = {re * f, im - 50 * f, FreqCode(f), 1};
+                AddSstResult(SstParam, SstResultItem);
+                ProcessMirvakResult(1);
+            }
+    }
+    std::vector<double> Plan() const {
+        std::vector<double> plan;
+        for (int i = 0; i < settings.Mirvak.SetCount; ++i)
+            plan.push_back(settings.Mirvak.Set[i].Value);
+        return plan;
     }
 };
 
@@ -141,6 +152,55 @@ TEST_F(MirvakLineRun, TheLineStepRunsOnceBothLinesAreMeasured) {
     EXPECT_EQ(curve->Count, 3);
     EXPECT_EQ(curve->Y, MirvakWorkArrays.LineZMod.data());
     EXPECT_FLOAT_EQ(curve->X[2], 30);
+}
+
+// The impedance calibrations (open ends, known load) and the open line's trace are kept by plan point: a
+// pass that leaves one point out, at each place of the plan in turn, reads at every point it measured what
+// a whole pass reads there, its own frequency's calibration applied.
+TEST_F(MirvakLineRun, APointLeftOutShiftsNoOtherPointsCalibration) {
+    PresetList({10, 20, 30, 40});
+    const auto calibrate = [] {
+        TMirvakWorkArrays &w = MirvakWorkArrays;
+        w.CalOpenRe = {1.0f, 1.1f, 0.8f, 1.3f};
+        w.CalOpenIm = {0.0f, 0.1f, -0.2f, 0.3f};
+        w.CalLoadRe = {1.0f, 0.9f, 1.2f, 0.7f};
+        w.CalLoadIm = {0.0f, -0.1f, 0.2f, -0.3f};
+    };
+    Pass(7, 3000, -9000); // the open line's trace, kept for the shorted line's passes
+    ASSERT_EQ(MirvakZOpenValid, 1);
+    const struct {
+        int subMode;
+        bool calibrated;
+        std::vector<const std::vector<float> *> arrays;
+    } cases[] = {
+        {3, true, {&MirvakWorkArrays.R, &MirvakWorkArrays.X}},
+        {8, false, {&MirvakWorkArrays.LineAtt, &MirvakWorkArrays.LineZMod, &MirvakWorkArrays.LineZPhase}},
+    };
+    for (const auto &c : cases) {
+        const auto pass = [&](double without) {
+            settings.Mirvak.SubMode = int8_t(c.subMode);
+            Holder();
+            if (c.calibrated)
+                calibrate();
+            PassItems(300, 100, without);
+            const TMirvakWorkArrays &w = MirvakWorkArrays;
+            std::map<float, std::vector<float>> values;
+            for (int j = 0; j < w.PointCount; ++j)
+                for (const std::vector<float> *a : c.arrays)
+                    values[w.PointFreq[std::size_t(j)]].push_back((*a)[std::size_t(j)]);
+            return values;
+        };
+        const auto whole = pass(0);
+        ASSERT_EQ(whole.size(), 4u) << c.subMode;
+        for (const auto &[f, v] : whole)
+            for (float x : v)
+                ASSERT_NE(x, NoValue) << c.subMode << ": " << f << " kHz";
+        for (double out : Plan()) {
+            auto expected = whole;
+            expected.erase(float(out));
+            EXPECT_EQ(pass(out), expected) << "sub-mode " << c.subMode << " without " << out << " kHz";
+        }
+    }
 }
 
 TEST_F(MirvakLineRun, AnUnlistedGeneratorImpedanceGivesLevelsOnly) {

@@ -186,20 +186,30 @@ TEST_F(MirvakRunFixture, ScanWithoutPlayablePointRunsWithTheGeneratorOff) {
     EXPECT_EQ(ValueOf(settings.Mirvak.SinOn), 0);
 }
 
-TEST_F(MirvakRunFixture, PassEndContinuesOnlyContinuousAfc) {
-    const struct {
-        int8_t subMode;
-        int32_t options;
-        int32_t state;
-    } cases[] = {{0, 0x04, 1}, {0, 0, 3}, {-1, 0x04, 3}, {2, 0x04, 3}};
-    for (const auto &c : cases) {
-        List({1});
-        settings.Mirvak.SubMode = c.subMode;
-        settings.Mirvak.Options = c.options;
-        settings.Mirvak.RunState = 2;
-        OnMirvakPassEnd();
-        EXPECT_EQ(ValueOf(settings.Mirvak.RunState), c.state) << int(c.subMode);
-    }
+// At a pass end a continuous run goes on in every sub-mode that offers it (AFC, scan, monitoring, Z, Zхх,
+// Zкз) without a new set-up, which would stop the instrument's converter in the middle of its next pass;
+// a one-pass run, a calibration and a run whose Stop is on its way stop.
+TEST_F(MirvakRunFixture, PassEndContinuesEveryContinuousRun) {
+    for (int8_t subMode = -1; subMode <= 8; ++subMode)
+        for (int32_t options : {0, 0x04, 0x04 | 0x20})
+            for (uint8_t active : {0, 1}) {
+                List({1});
+                settings.Mirvak.SubMode = subMode;
+                settings.Mirvak.Options = options;
+                settings.Mirvak.RunActive = active;
+                settings.Mirvak.RunState = 2;
+                settings.Mode = 0;
+                calls.clear();
+                OnMirvakPassEnd();
+                const bool continuous =
+                    (options & 0x04) && active &&
+                    (subMode == 0 || subMode == 1 || subMode == 2 || subMode == 3 || subMode == 7 || subMode == 8);
+                const std::string what = "sub-mode " + std::to_string(subMode) + " options " + std::to_string(options) +
+                                         " active " + std::to_string(active);
+                EXPECT_EQ(ValueOf(settings.Mirvak.RunState), continuous ? 2 : 3) << what;
+                EXPECT_EQ(ValueOf(settings.Mode) & 0x1101, 0) << what << ": a new set-up in the run";
+                EXPECT_EQ(calls.empty(), continuous) << what;
+            }
 }
 
 TEST_F(MirvakRunFixture, StopWithoutMeasurementEndsTheRunAtOnce) {

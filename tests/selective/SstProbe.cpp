@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <numeric>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +73,8 @@ void Points(const std::vector<float> &freq) {
     const std::size_t n = freq.size();
     w.PointCount = w.PlanPoints = int32_t(n);
     w.PointFreq = freq;
+    w.PointPlace.resize(n);
+    std::iota(w.PointPlace.begin(), w.PointPlace.end(), 0);
     for (std::vector<float> *a : {&w.TransferRe, &w.TransferIm, &w.R, &w.X, &w.ZMod, &w.ZPhase, &w.MismatchA,
                                   &w.MismatchK, &w.C, &w.L, &w.LineAtt, &w.LinePhase, &w.LineVelocity, &w.LineZMod,
                                   &w.LineZPhase, &w.ZOpenRe, &w.ZOpenIm, &w.ZShortRe, &w.ZShortIm})

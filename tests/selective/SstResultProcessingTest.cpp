@@ -1,6 +1,6 @@
+#include "selective/SstResultProcessing.h"
 #include "selective/SstItemMath.h"
 #include "selective/SstPeak.h"
-#include "selective/SstResultProcessing.h"
 #include "selective/SstSettingsSnapshot.h"
 
 #include "engine/ResultSlots.h"
@@ -9,6 +9,7 @@
 #include "SelectiveFixture.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -122,6 +123,41 @@ TEST_F(SstAfc, TheCalibrationIsValidOnlyAfterEveryPlanPoint) {
     Point(30, 1000);
     // Equal sums through a calibration taken on falling sums: the corrected curve mirrors the calibration.
     EXPECT_NEAR(MirvakWorkArrays.Afc[2] - MirvakWorkArrays.Afc[0], -40, 0.1);
+}
+
+// A calibration over the whole plan, then a pass that leaves one point out, at each place of the plan in
+// turn: every point it measured takes its own frequency's correction, so that the curve is the line's
+// extra attenuation of that pass (0, 6, 12, 18 dB over the one of the calibration), relative to its
+// least attenuated point measured. The calibration's steps differ from point to point, so that a point
+// shifted onto its neighbour's correction reads some 14 to 28 dB off.
+TEST_F(SstAfc, EachPointTakesTheCalibrationOfItsOwnFrequency) {
+    const std::vector<double> plan = {10, 20, 30, 40};
+    const std::vector<double> calibration = {1e6, 1e5, 5e5, 2e4};
+    const std::vector<double> extraDb = {0, 6, 12, 18};
+    PresetList({10, 20, 30, 40});
+    settings.Mirvak.SubMode = -1;
+    settings.Mirvak.AfcCalDb = 6;
+    Holder();
+    for (std::size_t i = 0; i < plan.size(); ++i)
+        Point(plan[i], calibration[i]);
+    ASSERT_EQ(MirvakCalAfcValid, 1);
+    settings.Mirvak.SubMode = 0;
+    for (std::size_t out = 0; out < plan.size(); ++out) {
+        Holder();
+        ASSERT_EQ(MirvakCalAfcValid, 1);
+        for (std::size_t i = 0; i < plan.size(); ++i)
+            if (i != out)
+                Point(plan[i], calibration[i] * std::pow(10.0, -extraDb[i] / 20));
+        const TMirvakWorkArrays &w = MirvakWorkArrays;
+        ASSERT_EQ(w.PointCount, int(plan.size()) - 1) << "without " << plan[out];
+        const std::size_t first = out == 0 ? 1 : 0;
+        for (int j = 0; j < w.PointCount; ++j) {
+            const std::size_t i = std::size_t(j) + (std::size_t(j) >= out ? 1 : 0);
+            EXPECT_FLOAT_EQ(w.PointFreq[std::size_t(j)], float(plan[i])) << "without " << plan[out];
+            EXPECT_NEAR(w.Afc[std::size_t(j)], extraDb[i] - extraDb[first], 0.05)
+                << plan[i] << " kHz without " << plan[out];
+        }
+    }
 }
 
 TEST_F(SstResults, AShortScanHasNoNoiseFigureButItsSignal) {

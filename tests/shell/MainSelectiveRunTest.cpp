@@ -7,15 +7,20 @@
 #include "chart/ChartSeries.h"
 #include "engine/EngineBuffers.h"
 #include "engine/GeneratorSynthesis.h"
+#include "engine/ResultSlots.h"
 #include "engine/SstParam2.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/masks/MaskArray.h"
 #include "engine/masks/TMASK.h"
+#include "link/Dspio9.h"
 #include "link/InstrumentIdent.h"
+#include "link/Library.h"
 #include "link/connection/Tr9sendgetcommand.h"
+#include "platform/NoValue.h"
 #include "platform/ProgramDir.h"
 #include "protocols/Form_cmt.h"
 #include "selective/MirvakImpedance.h"
+#include "selective/MirvakPlan.h"
 #include "selective/MirvakRun.h"
 #include "selective/MirvakWork.h"
 #include "shell/MainSst.h"
@@ -35,9 +40,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <limits>
 #include <map>
+#include <set>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -257,10 +265,15 @@ TEST_F(SelectiveRunTest, ContinuousRunKeepsTwoTracesAndStopEndsTheMeasurement) {
         const TMASK *mask = MaskArray[slot][side].get();
         ASSERT_NE(mask, nullptr) << side;
         ASSERT_EQ(mask->Count(), int(std::size(Plan))) << side;
-        for (std::size_t i = 0; i < std::size(Plan); ++i) {
+        for (std::size_t i = 0; i < std::size(Plan); ++i)
             EXPECT_NEAR(mask->Points[i].x, Plan[i], 1e-3);
-            EXPECT_NEAR(mask->Points[i].y, MirvakWorkArrays.Afc[i], 0.05) << "the line does not change";
-        }
+    }
+    // The run goes on, so the curve may already be the next pass's: the two passes' traces are held to each
+    // other, the line's attenuation of some 17 dB.
+    for (std::size_t i = 0; i < std::size(Plan); ++i) {
+        EXPECT_NEAR(MaskArray[slot][0]->Points[i].y, 17.4, 0.5) << Plan[i];
+        EXPECT_NEAR(MaskArray[slot][1]->Points[i].y, MaskArray[slot][0]->Points[i].y, 0.05)
+            << "the line does not change";
     }
     EXPECT_GE(ValueOf(DeviceSettings->Mirvak.RunState), 1);
     EXPECT_LE(ValueOf(DeviceSettings->Mirvak.RunState), 2) << "a continuous run goes on after its passes";
@@ -700,6 +713,196 @@ TEST_F(SelectiveRunTest, StartAfterAFinishedPassMeasuresEveryPoint) {
         ASSERT_EQ(MirvakWorkArrays.PointCount, int(std::size(Plan))) << "pass " << pass;
     }
     EXPECT_TRUE(form.StopMeasurement(QString(), false));
+    EXPECT_TRUE(messages.empty());
+}
+
+// What a continuous run showed at the end of each of its passes, beside what the link handed over.
+struct TPassSeen {
+    std::map<double, double> shown; // the level graph's measured bins, kHz -> dBm0
+    std::vector<double> curve;      // the frequencies the sub-mode's curve shows (AFC, Z)
+    std::set<double> delivered;     // the plan points whose every item reached the program in the pass
+    int runState = 0;
+    QString told; // the status bar's text
+    float level = 0; // the selective level result
+};
+
+class ContinuousRunTest : public SelectiveRunTest {
+protected:
+    bool lossShown = false; // the main window's screenshot with the status bar telling a loss was taken
+    // The plan point (kHz) an item's frequency belongs to: the nearest one, within two bands.
+    static double PlanPointOf(uint32_t code, const std::vector<float> &plan) {
+        const double f = code / 4294967296.0 * DeviceSettings->SampleRate;
+        for (float p : plan)
+            if (std::fabs(f - p) < 2.5 * DeviceSettings->Mirvak.B)
+                return p;
+        return -1;
+    }
+
+    // The run's passes as the link hands their items over: at each pass end the windows are read. The
+    // items of plan point `lost[k]` in pass k (none where it is negative) are lost on the way, told by the
+    // link's mark of lost results.
+    std::vector<TPassSeen> RunPasses(TMainForm &form, int subMode, const std::vector<float> &plan, int passes,
+                                     int curveKind, std::vector<int> lost = {}) {
+        MirvakBlock &m = DeviceSettings->Mirvak;
+        m.SetCount = 0;
+        for (float f : plan)
+            m.Set[m.SetCount++] = {f, 1};
+        m.SubMode = int8_t(subMode);
+        m.Options = MirvakContinuous;
+        const int itemsPerPoint = subMode == 0 ? 3 : subMode == 2 ? 5 : 1;
+        std::vector<TPassSeen> seen;
+        std::map<double, int> items;
+        EXPECT_NO_FATAL_FAILURE(BeginRun());
+        if (::testing::Test::HasFatalFailure() || !DspIo)
+            return seen;
+        auto original = DspIo->OnSstRez;
+        DspIo->OnSstRez = [&, original](TDspIo9 *io, double re, double im, uint32_t f, uint32_t t, int16_t ovr,
+                                        int16_t end) {
+            const std::size_t k = seen.size();
+            const auto lostHere = [&](double point) {
+                return k < lost.size() && lost[k] >= 0 && point == plan[std::size_t(lost[k])];
+            };
+            const double point = PlanPointOf(f, plan);
+            if (end == 0 && lostHere(point)) {
+                if (items[point]++ == 0)
+                    io->OnSstLost(io);
+                return;
+            }
+            if (end == 0)
+                ++items[point];
+            original(io, re, im, f, t, ovr, end);
+            if (end == 0 || int(seen.size()) >= passes)
+                return;
+            TPassSeen pass;
+            for (const auto &[point, count] : items)
+                if (point > 0 && count == itemsPerPoint && !lostHere(point))
+                    pass.delivered.insert(point);
+            pass.told = form.StatusBar2->PanelText(3);
+            if (k < lost.size() && lost[k] >= 0 && !std::exchange(lossShown, true))
+                SaveScreenshot(form, QStringLiteral("selective_pass_points_lost"));
+            items.clear();
+            for (const auto &[x, y] : Measured(Graph(21)))
+                pass.shown[x] = y;
+            if (curveKind > 0)
+                for (const auto &[x, y] : Shown(Graph(curveKind)))
+                    pass.curve.push_back(x);
+            pass.runState = DeviceSettings->Mirvak.RunState;
+            pass.level = ResultValue(SlotMirvakLevel);
+            seen.push_back(pass);
+        };
+        EXPECT_TRUE(WaitUntil([&] { return int(seen.size()) >= passes; }, 300))
+            << "sub-mode " << subMode << ": " << seen.size() << " passes";
+        return seen;
+    }
+};
+
+// A continuous run on the simulated instrument in every sub-mode that offers it, over plans of 4 and 12
+// points: the instrument goes on pass after pass, and so does the run, until Stop. The items of a point
+// are lost on the link in two of the passes (the first point, the last point), which the status bar
+// tells. At each pass end the level graph shows as measured exactly the plan points whose items the link
+// handed over in that pass, each with the level of this pass, never the pass before's (in AFC and
+// monitoring the line's noise makes two passes' levels differ; the impedance sub-modes' tones stand so
+// far above it that a level may repeat to the last bit); the AFC and Z curves show the same points. No
+// hold of the link drops a result the instrument measured: every other pass measures every point.
+TEST_F(ContinuousRunTest, EveryPassMeasuresEveryPointUntilStop) {
+    const std::vector<float> plan4(std::begin(Plan), std::end(Plan));
+    const std::vector<float> plan12 = {10, 20, 30, 40, 50, 60, 80, 100, 200, 300, 400, 600};
+    const struct {
+        int subMode;
+        bool impedance;
+        int curveKind;
+    } cases[] = {{0, false, 23}, {2, false, 0}, {3, true, 26}, {7, true, 26}, {8, true, 26}};
+    constexpr int Passes = 5;
+    TMainForm &form = OpenAfc();
+    ASSERT_NO_FATAL_FAILURE(OpenGraphs(form, {21, 23, 26}));
+    for (const auto &c : cases)
+        for (const std::vector<float> *plan : {&plan4, &plan12}) {
+            const std::string what =
+                "sub-mode " + std::to_string(c.subMode) + ", " + std::to_string(plan->size()) + " points";
+            if (c.impedance)
+                ImpedanceOn135Ohm();
+            DeviceSettings->Mirvak.SinOn = c.subMode == 2 ? 0 : 1;
+            ResetMirvakCalibration();
+            ASSERT_NO_FATAL_FAILURE(StartInstrument(form)) << what;
+            // The first point of the second pass and the last of the fourth are lost on the link.
+            const std::vector<int> lost = {-1, 0, -1, int(plan->size()) - 1, -1};
+            const std::vector<TPassSeen> seen = RunPasses(form, c.subMode, *plan, Passes, c.curveKind, lost);
+            ASSERT_EQ(int(seen.size()), Passes) << what;
+            std::string perPass;
+            for (int k = 0; k < Passes; ++k) {
+                const TPassSeen &pass = seen[std::size_t(k)];
+                const std::string at = what + ", pass " + std::to_string(k);
+                perPass += ' ' + std::to_string(pass.shown.size()) + (lost[std::size_t(k)] < 0 ? "" : "*");
+                EXPECT_GE(pass.runState, 1) << at << ": the continuous run stopped";
+                EXPECT_LE(pass.runState, 2) << at << ": the continuous run stopped";
+                std::set<double> shown;
+                for (const auto &[x, y] : pass.shown) {
+                    const double at_x = x;
+                    const auto near = std::find_if(plan->begin(), plan->end(),
+                                                   [at_x](float p) { return std::fabs(at_x - p) < 0.05; });
+                    EXPECT_NE(near, plan->end()) << at << ": " << x << " kHz is no plan point";
+                    if (near != plan->end())
+                        shown.insert(*near);
+                    if (k > 0 && !c.impedance) {
+                        const auto before = seen[std::size_t(k - 1)].shown.find(x);
+                        if (before != seen[std::size_t(k - 1)].shown.end())
+                            EXPECT_NE(before->second, y) << at << ": " << x << " kHz shows the pass before's level";
+                    }
+                }
+                EXPECT_EQ(shown, pass.delivered) << at << ": the points shown measured are not those measured";
+                if (lost[std::size_t(k)] < 0) {
+                    EXPECT_EQ(pass.delivered.size(), plan->size()) << at << ": points lost";
+                } else {
+                    EXPECT_EQ(pass.delivered.size(), plan->size() - 1) << at;
+                    EXPECT_EQ(pass.told, QStringLiteral("Точки плана не измерены в этом проходе: 1 из %1")
+                                             .arg(plan->size()))
+                        << at << ": the user is not told of the point lost";
+                }
+                if (c.curveKind > 0)
+                    EXPECT_EQ(pass.curve.size(), shown.size()) << at;
+            }
+            std::cout << "[ measured ] " << what << ":" << perPass << " of " << plan->size()
+                      << " (* one lost on the link)\n";
+            EXPECT_TRUE(form.StopMeasurement(QString(), false)) << what;
+            sim->WithApplication([&](SimDspApplication &app) {
+                EXPECT_FALSE(app.Selective().Running()) << what << ": the instrument still measures after Stop";
+                EXPECT_TRUE(app.Violations().empty()) << what;
+            });
+            EXPECT_TRUE(messages.empty()) << what << ": " << messages[0].text.toStdString();
+            messages.clear();
+        }
+}
+
+// A continuous scan goes on sweep after sweep until Stop: each sweep shows every band of its range
+// measured, and the scan's level of this sweep (the line's noise makes two sweeps' levels differ).
+TEST_F(ContinuousRunTest, AContinuousScanSweepsUntilStop) {
+    TMainForm &form = OpenAfc();
+    ASSERT_NO_FATAL_FAILURE(OpenGraphs(form, {21}));
+    MirvakBlock &m = DeviceSettings->Mirvak;
+    m.Fc1 = 95;
+    m.FcN = 100;
+    ResetMirvakCalibration();
+    ASSERT_NO_FATAL_FAILURE(StartInstrument(form));
+    constexpr int Sweeps = 5;
+    const std::vector<TPassSeen> seen = RunPasses(form, MirvakSubModeScan, {97.5f}, Sweeps, 0);
+    ASSERT_EQ(int(seen.size()), Sweeps);
+    for (int k = 0; k < Sweeps; ++k) {
+        const TPassSeen &sweep = seen[std::size_t(k)];
+        EXPECT_GE(sweep.runState, 1) << "sweep " << k << ": the continuous run stopped";
+        EXPECT_LE(sweep.runState, 2) << "sweep " << k << ": the continuous run stopped";
+        const auto inRange = std::count_if(sweep.shown.begin(), sweep.shown.end(),
+                                           [](const auto &bin) { return bin.first >= 95 && bin.first <= 100; });
+        EXPECT_GE(inRange, 50) << "sweep " << k << ": bands of the range not measured";
+        EXPECT_NE(sweep.level, NoValue) << "sweep " << k;
+        if (k > 0)
+            EXPECT_NE(sweep.level, seen[std::size_t(k - 1)].level)
+                << "sweep " << k << " shows the sweep before's level";
+    }
+    EXPECT_TRUE(form.StopMeasurement(QString(), false));
+    sim->WithApplication([](SimDspApplication &app) {
+        EXPECT_FALSE(app.Selective().Running()) << "the instrument still measures after Stop";
+        EXPECT_TRUE(app.Violations().empty());
+    });
     EXPECT_TRUE(messages.empty());
 }
 
