@@ -1,16 +1,20 @@
 """The result folder's lock file `.r9-lock` in real runs: what another party puts under its name, a file system
 that refuses locks, and a result folder two users share, on a local disk and on a model of an NFS client (the
-fault shim failing flock as such a client does). Each case is a function of the case's folder, the program,
+fault shim failing flock as such a client does); and the program folder's record of the result folder held by
+another start while the program enters or files there. Each case is a function of the case's folder, the program,
 the fixtures folder and the shim's preload; the cases that run the program as another user need root and
 setpriv and are skipped without them."""
 import errno
+import fcntl
+import hashlib
 import os
 import pwd
 import re
 import shutil
 import time
 
-from batch_program import ACK, CONTENTS_PAGE, LIST_PAGE, NOT_READY, Run, expect_equal, protocol_faults
+from batch_program import (ACK, CONTENTS_PAGE, LIST_PAGE, NOT_READY, OPEN_FIELD, Run, expect_equal,
+                           protocol_faults)
 
 LOCK_NAME = ".r9-lock"
 CANNOT_OPEN = "Не могу открыть файл "
@@ -344,4 +348,94 @@ def no_room_for_the_lock_file(folder, fixtures, shim):
     expect_rows(results, 1)
 
 
-CASES = [things_under_the_lock_file, file_system_without_locks, shared_folder_of_two_users, no_room_for_the_lock_file]
+def holds_open(run, path):
+    """Whether the running program has the file open."""
+    folder = f"/proc/{run.process.pid}/fd"
+    wanted = os.path.realpath(path)
+    for fd in os.listdir(folder) if os.path.isdir(folder) else []:
+        try:
+            if os.readlink(os.path.join(folder, fd)) == wanted:
+                return True
+        except OSError:
+            pass
+    return False
+
+
+def lock_free(results):
+    """Whether nobody holds the result folder's lock (nobody does where no lock file stands yet)."""
+    try:
+        handle = os.open(os.path.join(results, LOCK_NAME), os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK)
+    except FileNotFoundError:
+        return True
+    try:
+        fcntl.flock(handle, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        return True
+    except BlockingIOError:
+        return False
+    finally:
+        os.close(handle)
+
+
+def entry_sent(run, comment, until):
+    """SAVE_PRT sent until `until` holds, again while the results are not ready."""
+    for _ in range(30):
+        before = len(run.log())
+        run.write("R9_307.mng", f"SAVE_PRT={comment}\r\n".encode("cp1251"))
+        run.wait_for(lambda: until() or NOT_READY in run.log()[before:], f"what came of SAVE_PRT={comment}")
+        if until():
+            return
+        time.sleep(0.5)
+
+
+def record_held_by_another_start(folder, fixtures, shim):
+    """a's program folder's record of the result folder held, as another start of a's program folder holds it while
+    it plays that folder back, while a enters there (its first entry or its second) or files its protocol in place,
+    and b enters: a waits for the record without the folder's lock, b's entry stands while a still waits, and once
+    the record is let go a's step goes through. Nothing is told, every page is whole."""
+    for number, (entered, step) in enumerate(((0, "SAVE_PRT=a1"), (1, "SAVE_PRT=a1"), (1, "STOP_R9"))):
+        what = f"{step} after {entered} entries of a's"
+        results = os.path.join(folder, str(number), "out")
+        os.makedirs(results)
+        runs = start_programs(os.path.dirname(results), ("a", "b"), results, fixtures)
+        a, b = runs["a"], runs["b"]
+        record = os.path.join(a.folder, ".r9-journals~" + hashlib.sha1(results.encode()).hexdigest()[:16])
+        in_contents = lambda comment: f"&nbsp({comment})</FONT>" in contents_text(results)
+        try:
+            if entered:
+                entry_sent(a, "a0", lambda: in_contents("a0"))
+            if not os.path.exists(record):
+                with open(record, "w") as f:
+                    f.write(results)
+            with open(record, "rb") as holder:
+                fcntl.flock(holder, fcntl.LOCK_EX)
+                waiting = lambda: holds_open(a, record)
+                if step == "STOP_R9":
+                    a.write("R9_307.mng", b"STOP_R9\r\n")
+                    a.wait_for(waiting, f"{what}: a waiting for its record")
+                else:
+                    entry_sent(a, "a1", waiting)
+                expect_equal(lock_free(results), True, f"{what}: the folder's lock while a waits for its record")
+                entry_sent(b, "b1", lambda: in_contents("b1") or any(CANNOT_OPEN in line for line in b.log()))
+                told = [line for line in a.log() + b.log() if CANNOT_OPEN in line]
+                expect_equal((in_contents("b1"), waiting(), told), (True, True, []),
+                             f"{what}: b's entry made while a waits (b's entry, a waiting, told)")
+            if step != "STOP_R9":
+                a.wait_for(lambda: in_contents("a1"), f"{what}: a's entry once the record is let go")
+                a.command("STOP_R9")
+            b.command("STOP_R9")
+            for run in (a, b):
+                run.wait_for(lambda: OPEN_FIELD not in contents_text(results) + list_text(results),
+                             f"{what}: the protocols filed")
+                run.command("CLOSE")
+            logs = {name: run.finish() for name, run in runs.items()}
+        finally:
+            for run in runs.values():
+                run.kill()
+        for name, log in logs.items():
+            expect_equal(log[-1:], ["Закрытие программы."], f"{what}: {name}'s log's last line")
+            expect_equal([line for line in log if CANNOT_OPEN in line], [], f"{what}: what {name} told")
+        expect_rows(results, entered + 1 + (step != "STOP_R9"))
+
+
+CASES = [things_under_the_lock_file, file_system_without_locks, shared_folder_of_two_users, no_room_for_the_lock_file,
+         record_held_by_another_start]
