@@ -392,49 +392,65 @@ def record_held_by_another_start(folder, fixtures, shim):
     it plays that folder back, while a enters there (its first entry or its second) or files its protocol in place,
     and b enters: a waits for the record without the folder's lock, b's entry stands while a still waits, and once
     the record is let go a's step goes through. Nothing is told, every page is whole."""
+    findings = []
     for number, (entered, step) in enumerate(((0, "SAVE_PRT=a1"), (1, "SAVE_PRT=a1"), (1, "STOP_R9"))):
         what = f"{step} after {entered} entries of a's"
-        results = os.path.join(folder, str(number), "out")
-        os.makedirs(results)
-        runs = start_programs(os.path.dirname(results), ("a", "b"), results, fixtures)
-        a, b = runs["a"], runs["b"]
-        record = os.path.join(a.folder, ".r9-journals~" + hashlib.sha1(results.encode()).hexdigest()[:16])
-        in_contents = lambda comment: f"&nbsp({comment})</FONT>" in contents_text(results)
-        try:
-            if entered:
-                entry_sent(a, "a0", lambda: in_contents("a0"))
-            if not os.path.exists(record):
-                with open(record, "w") as f:
-                    f.write(results)
-            with open(record, "rb") as holder:
-                fcntl.flock(holder, fcntl.LOCK_EX)
-                waiting = lambda: holds_open(a, record)
-                if step == "STOP_R9":
-                    a.write("R9_307.mng", b"STOP_R9\r\n")
-                    a.wait_for(waiting, f"{what}: a waiting for its record")
-                else:
-                    entry_sent(a, "a1", waiting)
-                expect_equal(lock_free(results), True, f"{what}: the folder's lock while a waits for its record")
-                entry_sent(b, "b1", lambda: in_contents("b1") or any(CANNOT_OPEN in line for line in b.log()))
-                told = [line for line in a.log() + b.log() if CANNOT_OPEN in line]
-                expect_equal((in_contents("b1"), waiting(), told), (True, True, []),
-                             f"{what}: b's entry made while a waits (b's entry, a waiting, told)")
-            if step != "STOP_R9":
-                a.wait_for(lambda: in_contents("a1"), f"{what}: a's entry once the record is let go")
-                a.command("STOP_R9")
-            b.command("STOP_R9")
-            for run in (a, b):
-                run.wait_for(lambda: OPEN_FIELD not in contents_text(results) + list_text(results),
-                             f"{what}: the protocols filed")
-                run.command("CLOSE")
-            logs = {name: run.finish() for name, run in runs.items()}
-        finally:
-            for run in runs.values():
-                run.kill()
-        for name, log in logs.items():
-            expect_equal(log[-1:], ["Закрытие программы."], f"{what}: {name}'s log's last line")
-            expect_equal([line for line in log if CANNOT_OPEN in line], [], f"{what}: what {name} told")
-        expect_rows(results, entered + 1 + (step != "STOP_R9"))
+        findings += [f"{what}: {fault}" for fault in record_held_round(os.path.join(folder, str(number)), fixtures,
+                                                                       entered, step)]
+    expect_equal(findings, [], "the rounds")
+
+
+def record_held_round(folder, fixtures, entered, step):
+    """One round of record_held_by_another_start: its findings."""
+    results = os.path.join(folder, "out")
+    os.makedirs(results)
+    runs = start_programs(folder, ("a", "b"), results, fixtures)
+    a, b = runs["a"], runs["b"]
+    record = os.path.join(a.folder, ".r9-journals~" + hashlib.sha1(results.encode()).hexdigest()[:16])
+    in_contents = lambda comment: f"&nbsp({comment})</FONT>" in contents_text(results)
+    findings = []
+    try:
+        if entered:
+            entry_sent(a, "a0", lambda: in_contents("a0"))
+        if not os.path.exists(record):
+            with open(record, "w") as f:
+                f.write(results)
+        with open(record, "rb") as holder:
+            fcntl.flock(holder, fcntl.LOCK_EX)
+            waiting = lambda: holds_open(a, record)
+            if step == "STOP_R9":
+                a.write("R9_307.mng", b"STOP_R9\r\n")
+                a.wait_for(waiting, "a waiting for its record")
+            else:
+                entry_sent(a, "a1", waiting)
+            if not lock_free(results):
+                findings.append("the folder's lock held while a waits for its record")
+            entry_sent(b, "b1", lambda: in_contents("b1") or any(CANNOT_OPEN in line for line in b.log()))
+            told = [line for line in a.log() + b.log() if CANNOT_OPEN in line]
+            if (in_contents("b1"), waiting(), told) != (True, True, []):
+                findings.append(f"b's entry while a waits: made {in_contents('b1')}, a waiting {waiting()}, "
+                                f"told {told}")
+        if step != "STOP_R9":
+            a.wait_for(lambda: in_contents("a1"), "a's entry once the record is let go")
+            a.command("STOP_R9")
+        b.command("STOP_R9")
+        for run in (a, b):
+            run.wait_for(lambda: OPEN_FIELD not in contents_text(results) + list_text(results), "the protocols filed")
+            run.command("CLOSE")
+        logs = {name: run.finish() for name, run in runs.items()}
+    except AssertionError as error:
+        return findings + [str(error)]
+    finally:
+        for run in runs.values():
+            run.kill()
+    for name, log in logs.items():
+        if log[-1:] != ["Закрытие программы."]:
+            findings.append(f"{name}'s log ends {log[-1:]}")
+        findings += [f"{name} told {line}" for line in log if CANNOT_OPEN in line]
+    anchors = [anchor for _, anchor in CONTENTS_ROW.findall(contents_text(results))]
+    if len(anchors) != entered + 1 + (step != "STOP_R9") or len(set(anchors)) != len(anchors):
+        findings.append(f"the contents rows' anchors {anchors}")
+    return findings + protocol_faults(results)
 
 
 CASES = [things_under_the_lock_file, file_system_without_locks, shared_folder_of_two_users, no_room_for_the_lock_file,
