@@ -93,6 +93,9 @@ RULES = [
      [{"--changes": "first entry, empty folder", "--actions": "its first entry cut, pages written",
        "--orders": "a first;b first", "--written-back": None},
       Cases(SHARED_FOLDER_CUTS, ["two_cut_first_entries_in_an_empty_folder"])]),
+    # Of a real holder, the running entry or filing's rows fail without it; the real held start's case passes: that
+    # start read the journal before it waits for the folder's lock, and plays the same notes again after the other
+    # start's play-back, which finds nothing of its change left (each note finds its bytes by what they are).
     ("held-journal-left-to-its-holder", "a start leaves a journal another process holds to it: the entry or filing "
      "that writes it, or another start that plays it",
      [Cases(AFTER_A_CUT, ["start_beside_a_running_change", "left_open_while_another_start_plays_back"]),
