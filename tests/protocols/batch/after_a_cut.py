@@ -20,9 +20,9 @@ import sys
 import time
 
 from batch_faults import COMMENT, JOURNAL, MARKED, build_shim, config_run_listed, drive, preload, shim_calls
-from batch_program import (CONTENTS_PAGE, LIST_PAGE, NOT_READY, OPEN_FIELD, ProgramFolder, Run, enter_and_file,
-                           entry_run, expect_equal, leave_protocol_open, page_text, protocol_faults, run_cases,
-                           save_entry)
+from batch_program import (CONTENTS_PAGE, LIST_PAGE, OPEN_FIELD, ProgramFolder, Run, enter_and_file, entry_run,
+                           expect_equal, leave_protocol_open, page_text, protocol_faults, run_cases, save_entry,
+                           sent_until)
 from power_cut import cut_power, folder_state
 
 PROGRAM = os.path.abspath(sys.argv[1])
@@ -409,18 +409,6 @@ def keep_of_a_cut_recording_cut(folder):
                     f"({calls[number - 1 - (cut == 'power')][2]}): {fault}"
                     for (cut, number), (_, _, faults) in zip(cuts, outcomes) for fault in faults]
     expect_equal(findings, [], f"the kept recording after a start cut at {len(cuts)} points and the next start")
-
-
-def sent_until(run, command, reached, what):
-    """The command sent, again while the results are not ready, until `reached` holds."""
-    for _ in range(30):
-        lines = len(run.log())
-        run.write("R9_307.mng", (command + "\r\n").encode("cp1251"))
-        run.wait_for(lambda: reached() or NOT_READY in run.log()[lines:], what, 120)
-        if reached():
-            return
-        time.sleep(1.0)
-    raise AssertionError(f"{what}: the results were not ready 30 times")
 
 
 def start_beside_a_running_change(folder):

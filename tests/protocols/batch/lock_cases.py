@@ -14,7 +14,7 @@ import shutil
 import time
 
 from batch_program import (ACK, CONTENTS_PAGE, LIST_PAGE, NOT_READY, OPEN_FIELD, Run, expect_equal,
-                           protocol_faults)
+                           protocol_faults, sent_until)
 
 LOCK_NAME = ".r9-lock"
 CANNOT_OPEN = "Не могу открыть файл "
@@ -376,17 +376,6 @@ def lock_free(results):
         os.close(handle)
 
 
-def entry_sent(run, comment, until):
-    """SAVE_PRT sent until `until` holds, again while the results are not ready."""
-    for _ in range(30):
-        before = len(run.log())
-        run.write("R9_307.mng", f"SAVE_PRT={comment}\r\n".encode("cp1251"))
-        run.wait_for(lambda: until() or NOT_READY in run.log()[before:], f"what came of SAVE_PRT={comment}")
-        if until():
-            return
-        time.sleep(0.5)
-
-
 def record_held_by_another_start(folder, fixtures, shim):
     """a's program folder's record of the result folder held, as another start of a's program folder holds it while
     it plays that folder back, while a enters there (its first entry or its second) or files its protocol in place,
@@ -411,7 +400,7 @@ def record_held_round(folder, fixtures, entered, step):
     findings = []
     try:
         if entered:
-            entry_sent(a, "a0", lambda: in_contents("a0"))
+            sent_until(a, "SAVE_PRT=a0", lambda: in_contents("a0"), "a's first entry")
         if not os.path.exists(record):
             with open(record, "w") as f:
                 f.write(results)
@@ -422,10 +411,11 @@ def record_held_round(folder, fixtures, entered, step):
                 a.write("R9_307.mng", b"STOP_R9\r\n")
                 a.wait_for(waiting, "a waiting for its record")
             else:
-                entry_sent(a, "a1", waiting)
+                sent_until(a, "SAVE_PRT=a1", waiting, "a waiting for its record")
             if not lock_free(results):
                 findings.append("the folder's lock held while a waits for its record")
-            entry_sent(b, "b1", lambda: in_contents("b1") or any(CANNOT_OPEN in line for line in b.log()))
+            sent_until(b, "SAVE_PRT=b1", lambda: in_contents("b1") or any(CANNOT_OPEN in line for line in b.log()),
+                       "b's entry")
             told = [line for line in a.log() + b.log() if CANNOT_OPEN in line]
             if (in_contents("b1"), waiting(), told) != (True, True, []):
                 findings.append(f"b's entry while a waits: made {in_contents('b1')}, a waiting {waiting()}, "
