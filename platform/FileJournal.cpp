@@ -119,6 +119,10 @@ QString FolderRecordName(const QString &folder) {
     return kRecordPrefix + QString::fromLatin1(hash.toHex().left(kRecordDigits));
 }
 
+QString FolderRecordPath(const QString &folder) {
+    return ProgramDir() + FolderRecordName(folder);
+}
+
 bool IsFolderRecord(const QString &fileName) {
     return fileName.size() == kRecordPrefix.size() + kRecordDigits && fileName.startsWith(kRecordPrefix) &&
            std::all_of(fileName.begin() + kRecordPrefix.size(), fileName.end(),
@@ -127,7 +131,7 @@ bool IsFolderRecord(const QString &fileName) {
 
 bool RecordFolderForStart(const QString &path) {
     const QString folder = AbsoluteFolder(path);
-    const QString record = ProgramDir() + FolderRecordName(folder);
+    const QString record = FolderRecordPath(folder);
     struct stat status {};
     if (::lstat(EncodedName(record).constData(), &status) == 0)
         return true;
@@ -297,7 +301,7 @@ bool TFileJournal::Start(bool syncName) {
     // the program folder, which every start recovers.
     file_.Folder = folders ? AbsoluteFolder(ProgramDir()) : parts_.front().Folder;
     // A failure names what could not be written or opened: the folder's record, a folder, the journal.
-    failed_ = ProgramDir() + FolderRecordName(file_.Folder);
+    failed_ = FolderRecordPath(file_.Folder);
     bool opened = folders || (record_ = HoldFolderRecord(file_.Folder)) >= 0;
     const auto openFolder = [&](const QString &folder, int &handle) {
         failed_ = folder;

@@ -144,7 +144,9 @@ private:
 bool RecordFolderForStart(const QString &folder);
 
 // Records the folder and holds its record until the descriptor returned is closed: a start of another copy
-// leaves a held record, and its folder, alone. -1 when the record cannot be written.
+// leaves a held record, and its folder, alone. -1 when the record cannot be written, or another copy's start keeps
+// it past the wait (EWOULDBLOCK). A step that journals in a folder others write holds the record before the folder's
+// lock, as a start that plays the folder back takes them: its wait for the record keeps nobody from the folder.
 int HoldFolderRecord(const QString &folder);
 
 // The anchors of the entries that the journals standing in the folder note, as they note them
@@ -160,3 +162,5 @@ inline constexpr qint64 kLargestFolderRecord = 64 * 1024;
 // The name of the folder's record in the program folder, and whether a name is a folder record's.
 QString FolderRecordName(const QString &folder);
 bool IsFolderRecord(const QString &fileName);
+// The record's path in the program folder, which a failure to hold it names.
+QString FolderRecordPath(const QString &folder);

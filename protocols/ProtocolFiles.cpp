@@ -514,6 +514,15 @@ bool FileProtocol(TFilingFailure &failure) {
         failure = {waiting, error, {}};
         return false;
     }
+    // A filing in place journals in the folder it changes, holding that folder's record: held before the folder's
+    // lock, as a start of another copy of this program folder takes them, so that a wait for such a start keeps no
+    // other analyser out of the folder. A filing away journals in the program folder and needs no folder's record.
+    errno = 0;
+    const TOwnHandle record(batch ? HoldFolderRecord(changed) : -1);
+    if (batch && record.Get() < 0) {
+        failure = {FolderRecordPath(changed), errno ? errno : EIO, {}};
+        return false;
+    }
     const TFileLock lock(changed, TFileLock::Kind::Folder);
     if (lock.Error() != 0 && lock.Error() != ENOENT && !lock.Refused()) {
         failure = {lock.Error() == EWOULDBLOCK ? changed : lock.Path(), lock.Error(), {}};

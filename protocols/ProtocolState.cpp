@@ -154,8 +154,15 @@ struct EntryWrite {
 };
 std::unique_ptr<EntryWrite> CurrentEntry;
 
-// The protocol folder's lock, held from the choice of the entry's names to the entry's end.
-std::optional<TFileLock> entryFolderLock;
+// The protocol folder's record in the program folder, which the entry's journal holds, and the folder's lock, held
+// from the choice of the entry's names to the entry's end. The record is held first: a start of another copy of
+// this program folder holds it while it plays the folder back, and the entry waits for it without keeping another
+// analyser out of the folder meanwhile.
+struct TEntryFolder {
+    TOwnHandle Record;
+    std::optional<TFileLock> Lock;
+};
+std::optional<TEntryFolder> entryFolder;
 // Why the names of the entry about to begin could not be chosen.
 std::optional<std::pair<QString, int>> namesFailure;
 // The lock file of a folder whose file system gives the entry about to begin no lock, told when the entry begins.
@@ -377,7 +384,7 @@ bool AppendToProtocolPage(int page, const QStringList &lines) {
 
 int LockProtocolFolder(const QString &folder, QString &failed) {
     failed = folder;
-    if (entryFolderLock)
+    if (entryFolder)
         return 0;
     // This copy's work folder is written by no other copy, which holds an instance number of its own: it is
     // only made, and gets no lock file that a filing away or a start's emptying would have to pass over.
@@ -387,17 +394,29 @@ int LockProtocolFolder(const QString &folder, QString &failed) {
     // among its bytes.
     if (const int error = PlayBackBeforeWrite(folder, failed))
         return error;
+    // The record first, as a start takes it (TEntryFolder).
+    errno = 0;
+    TOwnHandle record(HoldFolderRecord(folder));
+    if (record.Get() < 0) {
+        failed = FolderRecordPath(folder);
+        return errno ? errno : EIO;
+    }
     failed = folder;
     // A folder not made yet is made here, not by the new protocol's pages: two copies making it at once would
     // otherwise both choose their names unlocked.
-    entryFolderLock.emplace(folder, TFileLock::Kind::Folder);
-    if (entryFolderLock->Error() == ENOENT) {
-        entryFolderLock.reset();
-        if (!MakeFolderPath(folder))
-            return errno ? errno : EIO;
-        entryFolderLock.emplace(folder, TFileLock::Kind::Folder);
+    entryFolder.emplace().Record = std::move(record);
+    std::optional<TFileLock> &held = entryFolder->Lock;
+    held.emplace(folder, TFileLock::Kind::Folder);
+    if (held->Error() == ENOENT) {
+        held.reset();
+        if (!MakeFolderPath(folder)) {
+            const int error = errno ? errno : EIO;
+            entryFolder.reset();
+            return error;
+        }
+        held.emplace(folder, TFileLock::Kind::Folder);
     }
-    const TFileLock &lock = *entryFolderLock;
+    const TFileLock &lock = *held;
     // A file system that gives no lock (a share mounted without locks) is written into unlocked, but not silently.
     if (UntoldRefusal(lock))
         unlockedFolder = lock.Path();
@@ -407,7 +426,7 @@ int LockProtocolFolder(const QString &folder, QString &failed) {
     const int error = lock.Error();
     if (error != EWOULDBLOCK && error != ENOENT)
         failed = lock.Path();
-    entryFolderLock.reset();
+    entryFolder.reset();
     return error;
 }
 
@@ -508,7 +527,7 @@ bool TProtocolEntryWrite::Write() {
         ended_ = true;
         stands_ = EndEntry();
         // What the entry wrote stands or has been taken back: the next copy may choose its names.
-        entryFolderLock.reset();
+        entryFolder.reset();
     }
     return stands_;
 }

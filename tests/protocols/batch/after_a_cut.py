@@ -7,7 +7,8 @@ whole or is refused, told; nothing is written among a cut change's bytes; the ot
 refused for the cut filing's sake; a protocol is filed once, every link leading to a page and anchor that exist. And a
 start that keeps a recording a kill cut off, itself cut at each of its calls: the recording stands whole under one
 kept name, told where. And a start that finds a protocol open whose cut entry's journal another start holds, about to
-play it: the protocol is left to that start, and the folder stands whole once both are over.
+play it: the protocol is left to that start, and the folder stands whole once both are over. And a start beside a
+running entry or filing whose journal stands uncommitted: it leaves that journal to its writer, whose change stands.
 
 usage: after_a_cut.py <r9 program> <fixtures folder> [case ...]"""
 import concurrent.futures
@@ -20,7 +21,8 @@ import time
 
 from batch_faults import COMMENT, JOURNAL, MARKED, build_shim, config_run_listed, drive, preload, shim_calls
 from batch_program import (CONTENTS_PAGE, LIST_PAGE, OPEN_FIELD, ProgramFolder, Run, enter_and_file, entry_run,
-                           expect_equal, leave_protocol_open, page_text, protocol_faults, run_cases, save_entry)
+                           expect_equal, leave_protocol_open, page_text, protocol_faults, run_cases, save_entry,
+                           sent_until)
 from power_cut import cut_power, folder_state
 
 PROGRAM = os.path.abspath(sys.argv[1])
@@ -409,8 +411,94 @@ def keep_of_a_cut_recording_cut(folder):
     expect_equal(findings, [], f"the kept recording after a start cut at {len(cuts)} points and the next start")
 
 
+def start_beside_a_running_change(folder):
+    """Another analyser's start while a's change runs in the shared folder, its journal named and held by a, not yet
+    committed (the shim stops a before a call on the contents page): a's first entry into an empty folder before it
+    writes the contents page, or once it wrote every page, a's second entry before it writes the contents page, and
+    a's filing in place before it fills the contents page's field. b's start leaves the journal to its writer and
+    tells nothing of it; a goes on once b's start is over or waits for the folder's lock, and its change stands
+    whole once both programs closed: no start takes back a change whose writer runs."""
+    # (what a does, its entries before the change stopped, the shim's kind of call on the contents page, its number)
+    rounds = [("the first entry into an empty folder, before its contents page", 0, "write", 1),
+              ("the first entry into an empty folder, its pages written", 0, "sync", 2),
+              ("the second entry, before its contents page", 1, "write", 2),
+              ("the filing in place, before its contents page's field", 1, "write", 2)]
+    findings = []
+    for number, (what, entries, kind, when) in enumerate(rounds):
+        try:
+            start_beside_a_running_round(os.path.join(folder, str(number)), what, entries, kind, when)
+        except AssertionError as error:
+            findings.append(f"{what}: {error}")
+    expect_equal(findings, [], "the rounds")
+
+
+def start_beside_a_running_round(folder, what, entries, kind, when):
+    a, b = program_folder(os.path.join(folder, "a")), program_folder(os.path.join(folder, "b"))
+    results = os.path.join(folder, "results")
+    os.makedirs(results)
+    shim = os.path.join(folder, "shim")
+    os.makedirs(shim)
+    shim = preload(PROGRAM, build_shim(shim))
+    gate, busy = os.path.join(folder, "gate"), os.path.join(folder, "busy")
+    contents = os.path.join(results, CONTENTS_PAGE)
+    filing = what.startswith("the filing")
+    run = Run(a, schedule(a, results), env={"LD_PRELOAD": shim, "R9_FAULT_DIRS": results, "R9_FAULT_KIND": kind,
+                                            "R9_FAULT_MATCH": CONTENTS_PAGE, "R9_FAULT_WHEN": str(when),
+                                            "R9_FAULT_ACTION": "wait", "R9_FAULT_GATE": gate})
+    start_b = None
+    try:
+        run.wait_for(lambda: run.log()[:1] == ["Загружена конфигурация " + os.path.join(a, "Config", "line3.cfg")],
+                     "a's configuration's log line")
+        run.command("START_R9")
+        time.sleep(1.0)  # a few blocks
+        if entries:
+            save_entry(run, "first", contents)
+            run.wait_for(lambda: rows_of(results, "first") == 1 and
+                         not any(MARKED.search(n) for n in os.listdir(results)), "the first entry committed")
+        stopped = lambda: os.path.exists(gate + ".reached")
+        if filing:
+            run.write("R9_307.mng", b"STOP_R9\r\n")
+            run.wait_for(stopped, "a's filing stopped")
+        else:
+            sent_until(run, "SAVE_PRT=running", stopped, "a's entry stopped")
+        journals = [name for name in os.listdir(results) if JOURNAL.search(name)]
+        held = []
+        for name in journals:
+            with open(os.path.join(results, name), "rb") as journal:
+                held.append(journal_held(journal))
+        expect_equal(held, [True], "a's change stopped: its journals, each held")
+        # b's start: the shim tells when it waits for the folder's lock, which a holds.
+        lock_file = os.path.join(results, LOCK_NAME)
+        start_b = Run(b, schedule(b, results), env={"LD_PRELOAD": shim, "R9_FAULT_DIRS": lock_file, "R9_FAULT_BUSY": busy})
+        started = ["Загружена конфигурация " + os.path.join(b, "Config", "line3.cfg")]
+        start_b.wait_for(lambda: os.path.exists(busy) or start_b.log()[:1] == started, "b's start over or waiting")
+        open(gate, "w").close()
+        if not filing:
+            run.wait_for(lambda: rows_of(results, "running") == 1, "a's entry after the stop")
+            run.command("STOP_R9")
+        run.wait_for(lambda: open_fields(results) == 0 and not any(MARKED.search(n) for n in os.listdir(results)),
+                     "a's protocol filed")
+        start_b.wait_for(lambda: start_b.log()[:1] == started, "b's start over")
+        start_b.command("CLOSE")
+        log_b = start_b.finish(120)
+        run.command("CLOSE")
+        log_a = run.finish(120)
+    finally:
+        if not os.path.exists(gate):
+            open(gate, "w").close()
+        for program in (run, start_b):
+            if program:
+                program.kill()
+    expect_equal(log_b[1:], ["Получена команда CLOSE", CLOSE_LINE], "what b's start told")
+    expect_equal(log_a[-1:], [CLOSE_LINE], "a's log's last line")
+    expect_equal(protocol_faults(results), [], "the result folder")
+    expect_equal([name for name in os.listdir(results) if MARKED.search(name)], [], "what the programs left")
+    expect_equal((rows_of(results, "first"), rows_of(results, "running"), open_fields(results)),
+                 (entries, 0 if filing else 1, 0), "rows of the entries, and comment fields left open")
+
+
 CASES = [start_that_cannot_file, journal_left_for_later, filing_away_beside_another, left_open_behind_another_filing,
          journal_left_behind_a_folder_at_the_lock, keep_of_a_cut_recording_cut,
-         left_open_while_another_start_plays_back]
+         left_open_while_another_start_plays_back, start_beside_a_running_change]
 
 run_cases(CASES, ONLY)

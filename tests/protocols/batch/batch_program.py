@@ -399,6 +399,19 @@ def save_entry(run, comment, contents, tries=30):
     raise AssertionError(f"the results were not ready {tries} times")
 
 
+def sent_until(run, command, reached, what, tries=30):
+    """The command sent, again while the results are not ready (a busy machine measures slowly), until `reached`
+    holds; for a command whose effect is not a page's growth (a step that stops on its way, one that waits)."""
+    for _ in range(tries):
+        lines = len(run.log())
+        run.write("R9_307.mng", (command + "\r\n").encode("cp1251"))
+        run.wait_for(lambda: reached() or NOT_READY in run.log()[lines:], what, 120)
+        if reached():
+            return
+        time.sleep(1.0)
+    raise AssertionError(f"{what}: the results were not ready {tries} times")
+
+
 def enter_and_file(run, comment, contents, started=False):
     """A running program's measurement (`started`: its START_R9 already taken), an entry with `comment`, STOP_R9's
     filing in place and the close; its log."""

@@ -1,16 +1,20 @@
 """The result folder's lock file `.r9-lock` in real runs: what another party puts under its name, a file system
 that refuses locks, and a result folder two users share, on a local disk and on a model of an NFS client (the
-fault shim failing flock as such a client does). Each case is a function of the case's folder, the program,
+fault shim failing flock as such a client does); and the program folder's record of the result folder held by
+another start while the program enters or files there. Each case is a function of the case's folder, the program,
 the fixtures folder and the shim's preload; the cases that run the program as another user need root and
 setpriv and are skipped without them."""
 import errno
+import fcntl
+import hashlib
 import os
 import pwd
 import re
 import shutil
 import time
 
-from batch_program import ACK, CONTENTS_PAGE, LIST_PAGE, NOT_READY, Run, expect_equal, protocol_faults
+from batch_program import (ACK, CONTENTS_PAGE, LIST_PAGE, NOT_READY, OPEN_FIELD, Run, expect_equal,
+                           protocol_faults, sent_until)
 
 LOCK_NAME = ".r9-lock"
 CANNOT_OPEN = "Не могу открыть файл "
@@ -344,4 +348,100 @@ def no_room_for_the_lock_file(folder, fixtures, shim):
     expect_rows(results, 1)
 
 
-CASES = [things_under_the_lock_file, file_system_without_locks, shared_folder_of_two_users, no_room_for_the_lock_file]
+def holds_open(run, path):
+    """Whether the running program has the file open."""
+    folder = f"/proc/{run.process.pid}/fd"
+    wanted = os.path.realpath(path)
+    for fd in os.listdir(folder) if os.path.isdir(folder) else []:
+        try:
+            if os.readlink(os.path.join(folder, fd)) == wanted:
+                return True
+        except OSError:
+            pass
+    return False
+
+
+def lock_free(results):
+    """Whether nobody holds the result folder's lock (nobody does where no lock file stands yet)."""
+    try:
+        handle = os.open(os.path.join(results, LOCK_NAME), os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK)
+    except FileNotFoundError:
+        return True
+    try:
+        fcntl.flock(handle, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        return True
+    except BlockingIOError:
+        return False
+    finally:
+        os.close(handle)
+
+
+def record_held_by_another_start(folder, fixtures, shim):
+    """a's program folder's record of the result folder held, as another start of a's program folder holds it while
+    it plays that folder back, while a enters there (its first entry or its second) or files its protocol in place,
+    and b enters: a waits for the record without the folder's lock, b's entry stands while a still waits, and once
+    the record is let go a's step goes through. Nothing is told, every page is whole."""
+    findings = []
+    for number, (entered, step) in enumerate(((0, "SAVE_PRT=a1"), (1, "SAVE_PRT=a1"), (1, "STOP_R9"))):
+        what = f"{step} after {entered} entries of a's"
+        findings += [f"{what}: {fault}" for fault in record_held_round(os.path.join(folder, str(number)), fixtures,
+                                                                       entered, step)]
+    expect_equal(findings, [], "the rounds")
+
+
+def record_held_round(folder, fixtures, entered, step):
+    """One round of record_held_by_another_start: its findings."""
+    results = os.path.join(folder, "out")
+    os.makedirs(results)
+    runs = start_programs(folder, ("a", "b"), results, fixtures)
+    a, b = runs["a"], runs["b"]
+    record = os.path.join(a.folder, ".r9-journals~" + hashlib.sha1(results.encode()).hexdigest()[:16])
+    in_contents = lambda comment: f"&nbsp({comment})</FONT>" in contents_text(results)
+    findings = []
+    try:
+        if entered:
+            sent_until(a, "SAVE_PRT=a0", lambda: in_contents("a0"), "a's first entry")
+        if not os.path.exists(record):
+            with open(record, "w") as f:
+                f.write(results)
+        with open(record, "rb") as holder:
+            fcntl.flock(holder, fcntl.LOCK_EX)
+            waiting = lambda: holds_open(a, record)
+            if step == "STOP_R9":
+                a.write("R9_307.mng", b"STOP_R9\r\n")
+                a.wait_for(waiting, "a waiting for its record")
+            else:
+                sent_until(a, "SAVE_PRT=a1", waiting, "a waiting for its record")
+            if not lock_free(results):
+                findings.append("the folder's lock held while a waits for its record")
+            sent_until(b, "SAVE_PRT=b1", lambda: in_contents("b1") or any(CANNOT_OPEN in line for line in b.log()),
+                       "b's entry")
+            told = [line for line in a.log() + b.log() if CANNOT_OPEN in line]
+            if (in_contents("b1"), waiting(), told) != (True, True, []):
+                findings.append(f"b's entry while a waits: made {in_contents('b1')}, a waiting {waiting()}, "
+                                f"told {told}")
+        if step != "STOP_R9":
+            a.wait_for(lambda: in_contents("a1"), "a's entry once the record is let go")
+            a.command("STOP_R9")
+        b.command("STOP_R9")
+        for run in (a, b):
+            run.wait_for(lambda: OPEN_FIELD not in contents_text(results) + list_text(results), "the protocols filed")
+            run.command("CLOSE")
+        logs = {name: run.finish() for name, run in runs.items()}
+    except AssertionError as error:
+        return findings + [str(error)]
+    finally:
+        for run in runs.values():
+            run.kill()
+    for name, log in logs.items():
+        if log[-1:] != ["Закрытие программы."]:
+            findings.append(f"{name}'s log ends {log[-1:]}")
+        findings += [f"{name} told {line}" for line in log if CANNOT_OPEN in line]
+    anchors = [anchor for _, anchor in CONTENTS_ROW.findall(contents_text(results))]
+    if len(anchors) != entered + 1 + (step != "STOP_R9") or len(set(anchors)) != len(anchors):
+        findings.append(f"the contents rows' anchors {anchors}")
+    return findings + protocol_faults(results)
+
+
+CASES = [things_under_the_lock_file, file_system_without_locks, shared_folder_of_two_users, no_room_for_the_lock_file,
+         record_held_by_another_start]

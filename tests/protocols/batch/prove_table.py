@@ -88,6 +88,20 @@ RULES = [
       Cases(AFTER_A_CUT, ["left_open_while_another_start_plays_back"])]),
     ("data-page-names-claimed", "a new protocol's data and settings pages take names no page of the folder holds",
      {"--changes": "first entry, b entering in its second", "--actions": "entries;filing"}),
+    ("journals-newest-first", "a start plays a folder's journals newest first: the change that made a page leading "
+     "to others (a frameset) goes last",
+     [{"--changes": "first entry, empty folder", "--actions": "its first entry cut, pages written",
+       "--orders": "a first;b first", "--written-back": None},
+      Cases(SHARED_FOLDER_CUTS, ["two_cut_first_entries_in_an_empty_folder"])]),
+    # Of a real holder, the running entry or filing's rows fail without it; the real held start's case passes: that
+    # start read the journal before it waits for the folder's lock, and plays the same notes again after the other
+    # start's play-back, which finds nothing of its change left (each note finds its bytes by what they are).
+    ("held-journal-left-to-its-holder", "a start leaves a journal another process holds to it: the entry or filing "
+     "that writes it, or another start that plays it",
+     [Cases(AFTER_A_CUT, ["start_beside_a_running_change", "left_open_while_another_start_plays_back"]),
+      Cases(SHARED_FOLDER_CUTS, ["journal_held_by_another_start"])]),
+    ("record-held-before-the-lock", "an entry or filing in place holds its program folder's record of the folder "
+     "before the folder's lock", Cases(LOCK_CASES, ["record_held_by_another_start"])),
 ]
 
 # No rule of its own, as no state makes it matter: that a cut filing's closing lines are taken back where an earlier

@@ -25,10 +25,12 @@ next call leaves), and by a power cut after each fsync or fdatasync (only those 
 What b does meanwhile: nothing; two entries, then killed once they are committed (its protocol left open); two
 entries and its filing in place; or a change of its own cut, its journal left on disk: its second entry killed
 before it writes the contents page, or once it wrote every page (its bytes after a's cut ones in the contents
-page), its first entry killed once it wrote its list item, its filing in place killed between the comment field
-of its list item and that of its contents heading, or once it closed its table, before it syncs the page. Where
-both cut changes have bytes in one page, b's journal is named to be played after a's, so that b's bytes are found
-where the play-back of a's moved them.
+page), its first entry killed once it wrote its list item, or once it wrote every page, its filing in place
+killed between the comment field of its list item and that of its contents heading, or once it closed its table,
+before it syncs the page. Where both cut changes have bytes in one page, b's journal is named to be played after
+a's, so that b's bytes are found where the play-back of a's moved them; where a's cut first entry made the frameset
+of an empty folder, that name would play the frameset's maker first, and a start must play b's first all the same
+(with b's first entry cut once it wrote every page, the frameset otherwise stays leading nowhere).
 
 The next starts, each told CLOSE: a's then b's; b's then a's; both at once; a's with the folder's lock held by
 another (the journal or the filing left for later, told), then a's run with an entry once the lock is free, then
@@ -116,6 +118,8 @@ TABLE_CLOSED = "its filing cut once its table is closed"
 B_CUTS = {"its own cut": BCut(2, "write", CONTENTS_PAGE, 2, ("_data_",), False),
           "its own cut, pages written": BCut(2, "sync", CONTENTS_PAGE, 4, ("_data_", CONTENTS_PAGE), True),
           "its first entry cut, listed": BCut(1, "write", CONTENTS_PAGE, 1, ("_data_", LIST_PAGE), True),
+          "its first entry cut, pages written": BCut(1, "sync", CONTENTS_PAGE, 2, ("_data_", LIST_PAGE, CONTENTS_PAGE),
+                                                     True),
           "its filing cut between its fields": BCut(FILING, "write", CONTENTS_PAGE, 3, (LIST_PAGE,), True),
           TABLE_CLOSED: BCut(FILING, "sync", CONTENTS_PAGE, 5, (LIST_PAGE, CONTENTS_PAGE),
                                                            True)}
