@@ -43,13 +43,14 @@ function(r9_case_runs_file program suite dir per_run cost bound file)
                 endif()
             endif()
             # ctest's own limit stops a runner that its bound on each case could not: every case hung, the
-            # stacks' print and a margin.
+            # stacks' print and a margin. Each run waits for the check that every listed case is selected
+            # once (r9_case_selection, tests/CMakeLists.txt), which so runs first; its failure holds none back.
             math(EXPR timeout "${bound} * (${size} + 1) + 180")
             list(JOIN chunk ":" filter)
             string(APPEND text "add_test([==[${name}]==] [==[${R9_CASES_PYTHON}]==] [==[${R9_CASES_RUNNER}]==] ${bound} "
                 "[==[${program}]==] [==[--gtest_filter=${filter}]==])\n"
                 "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${dir}]==] SKIP_RETURN_CODE 77 "
-                "TIMEOUT ${timeout} ENVIRONMENT [==[LC_ALL=C.UTF-8]==] COST ${chunk_cost})\n")
+                "DEPENDS r9_case_selection TIMEOUT ${timeout} ENVIRONMENT [==[LC_ALL=C.UTF-8]==] COST ${chunk_cost})\n")
         endforeach()
     endforeach()
     file(WRITE "${file}" "${text}")
