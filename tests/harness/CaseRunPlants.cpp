@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <future>
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -50,6 +51,12 @@ TEST(CaseRunPlants, Hangs) {
 TEST(CaseRunPlants, PassesAfterHang) { SUCCEED(); }
 
 TEST(CaseRunPlants, Skips) { GTEST_SKIP() << "planted skip"; }
+
+// Its output runs on into gtest's line at its end.
+TEST(CaseRunPlants, PrintsWithoutANewline) {
+    std::cout << "no newline";
+    std::cout.flush();
+}
 
 // A case alone in its run whose failure prints what a skip prints.
 TEST(CaseRunPlantsAlone, FailsSayingSkipped) { ADD_FAILURE() << "[  SKIPPED ] is only text of this failure"; }

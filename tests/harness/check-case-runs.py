@@ -35,6 +35,7 @@ FATES = [
     ("CaseRunPlants.Hangs", r"hung: no end after \d+ s, killed"),
     ("CaseRunPlants.PassesAfterHang", r"passed"),
     ("CaseRunPlants.Skips", r"skipped"),
+    ("CaseRunPlants.PrintsWithoutANewline", r"passed"),
     ("CaseRunPlantsAlone.FailsSayingSkipped", r"failed"),
     ("Brackets/CaseRunPlantsPrinted.Passes/", r"passed"),
     ("CaseRunPlantsAfterPrinted.Passes", r"passed"),
@@ -97,6 +98,11 @@ def check_runs(program, runs_include, sanitized, faults):
             fail(faults, f"{case} is told {len(fates)} times: {fates}")
         elif len(expected) != 1 or not re.fullmatch(expected[0], fates[0]):
             fail(faults, f"{case} is told '{fates[0]}', not '{expected}'")
+    # No case starts twice: only the cases that never started run again.
+    for case in listed:
+        starts = sum(output.count(f"[ RUN      ] {case}\n") for output in outputs.values())
+        if starts != 1:
+            fail(faults, f"{case} started {starts} times")
     for name in sorted(set(told) - set(listed)):
         fail(faults, f"{name} is told but not listed")
     whole = outputs.get("r9_case_run_plants:CaseRunPlants.*", "")

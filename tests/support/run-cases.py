@@ -24,8 +24,9 @@ import threading
 import time
 
 # gtest's lines at a case's start and end; a parameterised case's end line adds ", where GetParam() = ...".
-START = re.compile(r"^\[ RUN      \] ([^\s,]+)")
-END = re.compile(r"^\[ +(OK|FAILED|SKIPPED) +\] ([^\s,]+)(?:, where .*)? \(\d+ ms\)$")
+# They are found at a line's end: a case's own output without a newline runs on into them.
+START = re.compile(r"\[ RUN      \] ([^\s,]+)$")
+END = re.compile(r"\[ +(OK|FAILED|SKIPPED) +\] ([^\s,]+)(?:, where .*)? \(\d+ ms\)$")
 ENDS = {"OK": "passed", "FAILED": "failed", "SKIPPED": "skipped"}
 SANITIZERS = re.compile(r"ERROR: (Address|Leak|Thread|Memory)Sanitizer|runtime error: |UndefinedBehaviorSanitizer")
 # How long gdb may take to print the stacks of a hung program, and how long the output of a program that
@@ -88,11 +89,11 @@ class Run:
         sys.stdout.buffer.write(raw)
         sys.stdout.flush()
         line = raw.decode(errors="replace").rstrip("\r\n")
-        if match := START.match(line):
+        if match := START.search(line):
             self.current = match[1]
             self.sanitizer = False
             self.progress = time.monotonic()
-        elif (match := END.match(line)) and match[2] not in self.fates:
+        elif (match := END.search(line)) and match[2] not in self.fates:
             self.fates[match[2]] = ENDS[match[1]]
             self.current = None
             self.progress = time.monotonic()
