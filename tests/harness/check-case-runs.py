@@ -10,7 +10,6 @@ whatever its neighbours did, and the ctest test of each run must end as its case
 the program does not list, each in a scratch folder of its own.
 """
 
-import importlib.util
 import pathlib
 import re
 import subprocess
@@ -19,9 +18,8 @@ import tempfile
 import xml.etree.ElementTree as ElementTree
 
 SUPPORT = pathlib.Path(__file__).resolve().parent.parent / "support"
-spec = importlib.util.spec_from_file_location("selection", SUPPORT / "check-case-selection.py")
-selection = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(selection)
+sys.path.insert(0, str(SUPPORT))
+from gtest_listing import listed_cases  # noqa: E402
 
 FATE = re.compile(r"^\[ r9 runs  \]   (\S+)  +(.+)$", re.M)
 # Each planted case's fate, by the start of its name.
@@ -68,7 +66,7 @@ def fail(faults, text):
 
 
 def check_runs(program, runs_include, sanitized, faults):
-    listed = selection.listed_cases(program)
+    listed = listed_cases(program)
     folder = scratch_with(runs_include)
     # The whole output of each test, passed or not: the fates are read from it.
     subprocess.run(["ctest", "--parallel", "2", "--test-output-size-passed", "1000000", "--test-output-size-failed",
@@ -112,6 +110,28 @@ def check_runs(program, runs_include, sanitized, faults):
     return folder
 
 
+def check_patterns(program, sanitized, faults):
+    """The runner asked by patterns, as a program's second pass asks it: the same fates, and after a crash the
+    cases that did not end run again under a short filter of their own."""
+    left_out = "CaseRunPlantsAlone.*:CaseRunPlantsSkippedAlone.*:Brackets/*"
+    run = subprocess.run([sys.executable, SUPPORT / "run-cases.py", "20", program, f"--gtest_filter=-{left_out}"],
+                         capture_output=True, text=True, errors="replace", timeout=1800)
+    print(run.stdout)
+    if run.returncode != 1:
+        fail(faults, f"asked by patterns, the runner ended {run.returncode}, not 1")
+    told = dict(FATE.findall(run.stdout))
+    asked = [case for case in listed_cases(program) if case.startswith(("CaseRunPlants.", "CaseRunPlantsAfterPrinted."))]
+    if sorted(told) != sorted(asked):
+        fail(faults, f"asked by patterns, the runner told {sorted(told)}")
+    rows = [(start, fate) for start, fate in FATES if sanitized or "Sanitizer" not in start]
+    for case in asked:
+        expected = [fate for start, fate in rows if case.startswith(start)]
+        if case in told and not re.fullmatch(expected[0], told[case]):
+            fail(faults, f"asked by patterns, {case} is told '{told[case]}', not '{expected[0]}'")
+        if run.stdout.count(f"[ RUN      ] {case}\n") != 1:
+            fail(faults, f"asked by patterns, {case} did not start once")
+
+
 def check_selection(folder, runs_file, faults):
     run = subprocess.run([sys.executable, SUPPORT / "check-case-selection.py", folder], capture_output=True,
                          text=True)
@@ -141,9 +161,11 @@ def check_selection(folder, runs_file, faults):
 
 
 def main():
-    program, runs_include, sanitized = sys.argv[1], pathlib.Path(sys.argv[2]), sys.argv[3] == "1"
+    program, runs_include = str(pathlib.Path(sys.argv[1]).resolve()), pathlib.Path(sys.argv[2]).resolve()
+    sanitized = sys.argv[3] == "1"
     faults = []
     folder = check_runs(program, runs_include, sanitized, faults)
+    check_patterns(program, sanitized, faults)
     values = dict(re.findall(r"set\((R9_CASES_\w+) \[==\[(.*?)\]==\]\)", runs_include.read_text()))
     suite = re.search(r"set\(R9_CASES_SUITE (\S+)\)", runs_include.read_text())[1]
     check_selection(folder, pathlib.Path(values["R9_CASES_DIR"]) / f"{suite}_case_runs.cmake", faults)

@@ -11,28 +11,12 @@ told by name.
 
 import json
 import pathlib
-import re
 import subprocess
 import sys
 
+from gtest_listing import listed_cases
+
 RUNNER = "run-cases.py"
-FIXTURE = re.compile(r"^([A-Za-z0-9_/]+)\.(?:  # .*)?$")
-CASE = re.compile(r"^  ([A-Za-z0-9_/]+)(?:  # .*)?$")
-
-
-def listed_cases(program):
-    run = subprocess.run([program, "--gtest_list_tests"], capture_output=True, text=True, errors="replace",
-                         stdin=subprocess.DEVNULL)
-    if run.returncode != 0:
-        raise SystemExit(f"{program} --gtest_list_tests failed ({run.returncode}):\n{run.stderr}")
-    cases = []
-    fixture = None
-    for line in run.stdout.splitlines():
-        if match := FIXTURE.match(line):
-            fixture = match[1]
-        elif (match := CASE.match(line)) and fixture:
-            cases.append(f"{fixture}.{match[1]}")
-    return cases
 
 
 def main():
@@ -43,8 +27,12 @@ def main():
     selected = {}
     for test in json.loads(shown.stdout)["tests"]:
         command = test.get("command") or []
-        if len(command) == 5 and pathlib.Path(command[1]).name == RUNNER:
-            program, cases = command[3], command[4].removeprefix("--gtest_filter=").split(":")
+        if len(command) != 5 or pathlib.Path(command[1]).name != RUNNER:
+            continue
+        program, asked = command[3], command[4].removeprefix("--gtest_filter=")
+        # A filter of patterns is a program's whole second pass (under the Russian locale), which adds no case.
+        if not any(c in asked for c in "*?-"):
+            cases = asked.split(":")
             for case in cases:
                 selected.setdefault(program, {}).setdefault(case, []).append(test["name"])
     faults = []

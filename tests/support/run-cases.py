@@ -2,6 +2,7 @@
 """Runs some cases of a test program in one process and tells each case's fate by name.
 
     run-cases.py <bound s> <program> --gtest_filter=<Fixture.Case>:<Fixture.Case>...
+    run-cases.py <bound s> <program> --gtest_filter=<gtest's patterns>   (the cases the program lists for them)
 
 A run of several cases in one process saves a start per case, but a case that crashes (a signal, a
 sanitizer's report) ends the process with the cases after it unrun, and a case that hangs holds them
@@ -22,6 +23,8 @@ import subprocess
 import sys
 import threading
 import time
+
+from gtest_listing import listed_cases
 
 # gtest's lines at a case's start and end; a parameterised case's end line adds ", where GetParam() = ...".
 # They are found at a line's end: a case's own output without a newline runs on into them.
@@ -67,13 +70,13 @@ def how_ended(code):
 class Run:
     """One process of the program over the cases that have no fate yet."""
 
-    def __init__(self, program, cases, bound, fates):
+    def __init__(self, program, gtest_filter, bound, fates):
         self.fates = fates
         self.current = None
         self.sanitizer = False
         self.hung = False
         self.progress = time.monotonic()
-        self.process = subprocess.Popen([program, "--gtest_filter=" + ":".join(cases)],
+        self.process = subprocess.Popen([program, "--gtest_filter=" + gtest_filter],
                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT, start_new_session=True)
         self.lines = queue.Queue()
@@ -137,14 +140,39 @@ class Run:
         return code
 
 
+def run_filter(asked, cases, waiting):
+    """The filter of a run of the cases `waiting`: the one asked at first, then their names; where the names
+    were asked by patterns, a fixture whose every case waits by its pattern, and the cases left out as asked,
+    so that the filter stays short whatever the program's size."""
+    if waiting == cases:
+        return asked
+    positive, _, negative = asked.partition("-")
+    if not any(c in asked for c in "*?-") or positive not in ("", "*"):
+        return ":".join(waiting)
+    fixtures = {}
+    for case in cases:
+        fixtures.setdefault(case.rsplit(".", 1)[0], []).append(case)
+    waiting = set(waiting)
+    parts = []
+    for fixture, own in fixtures.items():
+        left = [case for case in own if case in waiting]
+        parts += [f"{fixture}.*"] if left == own else left
+    return ":".join(parts) + (f"-{negative}" if negative else "")
+
+
 def main():
     if len(sys.argv) != 4 or not sys.argv[3].startswith("--gtest_filter="):
         sys.exit(__doc__)
     bound = float(sys.argv[1])
     program = sys.argv[2]
-    cases = sys.argv[3][len("--gtest_filter="):].split(":")
-    if any(c in name for name in cases for c in "*?-") or len(set(cases)) != len(cases):
-        sys.exit("the cases are named each once, in full, without patterns")
+    asked = sys.argv[3][len("--gtest_filter="):]
+    cases = asked.split(":")
+    if any(c in asked for c in "*?-"):
+        cases = listed_cases(program, asked)
+    elif len(set(cases)) != len(cases):
+        sys.exit("a case is named twice")
+    if not cases:
+        sys.exit(f"{program} lists no case for {asked}")
     fates = {}
     failed_outside = []
     while True:
@@ -156,7 +184,7 @@ def main():
         waiting = [case for case in waiting if case not in fates]
         if not waiting:
             break
-        run = Run(program, waiting, bound, fates)
+        run = Run(program, run_filter(asked, cases, waiting), bound, fates)
         code = run.finish()
         ended = how_ended(code)
         if run.current:
