@@ -76,12 +76,12 @@ class Run:
         self.sanitizer = False
         self.hung = False
         self.progress = time.monotonic()
+        self.bound = bound
         self.process = subprocess.Popen([program, "--gtest_filter=" + gtest_filter],
                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT, start_new_session=True)
         self.lines = queue.Queue()
         threading.Thread(target=self.read, daemon=True).start()
-        self.bound = bound
 
     def read(self):
         for line in iter(self.process.stdout.readline, b""):
@@ -105,7 +105,7 @@ class Run:
 
     def hang(self):
         where = f"case {self.current}" if self.current else "program, outside any case,"
-        say(f"the {where} made no progress for {self.bound} s: every thread's stack, then it is killed")
+        say(f"the {where} made no progress for {self.bound:g} s: every thread's stack, then it is killed")
         stacks(self.process.pid)
         self.hung = True
         self.kill()
@@ -128,16 +128,22 @@ class Run:
                 break
             if raw:
                 self.take(raw)
-            if self.process.poll() is not None:
+            if self.exited():
                 ended = ended or time.monotonic()
                 if time.monotonic() - ended > DRAIN_BOUND:
                     break
             elif time.monotonic() - self.progress > self.bound:
                 self.hang()
-        code = self.process.wait()
-        # What the program left running in its group would outlive the test.
+        # What the program left running in its group would outlive the test. The group is killed before the
+        # program's end is taken, while its number cannot yet be another process's.
+        self.exited(wait=True)
         self.kill()
-        return code
+        return self.process.wait()
+
+    def exited(self, wait=False):
+        """Whether the program has ended, leaving its end to be taken (its number stays its own till then)."""
+        flags = os.WEXITED | os.WNOWAIT | (0 if wait else os.WNOHANG)
+        return os.waitid(os.P_PID, self.process.pid, flags) is not None
 
 
 def run_filter(asked, cases, waiting):
