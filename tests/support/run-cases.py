@@ -198,7 +198,7 @@ def main():
                 f"crashed: {ended}" + (" on a sanitizer's report" if run.sanitizer else "")
             fates[run.current] = cause
         elif run.hung:
-            failed_outside.append(f"the program hung outside its cases and was killed")
+            failed_outside.append("the program hung outside its cases and was killed")
         elif code != 0 and not any(fates.get(case) == "failed" for case in waiting):
             failed_outside.append(f"the program {ended} outside its cases")
         left = [case for case in cases if case not in fates]
