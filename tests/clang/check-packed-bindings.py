@@ -197,7 +197,10 @@ def main():
     arguments = arguments[1:] if only_pass else arguments
     source_folder = pathlib.Path(arguments[0]).resolve()
     build = pathlib.Path(arguments[1])
-    jobs = int(arguments[2] if len(arguments) > 2 else os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") or os.cpu_count())
+    # The cores this process may run on (taskset), not the machine's: each clang-query holds a file's whole
+    # tree, and more of them than cores only crowd the memory.
+    jobs = int(arguments[2] if len(arguments) > 2 else os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL")
+               or len(os.sched_getaffinity(0)))
     entries = json.loads((build / "compile_commands.json").read_text())
     # Qt's generated code and the precompiled headers hold no field of ours; the benchmarks are no test.
     entries = [e for e in entries if "_autogen/" not in e["file"] and "c++-header" not in e["command"]

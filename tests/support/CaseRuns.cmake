@@ -3,10 +3,13 @@
 # fixture: a sanitized program takes about half a second of the machine to start, which per case made up a
 # large part of the whole suite's time, while a fixture's cases are built to run one after the other (the
 # Russian-locale pass runs them all in one program). A run of one case keeps the case's own name.
+# The runs go through run-cases.py, which tells each case's fate by name: a case that crashes does not hide
+# the cases after it (they run again in a new process), and a case silent for R9_CASES_BOUND seconds is a
+# hang, told with every thread's stack. A program whose listing names no case is a failing test of its own.
 # The tests are written to a file beside the program and made anew when the program or the suite changed.
 include(${CMAKE_CURRENT_LIST_DIR}/GtestCases.cmake)
 
-function(r9_case_runs_file program suite dir per_run cost file)
+function(r9_case_runs_file program suite dir per_run cost bound file)
     r9_gtest_cases(${program} cases)
     # The cases of each fixture, in the program's order.
     set(fixtures "")
@@ -19,6 +22,9 @@ function(r9_case_runs_file program suite dir per_run cost file)
         list(APPEND cases_${key} "${case}")
     endforeach()
     set(text "")
+    if(NOT cases)
+        string(APPEND text "add_test([==[${suite}_NO_CASES]==] [==[${suite}_NO_CASES]==])\n")
+    endif()
     foreach(fixture IN LISTS fixtures)
         string(MAKE_C_IDENTIFIER "${fixture}" key)
         list(LENGTH cases_${key} count)
@@ -29,21 +35,22 @@ function(r9_case_runs_file program suite dir per_run cost file)
             list(LENGTH chunk size)
             math(EXPR chunk_cost "${cost} * ${size}")
             if(size EQUAL 1)
-                # A case alone: its own name, and a skipped case shows as skipped.
                 set(name "${chunk}")
-                set(skip "SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==] ")
             else()
-                # Several cases: a skipped one must not hide another's failure, so none marks the run skipped.
                 set(name "${suite}:${fixture}.*")
                 if(runs GREATER 1)
                     string(APPEND name "[${run}/${runs}]")
                 endif()
-                set(skip "")
             endif()
+            # ctest's own limit stops a runner that its bound on each case could not: every case hung, the
+            # stacks' print and a margin. Each run waits for the check that every listed case is selected
+            # once (r9_case_selection, tests/CMakeLists.txt), which so runs first; its failure holds none back.
+            math(EXPR timeout "${bound} * (${size} + 1) + 180")
             list(JOIN chunk ":" filter)
-            string(APPEND text "add_test([==[${name}]==] [==[${program}]==] [==[--gtest_filter=${filter}]==])\n"
-                "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${dir}]==] ${skip}"
-                "ENVIRONMENT [==[LC_ALL=C.UTF-8]==] COST ${chunk_cost})\n")
+            string(APPEND text "add_test([==[${name}]==] [==[${R9_CASES_PYTHON}]==] [==[${R9_CASES_RUNNER}]==] ${bound} "
+                "[==[${program}]==] [==[--gtest_filter=${filter}]==])\n"
+                "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${dir}]==] SKIP_RETURN_CODE 77 "
+                "DEPENDS r9_case_selection TIMEOUT ${timeout} ENVIRONMENT [==[LC_ALL=C.UTF-8]==] COST ${chunk_cost})\n")
         endforeach()
     endforeach()
     file(WRITE "${file}" "${text}")
@@ -53,9 +60,10 @@ if(EXISTS "${R9_CASES_PROGRAM}")
     set(runs_file "${R9_CASES_DIR}/${R9_CASES_SUITE}_case_runs.cmake")
     if(NOT EXISTS "${runs_file}" OR NOT "${runs_file}" IS_NEWER_THAN "${R9_CASES_PROGRAM}"
        OR NOT "${runs_file}" IS_NEWER_THAN "${R9_CASES_INCLUDE}"
-       OR NOT "${runs_file}" IS_NEWER_THAN "${CMAKE_CURRENT_LIST_FILE}")
+       OR NOT "${runs_file}" IS_NEWER_THAN "${CMAKE_CURRENT_LIST_FILE}"
+       OR NOT "${runs_file}" IS_NEWER_THAN "${CMAKE_CURRENT_LIST_DIR}/GtestCases.cmake")
         r9_case_runs_file("${R9_CASES_PROGRAM}" ${R9_CASES_SUITE} "${R9_CASES_DIR}" ${R9_CASES_PER_RUN}
-                          ${R9_CASES_COST} "${runs_file}")
+                          ${R9_CASES_COST} ${R9_CASES_BOUND} "${runs_file}")
     endif()
     include("${runs_file}")
 else()

@@ -1,5 +1,6 @@
 # The second pass of a test program under the Russian locale, without the cases its suite names as ones the
-# locale cannot change: cmake -DPROGRAM=<test program> -DSKIP=<Fixture.Case:...> -P LocalePass.cmake
+# locale cannot change: cmake -DPROGRAM=<test program> -DSKIP=<Fixture.Case:...> -DPYTHON=<interpreter>
+# -DRUNNER=<run-cases.py> -DBOUND=<s> -P LocalePass.cmake
 # A name that matches no case of the program fails the pass before it runs.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/GtestCases.cmake)
@@ -21,7 +22,9 @@ foreach(name IN LISTS skipped)
         message(FATAL_ERROR "LOCALE_SKIP names ${name}, which matches no case of ${PROGRAM}")
     endif()
 endforeach()
-execute_process(COMMAND ${PROGRAM} --gtest_filter=-${SKIP} RESULT_VARIABLE result)
+# Through the case runner, as the first pass: each case's fate told, a crash's neighbours run again, a hang
+# told with its stacks.
+execute_process(COMMAND ${PYTHON} ${RUNNER} ${BOUND} ${PROGRAM} --gtest_filter=-${SKIP} RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "${PROGRAM} under the Russian locale: ${result}")
 endif()

@@ -1,0 +1,225 @@
+#!/usr/bin/env python3
+"""Runs some cases of a test program in one process and tells each case's fate by name.
+
+    run-cases.py <bound s> <program> --gtest_filter=<Fixture.Case>:<Fixture.Case>...
+    run-cases.py <bound s> <program> --gtest_filter=<gtest's patterns>   (the cases the program lists for them)
+
+A run of several cases in one process saves a start per case, but a case that crashes (a signal, a
+sanitizer's report) ends the process with the cases after it unrun, and a case that hangs holds them
+for ever. So: a case that ends the process is told as crashed, and the cases of the run that never
+ended run again in a new process, each told by its own result; a case (or the program outside its
+cases) that makes no progress for <bound> seconds is told as hung, with every thread's stack (gdb), and
+is killed. The program's output passes through as it comes; a table of every case's fate ends it.
+
+Exit status: 0 when every case passed, 77 when every case was skipped (ctest's SKIP_RETURN_CODE), else 1.
+"""
+
+import os
+import queue
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+from gtest_listing import listed_cases
+
+# gtest's lines at a case's start and end; a parameterised case's end line adds ", where GetParam() = ...".
+# They are found at a line's end: a case's own output without a newline runs on into them.
+START = re.compile(r"\[ RUN      \] ([^\s,]+)$")
+END = re.compile(r"\[ +(OK|FAILED|SKIPPED) +\] ([^\s,]+)(?:, where .*)? \(\d+ ms\)$")
+ENDS = {"OK": "passed", "FAILED": "failed", "SKIPPED": "skipped"}
+SANITIZERS = re.compile(r"ERROR: (Address|Leak|Thread|Memory)Sanitizer|runtime error: |UndefinedBehaviorSanitizer")
+# How long gdb may take to print the stacks of a hung program, and how long the output of a program that
+# has ended may still come from what it left running.
+STACKS_BOUND = 120
+DRAIN_BOUND = 10
+
+
+def say(text):
+    print(f"[ r9 runs  ] {text}", flush=True)
+
+
+def stacks(pid):
+    """Prints every thread's stack of a running process."""
+    gdb = shutil.which("gdb")
+    if not gdb:
+        say("gdb is not installed: no stacks (scripts/install-deps installs it)")
+        return
+    try:
+        run = subprocess.run([gdb, "-p", str(pid), "-batch", "-nx", "-ex", "set pagination off",
+                              "-ex", "thread apply all bt"],
+                             stdin=subprocess.DEVNULL, capture_output=True, text=True, errors="replace",
+                             timeout=STACKS_BOUND)
+        print(run.stdout, run.stderr, sep="\n", flush=True)
+    except subprocess.TimeoutExpired:
+        say(f"gdb printed no stacks within {STACKS_BOUND} s")
+
+
+def how_ended(code):
+    if code < 0:
+        try:
+            return f"killed by {signal.Signals(-code).name}"
+        except ValueError:
+            return f"killed by signal {-code}"
+    return f"ended with status {code}"
+
+
+class Run:
+    """One process of the program over the cases that have no fate yet."""
+
+    def __init__(self, program, gtest_filter, bound, fates):
+        self.fates = fates
+        self.current = None
+        self.sanitizer = False
+        self.hung = False
+        self.progress = time.monotonic()
+        self.bound = bound
+        self.process = subprocess.Popen([program, "--gtest_filter=" + gtest_filter],
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, start_new_session=True)
+        self.lines = queue.Queue()
+        threading.Thread(target=self.read, daemon=True).start()
+
+    def read(self):
+        for line in iter(self.process.stdout.readline, b""):
+            self.lines.put(line)
+        self.lines.put(None)
+
+    def take(self, raw):
+        sys.stdout.buffer.write(raw)
+        sys.stdout.flush()
+        line = raw.decode(errors="replace").rstrip("\r\n")
+        if match := START.search(line):
+            self.current = match[1]
+            self.sanitizer = False
+            self.progress = time.monotonic()
+        elif (match := END.search(line)) and match[2] not in self.fates:
+            self.fates[match[2]] = ENDS[match[1]]
+            self.current = None
+            self.progress = time.monotonic()
+        elif SANITIZERS.search(line):
+            self.sanitizer = True
+
+    def hang(self):
+        where = f"case {self.current}" if self.current else "program, outside any case,"
+        say(f"the {where} made no progress for {self.bound:g} s: every thread's stack, then it is killed")
+        stacks(self.process.pid)
+        self.hung = True
+        self.kill()
+
+    def kill(self):
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+    def finish(self):
+        """Reads the output to the program's end, or to its hang; returns its exit code."""
+        ended = None
+        while True:
+            try:
+                raw = self.lines.get(timeout=1)
+            except queue.Empty:
+                raw = b""
+            if raw is None:
+                break
+            if raw:
+                self.take(raw)
+            if self.exited():
+                ended = ended or time.monotonic()
+                if time.monotonic() - ended > DRAIN_BOUND:
+                    break
+            elif time.monotonic() - self.progress > self.bound:
+                self.hang()
+        # What the program left running in its group would outlive the test. The group is killed before the
+        # program's end is taken, while its number cannot yet be another process's.
+        self.exited(wait=True)
+        self.kill()
+        return self.process.wait()
+
+    def exited(self, wait=False):
+        """Whether the program has ended, leaving its end to be taken (its number stays its own till then)."""
+        flags = os.WEXITED | os.WNOWAIT | (0 if wait else os.WNOHANG)
+        return os.waitid(os.P_PID, self.process.pid, flags) is not None
+
+
+def run_filter(asked, cases, waiting):
+    """The filter of a run of the cases `waiting`: the one asked at first, then their names; where the names
+    were asked by patterns, a fixture whose every case waits by its pattern, and the cases left out as asked,
+    so that the filter stays short whatever the program's size."""
+    if waiting == cases:
+        return asked
+    positive, _, negative = asked.partition("-")
+    if not any(c in asked for c in "*?-") or positive not in ("", "*"):
+        return ":".join(waiting)
+    fixtures = {}
+    for case in cases:
+        fixtures.setdefault(case.rsplit(".", 1)[0], []).append(case)
+    waiting = set(waiting)
+    parts = []
+    for fixture, own in fixtures.items():
+        left = [case for case in own if case in waiting]
+        parts += [f"{fixture}.*"] if left == own else left
+    return ":".join(parts) + (f"-{negative}" if negative else "")
+
+
+def main():
+    if len(sys.argv) != 4 or not sys.argv[3].startswith("--gtest_filter="):
+        sys.exit(__doc__)
+    bound = float(sys.argv[1])
+    program = sys.argv[2]
+    asked = sys.argv[3][len("--gtest_filter="):]
+    cases = asked.split(":")
+    if any(c in asked for c in "*?-"):
+        cases = listed_cases(program, asked)
+    elif len(set(cases)) != len(cases):
+        sys.exit("a case is named twice")
+    if not cases:
+        sys.exit(f"{program} lists no case for {asked}")
+    fates = {}
+    failed_outside = []
+    while True:
+        waiting = [case for case in cases if case not in fates]
+        # A disabled case is listed but runs only when asked to: it has no result.
+        for case in waiting:
+            if case.split(".")[-1].startswith("DISABLED_") or case.startswith("DISABLED_"):
+                fates[case] = "disabled"
+        waiting = [case for case in waiting if case not in fates]
+        if not waiting:
+            break
+        run = Run(program, run_filter(asked, cases, waiting), bound, fates)
+        code = run.finish()
+        ended = how_ended(code)
+        if run.current:
+            cause = f"hung: no end after {bound:g} s, killed" if run.hung else \
+                f"crashed: {ended}" + (" on a sanitizer's report" if run.sanitizer else "")
+            fates[run.current] = cause
+        elif run.hung:
+            failed_outside.append("the program hung outside its cases and was killed")
+        elif code != 0 and not any(fates.get(case) == "failed" for case in waiting):
+            failed_outside.append(f"the program {ended} outside its cases")
+        left = [case for case in cases if case not in fates]
+        if len(left) == len(waiting):
+            for case in left:
+                fates[case] = f"not run: the program {ended} before it started the case"
+            break
+        if left:
+            say(f"{len(left)} case(s) of this run did not end; they run again in a new process: " + " ".join(left))
+    width = max(len(case) for case in cases)
+    say("each case's fate:")
+    for case in cases:
+        say(f"  {case:<{width}}  {fates[case]}")
+    for line in failed_outside:
+        say(line)
+    if failed_outside or any(fates[case] not in ("passed", "skipped", "disabled") for case in cases):
+        return 1
+    if all(fates[case] == "skipped" for case in cases):
+        return 77
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
