@@ -14,15 +14,17 @@
 #include "storage/recording/CutRecording.h"
 #include "storage/recording/RecordStreams.h"
 
+#include "shell/AfcRunSetup.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include <chrono>
@@ -32,7 +34,7 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
+#include <vector>
 
 namespace {
 
@@ -70,24 +72,11 @@ bool OpenInstrument() {
     Form = std::make_unique<TMainForm>(QStringList{});
     Form->resize(1600, 1000);
     Form->show();
-    TDeviceSettings &s = *DeviceSettings;
     Form->SetFrequencyPanel(1024);
-    s.ConnectionType = 4;
-    s.MaxLevelIndex = 2;
-    s.AutoMaxLevel = 0;
-    s.AveragingInterval = 0;
-    MirvakBlock &m = s.Mirvak;
-    m.SubMode = 0;
-    m.SinOn = 1;
-    m.SinLevel = -10;
-    m.B = 0.1f;
-    m.Flags = 0;
-    m.Options = 0;
-    m.RunState = 0;
-    m.RunActive = 0;
-    m.SetCount = 0;
+    std::vector<float> plan;
     for (int i = 0; i < PlanPoints; ++i)
-        m.Set[m.SetCount++] = {float(10 + 10 * i), 1};
+        plan.push_back(float(10 + 10 * i));
+    SetAfcRun(*DeviceSettings, plan);
     InstrumentIdent.DspFirmwareVersion = -1;
     Form->Button_Start->click();
     return WaitUntil([] { return InstrumentIdent.DspFirmwareVersion > 0; }, 60);
