@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 
 TSST_Param2 *SstParam = nullptr;
@@ -196,10 +197,16 @@ bool TSST_Param2::StoreItem(const TSstResultItem &item) {
         return false;
     if (DeviceSettings->Mirvak.RunState <= 0)
         return true;
+    if (ReSlots.empty())
+        return true;
     if (WriteSlot + 1 >= int32_t(ReSlots.size())) {
+        // A point that lost its tail is followed by the next point's items: the newest are kept.
         ++DroppedItems;
         overflow_ = true;
-        return true;
+        std::shift_left(ReSlots.begin(), ReSlots.end(), 1);
+        std::shift_left(ImSlots.begin(), ImSlots.end(), 1);
+        std::shift_left(FreqSlots.begin(), FreqSlots.end(), 1);
+        --WriteSlot;
     }
     const std::size_t slot = std::size_t(++WriteSlot);
     ReSlots[slot] = item.Re;
@@ -221,12 +228,16 @@ void TSST_Param2::FinishGroup(int32_t sstNotScan) {
     if (int32_t(ReSlots.size()) != order->Size)
         return;
     // A point is measured only from its own items: a group that lost some (frames the link had to drop,
-    // items outside the run) or took in another point's would add up items of two points in one bin.
-    if (WriteSlot + 1 != order->Size || overflow_) {
+    // items outside the run) or took in another point's would add up items of two points in one bin. The
+    // items before a whole point's own were a point that lost its tail.
+    if (WriteSlot + 1 != order->Size || !SstItemsOfOnePoint(FreqSlots)) {
         ++DroppedGroups;
         DropGroup();
         return;
     }
+    if (overflow_)
+        ++DroppedGroups;
+    overflow_ = false;
     const bool inverseShift = (m.Options & MirvakMeterShift) && m.FcM > 0 && !(m.Options & MirvakMeterShiftDirect);
     const int8_t *from = inverseShift ? order->InverseOrder : order->Order;
     double re[std::size(order->Order)];
@@ -249,6 +260,24 @@ void TSST_Param2::DropGroup() {
     WriteSlot = -1;
     CurrentBin = -1;
     overflow_ = false;
+}
+
+bool SstItemsOfOnePoint(std::span<const uint32_t> codes) {
+    if (codes.empty() || std::find(codes.begin(), codes.end(), 0u) != codes.end())
+        return false;
+    if (codes.size() == 1)
+        return true;
+    std::vector<int64_t> sorted(codes.begin(), codes.end());
+    std::sort(sorted.begin(), sorted.end());
+    if (int64_t(codes.front()) != sorted[sorted.size() / 2])
+        return false;
+    // Codes made from frequencies in kHz may be a few units off the instrument's exact steps.
+    const int64_t step = sorted[1] - sorted[0];
+    const int64_t slack = step / 1024 + 2;
+    for (std::size_t i = 2; i < sorted.size(); ++i)
+        if (std::llabs(sorted[i] - sorted[i - 1] - step) > slack)
+            return false;
+    return true;
 }
 
 TSstResultItem SstLostItemsMark() {

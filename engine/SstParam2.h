@@ -3,6 +3,7 @@
 #include "engine/SstResultItem.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // The holder between the selective mode's result items and their processing: the spectrum bins the
@@ -22,9 +23,11 @@ public:
     // or above the last, -1 between two bins, on an empty list or on bins that are not ascending.
     int32_t FindBin(float frequency) const;
     // Stores an item in the next slot while a run is active; false only for an item without a frequency.
+    // When the slots are full the oldest item goes, so that they hold the newest SlotCount items.
     bool StoreItem(const TSstResultItem &item);
-    // Orders the slots of a finished group and finds its bin; a group that did not bring exactly its
-    // SlotCount items is dropped instead, with CurrentBin -1.
+    // Orders the slots of a finished group and finds its bin. A group is measured only from one point's
+    // own items: fewer than SlotCount, or items whose frequencies are not one point's (SstItemsOfOnePoint)
+    // drop it instead, with CurrentBin -1.
     void FinishGroup(int32_t sstNotScan);
     // Items of the current point were lost on their way: the ones stored so far are dropped, and the group
     // that the next closing item ends is measured only when it is whole.
@@ -41,19 +44,26 @@ public:
     int32_t Divider = 1;    // bins count in steps of Resolution / Divider
     int32_t CurrentBin = -1;
     double Resolution = 0; // kHz
-    // Items of a group that brought more than SlotCount items before its closing item: dropped.
+    // Items that came before the newest SlotCount items of a group: the rest of a point that lost its tail.
     int32_t DroppedItems = 0;
-    // Groups that were not measured because they lost items or brought too many.
+    // Points that were not measured because they lost items: a closing item without a whole point before
+    // it, and the items a whole point's own pushed out.
     int32_t DroppedGroups = 0;
 
 private:
-    bool overflow_ = false;      // the current group brought more items than it has slots
+    bool overflow_ = false;      // items came before the newest SlotCount of the current group
     bool binsAscending_ = false; // found once per BuildBins: a scan item looks its bin up 16,428 times
     void BuildScanBins();
     void BuildPlanBins(int32_t subMode);
     void AllocateSlots();
     double SlotFrequency(int32_t slot) const;
 };
+
+// Whether the frequency codes of a group, in the order they came, are one measuring point's own: the
+// instrument measures a point on equal steps around the point's frequency, which its first item carries.
+// Items of two points meet that only where the other point's item lies on the same frequency as the one
+// it stands in for. A code 0 (no frequency) is no point's.
+bool SstItemsOfOnePoint(std::span<const uint32_t> codes);
 
 // An item without a frequency that closes nothing: the mark of items lost between the instrument and the
 // holder.

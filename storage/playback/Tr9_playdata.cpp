@@ -29,8 +29,10 @@
 
 #include <QBuffer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 namespace {
 
@@ -332,7 +334,6 @@ bool TR9_PlayData::TakeAst(int64_t offset) {
 
 void TR9_PlayData::DropSstGroup() {
     bufferedSst_ = 0;
-    sstOverflow_ = false;
 }
 
 bool TR9_PlayData::TakeSst(int64_t offset) {
@@ -360,18 +361,28 @@ bool TR9_PlayData::TakeSst(int64_t offset) {
         hand(item);
         return true;
     }
-    // A multi-point group is handed over only whole: the items since the last closing item, exactly as many
-    // as a point has, the last of them closing it. Fewer or more belong to two points.
-    if (bufferedSst_ < groupSize)
-        sstBuffer_[std::size_t(bufferedSst_++)] = item;
-    else
-        sstOverflow_ = true;
-    if (item.SstNotScan == 1) {
-        if (bufferedSst_ == groupSize && !sstOverflow_)
-            for (int32_t i = 0; i < bufferedSst_; ++i)
-                hand(sstBuffer_[std::size_t(i)]);
+    // A pass's end item: no point's items go on past it.
+    if (item.FreqCode == 0) {
         DropSstGroup();
+        return true;
     }
+    // A multi-item group is handed over only as one point's own items: the newest of them since the last
+    // closing item, as many as a point has, the last of them closing it. Items before them are what is left
+    // of a point that lost its tail (recordings hold no mark of what a hold took at a frame's boundary).
+    if (bufferedSst_ == groupSize) {
+        std::shift_left(sstBuffer_.begin(), sstBuffer_.begin() + groupSize, 1);
+        --bufferedSst_;
+    }
+    sstBuffer_[std::size_t(bufferedSst_++)] = item;
+    if (item.SstNotScan != 1)
+        return true;
+    std::array<uint32_t, std::tuple_size_v<decltype(sstBuffer_)>> codes{};
+    for (int32_t i = 0; i < bufferedSst_; ++i)
+        codes[std::size_t(i)] = sstBuffer_[std::size_t(i)].FreqCode;
+    if (bufferedSst_ == groupSize && SstItemsOfOnePoint(std::span(codes.data(), std::size_t(groupSize))))
+        for (int32_t i = 0; i < bufferedSst_; ++i)
+            hand(sstBuffer_[std::size_t(i)]);
+    DropSstGroup();
     return true;
 }
 

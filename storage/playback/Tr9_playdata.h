@@ -81,7 +81,6 @@ private:
     int32_t lastPointCount_ = -1;
     int32_t lastSubMode_ = -1;
     int32_t bufferedSst_ = 0;
-    bool sstOverflow_ = false; // the group under way brought more items than a point has
     std::array<TSstResultItem, 5> sstBuffer_{};
     TSstResultItem lastSstItem_{};
     TAstRecord astRecord_; // the selective work state read in this step

@@ -2,11 +2,13 @@
 #include "state/MirvakGrid.h"
 
 #include "platform/NoValue.h"
+#include "support/SstPointStream.h"
 #include "state/DeviceSettings.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -147,10 +149,10 @@ TEST_F(SstParam2, AfcGroupsArePutInOrderOnTheirClosingItem) {
         Settings.Mirvak.FcM = 100;
         holder.Clear();
         holder.BuildBins();
-        AddSstResult(&holder, Item(1, 20, 0));
-        AddSstResult(&holder, Item(2, 21, 0));
+        AddSstResult(&holder, Item(1, 20, 0)); // the point's frequency, then the bands below and above
+        AddSstResult(&holder, Item(2, 19, 0));
         EXPECT_EQ(holder.LastSlot, -1);
-        AddSstResult(&holder, Item(3, 22, 1));
+        AddSstResult(&holder, Item(3, 21, 1));
         EXPECT_EQ(SlotOrder(), (inverse ? std::vector<double>{3, 1, 2} : std::vector<double>{2, 1, 3}));
         EXPECT_EQ(holder.ImSlots[1], -1); // the three arrays move together
         EXPECT_EQ(holder.FreqSlots[1], 20u * 4194304u);
@@ -174,21 +176,28 @@ TEST_F(SstParam2, MonitoringGroupsFollowTheShiftDirection) {
     }
 }
 
-TEST_F(SstParam2, AGroupWithMoreItemsThanSlotsIsNotMeasured) {
-    SetPlan(AfcMode, 3, {10});
+// A point that lost its tail is followed by the next point's items: the slots keep the newest, and the
+// closing item measures them when they are one point's own.
+TEST_F(SstParam2, AGroupKeepsItsNewestItemsAndMeasuresOnePointsOwn) {
+    SetPlan(AfcMode, 3, {10, 20});
     holder.BuildBins();
-    for (int i = 1; i <= 5; ++i)
-        AddSstResult(&holder, Item(i, 10, 0));
-    EXPECT_EQ(SlotOrder(), (std::vector<double>{1, 2, 3}));
+    AddSstResult(&holder, Item(1, 20, 0));
+    AddSstResult(&holder, Item(2, 19, 0));
+    for (int i = 3; i <= 4; ++i)
+        AddSstResult(&holder, Item(i, i == 3 ? 10 : 9, 0));
+    EXPECT_EQ(SlotOrder(), (std::vector<double>{2, 3, 4}));
+    EXPECT_EQ(holder.DroppedItems, 1);
+    AddSstResult(&holder, Item(5, 11, 1));
+    EXPECT_EQ(SlotOrder(), (std::vector<double>{4, 3, 5}));
+    ASSERT_GE(holder.CurrentBin, 0);
+    EXPECT_EQ(holder.Bins[std::size_t(holder.CurrentBin)], 20) << "the point of 10 kHz";
     EXPECT_EQ(holder.DroppedItems, 2);
-    AddSstResult(&holder, Item(6, 10, 1)); // the closing item is dropped too, and the group with it
-    EXPECT_EQ(holder.DroppedItems, 3);
-    EXPECT_EQ(holder.DroppedGroups, 1);
-    EXPECT_EQ(holder.CurrentBin, -1);
-    EXPECT_EQ(holder.LastSlot, -1);
-    for (int i = 7; i <= 9; ++i)
-        AddSstResult(&holder, Item(i, 10, i == 9 ? 1 : 0));
-    EXPECT_EQ(SlotOrder(), (std::vector<double>{8, 7, 9})) << "the next group is whole again";
+    EXPECT_EQ(holder.DroppedGroups, 1) << "the point of 20 kHz that lost its tail";
+
+    // Five items of one frequency and a closing one: the newest three are that point's.
+    for (int i = 6; i <= 11; ++i)
+        AddSstResult(&holder, Item(i, 10, i == 11 ? 1 : 0));
+    EXPECT_EQ(SlotOrder(), (std::vector<double>{10, 9, 11}));
     EXPECT_GE(holder.CurrentBin, 0);
 
     SetPlan(AfcMode, 0, {10}); // no slots: nothing stored, nothing finished
@@ -200,15 +209,13 @@ TEST_F(SstParam2, AGroupWithMoreItemsThanSlotsIsNotMeasured) {
 
 // A group is measured from its own items only: the items that reach the holder after some were lost are
 // those of a point's tail (s of n), behind j items of another point whose tail was lost; the link's mark
-// of the loss comes between them, or (where the counts tell the loss themselves) does not. A group is
-// measured exactly when it is whole, and the group after it always is.
+// of the loss comes between them, or does not. A group is measured exactly when it is whole, and the group
+// after it always is; only a mark or a whole group counts nothing lost for the orphans.
 TEST_F(SstParam2, AGroupThatLostItemsIsNotMeasured) {
     for (const std::pair<int8_t, int> &mode : {std::pair{AfcMode, 3}, std::pair{MonitoringMode, 5}})
         for (int j = 0, n = mode.second; j < n; ++j)
             for (int s = 1; s <= n; ++s)
                 for (bool mark : {false, true}) {
-                    if (!mark && j > 0 && j + s == n)
-                        continue; // a whole count of two points' items: only the mark tells it
                     const int8_t subMode = mode.first;
                     const std::string row = "sub-mode " + std::to_string(subMode) + ", " + std::to_string(j) +
                                             " orphans, " + std::to_string(s) + " of the tail" +
@@ -237,12 +244,12 @@ TEST_F(SstParam2, AGroupThatLostItemsIsNotMeasured) {
                     if (mark)
                         AddSstResult(&holder, SstLostItemsMark());
                     group(300, 30, n - s);
-                    const bool whole = s == n && (j == 0 || mark);
+                    const bool whole = s == n;
                     if (whole) {
                         ASSERT_GE(holder.CurrentBin, 0) << row;
                         EXPECT_EQ(holder.Bins[std::size_t(holder.CurrentBin)], Divider(subMode) * 30) << row;
                         EXPECT_EQ(ids(), range(300)) << row;
-                        EXPECT_EQ(holder.DroppedGroups, 0) << row;
+                        EXPECT_EQ(holder.DroppedGroups, j == 0 || mark ? 0 : 1) << row;
                     } else {
                         EXPECT_EQ(holder.CurrentBin, -1) << row;
                         EXPECT_EQ(holder.DroppedGroups, 1) << row;
@@ -252,6 +259,45 @@ TEST_F(SstParam2, AGroupThatLostItemsIsNotMeasured) {
                     EXPECT_EQ(holder.Bins[std::size_t(holder.CurrentBin)], Divider(subMode) * 10) << row;
                     EXPECT_EQ(ids(), range(400)) << row;
                 }
+}
+
+// Passes whose items lost a stretch on their way without a mark of it (one item to a point and one more, at
+// every place): every point still whole is measured at its own frequency, and no group of two points' items
+// is, on plans whose points lie apart or one band apart upwards.
+TEST_F(SstParam2, EveryWholePointOfAStreamThatLostItemsIsMeasuredAndNoMixedOne) {
+    MirvakQuantum = 0.001;
+    constexpr double CodesPerKhz = 4194304;
+    const uint32_t band = uint32_t(0.1 * CodesPerKhz);
+    const std::pair<const char *, std::vector<double>> plans[] = {
+        {"points far apart", {10, 20, 30, 40}},
+        {"points three bands apart", {10, 10.3, 10.6, 10.9}},
+        {"points one band apart", {10, 10.1, 10.2, 10.3}},
+    };
+    for (const auto &[planName, kHz] : plans)
+        for (const std::pair<int8_t, int> &mode : {std::pair{AfcMode, 3}, std::pair{MonitoringMode, 5}}) {
+            SetPlan(mode.first, uint8_t(mode.second), std::vector<float>(kHz.begin(), kHz.end()));
+            std::vector<uint32_t> centres;
+            for (double f : kHz)
+                centres.push_back(uint32_t(std::lround(f * CodesPerKhz)));
+            for (const SstCutStream &cut : SstCutStreams(centres, band, mode.second)) {
+                const std::string row = std::string(planName) + ", " + cut.name;
+                holder.BuildBins();
+                std::vector<int> measured;
+                for (const TSstResultItem &item : cut.items) {
+                    AddSstResult(&holder, item);
+                    if (item.SstNotScan != 1 || holder.CurrentBin < 0)
+                        continue;
+                    const int point = SstGroupPoint(holder.ReSlots);
+                    EXPECT_GE(point, 0) << row << ": a group of two points' items";
+                    if (point >= 0)
+                        EXPECT_EQ(holder.Bins[std::size_t(holder.CurrentBin)],
+                                  holder.Bins[std::size_t(holder.FindBin(float(kHz[std::size_t(point)])))])
+                            << row;
+                    measured.push_back(point);
+                }
+                EXPECT_EQ(measured, cut.wholePoints) << row;
+            }
+        }
 }
 
 // A mark between groups changes nothing, and in the one-item sub-modes only leaves the item after it.

@@ -1,3 +1,4 @@
+#include "AfcRunSetup.h"
 #include "DemoFixture.h"
 #include "FiledCurves.h"
 #include "ImpedanceSetup.h"
@@ -73,26 +74,8 @@ protected:
         messages.clear();
         form.resize(1600, 1000);
         form.show();
-        TDeviceSettings &s = *DeviceSettings;
         form.SetFrequencyPanel(1024);
-        s.ConnectionType = 4;
-        // The simulated instrument plays the generator's level words straight into the converter: on the
-        // input range of -5 dB the line's attenuation reads about 17 dB, inside the graph's default range.
-        s.MaxLevelIndex = 2;
-        s.AutoMaxLevel = 0;
-        s.AveragingInterval = 0;
-        MirvakBlock &m = s.Mirvak;
-        m.SubMode = 0;
-        m.SinOn = 1;
-        m.SinLevel = -10;
-        m.B = 0.1f;
-        m.Flags = 0;
-        m.Options = 0;
-        m.RunState = 0;
-        m.RunActive = 0;
-        m.SetCount = 0;
-        for (float f : Plan)
-            m.Set[m.SetCount++] = {f, 1};
+        SetAfcRun(*DeviceSettings, Plan);
         form.StatusBar2->SetPanelText(0, QStringLiteral("R-9"));
         return form;
     }

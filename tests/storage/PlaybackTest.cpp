@@ -6,12 +6,14 @@
 #include "storage/playback/Tr9_playdata.h"
 #include "storage/recording/CutRecording.h"
 #include "support/PackedValue.h"
+#include "support/SstPointStream.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <limits>
 #include <random>
 #include <thread>
@@ -372,24 +374,29 @@ TEST_F(PlaybackTest, StepsBeforeTheFirstSyncResultPlay) {
     EXPECT_TRUE(messages.empty()) << messages.front().toStdString();
 }
 
-// In a three-item sub-mode the selective items are handed over only as a whole group: the three items
-// since the last closing item, the last of them closing it. Fewer, more, or a mark of lost results among
-// them leave the group out; the group after it is whole again.
+// In a three-item sub-mode the selective items are handed over only as one point's own: the newest three
+// since the last closing item, the last of them closing it, on the frequencies of one point. Fewer, items of
+// two points, or a mark of lost results among them leave the group out; the whole group after it is handed.
 constexpr int Mark = -1;
 struct SelectiveGroupCase {
     const char *name;
-    std::vector<int> closes; // per record: 1 closes, 0 does not, Mark is the mark of lost results
-    std::vector<uint32_t> handed;
+    std::vector<int> items; // per record: point x 10 + place (0 the point's frequency, 2 closes), or Mark
+    std::vector<int> handed; // the points handed over
 };
 const SelectiveGroupCase SelectiveGroupCases[] = {
-    {"two whole groups", {0, 0, 1, 0, 0, 1}, {102, 105}},
-    {"a group of two", {0, 0, 1, 0, 1, 0, 0, 1}, {102, 107}},
-    {"a group of two, then one of two", {0, 0, 1, 0, 1, 0, 1}, {102}},
-    {"a group of four", {0, 0, 0, 1, 0, 0, 1}, {106}},
-    {"a mark inside a group", {0, 0, 1, 0, Mark, 0, 1, 0, 0, 1}, {102, 109}},
-    {"a mark that makes a whole count of two groups", {0, 0, 1, 0, Mark, 0, 1}, {102}},
-    {"a mark between groups", {0, 0, 1, Mark, 0, 0, 1}, {102, 106}},
+    {"two whole groups", {0, 1, 2, 10, 11, 12}, {0, 1}},
+    {"a point that lost its head", {0, 1, 2, 11, 12, 20, 21, 22}, {0, 2}},
+    {"two points that lost their head", {0, 1, 2, 11, 12, 22}, {0}},
+    {"a point that lost its tail before a whole one", {0, 1, 2, 10, 20, 21, 22}, {0, 2}},
+    {"a point that lost its tail before one that lost its head", {0, 1, 2, 10, 21, 22}, {0}},
+    {"a mark inside a group", {0, 1, 2, 10, Mark, 11, 12, 20, 21, 22}, {0, 2}},
+    {"a mark that makes a whole count of two groups", {0, 1, 2, 10, Mark, 21, 22}, {0}},
+    {"a mark between groups", {0, 1, 2, Mark, 10, 11, 12}, {0, 1}},
 };
+
+void PrintTo(const SelectiveGroupCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class SelectiveGroupPlayback : public PlaybackTest, public ::testing::WithParamInterface<SelectiveGroupCase> {};
 
@@ -397,23 +404,85 @@ TEST_P(SelectiveGroupPlayback, SelectiveItemsAreHandedOverAsWholeGroups) {
     const SelectiveGroupCase &c = GetParam();
     DeviceSettings->Mirvak.RunState = 2;
     DeviceSettings->Mirvak.DeviceSubMode = 3;
+    const std::vector<TSstResultItem> points = SstPointStream({40000000, 80000000, 120000000}, 400000, 3);
     RecordingOn = true;
-    for (std::size_t i = 0; i < c.closes.size(); ++i) {
-        SstResultItem =
-            c.closes[i] == Mark ? SstLostItemsMark() : TSstResultItem{double(i), 0, 100u + uint32_t(i), c.closes[i]};
+    for (std::size_t i = 0; i < c.items.size(); ++i) {
+        const int id = c.items[i];
+        SstResultItem = id == Mark ? SstLostItemsMark() : points[std::size_t(id / 10 * 3 + id % 10)];
         NowStamp = Start + double(i) * Second;
         RecordChangeMask |= 0x20;
         RecordTick();
     }
-    std::vector<uint32_t> handed;
-    PlaybackServices().MoveCursorsToSstFrequency = [&handed] { handed.push_back(ValueOf(SstResultItem.FreqCode)); };
+    std::vector<int> handed;
+    PlaybackServices().MoveCursorsToSstFrequency = [&handed] { handed.push_back(int(SstResultItem.Re) / 10); };
     std::unique_ptr<TR9_PlayData> play = Play();
-    for (std::size_t i = 0; i < c.closes.size(); ++i)
+    for (std::size_t i = 0; i < c.items.size(); ++i)
         ASSERT_TRUE(play->Step());
     EXPECT_EQ(handed, c.handed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SelectiveGroupPlayback, ::testing::ValuesIn(SelectiveGroupCases));
+
+// Recordings without a mark of lost items, with a stretch of one item to a point and one more taken out at
+// every place: playback measures every point still whole at its own frequency, and no group of two points'
+// items, on plans whose points lie apart or one band apart upwards.
+TEST_F(PlaybackTest, EveryWholePointOfARecordingThatLostItemsIsMeasuredAndNoMixedOne) {
+    MirvakBlock &m = DeviceSettings->Mirvak;
+    m.RunState = 2;
+    m.Flags = 0;
+    m.Options = 0;
+    const double codesPerKhz = 4294967296.0 / DeviceSettings->SampleRate;
+    const uint32_t band = uint32_t(0.1 * codesPerKhz);
+    const std::pair<const char *, std::vector<float>> plans[] = {
+        {"points far apart", {10, 20, 30, 40}},
+        {"points one band apart", {10, 10.1f, 10.2f, 10.3f}},
+    };
+    for (const auto &plan : plans)
+        for (const std::pair<int8_t, int> &mode : {std::pair<int8_t, int>{0, 3}, std::pair<int8_t, int>{2, 5}}) {
+            const std::vector<float> &kHz = plan.second;
+            m.SubMode = mode.first;
+            m.DeviceSubMode = int8_t(mode.second);
+            m.SetCount = int8_t(kHz.size());
+            std::vector<uint32_t> centres;
+            for (std::size_t i = 0; i < kHz.size(); ++i) {
+                m.Set[i] = {kHz[i], 1};
+                centres.push_back(uint32_t(std::lround(kHz[i] * codesPerKhz)));
+            }
+            for (const SstCutStream &cut : SstCutStreams(centres, band, mode.second)) {
+                const std::string row = std::string(plan.first) + ", " + cut.name;
+                RecordingOn = true;
+                for (std::size_t i = 0; i < cut.items.size(); ++i) {
+                    SstResultItem = cut.items[i];
+                    NowStamp = Start + double(i) * Second;
+                    RecordChangeMask |= 0x20;
+                    RecordTick();
+                }
+                TSST_Param2 holder;
+                holder.BuildBins();
+                SstParam = &holder;
+                std::vector<int> measured;
+                PlaybackServices().MoveCursorsToSstFrequency = [&] {
+                    if (holder.CurrentBin < 0)
+                        return;
+                    const int point = SstGroupPoint(holder.ReSlots);
+                    EXPECT_GE(point, 0) << row << ": a group of two points' items";
+                    if (point >= 0)
+                        EXPECT_EQ(holder.Bins[std::size_t(holder.CurrentBin)],
+                                  holder.Bins[std::size_t(holder.FindBin(kHz[std::size_t(point)]))])
+                            << row;
+                    measured.push_back(point);
+                };
+                std::unique_ptr<TR9_PlayData> play = Play();
+                for (std::size_t i = 0; i < cut.items.size(); ++i)
+                    ASSERT_TRUE(play->Step()) << row;
+                play.reset();
+                PlaybackOn = false;
+                SstParam = nullptr;
+                EXPECT_EQ(measured, cut.wholePoints) << row;
+            }
+        }
+    EXPECT_TRUE(messages.empty());
+}
 
 } // namespace
 

@@ -1,0 +1,184 @@
+// A selective AFC pass of the whole program on the simulated instrument, with Запись off and on, measured
+// in one run, a pass of each in turn: the points the passes measured per second of real time, and the share
+// that recording keeps.
+// The main window runs offscreen on connection type 4 at the 1024 kHz range with B = 0.1 kHz; Запись is
+// pressed before the page's Start, as a user does. Usage: r9_sst_recording_bench [benchmark options].
+#include "link/InstrumentIdent.h"
+#include "platform/MessageService.h"
+#include "selective/MirvakRun.h"
+#include "selective/MirvakWork.h"
+#include "shell/Main.h"
+#include "sim/SimSstProgram.h"
+#include "state/DeviceSettings.h"
+#include "state/MainGlobals.h"
+#include "storage/recording/CutRecording.h"
+#include "storage/recording/RecordStreams.h"
+
+#include "shell/AfcRunSetup.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int PlanPoints = 40;
+constexpr double PassBoundSeconds = 600;
+
+std::unique_ptr<TMainForm> Form;
+QString Folder;
+
+// The program's own event loop, as it runs for the user, until done() holds or `seconds` have passed.
+bool WaitUntil(const std::function<bool()> &done, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done() || std::chrono::steady_clock::now() > deadline)
+            loop.quit();
+    });
+    check.start(2);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+void WriteFile(const QString &name, const QByteArray &bytes) {
+    QFile file(Folder + QLatin1Char('/') + name);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
+// The main window with the simulated instrument opened and an AFC plan of PlanPoints frequencies.
+bool OpenInstrument() {
+    WriteFile(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
+    WriteFile(QStringLiteral("r9_307_sst.i00"), QByteArray::fromStdString(SimSstProgramHex()));
+    Form = std::make_unique<TMainForm>(QStringList{});
+    Form->resize(1600, 1000);
+    Form->show();
+    Form->SetFrequencyPanel(1024);
+    std::vector<float> plan;
+    for (int i = 0; i < PlanPoints; ++i)
+        plan.push_back(float(10 + 10 * i));
+    SetAfcRun(*DeviceSettings, plan);
+    InstrumentIdent.DspFirmwareVersion = -1;
+    Form->Button_Start->click();
+    return WaitUntil([] { return InstrumentIdent.DspFirmwareVersion > 0; }, 60);
+}
+
+struct TPasses {
+    double Seconds = 0;
+    double Points = 0;
+};
+std::map<bool, TPasses> Passes; // by recording
+
+// One pass from the page's Start to its end, with Запись pressed before it or not; an empty text when it
+// ran, else why not.
+std::string RunPass(bool recording) {
+    if (RecordingOn != recording)
+        Form->Button_SaveData->click();
+    const auto start = std::chrono::steady_clock::now();
+    const QString refusal = BeginMirvakRun({});
+    if (!refusal.isEmpty())
+        return refusal.toStdString();
+    if (!WaitUntil([] { return DeviceSettings->Mirvak.RunState == 3; }, PassBoundSeconds))
+        return "the pass did not end";
+    Passes[recording].Seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Passes[recording].Points += MirvakWorkArrays.PointCount;
+    return {};
+}
+
+// Passes without and with recording in turn, so that both see the same load of the machine.
+void SelectivePasses(benchmark::State &state) {
+    if (!Form) {
+        state.SkipWithError("the simulated instrument did not open");
+        return;
+    }
+    for (auto _ : state) {
+        const double before = Passes[false].Seconds + Passes[true].Seconds;
+        for (bool recording : {false, true})
+            if (const std::string error = RunPass(recording); !error.empty()) {
+                state.SkipWithError(error.c_str());
+                return;
+            }
+        state.SetIterationTime(Passes[false].Seconds + Passes[true].Seconds - before);
+    }
+    if (RecordingOn)
+        Form->Button_SaveData->click();
+    for (bool recording : {false, true}) {
+        const TPasses &p = Passes[recording];
+        state.counters[recording ? "on_points_per_s" : "off_points_per_s"] = p.Seconds > 0 ? p.Points / p.Seconds : 0;
+    }
+}
+
+void PrintRatio() {
+    const TPasses &off = Passes[false];
+    const TPasses &on = Passes[true];
+    qint64 bytes = 0;
+    for (const QFileInfo &file : QDir(Folder + QStringLiteral("/Data")).entryInfoList(QDir::Files)) {
+        bytes += file.size();
+        std::printf("  %s %lld\n", qPrintable(file.fileName()), file.size());
+    }
+    std::printf("recording files: %.1f kB\n", double(bytes) / 1024);
+    if (off.Seconds <= 0 || on.Seconds <= 0 || off.Points <= 0)
+        return;
+    const double offRate = off.Points / off.Seconds;
+    const double onRate = on.Points / on.Seconds;
+    std::printf("\nselective AFC passes of %d points: %.1f points/s without recording, %.1f with; "
+                "with recording %.3f of without\n",
+                PlanPoints, offRate, onRate, onRate / offRate);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    setenv("R9_USB_BACKEND", "sim", 1);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QApplication app(argc, argv);
+    QTemporaryDir folder;
+    Folder = folder.path();
+    QDir(Folder).mkpath(QStringLiteral("Data"));
+    qputenv("R9_PROGRAM_DIR", Folder.toLocal8Bit());
+    SetMessageBoxHandler([](const MessageRequest &request) {
+        std::printf("message: %s\n", qPrintable(request.text));
+        return int(IdNo);
+    });
+    const bool opened = OpenInstrument();
+    if (!opened)
+        std::printf("the simulated instrument did not open\n");
+    benchmark::RegisterBenchmark("SelectiveAfcPass/RecordingOffThenOn", SelectivePasses)
+        ->UseManualTime()
+        ->Iterations(4)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    PrintRatio();
+    benchmark::Shutdown();
+    // The recording is the benchmark's own: it ends without the question where to keep it.
+    CloseRecordFiles();
+    EndRecordingMark();
+    if (Form)
+        Form->StopMeasurement(QString(), false);
+    Form.reset();
+    return opened ? 0 : 1;
+}
