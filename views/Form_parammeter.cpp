@@ -14,8 +14,8 @@
 #include "settings/RemoteParamChange.h"
 #include "settings/SettingsInterlocks.h"
 #include "state/MainGlobals.h"
-#include "state/ProgramSettings.h"
 #include "state/RecordChangeMask.h"
+#include "storage/SettingsLayer.h"
 #include "views/Form_parambase.h"
 #include "views/GraphHost.h"
 #include "views/ParamGridCells.h"
@@ -230,9 +230,10 @@ int32_t TForm_MeasPar::CellColour(int column, int row) const {
 }
 
 bool TForm_MeasPar::SettingsLocked() const {
-    const bool recorded = ProgramSettings.UseRecordedSettings != 0;
+    // A recording's tables stay laid when "settings from the file" is switched off during the playback: an
+    // edit there would be gone at the playback's end.
     const bool scenario = ParamWindowHost.ScenarioRunning && ParamWindowHost.ScenarioRunning();
-    return (PlaybackOn && recorded) || scenario;
+    return UserWriteOf(LaysTables) == UserWrite::Refused || scenario;
 }
 
 bool TForm_MeasPar::IsCurrentTable() const {
