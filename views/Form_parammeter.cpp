@@ -30,6 +30,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -473,7 +474,12 @@ bool TForm_MeasPar::AgreeToNormChange() {
     if (normAgreed_ || normDeclined_ || asking_)
         return normAgreed_;
     asking_ = true;
-    normAgreed_ = SpEdtEnter();
+    // The pairing's end that the question may bring arranges the windows anew, and may close this one.
+    const QPointer<TForm_MeasPar> self(this);
+    const bool agreed = SpEdtEnter();
+    if (!self)
+        return false;
+    normAgreed_ = agreed;
     normDeclined_ = !normAgreed_;
     asking_ = false;
     return normAgreed_;
@@ -487,7 +493,11 @@ void TForm_MeasPar::SpEdtChange() {
     // What was typed: agreeing to end a pairing puts the user's settings back in force, and the windows,
     // this editor too, show them before the change is made.
     const double typed = edit->GetValue();
-    if (!AgreeToNormChange()) {
+    const QPointer<TForm_MeasPar> self(this);
+    const bool agreed = AgreeToNormChange();
+    if (!self)
+        return;
+    if (!agreed) {
         writing_ = true;
         edit->SetValue(editorColumn_ == ColLowerNorm ? param.Settings.LowerNorm : param.Settings.UpperNorm);
         writing_ = false;

@@ -42,6 +42,7 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QRegularExpression>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -431,8 +432,10 @@ protected:
                 return false;
             if (!params->SpinEdit()->isEnabled())
                 return false;
+            const QPointer<TForm_MeasPar> window(params);
             params->SpinEdit()->SetValue(EditedNorm);
-            params->SpEdtExit();
+            if (window)
+                params->SpEdtExit();
             return true;
         }
         case Action::MaskAttached: {
@@ -614,7 +617,10 @@ std::vector<Row> Rows() {
                 rows.push_back({layer, action, end, layer != Layer::PlaybackPlain, on(action)});
     for (Action action : actions)
         for (End end : {End::Close, End::Stop, End::LineBroken, End::WaitRunOut, End::ProgramClose})
-            rows.push_back({Layer::Peer, action, end, true, on(action)});
+            // A link set up from here under a pairing takes the control frequencies the remote group showed
+            // of the peer's settings: not a road of the options.
+            if (action != Action::LinkLed)
+                rows.push_back({Layer::Peer, action, end, true, on(action)});
     // The user's automatic window change on, which a pairing's end must not switch off.
     rows.push_back({Layer::None, Action::Nothing, End::None, true, true});
     for (End end : {End::Close, End::Stop, End::LineBroken, End::WaitRunOut, End::ProgramClose})
@@ -767,7 +773,14 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         // The peer's break never comes on this line: every wait for it runs out, in virtual time.
         if (row.layer == Layer::Peer || row.layer == Layer::PlaybackPeer)
             clock.emplace();
-        const bool done = Act(form, row.action);
+        bool done = Act(form, row.action);
+        bool edited = done;
+        if (row.action == Action::BarSwitched && row.layer == Layer::PlaybackPeer) {
+            // The norm editor asked to break the pairing; the windows its end arranges may close the editor's
+            // window with what was typed.
+            done = ValueOf(DeviceSettings->PeerConnectState) == 0;
+            edited = SinRow(snrRow).Settings.LowerNorm == EditedNorm;
+        }
         if (row.action == Action::Load)
             users = Seen(Files);
         if (row.action == Action::PartLoad)
@@ -809,7 +822,7 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
             users.AutoWindows = 0;
         if (done && row.action == Action::PhasogramEdited)
             users.Phasing = EditedPhasing;
-        if (done && row.action == Action::BarSwitched)
+        if (edited && row.action == Action::BarSwitched)
             users.Snr = EditedNorm;
         if (done && row.action == Action::GraphMasksSet) {
             users.Mask = "graph";
@@ -894,6 +907,8 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
             break;
         }
         clock.reset();
+        // What Stop saved at the layer's end, before the chosen weighting below was applied.
+        const Named usersAtStop = users;
         // The weighting file chosen during the layer is applied now: the page held it over the layer's end.
         if (row.action == Action::WeightingChosen && done && row.end != End::ProgramClose) {
             auto *settings = qobject_cast<TForm_SetDev *>(Form_SetDev.data());
@@ -919,6 +934,7 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         EXPECT_EQ(form.CaptionText, MainCaptionText(savedByStop ? DefaultConfig() : ConfigOf(*loaded)));
 
         // What Stop saves: the Stop of a measurement during the layer or at its end, else the next one's.
+        const Named &inFile = savedByStop ? usersAtStop : users;
         if (!savedByStop) {
             EXPECT_FALSE(QFileInfo::exists(DefaultConfig())) << "nothing measured, nothing saved";
             if (row.end != End::ProgramClose) {
@@ -935,15 +951,15 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         const std::optional<Named> saved = Saved();
         EXPECT_EQ(saved.has_value(), savedByStop);
         if (saved) {
-            EXPECT_EQ(*saved, users) << "default1.cfg holds the user's settings";
+            EXPECT_EQ(*saved, inFile) << "default1.cfg holds the user's settings";
             QFile file(DefaultConfig());
             EXPECT_TRUE(file.open(QIODevice::ReadOnly));
             const QByteArray bytes = SettingsBytes(file.readAll());
-            const std::string key = Text(users) + (row.fromFile ? "" : " off") + (row.coaxial ? " coaxial" : "");
+            const std::string key = Text(inFile) + (row.fromFile ? "" : " off") + (row.coaxial ? " coaxial" : "");
             if (row.layer == Layer::None) {
                 unlaid.emplace(key, bytes);
             } else if (const auto same = unlaid.find(key); same == unlaid.end()) {
-                ADD_FAILURE() << "no row without a layer ends with " << users;
+                ADD_FAILURE() << "no row without a layer ends with " << inFile;
             } else {
                 EXPECT_TRUE(bytes == same->second)
                     << "default1.cfg is not what the user's settings write without a layer:\n-- only here:\n"
