@@ -26,9 +26,9 @@
 #include "state/DeviceSettings.h"
 #include "state/FileNameList.h"
 #include "state/MainGlobals.h"
-#include "state/ProgramSettings.h"
 #include "state/SettingsLoadState.h"
 #include "storage/Configuration.h"
+#include "storage/SettingsLayer.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -387,10 +387,7 @@ void TForm_Scenario::SettleRowsLeft() {
 
 void TForm_Scenario::UpdateRunLocks() {
     const bool locked = ScenarioCommandsLocked(ScenarioRunState().Phase);
-    if (locked) {
-        ProgramSettings.AutoProtocol = 0;
-        ProgramSettings.AutoWindowChange = 0;
-    }
+    HoldAutomaticOptions(locked);
     const auto &lock = ScenarioWindowHost().LockForRun;
     if (lock)
         lock(locked);
@@ -518,8 +515,6 @@ void TForm_Scenario::LoadRowConfig() {
         Apply(ScenarioEvent::LoadFailed);
         return;
     }
-    ProgramSettings.AutoProtocol = 0;
-    ProgramSettings.AutoWindowChange = 0;
     UpdateRunLocks();
     ShowRunWindow();
     // A row the peer's pairing sent back to its load during this one loads again.

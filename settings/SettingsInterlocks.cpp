@@ -13,6 +13,7 @@
 #include "settings/remote/RemoteExchange.h"
 #include "settings/remote/RemoteLinkPeers.h"
 #include "state/DeviceSettings.h"
+#include "storage/SettingsLayer.h"
 
 #include <algorithm>
 #include <array>
@@ -190,4 +191,16 @@ bool ConfirmBreakConnection() {
     // The peer's settings go also when its break never came (a broken line, the wait run out).
     CallPeer(RemoteLinkPeers().PeerLetsGo);
     return true;
+}
+
+bool UserMayWrite(unsigned parts) {
+    switch (UserWriteOf(parts)) {
+    case UserWrite::Users:
+        return true;
+    case UserWrite::BreaksPairing:
+        return ConfirmBreakConnection();
+    case UserWrite::Refused:
+        break;
+    }
+    return false;
 }

@@ -36,3 +36,8 @@ void UpdateMttsLoopMode();
 
 // Questions that guard a change while a remote link is up; true when the change may go ahead.
 bool ConfirmBreakConnection();
+
+// The user is about to write `parts` (SettingsLayerPart) of what is in force: true where the write may go
+// ahead as the user's, by the owner's rule: refused while a recording lays them, asked (and the pairing
+// broken) under a peer.
+bool UserMayWrite(unsigned parts);

@@ -16,9 +16,9 @@
 #include "shell/WindowRegistries.h"
 #include "state/DeviceSettings.h"
 #include "state/MainGlobals.h"
-#include "state/ProgramSettings.h"
 #include "state/RecordChangeMask.h"
 #include "storage/Configuration.h"
+#include "storage/SettingsLayer.h"
 #include "storage/recording/RecordingFormat.h"
 
 #include <QAction>
@@ -102,7 +102,7 @@ void InstallProtocolServices() {
         AddProtocolEntry(remote, ResultsOf(remote), 0, comment);
     };
     ProtocolSnapshotServices().AddAutoProtocolEntry = [](TProtocolSnapshot &snapshot) {
-        if (ProgramSettings.AutoProtocol)
+        if (AutoProtocolInForce())
             AddProtocolEntry(0, snapshot, 0, QString());
     };
     ProtocolHost().DirReport = []() -> QString * { return MainForm ? &MainForm->DirReport : nullptr; };

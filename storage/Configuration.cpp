@@ -174,10 +174,7 @@ void ApplyToInstrument(const TDeviceSettings &copy) {
     CallService(common.RefreshParamTables);
     CallService(common.ResetGraphsAndMasks);
     ResetParamTables();
-    RestartGeneratorsAfterLoad();
-    // The interlocks force the meter impedance for every other connection type.
-    if (s.ConnectionType == 3 || s.ConnectionType == 8)
-        s.MeterImpedance = copy.MeterImpedance;
+    RestartGeneratorsAfterLoad(copy);
     FinishGraphWindows();
 }
 

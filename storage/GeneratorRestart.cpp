@@ -130,8 +130,10 @@ TGeneratorRestartServices &GeneratorRestartServices() {
     return services;
 }
 
-void RestartGeneratorsAfterLoad() {
+void RestartGeneratorsAfterLoad(const TDeviceSettings &file) {
     TGeneratorRestartServices &services = GeneratorRestartServices();
+    if (DeviceSettings->ConnectionType == 3 || DeviceSettings->ConnectionType == 8)
+        DeviceSettings->MeterImpedance = file.MeterImpedance;
     DeviceSettings->PeerConnectState = 0;
     DeviceSettings->Mode |= 0x801;
     if (DeviceSettings->ConnectState > 0 && ConnectionKind != 0) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/DeviceSettings.h"
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -25,5 +27,7 @@ TGeneratorRestartServices &GeneratorRestartServices();
 
 // Clears the peer's connect state and raises the mode and measurement-mode commands, puts the stored
 // run or generator in force and issues everything with one SendCommand; a running recording writes a
-// settings record.
-void RestartGeneratorsAfterLoad();
+// settings record. On the connection types whose interlocks move the meter to the generator's impedance
+// the meter impedance of `file`, the configuration loaded, stands: it is in force before anything is
+// shown or sent.
+void RestartGeneratorsAfterLoad(const TDeviceSettings &file);

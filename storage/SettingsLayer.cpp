@@ -8,6 +8,7 @@
 #include "link/Library.h"
 #include "link/connection/ConnectionServices.h"
 #include "state/FileNameList.h"
+#include "state/MainGlobals.h"
 #include "storage/DeviceSettingsKeys.h"
 #include "storage/ParamTablesReset.h"
 #include "storage/ServiceCall.h"
@@ -53,6 +54,8 @@ struct TLayerState {
     TDeviceSettings Record{};
     TTables Tables;
     TOptions Options;
+    // A scenario's run holds the automatic options off.
+    bool OptionsHeld = false;
 };
 
 TLayerState &Layer() {
@@ -202,6 +205,20 @@ void EndSettingsLayer(SettingsLayerKind kind) {
     }
 }
 
+UserWrite UserWriteOf(unsigned parts) {
+    const TLayerState &layer = Layer();
+    const bool tables = parts & LaysTables;
+    // A playback with its settings lays its tables from its first settings record on, also over a peer's.
+    if (tables && PlaybackOn && ProgramSettings.UseRecordedSettings)
+        return UserWrite::Refused;
+    if (layer.Kind == SettingsLayerKind::Peer && (parts & ~unsigned(LaysOptions)))
+        return UserWrite::BreaksPairing;
+    // "Settings from the file" switched off during the playback leaves the recording's tables laid.
+    if (tables && layer.Kind == SettingsLayerKind::Recording && (layer.Laid & LaysTables))
+        return UserWrite::Refused;
+    return UserWrite::Users;
+}
+
 TDeviceSettings &UsersDeviceSettings() {
     TLayerState &layer = Layer();
     return layer.Laid & LaysRecord ? layer.Record : *DeviceSettings;
@@ -221,6 +238,28 @@ TProgramSettings UsersProgramSettings() {
         users.AutoProtocol = layer.Options.AutoProtocol;
     }
     return users;
+}
+
+void HoldAutomaticOptions(bool held) {
+    Layer().OptionsHeld = held;
+}
+
+bool AutomaticOptionsHeld() {
+    return Layer().OptionsHeld;
+}
+
+bool AutoWindowChangeHeld() {
+    const TDeviceSettings &s = *DeviceSettings;
+    const bool leadsLink = s.ConnectState > 0 && s.PeerConnectState <= 0;
+    return AutomaticOptionsHeld() || leadsLink;
+}
+
+bool AutoWindowChangeInForce() {
+    return ProgramSettings.AutoWindowChange && !AutoWindowChangeHeld();
+}
+
+bool AutoProtocolInForce() {
+    return ProgramSettings.AutoProtocol && !AutomaticOptionsHeld();
 }
 
 void UserEditedOptions(const TProgramSettings &before) {

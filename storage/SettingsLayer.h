@@ -41,6 +41,16 @@ void LayOver(unsigned parts);
 // no layer of that kind lies.
 void EndSettingsLayer(SettingsLayerKind kind);
 
+// How a write of `parts` by the user (a window, a menu, a command) goes now, by one rule per part. The
+// settings record, the meter's view and the options are the user's during a recording's layer too: the
+// write is in force at once and goes into the user's record as well (UserEditedSettings,
+// UserEditedOptions), outliving the layer. The parameter tables, their masks and the weighting are refused
+// while a recording lays them or is about to (a playback with its settings): a write in force there would
+// be gone at the layer's end. Under a peer every part but the options (no settings of the analyser) waits
+// for the pairing's end, which the user is asked for first and which puts the user's in force.
+enum class UserWrite { Users, BreaksPairing, Refused };
+UserWrite UserWriteOf(unsigned parts);
+
 // The user's settings record: the live one while no layer lays it.
 TDeviceSettings &UsersDeviceSettings();
 
@@ -51,6 +61,15 @@ void UserEditedSettings(const TDeviceSettings &before);
 // The program's options as the user's settings hold them: those in force with the user's options in place
 // of a layer's.
 TProgramSettings UsersProgramSettings();
+
+// A scenario's run holds the automatic window change and the automatic protocol off, and this analyser's
+// leading a remote link the automatic window change: the options in force are off meanwhile, and the
+// user's stand untouched, in force again once nothing holds them.
+void HoldAutomaticOptions(bool held);
+bool AutomaticOptionsHeld();
+bool AutoWindowChangeHeld();
+bool AutoWindowChangeInForce();
+bool AutoProtocolInForce();
 
 // The user applied the program's options, which were `before`: an option a layer lays that the edit
 // changed is the user's too, and outlives the layer.

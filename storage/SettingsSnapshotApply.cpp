@@ -126,10 +126,7 @@ void ApplyToConfiguration(TSettingsSnapshot &s) {
     CallService(services.RefreshParamTables);
     SwapInMasks(s);
     ResetParamTables();
-    RestartGeneratorsAfterLoad();
-    // The interlocks may have moved the meter impedance of the connection types that fix it.
-    if (DeviceSettings->ConnectionType == 3 || DeviceSettings->ConnectionType == 8)
-        DeviceSettings->MeterImpedance = s.Settings.MeterImpedance;
+    RestartGeneratorsAfterLoad(s.Settings);
 }
 
 void ApplyDuringPlayback(TSettingsSnapshot &s) {

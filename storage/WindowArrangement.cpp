@@ -4,8 +4,8 @@
 #include "engine/catalogue/GraphKindTable.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "state/DeviceSettings.h"
-#include "state/ProgramSettings.h"
 #include "storage/ConfigWindows.h"
+#include "storage/SettingsLayer.h"
 
 #include <array>
 
@@ -18,7 +18,7 @@ constexpr int TileAcrossBelow = 4; // fewer windows stand side by side, more are
 
 void ArrangeGraphWindows() {
     TConfigWindowHost *host = ConfigWindowHost();
-    if (!host || !ProgramSettings.AutoWindowChange)
+    if (!host || !AutoWindowChangeInForce())
         return;
     // Without a recognised kind there is no table to follow: the windows stay as they are.
     const ParameterTable table = ParameterTableOf(SignalKind);

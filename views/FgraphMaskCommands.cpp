@@ -15,8 +15,10 @@
 #include "platform/NoValue.h"
 #include "platform/OwnFile.h"
 #include "platform/ProgramDir.h"
+#include "settings/SettingsInterlocks.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
+#include "storage/SettingsLayer.h"
 #include "views/GraphHost.h"
 #include "views/GraphSources.h"
 #include "views/masks/MaskFileAsk.h"
@@ -77,10 +79,12 @@ void TForm_Graphic::PopupMenu_ChartPopup() {
         return;
     const ParamDescriptor &row = *param_;
     N_SaveToMask->setEnabled(true);
-    N_SetAsMaskUp->setEnabled(row.UpperNormAllowed);
-    N_SetAsMaskDn->setEnabled(row.LowerNormAllowed);
-    N_ClearMaskUp->setEnabled(row.UpperNormAllowed && row.Settings.ApplyUpper && SlotMask(row.MaskSlot, 0));
-    N_ClearMaskDn->setEnabled(row.LowerNormAllowed && row.Settings.ApplyLower && SlotMask(row.MaskSlot, 1));
+    // The masks in force are the parameter tables': locked where their editors are.
+    const bool open = UserWriteOf(LaysTables) != UserWrite::Refused;
+    N_SetAsMaskUp->setEnabled(open && row.UpperNormAllowed);
+    N_SetAsMaskDn->setEnabled(open && row.LowerNormAllowed);
+    N_ClearMaskUp->setEnabled(open && row.UpperNormAllowed && row.Settings.ApplyUpper && SlotMask(row.MaskSlot, 0));
+    N_ClearMaskDn->setEnabled(open && row.LowerNormAllowed && row.Settings.ApplyLower && SlotMask(row.MaskSlot, 1));
 }
 
 void TForm_Graphic::N_SaveToMaskClick() {
@@ -91,6 +95,9 @@ void TForm_Graphic::N_SaveToMaskClick() {
 
 void TForm_Graphic::N_SetAsMaskClick(int side) {
     const TPauseScope pause;
+    // Asked before the file is written: a mask refused leaves no file behind.
+    if (!UserMayWrite(LaysTables))
+        return;
     QString path;
     if (SaveGraphAsMask(path, true))
         SetMaskFromFile(side, path);
@@ -135,10 +142,13 @@ bool TForm_Graphic::SaveGraphAsMask(QString &path, bool ask) {
 }
 
 void TForm_Graphic::SetMaskFromFile(int side, const QString &path) {
-    param_ = FindKindParam();
-    if (!RowHasSlot(param_) || path.isEmpty() || !QFileInfo::exists(path) || side < 0 || side > 1)
+    // The row the user chose it for: a pairing's end that the question may bring rebinds the window.
+    ParamDescriptor *chosen = FindKindParam();
+    if (!RowHasSlot(chosen) || path.isEmpty() || !QFileInfo::exists(path) || side < 0 || side > 1 ||
+        !UserMayWrite(LaysTables))
         return;
-    ParamDescriptor &row = *param_;
+    param_ = chosen;
+    ParamDescriptor &row = *chosen;
     const int32_t slot = row.MaskSlot;
     auto mask = std::make_unique<TMASK>();
     GetParamDefaultRange(mask->XMin, mask->XMax, slot);
@@ -180,10 +190,11 @@ void TForm_Graphic::SetMaskFromFile(int side, const QString &path) {
 }
 
 void TForm_Graphic::ClearMaskSide(int side) {
-    param_ = FindKindParam();
-    if (!RowHasSlot(param_) || side < 0 || side > 1)
+    ParamDescriptor *chosen = FindKindParam();
+    if (!RowHasSlot(chosen) || side < 0 || side > 1 || !UserMayWrite(LaysTables))
         return;
-    ParamDescriptor &row = *param_;
+    param_ = chosen;
+    ParamDescriptor &row = *chosen;
     (side == 1 ? row.Settings.ApplyLower : row.Settings.ApplyUpper) = 0;
     if (TMASK *mask = SlotMask(row.MaskSlot, side))
         mask->Active = 0;

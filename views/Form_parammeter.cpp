@@ -14,8 +14,8 @@
 #include "settings/RemoteParamChange.h"
 #include "settings/SettingsInterlocks.h"
 #include "state/MainGlobals.h"
-#include "state/ProgramSettings.h"
 #include "state/RecordChangeMask.h"
+#include "storage/SettingsLayer.h"
 #include "views/Form_parambase.h"
 #include "views/GraphHost.h"
 #include "views/ParamGridCells.h"
@@ -30,6 +30,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -230,9 +231,10 @@ int32_t TForm_MeasPar::CellColour(int column, int row) const {
 }
 
 bool TForm_MeasPar::SettingsLocked() const {
-    const bool recorded = ProgramSettings.UseRecordedSettings != 0;
+    // A recording's tables stay laid when "settings from the file" is switched off during the playback: an
+    // edit there would be gone at the playback's end.
     const bool scenario = ParamWindowHost.ScenarioRunning && ParamWindowHost.ScenarioRunning();
-    return (PlaybackOn && recorded) || scenario;
+    return UserWriteOf(LaysTables) == UserWrite::Refused || scenario;
 }
 
 bool TForm_MeasPar::IsCurrentTable() const {
@@ -472,7 +474,12 @@ bool TForm_MeasPar::AgreeToNormChange() {
     if (normAgreed_ || normDeclined_ || asking_)
         return normAgreed_;
     asking_ = true;
-    normAgreed_ = SpEdtEnter();
+    // The pairing's end that the question may bring arranges the windows anew, and may close this one.
+    const QPointer<TForm_MeasPar> self(this);
+    const bool agreed = SpEdtEnter();
+    if (!self)
+        return false;
+    normAgreed_ = agreed;
     normDeclined_ = !normAgreed_;
     asking_ = false;
     return normAgreed_;
@@ -486,7 +493,11 @@ void TForm_MeasPar::SpEdtChange() {
     // What was typed: agreeing to end a pairing puts the user's settings back in force, and the windows,
     // this editor too, show them before the change is made.
     const double typed = edit->GetValue();
-    if (!AgreeToNormChange()) {
+    const QPointer<TForm_MeasPar> self(this);
+    const bool agreed = AgreeToNormChange();
+    if (!self)
+        return;
+    if (!agreed) {
         writing_ = true;
         edit->SetValue(editorColumn_ == ColLowerNorm ? param.Settings.LowerNorm : param.Settings.UpperNorm);
         writing_ = false;

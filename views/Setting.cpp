@@ -152,20 +152,13 @@ void TForm_Settings::ShowSettings() {
         MaskEdit[i + RecordingWindowCount]->setText(RecordingTimeText(window.End));
     }
     CSp_Precision->setValue(ProgramSettings.Precision);
-    CB_AutoChangeForm->setChecked(ProgramSettings.AutoWindowChange != 0);
-    if (ScenarioIsRunning()) {
-        ProgramSettings.AutoProtocol = 0;
-        ProgramSettings.AutoWindowChange = 0;
-        for (QCheckBox *box : {CB_AutoChangeForm, CB_AutoPrt}) {
-            box->setChecked(false);
-            box->setEnabled(false);
-        }
-        return;
-    }
-    // Once a scenario has ended the window change is the user's again.
-    CB_AutoChangeForm->setEnabled(true);
-    CB_AutoPrt->setChecked(ProgramSettings.AutoProtocol != 0);
-    CB_AutoPrt->setEnabled(AutoProtocolSeconds() >= AutoProtocolMinSeconds);
+    // What is in force: a scenario's run holds both options off, this side's leading a remote link the
+    // window change; the user's options stand under them untouched, and a box held is no edit of them.
+    const bool scenario = ScenarioIsRunning() || AutomaticOptionsHeld();
+    CB_AutoChangeForm->setChecked(AutoWindowChangeInForce() && !scenario);
+    CB_AutoChangeForm->setEnabled(!AutoWindowChangeHeld() && !scenario);
+    CB_AutoPrt->setChecked(AutoProtocolInForce() && !scenario);
+    CB_AutoPrt->setEnabled(!scenario && AutoProtocolSeconds() >= AutoProtocolMinSeconds);
 }
 
 void TForm_Settings::EditChange(QLineEdit *edit) {
@@ -209,7 +202,8 @@ void TForm_Settings::BitBtn1Click() {
         times[i] = *time;
     }
     const TProgramSettings before = ProgramSettings;
-    ProgramSettings.AutoProtocol = CB_AutoPrt->isChecked() ? 1 : 0;
+    if (CB_AutoPrt->isEnabled())
+        ProgramSettings.AutoProtocol = CB_AutoPrt->isChecked() ? 1 : 0;
     for (int i = 0; i < RecordingWindowCount; ++i) {
         ProgramSettings.RecordingWindows[i].Enabled = CB[i]->isChecked() ? 1 : 0;
         ProgramSettings.RecordingWindows[i].Start = times[i];
@@ -217,9 +211,10 @@ void TForm_Settings::BitBtn1Click() {
     }
     ProgramSettings.Precision = int16_t(CSp_Precision->value());
     SetPrecisionZeros(ProgramSettings.Precision);
-    ProgramSettings.AutoWindowChange = CB_AutoChangeForm->isChecked() ? 1 : 0;
+    if (CB_AutoChangeForm->isEnabled())
+        ProgramSettings.AutoWindowChange = CB_AutoChangeForm->isChecked() ? 1 : 0;
     UserEditedOptions(before);
-    if (ProgramSettings.AutoWindowChange && ProgramSettingsHost.ArrangeGraphWindows)
+    if (AutoWindowChangeInForce() && ProgramSettingsHost.ArrangeGraphWindows)
         ProgramSettingsHost.ArrangeGraphWindows();
     CloseDialog();
 }

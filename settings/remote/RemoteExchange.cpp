@@ -16,7 +16,6 @@
 #include "settings/remote/RemoteTransmissionWatch.h"
 #include "state/DeviceSettings.h"
 #include "state/GeneratorKind.h"
-#include "state/ProgramSettings.h"
 #include "state/RemoteMessage.h"
 
 #include <algorithm>
@@ -217,7 +216,7 @@ void ConnectRemote() {
     const TRemoteLinkPeers &peers = RemoteLinkPeers();
     s.ConnectState = 1;
     s.PeerConnectState = 0;
-    ProgramSettings.AutoWindowChange = 0;
+    // The automatic window change is off while this side leads the link, the user's option untouched.
     CallPeer(peers.RefreshProgramSettingsDialog);
     RefreshGenButtons();
     CallPeer(peers.StopMasterFreq);

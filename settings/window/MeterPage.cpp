@@ -431,16 +431,19 @@ void TMeterPage::Refresh() {
         s.GvpRef = LimitLowFrequency(s.GvpRef);
     ShowGvpKind(s.GvpRef == 0 ? 0 : 1, s.GvpRef);
 
-    // 9: the weighting characteristic in force.
-    weightingPath_ = WeightingPathOf(s);
-    ShowFileName(weightingPath_);
-    if (WeightingCurve.Count > 0) {
-        weightingFreqs_.assign(WeightingCurve.Frequencies, WeightingCurve.Frequencies + WeightingCurve.Count);
-        weightingValues_.assign(WeightingCurve.Attenuations, WeightingCurve.Attenuations + WeightingCurve.Count);
-    } else {
-        weightingFreqs_.clear();
-        weightingValues_.clear();
+    // 9: the weighting characteristic in force; a file the user chose and has not applied yet stays chosen
+    // (a pairing's end, a playback's, puts other settings in force under it).
+    if (!weightingChosen_) {
+        weightingPath_ = WeightingPathOf(s);
+        if (WeightingCurve.Count > 0) {
+            weightingFreqs_.assign(WeightingCurve.Frequencies, WeightingCurve.Frequencies + WeightingCurve.Count);
+            weightingValues_.assign(WeightingCurve.Attenuations, WeightingCurve.Attenuations + WeightingCurve.Count);
+        } else {
+            weightingFreqs_.clear();
+            weightingValues_.clear();
+        }
     }
+    ShowFileName(weightingFreqs_.empty() && weightingChosen_ ? QString() : weightingPath_);
 
     // 10-12: presentation step, velocity, averaging.
     SetRange(*Edit_M9_SpectrStep, step, s.AdcSize * s.SpectrumStep / SpectrumSizePerStepIndex, s.SpectrumStep);
@@ -707,7 +710,11 @@ void TMeterPage::Apply() {
     s.AfcRef = float(Edit_M9_A0->GetValue());
     s.GvpRef = float(Edit_M9_GrDel0->GetValue());
 
-    ApplyWeighting(s, weightingFreqs_, weightingValues_, weightingPath_);
+    // The weighting is the parameter tables': while a recording lays them its own stands.
+    if (UserWriteOf(LaysTables) != UserWrite::Refused) {
+        ApplyWeighting(s, weightingFreqs_, weightingValues_, weightingPath_);
+        weightingChosen_ = false;
+    }
 
     const int seconds = BoundedAveragingInterval(ParseMinSec(Edit_M9_Tavr->text()));
     // An interval typed during a master run is the user's: the run's end leaves it.
@@ -810,6 +817,7 @@ void TMeterPage::OpenFileClick() {
             weightingPath_ = path;
             weightingFreqs_ = points->X;
             weightingValues_ = points->Y;
+            weightingChosen_ = true;
             ShowFileName(path);
         }
     }
@@ -819,6 +827,7 @@ void TMeterPage::OpenFileClick() {
 void TMeterPage::ClearFileClick() {
     weightingFreqs_.clear();
     weightingValues_.clear();
+    weightingChosen_ = true;
     Edit_FileName->clear();
     CheckSetMeter();
 }

@@ -135,6 +135,8 @@ private:
     TImpedanceEntry *impedance_ = nullptr;
     std::vector<float> weightingFreqs_, weightingValues_;
     QString weightingPath_;
+    // The user chose a weighting file (or none) that is not applied yet.
+    bool weightingChosen_ = false;
     float velocityEntry_ = 0;
     double bandFcEntry_ = 0, bandBEntry_ = 0;
     bool refreshing_ = false;

@@ -6,6 +6,7 @@
 #include "state/DeviceSettings.h"
 #include "state/MainGlobals.h"
 #include "state/ProgramSettings.h"
+#include "storage/SettingsLayer.h"
 
 #include <initializer_list>
 
@@ -79,9 +80,11 @@ const ControlRow MeterRows[] = {
              return false;
          return c.CommonAllowed && !in.EventCounting; }},
     {{"Button_Restart", "GroupBox1", "CB_M9_AFC", "GroupBox3", "CB_M9_GrDel", "GroupBox5", "Label36",
-      "Edit_M9_VCable", "GroupBox4", "Button_OpenFile", "Button_ClearFile", "Label28", "Edit_M9_SpectrStep",
-      "Label33", "Edit_M9_Tavr", "CSpinButton1", "Button_SetParam"},
+      "Edit_M9_VCable", "GroupBox4", "Label28", "Edit_M9_SpectrStep", "Label33", "Edit_M9_Tavr", "CSpinButton1",
+      "Button_SetParam"},
      [](const TControlConditions &c, const TControlStateInputs &) { return c.MeterEditable; }},
+    {{"Button_OpenFile", "Button_ClearFile"}, [](const TControlConditions &c, const TControlStateInputs &in) {
+         return c.MeterEditable && !in.TablesRefused; }},
     {{"CB_M9_PhasingOn"}, [](const TControlConditions &c, const TControlStateInputs &in) {
          return c.MeterEditable && in.ConnectionType == 7; }},
     {{"Button_M9_SetParam"}, [](const TControlConditions &c, const TControlStateInputs &) {
@@ -120,6 +123,7 @@ TControlStateInputs CurrentControlStateInputs() {
     in.MessageUnderWay = host.MessageUnderWay && host.MessageUnderWay();
     in.PlaybackOn = PlaybackOn;
     in.UseRecordedSettings = ProgramSettings.UseRecordedSettings != 0;
+    in.TablesRefused = UserWriteOf(LaysTables) == UserWrite::Refused;
     in.ConnectionType = s.ConnectionType;
     in.RemoteLinkAvailable = IsRemoteLinkAvailable();
     in.PrecisionItem = s.ExchangeMode;

@@ -11,6 +11,7 @@ struct TControlStateInputs {
     bool MessageUnderWay = false; // a remote message on the line
     bool PlaybackOn = false;
     bool UseRecordedSettings = false;
+    bool TablesRefused = false; // the weighting is the parameter tables', which a recording lays
     int ConnectionType = 0;
     bool RemoteLinkAvailable = false;
     int PrecisionItem = 0; // item of RG_B_Precision

@@ -20,7 +20,7 @@ import pathlib
 import re
 import sys
 
-from product_sources import line_of, product_sources, without_comments
+from product_sources import line_of, planted_faults, product_sources
 
 HERE = pathlib.Path(__file__).resolve().parent
 
@@ -56,13 +56,7 @@ def uses_in(text):
 
 
 def check_plants():
-    plants = HERE / "locale-plants.txt"
-    lines = plants.read_text(encoding="utf-8").splitlines()
-    planted = {number for number, line in enumerate(lines, 1) if line.rstrip().endswith("// uses")}
-    found = uses_in(without_comments("\n".join(line.split("// uses")[0] for line in lines)))
-    faults = [f"{plants.name}:{n}: not found: {lines[n - 1].strip()}" for n in sorted(planted - found)]
-    faults += [f"{plants.name}:{n}: found, but uses no locale: {lines[n - 1].strip()}" for n in sorted(found - planted)]
-    return faults
+    return planted_faults(HERE / "locale-plants.txt", "uses", uses_in, "uses no locale")
 
 
 def locale_programs(root):

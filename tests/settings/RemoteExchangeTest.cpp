@@ -7,6 +7,7 @@
 #include "settings/SettingsInterlocks.h"
 #include "state/GeneratorKind.h"
 #include "state/ProgramSettings.h"
+#include "storage/SettingsLayer.h"
 #include "state/TextMessages.h"
 
 #include <QAbstractEventDispatcher>
@@ -242,13 +243,14 @@ TEST_F(RemoteLinkTest, ConnectSendsThePairingList) {
     ConnectRemote();
     EXPECT_EQ(ValueOf(settings.ConnectState), 1);
     EXPECT_EQ(ValueOf(settings.PeerConnectState), 0);
-    EXPECT_EQ(ValueOf(ProgramSettings.AutoWindowChange), 0);
+    // No automatic window change while this side leads the link; the user's option stands for its end.
+    EXPECT_FALSE(AutoWindowChangeInForce());
+    EXPECT_EQ(ValueOf(ProgramSettings.AutoWindowChange), 1);
     EXPECT_EQ(stopped, 2);
     const Bytes m = OnLine();
     ASSERT_GT(m.size(), 14u);
     EXPECT_EQ(m[2], 255);
     EXPECT_EQ(m[13], 15) << "G9_Change_R follows the 11 bytes of Sync";
-    EXPECT_EQ(ValueOf(ProgramSettings.AutoWindowChange), 0);
     EXPECT_EQ(ProgramOnLine(), Bytes{27});
 }
 

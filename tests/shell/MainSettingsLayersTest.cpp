@@ -3,8 +3,10 @@
 // meanwhile, the user's settings as they stand then are in force, shown in the caption and saved by Stop.
 #include "PlaybackDemoFixture.h"
 
+#include "chartlib/Chartlib.h"
 #include "controls/Zeltcspinedit.h"
 #include "engine/EngineBuffers.h"
+#include "engine/catalogue/ConnectionTypes.h"
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/masks/MaskArray.h"
@@ -25,7 +27,9 @@
 #include "storage/MainCaption.h"
 #include "storage/SettingsLayer.h"
 #include "storage/SettingsResets.h"
+#include "support/FileDialogUser.h"
 #include "support/PackedValue.h"
+#include "views/Fgraph.h"
 #include "views/Form_parammeter.h"
 #include "views/ParamGridCells.h"
 #include "views/Setting.h"
@@ -33,11 +37,14 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QRegularExpression>
+#include <QPointer>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <cmath>
 #include <map>
@@ -58,7 +65,14 @@ enum class Action {
     GeneratorEdited,
     OptionsEdited,
     PhasogramEdited,
-    Stop
+    Stop,
+    BarSwitched,
+    GraphMasksSet,
+    GraphMasksCleared,
+    WeightingChosen,
+    OptionsInScenario,
+    LinkLed,
+    MasterRunning
 };
 enum class End { None, Close, Stop, LineBroken, WaitRunOut, ProgramClose };
 
@@ -76,7 +90,14 @@ const char *Name(Action v) {
                             "a generator value edited",
                             "the automatic window change switched off",
                             "the phasogram's reference edited",
-                            "Stop"}[int(v)];
+                            "Stop",
+                            "the bar's settings switch turned over, a norm edited, the switch turned back",
+                            "a graph window's chart menu sets the graph as both masks",
+                            "a graph window's chart menu clears both masks",
+                            "a weighting file chosen on the meter page, applied only after the layer's end",
+                            "the options dialog applied while a scenario runs",
+                            "a link to a peer set up from here and failed",
+                            "the frequency master running, then Stop"}[int(v)];
 }
 const char *Name(End v) {
     return (const char *[]){"-", "close", "Stop", "the line broken", "the wait run out", "the program's close"}[int(v)];
@@ -97,6 +118,8 @@ struct Named {
     int AutoWindows;
     int AutoProtocol;
     float Phasing;
+    // The upper mask of the row judged by masks, which no configuration here sets.
+    std::string UpperMask = "none";
     bool operator==(const Named &) const = default;
 };
 const Named Users{"user", 30, 1, "user", "user", 1.5f, 120, 0, 1, 0.06f};
@@ -139,13 +162,19 @@ constexpr bool GeneratorOwn = ConnectionType != 0 && ConnectionType != 2 && Conn
 std::ostream &operator<<(std::ostream &out, const Named &n) {
     return out << "{" << n.Tag << ": snr " << n.Snr << " switch " << n.SnrSwitch << " mask " << n.Mask << " weighting "
                << n.Weighting << " SIN " << n.SinF << " kHz velocity " << n.Velocity << " window change "
-               << n.AutoWindows << " protocol " << n.AutoProtocol << " phasogram " << n.Phasing << " kHz}";
+               << n.AutoWindows << " protocol " << n.AutoProtocol << " phasogram " << n.Phasing << " kHz upper mask "
+               << n.UpperMask << "}";
 }
 
 // The stem of a mask or weighting file name ("user" of ".../user.9sf;"), or "none".
 std::string Stem(const QString &names) {
     const QString first = names.section(u';', 0, 0);
     return first.isEmpty() ? "none" : QFileInfo(first).completeBaseName().toStdString();
+}
+
+// A mask as a row names it and as it judges: its stem where both agree, else both told.
+std::string MaskSeen(const std::string &named, const std::string &judging) {
+    return named == judging ? named : named + "|judging " + judging;
 }
 
 int32_t FindRow(bool (*test)(const ParamDescriptor &)) {
@@ -218,21 +247,24 @@ protected:
         const ParamSettings &snr = SinRow(snrRow).Settings;
         const ParamDescriptor &masked = SinRow(maskRow);
         const TMASK *mask = GetActiveMask(masked.MaskSlot, MaskLowerSide);
+        const TMASK *upper = GetActiveMask(masked.MaskSlot, MaskUpperSide);
         // A mask judges exactly where its row names it and its switch is on.
         const std::string named = Stem(MaskNameAt(masked.Settings.LowerMaskName));
         const std::string judging = mask ? Stem(mask->Names.join(u';')) : "none";
+        const std::string upperNamed = Stem(MaskNameAt(masked.Settings.UpperMaskName));
         const std::string weighting =
             WeightingCurve.Count > 0 || closed ? Stem(FileNameList.value(DeviceSettings->WeightingIndex)) : "none";
         return {"",
                 snr.LowerNorm,
                 snr.ApplyLower,
-                named == judging ? named : named + "|judging " + judging,
+                MaskSeen(named, judging),
                 weighting,
                 DeviceSettings->Sin.F1,
                 DeviceSettings->CableVelocity,
                 ProgramSettings.AutoWindowChange,
                 ProgramSettings.AutoProtocol,
-                DeviceSettings->PhasogramRef};
+                DeviceSettings->PhasogramRef,
+                MaskSeen(upperNamed, upper ? Stem(upper->Names.join(u';')) : "none")};
     }
 
     // What default1.cfg holds, by the same values; nullopt without the file.
@@ -243,17 +275,26 @@ protected:
         const QString section = QStringLiteral("Настройка параметров SIN");
         const QString snr = QStringLiteral("Сигн/шум,дБ");
         const QString masked = QString::fromUtf8(SinRow(maskRow).Caption).remove(u'\n');
-        return Named{
+        // A mask judges where the row analyses and its norm's switch is on.
+        const auto mask = [&](const QString &side, bool allowed) {
+            const std::string named = Stem(ini.ReadString(section, masked + QStringLiteral(" Имя шаблона ") + side + "#1", {}));
+            const bool on = allowed && ini.ReadString(section, masked + QStringLiteral(" Анализ параметра"), {}) == "1" &&
+                            ini.ReadString(section, masked + QStringLiteral(" Норма ") + side.trimmed(), {}) == "1";
+            return MaskSeen(named, on ? named : "none");
+        };
+        Named saved{
             "",
             ini.ReadString(section, snr + QStringLiteral(" Значение нормы снизу"), {}).toFloat(),
             ini.ReadString(section, snr + QStringLiteral(" Норма снизу"), {}).toInt(),
-            Stem(ini.ReadString(section, masked + QStringLiteral(" Имя шаблона снизу #1"), {})),
+            mask(QStringLiteral("снизу "), SinRow(maskRow).LowerNormAllowed),
             Stem(ini.ReadString(QStringLiteral("Измеритель"), QStringLiteral("Взвешивающая характеристика"), {})),
             ini.ReadString(QStringLiteral("Генератор"), QStringLiteral("SIN частота,кГц"), {}).toFloat(),
             ini.ReadString(QStringLiteral("Измеритель"), VelocityKey.toString(), {}).toFloat(),
             ini.ReadString(Options.toString(), QStringLiteral("Автоматическая смена окон"), {}).toInt(),
             ini.ReadString(Options.toString(), QStringLiteral("Автозапись протокола"), {}).toInt(),
             ini.ReadString(QStringLiteral("Измеритель"), QStringLiteral("Фазограмма - Опорная частота"), {}).toFloat()};
+        saved.UpperMask = mask(QStringLiteral("сверху "), SinRow(maskRow).UpperNormAllowed);
+        return saved;
     }
     static constexpr QStringView Options = u"Дополнительно";
     static constexpr QStringView VelocityKey = u"Скорость распространения, м/мкс";
@@ -302,6 +343,8 @@ protected:
         for (const Named *n : {&Users, &Recordings, &Peers, &Files})
             WriteConfiguration(*n, level -= 10);
         WritePartConfiguration();
+        WriteFile(dir.path(QStringLiteral("Masks/graph.9sf")), "0 -95\n100000 -95\n");
+        WriteFile(dir.path(QStringLiteral("Masks/chosen.9wf")), "0.3 -5\n3.4 2\n");
         ASSERT_TRUE(LoadConfiguration(ConfigOf(Peers)));
         ASSERT_EQ(InForce(), Seen(Peers));
         pairing = SentFrom({Sync_R, G9_Change_R, Sin_R, ChangeM9_R, ParamSettings_R});
@@ -389,8 +432,10 @@ protected:
                 return false;
             if (!params->SpinEdit()->isEnabled())
                 return false;
+            const QPointer<TForm_MeasPar> window(params);
             params->SpinEdit()->SetValue(EditedNorm);
-            params->SpEdtExit();
+            if (window)
+                params->SpEdtExit();
             return true;
         }
         case Action::MaskAttached: {
@@ -413,8 +458,117 @@ protected:
         case Action::Stop:
             Stop(form);
             return true;
+        case Action::BarSwitched: {
+            auto *bar = qobject_cast<TPlayForm *>(PlayForm.data());
+            EXPECT_NE(bar, nullptr);
+            if (!bar)
+                return false;
+            bar->Button_Param->click();
+            const bool edited = Act(form, Action::NormEdited);
+            bar->Button_Param->click();
+            return edited;
+        }
+        case Action::GraphMasksSet:
+        case Action::GraphMasksCleared: {
+            // A graph window offers its row's masks once the kind it shows was recognised: the SIN signal of
+            // the demonstration's generator and of the recordings.
+            SignalKind = 1;
+            TForm_Graphic *graph = OpenGraph(form, SinRow(maskRow).GraphKind);
+            EXPECT_NE(graph, nullptr);
+            if (!graph)
+                return false;
+            // The window goes with the row: an open one would be saved among the open windows.
+            const auto closed = qScopeGuard([graph] { delete graph; });
+            graph->PopupMenu_ChartPopup();
+            const bool set = action == Action::GraphMasksSet;
+            QAction *lower = set ? graph->N_SetAsMaskDn : graph->N_ClearMaskDn;
+            const bool offered = lower->isEnabled();
+            for (int side : {MaskUpperSide, MaskLowerSide}) {
+                // A pairing the first command broke recognises the signal anew.
+                SignalKind = 1;
+                // The menu's set writes the graph into a mask file first, then sets the mask from it.
+                if (set)
+                    graph->SetMaskFromFile(side, dir.path(QStringLiteral("Masks/graph.9sf")));
+                else
+                    graph->ClearMaskSide(side);
+            }
+            return offered;
+        }
+        case Action::WeightingChosen: {
+            form.findChild<QAction *>(QStringLiteral("N_Meter"))->trigger();
+            auto *settings = qobject_cast<TForm_SetDev *>(Form_SetDev.data());
+            EXPECT_NE(settings, nullptr);
+            auto *open = settings ? settings->findChild<QAbstractButton *>(QStringLiteral("Button_OpenFile")) : nullptr;
+            EXPECT_NE(open, nullptr);
+            if (!open || !open->isEnabled())
+                return false;
+            // The page's file dialog answered as a user does: the name typed, Enter pressed.
+            QTimer answer;
+            bool answered = false;
+            QObject::connect(&answer, &QTimer::timeout, [this, &answered] {
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                if (!dialog || answered)
+                    return;
+                answered = true;
+                EXPECT_TRUE(TypeAndEndFileDialog(*dialog, dir.path(QStringLiteral("Masks/chosen.9wf")), DialogEnd::Enter));
+            });
+            answer.start(20);
+            open->click();
+            EXPECT_TRUE(answered) << "the file dialog came";
+            return true;
+        }
+        case Action::OptionsInScenario: {
+            // A scenario runs: its run holds the automatic options off, as its run locks do.
+            ProgramSettingsHost.ScenarioRunning = [] { return true; };
+            HoldAutomaticOptions(true);
+            EXPECT_FALSE(AutoWindowChangeInForce());
+            EXPECT_FALSE(AutoProtocolInForce());
+            form.findChild<QAction *>(QStringLiteral("N_AnyOpt"))->trigger();
+            auto *options = qobject_cast<TForm_Settings *>(Form_Settings.data());
+            EXPECT_NE(options, nullptr);
+            if (options) {
+                const auto closed = qScopeGuard([] { delete Form_Settings.data(); });
+                EXPECT_FALSE(options->findChild<QCheckBox *>(QStringLiteral("CB_AutoChangeForm"))->isEnabled());
+                options->findChild<QAbstractButton *>(QStringLiteral("BitBtn1"))->click();
+            }
+            ProgramSettingsHost.ScenarioRunning = {};
+            HoldAutomaticOptions(false);
+            return true;
+        }
+        case Action::LinkLed: {
+            form.findChild<QAction *>(QStringLiteral("N_Meter"))->trigger();
+            auto *settings = qobject_cast<TForm_SetDev *>(Form_SetDev.data());
+            EXPECT_NE(settings, nullptr);
+            if (!settings)
+                return false;
+            const auto closed = qScopeGuard([settings] { delete settings; });
+            // "Установить соединение" is offered from the settings window's remote group.
+            const bool offered = settings->findChild<QWidget *>(QStringLiteral("GB_RemoteControl"))->isEnabled();
+            if (!offered)
+                return false;
+            settings->Button_CONNECTClick();
+            EXPECT_EQ(ValueOf(DeviceSettings->ConnectState), 1) << "this side leads the link";
+            EXPECT_FALSE(AutoWindowChangeInForce()) << "no automatic window change while this side leads";
+            // The pairing list never reaches a peer.
+            RemoteMessageFailed();
+            RunOwnProgram();
+            DropRemoteMessages();
+            EXPECT_LE(ValueOf(DeviceSettings->ConnectState), 0) << "the link failed";
+            EXPECT_EQ(AutoWindowChangeInForce(), ProgramSettings.AutoWindowChange != 0) << "the option in force again";
+            return true;
+        }
+        case Action::MasterRunning:
+            Stop(form);
+            return true;
         }
         return false;
+    }
+
+    TForm_Graphic *OpenGraph(TMainForm &form, int kind) {
+        const int index = form.CurrentIndex;
+        TForm_Graphic *graph = PlaybackDemoTest::OpenGraph(form, kind);
+        form.CurrentIndex = index;
+        return graph;
     }
 
     // Stop; it saves default1.cfg where Start was locked (a measurement, or a playback, ran).
@@ -443,11 +597,17 @@ struct Row {
 
 std::vector<Row> Rows() {
     std::vector<Row> rows;
-    const Action actions[] = {Action::Nothing,         Action::Load,          Action::PartLoad,
-                              Action::NormEdited,      Action::MaskAttached,  Action::MeterEdited,
-                              Action::GeneratorEdited, Action::OptionsEdited, Action::Stop};
-    // The options dialog switches off the automatic window change the user had on.
-    const auto on = [](Action action) { return action == Action::OptionsEdited; };
+    const Action actions[] = {Action::Nothing,           Action::Load,          Action::PartLoad,
+                              Action::NormEdited,        Action::MaskAttached,  Action::MeterEdited,
+                              Action::GeneratorEdited,   Action::OptionsEdited, Action::Stop,
+                              Action::GraphMasksSet,     Action::GraphMasksCleared,
+                              Action::WeightingChosen,   Action::OptionsInScenario,
+                              Action::LinkLed,           Action::MasterRunning};
+    // The options dialog switches off the automatic window change the user had on; a scenario and a link
+    // led from here hold it off while they last.
+    const auto on = [](Action action) {
+        return action == Action::OptionsEdited || action == Action::OptionsInScenario || action == Action::LinkLed;
+    };
     for (bool fromFile : {true, false})
         for (Action action : actions)
             rows.push_back({Layer::None, action, End::None, fromFile, on(action)});
@@ -457,13 +617,20 @@ std::vector<Row> Rows() {
                 rows.push_back({layer, action, end, layer != Layer::PlaybackPlain, on(action)});
     for (Action action : actions)
         for (End end : {End::Close, End::Stop, End::LineBroken, End::WaitRunOut, End::ProgramClose})
-            rows.push_back({Layer::Peer, action, end, true, on(action)});
+            // A link set up from here under a pairing takes the control frequencies the remote group showed
+            // of the peer's settings: not a road of the options.
+            if (action != Action::LinkLed)
+                rows.push_back({Layer::Peer, action, end, true, on(action)});
     // The user's automatic window change on, which a pairing's end must not switch off.
     rows.push_back({Layer::None, Action::Nothing, End::None, true, true});
     for (End end : {End::Close, End::Stop, End::LineBroken, End::WaitRunOut, End::ProgramClose})
         rows.push_back({Layer::Peer, Action::Nothing, end, true, true});
     for (End end : {End::Close, End::ProgramClose})
         rows.push_back({Layer::PlaybackPeer, Action::Nothing, end, true, true});
+    // The playback bar's "settings from the file" turned over and back while the recording plays.
+    for (Layer layer : {Layer::PlaybackRecorded, Layer::PlaybackPlain})
+        for (End end : {End::Close, End::ProgramClose})
+            rows.push_back({layer, Action::BarSwitched, end, layer != Layer::PlaybackPlain});
     // The phasogram's reference, a field of the recording's record that a playback without its settings
     // lets the user edit.
     for (Action action : {Action::Nothing, Action::PhasogramEdited}) {
@@ -565,6 +732,10 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
             ASSERT_FALSE(form.Button_Start->isEnabled()) << "a measurement runs";
         }
 
+        // The user's frequency master runs as the layer comes: its record is the user's.
+        if (row.action == Action::MasterRunning)
+            DeviceSettings->MasterF.State = 1;
+
         // The layer, and that it is in force.
         Named laid = start;
         TPlayForm *bar = nullptr;
@@ -620,6 +791,18 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         if (row.action == Action::PhasogramEdited) {
             EXPECT_EQ(done, row.coaxial && !recordedPlays) << "open on a coaxial meter's meter page";
         }
+        // The switch turned off leaves the recording's tables laid, turned on lays them: the editors stay
+        // locked.
+        if (row.action == Action::BarSwitched) {
+            EXPECT_FALSE(done) << "locked while the recording's tables lie";
+        }
+        if (row.action == Action::GraphMasksSet || row.action == Action::GraphMasksCleared ||
+            row.action == Action::WeightingChosen) {
+            EXPECT_EQ(done, !recordedPlays) << "locked exactly while a recording's settings are in force";
+        }
+        if (row.action == Action::LinkLed) {
+            EXPECT_EQ(done, !playback) << "no link is set up during a playback";
+        }
         if (done && row.action == Action::NormEdited)
             users.Snr = EditedNorm;
         if (done && row.action == Action::MaskAttached)
@@ -632,15 +815,28 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
             users.AutoWindows = 0;
         if (done && row.action == Action::PhasogramEdited)
             users.Phasing = EditedPhasing;
+        if (done && row.action == Action::BarSwitched)
+            users.Snr = EditedNorm;
+        if (done && row.action == Action::GraphMasksSet) {
+            users.Mask = "graph";
+            users.UpperMask = MaskSeen("graph", SinRow(maskRow).UpperNormAllowed ? "graph" : "none");
+        }
+        if (done && row.action == Action::GraphMasksCleared)
+            users.Mask = MaskSeen(users.Mask, "none");
+        // Chosen, not applied: nothing changes until the page's button, after the layer's end.
+        const bool inert = row.action == Action::Nothing || row.action == Action::Stop ||
+                           row.action == Action::MasterRunning || row.action == Action::OptionsInScenario ||
+                           row.action == Action::WeightingChosen;
         // Where it is in force at once: everything without a layer and once a peer has let go (every change
         // breaks the pairing first); during a playback the tables, masks and weighting of a load, and an
         // edit the playback lets through.
-        const bool changes = done && row.action != Action::Nothing && row.action != Action::Stop;
+        const bool changes = done && !inert;
         const bool peerLays = row.layer == Layer::Peer || row.layer == Layer::PlaybackPeer;
         // Stop ends a pairing with the measurement; during a playback no measurement runs. The program's
         // options are no settings of the analyser: they leave the pairing be.
-        const bool endsPeer = peerLays && done && row.action != Action::Nothing &&
-                              row.action != Action::OptionsEdited && !(playback && row.action == Action::Stop);
+        const bool stops = row.action == Action::Stop || row.action == Action::MasterRunning;
+        const bool endsPeer = peerLays && done && (!inert || stops) && row.action != Action::OptionsEdited &&
+                              !(playback && stops);
         if (row.layer == Layer::None || (row.layer == Layer::Peer && endsPeer)) {
             EXPECT_EQ(InForce(), users) << "in force at once";
             EXPECT_EQ(ValueOf(DeviceSettings->PeerConnectState), 0);
@@ -704,6 +900,22 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
             break;
         }
         clock.reset();
+        // What Stop saved at the layer's end, before the chosen weighting below was applied.
+        const Named usersAtStop = users;
+        // The weighting file chosen during the layer is applied now: the page held it over the layer's end.
+        if (row.action == Action::WeightingChosen && done && row.end != End::ProgramClose) {
+            auto *settings = qobject_cast<TForm_SetDev *>(Form_SetDev.data());
+            EXPECT_NE(settings, nullptr) << "the settings window stays open";
+            if (settings) {
+                const auto closed = qScopeGuard([settings] { delete settings; });
+                EXPECT_EQ(settings->findChild<QLineEdit *>(QStringLiteral("Edit_FileName"))->text(),
+                          QStringLiteral("chosen.9wf"));
+                settings->findChild<QAbstractButton *>(QStringLiteral("Button_SetParam"))->click();
+                users.Weighting = "chosen";
+            }
+        }
+        if (Form_SetDev)
+            delete Form_SetDev.data();
         EXPECT_FALSE(PlaybackOn);
         EXPECT_EQ(ValueOf(DeviceSettings->PeerConnectState), 0);
         EXPECT_EQ(SettingsLayer(), SettingsLayerKind::None);
@@ -715,6 +927,7 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         EXPECT_EQ(form.CaptionText, MainCaptionText(savedByStop ? DefaultConfig() : ConfigOf(*loaded)));
 
         // What Stop saves: the Stop of a measurement during the layer or at its end, else the next one's.
+        const Named &inFile = savedByStop ? usersAtStop : users;
         if (!savedByStop) {
             EXPECT_FALSE(QFileInfo::exists(DefaultConfig())) << "nothing measured, nothing saved";
             if (row.end != End::ProgramClose) {
@@ -731,15 +944,15 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         const std::optional<Named> saved = Saved();
         EXPECT_EQ(saved.has_value(), savedByStop);
         if (saved) {
-            EXPECT_EQ(*saved, users) << "default1.cfg holds the user's settings";
+            EXPECT_EQ(*saved, inFile) << "default1.cfg holds the user's settings";
             QFile file(DefaultConfig());
             EXPECT_TRUE(file.open(QIODevice::ReadOnly));
             const QByteArray bytes = SettingsBytes(file.readAll());
-            const std::string key = Text(users) + (row.fromFile ? "" : " off") + (row.coaxial ? " coaxial" : "");
+            const std::string key = Text(inFile) + (row.fromFile ? "" : " off") + (row.coaxial ? " coaxial" : "");
             if (row.layer == Layer::None) {
                 unlaid.emplace(key, bytes);
             } else if (const auto same = unlaid.find(key); same == unlaid.end()) {
-                ADD_FAILURE() << "no row without a layer ends with " << users;
+                ADD_FAILURE() << "no row without a layer ends with " << inFile;
             } else {
                 EXPECT_TRUE(bytes == same->second)
                     << "default1.cfg is not what the user's settings write without a layer:\n-- only here:\n"
@@ -751,6 +964,42 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
             ++failedRows;
     }
     std::printf("settings layer rows run: %d, rows failed: %d\n", ran, failedRows);
+}
+
+// A configuration loaded while stopped, for every connection type: both summary buttons name the impedances
+// in force, which on the connection types 3 and 8 are the file's meter impedance (150 Ohm) over the generator's
+// (135 Ohm) that the interlocks put there while the file is read. The summaries are drawn from the record
+// each command is built from, so a command sent with another impedance would show there too.
+TEST_F(SettingsLayersTest, AfterALoadWhileStoppedTheSummariesNameTheImpedancesInForce) {
+    TMainForm &form = StartSinDemo();
+    // The settings window open, as the user has it, follows every interlock.
+    form.findChild<QAction *>(QStringLiteral("N_Meter"))->trigger();
+    ASSERT_NE(Form_SetDev.data(), nullptr);
+    form.StopMeasurement(QString(), false);
+    for (int type = 0; type < ConnectionTypeNames.size(); ++type) {
+        SCOPED_TRACE(type);
+        const QString stored = dir.path(QStringLiteral("Config/type%1.cfg").arg(type));
+        DeviceSettings->ConnectionType = int16_t(type);
+        DeviceSettings->MeterImpedance = 150;
+        DeviceSettings->MeterHighImpedance = 0;
+        DeviceSettings->GenImpedance = 135;
+        DeviceSettings->GenLowImpedance = 0;
+        ASSERT_TRUE(SaveConfiguration(stored, false));
+        DeviceSettings->ConnectionType = 0;
+        DeviceSettings->MeterImpedance = 600;
+        DeviceSettings->GenImpedance = 600;
+        ASSERT_TRUE(LoadConfiguration(stored));
+        ASSERT_EQ(ValueOf(DeviceSettings->ConnectionType), type);
+        if (type == 3 || type == 8)
+            EXPECT_EQ(ValueOf(DeviceSettings->MeterImpedance), 150.0f) << "the file's meter impedance";
+        const QString ohm = QStringLiteral(" Ом");
+        EXPECT_TRUE(form.ToolButton20->text().startsWith(FormatValue(DeviceSettings->MeterImpedance) + ohm))
+            << form.ToolButton20->text().toStdString() << " with the meter at " << DeviceSettings->MeterImpedance;
+        EXPECT_TRUE(form.ToolButton1->text().startsWith(FormatValue(DeviceSettings->GenImpedance) + ohm))
+            << form.ToolButton1->text().toStdString() << " with the generator at " << DeviceSettings->GenImpedance;
+        EXPECT_EQ(ValueOf(DeviceSettings->Mode), 0) << "the configuration's commands were issued";
+    }
+    delete Form_SetDev.data();
 }
 
 } // namespace

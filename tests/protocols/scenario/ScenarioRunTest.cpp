@@ -2,6 +2,7 @@
 #include "ScenarioRunFixture.h"
 #include "protocols/Form_cmt.h"
 #include "protocols/ScenarioRunState.h"
+#include "storage/SettingsLayer.h"
 #include "support/Screenshot.h"
 
 #include <QRegularExpression>
@@ -20,7 +21,9 @@ TEST_F(ScenarioRun, TwoRowsRunThroughTheirStatesAndTheSummaryIsFiled) {
     form->Tlb_StartClick();
     ASSERT_EQ(ScenarioRunning, 1);
     EXPECT_EQ(CurrentScenario->RepeatNumber, 1);
-    EXPECT_EQ(ValueOf(ProgramSettings.AutoProtocol), 0);
+    // The run holds the automatic protocol off; the user's option stands for the run's end.
+    EXPECT_FALSE(AutoProtocolInForce());
+    EXPECT_EQ(ValueOf(ProgramSettings.AutoProtocol), 1);
     Step(3); // 0 -> 13 -> load -> 7 -> 2
     EXPECT_EQ(StateCell(0), QStringLiteral("Исполнение"));
     Step();
@@ -43,6 +46,7 @@ TEST_F(ScenarioRun, TwoRowsRunThroughTheirStatesAndTheSummaryIsFiled) {
     EXPECT_EQ(states[1], (std::vector<int16_t>{0, 13, 7, 2, 3}));
     EXPECT_EQ(loaded, (QStringList{QStringLiteral("sin master.cfg"), QStringLiteral("mtts.cfg")}));
     EXPECT_EQ(ScenarioRunning, 0);
+    EXPECT_TRUE(AutoProtocolInForce()) << "the user's automatic protocol in force again";
     const int summary = form->GridRowCount() - 1;
     EXPECT_EQ(form->Cell(ColState, summary), QStringLiteral("Выполнен"));
     EXPECT_EQ(form->Cell(ColResult, summary), QStringLiteral("1.25 дБ,Норма"));

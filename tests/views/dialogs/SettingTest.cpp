@@ -106,20 +106,35 @@ TEST_F(SettingsDialog, AutomaticProtocolIsOfferedFromFiveSeconds) {
     EXPECT_TRUE(dialog->CB_AutoPrt->isEnabled());
 }
 
+// The dialog shows both options off while a scenario runs, and OK then leaves the user's options as they
+// were: the scenario's end gives them back.
 TEST_F(SettingsDialog, AScenarioClearsTheAutomaticOptionsAndItsEndGivesThemBack) {
     ProgramSettings.AutoProtocol = 1;
     ProgramSettings.AutoWindowChange = 1;
     scenario = true;
     dialog->ShowSettings();
-    EXPECT_EQ(ValueOf(ProgramSettings.AutoProtocol), 0);
-    EXPECT_EQ(ValueOf(ProgramSettings.AutoWindowChange), 0);
     EXPECT_FALSE(dialog->CB_AutoPrt->isEnabled());
+    EXPECT_FALSE(dialog->CB_AutoPrt->isChecked());
     EXPECT_FALSE(dialog->CB_AutoChangeForm->isEnabled());
     EXPECT_FALSE(dialog->CB_AutoChangeForm->isChecked());
+    EXPECT_EQ(ValueOf(ProgramSettings.AutoProtocol), 1);
+    EXPECT_EQ(ValueOf(ProgramSettings.AutoWindowChange), 1);
     scenario = false;
     dialog->ShowSettings();
     EXPECT_TRUE(dialog->CB_AutoPrt->isEnabled());
+    EXPECT_TRUE(dialog->CB_AutoPrt->isChecked());
     EXPECT_TRUE(dialog->CB_AutoChangeForm->isEnabled());
+    EXPECT_TRUE(dialog->CB_AutoChangeForm->isChecked());
+    for (bool running : {true, false}) {
+        SCOPED_TRACE(running);
+        scenario = running;
+        dialog->ShowSettings();
+        dialog->BitBtn1Click();
+        EXPECT_EQ(ValueOf(ProgramSettings.AutoProtocol), 1) << "a box held off is no edit";
+        EXPECT_EQ(ValueOf(ProgramSettings.AutoWindowChange), 1);
+        if (!dialog)
+            break;
+    }
 }
 
 TEST_F(SettingsDialog, OkStoresEveryFieldAndThePrecisionShowsAtOnce) {
