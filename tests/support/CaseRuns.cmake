@@ -6,6 +6,7 @@
 # The runs go through run-cases.py, which tells each case's fate by name: a case that crashes does not hide
 # the cases after it (they run again in a new process), and a case silent for R9_CASES_BOUND seconds is a
 # hang, told with every thread's stack. A program whose listing names no case is a failing test of its own.
+# Each run takes one of the cores ctest shares out (tests/cores/).
 # The tests are written to a file beside the program and made anew when the program or the suite changed.
 include(${CMAKE_CURRENT_LIST_DIR}/GtestCases.cmake)
 
@@ -50,7 +51,8 @@ function(r9_case_runs_file program suite dir per_run cost bound file)
             string(APPEND text "add_test([==[${name}]==] [==[${R9_CASES_PYTHON}]==] [==[${R9_CASES_RUNNER}]==] ${bound} "
                 "[==[${program}]==] [==[--gtest_filter=${filter}]==])\n"
                 "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${dir}]==] SKIP_RETURN_CODE 77 "
-                "DEPENDS r9_case_selection TIMEOUT ${timeout} ENVIRONMENT [==[LC_ALL=C.UTF-8]==] COST ${chunk_cost})\n")
+                "DEPENDS r9_case_selection TIMEOUT ${timeout} ENVIRONMENT [==[LC_ALL=C.UTF-8]==] COST ${chunk_cost} "
+                "RESOURCE_GROUPS cores:1)\n")
         endforeach()
     endforeach()
     file(WRITE "${file}" "${text}")
