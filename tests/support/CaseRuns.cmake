@@ -6,7 +6,8 @@
 # The runs go through run-cases.py, which tells each case's fate by name: a case that crashes does not hide
 # the cases after it (they run again in a new process), and a case silent for R9_CASES_BOUND seconds is a
 # hang, told with every thread's stack. A program whose listing names no case is a failing test of its own.
-# Each run takes one of the cores ctest shares out (tests/cores/), unless its suite is declared waiting.
+# Each run takes its share of the cores ctest shares out (tests/cores/): a core, a quarter where its suite is
+# declared waiting.
 # The tests are written to a file beside the program and made anew when the program or the suite changed.
 include(${CMAKE_CURRENT_LIST_DIR}/GtestCases.cmake)
 
@@ -23,9 +24,6 @@ function(r9_case_runs_file program suite dir per_run cost bound cores file)
         list(APPEND cases_${key} "${case}")
     endforeach()
     set(text "")
-    if(cores)
-        set(cores "RESOURCE_GROUPS ${cores}")
-    endif()
     if(NOT cases)
         string(APPEND text "add_test([==[${suite}_NO_CASES]==] [==[${suite}_NO_CASES]==])\n")
     endif()
@@ -55,7 +53,7 @@ function(r9_case_runs_file program suite dir per_run cost bound cores file)
                 "[==[${program}]==] [==[--gtest_filter=${filter}]==])\n"
                 "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${dir}]==] SKIP_RETURN_CODE 77 "
                 "DEPENDS r9_case_selection TIMEOUT ${timeout} ENVIRONMENT [==[LC_ALL=C.UTF-8]==] COST ${chunk_cost} "
-                "${cores})\n")
+                "RESOURCE_GROUPS ${cores})\n")
         endforeach()
     endforeach()
     file(WRITE "${file}" "${text}")
