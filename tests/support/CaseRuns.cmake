@@ -6,10 +6,12 @@
 # The runs go through run-cases.py, which tells each case's fate by name: a case that crashes does not hide
 # the cases after it (they run again in a new process), and a case silent for R9_CASES_BOUND seconds is a
 # hang, told with every thread's stack. A program whose listing names no case is a failing test of its own.
+# Each run takes its share of the cores ctest shares out (tests/cores/): a core, a quarter where its suite is
+# declared waiting.
 # The tests are written to a file beside the program and made anew when the program or the suite changed.
 include(${CMAKE_CURRENT_LIST_DIR}/GtestCases.cmake)
 
-function(r9_case_runs_file program suite dir per_run cost bound file)
+function(r9_case_runs_file program suite dir per_run cost bound cores file)
     r9_gtest_cases(${program} cases)
     # The cases of each fixture, in the program's order.
     set(fixtures "")
@@ -50,7 +52,8 @@ function(r9_case_runs_file program suite dir per_run cost bound file)
             string(APPEND text "add_test([==[${name}]==] [==[${R9_CASES_PYTHON}]==] [==[${R9_CASES_RUNNER}]==] ${bound} "
                 "[==[${program}]==] [==[--gtest_filter=${filter}]==])\n"
                 "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${dir}]==] SKIP_RETURN_CODE 77 "
-                "DEPENDS r9_case_selection TIMEOUT ${timeout} ENVIRONMENT [==[LC_ALL=C.UTF-8]==] COST ${chunk_cost})\n")
+                "DEPENDS r9_case_selection TIMEOUT ${timeout} ENVIRONMENT [==[LC_ALL=C.UTF-8]==] COST ${chunk_cost} "
+                "RESOURCE_GROUPS ${cores})\n")
         endforeach()
     endforeach()
     file(WRITE "${file}" "${text}")
@@ -63,7 +66,7 @@ if(EXISTS "${R9_CASES_PROGRAM}")
        OR NOT "${runs_file}" IS_NEWER_THAN "${CMAKE_CURRENT_LIST_FILE}"
        OR NOT "${runs_file}" IS_NEWER_THAN "${CMAKE_CURRENT_LIST_DIR}/GtestCases.cmake")
         r9_case_runs_file("${R9_CASES_PROGRAM}" ${R9_CASES_SUITE} "${R9_CASES_DIR}" ${R9_CASES_PER_RUN}
-                          ${R9_CASES_COST} ${R9_CASES_BOUND} "${runs_file}")
+                          ${R9_CASES_COST} ${R9_CASES_BOUND} "${R9_CASES_CORES}" "${runs_file}")
     endif()
     include("${runs_file}")
 else()

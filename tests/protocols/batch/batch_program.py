@@ -482,13 +482,23 @@ def fill_up(folder):
 
 
 def run_cases(cases, only):
-    """Runs each case (all, or those named in `only`) in a folder of its own under one temporary folder, prints
-    a line for each and the closing count, and ends the script with its status."""
+    """Runs each case (all, those named in `only`, or with `only` "--part=k/n" the k-th of n parts: every n-th
+    case from the k-th on, so that the parts together run each case once) in a folder of its own under one
+    temporary folder, prints a line for each and the closing count, and ends the script with its status."""
+    part = re.fullmatch(r"--part=(\d+)/(\d+)", only[0]) if len(only) == 1 else None
+    if part:
+        k, n = int(part[1]), int(part[2])
+        if not 1 <= k <= n:
+            raise SystemExit(f"no part {k} of {n}")
+        chosen = cases[k - 1::n]
+    else:
+        unknown = sorted(set(only) - {case.__name__ for case in cases})
+        if unknown:
+            raise SystemExit(f"no such case: {', '.join(unknown)}")
+        chosen = [case for case in cases if not only or case.__name__ in only]
     failed = 0
     with tempfile.TemporaryDirectory() as root:
-        for case in cases:
-            if only and case.__name__ not in only:
-                continue
+        for case in chosen:
             started = time.monotonic()
             try:
                 case(os.path.join(root, case.__name__))
@@ -498,5 +508,5 @@ def run_cases(cases, only):
                 # A fault found while ending the case's programs must not hide what the case found before it.
                 before = f"\n  after: {error.__context__}" if isinstance(error.__context__, AssertionError) else ""
                 print(f"FAIL {case.__name__}: {error}{before}")
-    print(f"{len(cases) - failed if not only else len(only) - failed} passed, {failed} failed")
+    print(f"{len(chosen) - failed} passed, {failed} failed")
     sys.exit(1 if failed else 0)
