@@ -56,6 +56,7 @@ void SimDspApplication::Start(bool selectiveProgram) {
     watchKind_ = 0;
     watchSamples_ = 0;
     framePartsWaiting_ = 0;
+    framesWaiting_ = 0;
     identified_ = false;
     nextPowerMs_ = PowerIntervalMs;
     powerFlags_ = config_.powerFlags;
@@ -135,8 +136,10 @@ void SimDspApplication::ProduceMeterRecords(std::uint32_t elapsed) {
 
 // Frames of kind 135 without samples: header {Tadc; Nadc 0; 135; record count; 0}, then records {uint32
 // dP; uint32 T; Re and Im in three 16-bit words each, least significant first; int16 OVR; int16 end}.
+// The output buffer holds frames: a sample block waiting with its header and sixteen or more sample packets
+// is one of them, and does not keep the program from measuring.
 void SimDspApplication::ProduceSelective(std::uint32_t elapsed) {
-    if (framePartsWaiting_ > MaxSelectiveFramesWaiting) {
+    if (framesWaiting_ > MaxSelectiveFramesWaiting) {
         selective_.Hold(SamplesBy(elapsed));
         return;
     }
@@ -237,6 +240,8 @@ bool SimDspApplication::IsFramePart(int type) const {
 void SimDspApplication::Queue(int type, std::vector<std::uint8_t> payload) {
     if (IsFramePart(type))
         ++framePartsWaiting_;
+    if (type == FrameHeaderType)
+        ++framesWaiting_;
     outbox_.push_back(SimPacket{type, std::move(payload)});
 }
 
@@ -368,6 +373,8 @@ void SimDspApplication::Service(SimLinkPeer &link) {
         link.Queue(packet.type, packet.payload);
         if (IsFramePart(packet.type))
             --framePartsWaiting_;
+        if (packet.type == FrameHeaderType)
+            --framesWaiting_;
         outbox_.pop_front();
     }
 }

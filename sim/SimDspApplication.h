@@ -173,6 +173,7 @@ private:
     std::uint64_t nextWatchSample_ = 0;
     std::uint32_t watchInterval_ = 0;
     int framePartsWaiting_ = 0;
+    int framesWaiting_ = 0; // the frames among them: a header and its samples are one frame of the output
     bool identified_ = false;
     std::uint32_t nextPowerMs_ = 0;
     std::int16_t powerFlags_ = 0;

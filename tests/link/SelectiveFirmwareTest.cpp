@@ -16,22 +16,27 @@ double Power(const SstEvent &e) {
     return e.Re * e.Re + e.Im * e.Im;
 }
 
+// A run of the sub-mode over the plan, one pass unless the options say continuous (0x04).
+void RunSelective(SelectiveRig &rig, int subMode, const std::vector<double> &plan, bool generator,
+                  std::int32_t options = 0) {
+    MirvakBlock &m = rig.settings.Mirvak;
+    m.RunActive = 1;
+    m.B = 0.1f;
+    m.SubMode = std::int8_t(subMode);
+    m.SinOn = generator;
+    m.SinLevel = -10;
+    m.Options = options;
+    rig.SetPlan(plan);
+    ASSERT_TRUE(R9_setSST());
+}
+
 class SelectiveFirmware : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(rig.status, 0); }
     void TearDown() override { EXPECT_TRUE(rig.Violations().empty()); }
 
-    // A run of the sub-mode over the plan, one pass unless the options say continuous (0x04).
     void Run(int subMode, const std::vector<double> &plan, bool generator, std::int32_t options = 0) {
-        MirvakBlock &m = rig.settings.Mirvak;
-        m.RunActive = 1;
-        m.B = 0.1f;
-        m.SubMode = std::int8_t(subMode);
-        m.SinOn = generator;
-        m.SinLevel = -10;
-        m.Options = options;
-        rig.SetPlan(plan);
-        ASSERT_TRUE(R9_setSST());
+        RunSelective(rig, subMode, plan, generator, options);
     }
 
     SelectiveRig rig;
@@ -147,6 +152,26 @@ TEST_F(SelectiveFirmware, AStopEndsAContinuousRun) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     WaitUntil([] { return false; }, 0.1);
     EXPECT_EQ(rig.events.size(), seen) << "nothing after the stop report";
+}
+
+// Sample blocks go out during a run; one waiting with its header and sample packets is one frame of the
+// program's output buffer, so the program measures its points back to back meanwhile instead of starting
+// a point over whenever a block waits (a pass then took seconds a point, whatever the program did).
+TEST(SelectiveFirmwareBlocks, SampleBlocksOnTheWayDoNotHoldTheMeasurement) {
+    SimConfig config;
+    config.dsp.blockSize = 2048;
+    SelectiveRig rig(true, config);
+    ASSERT_EQ(rig.status, 0);
+    const std::vector<double> plan = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+    ASSERT_NO_FATAL_FAILURE(RunSelective(rig, 0, plan, true));
+    ASSERT_TRUE(rig.WaitForEnd(2, 120));
+    const std::vector<SimSstWindow> windows = rig.Windows();
+    ASSERT_EQ(windows.size(), plan.size());
+    for (std::size_t i = 1; i < windows.size(); ++i)
+        EXPECT_EQ(windows[i].first, windows[i - 1].first + std::uint64_t(windows[i - 1].length))
+            << "point " << i << " was started over";
+    EXPECT_EQ(rig.events.size(), 3 * plan.size() + 1);
+    EXPECT_TRUE(rig.Violations().empty());
 }
 
 TEST(SelectiveFirmwareFile, TheOrdinaryProgramMeasuresNoPlan) {
