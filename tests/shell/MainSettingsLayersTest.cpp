@@ -994,9 +994,9 @@ TEST_F(SettingsLayersTest, AfterALoadWhileStoppedTheSummariesNameTheImpedancesIn
             EXPECT_EQ(ValueOf(DeviceSettings->MeterImpedance), 150.0f) << "the file's meter impedance";
         const QString ohm = QStringLiteral(" Ом");
         EXPECT_TRUE(form.ToolButton20->text().startsWith(FormatValue(DeviceSettings->MeterImpedance) + ohm))
-            << form.ToolButton20->text().toStdString() << " with the meter at " << DeviceSettings->MeterImpedance;
+            << form.ToolButton20->text().toStdString() << " with the meter at " << ValueOf(DeviceSettings->MeterImpedance);
         EXPECT_TRUE(form.ToolButton1->text().startsWith(FormatValue(DeviceSettings->GenImpedance) + ohm))
-            << form.ToolButton1->text().toStdString() << " with the generator at " << DeviceSettings->GenImpedance;
+            << form.ToolButton1->text().toStdString() << " with the generator at " << ValueOf(DeviceSettings->GenImpedance);
         EXPECT_EQ(ValueOf(DeviceSettings->Mode), 0) << "the configuration's commands were issued";
     }
     delete Form_SetDev.data();

@@ -401,7 +401,9 @@ def pairing_in_a_series_wait(folder):
     series_folder, master_folder = os.path.join(folder, "series"), os.path.join(folder, "master")
     series_out, master_out = os.path.join(series_folder, "out"), os.path.join(master_folder, "out")
     try:
-        scenario = write_scenario(series_folder, [("own", 0, line3_config(5, 0))], repeat=(3, 90, 2))
+        # The wait between the runs leaves the peer's whole row room (its pairing, averaging and transfer) on a
+        # loaded machine, where the row has taken longer than a minute and a half.
+        scenario = write_scenario(series_folder, [("own", 0, line3_config(5, 0))], repeat=(3, 150, 2))
         series = line.run(series_folder, ["CLOSE_PROGRAM = YES", "TIME_PERIOD_MS=100", "SCENARIO_NAME = " + scenario,
                                           "RESULT_PATH = " + series_out])
         series.wait_for(lambda: series.log()[:1] == ["Загружен сценарий " + scenario], "the scenario's log line")
