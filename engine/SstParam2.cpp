@@ -6,6 +6,7 @@
 #include "state/MirvakGrid.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
@@ -267,7 +268,12 @@ bool SstItemsOfOnePoint(std::span<const uint32_t> codes) {
         return false;
     if (codes.size() == 1)
         return true;
-    std::vector<int64_t> sorted(codes.begin(), codes.end());
+    // A point has at most five items; the check runs for every point, so it sorts on the stack.
+    std::array<int64_t, 8> kept{};
+    if (codes.size() > kept.size())
+        return false;
+    const std::span<int64_t> sorted(kept.data(), codes.size());
+    std::copy(codes.begin(), codes.end(), sorted.begin());
     std::sort(sorted.begin(), sorted.end());
     if (int64_t(codes.front()) != sorted[sorted.size() / 2])
         return false;
