@@ -2,6 +2,7 @@
 #include "DemoFixture.h"
 #include "FiledCurves.h"
 #include "ImpedanceSetup.h"
+#include "SelectiveSimWindow.h"
 #include "SimulatedInstrument.h"
 #include "support/Screenshot.h"
 
@@ -28,7 +29,6 @@
 #include "shell/StatusBar2.h"
 #include "shell/WindowRegistries.h"
 #include "sim/SimDspApplication.h"
-#include "sim/SimSstProgram.h"
 #include "state/MainGlobals.h"
 #include "storage/playback/PlaybackServices.h"
 #include "support/PackedValue.h"
@@ -67,16 +67,12 @@ protected:
     // the generator on), on the 1024 kHz range the AFC needs; the instrument is not started yet.
     TMainForm &OpenAfc() {
         sim = &Instrument();
-        dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
-        dir.write(QStringLiteral("r9_307_sst.i00"), QByteArray::fromStdString(SimSstProgramHex()));
+        WriteSimPrograms(dir);
         FreeAnalysisBuffers();
         TMainForm &form = Start();
         messages.clear();
-        form.resize(1600, 1000);
-        form.show();
-        form.SetFrequencyPanel(1024);
+        ShowOnSelectiveRange(form);
         SetAfcRun(*DeviceSettings, Plan);
-        form.StatusBar2->SetPanelText(0, QStringLiteral("R-9"));
         return form;
     }
 

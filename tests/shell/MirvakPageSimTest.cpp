@@ -6,6 +6,8 @@
 #include "chart/ChartlibChart.h"
 #include "DemoFixture.h"
 #include "FiledCurves.h"
+#include "SelectiveSimWindow.h"
+#include "SettingsWindowPage.h"
 #include "SimulatedInstrument.h"
 
 #include "link/InstrumentIdent.h"
@@ -17,7 +19,6 @@
 #include "shell/StatusBar2.h"
 #include "shell/WindowRegistries.h"
 #include "sim/SimDspApplication.h"
-#include "sim/SimSstProgram.h"
 #include "link/Emulator.h"
 #include "support/PackedValue.h"
 #include "views/Fgraph.h"
@@ -46,11 +47,7 @@ protected:
 
     // The settings window at its selective page, opened from the main window's menu.
     TMirvakPage *OpenMirvakPage(TMainForm &form) {
-        QAction *item = form.findChild<QAction *>(QStringLiteral("N_Gen"));
-        if (!item)
-            return nullptr;
-        item->trigger();
-        auto *window = qobject_cast<TForm_SetDev *>(Form_SetDev.data());
+        TForm_SetDev *window = OpenSettingsWindow(form, QStringLiteral("N_Gen"));
         if (!window)
             return nullptr;
         window->PageControl1->setCurrentWidget(window->TabSheet_Mirvak);
@@ -60,8 +57,7 @@ protected:
 
 TEST_F(MirvakPageSimTest, StartOnThePageLoadsTheSelectiveProgram) {
     SimInstrument &sim = Instrument();
-    dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
-    dir.write(QStringLiteral("r9_307_sst.i00"), QByteArray::fromStdString(SimSstProgramHex()));
+    WriteSimPrograms(dir);
     TMainForm &form = Start();
     messages.clear();
     form.StatusBar2->SetPanelText(1, QStringLiteral("1024 кГц"));
@@ -110,17 +106,13 @@ TEST_F(MirvakPageSimTest, StartOnThePageLoadsTheSelectiveProgram) {
 // measures them, the whole pass well within the deadline, and the recording goes on meanwhile.
 TEST_F(MirvakPageSimTest, RecordingPressedBeforeOrAfterThePageStartShowsThePoints) {
     SimInstrument &sim = Instrument();
-    dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
-    dir.write(QStringLiteral("r9_307_sst.i00"), QByteArray::fromStdString(SimSstProgramHex()));
+    WriteSimPrograms(dir);
     WindowFactories.Graph = installed.Graph;
     FreeAnalysisBuffers();
     TMainForm &form = Start();
     messages.clear();
-    form.resize(1600, 1000);
-    form.show();
-    form.SetFrequencyPanel(1024);
+    ShowOnSelectiveRange(form);
     const std::vector<float> plan = {10, 20, 30, 40, 50, 60, 80, 100, 200, 300, 400, 600};
-    form.StatusBar2->SetPanelText(0, QStringLiteral("R-9"));
     constexpr int AfcCurve = 23;
     form.CurrentIndex = AfcCurve;
     ASSERT_NE(form.ShowGraphWindow(), nullptr);
