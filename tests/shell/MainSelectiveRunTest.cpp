@@ -2,6 +2,7 @@
 #include "DemoFixture.h"
 #include "FiledCurves.h"
 #include "ImpedanceSetup.h"
+#include "SelectiveSimWindow.h"
 #include "SimulatedInstrument.h"
 #include "support/Screenshot.h"
 
@@ -28,7 +29,6 @@
 #include "shell/StatusBar2.h"
 #include "shell/WindowRegistries.h"
 #include "sim/SimDspApplication.h"
-#include "sim/SimSstProgram.h"
 #include "state/MainGlobals.h"
 #include "storage/playback/PlaybackServices.h"
 #include "support/PackedValue.h"
@@ -67,16 +67,12 @@ protected:
     // the generator on), on the 1024 kHz range the AFC needs; the instrument is not started yet.
     TMainForm &OpenAfc() {
         sim = &Instrument();
-        dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
-        dir.write(QStringLiteral("r9_307_sst.i00"), QByteArray::fromStdString(SimSstProgramHex()));
+        WriteSimPrograms(dir);
         FreeAnalysisBuffers();
         TMainForm &form = Start();
         messages.clear();
-        form.resize(1600, 1000);
-        form.show();
-        form.SetFrequencyPanel(1024);
+        ShowOnSelectiveRange(form);
         SetAfcRun(*DeviceSettings, Plan);
-        form.StatusBar2->SetPanelText(0, QStringLiteral("R-9"));
         return form;
     }
 
@@ -709,6 +705,17 @@ struct TPassSeen {
     float level = 0; // the selective level result
 };
 
+// Every odd pass's items reach the program this many dB up. A level the window shows in a pass then tells
+// which pass's items it was measured from: two passes' own measurements of a point may agree to the last bit
+// of a float (the line's noise moves an AFC level by some 0.002 dB, a float's step there is 0.000002 dB),
+// and the line's noise moves a monitoring level by some 10 dB, far less than the mark.
+constexpr double PassMarkDb = 40;
+
+// The step from pass k - 1's level at a point to pass k's that the mark puts in.
+double PassMarkStep(std::size_t k) {
+    return k % 2 ? PassMarkDb : -PassMarkDb;
+}
+
 class ContinuousRunTest : public SelectiveRunTest {
 protected:
     bool lossShown = false; // the main window's screenshot with the status bar telling a loss was taken
@@ -721,9 +728,9 @@ protected:
         return -1;
     }
 
-    // The run's passes as the link hands their items over: at each pass end the windows are read. The
-    // items of plan point `lost[k]` in pass k (none where it is negative) are lost on the way, told by the
-    // link's mark of lost results.
+    // The run's passes as the link hands their items over, each odd pass's marked (PassMarkDb): at each pass
+    // end the windows are read. The items of plan point `lost[k]` in pass k (none where it is negative) are
+    // lost on the way, told by the link's mark of lost results.
     std::vector<TPassSeen> RunPasses(TMainForm &form, int subMode, const std::vector<float> &plan, int passes,
                                      int curveKind, std::vector<int> lost = {}) {
         MirvakBlock &m = DeviceSettings->Mirvak;
@@ -753,7 +760,8 @@ protected:
             }
             if (end == 0)
                 ++items[point];
-            original(io, re, im, f, t, ovr, end);
+            const double mark = k % 2 ? std::pow(10.0, PassMarkDb / 20) : 1;
+            original(io, re * mark, im * mark, f, t, ovr, end);
             if (end == 0 || int(seen.size()) >= passes)
                 return;
             TPassSeen pass;
@@ -775,6 +783,9 @@ protected:
         };
         EXPECT_TRUE(WaitUntil([&] { return int(seen.size()) >= passes; }, 300))
             << "sub-mode " << subMode << ": " << seen.size() << " passes";
+        // The run goes on until the caller stops it, and the hook's state ends here.
+        if (DspIo)
+            DspIo->OnSstRez = original;
         return seen;
     }
 };
@@ -783,8 +794,9 @@ protected:
 // points: the instrument goes on pass after pass, and so does the run, until Stop. The items of a point
 // are lost on the link in two of the passes (the first point, the last point), which the status bar
 // tells. At each pass end the level graph shows as measured exactly the plan points whose items the link
-// handed over in that pass, none with the pass before's level; the AFC and Z curves show the same points. No
-// hold of the link drops a result the instrument measured: every other pass measures every point.
+// handed over in that pass, each with a level measured from that pass's items (told by the pass's mark),
+// never the pass before's; the AFC and Z curves show the same points. No hold of the link drops a result
+// the instrument measured: every other pass measures every point.
 TEST_F(ContinuousRunTest, EveryPassMeasuresEveryPointUntilStop) {
     const std::vector<float> plan4(std::begin(Plan), std::end(Plan));
     const std::vector<float> plan12 = {10, 20, 30, 40, 50, 60, 80, 100, 200, 300, 400, 600};
@@ -817,15 +829,20 @@ TEST_F(ContinuousRunTest, EveryPassMeasuresEveryPointUntilStop) {
                 EXPECT_GE(pass.runState, 1) << at << ": the continuous run stopped";
                 EXPECT_LE(pass.runState, 2) << at << ": the continuous run stopped";
                 std::set<double> shown;
-                for (const auto &point : pass.shown) {
-                    const double x = point.first;
+                for (const auto &[x, y] : pass.shown) {
+                    const double atX = x;
                     const auto near = std::find_if(plan->begin(), plan->end(),
-                                                   [x](float p) { return std::fabs(x - p) < 0.05; });
+                                                   [atX](float p) { return std::fabs(atX - p) < 0.05; });
                     EXPECT_NE(near, plan->end()) << at << ": " << x << " kHz is no plan point";
                     if (near != plan->end())
                         shown.insert(*near);
+                    if (k == 0)
+                        continue;
+                    const auto before = seen[std::size_t(k - 1)].shown.find(x);
+                    if (before != seen[std::size_t(k - 1)].shown.end())
+                        EXPECT_NEAR(y - before->second, PassMarkStep(std::size_t(k)), PassMarkDb / 2)
+                            << at << ": " << x << " kHz shows a level not measured in this pass";
                 }
-                // The pass's clear leaves shown only what this pass measured, so no value shown is the pass before's.
                 EXPECT_EQ(shown, pass.delivered) << at << ": the points shown measured are not those measured";
                 if (lost[std::size_t(k)] < 0) {
                     EXPECT_EQ(pass.delivered.size(), plan->size()) << at << ": points lost";
@@ -851,7 +868,7 @@ TEST_F(ContinuousRunTest, EveryPassMeasuresEveryPointUntilStop) {
 }
 
 // A continuous scan goes on sweep after sweep until Stop: each sweep shows every band of its range
-// measured, and the scan's level of this sweep (the line's noise makes two sweeps' levels differ).
+// measured, and the scan's level measured from this sweep's items (told by the sweep's mark).
 TEST_F(ContinuousRunTest, AContinuousScanSweepsUntilStop) {
     TMainForm &form = OpenAfc();
     ASSERT_NO_FATAL_FAILURE(OpenGraphs(form, {21}));
@@ -872,8 +889,8 @@ TEST_F(ContinuousRunTest, AContinuousScanSweepsUntilStop) {
         EXPECT_GE(inRange, 50) << "sweep " << k << ": bands of the range not measured";
         EXPECT_NE(sweep.level, NoValue) << "sweep " << k;
         if (k > 0)
-            EXPECT_NE(sweep.level, seen[std::size_t(k - 1)].level)
-                << "sweep " << k << " shows the sweep before's level";
+            EXPECT_NEAR(sweep.level - seen[std::size_t(k - 1)].level, PassMarkStep(std::size_t(k)), PassMarkDb / 2)
+                << "sweep " << k << " shows a level not measured in this sweep";
     }
     EXPECT_TRUE(form.StopMeasurement(QString(), false));
     sim->WithApplication([](SimDspApplication &app) {

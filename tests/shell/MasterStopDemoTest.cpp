@@ -5,6 +5,7 @@
 // it lent comes back, the next Start carries nothing on, and a configuration saved after the Stop loads
 // with the master stopped.
 #include "DemoFixture.h"
+#include "SettingsWindowPage.h"
 #include "support/PackedValue.h"
 #include "support/Screenshot.h"
 #include "support/WaitUntil.h"
@@ -119,11 +120,8 @@ protected:
 
     // The master's page of the settings window ("Мастер частоты", "Мастер уровня"), as its menu item opens it.
     TMasterPage *OpenPage(TMainForm &form) const {
-        QAction *item = form.findChild<QAction *>(QLatin1String(Master().level ? "N_masterL" : "N_masterF"));
-        if (!item)
-            return nullptr;
-        item->trigger();
-        auto *window = qobject_cast<TForm_SetDev *>(Form_SetDev.data());
+        TForm_SetDev *window =
+            OpenSettingsWindow(form, QLatin1String(Master().level ? "N_masterL" : "N_masterF"));
         if (!window)
             return nullptr;
         return Master().level ? static_cast<TMasterPage *>(window->MasterLevPage) : window->MasterFreqPage;
