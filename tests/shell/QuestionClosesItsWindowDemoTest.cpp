@@ -10,7 +10,10 @@
 #include "platform/HeldDeletions.h"
 #include "platform/MessageService.h"
 #include "settings/remote/RemoteLinkPeers.h"
+#include "selective/MirvakPage.h"
 #include "settings/window/Form_SetDev.h"
+#include "settings/window/MasterPage.h"
+#include "settings/window/SyncPage.h"
 #include "shell/WindowRegistries.h"
 #include "state/DeviceSettings.h"
 #include "storage/ConfigWindows.h"
@@ -58,6 +61,11 @@ TForm_Graphic *MaskGraph(TMainForm &form) {
     return qobject_cast<TForm_Graphic *>(form.ShowGraphWindow());
 }
 
+QWidget *SettingsWindow(TMainForm &form) {
+    form.findChild<QAction *>(QStringLiteral("N_Meter"))->trigger();
+    return Form_SetDev.data();
+}
+
 // One handler that asks to end the pairing: the window it belongs to, opened, and the user's action.
 struct Asker {
     const char *name;
@@ -99,14 +107,30 @@ const Asker Askers[] = {
     {"GraphMaskCleared", {ConfigWindowKind::Graph, -1},
      [](TMainForm &form) -> QWidget * { return MaskGraph(form); },
      [](QWidget *window, const QString &) { static_cast<TForm_Graphic *>(window)->ClearMaskSide(MaskLowerSide); }},
-    {"MeterPageApplied", {ConfigWindowKind::SettingsWindow, 0},
-     [](TMainForm &form) -> QWidget * {
-         form.findChild<QAction *>(QStringLiteral("N_Meter"))->trigger();
-         return Form_SetDev.data();
-     },
+    {"MeterPageApplied", {ConfigWindowKind::SettingsWindow, 0}, SettingsWindow,
      [](QWidget *window, const QString &) {
          window->findChild<QAbstractButton *>(QStringLiteral("Button_SetParam"))->click();
      }},
+    {"CommonPageApplied", {ConfigWindowKind::SettingsWindow, 0}, SettingsWindow,
+     [](QWidget *window, const QString &) { static_cast<TForm_SetDev *>(window)->Button_SetCommonParamClick(); }},
+    {"GeneratorSinPressed", {ConfigWindowKind::SettingsWindow, 0}, SettingsWindow,
+     [](QWidget *window, const QString &) {
+         window->findChild<QAbstractButton *>(QStringLiteral("Button_SIN"))->click();
+     }},
+    {"GeneratorBlockPressed", {ConfigWindowKind::SettingsWindow, 0}, SettingsWindow,
+     [](QWidget *window, const QString &) { static_cast<TForm_SetDev *>(window)->Button_BlockClick(); }},
+    {"GeneratorApplied", {ConfigWindowKind::SettingsWindow, 0}, SettingsWindow,
+     [](QWidget *window, const QString &) { static_cast<TForm_SetDev *>(window)->Button_SetGenClick(); }},
+    {"LinkConnectPressed", {ConfigWindowKind::SettingsWindow, 0}, SettingsWindow,
+     [](QWidget *window, const QString &) { static_cast<TForm_SetDev *>(window)->Button_CONNECTClick(); }},
+    {"SyncStarted", {ConfigWindowKind::SettingsWindow, 0}, SettingsWindow,
+     [](QWidget *window, const QString &) { window->findChild<TSyncPage *>()->Btn_SYNC_StartClick(); }},
+    {"MasterStarted", {ConfigWindowKind::SettingsWindow, 0}, SettingsWindow,
+     [](QWidget *window, const QString &) { window->findChild<TMasterPage *>()->StartClick(); }},
+    {"MasterStopped", {ConfigWindowKind::SettingsWindow, 0}, SettingsWindow,
+     [](QWidget *window, const QString &) { window->findChild<TMasterPage *>()->StopClick(); }},
+    {"SelectiveStarted", {ConfigWindowKind::SettingsWindow, 0}, SettingsWindow,
+     [](QWidget *window, const QString &) { window->findChild<TMirvakPage *>()->Btn_Mirvak_StartClick(); }},
 };
 
 class QuestionClosesItsWindowTest : public DemoWindowTest, public ::testing::WithParamInterface<Asker> {
@@ -164,7 +188,8 @@ TEST_P(QuestionClosesItsWindowTest, TheWindowGoesOnlyOnceTheHandlerHasReturned) 
         return int(IdYes);
     });
     asker.act(window, maskFile);
-    EXPECT_EQ(asked, 1) << "the handler asked to end the pairing";
+    // The first question is the pairing's; a handler may tell more after it (a run refused).
+    EXPECT_GE(asked, 1) << "the handler asked to end the pairing";
     EXPECT_TRUE(closedInTheWait) << "the window was closed during the question and nobody finds it any more";
     EXPECT_FALSE(window.isNull()) << "the window outlives its handler";
     EXPECT_EQ(SettingsLayer(), SettingsLayerKind::None) << "the pairing ended";
