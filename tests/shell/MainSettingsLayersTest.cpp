@@ -776,8 +776,8 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         bool done = Act(form, row.action);
         bool edited = done;
         if (row.action == Action::BarSwitched && row.layer == Layer::PlaybackPeer) {
-            // The norm editor asked to break the pairing; the windows its end arranges close the editor's window
-            // under the question, and what was typed is the user's all the same.
+            // The norm editor asked to break the pairing; its end rebuilds or closes the editor's window under
+            // the question, and what was typed is the user's all the same.
             done = ValueOf(DeviceSettings->PeerConnectState) == 0;
             edited = SinRow(snrRow).Settings.LowerNorm == EditedNorm;
             EXPECT_TRUE(edited) << "the norm typed once the pairing was ended";
