@@ -2,6 +2,7 @@
 // this analyser lay their settings over the user's, and however the layer ends, whatever the user did
 // meanwhile, the user's settings as they stand then are in force, shown in the caption and saved by Stop.
 #include "PlaybackDemoFixture.h"
+#include "SinTableRows.h"
 
 #include "chartlib/Chartlib.h"
 #include "controls/Zeltcspinedit.h"
@@ -177,13 +178,6 @@ std::string MaskSeen(const std::string &named, const std::string &judging) {
     return named == judging ? named : named + "|judging " + judging;
 }
 
-int32_t FindRow(bool (*test)(const ParamDescriptor &)) {
-    const ParameterTable sin = ParameterTableOf(1);
-    for (int32_t i = 0; i < sin.RowCount; ++i)
-        if (test(sin.Rows[i]))
-            return i;
-    return -1;
-}
 ParamDescriptor &SinRow(int32_t i) {
     return ParameterTableOf(1).Rows[i];
 }
@@ -334,9 +328,8 @@ protected:
     // a fresh program for the rows.
     void Prepare() {
         TMainForm &form = StartSinDemo();
-        snrRow = FindRow([](const ParamDescriptor &r) { return QByteArray(r.Caption) == "Сигн/шум,дБ\n"; });
-        maskRow =
-            FindRow([](const ParamDescriptor &r) { return r.TextNorms && r.MaskSlot >= 0 && r.LowerNormAllowed; });
+        snrRow = SnrRow();
+        maskRow = LowerMaskRow();
         ASSERT_GE(snrRow, 0);
         ASSERT_GE(maskRow, 0);
         int level = -10;

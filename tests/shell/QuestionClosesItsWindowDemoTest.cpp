@@ -2,6 +2,7 @@
 // configuration load closes the windows its file does not hold) must not free the window, its editor or its
 // page under the handler, and nobody may be handed the window that is going.
 #include "DemoFixture.h"
+#include "SinTableRows.h"
 
 #include "controls/FormHelpers.h"
 #include "controls/Zeltcspinedit.h"
@@ -34,22 +35,6 @@
 
 namespace {
 
-int32_t SinRowWhere(bool (*test)(const ParamDescriptor &)) {
-    const ParameterTable table = ParameterTableOf(1);
-    for (int32_t i = 0; i < table.RowCount; ++i)
-        if (test(table.Rows[i]))
-            return i;
-    return -1;
-}
-
-int32_t NormRow() {
-    return SinRowWhere([](const ParamDescriptor &r) { return QByteArray(r.Caption) == "Сигн/шум,дБ\n"; });
-}
-
-int32_t MaskRow() {
-    return SinRowWhere([](const ParamDescriptor &r) { return r.TextNorms && r.MaskSlot >= 0 && r.LowerNormAllowed; });
-}
-
 TForm_MeasPar *ParamWindow(TMainForm &form) {
     form.CurrentIndex = 0;
     return qobject_cast<TForm_MeasPar *>(form.ShowMeasParWindow());
@@ -57,7 +42,7 @@ TForm_MeasPar *ParamWindow(TMainForm &form) {
 
 TForm_Graphic *MaskGraph(TMainForm &form) {
     SignalKind = 1;
-    form.CurrentIndex = ParameterTableOf(1).Rows[MaskRow()].GraphKind;
+    form.CurrentIndex = ParameterTableOf(1).Rows[LowerMaskRow()].GraphKind;
     return qobject_cast<TForm_Graphic *>(form.ShowGraphWindow());
 }
 
@@ -82,18 +67,18 @@ const Asker Askers[] = {
     {"NormTyped", {ConfigWindowKind::ParamWindow, 0},
      [](TMainForm &form) -> QWidget * {
          TForm_MeasPar *params = ParamWindow(form);
-         return params && params->SGSelectCell(ColLowerNorm, NormRow() + 1) && params->SpinEdit() ? params : nullptr;
+         return params && params->SGSelectCell(ColLowerNorm, SnrRow() + 1) && params->SpinEdit() ? params : nullptr;
      },
      [](QWidget *window, const QString &) { static_cast<TForm_MeasPar *>(window)->SpinEdit()->SetValue(55); }},
     {"NormSwitchClicked", {ConfigWindowKind::ParamWindow, 0},
      [](TMainForm &form) -> QWidget * { return ParamWindow(form); },
      [](QWidget *window, const QString &) {
-         static_cast<TForm_MeasPar *>(window)->CBoxClick(ColApplyLower, NormRow() + 1);
+         static_cast<TForm_MeasPar *>(window)->CBoxClick(ColApplyLower, SnrRow() + 1);
      }},
     {"MaskButtonPressed", {ConfigWindowKind::ParamWindow, 0},
      [](TMainForm &form) -> QWidget * {
          TForm_MeasPar *params = ParamWindow(form);
-         if (!params || !params->SGSelectCell(ColLowerNorm, MaskRow() + 1) || !params->MaskButton())
+         if (!params || !params->SGSelectCell(ColLowerNorm, LowerMaskRow() + 1) || !params->MaskButton())
              return nullptr;
          params->RunMaskDialog = [](TForm_SetMask &) {};
          return params;
@@ -150,8 +135,8 @@ protected:
 TEST_P(QuestionClosesItsWindowTest, TheWindowGoesOnlyOnceTheHandlerHasReturned) {
     const Asker &asker = GetParam();
     TMainForm &form = StartSinDemo();
-    ASSERT_GE(NormRow(), 0);
-    ASSERT_GE(MaskRow(), 0);
+    ASSERT_GE(SnrRow(), 0);
+    ASSERT_GE(LowerMaskRow(), 0);
     ASSERT_TRUE(QDir().mkpath(dir.path(QStringLiteral("Masks"))));
     const QString maskFile = dir.path(QStringLiteral("Masks/graph.9sf"));
     QFile mask(maskFile);
