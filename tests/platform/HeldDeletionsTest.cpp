@@ -42,43 +42,33 @@ std::ostream &operator<<(std::ostream &out, const Wait &wait) {
     return out << wait.name;
 }
 
+// The window closed by an event that the first of three passes handles.
+template <void (*Pass)()> void ThreePasses(const CloseOwner &close) {
+    PostAfter(close);
+    for (int pass = 0; pass < 3; ++pass)
+        Pass();
+}
+
+void WaitBriefly() {
+    WaitForMessagesExceptInput(5);
+}
+
+void WaitInVirtualTime() {
+    const VirtualClock clock;
+    WaitForMessagesExceptInput(45000);
+}
+
+void WaitServingWindowsBriefly() {
+    WaitServingWindows(5);
+}
+
 const Wait DeletionWaits[] = {
-    {"PumpMessages",
-     [](const CloseOwner &close) {
-         PostAfter(close);
-         for (int pass = 0; pass < 3; ++pass)
-             PumpMessages();
-     }},
-    {"PumpMessagesExceptInput",
-     [](const CloseOwner &close) {
-         PostAfter(close);
-         for (int pass = 0; pass < 3; ++pass)
-             PumpMessagesExceptInput();
-     }},
-    {"WaitForMessagesExceptInput",
-     [](const CloseOwner &close) {
-         PostAfter(close);
-         for (int pass = 0; pass < 3; ++pass)
-             WaitForMessagesExceptInput(5);
-     }},
-    {"WaitForMessagesExceptInputOnAVirtualClock",
-     [](const CloseOwner &close) {
-         const VirtualClock clock;
-         PostAfter(close);
-         for (int pass = 0; pass < 3; ++pass)
-             WaitForMessagesExceptInput(45000);
-     }},
-    {"ServeWindows",
-     [](const CloseOwner &close) {
-         PostAfter(close);
-         for (int pass = 0; pass < 3; ++pass)
-             ServeWindows();
-     }},
-    {"WaitServingWindows",
-     [](const CloseOwner &close) {
-         PostAfter(close);
-         WaitServingWindows(5);
-     }},
+    {"PumpMessages", ThreePasses<PumpMessages>},
+    {"PumpMessagesExceptInput", ThreePasses<PumpMessagesExceptInput>},
+    {"WaitForMessagesExceptInput", ThreePasses<WaitBriefly>},
+    {"WaitForMessagesExceptInputOnAVirtualClock", ThreePasses<WaitInVirtualTime>},
+    {"ServeWindows", ThreePasses<ServeWindows>},
+    {"WaitServingWindows", ThreePasses<WaitServingWindowsBriefly>},
     {"MessageBox",
      [](const CloseOwner &close) {
          PostAfter(close);
@@ -100,11 +90,7 @@ const Wait DeletionWaits[] = {
     // A wait inside a handler that another wait runs: the inner one ends while the outer handler still runs.
     {"WaitInsideAPump",
      [](const CloseOwner &close) {
-         PostAfter([close] {
-             PostAfter(close);
-             for (int pass = 0; pass < 3; ++pass)
-                 WaitForMessagesExceptInput(5);
-         });
+         PostAfter([close] { ThreePasses<WaitBriefly>(close); });
          for (int pass = 0; pass < 3; ++pass)
              PumpMessages();
      }},
