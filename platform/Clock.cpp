@@ -1,5 +1,7 @@
 #include "platform/Clock.h"
 
+#include "platform/HeldDeletions.h"
+
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
@@ -89,8 +91,7 @@ void Sleep(uint32_t ms) {
 namespace {
 
 void ProcessMainThreadEvents(QEventLoop::ProcessEventsFlags flags) {
-    if (InMainThread())
-        QCoreApplication::processEvents(flags);
+    ProcessEventsHoldingDeletions(flags);
     ThroughSource([](TickSource &source) { source.AfterPump(); });
 }
 
@@ -122,12 +123,11 @@ void SteadyTicks::WaitForEvents(uint32_t ms) {
     QTimer deadline;
     deadline.setSingleShot(true);
     deadline.start(int(std::min<uint32_t>(ms, uint32_t(std::numeric_limits<int>::max()))));
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    ProcessEventsHoldingDeletions(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
 }
 
 void VirtualClock::WaitForEvents(uint32_t ms) {
-    if (InMainThread())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    ProcessEventsHoldingDeletions(QEventLoop::ExcludeUserInputEvents);
     Advance(ms);
 }
 

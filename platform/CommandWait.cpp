@@ -1,6 +1,7 @@
 #include "platform/CommandWait.h"
 
 #include "platform/Clock.h"
+#include "platform/HeldDeletions.h"
 #include "platform/HiddenWindow.h"
 
 #include <QCoreApplication>
@@ -48,7 +49,7 @@ void ServeWindows() {
         return;
     const HeldLinkMessages held;
     // Timers are left for later by name: X11ExcludeTimers is honoured by every Unix event dispatcher.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
+    ProcessEventsHoldingDeletions(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
 }
 
 void WaitServingWindows(std::uint32_t ms) {

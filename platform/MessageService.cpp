@@ -2,6 +2,7 @@
 
 #include "platform/FileErrorText.h"
 #include "platform/FileFailure.h"
+#include "platform/HeldDeletions.h"
 #include "platform/ModalQuestion.h"
 #include "platform/StringTable.h"
 
@@ -155,7 +156,11 @@ int ShowBox(const MessageRequest &request) {
     // The first button is the default one, as on the platform the messages were written for.
     box.setDefaultButton(set.first);
     box.setEscapeButton(set.escape);
-    box.exec();
+    // The handler that asks is on the stack below the box's own loop.
+    {
+        const HeldDeletions held;
+        box.exec();
+    }
     QAbstractButton *pressed = box.clickedButton();
     return AnswerOf(pressed ? box.standardButton(pressed) : set.escape);
 }

@@ -4,6 +4,7 @@
 #include "controls/WindowPlacement.h"
 #include "engine/SignalKindChange.h"
 #include "engine/catalogue/GraphKindTable.h"
+#include "platform/Clock.h"
 #include "platform/StringTable.h"
 #include "settings/window/Form_SetDev.h"
 #include "shell/FileChoice.h"
@@ -22,7 +23,6 @@
 #include "views/Scalelabel.h"
 #include "views/Setting.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -200,7 +200,7 @@ public:
                 BringFormToFront(child);
     }
 
-    void ProcessMessages() override { QCoreApplication::processEvents(); }
+    void ProcessMessages() override { PumpMessages(); }
 
     void Cascade() override {
         if (MainForm)

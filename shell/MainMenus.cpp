@@ -13,6 +13,7 @@
 #include "state/MainGlobals.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMdiArea>
@@ -369,6 +370,18 @@ public:
     ~TChildFrame() override { disconnect(windowGone_); }
     TChildFrame(const TChildFrame &) = delete;
     TChildFrame &operator=(const TChildFrame &) = delete;
+
+protected:
+    // A closed window is gone for whoever looks it up, though it is deleted only once the handler that closed
+    // it has returned: its registry slot is emptied now, so that nobody is handed a window that is going.
+    void closeEvent(QCloseEvent *event) override {
+        QMdiSubWindow::closeEvent(event);
+        if (!event->isAccepted())
+            return;
+        QPointer<QWidget> *slot = WindowSlotByTag(WindowTag(widget()));
+        if (slot && *slot == widget())
+            *slot = nullptr;
+    }
 
 private:
     QMetaObject::Connection windowGone_;

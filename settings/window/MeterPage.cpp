@@ -9,6 +9,7 @@
 #include "link/Emulator.h"
 #include "link/Library.h"
 #include "link/connection/Tr9sendgetcommand.h"
+#include "platform/Clock.h"
 #include "platform/MessageService.h"
 #include "platform/NoValue.h"
 #include "platform/NumberFormat.h"
@@ -29,7 +30,6 @@
 #include "state/SettingsLoadState.h"
 #include "storage/SettingsLayer.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -93,7 +93,7 @@ void ColourButtonText(QPushButton &button, QColor colour) {
 // An apply button first shows that it works, lets waiting messages run and pauses 200 ms.
 void ShowWorking(QPushButton &button) {
     ColourButtonText(button, QColor(ApplyPendingColour));
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    PumpMessagesExceptInput();
     QThread::msleep(200);
 }
 

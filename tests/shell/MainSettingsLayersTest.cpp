@@ -2,6 +2,7 @@
 // this analyser lay their settings over the user's, and however the layer ends, whatever the user did
 // meanwhile, the user's settings as they stand then are in force, shown in the caption and saved by Stop.
 #include "PlaybackDemoFixture.h"
+#include "SinTableRows.h"
 
 #include "chartlib/Chartlib.h"
 #include "controls/Zeltcspinedit.h"
@@ -177,13 +178,6 @@ std::string MaskSeen(const std::string &named, const std::string &judging) {
     return named == judging ? named : named + "|judging " + judging;
 }
 
-int32_t FindRow(bool (*test)(const ParamDescriptor &)) {
-    const ParameterTable sin = ParameterTableOf(1);
-    for (int32_t i = 0; i < sin.RowCount; ++i)
-        if (test(sin.Rows[i]))
-            return i;
-    return -1;
-}
 ParamDescriptor &SinRow(int32_t i) {
     return ParameterTableOf(1).Rows[i];
 }
@@ -334,9 +328,8 @@ protected:
     // a fresh program for the rows.
     void Prepare() {
         TMainForm &form = StartSinDemo();
-        snrRow = FindRow([](const ParamDescriptor &r) { return QByteArray(r.Caption) == "Сигн/шум,дБ\n"; });
-        maskRow =
-            FindRow([](const ParamDescriptor &r) { return r.TextNorms && r.MaskSlot >= 0 && r.LowerNormAllowed; });
+        snrRow = SnrRow();
+        maskRow = LowerMaskRow();
         ASSERT_GE(snrRow, 0);
         ASSERT_GE(maskRow, 0);
         int level = -10;
@@ -628,7 +621,7 @@ std::vector<Row> Rows() {
     for (End end : {End::Close, End::ProgramClose})
         rows.push_back({Layer::PlaybackPeer, Action::Nothing, end, true, true});
     // The playback bar's "settings from the file" turned over and back while the recording plays.
-    for (Layer layer : {Layer::PlaybackRecorded, Layer::PlaybackPlain})
+    for (Layer layer : {Layer::PlaybackRecorded, Layer::PlaybackPlain, Layer::PlaybackPeer})
         for (End end : {End::Close, End::ProgramClose})
             rows.push_back({layer, Action::BarSwitched, end, layer != Layer::PlaybackPlain});
     // The phasogram's reference, a field of the recording's record that a playback without its settings
@@ -773,7 +766,15 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         // The peer's break never comes on this line: every wait for it runs out, in virtual time.
         if (row.layer == Layer::Peer || row.layer == Layer::PlaybackPeer)
             clock.emplace();
-        const bool done = Act(form, row.action);
+        bool done = Act(form, row.action);
+        bool edited = done;
+        if (row.action == Action::BarSwitched && row.layer == Layer::PlaybackPeer) {
+            // The norm editor asked to break the pairing; its end rebuilds or closes the editor's window under
+            // the question, and what was typed is the user's all the same.
+            done = ValueOf(DeviceSettings->PeerConnectState) == 0;
+            edited = SinRow(snrRow).Settings.LowerNorm == EditedNorm;
+            EXPECT_TRUE(edited) << "the norm typed once the pairing was ended";
+        }
         if (row.action == Action::Load)
             users = Seen(Files);
         if (row.action == Action::PartLoad)
@@ -792,9 +793,9 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
             EXPECT_EQ(done, row.coaxial && !recordedPlays) << "open on a coaxial meter's meter page";
         }
         // The switch turned off leaves the recording's tables laid, turned on lays them: the editors stay
-        // locked.
+        // locked; under a peer the edit asks to break the pairing first.
         if (row.action == Action::BarSwitched) {
-            EXPECT_FALSE(done) << "locked while the recording's tables lie";
+            EXPECT_EQ(done, row.layer == Layer::PlaybackPeer) << "locked while the recording's tables lie";
         }
         if (row.action == Action::GraphMasksSet || row.action == Action::GraphMasksCleared ||
             row.action == Action::WeightingChosen) {
@@ -815,7 +816,7 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
             users.AutoWindows = 0;
         if (done && row.action == Action::PhasogramEdited)
             users.Phasing = EditedPhasing;
-        if (done && row.action == Action::BarSwitched)
+        if (edited && row.action == Action::BarSwitched)
             users.Snr = EditedNorm;
         if (done && row.action == Action::GraphMasksSet) {
             users.Mask = "graph";
