@@ -1,3 +1,5 @@
+#include "SimHostRig.h"
+
 #include "sim/SimDspApplication.h"
 #include "sim/SimLinkPeer.h"
 #include "sim/SimPacketBytes.h"
@@ -41,21 +43,17 @@ public:
     ReaderRig() : app(Config(), [this] { return now; }) { app.Start(true); }
 
     void Exchange() {
-        for (int round = 0; round < 1000; ++round) {
-            Bytes out, in;
-            while (host.Transmit(out)) {
-            }
-            device.Receive(out.data(), out.size());
-            app.Service(device);
-            while (device.Transmit(in)) {
-            }
-            host.Receive(in.data(), in.size());
-            while (std::optional<SimPacket> packet = host.Take())
-                received.push_back(std::move(*packet));
-            if (out.empty() && in.empty())
-                return;
-        }
-        ADD_FAILURE() << "the link does not settle";
+        SimHostRig::Exchange(
+            host, false,
+            [this](const Bytes &out) {
+                device.Receive(out.data(), out.size());
+                app.Service(device);
+                Bytes in;
+                while (device.Transmit(in)) {
+                }
+                return in;
+            },
+            received);
     }
     void Advance(std::uint32_t ms) {
         for (std::uint32_t done = 0; done < ms; ++done) {
