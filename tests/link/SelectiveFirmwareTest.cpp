@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -154,23 +155,41 @@ TEST_F(SelectiveFirmware, AStopEndsAContinuousRun) {
     EXPECT_EQ(rig.events.size(), seen) << "nothing after the stop report";
 }
 
-// Sample blocks go out during a run; one waiting with its header and sample packets is one frame of the
-// program's output buffer, so the program measures its points back to back meanwhile instead of starting
-// a point over whenever a block waits (a pass then took seconds a point, whatever the program did).
-TEST(SelectiveFirmwareBlocks, SampleBlocksOnTheWayDoNotHoldTheMeasurement) {
+// Sample blocks go out beside a run. Through the link's own reading every item of the pass arrives, in
+// order, among the blocks' frames, and the reader keeps the instrument's output free enough that no point
+// is started over. How a block waiting in that output counts against its bound is shown on the simulated
+// program alone, with a reader that stops (SimSelectiveOutput).
+TEST(SelectiveFirmwareBlocks, APassBesideFlowingSampleBlocksArrivesWhole) {
+    // The program drops sample blocks while a run is on; they still cross the link, where they are counted.
+    std::atomic<int> blocksDuringRun = 0;
+    std::atomic<bool> runUnderWay = false;
     SimConfig config;
     config.dsp.blockSize = 2048;
     SelectiveRig rig(true, config);
     ASSERT_EQ(rig.status, 0);
+    rig.rig.Port.DropFromInstrument([&](const SimFrame &frame) {
+        blocksDuringRun += !frame.control && frame.type == 4 && frame.payload.size() >= 6 && runUnderWay &&
+                           (frame.payload[4] | frame.payload[5] << 8) == 2048;
+        return false;
+    });
+    rig.link.OnSstRez = [&](TDspIo9 *, double re, double im, std::uint32_t dP, std::uint32_t T, std::int16_t ovr,
+                            std::int16_t end) {
+        runUnderWay = runUnderWay && end == 0;
+        rig.events.push_back({re, im, dP, T, ovr, end});
+    };
     const std::vector<double> plan = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+    runUnderWay = true;
     ASSERT_NO_FATAL_FAILURE(RunSelective(rig, 0, plan, true));
     ASSERT_TRUE(rig.WaitForEnd(2, 120));
+    EXPECT_GT(blocksDuringRun, 0) << "blocks crossed the link from the set-up to the pass's end";
     const std::vector<SimSstWindow> windows = rig.Windows();
     ASSERT_EQ(windows.size(), plan.size());
     for (std::size_t i = 1; i < windows.size(); ++i)
         EXPECT_EQ(windows[i].first, windows[i - 1].first + std::uint64_t(windows[i - 1].length))
             << "point " << i << " was started over";
-    EXPECT_EQ(rig.events.size(), 3 * plan.size() + 1);
+    ASSERT_EQ(rig.events.size(), 3 * plan.size() + 1);
+    for (std::size_t p = 0; p < plan.size(); ++p)
+        EXPECT_EQ(rig.events[3 * p].dP, SelectiveRig::Word(plan[p])) << "point " << p;
     EXPECT_TRUE(rig.Violations().empty());
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The program's end of the simulated instrument, played through the port with the
@@ -66,16 +67,16 @@ struct SimHostRig {
         ASSERT_EQ(instrument->DspState(), SimInstrument::Dsp::Running);
     }
 
-    // Exchanges frames until both ends are quiet. A mute host still reads but sends nothing, not even
-    // acknowledgements.
-    void Pump() {
+    // Exchanges frames between the program's end `host` and the instrument until both ends are quiet:
+    // `carry` takes what the host sends to the instrument and gives back what came from it. A mute host
+    // still reads but sends nothing, not even acknowledgements.
+    static void Exchange(SimLinkPeer &host, bool mute, const std::function<Bytes(const Bytes &)> &carry,
+                         std::vector<SimPacket> &received) {
         for (int round = 0; round < 1000; ++round) {
             Bytes out;
-            while (!hostMute && host.Transmit(out)) {
+            while (!mute && host.Transmit(out)) {
             }
-            if (!out.empty())
-                Write(b, out);
-            const Bytes in = ReadAll(b);
+            const Bytes in = carry(out);
             host.Receive(in.data(), in.size());
             while (std::optional<SimPacket> packet = host.Take())
                 received.push_back(std::move(*packet));
@@ -83,6 +84,16 @@ struct SimHostRig {
                 return;
         }
         ADD_FAILURE() << "the link does not settle";
+    }
+    void Pump() {
+        Exchange(
+            host, hostMute,
+            [this](const Bytes &out) {
+                if (!out.empty())
+                    Write(b, out);
+                return ReadAll(b);
+            },
+            received);
     }
     void Advance(std::uint32_t ms, std::uint32_t step = 1) {
         for (std::uint32_t done = 0; done < ms; done += step) {
