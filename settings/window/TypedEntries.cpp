@@ -1,11 +1,15 @@
 #include "settings/window/TypedEntries.h"
 
 #include "controls/Zeltcspinedit.h"
+#include "settings/SettingsInterlocks.h"
+#include "state/DeviceSettings.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalBlocker>
+
+#include <optional>
 
 TTypedEntries::TTypedEntries(const QWidget &page) {
     for (TZeltCSpinEdit *spin : page.findChildren<TZeltCSpinEdit *>())
@@ -44,4 +48,20 @@ void TTypedEntries::PutBack(const TTypedEntries *shown) const {
     PutEach(lines_, shown ? &shown->lines_ : nullptr, [](QLineEdit &e, const QString &v) { e.setText(v); });
     PutEach(ticks_, shown ? &shown->ticks_ : nullptr, [](QAbstractButton &e, bool v) { e.setChecked(v); });
     PutEach(choices_, shown ? &shown->choices_ : nullptr, [](QComboBox &e, int v) { e.setCurrentIndex(v); });
+}
+
+bool ConfirmBreakKeepingTyped(QWidget &page, const std::function<void()> &show) {
+    const bool paired = DeviceSettings->PeerConnectState > 0;
+    const TTypedEntries typed(page);
+    std::optional<TTypedEntries> shown;
+    if (paired) {
+        show();
+        shown.emplace(page);
+        typed.PutBack();
+    }
+    if (!ConfirmBreakConnection())
+        return false;
+    if (paired)
+        typed.PutBack(&*shown);
+    return true;
 }

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QAbstractButton;
@@ -27,3 +28,9 @@ private:
     std::vector<std::pair<QPointer<QAbstractButton>, bool>> ticks_;
     std::vector<std::pair<QPointer<QComboBox>, int>> choices_;
 };
+
+// Asks to end a pairing before what `page` holds is applied (ConfirmBreakConnection); `show` fills the page from
+// what is in force. What the user typed there over what it showed of the peer's settings goes back over the
+// user's settings, which the pairing's end puts in force and the page shows; nothing the user left as the peer's
+// is taken. False where the user keeps the pairing.
+bool ConfirmBreakKeepingTyped(QWidget &page, const std::function<void()> &show);

@@ -72,7 +72,8 @@ enum class Action {
     WeightingChosen,
     OptionsInScenario,
     LinkLed,
-    MasterRunning
+    MasterRunning,
+    ControlEditedLinkLed
 };
 enum class End { None, Close, Stop, LineBroken, WaitRunOut, ProgramClose };
 
@@ -97,7 +98,8 @@ const char *Name(Action v) {
                             "a weighting file chosen on the meter page, applied only after the layer's end",
                             "the options dialog applied while a scenario runs",
                             "a link to a peer set up from here and failed",
-                            "the frequency master running, then Stop"}[int(v)];
+                            "the frequency master running, then Stop",
+                            "a control frequency typed in the remote group, then a link set up from here and failed"}[int(v)];
 }
 const char *Name(End v) {
     return (const char *[]){"-", "close", "Stop", "the line broken", "the wait run out", "the program's close"}[int(v)];
@@ -106,7 +108,8 @@ const char *Name(End v) {
 // The settings each source holds, told apart by every value the rows look at: the signal-to-noise row's
 // lower norm and its switch, the mask file of a row judged by masks, the weighting file, the SIN
 // generator's frequency, the meter's cable velocity, and the program's automatic window change and
-// automatic protocol, which a pairing sets to 1 and 0, and the phasogram's reference frequency.
+// automatic protocol, which a pairing sets to 1 and 0, the phasogram's reference frequency, and the first
+// frequency of the remote link's control multitone, which a pairing's first record carries.
 struct Named {
     std::string Tag;
     float Snr;
@@ -120,11 +123,12 @@ struct Named {
     float Phasing;
     // The upper mask of the row judged by masks, which no configuration here sets.
     std::string UpperMask = "none";
+    float ControlF1 = 40.625f;
     bool operator==(const Named &) const = default;
 };
 const Named Users{"user", 30, 1, "user", "user", 1.5f, 120, 0, 1, 0.06f};
 const Named Recordings{"rec", 100, 0, "rec", "rec", 10, 200, 1, 0, 0.1f};
-const Named Peers{"peer", 70, 0, "peer", "peer", 3, 180, 1, 0, 0.15f};
+const Named Peers{"peer", 70, 0, "peer", "peer", 3, 180, 1, 0, 0.15f, "none", 80.625f};
 const Named Files{"file", 40, 0, "file", "file", 2, 100, 1, 1, 0.2f};
 // The file of keys missing holds the file's but the SIN frequency, the signal-to-noise norm and the
 // cable velocity: those stay the user's.
@@ -151,6 +155,7 @@ constexpr float EditedNorm = 55;
 constexpr float EditedVelocity = 250;
 constexpr float EditedSinF = 5;
 constexpr float EditedPhasing = 0.25f;
+constexpr float EditedControlF1 = 100;
 // The connection type of every configuration but the coaxial ones: its generator's own (the generator page
 // is the user's) and a meter.
 constexpr int16_t ConnectionType = 3;
@@ -163,7 +168,7 @@ std::ostream &operator<<(std::ostream &out, const Named &n) {
     return out << "{" << n.Tag << ": snr " << n.Snr << " switch " << n.SnrSwitch << " mask " << n.Mask << " weighting "
                << n.Weighting << " SIN " << n.SinF << " kHz velocity " << n.Velocity << " window change "
                << n.AutoWindows << " protocol " << n.AutoProtocol << " phasogram " << n.Phasing << " kHz upper mask "
-               << n.UpperMask << "}";
+               << n.UpperMask << " control " << n.ControlF1 << " kHz}";
 }
 
 // The stem of a mask or weighting file name ("user" of ".../user.9sf;"), or "none".
@@ -220,6 +225,7 @@ protected:
         DeviceSettings->PhasogramRef = n.Phasing;
         DeviceSettings->Sin.F1 = n.SinF;
         DeviceSettings->CableVelocity = n.Velocity;
+        DeviceSettings->ControlF1 = n.ControlF1;
         ProgramSettings.AutoWindowChange = int16_t(n.AutoWindows);
         ProgramSettings.AutoProtocol = int16_t(n.AutoProtocol);
         SinRow(snrRow).Settings.LowerNorm = n.Snr;
@@ -264,7 +270,8 @@ protected:
                 ProgramSettings.AutoWindowChange,
                 ProgramSettings.AutoProtocol,
                 DeviceSettings->PhasogramRef,
-                MaskSeen(upperNamed, upper ? Stem(upper->Names.join(u';')) : "none")};
+                MaskSeen(upperNamed, upper ? Stem(upper->Names.join(u';')) : "none"),
+                DeviceSettings->ControlF1};
     }
 
     // What default1.cfg holds, by the same values; nullopt without the file.
@@ -294,6 +301,8 @@ protected:
             ini.ReadString(Options.toString(), QStringLiteral("Автозапись протокола"), {}).toInt(),
             ini.ReadString(QStringLiteral("Измеритель"), QStringLiteral("Фазограмма - Опорная частота"), {}).toFloat()};
         saved.UpperMask = mask(QStringLiteral("сверху "), SinRow(maskRow).UpperNormAllowed);
+        saved.ControlF1 =
+            ini.ReadString(QStringLiteral("Управление удаленным R9"), QStringLiteral("КМЧС частота1,кГц"), {}).toFloat();
         return saved;
     }
     static constexpr QStringView Options = u"Дополнительно";
@@ -535,7 +544,8 @@ protected:
             HoldAutomaticOptions(false);
             return true;
         }
-        case Action::LinkLed: {
+        case Action::LinkLed:
+        case Action::ControlEditedLinkLed: {
             form.findChild<QAction *>(QStringLiteral("N_Meter"))->trigger();
             auto *settings = qobject_cast<TForm_SetDev *>(Form_SetDev.data());
             EXPECT_NE(settings, nullptr);
@@ -546,6 +556,13 @@ protected:
             const bool offered = settings->findChild<QWidget *>(QStringLiteral("GB_RemoteControl"))->isEnabled();
             if (!offered)
                 return false;
+            if (action == Action::ControlEditedLinkLed) {
+                auto *f1 = settings->findChild<TZeltCSpinEdit *>(QStringLiteral("Edit_CONNECT_F1"));
+                EXPECT_NE(f1, nullptr);
+                if (!f1)
+                    return false;
+                f1->SetValue(EditedControlF1);
+            }
             settings->Button_CONNECTClick();
             EXPECT_EQ(ValueOf(DeviceSettings->ConnectState), 1) << "this side leads the link";
             EXPECT_FALSE(AutoWindowChangeInForce()) << "no automatic window change while this side leads";
@@ -602,11 +619,13 @@ std::vector<Row> Rows() {
                               Action::GeneratorEdited,   Action::OptionsEdited, Action::Stop,
                               Action::GraphMasksSet,     Action::GraphMasksCleared,
                               Action::WeightingChosen,   Action::OptionsInScenario,
-                              Action::LinkLed,           Action::MasterRunning};
+                              Action::LinkLed,           Action::MasterRunning,
+                              Action::ControlEditedLinkLed};
     // The options dialog switches off the automatic window change the user had on; a scenario and a link
     // led from here hold it off while they last.
     const auto on = [](Action action) {
-        return action == Action::OptionsEdited || action == Action::OptionsInScenario || action == Action::LinkLed;
+        return action == Action::OptionsEdited || action == Action::OptionsInScenario || action == Action::LinkLed ||
+               action == Action::ControlEditedLinkLed;
     };
     for (bool fromFile : {true, false})
         for (Action action : actions)
@@ -617,10 +636,7 @@ std::vector<Row> Rows() {
                 rows.push_back({layer, action, end, layer != Layer::PlaybackPlain, on(action)});
     for (Action action : actions)
         for (End end : {End::Close, End::Stop, End::LineBroken, End::WaitRunOut, End::ProgramClose})
-            // A link set up from here under a pairing takes the control frequencies the remote group showed
-            // of the peer's settings: not a road of the options.
-            if (action != Action::LinkLed)
-                rows.push_back({Layer::Peer, action, end, true, on(action)});
+            rows.push_back({Layer::Peer, action, end, true, on(action)});
     // The user's automatic window change on, which a pairing's end must not switch off.
     rows.push_back({Layer::None, Action::Nothing, End::None, true, true});
     for (End end : {End::Close, End::Stop, End::LineBroken, End::WaitRunOut, End::ProgramClose})
@@ -763,7 +779,8 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
             Arrives(pairing);
             ASSERT_EQ(ValueOf(DeviceSettings->PeerConnectState), 1);
             // A pairing switches the automatic window change on and the automatic protocol off.
-            laid = {"", Peers.Snr, 0, "peer", "peer", Peers.SinF, Peers.Velocity, 1, 0, Peers.Phasing};
+            laid = {"",   Peers.Snr, 0,  "peer", "peer", Peers.SinF, Peers.Velocity, 1, 0, Peers.Phasing, "none",
+                    Peers.ControlF1};
         }
         ASSERT_EQ(InForce(), laid) << "the layer is in force";
 
@@ -800,7 +817,7 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
             row.action == Action::WeightingChosen) {
             EXPECT_EQ(done, !recordedPlays) << "locked exactly while a recording's settings are in force";
         }
-        if (row.action == Action::LinkLed) {
+        if (row.action == Action::LinkLed || row.action == Action::ControlEditedLinkLed) {
             EXPECT_EQ(done, !playback) << "no link is set up during a playback";
         }
         if (done && row.action == Action::NormEdited)
@@ -817,6 +834,15 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
             users.Phasing = EditedPhasing;
         if (done && row.action == Action::BarSwitched)
             users.Snr = EditedNorm;
+        // A link led from here takes the control frequencies the group shows, on the control step
+        // (SampleRate / 128), and keeps them: the user's own, or the one the user typed there, a pairing's end
+        // or not.
+        if (done && row.action == Action::LinkLed) {
+            const double step = DeviceSettings->SampleRate / 128;
+            users.ControlF1 = float(std::round(users.ControlF1 / step) * step);
+        }
+        if (done && row.action == Action::ControlEditedLinkLed)
+            users.ControlF1 = EditedControlF1;
         if (done && row.action == Action::GraphMasksSet) {
             users.Mask = "graph";
             users.UpperMask = MaskSeen("graph", SinRow(maskRow).UpperNormAllowed ? "graph" : "none");
