@@ -80,8 +80,9 @@ TEST_F(SetDevRemoteGroupTest, ControlEditsStoreOrMark) {
         EXPECT_FLOAT_EQ(settings.ControlLevel, c.stored ? -8 : -7);
         EXPECT_EQ(TextOf(window->Label_CONNECT_L) == Yellow, !c.stored);
         if (!c.stored && !qEnvironmentVariableIsEmpty("R9_SCREENSHOTS"))
-            window->GB_RemoteControl->grab().save(qEnvironmentVariable("R9_SCREENSHOTS") +
-                                                  QStringLiteral("/remote_group_linked_%1_%2.png").arg(c.connect).arg(c.peer));
+            window->GB_RemoteControl->grab().save(
+                qEnvironmentVariable("R9_SCREENSHOTS") +
+                QStringLiteral("/remote_group_linked_%1_%2.png").arg(c.connect).arg(c.peer));
         window->Edit_CONNECT_L->SetValue(-7);
         EXPECT_NE(TextOf(window->Label_CONNECT_L), Yellow);
         EXPECT_FLOAT_EQ(settings.ControlLevel, -7);

@@ -99,7 +99,7 @@ const char *Name(Action v) {
                             "the options dialog applied while a scenario runs",
                             "a link to a peer set up from here and failed",
                             "the frequency master running, then Stop",
-                            "a control frequency typed in the remote group, then a link set up from here and failed"}[int(v)];
+                            "a control frequency typed, then a link set up from here and failed"}[int(v)];
 }
 const char *Name(End v) {
     return (const char *[]){"-", "close", "Stop", "the line broken", "the wait run out", "the program's close"}[int(v)];
@@ -301,8 +301,8 @@ protected:
             ini.ReadString(Options.toString(), QStringLiteral("Автозапись протокола"), {}).toInt(),
             ini.ReadString(QStringLiteral("Измеритель"), QStringLiteral("Фазограмма - Опорная частота"), {}).toFloat()};
         saved.UpperMask = mask(QStringLiteral("сверху "), SinRow(maskRow).UpperNormAllowed);
-        saved.ControlF1 =
-            ini.ReadString(QStringLiteral("Управление удаленным R9"), QStringLiteral("КМЧС частота1,кГц"), {}).toFloat();
+        const QString remote = QStringLiteral("Управление удаленным R9");
+        saved.ControlF1 = ini.ReadString(remote, QStringLiteral("КМЧС частота1,кГц"), {}).toFloat();
         return saved;
     }
     static constexpr QStringView Options = u"Дополнительно";
@@ -779,7 +779,7 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
             Arrives(pairing);
             ASSERT_EQ(ValueOf(DeviceSettings->PeerConnectState), 1);
             // A pairing switches the automatic window change on and the automatic protocol off.
-            laid = {"",   Peers.Snr, 0,  "peer", "peer", Peers.SinF, Peers.Velocity, 1, 0, Peers.Phasing, "none",
+            laid = {"", Peers.Snr, 0, "peer", "peer", Peers.SinF, Peers.Velocity, 1, 0, Peers.Phasing, "none",
                     Peers.ControlF1};
         }
         ASSERT_EQ(InForce(), laid) << "the layer is in force";
