@@ -95,8 +95,7 @@ FIELD_WRITERS = {
                             "a damaged block size index brought into range)",
     "state/SettingsBounds": "a record read from a file or a recording brought into bounds before it is put in force",
     "settings/SettingsInterlocks": "the interlocks of a connection type or maximum frequency, run inside the write "
-                                   "that changed it (a page, a load, a peer's record) on the same record; the "
-                                   "pairing's states after the question that breaks it",
+                                   "that changed it (a page, a load, a peer's record) on the same record",
     "settings/Masters": "the masters rescaled with a maximum frequency changed by a load or the status bar",
     "settings/masters/MasterFreq": "a frequency master's run steps the SIN generator through its plan; its start "
                                    "asks to break a pairing first",
@@ -120,8 +119,8 @@ FIELD_WRITERS = {
                                  "to break a pairing first with what was typed kept",
     "settings/window/SetDevGenerator": "the generator page: locked during a playback, asks to break a pairing first",
     "settings/window/SetDevCommon": "the common page: locked during a playback, asks to break a pairing first",
-    "settings/window/SyncPage": "the SYNC page's start: asks to break a pairing first; its refresh only snaps "
-                                "what it shows",
+    "settings/window/SyncPage": "the SYNC page applied by its start, which asks to break a pairing first; its "
+                                "refresh brings an edge mode outside 0..3 (a damaged file) to 0",
     "settings/window/SetDevRemote": "the remote group: a link led from here asks to break a pairing first and takes "
                                     "only what was typed over the peer's values shown; an edit is stored at once "
                                     "only while no link lies",
@@ -185,7 +184,9 @@ class Record:
 
 def field_writes(text, record):
     """(line, written, kind) of each write of a field of the settings record or a block of it in `text` (C++
-    without its comments)."""
+    without its comments). A name written through is the record or block that the nearest binding of that name
+    before the write, in the same file, gives it (a non-const reference, pointer, parameter or accessor); a path
+    whose names are no fields of that type is taken for another value of the same name and left out."""
     types = "|".join(record.types)
     binds = [(m.start(4), m.group(4), m.group(2)) for m in re.finditer(
         r"(?<![\w.>])(const\s+)?\b(" + types + r")\s*([&*])\s*(\w+)\s*(?=[=;,)({])", text) if not m.group(1)]
