@@ -125,14 +125,15 @@ FIELD_WRITERS = {
                                     "only what was typed over the peer's values shown; an edit is stored at once "
                                     "only while no link lies",
     "shell/MainStatusBar": "the status bar's choices: locked during a playback, ask to break a pairing first",
-    # Not yet the owner's rule: stored as typed into the record in force, which under a peer is the peer's, so
-    # that an edit made while paired is gone at the pairing's end.
-    "settings/window/MasterPage": "a master page's editors, stored as typed into the record in force; locked "
-                                  "during a playback; under a peer into the peer's record (open)",
-    "settings/window/MasterFreqPage": "the frequency master page's editors, as the master page (open)",
-    "settings/window/MasterLevPage": "the level master page's editors, as the master page (open)",
-    "selective/MirvakPage": "the selective page's editors, stored as typed into the record in force; under a "
-                            "peer into the peer's record (open)",
+    "settings/window/MasterPage": "a master page's editors, stored as typed; locked during a playback; while "
+                                  "paired each store asks to break the pairing first and takes only what was typed "
+                                  "over the peer's values shown, and a pairing kept stores nothing",
+    "settings/window/MasterFreqPage": "the frequency master page's editors, stored through the master page's store; "
+                                      "the generator's level limits keep the SIN level in force in range",
+    "settings/window/MasterLevPage": "the level master page's editors, stored through the master page's store",
+    "selective/MirvakPage": "the selective page's editors, stored as typed; locked during a playback; while paired "
+                            "each store asks to break the pairing first and takes only what was typed over the "
+                            "peer's values shown, and a pairing kept stores nothing",
 }
 
 RECORD_HEADERS = ("state/DeviceSettings.h", "state/MirvakBlock.h")

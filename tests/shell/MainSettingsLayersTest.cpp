@@ -44,6 +44,7 @@
 #include <QRegularExpression>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QTest>
 #include <QTimer>
 
 #include <cmath>
@@ -73,7 +74,9 @@ enum class Action {
     OptionsInScenario,
     LinkLed,
     MasterRunning,
-    ControlEditedLinkLed
+    ControlEditedLinkLed,
+    MasterPageEdited,
+    SelectivePageEdited
 };
 enum class End { None, Close, Stop, LineBroken, WaitRunOut, ProgramClose };
 
@@ -99,7 +102,9 @@ const char *Name(Action v) {
                             "the options dialog applied while a scenario runs",
                             "a link to a peer set up from here and failed",
                             "the frequency master running, then Stop",
-                            "a control frequency typed, then a link set up from here and failed"}[int(v)];
+                            "a control frequency typed, then a link set up from here and failed",
+                            "the frequency master page's SIN level typed",
+                            "the selective page's SIN level typed"}[int(v)];
 }
 const char *Name(End v) {
     return (const char *[]){"-", "close", "Stop", "the line broken", "the wait run out", "the program's close"}[int(v)];
@@ -124,6 +129,10 @@ struct Named {
     // The upper mask of the row judged by masks, which no configuration here sets.
     std::string UpperMask = "none";
     float ControlF1 = 40.625f;
+    // The SIN levels of the frequency master's page and of the selective page, which every configuration here
+    // holds alike: each page stores an edit as it is typed.
+    float MasterSin = -10;
+    float SelectiveSin = -10;
     bool operator==(const Named &) const = default;
 };
 const Named Users{"user", 30, 1, "user", "user", 1.5f, 120, 0, 1, 0.06f};
@@ -156,6 +165,7 @@ constexpr float EditedVelocity = 250;
 constexpr float EditedSinF = 5;
 constexpr float EditedPhasing = 0.25f;
 constexpr float EditedControlF1 = 100;
+constexpr float EditedPageSin = -20;
 // The connection type of every configuration but the coaxial ones: its generator's own (the generator page
 // is the user's) and a meter.
 constexpr int16_t ConnectionType = 3;
@@ -168,7 +178,8 @@ std::ostream &operator<<(std::ostream &out, const Named &n) {
     return out << "{" << n.Tag << ": snr " << n.Snr << " switch " << n.SnrSwitch << " mask " << n.Mask << " weighting "
                << n.Weighting << " SIN " << n.SinF << " kHz velocity " << n.Velocity << " window change "
                << n.AutoWindows << " protocol " << n.AutoProtocol << " phasogram " << n.Phasing << " kHz upper mask "
-               << n.UpperMask << " control " << n.ControlF1 << " kHz}";
+               << n.UpperMask << " control " << n.ControlF1 << " kHz master SIN " << n.MasterSin << " selective SIN "
+               << n.SelectiveSin << " dBm0}";
 }
 
 // The stem of a mask or weighting file name ("user" of ".../user.9sf;"), or "none".
@@ -226,6 +237,8 @@ protected:
         DeviceSettings->Sin.F1 = n.SinF;
         DeviceSettings->CableVelocity = n.Velocity;
         DeviceSettings->ControlF1 = n.ControlF1;
+        DeviceSettings->MasterF.SinValue = n.MasterSin;
+        DeviceSettings->Mirvak.SinLevel = n.SelectiveSin;
         ProgramSettings.AutoWindowChange = int16_t(n.AutoWindows);
         ProgramSettings.AutoProtocol = int16_t(n.AutoProtocol);
         SinRow(snrRow).Settings.LowerNorm = n.Snr;
@@ -271,7 +284,9 @@ protected:
                 ProgramSettings.AutoProtocol,
                 DeviceSettings->PhasogramRef,
                 MaskSeen(upperNamed, upper ? Stem(upper->Names.join(u';')) : "none"),
-                DeviceSettings->ControlF1};
+                DeviceSettings->ControlF1,
+                DeviceSettings->MasterF.SinValue,
+                DeviceSettings->Mirvak.SinLevel};
     }
 
     // What default1.cfg holds, by the same values; nullopt without the file.
@@ -303,6 +318,9 @@ protected:
         saved.UpperMask = mask(QStringLiteral("сверху "), SinRow(maskRow).UpperNormAllowed);
         const QString remote = QStringLiteral("Управление удаленным R9");
         saved.ControlF1 = ini.ReadString(remote, QStringLiteral("КМЧС частота1,кГц"), {}).toFloat();
+        saved.MasterSin =
+            ini.ReadString(QStringLiteral("Мастер частоты"), QStringLiteral("SIN уровень,дБм0"), {}).toFloat();
+        saved.SelectiveSin = ini.ReadString(QStringLiteral("Мирвак"), QStringLiteral("SIN уровень,дБм0"), {}).toFloat();
         return saved;
     }
     static constexpr QStringView Options = u"Дополнительно";
@@ -396,6 +414,26 @@ protected:
         else
             return false;
         press->click();
+        return true;
+    }
+
+    // Types `value` into a page's edit that stores as it is typed, and ends it by Enter; false where the page
+    // locks it.
+    static bool TypeOnPage(TMainForm &form, const char *field, double value) {
+        form.findChild<QAction *>(QStringLiteral("N_Meter"))->trigger();
+        auto *settings = qobject_cast<TForm_SetDev *>(Form_SetDev.data());
+        EXPECT_NE(settings, nullptr);
+        const auto closed = qScopeGuard([settings] { delete settings; });
+        auto *edit = settings ? settings->template findChild<TZeltCSpinEdit *>(QLatin1String(field)) : nullptr;
+        EXPECT_NE(edit, nullptr) << field;
+        if (!edit || !edit->isEnabled())
+            return false;
+        edit->SetValue(value);
+        const QPointer<TZeltCSpinEdit> typed(edit);
+        QTest::keyClick(edit, Qt::Key_Return);
+        // The page shows what is in force: the user's with the edit, once a pairing has ended.
+        if (typed)
+            EXPECT_EQ(typed->GetValue(), value) << field;
         return true;
     }
 
@@ -577,6 +615,10 @@ protected:
         case Action::MasterRunning:
             Stop(form);
             return true;
+        case Action::MasterPageEdited:
+            return TypeOnPage(form, "Edit_SIN_masterF_L", EditedPageSin);
+        case Action::SelectivePageEdited:
+            return TypeOnPage(form, "Edit_SIN_Mirvak_L", EditedPageSin);
         }
         return false;
     }
@@ -620,7 +662,8 @@ std::vector<Row> Rows() {
                               Action::GraphMasksSet,     Action::GraphMasksCleared,
                               Action::WeightingChosen,   Action::OptionsInScenario,
                               Action::LinkLed,           Action::MasterRunning,
-                              Action::ControlEditedLinkLed};
+                              Action::ControlEditedLinkLed, Action::MasterPageEdited,
+                              Action::SelectivePageEdited};
     // The options dialog switches off the automatic window change the user had on; a scenario and a link
     // led from here hold it off while they last.
     const auto on = [](Action action) {
@@ -843,6 +886,14 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         }
         if (done && row.action == Action::ControlEditedLinkLed)
             users.ControlF1 = EditedControlF1;
+        // The master and selective pages store each edit as typed; they are locked during a playback.
+        if (row.action == Action::MasterPageEdited || row.action == Action::SelectivePageEdited) {
+            EXPECT_EQ(done, !playback) << "locked exactly during a playback";
+        }
+        if (done && row.action == Action::MasterPageEdited)
+            users.MasterSin = EditedPageSin;
+        if (done && row.action == Action::SelectivePageEdited)
+            users.SelectiveSin = EditedPageSin;
         if (done && row.action == Action::GraphMasksSet) {
             users.Mask = "graph";
             users.UpperMask = MaskSeen("graph", SinRow(maskRow).UpperNormAllowed ? "graph" : "none");
