@@ -26,6 +26,7 @@
 #include "state/DeviceSettings.h"
 #include "state/MainGlobals.h"
 #include "state/MirvakGrid.h"
+#include "state/SettingsBounds.h"
 #include "state/SettingsLoadState.h"
 #include "storage/GeneratorRestart.h"
 #include "support/PackedValue.h"
@@ -749,6 +750,38 @@ TEST_F(MirvakPageTest, AnEditWhilePairedAsksToEndThePairingFirst) {
                 continue;
             EXPECT_FLOAT_EQ(settings.Mirvak.RangeStart, 10) << "the user's, not the peer's";
         }
+}
+
+// A pairing kept stores nothing and asks once, also where showing the peer's values again brings its range
+// within the top frequency, as every fill of the page does.
+TEST_F(MirvakPageTest, APairingKeptStoresNothingWhereTheFillMendsThePeersRange) {
+    VirtualClock clock(1000, 1);
+    settings.Mirvak.Flags = 1;
+    TPeerPairing pairing(
+        [](TDeviceSettings &s) {
+            s.Mirvak.RangeStart = 1023.9f;
+            s.Mirvak.RangeN = MirvakMaxRangePoints;
+            s.Mirvak.RangeStep = 1;
+            s.Mirvak.SinLevel = -5;
+        },
+        [this] { Show(); });
+    Show();
+    const TPairedEdit level{"the SIN level typed and Enter",
+                            [](const TDeviceSettings &s) { return double(s.Mirvak.SinLevel); },
+                            [](TDeviceSettings &s, double v) { s.Mirvak.SinLevel = float(v); },
+                            [this] { return page->Edit_SIN_Mirvak_L->GetValue(); },
+                            -10,
+                            -5,
+                            -12,
+                            [this] {
+                                page->Edit_SIN_Mirvak_L->SetValue(-12);
+                                QTest::keyClick(page->Edit_SIN_Mirvak_L, Qt::Key_Return);
+                            }};
+    boxes.clear();
+    answer = IdNo;
+    const TDeviceSettings before = settings;
+    level.edit();
+    ExpectPairedEditOutcome(level, false, boxes, before);
 }
 
 } // namespace

@@ -615,8 +615,9 @@ TEST_F(MasterPagesTest, AnEditWhilePairedAsksToEndThePairingFirst) {
          [this] { return freq->ShopList->List->GetChecked(0) ? 1.0 : 0.0; }, 1, 1, 0,
          [this] { freq->ShopList->List->ToggleClickCheck(0); }},
     };
-    // Both masters' blocks, told apart by their first range values (the user's and the peer's), and the
-    // case's field.
+    // Both masters' blocks, told apart by their first range values (the user's and the peer's), with a
+    // frequency master's band that is not the one its plan gives (a page's fill must leave it), and the case's
+    // field.
     const auto put = [](TDeviceSettings &s, const TPairedEdit &c, double value, float freqStart, float levelStart) {
         for (MasterBlock *m : {&s.MasterF, &s.MasterL}) {
             m->Source = 0;
@@ -630,6 +631,8 @@ TEST_F(MasterPagesTest, AnEditWhilePairedAsksToEndThePairingFirst) {
         }
         s.MasterL.Source = 1;
         s.MasterF.SinValue = -10;
+        s.MasterF.BandF0 = 5;
+        s.MasterF.BandF1 = 100;
         s.MasterF.RangeStart = freqStart;
         s.MasterL.RangeStart = levelStart;
         s.PeerConnectState = 0;
