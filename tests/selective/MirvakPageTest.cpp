@@ -782,6 +782,7 @@ TEST_F(MirvakPageTest, APairingKeptStoresNothingWhereTheFillMendsThePeersRange) 
     const TDeviceSettings before = settings;
     level.edit();
     ExpectPairedEditOutcome(level, false, boxes, before);
+    SaveScreenshot(*window, QStringLiteral("mirvak_page_pairing_kept"));
 }
 
 } // namespace

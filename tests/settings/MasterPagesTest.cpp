@@ -651,8 +651,13 @@ TEST_F(MasterPagesTest, AnEditWhilePairedAsksToEndThePairingFirst) {
             const TDeviceSettings before = settings;
             c.edit();
             ExpectPairedEditOutcome(c, reply == IdYes, boxes, before);
-            if (reply == IdNo)
+            if (reply == IdNo) {
+                if (&c == &cases[0]) {
+                    ShowPage(window->TabSheet_MasterFreq);
+                    SaveScreenshot(*window, QStringLiteral("frequency_master_page_pairing_kept"));
+                }
                 continue;
+            }
             EXPECT_FLOAT_EQ(settings.MasterF.RangeStart, 10) << "the user's, not the peer's";
             EXPECT_FLOAT_EQ(settings.MasterL.RangeStart, -50) << "the user's, not the peer's";
         }
