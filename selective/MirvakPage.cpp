@@ -12,6 +12,7 @@
 #include "settings/window/PresetLists.h"
 #include "settings/window/SetDevWidgets.h"
 #include "settings/window/SpinEditSnap.h"
+#include "settings/window/TypedEntries.h"
 #include "state/DeviceSettings.h"
 #include "state/MainGlobals.h"
 #include "state/MirvakGrid.h"
@@ -32,6 +33,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -110,7 +112,7 @@ void TMirvakPage::InstallHooks() {
 }
 
 bool TMirvakPage::Refreshing() const {
-    return window_.Refreshing != 0;
+    return filling_ || window_.Refreshing != 0;
 }
 
 bool TMirvakPage::PageActive() const {
@@ -361,6 +363,7 @@ bool TMirvakPage::AnyImpedanceChecked() const {
 }
 
 void TMirvakPage::ShowMirvak() {
+    const QScopedValueRollback filling(filling_, true);
     TDeviceSettings &s = *DeviceSettings;
     MirvakBlock &m = s.Mirvak;
     const bool range = (m.Flags & 1) != 0;
@@ -443,6 +446,17 @@ void TMirvakPage::ShowMirvak() {
 void TMirvakPage::SetMirvak() {
     if (Refreshing())
         return;
+    // Each edit is stored as it is made: one made while paired would go into the peer's settings and be gone
+    // at the pairing's end, so the pairing ends first; kept, the page shows the peer's settings again.
+    const auto show = [this] {
+        ShowMirvak();
+        RefreshMirvakState();
+    };
+    const bool paired = DeviceSettings->PeerConnectState > 0;
+    if (!ConfirmBreakKeepingTyped(*this, show)) {
+        show();
+        return;
+    }
     TDeviceSettings &s = *DeviceSettings;
     MirvakBlock &m = s.Mirvak;
     m.Flags = uint8_t((RB_RangeSel->isChecked() ? 1 : 0) | (RB_Mirvak_Reverse->isChecked() ? 2 : 0));
@@ -491,6 +505,9 @@ void TMirvakPage::SetMirvak() {
         }
     SetMirvakDeviceMode();
     ShowMirvakCalibration();
+    // What was typed went back over the user's settings with the page's handlers quiet.
+    if (paired)
+        RefreshMirvakState();
     if (RecordingOn)
         RecordChangeMask |= 0x01;
 }

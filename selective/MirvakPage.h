@@ -165,6 +165,8 @@ private:
     void PlanBuilt();
 
     TForm_SetDev &window_;
+    // The page is being filled from what is in force: it stores nothing then.
+    bool filling_ = false;
 };
 
 // Puts the page into every settings window from now on, and makes it the settings' and the evaluation's

@@ -114,6 +114,9 @@ void TMasterFreqPage::Edit_SIN_masterF_LEnter() {
 
 void TMasterFreqPage::ApplySinLevelLimit(const LevelLimit &limit) {
     ApplyLevelLimit(*Edit_SinValue, limit);
+    // The limit keeps the level in force in range: a fill of the window limits the levels before this page
+    // shows the record's, and the edit's older value must not take its place.
+    Edit_SinValue->SetValue(RoundTo3Decimals(DeviceSettings->MasterF.SinValue));
     SnapSpinEdit(*Edit_SinValue, FreqPageSinLevelQuantizer);
     DeviceSettings->MasterF.SinValue = float(Edit_SinValue->GetValue());
 }

@@ -16,6 +16,7 @@
 #include "settings/window/PresetLists.h"
 #include "settings/window/SetDevWidgets.h"
 #include "settings/window/SpinEditSnap.h"
+#include "settings/window/TypedEntries.h"
 #include "state/DeviceSettings.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -241,7 +243,7 @@ bool TMasterPage::IsLevel() const {
 }
 
 bool TMasterPage::Refreshing() const {
-    return host_.Refreshing && host_.Refreshing();
+    return filling_ || (host_.Refreshing && host_.Refreshing());
 }
 
 bool TMasterPage::IsActivePage() const {
@@ -254,6 +256,7 @@ int32_t TMasterPage::MinInterval() const {
 }
 
 void TMasterPage::Load() {
+    const QScopedValueRollback filling(filling_, true);
     RecomputeMasterMinIntervals();
     MasterBlock &m = Block();
     const TDeviceSettings &s = *DeviceSettings;
@@ -307,6 +310,13 @@ void TMasterPage::StoreList() {
 void TMasterPage::Store() {
     if (Refreshing())
         return;
+    // Each edit is stored as it is made: one made while paired would go into the peer's settings and be gone
+    // at the pairing's end, so the pairing ends first; kept, the page shows the peer's settings again.
+    const bool paired = DeviceSettings->PeerConnectState > 0;
+    if (!ConfirmBreakKeepingTyped(*this, [this] { Load(); })) {
+        Load();
+        return;
+    }
     MasterBlock &m = Block();
     m.Source = uint8_t((RB_Range->isChecked() ? 1 : 0) | (RB_Order->checkedId() == 1 ? 2 : 0));
     StoreList();
@@ -319,6 +329,9 @@ void TMasterPage::Store() {
     m.AutoByTime = CB_OnTime->isChecked();
     m.Interval = ParseMinSec(Edit_OnTime->text());
     StoreOwnFields();
+    // What was typed went back over the user's settings with the page's handlers quiet.
+    if (paired)
+        RefreshState();
 }
 
 void TMasterPage::RefreshState() {

@@ -61,7 +61,8 @@ public:
 
     // DeviceSettings -> page (LoadMasterFreqPage, LoadMasterLevPage).
     void Load();
-    // Page -> DeviceSettings (SetMasterFreq, SetMasterLev); nothing while the window is being filled.
+    // Page -> DeviceSettings (SetMasterFreq, SetMasterLev); nothing while the window is being filled. While
+    // paired the user is asked to end the pairing first, and nothing is stored where the pairing is kept.
     void Store();
 
     // Stepping by time is forced while this side's remote link is up, else the block's choice shows.
@@ -150,6 +151,8 @@ private:
     void StoreList();
     void SetOnTime(int32_t seconds);
     int index_;
+    // The page is being filled from what is in force: it stores and derives nothing then.
+    bool filling_ = false;
     // The groups locked while a run is active: the plan cannot change during a run.
     std::vector<QWidget *> lockedInRun_;
 };

@@ -45,7 +45,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <optional>
 
 namespace {
 
@@ -748,20 +747,8 @@ void TMeterPage::Apply() {
 
 void TMeterPage::ApplyClick(QPushButton *button, bool measureReference) {
     ShowWorking(*button);
-    // Agreeing to end a pairing shows the user's settings again: what the user typed over what the page
-    // showed of the peer's goes over them.
-    const bool paired = DeviceSettings->PeerConnectState > 0;
-    const TTypedEntries typed(*this);
-    std::optional<TTypedEntries> shown;
-    if (paired) {
-        Refresh();
-        shown.emplace(*this);
-        typed.PutBack();
-    }
-    if (!ConfirmBreakConnection())
+    if (!ConfirmBreakKeepingTyped(*this, [this] { Refresh(); }))
         return;
-    if (paired)
-        typed.PutBack(&*shown);
     if (measureReference && CB_M9_ref->currentIndex() == 5)
         MeterRefPresetChanged(true);
     Apply();

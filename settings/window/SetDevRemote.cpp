@@ -6,12 +6,12 @@
 #include "controls/Zeltcspinedit.h"
 #include "engine/MeterRange.h"
 #include "settings/GeneratorCommands.h"
-#include "settings/SettingsInterlocks.h"
 #include "settings/remote/RemoteExchange.h"
 #include "settings/remote/RemoteLinkPeers.h"
 #include "settings/remote/RemoteMessageParts.h"
 #include "settings/window/SetDevWidgets.h"
 #include "settings/window/SpinEditSnap.h"
+#include "settings/window/TypedEntries.h"
 #include "state/DeviceSettings.h"
 
 #include <QColor>
@@ -91,7 +91,7 @@ void TForm_SetDev::UpdateRemoteButtons() {
 
 void TForm_SetDev::Button_CONNECTClick() {
     ReopenIfSstRunning();
-    if (!ConfirmBreakConnection())
+    if (!ConfirmBreakKeepingTyped(*GB_RemoteControl, [this] { RefreshRemoteGroup(); }))
         return;
     TDeviceSettings &s = *DeviceSettings;
     SnapSpinEdit8(*Edit_CONNECT_L, ControlLevelQuantizer);
@@ -118,14 +118,15 @@ void TForm_SetDev::Button_TextMsgClick() {
     CallPeer(RemoteLinkPeers().ShowTextMessageWindow);
 }
 
-// Without a link of this side the edits are the settings; with one, the settings are what the peer was
-// sent, and a label shows that its edit now differs.
+// Without a link the edits are the settings; with one, the settings are what the link runs on (what this side
+// sent, or the peer's, which lie over the user's until the pairing ends), and a label shows that its edit now
+// differs: "Установить соединение" takes it.
 void TForm_SetDev::StoreOrMarkControlEdits() {
     TDeviceSettings &s = *DeviceSettings;
     const double level = Edit_CONNECT_L->GetValue();
     const double f1 = Edit_CONNECT_F1->GetValue();
     const double f2 = Edit_CONNECT_F2->GetValue();
-    if (!LinkedAsActive()) {
+    if (!LinkedAsActive() && s.PeerConnectState <= 0) {
         s.ControlLevel = float(level);
         s.ControlF1 = float(f1);
         s.ControlFN = float(f2);

@@ -1,11 +1,17 @@
 #include "settings/window/TypedEntries.h"
 
+#include "controls/RxCheckListBox.h"
 #include "controls/Zeltcspinedit.h"
+#include "settings/SettingsInterlocks.h"
+#include "state/DeviceSettings.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidgetItem>
 #include <QSignalBlocker>
+
+#include <optional>
 
 TTypedEntries::TTypedEntries(const QWidget &page) {
     for (TZeltCSpinEdit *spin : page.findChildren<TZeltCSpinEdit *>())
@@ -19,6 +25,12 @@ TTypedEntries::TTypedEntries(const QWidget &page) {
             ticks_.emplace_back(tick, tick->isChecked());
     for (QComboBox *choice : page.findChildren<QComboBox *>())
         choices_.emplace_back(choice, choice->currentIndex());
+    for (TRxCheckListBox *list : page.findChildren<TRxCheckListBox *>()) {
+        std::vector<std::pair<QString, bool>> rows;
+        for (int i = 0; i < list->count(); ++i)
+            rows.emplace_back(list->item(i)->text(), list->GetChecked(i));
+        lists_.emplace_back(list, std::move(rows));
+    }
 }
 
 namespace {
@@ -44,4 +56,27 @@ void TTypedEntries::PutBack(const TTypedEntries *shown) const {
     PutEach(lines_, shown ? &shown->lines_ : nullptr, [](QLineEdit &e, const QString &v) { e.setText(v); });
     PutEach(ticks_, shown ? &shown->ticks_ : nullptr, [](QAbstractButton &e, bool v) { e.setChecked(v); });
     PutEach(choices_, shown ? &shown->choices_ : nullptr, [](QComboBox &e, int v) { e.setCurrentIndex(v); });
+    PutEach(lists_, shown ? &shown->lists_ : nullptr, [](TRxCheckListBox &e, const auto &rows) {
+        e.clear();
+        for (const auto &[text, marked] : rows) {
+            e.addItem(text);
+            e.SetChecked(e.count() - 1, marked);
+        }
+    });
+}
+
+bool ConfirmBreakKeepingTyped(QWidget &page, const std::function<void()> &show) {
+    const bool paired = DeviceSettings->PeerConnectState > 0;
+    const TTypedEntries typed(page);
+    std::optional<TTypedEntries> shown;
+    if (paired) {
+        show();
+        shown.emplace(page);
+        typed.PutBack();
+    }
+    if (!ConfirmBreakConnection())
+        return false;
+    if (paired)
+        typed.PutBack(&*shown);
+    return true;
 }

@@ -10,23 +10,28 @@ in product code are those of
   - the parameter tables' settings: a row's settings replaced, a norm, a switch or a mask name set,
   - the masks in force or waiting to come into force (MaskArray, PendingMaskArray),
   - the weighting characteristic (SetWeightingCurve, ApplyWeightingTable, ApplyWeighting),
-  - the options a layer lays (the automatic window change and the automatic protocol).
-Each unit (a header with its source) that writes one stands in KNOWN below with the rule it goes by; a write in
-any other unit fails, as does a unit listed that no longer writes. Single fields of the settings record are
-written in too many places to list; the pages that write them call the owner (UserEditedSettings) and are
-covered by the layer tables of the test programs.
+  - the options a layer lays (the automatic window change and the automatic protocol),
+  - a single field of the settings record that is the user's setting: through DeviceSettings->, through a name
+    bound to a record or a block of it (a reference, a pointer, a parameter, an accessor such as S() or
+    BlockOf()), assigned, compounded or stepped (++, --), or a field set by a key table's offset (SetFieldAt);
+    a bound record assigned whole counts as every field.
+Each unit (a header with its source) that writes one stands in KNOWN below with the rule it goes by; a unit that
+writes a user's field of the record stands in FIELD_WRITERS with its rule; a write in any other unit fails, as
+does a unit listed that no longer writes. Which fields are the user's, and which are the run's state or derived
+from the user's (free to write), settings-fields.txt tells, one line a field; the check reads the structures
+from state/ and fails on a field that list lacks.
 
 The patterns are checked first against settings-write-plants.txt, whose lines marked "writes" must each be
 found and no other line.
 
-Usage: check_settings_writes.py <source folder>
+Usage: check_settings_writes.py <source folder> [-v]  (-v lists every writer, the free ones too)
 """
 
 import pathlib
 import re
 import sys
 
-from product_sources import line_of, planted_faults, product_sources
+from product_sources import line_of, planted_faults, product_sources, without_comments
 
 HERE = pathlib.Path(__file__).resolve().parent
 
@@ -73,33 +78,210 @@ WRITES = re.compile(
 )
 
 
-def writes_in(text):
-    """The lines of `text` (C++ without its comments) that write what a layer lays."""
+# Each unit that writes a user's field of the settings record, with the rule it goes by.
+FIELD_WRITERS = {
+    "storage/SettingsLayer": "the owner: lays the record over the user's and puts the user's back (the band the "
+                             "block size recomputes kept the user's)",
+    "storage/SettingsSnapshotApply": "a configuration or a recording's record put in force through the owner "
+                                     "(PrepareLoadOverUsersSettings, LayOver, UserConfigurationLoaded)",
+    "storage/Configuration": "a configuration load through the owner (PrepareLoadOverUsersSettings first); the "
+                             "user's record (UsersDeviceSettings) where a layer lays it",
+    "storage/DeviceSettingsKeys": "a file's keys read into a copy, and the fields a user's edit changed copied into "
+                                  "the user's record (CopyEditedKeyFields, for the owner)",
+    "storage/GeneratorRestart": "after a load through the owner: the file's meter impedance put back over the "
+                                "interlocks",
+    "storage/GeneratorStateChoice": "the copy a save stores, nothing in force",
+    "state/DeviceSettings": "the record's defaults, and what follows the user's fields (the MTTS last frequency, "
+                            "a damaged block size index brought into range)",
+    "state/SettingsBounds": "a record read from a file or a recording brought into bounds before it is put in force",
+    "settings/SettingsInterlocks": "the interlocks of a connection type or maximum frequency, run inside the write "
+                                   "that changed it (a page, a load, a peer's record) on the same record",
+    "settings/Masters": "the masters rescaled with a maximum frequency changed by a load or the status bar",
+    "settings/masters/MasterFreq": "a frequency master's run steps the SIN generator through its plan; its start "
+                                   "asks to break a pairing first",
+    "settings/masters/MasterLev": "a level master's run steps the SIN generator through its plan; its start asks to "
+                                  "break a pairing first",
+    "settings/masters/MasterRun": "a master's run takes its band into the meter; its start asks to break a pairing "
+                                  "first",
+    "settings/GeneratorCommands": "a PRBS generator started forces the smallest block and no event counting; the "
+                                  "generator buttons ask to break a pairing first and are locked during a playback",
+    "engine/SignalKindChange": "a PRBS signal recognised forces the smallest block and no event counting, on the "
+                               "record in force",
+    "engine/evaluation/AutoMaxLevel": "the automatic maximum level the user switched on follows the signal",
+    "state/AveragingIntervalLoan": "a run borrows the averaging interval and gives the user's back",
+    "settings/SettingsRecompute": "a link led from here raises the averaging interval to 5 s, as the link needs",
+    "selective/MirvakRun": "a selective run switches the automatic maximum level off and a scan without a point "
+                           "its generator; its start asks to break a pairing first and is refused during a playback",
+    "selective/MirvakPlan": "a selective run steps the SIN generator through its plan",
+    "settings/remote/RemoteRecords": "a peer's records: laid over the user's (LayOver) at the pairing",
+    "settings/remote/RemoteProgram": "a peer's program codes, on the record the peer lays",
+    "settings/window/MeterPage": "the meter page: UserEditedSettings (the edit outlives a recording's layer), asks "
+                                 "to break a pairing first with what was typed kept",
+    "settings/window/SetDevGenerator": "the generator page: locked during a playback, asks to break a pairing first",
+    "settings/window/SetDevCommon": "the common page: locked during a playback, asks to break a pairing first",
+    "settings/window/SyncPage": "the SYNC page applied by its start, which asks to break a pairing first; its "
+                                "refresh brings an edge mode outside 0..3 (a damaged file) to 0",
+    "settings/window/SetDevRemote": "the remote group: a link led from here asks to break a pairing first and takes "
+                                    "only what was typed over the peer's values shown; an edit is stored at once "
+                                    "only while no link lies",
+    "shell/MainStatusBar": "the status bar's choices: locked during a playback, ask to break a pairing first",
+    "settings/window/MasterPage": "a master page's editors, stored as typed; locked during a playback; while "
+                                  "paired each store asks to break the pairing first and takes only what was typed "
+                                  "over the peer's values shown, and a pairing kept stores nothing",
+    "settings/window/MasterFreqPage": "the frequency master page's editors, stored through the master page's store; "
+                                      "the generator's level limits keep the SIN level in force in range",
+    "settings/window/MasterLevPage": "the level master page's editors, stored through the master page's store",
+    "selective/MirvakPage": "the selective page's editors, stored as typed; locked during a playback; while paired "
+                            "each store asks to break the pairing first and takes only what was typed over the "
+                            "peer's values shown, and a pairing kept stores nothing",
+}
+
+RECORD_HEADERS = ("state/DeviceSettings.h", "state/MirvakBlock.h")
+STRUCT = re.compile(r"struct\s*\[\[gnu::packed\]\]\s*(\w+)\s*\{(.*?)\n\};", re.S)
+MEMBER = re.compile(r"^\s*(?:\w+::)?(\w+)\s+(\w+)\s*(?:\[[^\]]*\])?\s*;", re.M)
+ASSIGN = r"(?:=(?!=)|[-+*/%&|^]=|<<=|>>=|\+\+|--)"
+PATH = r"[A-Za-z_]\w*(?:\s*\[[^\]]*\])*(?:\s*\.\s*[A-Za-z_]\w*(?:\s*\[[^\]]*\])*)*"
+
+
+class Record:
+    """The settings record's structures as state/ declares them, with each field's kind."""
+
+    def __init__(self, root):
+        text = "".join(without_comments((root / header).read_text(encoding="utf-8")) for header in RECORD_HEADERS)
+        self.types = {m.group(1): dict((f, t) for t, f in MEMBER.findall(m.group(2))) for m in STRUCT.finditer(text)}
+        self.kinds, self.faults = {}, []
+        listed = HERE / "settings-fields.txt"
+        for number, line in enumerate(listed.read_text(encoding="utf-8").splitlines(), 1):
+            m = re.fullmatch(r"(\w+)\.(\w+) (user|run|derived)", line.strip())
+            if not m:
+                continue
+            key = (m.group(1), m.group(2))
+            if key in self.kinds:
+                self.faults.append(f"{listed.name}:{number}: {line.strip()} listed twice")
+            elif self.types.get(key[0], {}).get(key[1]) in (None, *self.types):
+                self.faults.append(f"{listed.name}:{number}: {line.strip()}: no such field of a value in the record")
+            self.kinds[key] = m.group(3)
+        for owner, members in self.types.items():
+            for field, type_ in members.items():
+                if type_ not in self.types and (owner, field) not in self.kinds:
+                    self.faults.append(f"{listed.name}: {owner}.{field} has no kind (user, run or derived)")
+
+    def leaf_kind(self, type_, path):
+        """The kind of a write of `path` (field names) in a value of `type_`: None where a name is no field of it
+        (the name bound was not the record); a block written whole is the user's where any field in it is."""
+        for name in path:
+            owner = type_
+            type_ = self.types.get(owner, {}).get(name)
+            if type_ is None:
+                return None
+        if type_ in self.types:
+            return "user" if self.covers_user(type_) else "run"
+        return self.kinds.get((owner, path[-1]), "user")
+
+    def covers_user(self, type_):
+        return any(self.covers_user(t) if t in self.types else self.kinds.get((type_, f)) == "user"
+                   for f, t in self.types[type_].items())
+
+
+def field_writes(text, record):
+    """(line, written, kind) of each write of a field of the settings record or a block of it in `text` (C++
+    without its comments). A name written through is the record or block that the nearest binding of that name
+    before the write, in the same file, gives it (a non-const reference, pointer, parameter or accessor); a path
+    whose names are no fields of that type is taken for another value of the same name and left out."""
+    types = "|".join(record.types)
+    binds = [(m.start(4), m.group(4), m.group(2)) for m in re.finditer(
+        r"(?<![\w.>])(const\s+)?\b(" + types + r")\s*([&*])\s*(\w+)\s*(?=[=;,)({])", text) if not m.group(1)]
+    binds += [(m.start(1), m.group(1), "TDeviceSettings")
+              for m in re.finditer(r"\bauto\s*&\s*(\w+)\s*=\s*\*\s*DeviceSettings\b", text)]
+    binds.sort()
+
+    def bound(name, at):
+        found = None
+        for position, bound_name, type_ in binds:
+            if position >= at:
+                break
+            if bound_name == name:
+                found = (position, type_)
+        return found
+
+    found = []
+    target = (r"(?:\bDeviceSettings\s*->\s*|(?<![\w.>])(\w+)\s*(?:\(\s*[^()]*\)\s*)?(?:\.|->)\s*)(" + PATH + ")")
+    for m in re.finditer(target + r"\s*" + ASSIGN + r"|(?:\+\+|--)\s*" + target, text):
+        name = m.group(1) if m.group(1) is not None else m.group(3)
+        path_text = m.group(2) if m.group(2) is not None else m.group(4)
+        type_ = "TDeviceSettings"
+        if name is not None:
+            binding = bound(name, m.start())
+            if binding is None:
+                continue
+            type_ = binding[1]
+        path = [re.sub(r"\[.*", "", part).strip() for part in re.split(r"\s*\.\s*", re.sub(r"\s+", "", path_text))]
+        kind = record.leaf_kind(type_, path)
+        if kind is not None:
+            found.append((line_of(text, m.start()), f"{type_}.{'.'.join(path)}", kind))
+    # A bound record or block assigned whole.
+    for position, name, type_ in binds:
+        for m in re.finditer(r"(?<![\w.>&*])" + name + r"\s*=(?!=)", text[position + len(name):]):
+            at = position + len(name) + m.start()
+            if bound(name, at + 1) == (position, type_):
+                found.append((line_of(text, at), f"{type_} whole", "user" if record.covers_user(type_) else "run"))
+    # Fields set by a key table's offsets.
+    for m in re.finditer(r"(?<!void )\bSetFieldAt\s*[<(]", text):
+        found.append((line_of(text, m.start()), "TDeviceSettings by a table's offset", "user"))
+    return found
+
+
+def layer_writes(text):
+    """The lines of `text` (C++ without its comments) that write the tables, masks, weighting or options a layer
+    lays, or the settings record whole."""
     return {line_of(text, match.start()) for match in WRITES.finditer(text)}
 
 
-def check_plants():
-    return planted_faults(HERE / "settings-write-plants.txt", "writes", writes_in, "writes nothing")
+def writes_in(text, record):
+    """The lines of `text` (C++ without its comments) that write what a layer lays."""
+    return layer_writes(text) | {line for line, _, kind in field_writes(text, record) if kind == "user"}
+
+
+def check_plants(record):
+    return planted_faults(HERE / "settings-write-plants.txt", "writes", lambda text: writes_in(text, record),
+                          "writes nothing")
 
 
 def main():
     root = pathlib.Path(sys.argv[1]).resolve()
-    faults = check_plants()
-    seen = {}
+    record = Record(root)
+    faults = record.faults + check_plants(record)
+    seen, fields, free = {}, {}, {}
     for relative, text in product_sources(root):
         unit = relative.with_suffix("").as_posix()
-        for line in sorted(writes_in(text)):
+        for line in sorted(layer_writes(text)):
             if unit in KNOWN:
                 seen.setdefault(unit, []).append(f"{relative.as_posix()}:{line}")
             else:
                 faults.append(f"{relative.as_posix()}:{line}: writes what a layer lays around its owner: go through "
                               "storage/SettingsLayer's rule for the part, and list the unit in check_settings_writes.py "
                               "with the rule")
+        for line, written, kind in field_writes(text, record):
+            if kind != "user":
+                free.setdefault(unit, set()).add(written)
+            elif unit in FIELD_WRITERS:
+                fields.setdefault(unit, set()).add(written)
+            else:
+                faults.append(f"{relative.as_posix()}:{line}: writes {written}, a user's setting, around its owner: "
+                              "go through storage/SettingsLayer's rule, and list the unit in FIELD_WRITERS of "
+                              "check_settings_writes.py with the rule")
     for unit in sorted(set(KNOWN) - set(seen)):
         faults.append(f"{unit}: no longer writes what a layer lays; take it off KNOWN in check_settings_writes.py")
+    for unit in sorted(set(FIELD_WRITERS) - set(fields)):
+        faults.append(f"{unit}: no longer writes a user's field of the settings record; take it off FIELD_WRITERS "
+                      "in check_settings_writes.py")
     if "-v" in sys.argv[2:]:
         for unit in sorted(seen):
             print(f"{unit} ({KNOWN[unit]}): {', '.join(seen[unit])}")
+        for unit in sorted(fields):
+            print(f"{unit} ({FIELD_WRITERS[unit]}): {', '.join(sorted(fields[unit]))}")
+        for unit in sorted(free):
+            print(f"{unit} (the run's state or derived fields, free): {', '.join(sorted(free[unit]))}")
     for fault in faults:
         print(fault)
     return 1 if faults else 0

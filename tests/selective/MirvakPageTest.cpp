@@ -12,6 +12,7 @@
 #include "engine/evaluation/DispatchTargets.h"
 #include "link/Library.h"
 #include "link/connection/Tr9sendgetcommand.h"
+#include "platform/Clock.h"
 #include "platform/MessageService.h"
 #include "selective/MirvakPlan.h"
 #include "selective/MirvakRun.h"
@@ -25,10 +26,12 @@
 #include "state/DeviceSettings.h"
 #include "state/MainGlobals.h"
 #include "state/MirvakGrid.h"
+#include "state/SettingsBounds.h"
 #include "state/SettingsLoadState.h"
 #include "storage/GeneratorRestart.h"
 #include "support/PackedValue.h"
 #include "support/PausedView.h"
+#include "support/PeerPairing.h"
 #include "support/Screenshot.h"
 
 #include <QApplication>
@@ -102,7 +105,7 @@ protected:
         SetConnectionView(&held);
         SetMessageBoxHandler([this](const MessageRequest &request) {
             boxes.push_back(request);
-            return int(IdOk);
+            return int(answer);
         });
         RegisterMirvakPage();
         window = std::make_unique<TForm_SetDev>();
@@ -153,6 +156,7 @@ protected:
     TDeviceSettings *saved = nullptr;
     PausedView held;
     std::vector<MessageRequest> boxes;
+    MsgResult answer = IdOk;
     std::unique_ptr<TForm_SetDev> window;
     TMirvakPage *page = nullptr;
 };
@@ -691,6 +695,94 @@ TEST_F(MirvakPageTest, TheGeneratorLevelLimitsReachTheSelectiveLevel) {
     window->ApplyGeneratorLevelLimits();
     EXPECT_LE(ValueOf(settings.Mirvak.SinLevel), top);
     EXPECT_GT(ValueOf(settings.Mirvak.SinLevel), top - 1);
+}
+
+// An edit of the page while a peer holds the analyser asks to end the pairing before it is stored, by the
+// page's stores: kept, nothing is stored and the page shows the peer's settings again; ended, the edit lands
+// in the user's settings, which are in force from then on, and the user's other values stay.
+TEST_F(MirvakPageTest, AnEditWhilePairedAsksToEndThePairingFirst) {
+    // The wait for the peer's break, which never comes here, runs in virtual time.
+    VirtualClock clock(1000, 1);
+    const TPairedEdit cases[] = {
+        {"the SIN level typed and Enter", [](const TDeviceSettings &s) { return double(s.Mirvak.SinLevel); },
+         [](TDeviceSettings &s, double v) { s.Mirvak.SinLevel = float(v); },
+         [this] { return page->Edit_SIN_Mirvak_L->GetValue(); }, -10, -5, -12,
+         [this] {
+             page->Edit_SIN_Mirvak_L->SetValue(-12);
+             QTest::keyClick(page->Edit_SIN_Mirvak_L, Qt::Key_Return);
+         }},
+        {"the range's count typed and Enter", [](const TDeviceSettings &s) { return double(s.Mirvak.RangeN); },
+         [](TDeviceSettings &s, double v) { s.Mirvak.RangeN = int32_t(v); },
+         [this] { return page->Edit_RangeSel_N->GetValue(); }, 5, 7, 9,
+         [this] {
+             page->Edit_RangeSel_N->SetValue(9);
+             QTest::keyClick(page->Edit_RangeSel_N, Qt::Key_Return);
+         }},
+        {"the reverse order clicked", [](const TDeviceSettings &s) { return double((s.Mirvak.Flags & 2) != 0); },
+         [](TDeviceSettings &s, double v) { s.Mirvak.Flags = uint8_t((s.Mirvak.Flags & ~2) | (v != 0 ? 2 : 0)); },
+         [this] { return page->RB_Mirvak_Reverse->isChecked() ? 1.0 : 0.0; }, 0, 0, 1,
+         [this] { page->RB_Mirvak_Reverse->click(); }},
+    };
+    // The range side in use, the blocks told apart by their first range frequency (the user's and the
+    // peer's), and the case's field.
+    const auto put = [](TDeviceSettings &s, const TPairedEdit &c, double value, float rangeStart) {
+        s.PeerConnectState = 0;
+        s.Mirvak.Flags = 1;
+        s.Mirvak.SinLevel = -10;
+        s.Mirvak.RangeN = 5;
+        s.Mirvak.RangeStart = rangeStart;
+        c.set(s, value);
+    };
+    for (const TPairedEdit &c : cases)
+        for (MsgResult reply : {IdNo, IdYes}) {
+            SCOPED_TRACE(testing::Message() << c.road << (reply == IdYes ? ", the pairing ended" : ", kept"));
+            put(settings, c, c.user, 10);
+            TPeerPairing pairing([&](TDeviceSettings &s) { put(s, c, c.peer, 20); }, [this] { Show(); });
+            Show();
+            ASSERT_EQ(c.shown(), c.peer) << "the page shows the peer's";
+            ASSERT_TRUE(page->GB_Gen_Mirvak->isEnabled() && page->Edit_RangeSel_N->isEnabled());
+            boxes.clear();
+            answer = reply;
+            const TDeviceSettings before = settings;
+            c.edit();
+            ExpectPairedEditOutcome(c, reply == IdYes, boxes, before);
+            if (reply == IdNo)
+                continue;
+            EXPECT_FLOAT_EQ(settings.Mirvak.RangeStart, 10) << "the user's, not the peer's";
+        }
+}
+
+// A pairing kept stores nothing and asks once, also where showing the peer's values again brings its range
+// within the top frequency, as every fill of the page does.
+TEST_F(MirvakPageTest, APairingKeptStoresNothingWhereTheFillMendsThePeersRange) {
+    VirtualClock clock(1000, 1);
+    settings.Mirvak.Flags = 1;
+    TPeerPairing pairing(
+        [](TDeviceSettings &s) {
+            s.Mirvak.RangeStart = 1023.9f;
+            s.Mirvak.RangeN = MirvakMaxRangePoints;
+            s.Mirvak.RangeStep = 1;
+            s.Mirvak.SinLevel = -5;
+        },
+        [this] { Show(); });
+    Show();
+    const TPairedEdit level{"the SIN level typed and Enter",
+                            [](const TDeviceSettings &s) { return double(s.Mirvak.SinLevel); },
+                            [](TDeviceSettings &s, double v) { s.Mirvak.SinLevel = float(v); },
+                            [this] { return page->Edit_SIN_Mirvak_L->GetValue(); },
+                            -10,
+                            -5,
+                            -12,
+                            [this] {
+                                page->Edit_SIN_Mirvak_L->SetValue(-12);
+                                QTest::keyClick(page->Edit_SIN_Mirvak_L, Qt::Key_Return);
+                            }};
+    boxes.clear();
+    answer = IdNo;
+    const TDeviceSettings before = settings;
+    level.edit();
+    ExpectPairedEditOutcome(level, false, boxes, before);
+    SaveScreenshot(*window, QStringLiteral("mirvak_page_pairing_kept"));
 }
 
 } // namespace

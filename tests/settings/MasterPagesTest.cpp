@@ -12,6 +12,7 @@
 #include "platform/MessageService.h"
 #include "WaitingRemoteCodes.h"
 #include "settings/remote/RemoteExchange.h"
+#include "settings/MeterSettings.h"
 #include "settings/masters/MasterFreq.h"
 #include "settings/masters/MasterLev.h"
 #include "settings/window/MasterFreqPage.h"
@@ -23,6 +24,7 @@
 #include "state/MainGlobals.h"
 #include "state/SettingsLoadState.h"
 #include "support/PausedView.h"
+#include "support/PeerPairing.h"
 #include "support/Screenshot.h"
 #include "support/PackedValue.h"
 
@@ -68,7 +70,7 @@ protected:
         SetConnectionView(&held);
         SetMessageBoxHandler([this](const MessageRequest &request) {
             boxes.push_back(request);
-            return int(IdYes);
+            return int(answer);
         });
         window = std::make_unique<TForm_SetDev>();
         window->resize(900, 760);
@@ -119,6 +121,7 @@ protected:
     TDeviceSettings *saved = nullptr;
     PausedView held;
     std::vector<MessageRequest> boxes;
+    MsgResult answer = IdYes;
     static std::vector<uint8_t> SentCodes() { return TakeWaitingRemoteCodes(); }
     VirtualClock clock{1000, 1};
     std::unique_ptr<TForm_SetDev> window;
@@ -425,9 +428,11 @@ TEST_F(MasterPagesTest, ALocalSinCannotStepOnAMeterOnlyConnection) {
     }
 }
 
-// Filling the window changes no master's band: the band follows the plan when the plan changes.
+// Filling the window changes no master's band nor the frequency master's SIN level, which the window's
+// level limits keep in range before the page shows it: the band follows the plan when the plan changes.
 TEST_F(MasterPagesTest, TheWindowsFillLeavesTheMastersBand) {
     MasterBlock &m = settings.MasterF;
+    m.SinValue = -12;
     m.Source = 1;
     m.RangeStart = 40;
     m.RangeN = 40;
@@ -437,6 +442,8 @@ TEST_F(MasterPagesTest, TheWindowsFillLeavesTheMastersBand) {
     window->RefreshAllPages();
     EXPECT_FLOAT_EQ(m.BandF0, 0.625f);
     EXPECT_FLOAT_EQ(m.BandF1, 256);
+    EXPECT_FLOAT_EQ(m.SinValue, -12);
+    EXPECT_DOUBLE_EQ(freq->Edit_SinValue->GetValue(), -12);
     freq->Edit_RangeN->SetValue(41);
     EXPECT_FLOAT_EQ(m.BandF0, 39);
     EXPECT_FLOAT_EQ(m.BandF1, 81);
@@ -573,3 +580,87 @@ TEST_F(MasterPagesTest, ARunKeepsTheMeterPagesUnappliedEdits) {
     EXPECT_EQ(meter.Edit_M9_VCable->text(), QStringLiteral("150"));
     EXPECT_EQ(ValueOf(settings.Lmin), -60);
 }
+
+namespace {
+
+// An edit of a master page while a peer holds the analyser asks to end the pairing before it is stored, by
+// every road a page stores: kept, nothing is stored and the page shows the peer's settings again; ended, the
+// edit lands in the user's settings, which are in force from then on, and the user's other values stay.
+TEST_F(MasterPagesTest, AnEditWhilePairedAsksToEndThePairingFirst) {
+    const TPairedEdit cases[] = {
+        {"the frequency master's SIN level typed and Enter",
+         [](const TDeviceSettings &s) { return double(s.MasterF.SinValue); },
+         [](TDeviceSettings &s, double v) { s.MasterF.SinValue = float(v); },
+         [this] { return freq->Edit_SinValue->GetValue(); }, -10, -5, -12,
+         [this] {
+             freq->Edit_SinValue->SetValue(-12);
+             freq->Edit_SIN_masterF_LEnter();
+         }},
+        {"the level master's interval's arrow", [](const TDeviceSettings &s) { return double(s.MasterL.Interval); },
+         [](TDeviceSettings &s, double v) { s.MasterL.Interval = int32_t(v); },
+         [this] { return double(ParseMinSec(lev->Edit_OnTime->text())); }, 30, 40, 41,
+         [this] { lev->SpinUpClick(); }},
+        {"the level master's range count typed and Enter",
+         [](const TDeviceSettings &s) { return double(s.MasterL.RangeN); },
+         [](TDeviceSettings &s, double v) { s.MasterL.RangeN = int32_t(v); },
+         [this] { return lev->Edit_RangeN->GetValue(); }, 5, 7, 9,
+         [this] {
+             lev->Edit_RangeN->SetValue(9);
+             lev->RangeNEnter();
+         }},
+        // The same mark on both sides: the list as typed is neither side's.
+        {"a mark clicked in the frequency master's list",
+         [](const TDeviceSettings &s) { return double(s.MasterF.Set[0].Checked); },
+         [](TDeviceSettings &s, double v) { s.MasterF.Set[0].Checked = uint8_t(v); },
+         [this] { return freq->ShopList->List->GetChecked(0) ? 1.0 : 0.0; }, 1, 1, 0,
+         [this] { freq->ShopList->List->ToggleClickCheck(0); }},
+    };
+    // Both masters' blocks, told apart by their first range values (the user's and the peer's), with a
+    // frequency master's band that is not the one its plan gives (a page's fill must leave it), and the case's
+    // field.
+    const auto put = [](TDeviceSettings &s, const TPairedEdit &c, double value, float freqStart, float levelStart) {
+        for (MasterBlock *m : {&s.MasterF, &s.MasterL}) {
+            m->Source = 0;
+            m->SetCount = 2;
+            m->Set[0] = {10, 1};
+            m->Set[1] = {20, 1};
+            m->RangeN = 5;
+            m->RangeStep = 1;
+            m->Interval = 30;
+            m->AutoByTime = 1;
+        }
+        s.MasterL.Source = 1;
+        s.MasterF.SinValue = -10;
+        s.MasterF.BandF0 = 5;
+        s.MasterF.BandF1 = 100;
+        s.MasterF.RangeStart = freqStart;
+        s.MasterL.RangeStart = levelStart;
+        s.PeerConnectState = 0;
+        c.set(s, value);
+    };
+    for (const TPairedEdit &c : cases)
+        for (MsgResult reply : {IdNo, IdYes}) {
+            SCOPED_TRACE(testing::Message() << c.road << (reply == IdYes ? ", the pairing ended" : ", kept"));
+            put(settings, c, c.user, 10, -50);
+            TPeerPairing pairing([&](TDeviceSettings &s) { put(s, c, c.peer, 20, -40); },
+                                 [this] { window->RefreshAllPages(); });
+            window->RefreshAllPages();
+            ASSERT_EQ(c.shown(), c.peer) << "the page shows the peer's";
+            boxes.clear();
+            answer = reply;
+            const TDeviceSettings before = settings;
+            c.edit();
+            ExpectPairedEditOutcome(c, reply == IdYes, boxes, before);
+            if (reply == IdNo) {
+                if (&c == &cases[0]) {
+                    ShowPage(window->TabSheet_MasterFreq);
+                    SaveScreenshot(*window, QStringLiteral("frequency_master_page_pairing_kept"));
+                }
+                continue;
+            }
+            EXPECT_FLOAT_EQ(settings.MasterF.RangeStart, 10) << "the user's, not the peer's";
+            EXPECT_FLOAT_EQ(settings.MasterL.RangeStart, -50) << "the user's, not the peer's";
+        }
+}
+
+} // namespace

@@ -50,9 +50,9 @@ TEST_F(SetDevRemoteGroupTest, ResultsBreakAndTextButtons) {
     RemoteLinkPeers() = {};
 }
 
-// Without a link of this side the control edits are the settings at once, the band keeping its least span
-// (F1 pushes F2 up, F2 pulls F1 down); with a link they only show in yellow that they differ from what
-// the peer was sent.
+// Without a link the control edits are the settings at once, the band keeping its least span (F1 pushes F2
+// up, F2 pulls F1 down); with a link of either side they only show in yellow that they differ from what the
+// link runs on: what the peer was sent, or the peer's, which are gone with the pairing.
 TEST_F(SetDevRemoteGroupTest, ControlEditsStoreOrMark) {
     window->RefreshAllPages();
     window->Edit_CONNECT_L->SetValue(-7);
@@ -68,12 +68,25 @@ TEST_F(SetDevRemoteGroupTest, ControlEditsStoreOrMark) {
     EXPECT_DOUBLE_EQ(window->Edit_CONNECT_F1->GetValue(), 50 - settings.ControlMinSpan);
     EXPECT_FLOAT_EQ(settings.ControlF1, 50 - settings.ControlMinSpan);
 
-    settings.ConnectState = 2;
-    window->Edit_CONNECT_L->SetValue(-8);
-    EXPECT_FLOAT_EQ(settings.ControlLevel, -7) << "the linked value stays";
-    EXPECT_EQ(TextOf(window->Label_CONNECT_L), Yellow);
-    window->Edit_CONNECT_L->SetValue(-7);
-    EXPECT_NE(TextOf(window->Label_CONNECT_L), Yellow);
+    const struct {
+        int32_t connect, peer;
+        bool stored;
+    } cases[] = {{-1, 0, true}, {0, 0, true}, {1, 0, false}, {2, 0, false}, {0, 1, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "ConnectState " << c.connect << ", PeerConnectState " << c.peer);
+        settings.ConnectState = c.connect;
+        settings.PeerConnectState = c.peer;
+        window->Edit_CONNECT_L->SetValue(-8);
+        EXPECT_FLOAT_EQ(settings.ControlLevel, c.stored ? -8 : -7);
+        EXPECT_EQ(TextOf(window->Label_CONNECT_L) == Yellow, !c.stored);
+        if (!c.stored && !qEnvironmentVariableIsEmpty("R9_SCREENSHOTS"))
+            window->GB_RemoteControl->grab().save(
+                qEnvironmentVariable("R9_SCREENSHOTS") +
+                QStringLiteral("/remote_group_linked_%1_%2.png").arg(c.connect).arg(c.peer));
+        window->Edit_CONNECT_L->SetValue(-7);
+        EXPECT_NE(TextOf(window->Label_CONNECT_L), Yellow);
+        EXPECT_FLOAT_EQ(settings.ControlLevel, -7);
+    }
 }
 
 // Enter snaps the band edit onto the control step's grid while not linked, and pairs again while linked.

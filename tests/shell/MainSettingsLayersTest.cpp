@@ -45,6 +45,7 @@
 #include <QRegularExpression>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QTest>
 #include <QTimer>
 
 #include <cmath>
@@ -73,7 +74,10 @@ enum class Action {
     WeightingChosen,
     OptionsInScenario,
     LinkLed,
-    MasterRunning
+    MasterRunning,
+    ControlEditedLinkLed,
+    MasterPageEdited,
+    SelectivePageEdited
 };
 enum class End { None, Close, Stop, LineBroken, WaitRunOut, ProgramClose };
 
@@ -98,7 +102,10 @@ const char *Name(Action v) {
                             "a weighting file chosen on the meter page, applied only after the layer's end",
                             "the options dialog applied while a scenario runs",
                             "a link to a peer set up from here and failed",
-                            "the frequency master running, then Stop"}[int(v)];
+                            "the frequency master running, then Stop",
+                            "a control frequency typed, then a link set up from here and failed",
+                            "the frequency master page's SIN level typed",
+                            "the selective page's SIN level typed"}[int(v)];
 }
 const char *Name(End v) {
     return (const char *[]){"-", "close", "Stop", "the line broken", "the wait run out", "the program's close"}[int(v)];
@@ -107,7 +114,8 @@ const char *Name(End v) {
 // The settings each source holds, told apart by every value the rows look at: the signal-to-noise row's
 // lower norm and its switch, the mask file of a row judged by masks, the weighting file, the SIN
 // generator's frequency, the meter's cable velocity, and the program's automatic window change and
-// automatic protocol, which a pairing sets to 1 and 0, and the phasogram's reference frequency.
+// automatic protocol, which a pairing sets to 1 and 0, the phasogram's reference frequency, and the first
+// frequency of the remote link's control multitone, which a pairing's first record carries.
 struct Named {
     std::string Tag;
     float Snr;
@@ -121,11 +129,16 @@ struct Named {
     float Phasing;
     // The upper mask of the row judged by masks, which no configuration here sets.
     std::string UpperMask = "none";
+    float ControlF1 = 40.625f;
+    // The SIN levels of the frequency master's page and of the selective page, which every configuration here
+    // holds alike: each page stores an edit as it is typed.
+    float MasterSin = -10;
+    float SelectiveSin = -10;
     bool operator==(const Named &) const = default;
 };
 const Named Users{"user", 30, 1, "user", "user", 1.5f, 120, 0, 1, 0.06f};
 const Named Recordings{"rec", 100, 0, "rec", "rec", 10, 200, 1, 0, 0.1f};
-const Named Peers{"peer", 70, 0, "peer", "peer", 3, 180, 1, 0, 0.15f};
+const Named Peers{"peer", 70, 0, "peer", "peer", 3, 180, 1, 0, 0.15f, "none", 80.625f};
 const Named Files{"file", 40, 0, "file", "file", 2, 100, 1, 1, 0.2f};
 // The file of keys missing holds the file's but the SIN frequency, the signal-to-noise norm and the
 // cable velocity: those stay the user's.
@@ -152,6 +165,8 @@ constexpr float EditedNorm = 55;
 constexpr float EditedVelocity = 250;
 constexpr float EditedSinF = 5;
 constexpr float EditedPhasing = 0.25f;
+constexpr float EditedControlF1 = 100;
+constexpr float EditedPageSin = -20;
 // The connection type of every configuration but the coaxial ones: its generator's own (the generator page
 // is the user's) and a meter.
 constexpr int16_t ConnectionType = 3;
@@ -164,7 +179,8 @@ std::ostream &operator<<(std::ostream &out, const Named &n) {
     return out << "{" << n.Tag << ": snr " << n.Snr << " switch " << n.SnrSwitch << " mask " << n.Mask << " weighting "
                << n.Weighting << " SIN " << n.SinF << " kHz velocity " << n.Velocity << " window change "
                << n.AutoWindows << " protocol " << n.AutoProtocol << " phasogram " << n.Phasing << " kHz upper mask "
-               << n.UpperMask << "}";
+               << n.UpperMask << " control " << n.ControlF1 << " kHz master SIN " << n.MasterSin << " selective SIN "
+               << n.SelectiveSin << " dBm0}";
 }
 
 // The stem of a mask or weighting file name ("user" of ".../user.9sf;"), or "none".
@@ -214,6 +230,9 @@ protected:
         DeviceSettings->PhasogramRef = n.Phasing;
         DeviceSettings->Sin.F1 = n.SinF;
         DeviceSettings->CableVelocity = n.Velocity;
+        DeviceSettings->ControlF1 = n.ControlF1;
+        DeviceSettings->MasterF.SinValue = n.MasterSin;
+        DeviceSettings->Mirvak.SinLevel = n.SelectiveSin;
         ProgramSettings.AutoWindowChange = int16_t(n.AutoWindows);
         ProgramSettings.AutoProtocol = int16_t(n.AutoProtocol);
         SinRow(snrRow).Settings.LowerNorm = n.Snr;
@@ -258,7 +277,10 @@ protected:
                 ProgramSettings.AutoWindowChange,
                 ProgramSettings.AutoProtocol,
                 DeviceSettings->PhasogramRef,
-                MaskSeen(upperNamed, upper ? Stem(upper->Names.join(u';')) : "none")};
+                MaskSeen(upperNamed, upper ? Stem(upper->Names.join(u';')) : "none"),
+                DeviceSettings->ControlF1,
+                DeviceSettings->MasterF.SinValue,
+                DeviceSettings->Mirvak.SinLevel};
     }
 
     // What default1.cfg holds, by the same values; nullopt without the file.
@@ -288,6 +310,11 @@ protected:
             ini.ReadString(Options.toString(), QStringLiteral("Автозапись протокола"), {}).toInt(),
             ini.ReadString(QStringLiteral("Измеритель"), QStringLiteral("Фазограмма - Опорная частота"), {}).toFloat()};
         saved.UpperMask = mask(QStringLiteral("сверху "), SinRow(maskRow).UpperNormAllowed);
+        const QString remote = QStringLiteral("Управление удаленным R9");
+        saved.ControlF1 = ini.ReadString(remote, QStringLiteral("КМЧС частота1,кГц"), {}).toFloat();
+        saved.MasterSin =
+            ini.ReadString(QStringLiteral("Мастер частоты"), QStringLiteral("SIN уровень,дБм0"), {}).toFloat();
+        saved.SelectiveSin = ini.ReadString(QStringLiteral("Мирвак"), QStringLiteral("SIN уровень,дБм0"), {}).toFloat();
         return saved;
     }
     static constexpr QStringView Options = u"Дополнительно";
@@ -380,6 +407,26 @@ protected:
         else
             return false;
         press->click();
+        return true;
+    }
+
+    // Types `value` into a page's edit that stores as it is typed, and ends it by Enter; false where the page
+    // locks it.
+    static bool TypeOnPage(TMainForm &form, const char *field, double value) {
+        form.findChild<QAction *>(QStringLiteral("N_Meter"))->trigger();
+        auto *settings = qobject_cast<TForm_SetDev *>(Form_SetDev.data());
+        EXPECT_NE(settings, nullptr);
+        const auto closed = qScopeGuard([settings] { delete settings; });
+        auto *edit = settings ? settings->template findChild<TZeltCSpinEdit *>(QLatin1String(field)) : nullptr;
+        EXPECT_NE(edit, nullptr) << field;
+        if (!edit || !edit->isEnabled())
+            return false;
+        edit->SetValue(value);
+        const QPointer<TZeltCSpinEdit> typed(edit);
+        QTest::keyClick(edit, Qt::Key_Return);
+        // The page shows what is in force: the user's with the edit, once a pairing has ended.
+        if (typed)
+            EXPECT_EQ(typed->GetValue(), value) << field;
         return true;
     }
 
@@ -528,7 +575,8 @@ protected:
             HoldAutomaticOptions(false);
             return true;
         }
-        case Action::LinkLed: {
+        case Action::LinkLed:
+        case Action::ControlEditedLinkLed: {
             form.findChild<QAction *>(QStringLiteral("N_Meter"))->trigger();
             auto *settings = qobject_cast<TForm_SetDev *>(Form_SetDev.data());
             EXPECT_NE(settings, nullptr);
@@ -539,6 +587,13 @@ protected:
             const bool offered = settings->findChild<QWidget *>(QStringLiteral("GB_RemoteControl"))->isEnabled();
             if (!offered)
                 return false;
+            if (action == Action::ControlEditedLinkLed) {
+                auto *f1 = settings->findChild<TZeltCSpinEdit *>(QStringLiteral("Edit_CONNECT_F1"));
+                EXPECT_NE(f1, nullptr);
+                if (!f1)
+                    return false;
+                f1->SetValue(EditedControlF1);
+            }
             settings->Button_CONNECTClick();
             EXPECT_EQ(ValueOf(DeviceSettings->ConnectState), 1) << "this side leads the link";
             EXPECT_FALSE(AutoWindowChangeInForce()) << "no automatic window change while this side leads";
@@ -553,6 +608,10 @@ protected:
         case Action::MasterRunning:
             Stop(form);
             return true;
+        case Action::MasterPageEdited:
+            return TypeOnPage(form, "Edit_SIN_masterF_L", EditedPageSin);
+        case Action::SelectivePageEdited:
+            return TypeOnPage(form, "Edit_SIN_Mirvak_L", EditedPageSin);
         }
         return false;
     }
@@ -595,11 +654,14 @@ std::vector<Row> Rows() {
                               Action::GeneratorEdited,   Action::OptionsEdited, Action::Stop,
                               Action::GraphMasksSet,     Action::GraphMasksCleared,
                               Action::WeightingChosen,   Action::OptionsInScenario,
-                              Action::LinkLed,           Action::MasterRunning};
+                              Action::LinkLed,           Action::MasterRunning,
+                              Action::ControlEditedLinkLed, Action::MasterPageEdited,
+                              Action::SelectivePageEdited};
     // The options dialog switches off the automatic window change the user had on; a scenario and a link
     // led from here hold it off while they last.
     const auto on = [](Action action) {
-        return action == Action::OptionsEdited || action == Action::OptionsInScenario || action == Action::LinkLed;
+        return action == Action::OptionsEdited || action == Action::OptionsInScenario || action == Action::LinkLed ||
+               action == Action::ControlEditedLinkLed;
     };
     for (bool fromFile : {true, false})
         for (Action action : actions)
@@ -610,10 +672,7 @@ std::vector<Row> Rows() {
                 rows.push_back({layer, action, end, layer != Layer::PlaybackPlain, on(action)});
     for (Action action : actions)
         for (End end : {End::Close, End::Stop, End::LineBroken, End::WaitRunOut, End::ProgramClose})
-            // A link set up from here under a pairing takes the control frequencies the remote group showed
-            // of the peer's settings: not a road of the options.
-            if (action != Action::LinkLed)
-                rows.push_back({Layer::Peer, action, end, true, on(action)});
+            rows.push_back({Layer::Peer, action, end, true, on(action)});
     // The user's automatic window change on, which a pairing's end must not switch off.
     rows.push_back({Layer::None, Action::Nothing, End::None, true, true});
     for (End end : {End::Close, End::Stop, End::LineBroken, End::WaitRunOut, End::ProgramClose})
@@ -756,7 +815,8 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
             Arrives(pairing);
             ASSERT_EQ(ValueOf(DeviceSettings->PeerConnectState), 1);
             // A pairing switches the automatic window change on and the automatic protocol off.
-            laid = {"", Peers.Snr, 0, "peer", "peer", Peers.SinF, Peers.Velocity, 1, 0, Peers.Phasing};
+            laid = {"", Peers.Snr, 0, "peer", "peer", Peers.SinF, Peers.Velocity, 1, 0, Peers.Phasing, "none",
+                    Peers.ControlF1};
         }
         ASSERT_EQ(InForce(), laid) << "the layer is in force";
 
@@ -801,7 +861,7 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
             row.action == Action::WeightingChosen) {
             EXPECT_EQ(done, !recordedPlays) << "locked exactly while a recording's settings are in force";
         }
-        if (row.action == Action::LinkLed) {
+        if (row.action == Action::LinkLed || row.action == Action::ControlEditedLinkLed) {
             EXPECT_EQ(done, !playback) << "no link is set up during a playback";
         }
         if (done && row.action == Action::NormEdited)
@@ -818,6 +878,23 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
             users.Phasing = EditedPhasing;
         if (edited && row.action == Action::BarSwitched)
             users.Snr = EditedNorm;
+        // A link led from here takes the control frequencies the group shows, on the control step
+        // (SampleRate / 128), and keeps them: the user's own, or the one the user typed there, a pairing's end
+        // or not.
+        if (done && row.action == Action::LinkLed) {
+            const double step = DeviceSettings->SampleRate / 128;
+            users.ControlF1 = float(std::round(users.ControlF1 / step) * step);
+        }
+        if (done && row.action == Action::ControlEditedLinkLed)
+            users.ControlF1 = EditedControlF1;
+        // The master and selective pages store each edit as typed; they are locked during a playback.
+        if (row.action == Action::MasterPageEdited || row.action == Action::SelectivePageEdited) {
+            EXPECT_EQ(done, !playback) << "locked exactly during a playback";
+        }
+        if (done && row.action == Action::MasterPageEdited)
+            users.MasterSin = EditedPageSin;
+        if (done && row.action == Action::SelectivePageEdited)
+            users.SelectiveSin = EditedPageSin;
         if (done && row.action == Action::GraphMasksSet) {
             users.Mask = "graph";
             users.UpperMask = MaskSeen("graph", SinRow(maskRow).UpperNormAllowed ? "graph" : "none");
