@@ -750,6 +750,9 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
                                  Name(row.end) + (row.fromFile ? "" : " (settings from the file off)") +
                                  (row.coaxial ? " (coaxial)" : "");
         SCOPED_TRACE(name);
+        // Which row a crash or a hang cut, in the log.
+        std::printf("settings layer row begins: %s\n", name.c_str());
+        std::fflush(stdout);
         const int failuresBefore =
             ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
         ++ran;
