@@ -32,6 +32,12 @@ RULES = [
     ("chosen-weighting-kept", "a weighting file chosen and not applied survives a refresh of the meter page"),
     ("save-writes-users-masters-stopped", "a save during a layer writes the user's settings with both masters "
      "stopped"),
+    ("paired-control-edit-waits-for-link", "a control edit made while paired is marked for the link, not stored into "
+     "the peer's settings"),
+    ("link-from-here-keeps-typed", "a link led from here while paired takes what was typed over the peer's values"),
+    ("paired-page-edit-asks-first", "a master page's or the selective page's edit made while paired asks first to "
+     "break the pairing"),
+    ("window-fill-keeps-master-sin-level", "the settings window's fill keeps the frequency master's SIN level"),
 ]
 SUMMARY = re.compile(r"settings layer rows run: (\d+), rows failed: (\d+)")
 ROW_BEGUN = re.compile(r"settings layer row begins: (.*)$")
