@@ -78,6 +78,10 @@ bool RestoreBins(const TAstRecord &record) {
         in.LowFrequencyCorrection = DeviceSettings->MaxLevelIndex == 3;
         w.ScanLeakage.Full(in);
         w.ScanLevelSource = w.ScanLeakage.Output();
+        // The bins the recorded sweep shows are the ones it measured.
+        w.ScanBinSwept.assign(bins, 0);
+        for (std::size_t b = 0; b < bins && b < w.BinLevel.size(); ++b)
+            w.ScanBinSwept[b] = w.BinLevel[b] != SelectiveGap;
     }
     if (sub == 1 || sub == 2)
         for (std::size_t b = 0; b < bins; ++b)
@@ -173,4 +177,6 @@ void RegisterMirvakRecording() {
     services.RestartSelectiveReplay = RestartMirvakReplay;
     services.SelectivePlanChanged = MirvakReplayPlanChanged;
     services.RestoreSelectiveWorkState = RestoreMirvakWork;
+    services.SelectivePassEnded = EndMirvakPass;
+    services.BeginSelectivePass = BeginDueMirvakPass;
 }

@@ -299,6 +299,8 @@ void ProcessMirvakScan(int32_t end) {
         float &power = w.BinPower[std::size_t(b)];
         power += (SstItemPower(float(re), float(im), w.BinFreq[std::size_t(b)]) - power) * MirvakAveragingWeight(b);
         MirvakSelectionFreq = w.BinFreq[std::size_t(b)];
+        if (std::size_t(b) < w.ScanBinSwept.size())
+            w.ScanBinSwept[std::size_t(b)] = 1;
         const int32_t previousHighest = w.HighestBin;
         w.HighestBin = std::max(w.HighestBin, b);
         in.Highest = w.HighestBin;
@@ -310,12 +312,14 @@ void ProcessMirvakScan(int32_t end) {
     }
     if (w.ScanLevelSource.size() != w.BinLevel.size())
         w.ScanLevelSource.assign(w.BinLevel.size(), 0);
+    if (w.ScanBinSwept.size() != w.BinLevel.size())
+        w.ScanBinSwept.assign(w.BinLevel.size(), 0);
     const std::vector<float> &dst = w.ScanLeakage.Output();
     const int32_t first = std::max(w.ScanLeakage.ChangedFirst, 0);
     const int32_t last = std::min(w.ScanLeakage.ChangedLast, int32_t(dst.size()) - 1);
     for (int32_t k = first; k <= last; ++k) {
         const float v = dst[std::size_t(k)];
-        if (v > 0 && v != w.ScanLevelSource[std::size_t(k)]) {
+        if (v > 0 && w.ScanBinSwept[std::size_t(k)] && v != w.ScanLevelSource[std::size_t(k)]) {
             w.ScanLevelSource[std::size_t(k)] = v;
             w.BinLevel[std::size_t(k)] = PowerToDbm0(v);
             SetWeightedBinLevel(k);

@@ -29,6 +29,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 #include <cstring>
@@ -402,6 +403,165 @@ TEST_F(MirvakRecordingTest, ANewPlanOfTheSameSizeGetsItsOwnBinsInPlayback) {
     EXPECT_EQ(replayed.PointFreq, (std::vector<float>{12, 22, 32}));
     EXPECT_TRUE(replayed == live);
 }
+
+// A continuous run's passes as the main window hands them on: an item after a pass's end (a scan's sweep
+// that another follows, or a pass's end) begins the next pass, and a pass's end goes to the run. Pass k's
+// items come `PassFactor(k)` up, so that a level tells the pass it was measured in; the point at plan place
+// `lost[k]` (a scan: the bin) loses its items on the link in pass k, none where it is negative. At every
+// record the live state the window shows is kept.
+struct TLiveShown {
+    std::vector<float> BinLevel, PointFreq, Afc;
+    bool operator==(const TLiveShown &) const = default;
+};
+struct TContinuousCase {
+    const char *name;
+    int subMode;
+    std::vector<int> lost; // per pass
+};
+void PrintTo(const TContinuousCase &c, std::ostream *out) {
+    *out << c.name;
+}
+const TContinuousCase ContinuousCases[] = {
+    {"AFC, a point lost at each place in later passes", 0, {-1, 1, -1, 0, 2}},
+    {"AFC, every point measured in every pass", 0, {-1, -1, -1}},
+    {"scan, a bin lost in later sweeps", 1, {-1, 12, -1, 30}},
+    {"scan, every bin measured in every sweep", 1, {-1, -1, -1}},
+};
+
+class ContinuousPlayback : public MirvakRecordingTest, public ::testing::WithParamInterface<TContinuousCase> {
+protected:
+    static double PassFactor(std::size_t k) { return 1 + 0.5 * double(k); }
+    static TLiveShown Shown() {
+        const TMirvakWorkArrays &w = MirvakWorkArrays;
+        return {w.BinLevel, w.PointFreq, w.Afc};
+    }
+    void LiveItem(double re, double im, double kHz, bool stamped, int type) {
+        if (type == 0) {
+            BeginDueMirvakPass();
+            passBegun = true;
+        }
+        Item(re, im, kHz, stamped, type);
+        if (type == 1)
+            EndMirvakPass();
+        else if (type == 2)
+            OnMirvakPassEnd();
+        Kept();
+    }
+    void Lost() {
+        SstResultItem = SstLostItemsMark();
+        ProcessSstResult();
+        Kept();
+    }
+    void Kept() {
+        live.push_back(Shown());
+        pass.push_back(passBegun ? passes : -1);
+    }
+    // The bin a lost place stands for: a plan point's, or a scan's own.
+    int32_t LostBin(int place) const {
+        if (GetParam().subMode == 1)
+            return place;
+        return SstParam->FindBin(10.0f * float(place + 1));
+    }
+    void Record() {
+        const TContinuousCase &c = GetParam();
+        settings.Mirvak.RunActive = 1;
+        settings.Mirvak.Options = MirvakContinuous;
+        if (c.subMode == 1) {
+            settings.Mirvak.SubMode = 1;
+            settings.Mirvak.DeviceSubMode = 1;
+            settings.Mirvak.B = 0.1f;
+            settings.Mirvak.Fc1 = 10;
+            settings.Mirvak.FcN = 14;
+        } else {
+            AfcSettings(0, {10, 20, 30});
+        }
+        StartRun();
+        for (std::size_t k = 0; k < c.lost.size(); ++k, ++passes) {
+            passBegun = false;
+            const double a = PassFactor(k);
+            if (c.subMode == 1) {
+                const std::vector<int32_t> bins = SstParam->Bins;
+                for (std::size_t b = 0; b < bins.size(); ++b) {
+                    const double f = bins[b] * double(settings.Mirvak.B);
+                    if (int(b) == c.lost[k])
+                        Lost();
+                    else
+                        LiveItem(a * (std::fabs(f - 12) < 0.01 ? 3e4 : 10), 3 * a, f, true, 0);
+                }
+                LiveItem(0, 0, 0, true, k + 1 < c.lost.size() ? 1 : 2);
+                continue;
+            }
+            for (int place = 0; place < 3; ++place) {
+                const double amplitude = a * 1000 / (place + 1);
+                if (place == c.lost[k]) {
+                    Lost();
+                    continue;
+                }
+                for (int i = 0; i < 3; ++i)
+                    LiveItem(amplitude, -amplitude / 2, 10.0 * (place + 1), i == 2, 0);
+            }
+            LiveItem(0, 0, 0, true, 2);
+        }
+    }
+
+    std::vector<TLiveShown> live; // per record
+    std::vector<int> pass;        // per record, the pass it belongs to; -1 before its first item
+    int passes = 0;
+    bool passBegun = false;
+};
+
+// Played back, each record shows what the live run showed at it: from the first item of a pass on, a point
+// (a scan's bin) lost in that pass reads not measured, never the pass before's level; every other one reads
+// its level of this pass at the pass's end.
+TEST_P(ContinuousPlayback, EachPassShowsOnlyWhatItMeasured) {
+    const TContinuousCase &c = GetParam();
+    Record();
+    const std::size_t records = live.size();
+    CloseRecordFiles();
+    ASSERT_EQ(QFileInfo(FileName(".idx")).size(), int64_t(records * sizeof(IndexRecord)));
+    const std::vector<int> lost = c.lost;
+    PlayBack();
+    // PlayBack ran every record once; the second round from the start is the one looked at.
+    std::vector<float> endLevels; // the last pass's levels at its end
+    for (std::size_t i = 0; i < records; ++i) {
+        ASSERT_TRUE(play->Step()) << "record " << i;
+        const TLiveShown shown = Shown();
+        EXPECT_EQ(shown.BinLevel, live[i].BinLevel) << "record " << i;
+        EXPECT_EQ(shown.PointFreq, live[i].PointFreq) << "record " << i;
+        EXPECT_EQ(shown.Afc, live[i].Afc) << "record " << i;
+        if (pass[i] < 0)
+            continue;
+        const std::size_t k = std::size_t(pass[i]);
+        if (k > 0 && lost[k] >= 0) {
+            const int32_t bin = LostBin(lost[k]);
+            ASSERT_GE(bin, 0);
+            EXPECT_EQ(shown.BinLevel[std::size_t(bin)], SelectiveGap)
+                << "record " << i << ", pass " << k << ": the lost point shows an older level";
+        }
+        const bool passEnd = i + 1 == records || pass[i + 1] != pass[i];
+        if (!passEnd)
+            continue;
+        // Every plan point (every bin of the scan) this pass measured reads this pass's level.
+        int measured = 0;
+        for (std::size_t b = 0; b < shown.BinLevel.size(); ++b) {
+            const float level = shown.BinLevel[b];
+            if (level == SelectiveGap)
+                continue;
+            ++measured;
+            if (k > 0 && b < endLevels.size() && endLevels[b] != SelectiveGap)
+                EXPECT_NEAR(level - endLevels[b], 20 * std::log10(PassFactor(k) / PassFactor(k - 1)), 0.5)
+                    << "pass " << k << ", bin " << b << ": a level not measured in this pass";
+        }
+        if (c.subMode == 0)
+            EXPECT_EQ(measured, lost[k] < 0 ? 3 : 2) << "pass " << k;
+        else
+            EXPECT_EQ(measured, int(SstParam->Bins.size()) - (lost[k] < 0 ? 0 : 1)) << "pass " << k;
+        endLevels = shown.BinLevel;
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ContinuousPlayback, ::testing::ValuesIn(ContinuousCases));
 
 // The ".ast" record of an AFC run over two plan points (six bins, two of them measured), byte for byte in
 // the layout this program writes; and the same state in the layouts of older recordings, whose missing
