@@ -78,10 +78,14 @@ bool RestoreBins(const TAstRecord &record) {
         in.LowFrequencyCorrection = DeviceSettings->MaxLevelIndex == 3;
         w.ScanLeakage.Full(in);
         w.ScanLevelSource = w.ScanLeakage.Output();
-        // The bins the recorded sweep shows are the ones it measured.
+        // The bins the recorded sweep shows are the ones it measured; the others take their level from the
+        // first power this sweep gives them.
         w.ScanBinSwept.assign(bins, 0);
-        for (std::size_t b = 0; b < bins && b < w.BinLevel.size(); ++b)
+        for (std::size_t b = 0; b < bins && b < w.BinLevel.size(); ++b) {
             w.ScanBinSwept[b] = w.BinLevel[b] != SelectiveGap;
+            if (!w.ScanBinSwept[b] && b < w.ScanLevelSource.size())
+                w.ScanLevelSource[b] = 0;
+        }
     }
     if (sub == 1 || sub == 2)
         for (std::size_t b = 0; b < bins; ++b)

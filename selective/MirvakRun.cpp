@@ -159,8 +159,6 @@ void StopMirvakRun() {
 }
 
 void ResetMirvakResults() {
-    // The work starts again from nothing: no pass ended in it.
-    NextPassDue = false;
     SetMirvakDeviceMode();
     PrepareMirvakHolder();
     PublishMirvakCurves();

@@ -417,6 +417,8 @@ struct TContinuousCase {
     const char *name;
     int subMode;
     std::vector<int> lost; // per pass
+    // Recording is switched on at this pass's item of this place (a scan: bin), 0 and 0 from the start.
+    int recordPass = 0, recordPlace = 0;
 };
 void PrintTo(const TContinuousCase &c, std::ostream *out) {
     *out << c.name;
@@ -426,11 +428,31 @@ const TContinuousCase ContinuousCases[] = {
     {"AFC, every point measured in every pass", 0, {-1, -1, -1}},
     {"scan, a bin lost in later sweeps", 1, {-1, 12, -1, 30}},
     {"scan, every bin measured in every sweep", 1, {-1, -1, -1}},
+    {"scan recorded from the middle of its second sweep, before the tone", 1, {-1, -1, 12}, 1, 30},
+    {"AFC recorded from the second point of its second pass", 0, {-1, -1, 2}, 1, 1},
+};
+
+// The scan's floor under a tone's skirts takes random values; one fixed value makes the live run's floor and
+// playback's alike, whatever each drew before.
+class TFixedRandom final : public TRandomSource {
+public:
+    int32_t Next31() override { return 1 << 30; }
 };
 
 class ContinuousPlayback : public MirvakRecordingTest, public ::testing::WithParamInterface<TContinuousCase> {
 protected:
+    void SetUp() override {
+        MirvakRecordingTest::SetUp();
+        SetEngineRandom(&fixedRandom);
+    }
+    TFixedRandom fixedRandom;
     static double PassFactor(std::size_t k) { return 1 + 0.5 * double(k); }
+    // A scan's item at f kHz: a tone at 12 kHz as the window spreads it over the bands next to it, so that
+    // its leakage is taken out of the bands around, over a low floor.
+    static double ToneBand(double f) {
+        const double bands = std::fabs(f - 12) / 0.1;
+        return bands < 0.5 ? 3e4 : bands < 1.5 ? 1.5e4 : bands < 2.5 ? 1.5e3 : 10;
+    }
     static TLiveShown Shown() {
         const TMirvakWorkArrays &w = MirvakWorkArrays;
         return {w.BinLevel, w.PointFreq, w.Afc};
@@ -453,6 +475,8 @@ protected:
         Kept();
     }
     void Kept() {
+        if (!RecordingOn)
+            return;
         live.push_back(Shown());
         pass.push_back(passBegun ? passes : -1);
     }
@@ -475,23 +499,30 @@ protected:
         } else {
             AfcSettings(0, {10, 20, 30});
         }
+        RecordingOn = c.recordPass == 0 && c.recordPlace == 0;
         StartRun();
         for (std::size_t k = 0; k < c.lost.size(); ++k, ++passes) {
             passBegun = false;
             const double a = PassFactor(k);
+            const auto recordFrom = [&](int place) {
+                if (int(k) == c.recordPass && place == c.recordPlace)
+                    RecordingOn = true;
+            };
             if (c.subMode == 1) {
                 const std::vector<int32_t> bins = SstParam->Bins;
                 for (std::size_t b = 0; b < bins.size(); ++b) {
+                    recordFrom(int(b));
                     const double f = bins[b] * double(settings.Mirvak.B);
                     if (int(b) == c.lost[k])
                         Lost();
                     else
-                        LiveItem(a * (std::fabs(f - 12) < 0.01 ? 3e4 : 10), 3 * a, f, true, 0);
+                        LiveItem(a * ToneBand(f), 3 * a, f, true, 0);
                 }
                 LiveItem(0, 0, 0, true, k + 1 < c.lost.size() ? 1 : 2);
                 continue;
             }
             for (int place = 0; place < 3; ++place) {
+                recordFrom(place);
                 const double amplitude = a * 1000 / (place + 1);
                 if (place == c.lost[k]) {
                     Lost();
@@ -512,7 +543,8 @@ protected:
 
 // Played back, each record shows what the live run showed at it: from the first item of a pass on, a point
 // (a scan's bin) lost in that pass reads not measured, never the pass before's level; every other one reads
-// its level of this pass at the pass's end.
+// its level of this pass at the pass's end. A recording begun inside a pass carries what the pass measured
+// before it, which the rest of the pass builds on as it did live (a scan's tone reshapes the bins around it).
 TEST_P(ContinuousPlayback, EachPassShowsOnlyWhatItMeasured) {
     const TContinuousCase &c = GetParam();
     Record();
@@ -541,14 +573,16 @@ TEST_P(ContinuousPlayback, EachPassShowsOnlyWhatItMeasured) {
         const bool passEnd = i + 1 == records || pass[i + 1] != pass[i];
         if (!passEnd)
             continue;
-        // Every plan point (every bin of the scan) this pass measured reads this pass's level.
+        // Every plan point this pass measured reads this pass's level; in a scan, the tone's band (its skirts'
+        // power goes into it, and the floor under them is made up of the floor level, the same every sweep).
         int measured = 0;
         for (std::size_t b = 0; b < shown.BinLevel.size(); ++b) {
             const float level = shown.BinLevel[b];
             if (level == SelectiveGap)
                 continue;
             ++measured;
-            if (k > 0 && b < endLevels.size() && endLevels[b] != SelectiveGap)
+            const bool floor = c.subMode == 1 && ToneBand(MirvakWorkArrays.BinFreq[b]) < 3e4;
+            if (k > 0 && !floor && b < endLevels.size() && endLevels[b] != SelectiveGap)
                 EXPECT_NEAR(level - endLevels[b], 20 * std::log10(PassFactor(k) / PassFactor(k - 1)), 0.5)
                     << "pass " << k << ", bin " << b << ": a level not measured in this pass";
         }
