@@ -430,6 +430,8 @@ const TContinuousCase ContinuousCases[] = {
     {"scan, every bin measured in every sweep", 1, {-1, -1, -1}},
     {"scan recorded from the middle of its second sweep, before the tone", 1, {-1, -1, 12}, 1, 30},
     {"AFC recorded from the second point of its second pass", 0, {-1, -1, 2}, 1, 1},
+    {"monitoring, a point lost at each place in later passes", 2, {-1, 2, 0, -1, 1}},
+    {"monitoring, every point measured in every pass", 2, {-1, -1, -1}},
 };
 
 // The scan's floor under a tone's skirts takes random values; one fixed value makes the live run's floor and
@@ -496,6 +498,12 @@ protected:
             settings.Mirvak.B = 0.1f;
             settings.Mirvak.Fc1 = 10;
             settings.Mirvak.FcN = 14;
+        } else if (c.subMode == 2) {
+            settings.ConnectionType = 2;
+            settings.Mirvak.SubMode = 2;
+            settings.Mirvak.DeviceSubMode = 5;
+            settings.Mirvak.B = 0.1f;
+            PresetList({10, 20, 30});
         } else {
             AfcSettings(0, {10, 20, 30});
         }
@@ -528,8 +536,11 @@ protected:
                     Lost();
                     continue;
                 }
-                for (int i = 0; i < 3; ++i)
-                    LiveItem(amplitude, -amplitude / 2, 10.0 * (place + 1), i == 2, 0);
+                // A point's items: AFC the point, one band below, one above; monitoring two bands each side.
+                const std::vector<double> offsets =
+                    c.subMode == 2 ? std::vector<double>{0, -0.2, -0.1, 0.2, 0.1} : std::vector<double>{0, -0.1, 0.1};
+                for (std::size_t i = 0; i < offsets.size(); ++i)
+                    LiveItem(amplitude, -amplitude / 2, 10.0 * (place + 1) + offsets[i], i + 1 == offsets.size(), 0);
             }
             LiveItem(0, 0, 0, true, 2);
         }
@@ -586,7 +597,7 @@ TEST_P(ContinuousPlayback, EachPassShowsOnlyWhatItMeasured) {
                 EXPECT_NEAR(level - endLevels[b], 20 * std::log10(PassFactor(k) / PassFactor(k - 1)), 0.5)
                     << "pass " << k << ", bin " << b << ": a level not measured in this pass";
         }
-        if (c.subMode == 0)
+        if (c.subMode != 1)
             EXPECT_EQ(measured, lost[k] < 0 ? 3 : 2) << "pass " << k;
         else
             EXPECT_EQ(measured, int(SstParam->Bins.size()) - (lost[k] < 0 ? 0 : 1)) << "pass " << k;
