@@ -159,6 +159,8 @@ void StopMirvakRun() {
 }
 
 void ResetMirvakResults() {
+    // The work starts again from nothing: no pass ended in it.
+    NextPassDue = false;
     SetMirvakDeviceMode();
     PrepareMirvakHolder();
     PublishMirvakCurves();

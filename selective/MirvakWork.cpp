@@ -122,6 +122,7 @@ void FreeMirvakWork() {
     w.PlanBins = {};
     w.ScanLeakage.Reset(0);
     w.BinCount = w.PointCount = w.PlanPoints = w.HighestBin = 0;
+    w.PassBegun = false;
 }
 
 void ResetMirvakCalibration() {
@@ -185,6 +186,7 @@ void ResetMirvakWork() {
 void ClearMirvakPass() {
     TMirvakWorkArrays &w = MirvakWorkArrays;
     ClearPassValues();
+    w.PassBegun = true;
     std::iota(w.PointPlace.begin(), w.PointPlace.end(), 0);
     if (SstParam)
         SstParam->DropGroup();

@@ -47,6 +47,8 @@ struct TMirvakWorkArrays {
     // Per bin 1 once the scan's sweep under way measured it: the removal of a peak's leakage reaches bins
     // this sweep has not measured yet, which keep reading not measured until it does.
     std::vector<uint8_t> ScanBinSwept;
+    // The pass under way began in this work (ClearMirvakPass): a bin it has not measured is not measured in it.
+    bool PassBegun = false;
 };
 extern TMirvakWorkArrays MirvakWorkArrays;
 

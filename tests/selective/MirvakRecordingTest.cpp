@@ -33,6 +33,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <vector>
 
 namespace {
@@ -419,6 +420,9 @@ struct TContinuousCase {
     std::vector<int> lost; // per pass
     // Recording is switched on at this pass's item of this place (a scan: bin), 0 and 0 from the start.
     int recordPass = 0, recordPlace = 0;
+    // Recorded by a program that began no pass anew: its records keep the pass before's levels of points
+    // a pass lost, which the live run here showed too.
+    bool keptLastPass = false;
 };
 void PrintTo(const TContinuousCase &c, std::ostream *out) {
     *out << c.name;
@@ -432,6 +436,9 @@ const TContinuousCase ContinuousCases[] = {
     {"AFC recorded from the second point of its second pass", 0, {-1, -1, 2}, 1, 1},
     {"monitoring, a point lost at each place in later passes", 2, {-1, 2, 0, -1, 1}},
     {"monitoring, every point measured in every pass", 2, {-1, -1, -1}},
+    {"AFC recorded by a program that kept the last pass's levels", 0, {-1, 1, -1, 0, 2}, 0, 0, true},
+    {"monitoring recorded by a program that kept the last pass's levels", 2, {-1, 2, 0, -1, 1}, 0, 0, true},
+    {"scan recorded by a program that kept the last sweep's levels", 1, {-1, 12, -1, 30}, 0, 0, true},
 };
 
 // The scan's floor under a tone's skirts takes random values; one fixed value makes the live run's floor and
@@ -460,14 +467,16 @@ protected:
         return {w.BinLevel, w.PointFreq, w.Afc};
     }
     void LiveItem(double re, double im, double kHz, bool stamped, int type) {
+        const bool passes = !GetParam().keptLastPass;
         if (type == 0) {
-            BeginDueMirvakPass();
+            if (passes)
+                BeginDueMirvakPass();
             passBegun = true;
         }
         Item(re, im, kHz, stamped, type);
-        if (type == 1)
+        if (passes && type == 1)
             EndMirvakPass();
-        else if (type == 2)
+        else if (passes && type == 2)
             OnMirvakPassEnd();
         Kept();
     }
@@ -569,9 +578,11 @@ TEST_P(ContinuousPlayback, EachPassShowsOnlyWhatItMeasured) {
     for (std::size_t i = 0; i < records; ++i) {
         ASSERT_TRUE(play->Step()) << "record " << i;
         const TLiveShown shown = Shown();
-        EXPECT_EQ(shown.BinLevel, live[i].BinLevel) << "record " << i;
-        EXPECT_EQ(shown.PointFreq, live[i].PointFreq) << "record " << i;
-        EXPECT_EQ(shown.Afc, live[i].Afc) << "record " << i;
+        if (!c.keptLastPass) {
+            EXPECT_EQ(shown.BinLevel, live[i].BinLevel) << "record " << i;
+            EXPECT_EQ(shown.PointFreq, live[i].PointFreq) << "record " << i;
+            EXPECT_EQ(shown.Afc, live[i].Afc) << "record " << i;
+        }
         if (pass[i] < 0)
             continue;
         const std::size_t k = std::size_t(pass[i]);
@@ -601,6 +612,17 @@ TEST_P(ContinuousPlayback, EachPassShowsOnlyWhatItMeasured) {
             EXPECT_EQ(measured, lost[k] < 0 ? 3 : 2) << "pass " << k;
         else
             EXPECT_EQ(measured, int(SstParam->Bins.size()) - (lost[k] < 0 ? 0 : 1)) << "pass " << k;
+        // The AFC curve's points are the measured ones.
+        if (c.subMode == 0) {
+            std::set<float> curve, bins;
+            for (float f : shown.PointFreq)
+                if (f != NoValue)
+                    curve.insert(f);
+            for (std::size_t b = 0; b < shown.BinLevel.size(); ++b)
+                if (shown.BinLevel[b] != SelectiveGap)
+                    bins.insert(MirvakWorkArrays.BinFreq[b]);
+            EXPECT_EQ(curve, bins) << "pass " << k;
+        }
         endLevels = shown.BinLevel;
     }
     EXPECT_TRUE(messages.empty());
