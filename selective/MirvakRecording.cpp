@@ -2,6 +2,7 @@
 
 #include "engine/SstParam2.h"
 #include "link/Library.h"
+#include "platform/NoValue.h"
 #include "selective/MirvakImpedance.h"
 #include "selective/MirvakRun.h"
 #include "selective/MirvakWork.h"
@@ -78,12 +79,69 @@ bool RestoreBins(const TAstRecord &record) {
         in.LowFrequencyCorrection = DeviceSettings->MaxLevelIndex == 3;
         w.ScanLeakage.Full(in);
         w.ScanLevelSource = w.ScanLeakage.Output();
+        // The bins the recorded sweep shows are the ones it measured; the others take their level from the
+        // first power this sweep gives them.
+        w.ScanBinSwept.assign(bins, 0);
+        for (std::size_t b = 0; b < bins && b < w.BinLevel.size(); ++b) {
+            w.ScanBinSwept[b] = w.BinLevel[b] != SelectiveGap;
+            if (!w.ScanBinSwept[b] && b < w.ScanLevelSource.size())
+                w.ScanLevelSource[b] = 0;
+        }
     }
     if (sub == 1 || sub == 2)
         for (std::size_t b = 0; b < bins; ++b)
             if (w.BinLevel[b] != SelectiveGap)
                 SetWeightedBinLevel(int32_t(b));
     return true;
+}
+
+// The bins that a pass begun in this playback has not measured, though the record holds a level for them:
+// a recording of an older program kept the pass before's levels there.
+std::vector<uint8_t> UnmeasuredInPass(const TAstRecord &record) {
+    const TMirvakWorkArrays &w = MirvakWorkArrays;
+    std::vector<uint8_t> unmeasured;
+    if (!w.PassBegun || record.BinArray2.size() != w.BinLevel.size())
+        return unmeasured;
+    unmeasured.resize(w.BinLevel.size());
+    for (std::size_t b = 0; b < unmeasured.size(); ++b)
+        unmeasured[b] = w.BinLevel[b] == SelectiveGap && record.BinArray2[b] != SelectiveGap;
+    return unmeasured;
+}
+
+// Those bins read not measured, and the curves' points lose them, the others keeping their order.
+void KeepUnmeasured(const std::vector<uint8_t> &unmeasured) {
+    TMirvakWorkArrays &w = MirvakWorkArrays;
+    if (std::find(unmeasured.begin(), unmeasured.end(), uint8_t(1)) == unmeasured.end() ||
+        unmeasured.size() != w.BinLevel.size())
+        return;
+    for (std::size_t b = 0; b < unmeasured.size(); ++b) {
+        if (!unmeasured[b])
+            continue;
+        w.BinLevel[b] = SelectiveGap;
+        w.BinWeighted[b] = SelectiveGap;
+        if (b < w.ScanBinSwept.size())
+            w.ScanBinSwept[b] = 0;
+        if (b < w.ScanLevelSource.size())
+            w.ScanLevelSource[b] = 0;
+    }
+    if (DeviceSettings->Mirvak.SubMode == 1)
+        return;
+    std::vector<float> *curves[] = {&w.PointFreq, &w.Afc, &w.TransferRe, &w.TransferIm};
+    std::size_t kept = 0;
+    for (std::size_t j = 0; j < w.PointFreq.size(); ++j) {
+        const auto at = std::find(w.BinFreq.begin(), w.BinFreq.end(), w.PointFreq[j]);
+        const std::size_t b = std::size_t(at - w.BinFreq.begin());
+        if (at != w.BinFreq.end() && unmeasured[b])
+            continue;
+        for (std::vector<float> *curve : curves)
+            if (j < curve->size() && kept < curve->size())
+                (*curve)[kept] = (*curve)[j];
+        if (kept < w.PointPlace.size() && at != w.BinFreq.end())
+            w.PointPlace[kept] = MirvakPlanPlace(int32_t(b));
+        ++kept;
+    }
+    for (std::vector<float> *curve : curves)
+        std::fill(curve->begin() + std::ptrdiff_t(std::min(kept, curve->size())), curve->end(), NoValue);
 }
 
 } // namespace
@@ -150,20 +208,23 @@ void RestoreMirvakWork(const TAstRecord &record) {
     const int32_t n = record.PointCount();
     if (n == 0)
         return;
+    const std::vector<uint8_t> unmeasured = UnmeasuredInPass(record);
     const bool bins = RestoreBins(record);
     if (bins)
         ShowRestoredPointResults();
-    if (n != int32_t(w.PointFreq.size()))
-        return;
-    Restore(w.PointFreq, record.PointArrayA);
-    Restore(w.Afc, record.PointArrayB);
-    for (std::size_t i = 0; i < PointPhaseArray && i < record.PointArrays.size(); ++i)
-        Restore(*StoredPointArrays(w, i), record.PointArrays[i]);
-    // The phases belong to the measured bins of the record, so only with its bin levels.
-    if (bins && record.PointArrays.size() > PointPhaseArray) {
-        const std::vector<float> &phases = record.PointArrays[PointPhaseArray];
-        ForMeasuredBins(w, phases.size(), [&](std::size_t b, std::size_t c) { w.BinPhase[b] = phases[c]; });
+    if (n == int32_t(w.PointFreq.size())) {
+        Restore(w.PointFreq, record.PointArrayA);
+        Restore(w.Afc, record.PointArrayB);
+        for (std::size_t i = 0; i < PointPhaseArray && i < record.PointArrays.size(); ++i)
+            Restore(*StoredPointArrays(w, i), record.PointArrays[i]);
+        // The phases belong to the measured bins of the record, so only with its bin levels.
+        if (bins && record.PointArrays.size() > PointPhaseArray) {
+            const std::vector<float> &phases = record.PointArrays[PointPhaseArray];
+            ForMeasuredBins(w, phases.size(), [&](std::size_t b, std::size_t c) { w.BinPhase[b] = phases[c]; });
+        }
     }
+    if (bins)
+        KeepUnmeasured(unmeasured);
 }
 
 void RegisterMirvakRecording() {
@@ -173,4 +234,6 @@ void RegisterMirvakRecording() {
     services.RestartSelectiveReplay = RestartMirvakReplay;
     services.SelectivePlanChanged = MirvakReplayPlanChanged;
     services.RestoreSelectiveWorkState = RestoreMirvakWork;
+    services.SelectivePassEnded = EndMirvakPass;
+    services.BeginSelectivePass = BeginDueMirvakPass;
 }

@@ -91,12 +91,16 @@ QString OnMirvakPassEnd() {
     // A continuous run goes on in the instrument without a new set-up, which would stop its converter and
     // lose the results of the pass it already measures.
     if (m.RunActive && MirvakRunsContinuously(m))
-        NextPassDue = true;
+        EndMirvakPass();
     else
         RequestMirvakStop();
     if (!refusal.isEmpty())
         ShowMessage({refusal, QStringLiteral("Внимание!"), MsgIcon::Warning, MsgButtons::Ok});
     return lost;
+}
+
+void EndMirvakPass() {
+    NextPassDue = true;
 }
 
 void BeginDueMirvakPass() {
@@ -155,6 +159,8 @@ void StopMirvakRun() {
 }
 
 void ResetMirvakResults() {
+    // The work starts again from nothing: no pass ended in it.
+    NextPassDue = false;
     SetMirvakDeviceMode();
     PrepareMirvakHolder();
     PublishMirvakCurves();

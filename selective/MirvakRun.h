@@ -35,8 +35,11 @@ void StartMirvak();
 // The end item of a pass: a one-pass run stops, a continuous one goes on with its next pass. Returns what
 // the user is told of plan points the pass could not measure, empty when it measured every one.
 QString OnMirvakPassEnd();
-// Before an item of the run: the first item after a continuous run's pass end starts the next pass, in
-// which nothing the last pass measured reads as measured.
+// The pass under way ended and another follows (a continuous run's pass, a scan's sweep, or in playback
+// whatever the recording holds after a pass's end item).
+void EndMirvakPass();
+// Before an item of the run: the first item after a pass's end starts the next pass, in which nothing the
+// last pass measured reads as measured.
 void BeginDueMirvakPass();
 void RequestMirvakStop();
 void MarkMirvakStopped();

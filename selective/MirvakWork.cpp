@@ -64,10 +64,10 @@ std::array<std::vector<float> *, 17> PassPointArrays(TMirvakWorkArrays &w) {
 // Every bin and point not measured, and no result of the selective mode.
 void ClearPassValues() {
     TMirvakWorkArrays &w = MirvakWorkArrays;
-    if (DeviceSettings->Mirvak.SubMode != SubScan) {
-        std::fill(w.BinLevel.begin(), w.BinLevel.end(), SelectiveGap);
-        std::fill(w.BinWeighted.begin(), w.BinWeighted.end(), SelectiveGap);
-    }
+    std::fill(w.BinLevel.begin(), w.BinLevel.end(), SelectiveGap);
+    std::fill(w.BinWeighted.begin(), w.BinWeighted.end(), SelectiveGap);
+    std::fill(w.ScanLevelSource.begin(), w.ScanLevelSource.end(), 0.0f);
+    std::fill(w.ScanBinSwept.begin(), w.ScanBinSwept.end(), uint8_t(0));
     for (std::vector<float> *a : PassPointArrays(w))
         std::fill(a->begin(), a->end(), NoValue);
     for (int32_t slot = 0; slot < MirvakResultSlotCount; ++slot)
@@ -117,10 +117,12 @@ void FreeMirvakWork() {
     for (std::vector<float> *a : PassPointArrays(w))
         *a = {};
     w.BinTime = {};
+    w.ScanBinSwept = {};
     w.PointPlace = {};
     w.PlanBins = {};
     w.ScanLeakage.Reset(0);
     w.BinCount = w.PointCount = w.PlanPoints = w.HighestBin = 0;
+    w.PassBegun = false;
 }
 
 void ResetMirvakCalibration() {
@@ -155,6 +157,7 @@ void ResetMirvakWork() {
             w.PointCount = w.BinCount;
             w.ScanLeakage.Reset(w.BinCount);
             w.ScanLevelSource.assign(bins, 0);
+            w.ScanBinSwept.assign(bins, 0);
         } else if (sub == SubMonitor) {
             w.PointCount = 1;
         } else if (sub == SubAfcCal || sub == SubAfc || (sub >= SubFirstZ && sub <= SubLastZ)) {
@@ -183,6 +186,7 @@ void ResetMirvakWork() {
 void ClearMirvakPass() {
     TMirvakWorkArrays &w = MirvakWorkArrays;
     ClearPassValues();
+    w.PassBegun = true;
     std::iota(w.PointPlace.begin(), w.PointPlace.end(), 0);
     if (SstParam)
         SstParam->DropGroup();

@@ -44,6 +44,11 @@ struct TMirvakWorkArrays {
     // The scan's leakage removal, and per bin the power its level was last taken from.
     TScanLeakage ScanLeakage;
     std::vector<float> ScanLevelSource;
+    // Per bin 1 once the scan's sweep under way measured it: the removal of a peak's leakage reaches bins
+    // this sweep has not measured yet, which keep reading not measured until it does.
+    std::vector<uint8_t> ScanBinSwept;
+    // The pass under way began in this work (ClearMirvakPass): a bin it has not measured is not measured in it.
+    bool PassBegun = false;
 };
 extern TMirvakWorkArrays MirvakWorkArrays;
 
@@ -87,8 +92,8 @@ template <typename F> int32_t CollectMeasuredPoints(F &&take) {
 
 // Plan points the pass has not measured (0 in a scan, which has no plan points).
 int32_t MirvakUnmeasuredPlanPoints();
-// A new pass of a continuous run: what the last pass measured is no longer current, so every bin and
-// point reads not measured until this pass measures it; averages and calibrations stay.
+// A new pass of a continuous run (a scan's new sweep): what the last pass measured is no longer current,
+// so every bin and point reads not measured until this pass measures it; averages and calibrations stay.
 void ClearMirvakPass();
 // Rebuilds the record for the holder and the settings (a settings change of code 1 clears the
 // calibrations first); without a holder only the scalars are reset.

@@ -128,26 +128,38 @@ void ScanResults() {
     int32_t e = d;
     while (e + 1 < n && w.BinFreq[std::size_t(e + 1)] <= m.FcN)
         ++e;
+    // A band the sweep has not measured holds the power of a sweep before: it is no part of this sweep's
+    // results, and a figure that needs it is not measured in this sweep.
+    const auto swept = [&w](int32_t b) {
+        return std::size_t(b) < w.ScanBinSwept.size() && w.ScanBinSwept[std::size_t(b)] != 0;
+    };
     int32_t i = -1;
     float best = 0;
     for (int32_t b = d; b <= e; ++b)
-        if (power[b] > best) {
+        if (swept(b) && power[b] > best) {
             best = power[b];
             i = b;
         }
     // A range without power has no peak; a peak on the first or last bin takes a zero outer neighbour.
     if (i < 0)
         return;
+    const int32_t signalFirst = std::max(d, i - SignalHalfWidth);
+    const int32_t signalLast = std::min(e, i + SignalHalfWidth);
+    // The peak's figures take its neighbours and the bands of its signal.
+    for (int32_t b = std::min(signalFirst, i - 1); b <= std::max(signalLast, i + 1); ++b)
+        if (b >= 0 && b < n && !swept(b))
+            return;
     const float left = i > 0 ? power[i - 1] : 0;
     const float right = i + 1 < n ? power[i + 1] : 0;
     SetResult(SlotMirvakFrequency, w.BinFreq[std::size_t(i)] + PeakOffsetByTable(left, power[i], right, m.B));
     float signalSum = 0;
-    for (int32_t b = std::max(d, i - SignalHalfWidth); b <= std::min(e, i + SignalHalfWidth); ++b)
+    for (int32_t b = signalFirst; b <= signalLast; ++b)
         signalSum += dst[b];
     const float signal = PowerToDbm0(signalSum);
     SetResult(SlotMirvakLevel, signal);
     SetResult(SlotMirvakAttenuation, -signal);
 
+    // False when a band of the sums was not measured in this sweep: the noise is then not measured.
     auto noiseSums = [&](int32_t gapFirst, int32_t gapLast, float &plain, float &weighted) {
         plain = weighted = 0;
         const bool weighting = HasWeighting();
@@ -156,23 +168,27 @@ void ScanResults() {
         for (int32_t b = d; b < e; ++b) {
             if (b >= gapFirst && b <= gapLast)
                 continue;
+            if (!swept(b))
+                return false;
             plain += dst[b];
             const float f = w.BinFreq[std::size_t(b)];
             if (weighting && f >= lo && f <= hi)
                 weighted += dst[b] / std::pow(10.0f, 0.1f * WeightingAt(f));
         }
+        return true;
     };
     const int32_t span = e - d;
     if (span > NoiseMinSpan) {
         float plain = 0;
         float weighted = 0;
-        noiseSums(std::max(d, i - NoiseGapHalfWidth), std::min(e, i + NoiseGapHalfWidth), plain, weighted);
-        if (plain > 0) {
+        const bool whole =
+            noiseSums(std::max(d, i - NoiseGapHalfWidth), std::min(e, i + NoiseGapHalfWidth), plain, weighted);
+        if (whole && plain > 0) {
             const float noise = PowerToDbm0(plain) + 10 * std::log10(float(span) / float(span - 31));
             SetResult(SlotMirvakNoise, noise);
             SetResult(SlotMirvakSnr, signal - noise);
         }
-        if (weighted > 0) {
+        if (whole && weighted > 0) {
             const float noise = PowerToDbm0(weighted);
             SetResult(SlotMirvakWeightedNoise, noise);
             SetResult(SlotMirvakWeightedSnr, signal - noise);
@@ -185,10 +201,10 @@ void ScanResults() {
             SetResult(ResultSlot(slot), NoValue);
         float plain = 0;
         float weighted = 0;
-        noiseSums(1, 0, plain, weighted);
-        if (plain > 0)
+        const bool whole = noiseSums(1, 0, plain, weighted);
+        if (whole && plain > 0)
             SetResult(SlotMirvakNoise, PowerToDbm0(plain));
-        if (weighted > 0)
+        if (whole && weighted > 0)
             SetResult(SlotMirvakWeightedNoise, PowerToDbm0(weighted));
     }
 }
@@ -299,6 +315,8 @@ void ProcessMirvakScan(int32_t end) {
         float &power = w.BinPower[std::size_t(b)];
         power += (SstItemPower(float(re), float(im), w.BinFreq[std::size_t(b)]) - power) * MirvakAveragingWeight(b);
         MirvakSelectionFreq = w.BinFreq[std::size_t(b)];
+        if (std::size_t(b) < w.ScanBinSwept.size())
+            w.ScanBinSwept[std::size_t(b)] = 1;
         const int32_t previousHighest = w.HighestBin;
         w.HighestBin = std::max(w.HighestBin, b);
         in.Highest = w.HighestBin;
@@ -310,12 +328,14 @@ void ProcessMirvakScan(int32_t end) {
     }
     if (w.ScanLevelSource.size() != w.BinLevel.size())
         w.ScanLevelSource.assign(w.BinLevel.size(), 0);
+    if (w.ScanBinSwept.size() != w.BinLevel.size())
+        w.ScanBinSwept.assign(w.BinLevel.size(), 0);
     const std::vector<float> &dst = w.ScanLeakage.Output();
     const int32_t first = std::max(w.ScanLeakage.ChangedFirst, 0);
     const int32_t last = std::min(w.ScanLeakage.ChangedLast, int32_t(dst.size()) - 1);
     for (int32_t k = first; k <= last; ++k) {
         const float v = dst[std::size_t(k)];
-        if (v > 0 && v != w.ScanLevelSource[std::size_t(k)]) {
+        if (v > 0 && w.ScanBinSwept[std::size_t(k)] && v != w.ScanLevelSource[std::size_t(k)]) {
             w.ScanLevelSource[std::size_t(k)] = v;
             w.BinLevel[std::size_t(k)] = PowerToDbm0(v);
             SetWeightedBinLevel(k);

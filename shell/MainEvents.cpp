@@ -424,6 +424,9 @@ void TMainForm::ProcessSstItem(const TSstBufferedItem &item) {
             MoveCursorsToSstFrequency();
         }
         StoreSstTraces();
+        // A scan's sweep that another follows: the next sweep shows only what it measures.
+        if (item.ItemType == 1 && !stopping)
+            EndMirvakPass();
         if (item.ItemType == 2) {
             // Points whose items were lost read not measured in the pass, and the user is told; a stopping
             // run takes no items.

@@ -357,6 +357,11 @@ bool TR9_PlayData::TakeSst(int64_t offset) {
         DropSstGroup();
         return true;
     }
+    // Recordings of every version carry a pass's (or a scan sweep's) end as an item without a frequency.
+    if (SelectiveRunActive()) {
+        const TRecordingServices &services = RecordingServices();
+        CallService(item.FreqCode == 0 ? services.SelectivePassEnded : services.BeginSelectivePass);
+    }
     if (groupSize == 1) {
         hand(item);
         return true;

@@ -43,6 +43,10 @@ struct TRecordingServices {
     // same size, which starts the selective work again too.
     std::function<bool()> SelectivePlanChanged;
     std::function<void(const TAstRecord &record)> RestoreSelectiveWorkState;
+    // In playback, a selective pass's end item, and an item after one: the next pass begins there as it
+    // began in the live run, nothing the last pass measured reading as measured in it.
+    std::function<void()> SelectivePassEnded;
+    std::function<void()> BeginSelectivePass;
 
     // The last results block received from the peer analyser, byte for byte (empty: none received).
     std::function<QByteArray()> LastRemoteResultsBlock;

@@ -29,9 +29,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <vector>
 
 namespace {
@@ -402,6 +404,231 @@ TEST_F(MirvakRecordingTest, ANewPlanOfTheSameSizeGetsItsOwnBinsInPlayback) {
     EXPECT_EQ(replayed.PointFreq, (std::vector<float>{12, 22, 32}));
     EXPECT_TRUE(replayed == live);
 }
+
+// A continuous run's passes as the main window hands them on: an item after a pass's end (a scan's sweep
+// that another follows, or a pass's end) begins the next pass, and a pass's end goes to the run. Pass k's
+// items come `PassFactor(k)` up, so that a level tells the pass it was measured in; the point at plan place
+// `lost[k]` (a scan: the bin) loses its items on the link in pass k, none where it is negative. At every
+// record the live state the window shows is kept.
+struct TLiveShown {
+    std::vector<float> BinLevel, PointFreq, Afc;
+    bool operator==(const TLiveShown &) const = default;
+};
+struct TContinuousCase {
+    const char *name;
+    int subMode;
+    std::vector<int> lost; // per pass
+    // Recording is switched on at this pass's item of this place (a scan: bin), 0 and 0 from the start.
+    int recordPass = 0, recordPlace = 0;
+    // Recorded by a program that began no pass anew: its records keep the pass before's levels of points
+    // a pass lost, which the live run here showed too.
+    bool keptLastPass = false;
+};
+void PrintTo(const TContinuousCase &c, std::ostream *out) {
+    *out << c.name;
+}
+const TContinuousCase ContinuousCases[] = {
+    {"AFC, a point lost at each place in later passes", 0, {-1, 1, -1, 0, 2}},
+    {"AFC, every point measured in every pass", 0, {-1, -1, -1}},
+    {"scan, a bin lost in later sweeps", 1, {-1, 12, -1, 30}},
+    {"scan, every bin measured in every sweep", 1, {-1, -1, -1}},
+    {"scan recorded from the middle of its second sweep, before the tone", 1, {-1, -1, 12}, 1, 30},
+    {"AFC recorded from the second point of its second pass", 0, {-1, -1, 2}, 1, 1},
+    {"monitoring, a point lost at each place in later passes", 2, {-1, 2, 0, -1, 1}},
+    {"monitoring, every point measured in every pass", 2, {-1, -1, -1}},
+    {"AFC recorded by a program that kept the last pass's levels", 0, {-1, 1, -1, 0, 2}, 0, 0, true},
+    {"monitoring recorded by a program that kept the last pass's levels", 2, {-1, 2, 0, -1, 1}, 0, 0, true},
+    {"scan recorded by a program that kept the last sweep's levels", 1, {-1, 12, -1, 30}, 0, 0, true},
+};
+
+// The scan's floor under a tone's skirts takes random values; one fixed value makes the live run's floor and
+// playback's alike, whatever each drew before.
+class TFixedRandom final : public TRandomSource {
+public:
+    int32_t Next31() override { return 1 << 30; }
+};
+
+class ContinuousPlayback : public MirvakRecordingTest, public ::testing::WithParamInterface<TContinuousCase> {
+protected:
+    void SetUp() override {
+        MirvakRecordingTest::SetUp();
+        SetEngineRandom(&fixedRandom);
+    }
+    TFixedRandom fixedRandom;
+    static double PassFactor(std::size_t k) { return 1 + 0.5 * double(k); }
+    // A scan's item at f kHz: a tone at 12 kHz as the window spreads it over the bands next to it, so that
+    // its leakage is taken out of the bands around, over a low floor.
+    static double ToneBand(double f) {
+        const double bands = std::fabs(f - 12) / 0.1;
+        return bands < 0.5 ? 3e4 : bands < 1.5 ? 1.5e4 : bands < 2.5 ? 1.5e3 : 10;
+    }
+    static TLiveShown Shown() {
+        const TMirvakWorkArrays &w = MirvakWorkArrays;
+        return {w.BinLevel, w.PointFreq, w.Afc};
+    }
+    void LiveItem(double re, double im, double kHz, bool stamped, int type) {
+        const bool passes = !GetParam().keptLastPass;
+        if (type == 0) {
+            if (passes)
+                BeginDueMirvakPass();
+            passBegun = true;
+        }
+        Item(re, im, kHz, stamped, type);
+        if (passes && type == 1)
+            EndMirvakPass();
+        else if (passes && type == 2)
+            OnMirvakPassEnd();
+        Kept();
+    }
+    void Lost() {
+        SstResultItem = SstLostItemsMark();
+        ProcessSstResult();
+        Kept();
+    }
+    void Kept() {
+        if (!RecordingOn)
+            return;
+        live.push_back(Shown());
+        pass.push_back(passBegun ? passes : -1);
+    }
+    // The bin a lost place stands for: a plan point's, or a scan's own.
+    int32_t LostBin(int place) const {
+        if (GetParam().subMode == 1)
+            return place;
+        return SstParam->FindBin(10.0f * float(place + 1));
+    }
+    void Record() {
+        const TContinuousCase &c = GetParam();
+        settings.Mirvak.RunActive = 1;
+        settings.Mirvak.Options = MirvakContinuous;
+        if (c.subMode == 1) {
+            settings.Mirvak.SubMode = 1;
+            settings.Mirvak.DeviceSubMode = 1;
+            settings.Mirvak.B = 0.1f;
+            settings.Mirvak.Fc1 = 10;
+            settings.Mirvak.FcN = 14;
+        } else if (c.subMode == 2) {
+            settings.ConnectionType = 2;
+            settings.Mirvak.SubMode = 2;
+            settings.Mirvak.DeviceSubMode = 5;
+            settings.Mirvak.B = 0.1f;
+            PresetList({10, 20, 30});
+        } else {
+            AfcSettings(0, {10, 20, 30});
+        }
+        RecordingOn = c.recordPass == 0 && c.recordPlace == 0;
+        StartRun();
+        for (std::size_t k = 0; k < c.lost.size(); ++k, ++passes) {
+            passBegun = false;
+            const double a = PassFactor(k);
+            const auto recordFrom = [&](int place) {
+                if (int(k) == c.recordPass && place == c.recordPlace)
+                    RecordingOn = true;
+            };
+            if (c.subMode == 1) {
+                const std::vector<int32_t> bins = SstParam->Bins;
+                for (std::size_t b = 0; b < bins.size(); ++b) {
+                    recordFrom(int(b));
+                    const double f = bins[b] * double(settings.Mirvak.B);
+                    if (int(b) == c.lost[k])
+                        Lost();
+                    else
+                        LiveItem(a * ToneBand(f), 3 * a, f, true, 0);
+                }
+                LiveItem(0, 0, 0, true, k + 1 < c.lost.size() ? 1 : 2);
+                continue;
+            }
+            for (int place = 0; place < 3; ++place) {
+                recordFrom(place);
+                const double amplitude = a * 1000 / (place + 1);
+                if (place == c.lost[k]) {
+                    Lost();
+                    continue;
+                }
+                // A point's items: AFC the point, one band below, one above; monitoring two bands each side.
+                const std::vector<double> offsets =
+                    c.subMode == 2 ? std::vector<double>{0, -0.2, -0.1, 0.2, 0.1} : std::vector<double>{0, -0.1, 0.1};
+                for (std::size_t i = 0; i < offsets.size(); ++i)
+                    LiveItem(amplitude, -amplitude / 2, 10.0 * (place + 1) + offsets[i], i + 1 == offsets.size(), 0);
+            }
+            LiveItem(0, 0, 0, true, 2);
+        }
+    }
+
+    std::vector<TLiveShown> live; // per record
+    std::vector<int> pass;        // per record, the pass it belongs to; -1 before its first item
+    int passes = 0;
+    bool passBegun = false;
+};
+
+// Played back, each record shows what the live run showed at it: from the first item of a pass on, a point
+// (a scan's bin) lost in that pass reads not measured, never the pass before's level; every other one reads
+// its level of this pass at the pass's end. A recording begun inside a pass carries what the pass measured
+// before it, which the rest of the pass builds on as it did live (a scan's tone reshapes the bins around it).
+TEST_P(ContinuousPlayback, EachPassShowsOnlyWhatItMeasured) {
+    const TContinuousCase &c = GetParam();
+    Record();
+    const std::size_t records = live.size();
+    CloseRecordFiles();
+    ASSERT_EQ(QFileInfo(FileName(".idx")).size(), int64_t(records * sizeof(IndexRecord)));
+    const std::vector<int> lost = c.lost;
+    PlayBack();
+    // PlayBack ran every record once; the second round from the start is the one looked at.
+    std::vector<float> endLevels; // the last pass's levels at its end
+    for (std::size_t i = 0; i < records; ++i) {
+        ASSERT_TRUE(play->Step()) << "record " << i;
+        const TLiveShown shown = Shown();
+        if (!c.keptLastPass) {
+            EXPECT_EQ(shown.BinLevel, live[i].BinLevel) << "record " << i;
+            EXPECT_EQ(shown.PointFreq, live[i].PointFreq) << "record " << i;
+            EXPECT_EQ(shown.Afc, live[i].Afc) << "record " << i;
+        }
+        if (pass[i] < 0)
+            continue;
+        const std::size_t k = std::size_t(pass[i]);
+        if (k > 0 && lost[k] >= 0) {
+            const int32_t bin = LostBin(lost[k]);
+            ASSERT_GE(bin, 0);
+            EXPECT_EQ(shown.BinLevel[std::size_t(bin)], SelectiveGap)
+                << "record " << i << ", pass " << k << ": the lost point shows an older level";
+        }
+        const bool passEnd = i + 1 == records || pass[i + 1] != pass[i];
+        if (!passEnd)
+            continue;
+        // Every plan point this pass measured reads this pass's level; in a scan, the tone's band (its skirts'
+        // power goes into it, and the floor under them is made up of the floor level, the same every sweep).
+        int measured = 0;
+        for (std::size_t b = 0; b < shown.BinLevel.size(); ++b) {
+            const float level = shown.BinLevel[b];
+            if (level == SelectiveGap)
+                continue;
+            ++measured;
+            const bool floor = c.subMode == 1 && ToneBand(MirvakWorkArrays.BinFreq[b]) < 3e4;
+            if (k > 0 && !floor && b < endLevels.size() && endLevels[b] != SelectiveGap)
+                EXPECT_NEAR(level - endLevels[b], 20 * std::log10(PassFactor(k) / PassFactor(k - 1)), 0.5)
+                    << "pass " << k << ", bin " << b << ": a level not measured in this pass";
+        }
+        if (c.subMode != 1)
+            EXPECT_EQ(measured, lost[k] < 0 ? 3 : 2) << "pass " << k;
+        else
+            EXPECT_EQ(measured, int(SstParam->Bins.size()) - (lost[k] < 0 ? 0 : 1)) << "pass " << k;
+        // The AFC curve's points are the measured ones.
+        if (c.subMode == 0) {
+            std::set<float> curve, bins;
+            for (float f : shown.PointFreq)
+                if (f != NoValue)
+                    curve.insert(f);
+            for (std::size_t b = 0; b < shown.BinLevel.size(); ++b)
+                if (shown.BinLevel[b] != SelectiveGap)
+                    bins.insert(MirvakWorkArrays.BinFreq[b]);
+            EXPECT_EQ(curve, bins) << "pass " << k;
+        }
+        endLevels = shown.BinLevel;
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ContinuousPlayback, ::testing::ValuesIn(ContinuousCases));
 
 // The ".ast" record of an AFC run over two plan points (six bins, two of them measured), byte for byte in
 // the layout this program writes; and the same state in the layouts of older recordings, whose missing

@@ -183,6 +183,65 @@ TEST_F(SstResults, AShortScanHasNoNoiseFigureButItsSignal) {
     EXPECT_NE(MirvakWorkArrays.BinLevel[std::size_t(holder.FindBin(12))], SelectiveGap);
 }
 
+// The figures of a scan's sweep come from the bands this sweep measured: a sweep after the first (all 20 dB
+// up) reads the level a sweep of its own reads; one that lost a band of the noise has no noise figure, one
+// that lost the peak's band or a band of its signal has no peak, and never a figure of the sweep before.
+TEST_F(SstResults, ASweepsFiguresComeOnlyFromTheBandsItMeasured) {
+    settings.Mirvak.SubMode = 1;
+    settings.Mirvak.DeviceSubMode = 1;
+    settings.Mirvak.B = 0.1f;
+    settings.Mirvak.Fc1 = 10;
+    settings.Mirvak.FcN = 18; // 80 bins, enough for a noise figure
+    settings.Lmin = -150;
+    settings.MinSnr = -150;
+    const struct {
+        const char *name;
+        double lost; // kHz, 0 none
+        bool peak, noise;
+    } cases[] = {
+        {"every band measured", 0, true, true},
+        {"a band of the noise lost", 16, true, false},
+        {"the peak's band lost", 12, false, false},
+        {"a band of the peak's signal lost", 12.2, false, false},
+    };
+    for (const auto &c : cases) {
+        Holder();
+        const auto sweep = [&](double gain, double lost) {
+            const std::vector<int32_t> bins = SstParam->Bins;
+            for (int32_t bin : bins) {
+                const double f = bin * 0.1;
+                if (lost > 0 && std::fabs(f - lost) < 0.01)
+                    continue;
+                const double bands = std::fabs(f - 12) / 0.1;
+                const double a = bands < 0.5 ? 1e4 : bands < 1.5 ? 5e3 : bands < 2.5 ? 5e2 : 10;
+                SstResultItem = {gain * a, 0, FreqCode(f), 0};
+                AddSstResult(SstParam, SstResultItem);
+                ProcessMirvakResult(0);
+            }
+            ProcessMirvakResult(1);
+        };
+        sweep(10, 0);
+        const float ownLevel = ResultValue(SlotMirvakLevel);
+        Holder();
+        sweep(1, 0);
+        const float firstLevel = ResultValue(SlotMirvakLevel);
+        ASSERT_NE(firstLevel, NoValue) << c.name;
+        ASSERT_GT(std::fabs(ownLevel - firstLevel), 1) << c.name;
+        ASSERT_NE(ResultValue(SlotMirvakNoise), NoValue) << c.name;
+        ClearMirvakPass();
+        sweep(10, c.lost);
+        if (c.peak) {
+            EXPECT_NEAR(ResultValue(SlotMirvakLevel), ownLevel, 0.1) << c.name;
+            EXPECT_NEAR(ResultValue(SlotMirvakFrequency), 12, 0.05) << c.name;
+        } else {
+            EXPECT_EQ(ResultValue(SlotMirvakLevel), NoValue) << c.name;
+            EXPECT_EQ(ResultValue(SlotMirvakFrequency), NoValue) << c.name;
+        }
+        EXPECT_EQ(ResultValue(SlotMirvakNoise) != NoValue, c.noise) << c.name;
+        EXPECT_EQ(ResultValue(SlotMirvakSnr) != NoValue, c.noise) << c.name;
+    }
+}
+
 } // namespace
 
 namespace {

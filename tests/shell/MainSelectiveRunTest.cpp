@@ -868,7 +868,9 @@ TEST_F(ContinuousRunTest, EveryPassMeasuresEveryPointUntilStop) {
 }
 
 // A continuous scan goes on sweep after sweep until Stop: each sweep shows every band of its range
-// measured, and the scan's level measured from this sweep's items (told by the sweep's mark).
+// measured, and the scan's level measured from this sweep's items (told by the sweep's mark). The bands
+// around 99 kHz lose their items on the link in the second and fourth sweeps: those sweeps show them not
+// measured, never the sweep before's levels, and the next sweep measures them again.
 TEST_F(ContinuousRunTest, AContinuousScanSweepsUntilStop) {
     TMainForm &form = OpenAfc();
     ASSERT_NO_FATAL_FAILURE(OpenGraphs(form, {21}));
@@ -878,7 +880,10 @@ TEST_F(ContinuousRunTest, AContinuousScanSweepsUntilStop) {
     ResetMirvakCalibration();
     ASSERT_NO_FATAL_FAILURE(StartInstrument(form));
     constexpr int Sweeps = 5;
-    const std::vector<TPassSeen> seen = RunPasses(form, MirvakSubModeScan, {97.5f}, Sweeps, 0);
+    // The generator plays the plan's first point; the second only names the bands the link loses.
+    constexpr float LostBands = 99;
+    const std::vector<int> lost = {-1, 1, -1, 1, -1};
+    const std::vector<TPassSeen> seen = RunPasses(form, MirvakSubModeScan, {97.5f, LostBands}, Sweeps, 0, lost);
     ASSERT_EQ(int(seen.size()), Sweeps);
     for (int k = 0; k < Sweeps; ++k) {
         const TPassSeen &sweep = seen[std::size_t(k)];
@@ -886,7 +891,15 @@ TEST_F(ContinuousRunTest, AContinuousScanSweepsUntilStop) {
         EXPECT_LE(sweep.runState, 2) << "sweep " << k << ": the continuous run stopped";
         const auto inRange = std::count_if(sweep.shown.begin(), sweep.shown.end(),
                                            [](const auto &bin) { return bin.first >= 95 && bin.first <= 100; });
-        EXPECT_GE(inRange, 50) << "sweep " << k << ": bands of the range not measured";
+        EXPECT_GE(inRange, 45) << "sweep " << k << ": bands of the range not measured";
+        // The bands whose items the link lost in this sweep (the hook's own nearness to the lost point).
+        const auto lostShown = std::count_if(sweep.shown.begin(), sweep.shown.end(), [&](const auto &bin) {
+            return std::fabs(bin.first - LostBands) < 2.5 * DeviceSettings->Mirvak.B;
+        });
+        if (lost[std::size_t(k)] >= 0)
+            EXPECT_EQ(lostShown, 0) << "sweep " << k << ": bands lost on the link show an older level";
+        else
+            EXPECT_GE(lostShown, 4) << "sweep " << k << ": the bands around " << LostBands << " kHz not measured";
         EXPECT_NE(sweep.level, NoValue) << "sweep " << k;
         if (k > 0)
             EXPECT_NEAR(sweep.level - seen[std::size_t(k - 1)].level, PassMarkStep(std::size_t(k)), PassMarkDb / 2)
