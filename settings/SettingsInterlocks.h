@@ -34,7 +34,8 @@ void UpdateBandForMtts();
 // ImpedanceCalState from the MTTS generator and the connection type.
 void UpdateMttsLoopMode();
 
-// Questions that guard a change while a remote link is up; true when the change may go ahead.
+// Questions that guard a use of the analyser while a peer holds it (a generator, a master or the selective
+// mode started); true when it may go ahead. A change of the settings asks through UserMayWrite.
 bool ConfirmBreakConnection();
 
 // The user is about to write `parts` (SettingsLayerPart) of what is in force: true where the write may go

@@ -280,7 +280,7 @@ void TMainForm::StatusBar2Click(QPoint position) {
         OpenStatusList(0);
     } else if (panel == 1 || panel == 2) {
         // A list refused anyway does not ask to break the link first.
-        if (PlaybackOn || scenarioLock_ || !ConfirmBreakConnection())
+        if (PlaybackOn || scenarioLock_ || !UserMayWrite(LaysRecord))
             return;
         OpenStatusList(panel);
     }

@@ -211,7 +211,9 @@ UserWrite UserWriteOf(unsigned parts) {
     // A playback with its settings lays its tables from its first settings record on, also over a peer's.
     if (tables && PlaybackOn && ProgramSettings.UseRecordedSettings)
         return UserWrite::Refused;
-    if (layer.Kind == SettingsLayerKind::Peer && (parts & ~unsigned(LaysOptions)))
+    // A peer holds the analyser from its pairing on, before its records are laid and until its break is through.
+    const bool paired = layer.Kind == SettingsLayerKind::Peer || DeviceSettings->PeerConnectState > 0;
+    if (paired && (parts & ~unsigned(LaysOptions)))
         return UserWrite::BreaksPairing;
     // "Settings from the file" switched off during the playback leaves the recording's tables laid.
     if (tables && layer.Kind == SettingsLayerKind::Recording && (layer.Laid & LaysTables))

@@ -305,7 +305,7 @@ void TForm_MeasPar::CBoxClick(int column, int row) {
         return;
     const bool breaksLink = column == ColAnalyse || column == ColProtocol || column == ColApplyLower ||
                             column == ColApplyUpper || column == ColMargin;
-    if (breaksLink && (!ConfirmBreakConnection() || !WarnRemoteParamChange())) {
+    if (breaksLink && (!UserMayWrite(LaysTables) || !WarnRemoteParamChange())) {
         SG->setFocus();
         return;
     }
@@ -461,7 +461,7 @@ void TForm_MeasPar::PlaceNormEditor() {
 }
 
 bool TForm_MeasPar::SpEdtEnter() {
-    if (ConfirmBreakConnection() && WarnRemoteParamChange())
+    if (UserMayWrite(LaysTables) && WarnRemoteParamChange())
         return true;
     SG->setFocus();
     return false;
@@ -538,7 +538,7 @@ void TForm_MeasPar::RefreshResultNormCells(int row) {
 }
 
 void TForm_MeasPar::BtnClick(int column, int row) {
-    if (!WarnRemoteParamChange() || !ConfirmBreakConnection())
+    if (!WarnRemoteParamChange() || !UserMayWrite(LaysTables))
         return;
     EditMaskNorm(column, row);
     RefreshResultNormCells(row);

@@ -20,6 +20,7 @@
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
 #include "state/SettingsLoadState.h"
+#include "storage/SettingsLayer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -173,7 +174,7 @@ void TForm_SetDev::CheckSetCommon() {
 void TForm_SetDev::Button_SetCommonParamClick() {
     ReopenIfSstRunning();
     ShowApplying(Button_SetCommonParam);
-    if (!ConfirmBreakConnection())
+    if (!UserMayWrite(LaysRecord))
         return;
     ApplyCommonParams();
     UpdateMttsLoopMode();

@@ -21,6 +21,7 @@
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
 #include "state/SettingsBounds.h"
+#include "storage/SettingsLayer.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -447,7 +448,7 @@ void TForm_SetDev::Button_Block_RClick() {
 void TForm_SetDev::GeneratorButtonClick(int kind, bool remote) {
     const TGeneratorPageKind *k = GeneratorPageKind(kind);
     ReopenIfSstRunning();
-    if (!ConfirmBreakConnection())
+    if (!UserMayWrite(LaysRecord))
         return;
     StoreFields(kind);
     const bool both = (remote && LocalGenState(kind) > 0) || (!remote && RemoteGenStateOf(kind) > 0);
@@ -556,7 +557,7 @@ void TForm_SetDev::CB_G9_refChange() {
 
 void TForm_SetDev::Button_SetGenClick() {
     ShowApplying(Button_SetGen);
-    if (!ConfirmBreakConnection())
+    if (!UserMayWrite(LaysRecord))
         return;
     TDeviceSettings &s = *DeviceSettings;
     s.GenLowImpedance = CB_G9_Z_Low->isChecked() ? 1 : 0;

@@ -14,6 +14,7 @@
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
 #include "state/SettingsBounds.h"
+#include "storage/SettingsLayer.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -207,7 +208,7 @@ void TSyncPage::Edit_Sync_CountPulseExit() {
 }
 
 void TSyncPage::Btn_SYNC_StartClick() {
-    if (!ConfirmBreakConnection())
+    if (!UserMayWrite(LaysRecord))
         return;
     TDeviceSettings &s = *DeviceSettings;
     if (!SyncAllowedAtSampleRate(s.SampleRate)) {

@@ -3,7 +3,7 @@
 #include "controls/RxCheckListBox.h"
 #include "controls/Zeltcspinedit.h"
 #include "settings/SettingsInterlocks.h"
-#include "state/DeviceSettings.h"
+#include "storage/SettingsLayer.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -66,7 +66,7 @@ void TTypedEntries::PutBack(const TTypedEntries *shown) const {
 }
 
 bool ConfirmBreakKeepingTyped(QWidget &page, const std::function<void()> &show) {
-    const bool paired = DeviceSettings->PeerConnectState > 0;
+    const bool paired = UserWriteOf(LaysRecord) == UserWrite::BreaksPairing;
     const TTypedEntries typed(page);
     std::optional<TTypedEntries> shown;
     if (paired) {
@@ -74,7 +74,7 @@ bool ConfirmBreakKeepingTyped(QWidget &page, const std::function<void()> &show) 
         shown.emplace(page);
         typed.PutBack();
     }
-    if (!ConfirmBreakConnection())
+    if (!UserMayWrite(LaysRecord))
         return false;
     if (paired)
         typed.PutBack(&*shown);

@@ -32,7 +32,7 @@ private:
     std::vector<std::pair<QPointer<TRxCheckListBox>, std::vector<std::pair<QString, bool>>>> lists_;
 };
 
-// Asks to end a pairing before what `page` holds is applied (ConfirmBreakConnection); `show` fills the page from
+// Asks to end a pairing before what `page` holds is applied (UserMayWrite of the record); `show` fills the page from
 // what is in force. What the user typed there over what it showed of the peer's settings goes back over the
 // user's settings, which the pairing's end puts in force and the page shows; nothing the user left as the peer's
 // is taken. False where the user keeps the pairing.
