@@ -131,15 +131,13 @@ def main():
             if trouble:
                 lines.append(f"| {label} | {trouble} | | |")
                 proven = False
-                continue
-            ran, failed, names, begun = result
-            if ran is None:
-                lines.append(f"| {label} | ended in row {begun or '(none begun)'} | | |")
+            elif result[0] is None:
+                lines.append(f"| {label} | ended in row {result[3] or '(none begun)'} | | |")
                 proven = proven and rule is not None
-                continue
-            good = failed == 0 if rule is None else failed > 0
-            proven = proven and good
-            lines.append(f"| {label} | {ran} | {failed} | {'; '.join(names)} |")
+            else:
+                ran, failed, names, _ = result
+                proven = proven and (failed == 0 if rule is None else failed > 0)
+                lines.append(f"| {label} | {ran} | {failed} | {'; '.join(names)} |")
             print(lines[-1], flush=True)
     print("\n".join(lines))
     print("the table proves itself" if proven else "the table does NOT prove itself: see the rows above")
