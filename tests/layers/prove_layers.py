@@ -14,9 +14,11 @@ import argparse
 import concurrent.futures
 import os
 import re
-import shutil
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from scratch_tree import run, scratch_tree  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PATCHES = os.path.join(HERE, "prove_layers")
@@ -45,20 +47,6 @@ ROW_BEGUN = re.compile(r"settings layer row begins: (.*)$")
 ROW_FAILED = re.compile(r"^\S+:\d+: (\d+: .+ × .+)$")
 CONFIGURE = ["-G", "Ninja", "-DCMAKE_BUILD_TYPE=Debug", "-DR9_SANITIZE=ON", "-DR9_BUILD_TESTS=ON",
              "-DCMAKE_CXX_COMPILER=clang++", "-DCMAKE_C_COMPILER=clang"]
-
-
-def run(command, cwd, **keywords):
-    return subprocess.run(command, cwd=cwd, check=True, **keywords)
-
-
-def scratch_tree(repository, folder):
-    """A worktree at `folder` of the repository's HEAD, as HEAD has it."""
-    head = subprocess.run(["git", "rev-parse", "HEAD"], cwd=repository, capture_output=True, text=True,
-                          check=True).stdout.strip()
-    if not os.path.isdir(folder):
-        run(["git", "worktree", "add", "--detach", folder, head], repository, stdout=subprocess.DEVNULL)
-    run(["git", "checkout", "--detach", "--quiet", head], folder)
-    run(["git", "checkout", "--quiet", "--", "."], folder)
 
 
 def table_of(tree, jobs, log):

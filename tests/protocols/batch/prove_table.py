@@ -22,6 +22,9 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from scratch_tree import run, scratch_tree  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 PATCHES = os.path.join(HERE, "prove_table")
 
@@ -121,20 +124,6 @@ FAILING_AS_IS = ""
 SUMMARY = re.compile(r"^(\d+) rows run of the (\d+) of the table, [0-9.]+ min; (\d+) with a violation, (\d+) not reached")
 # The closing line of a script of cases (batch_program.run_cases, hostile_start.py).
 CASES_SUMMARY = re.compile(r"^(\d+) passed, (\d+) failed$")
-
-
-def run(command, cwd, **keywords):
-    return subprocess.run(command, cwd=cwd, check=True, **keywords)
-
-
-def scratch_tree(repository, folder):
-    """A worktree of the repository's HEAD at `folder`, as HEAD has it."""
-    head = subprocess.run(["git", "rev-parse", "HEAD"], cwd=repository, capture_output=True, text=True,
-                          check=True).stdout.strip()
-    if not os.path.isdir(folder):
-        run(["git", "worktree", "add", "--detach", folder, head], repository, stdout=subprocess.DEVNULL)
-    run(["git", "checkout", "--detach", "--quiet", head], folder)
-    run(["git", "checkout", "--quiet", "--", "."], folder)
 
 
 def build(tree, jobs):
