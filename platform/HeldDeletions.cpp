@@ -47,7 +47,14 @@ public:
     }
 };
 
-DeletionFilter *filter = nullptr;
+// One filter for the program's life: the pumps of a wait run often, and a hold makes no object of its own.
+DeletionFilter &Filter() {
+    static DeletionFilter filter;
+    return filter;
+}
+
+// The application the filter is installed on while a hold lives; none between holds.
+QCoreApplication *holdingApp = nullptr;
 
 } // namespace
 
@@ -56,18 +63,16 @@ HeldDeletions::HeldDeletions() {
     if (!app || !InMainThread())
         return;
     if (depth++ == 0) {
-        filter = new DeletionFilter;
-        app->installEventFilter(filter);
+        holdingApp = app;
+        app->installEventFilter(&Filter());
     }
 }
 
 HeldDeletions::~HeldDeletions() {
-    if (!filter || !InMainThread() || --depth != 0)
+    if (!holdingApp || !InMainThread() || --depth != 0)
         return;
-    DeletionFilter *ending = std::exchange(filter, nullptr);
-    if (QCoreApplication *app = QCoreApplication::instance())
-        app->removeEventFilter(ending);
-    delete ending;
+    if (QCoreApplication::instance() == std::exchange(holdingApp, nullptr))
+        QCoreApplication::instance()->removeEventFilter(&Filter());
     if (!held.empty())
         (new HeldDeletionCarrier(std::exchange(held, {})))->deleteLater();
 }
