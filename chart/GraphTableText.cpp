@@ -83,7 +83,7 @@ bool SaveGraphTableText(const QString &fileName, int32_t n, int kind, const floa
                         QLatin1Char('\n');
                 continue;
             }
-            if (y[i] == NoValue || x[i] == NoValue || (IsSelectiveLevelKind(kind) && y[i] == SelectiveGapValue))
+            if (!CurvePointHasValue(kind, x[i], y[i]))
                 continue;
             text += FormatValueDigits(x[i], 4) + QLatin1Char(' ') + FormatValueDigits(y[i], 6) + QLatin1Char(' ') +
                     QLatin1Char('\n');

@@ -438,7 +438,7 @@ void ProcessMirvakImpedance(int32_t end) {
         // the pass's end item closes its group once more.
         w.BinLevel[bi] = SelectiveGap;
         holder.ReSlots[std::size_t(last)] = holder.ImSlots[std::size_t(last)] = NoValue;
-        MirvakPassClipped = true;
+        MirvakPassClipped = MirvakOverload = true;
     }
     SetResult(SlotMirvakFrequency, w.BinFreq[bi]);
     SetResult(SlotMirvakLevel, w.BinLevel[bi]);

@@ -6,6 +6,7 @@
 
 bool MirvakItemClipped = false;
 bool MirvakPassClipped = false;
+bool MirvakOverload = false;
 
 namespace {
 

@@ -5,8 +5,12 @@
 // Set for an item the instrument's converter clipped (its error count above zero); the point the item
 // belongs to reads no impedance. Cleared at the point's end.
 extern bool MirvakItemClipped;
-// A point of the present impedance pass was clipped: told in the status bar and at the pass's end.
+// A point of the present impedance pass was clipped: told at the pass's end.
 extern bool MirvakPassClipped;
+// The tone overloads the meter's input: set with the first clipped point, it lasts until a pass ends without
+// one (or the run starts anew). The status bar shows it as long as it lasts, so a continuous run that clips
+// pass after pass tells it once, and again when it comes back.
+extern bool MirvakOverload;
 
 // The selective impedance meter's calibration state, numbered as the status bar's impedance texts are:
 // 0 calibrated, 1 calibrated neither with open nor with shorted ends, 2 the open-ends calibration runs,

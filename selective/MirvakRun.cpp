@@ -3,6 +3,7 @@
 #include "selective/MirvakGraphSources.h"
 #include "selective/MirvakImpedance.h"
 #include "selective/MirvakImpedanceState.h"
+#include "selective/MirvakPassNote.h"
 #include "selective/MirvakPlan.h"
 #include "selective/MirvakPlanValidation.h"
 #include "selective/MirvakWork.h"
@@ -36,8 +37,9 @@ void MarkSettingsRecord() {
         RecordChangeMask |= 0x01;
 }
 
-// The pass that ended stays shown until the next one brings its first item.
-bool NextPassDue = false;
+// The pass that ended stays shown until the next one brings its first item; no pass is under way meanwhile,
+// nor after the run stopped.
+bool PassEnded = false;
 
 bool AfcSubMode(int subMode) {
     return subMode == 0 || subMode == -1;
@@ -54,9 +56,10 @@ void StartMirvak() {
     TDeviceSettings &s = *DeviceSettings;
     MirvakBlock &m = s.Mirvak;
     m.RunState = 1;
-    NextPassDue = false;
+    PassEnded = false;
     MirvakCalibrationRefusal.clear();
-    MirvakItemClipped = MirvakPassClipped = false;
+    MirvakItemClipped = MirvakPassClipped = MirvakOverload = false;
+    MirvakWorkArrays.PassNote.clear();
     BuildMirvakPlan();
     s.Mode |= 0x1101;
     if (m.SubMode == MirvakSubModeScan) {
@@ -74,37 +77,53 @@ void StartMirvak() {
     hooks.Call(hooks.ShowMirvakToneEntry);
 }
 
-QString OnMirvakPassEnd() {
+namespace {
+
+// What a pass that ended leaves told: what it could not measure stands in the status bar until a pass
+// measures everything; points a clipped tone left unmeasured are told as the overload, which ends with the
+// first pass that clips nothing.
+void TellPassEnd() {
+    MirvakWorkArrays.PassNote = MirvakPassClipped ? QString() : MirvakPassNote();
+    if (!MirvakPassClipped)
+        MirvakOverload = false;
+}
+
+} // namespace
+
+void OnMirvakPassEnd() {
     const MirvakBlock &m = DeviceSettings->Mirvak;
-    // Points a clipped tone left unmeasured are told as the overload, which the status bar keeps showing.
-    const int32_t unmeasured = MirvakPassClipped ? 0 : MirvakUnmeasuredPlanPoints();
-    const QString lost = unmeasured > 0 ? QStringLiteral("Точки плана не измерены в этом проходе: %1 из %2")
-                                              .arg(unmeasured)
-                                              .arg(MirvakWorkArrays.PlanBins.size())
-                                        : QString();
+    TellPassEnd();
     // A calibration that did not measure its end is told once its pass is over, the earlier one kept.
     QString refusal = std::exchange(MirvakCalibrationRefusal, QString());
     if (MirvakPassClipped && MirvakImpedanceCalState() > -2)
         refusal = QStringLiteral("Перегрузка измерительного входа по уровню: на части частот плана импеданс не "
                                  "измерен, калибровка по такому проходу не выполняется.\nУменьшите уровень "
                                  "генератора или выберите больший Макс.уровень,дБм и повторите измерение.");
+    EndMirvakPass();
     // A continuous run goes on in the instrument without a new set-up, which would stop its converter and
     // lose the results of the pass it already measures.
-    if (m.RunActive && MirvakRunsContinuously(m))
-        EndMirvakPass();
-    else
+    if (!m.RunActive || !MirvakRunsContinuously(m))
         RequestMirvakStop();
-    if (!refusal.isEmpty())
+    // A continuous run tells in the status bar alone: a box would hold it at every pass.
+    if (!refusal.isEmpty() && !MirvakRunsContinuously(m))
         ShowMessage({refusal, QStringLiteral("Внимание!"), MsgIcon::Warning, MsgButtons::Ok});
-    return lost;
 }
 
-void EndMirvakPass() {
-    NextPassDue = true;
+void OnMirvakSweepEnd() {
+    TellPassEnd();
+    EndMirvakPass();
+}
+
+bool EndMirvakPass() {
+    return !std::exchange(PassEnded, true);
+}
+
+bool MirvakPassUnderWay() {
+    return !PassEnded;
 }
 
 void BeginDueMirvakPass() {
-    if (!std::exchange(NextPassDue, false))
+    if (!std::exchange(PassEnded, false))
         return;
     MirvakPassClipped = false;
     ClearMirvakPass();
@@ -127,6 +146,7 @@ void RequestMirvakStop() {
 
 void MarkMirvakStopped() {
     DeviceSettings->Mirvak.RunState = 0;
+    PassEnded = true;
     const TMirvakPlanHooks &hooks = MirvakPlanHooks();
     hooks.Call(hooks.RefreshMirvakState);
     if (hooks.ShowMirvakStopButton)
@@ -160,7 +180,7 @@ void StopMirvakRun() {
 
 void ResetMirvakResults() {
     // The work starts again from nothing: no pass ended in it.
-    NextPassDue = false;
+    PassEnded = false;
     SetMirvakDeviceMode();
     PrepareMirvakHolder();
     PublishMirvakCurves();

@@ -32,12 +32,18 @@ struct TMirvakPlanHooks {
 TMirvakPlanHooks &MirvakPlanHooks();
 
 void StartMirvak();
-// The end item of a pass: a one-pass run stops, a continuous one goes on with its next pass. Returns what
-// the user is told of plan points the pass could not measure, empty when it measured every one.
-QString OnMirvakPassEnd();
-// The pass under way ended and another follows (a continuous run's pass, a scan's sweep, or in playback
-// whatever the recording holds after a pass's end item).
-void EndMirvakPass();
+// The end item of the pass under way: a one-pass run stops, a continuous one goes on with its next pass.
+// What the pass could not measure is told in the status bar (the work's PassNote) until a pass measures
+// everything; a calibration refused, or a pass the tone clipped, is told by a box only where the run stops
+// after its pass: a continuous run shows the overload in the status bar while it lasts.
+void OnMirvakPassEnd();
+// The end item of a scan's sweep that another follows: told and ended as a pass is.
+void OnMirvakSweepEnd();
+// The pass under way ended and another follows (also in playback, whatever the recording holds after a
+// pass's end item). A pass ends once: false when none was under way.
+bool EndMirvakPass();
+// Between a pass's first item (the run's start for the first pass) and its end item; not after the stop.
+bool MirvakPassUnderWay();
 // Before an item of the run: the first item after a pass's end starts the next pass, in which nothing the
 // last pass measured reads as measured.
 void BeginDueMirvakPass();

@@ -4,6 +4,7 @@
 #include "engine/ResultSlots.h"
 #include "engine/SstParam2.h"
 #include "platform/NoValue.h"
+#include "selective/MirvakPassNote.h"
 #include "selective/MirvakPlan.h"
 #include "selective/SstSettingsSnapshot.h"
 #include "state/DeviceSettings.h"
@@ -83,15 +84,6 @@ int32_t MirvakPlanPlace(int32_t bin) {
     return at != bins.end() && *at == bin ? int32_t(at - bins.begin()) : -1;
 }
 
-int32_t MirvakUnmeasuredPlanPoints() {
-    const TMirvakWorkArrays &w = MirvakWorkArrays;
-    if (DeviceSettings->Mirvak.SubMode == SubScan)
-        return 0;
-    return int32_t(std::count_if(w.PlanBins.begin(), w.PlanBins.end(), [&](int32_t b) {
-        return std::size_t(b) < w.BinLevel.size() && w.BinLevel[std::size_t(b)] == SelectiveGap;
-    }));
-}
-
 int32_t MirvakPlanPoints() {
     const MirvakBlock &m = DeviceSettings->Mirvak;
     if (m.Flags & 1)
@@ -123,10 +115,12 @@ void FreeMirvakWork() {
     w.ScanLeakage.Reset(0);
     w.BinCount = w.PointCount = w.PlanPoints = w.HighestBin = 0;
     w.PassBegun = false;
+    w.PassNote.clear();
 }
 
 void ResetMirvakCalibration() {
     ClearFlags();
+    ForgetMirvakAfcReference();
     FreeMirvakWork();
     TMirvakWorkArrays &w = MirvakWorkArrays;
     for (std::vector<float> *a : {&w.AfcCal, &w.CalOpenRe, &w.CalOpenIm, &w.CalLoadRe, &w.CalLoadIm, &w.ZOpenRe,

@@ -2,6 +2,8 @@
 
 #include "selective/SstScanLeakage.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -49,6 +51,9 @@ struct TMirvakWorkArrays {
     std::vector<uint8_t> ScanBinSwept;
     // The pass under way began in this work (ClearMirvakPass): a bin it has not measured is not measured in it.
     bool PassBegun = false;
+    // What the user is told of the last pass that ended (MirvakPassNote): it stands with the results until a
+    // pass measures everything, and goes with the work.
+    QString PassNote;
 };
 extern TMirvakWorkArrays MirvakWorkArrays;
 
@@ -90,8 +95,6 @@ template <typename F> int32_t CollectMeasuredPoints(F &&take) {
     return w.PointCount;
 }
 
-// Plan points the pass has not measured (0 in a scan, which has no plan points).
-int32_t MirvakUnmeasuredPlanPoints();
 // A new pass of a continuous run (a scan's new sweep): what the last pass measured is no longer current,
 // so every bin and point reads not measured until this pass measures it; averages and calibrations stay.
 void ClearMirvakPass();

@@ -379,7 +379,13 @@ void TMainForm::FreeSstItems() {
 
 void TMainForm::ProcessSstItem(const TSstBufferedItem &item) {
     const TDeviceSettings &s = *DeviceSettings;
+    // A run that measures: not stopping, not stopped.
+    const bool measuring = s.Mirvak.RunState == 1 || s.Mirvak.RunState == 2;
     if (item.Lost) {
+        // Lost items are the pass's under way, or the first of the next pass: a pass that loses every item
+        // is a pass too, ended by its end item and told.
+        if (measuring)
+            BeginDueMirvakPass();
         // Only where a point has several items can the lost ones leave a point half; the mark is recorded
         // with the items, so that a playback leaves that point out as well.
         if (s.Mirvak.RunState != 3 && SstParam && SstParam->SlotCount > 1) {
@@ -409,31 +415,31 @@ void TMainForm::ProcessSstItem(const TSstBufferedItem &item) {
     if (item.ErrorCount > 0)
         MirvakItemClipped = true;
     const bool stopping = s.Mirvak.RunState == 3;
-    if (!stopping)
-        BeginDueMirvakPass();
     if (item.ItemType == 0) {
+        if (measuring)
+            BeginDueMirvakPass();
         if (!stopping) {
             ProcessSstResult();
             MoveCursorsToSstFrequency();
         }
     } else if (item.ItemType == 1 || item.ItemType == 2) {
         SstResultItem.SstNotScan = 1;
+        // A pass ends once: a repeated end item, or one with no pass under way, ends nothing.
+        if (s.Mirvak.RunState <= 0 || !MirvakPassUnderWay())
+            return;
         RecordChangeMask |= 0x40;
         if (!stopping) {
             ProcessSstResult();
             MoveCursorsToSstFrequency();
         }
         StoreSstTraces();
-        // A scan's sweep that another follows: the next sweep shows only what it measures.
-        if (item.ItemType == 1 && !stopping)
-            EndMirvakPass();
-        if (item.ItemType == 2) {
-            // Points whose items were lost read not measured in the pass, and the user is told; a stopping
-            // run takes no items.
-            const QString lost = OnMirvakPassEnd();
-            if (!stopping && !lost.isEmpty())
-                ShowTransientText(lost);
-        }
+        // A scan's sweep that another follows: the next sweep shows only what it measures. Points whose items
+        // were lost read not measured in the pass, and the user is told in the status bar.
+        if (item.ItemType == 1)
+            OnMirvakSweepEnd();
+        else
+            OnMirvakPassEnd();
+        ShowStatusTexts();
     }
 }
 

@@ -572,12 +572,22 @@ void TMainForm::ShowStatusTexts() {
         return;
     }
     // The selective impedance meter tells its calibrations with the same texts while its program runs, and
-    // an input the tone overloaded instead of them.
+    // an input the tone overloaded instead of them, as long as the overload lasts. What the last pass could
+    // not measure stands with its results until a pass measures everything, in front of the calibration.
     const int16_t selective = MirvakImpedanceCalState();
     selectiveImpedanceShown_ = DspIo && s.PeerConnectState < 1 && !ScenarioRunning && (type == 3 || type == 8) &&
                                MirvakFirmware == 1 && SstParam && selective > -2;
+    const QString &passNote = MirvakWorkArrays.PassNote;
+    if (selectiveImpedanceShown_ && MirvakOverload) {
+        StatusBar2->SetPanelText(3, InputOverloadText());
+        return;
+    }
+    if (SstParam && !passNote.isEmpty()) {
+        StatusBar2->SetPanelText(3, passNote);
+        return;
+    }
     if (selectiveImpedanceShown_) {
-        StatusBar2->SetPanelText(3, MirvakPassClipped ? InputOverloadText() : ImpedanceCalibrationText(selective));
+        StatusBar2->SetPanelText(3, ImpedanceCalibrationText(selective));
         return;
     }
     if (!StatusBar2->PanelText(3).isEmpty())

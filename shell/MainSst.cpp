@@ -1,9 +1,11 @@
 #include "shell/MainSst.h"
 
 #include "engine/SstParam2.h"
+#include "engine/catalogue/GraphKindTable.h"
 #include "shell/WindowRegistries.h"
 #include "state/DeviceSettings.h"
 #include "views/Fgraph.h"
+#include "views/GraphSources.h"
 
 #include <algorithm>
 #include <array>
@@ -47,6 +49,26 @@ template <typename Visit> void ForEachShownSstGraph(Visit visit) {
             visit(*OpenGraphWindow(index));
 }
 
+// A trace needs a point: a pass that measured nothing a graph shows (every item lost, a curve this connection
+// does not build) keeps the graph's traces as they are, and makes no mask file that would hold no point.
+bool ShowsAPoint(const TForm_Graphic &graph) {
+    const int kind = graph.Kind();
+    const std::optional<TCurveArrays> curve = GraphCurve(kind, true);
+    if (!curve || !curve->X || !curve->Y)
+        return false;
+    for (int32_t i = 0; i < curve->Count; ++i)
+        if (CurvePointHasValue(kind, curve->X[i], curve->Y[i]))
+            return true;
+    return false;
+}
+
+template <typename Visit> void ForEachTracedSstGraph(Visit visit) {
+    ForEachShownSstGraph([&visit](TForm_Graphic &graph) {
+        if (ShowsAPoint(graph))
+            visit(graph);
+    });
+}
+
 } // namespace
 
 bool IsShownSstGraph(int index) {
@@ -73,7 +95,7 @@ void StoreSstTraces() {
     if (!(options & MirvakContinuous) || ((options & MirvakUpperTraceMask) && (options & MirvakLowerTraceMask)))
         return;
     if (options & MirvakTwoTraces) {
-        ForEachShownSstGraph([](TForm_Graphic &graph) {
+        ForEachTracedSstGraph([](TForm_Graphic &graph) {
             graph.ShiftTraceMask(1);
             graph.SaveTraceAsMask(0);
         });
@@ -82,5 +104,5 @@ void StoreSstTraces() {
     const bool lower = options & MirvakUpperTraceMask;
     if (lower && (m.SubMode == 1 || m.SubMode == 2))
         return;
-    ForEachShownSstGraph([lower](TForm_Graphic &graph) { graph.SaveTraceAsMask(lower ? 1 : 0); });
+    ForEachTracedSstGraph([lower](TForm_Graphic &graph) { graph.SaveTraceAsMask(lower ? 1 : 0); });
 }

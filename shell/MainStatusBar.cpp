@@ -402,7 +402,7 @@ TMainForm::Panel3Look TMainForm::Panel3Style(const QString &text, int tag) {
         return {Qt::yellow, true};
     if (text == LoadStr(456) || text == LoadStr(457) || text == LoadStr(458))
         return {Qt::yellow};
-    if (EngineBuffers.OverloadFlag || (selectiveImpedanceShown_ && MirvakPassClipped))
+    if (EngineBuffers.OverloadFlag || (selectiveImpedanceShown_ && MirvakOverload))
         return {Qt::red};
     if (DeviceSettings->PeerConnectState > 0)
         return {Qt::cyan, false, true};

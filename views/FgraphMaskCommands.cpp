@@ -12,7 +12,6 @@
 #include "engine/masks/MaskArray.h"
 #include "engine/catalogue/MaskCodeRange.h"
 #include "engine/masks/MaskTransform.h"
-#include "platform/NoValue.h"
 #include "platform/OwnFile.h"
 #include "platform/ProgramDir.h"
 #include "settings/SettingsInterlocks.h"
@@ -125,11 +124,11 @@ bool TForm_Graphic::SaveGraphAsMask(QString &path, bool ask) {
     const auto curve = GraphCurve(kind_, true);
     if (!curve || curve->Count <= 0 || !curve->X || !curve->Y)
         return false;
-    // A point without a value is left out: a line of one number is no point to the readers of masks, and the
-    // mask would be refused where it comes into force.
+    // A point without a value (a selective band not measured) is left out: a line of one number is no point to
+    // the readers of masks, and the mask would be refused where it comes into force.
     std::vector<float> x, y;
     for (int32_t i = 0; i < curve->Count; ++i)
-        if (curve->X[i] != NoValue && curve->Y[i] != NoValue) {
+        if (CurvePointHasValue(kind_, curve->X[i], curve->Y[i])) {
             x.push_back(curve->X[i]);
             y.push_back(curve->Y[i]);
         }

@@ -1,5 +1,7 @@
 #include "engine/catalogue/GraphKindTable.h"
 
+#include "platform/NoValue.h"
+
 namespace {
 
 // Hints shared by several kinds.
@@ -88,4 +90,8 @@ bool IsSelectiveKind(int kind) {
 
 bool IsSelectiveLevelKind(int kind) {
     return kind == 21 || kind == 22;
+}
+
+bool CurvePointHasValue(int kind, float x, float y) {
+    return x != NoValue && y != NoValue && !(IsSelectiveLevelKind(kind) && y == SelectiveGapValue);
 }

@@ -42,3 +42,6 @@ bool IsSelectiveKind(int kind);
 // The selective level curves (21, 22), whose gaps hold -300 instead of the no-value sentinel.
 bool IsSelectiveLevelKind(int kind);
 inline constexpr float SelectiveGapValue = -300.0f;
+// A point of a kind's curve that holds a value: both coordinates set, and in a selective level curve a
+// measured band. Files and masks of a curve take these alone.
+bool CurvePointHasValue(int kind, float x, float y);

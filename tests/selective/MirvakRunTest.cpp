@@ -6,7 +6,10 @@
 
 #include "engine/SstParam2.h"
 #include "link/Library.h"
+#include "selective/MirvakImpedance.h"
+#include "selective/MirvakImpedanceState.h"
 #include "selective/MirvakPlanValidation.h"
+#include "platform/MessageService.h"
 #include "state/MainGlobals.h"
 #include "state/MirvakGrid.h"
 
@@ -210,6 +213,59 @@ TEST_F(MirvakRunFixture, PassEndContinuesEveryContinuousRun) {
                 EXPECT_EQ(ValueOf(settings.Mode) & 0x1101, 0) << what << ": a new set-up in the run";
                 EXPECT_EQ(calls.empty(), continuous) << what;
             }
+}
+
+// How a pass end tells what went wrong in it: a box only in a run of one pass (a one-pass run, a calibration),
+// never in a continuous run, also not at the pass its Stop ends; the overload lasts from a clipped point until
+// a pass ends without one. A pass ends once: its end
+// again, before the next pass begins, ends nothing.
+TEST_F(MirvakRunFixture, APassEndTellsByABoxOnlyWhereTheRunStops) {
+    std::vector<QString> boxes;
+    SetMessageBoxHandler([&boxes](const MessageRequest &request) {
+        boxes.push_back(request.text);
+        return int(IdOk);
+    });
+    const struct {
+        int8_t subMode;
+        int32_t options;
+        uint8_t active;
+        bool clipped, refused;
+        int boxes;
+    } cases[] = {
+        {3, 0x04, 1, true, false, 0}, {3, 0x04, 1, false, false, 0}, {7, 0x04, 1, true, false, 0},
+        {8, 0x04, 1, true, false, 0}, {3, 0x04, 0, true, false, 0},  {3, 0, 1, true, false, 1},
+        {3, 0, 1, false, false, 0},   {4, 0x04, 1, true, false, 1},  {5, 0, 1, false, true, 1},
+        {0, 0x04, 1, true, false, 0}, {0, 0, 1, true, false, 0},     {3, 0x04, 1, false, true, 0},
+    };
+    for (const auto &c : cases) {
+        const std::string what = "sub-mode " + std::to_string(c.subMode) + " options " + std::to_string(c.options) +
+                                 " active " + std::to_string(c.active) + (c.clipped ? " clipped" : "") +
+                                 (c.refused ? " refused" : "");
+        List({1});
+        settings.Mirvak.SubMode = c.subMode;
+        settings.Mirvak.Options = c.options;
+        settings.Mirvak.RunActive = c.active;
+        StartMirvak();
+        settings.Mirvak.RunState = 2;
+        ASSERT_TRUE(MirvakPassUnderWay()) << what;
+        MirvakOverload = true; // the pass before clipped
+        BeginDueMirvakPass();
+        MirvakPassClipped = c.clipped;
+        MirvakCalibrationRefusal = c.refused ? QStringLiteral("Замкните концы") : QString();
+        boxes.clear();
+        OnMirvakPassEnd();
+        EXPECT_EQ(int(boxes.size()), c.boxes) << what;
+        EXPECT_FALSE(MirvakPassUnderWay()) << what;
+        EXPECT_EQ(MirvakOverload, c.clipped) << what;
+        EXPECT_FALSE(EndMirvakPass()) << what << ": a pass ended twice";
+        EXPECT_FALSE(MirvakPassUnderWay()) << what;
+        BeginDueMirvakPass();
+        EXPECT_TRUE(MirvakPassUnderWay()) << what << ": the next pass's first item";
+        EXPECT_FALSE(MirvakPassClipped) << what << ": the next pass clipped nothing yet";
+        MarkMirvakStopped();
+        EXPECT_FALSE(MirvakPassUnderWay()) << what << ": a pass under way after the stop";
+    }
+    SetMessageBoxHandler({});
 }
 
 TEST_F(MirvakRunFixture, StopWithoutMeasurementEndsTheRunAtOnce) {

@@ -122,6 +122,37 @@ void Scan(float fc1, float fcn, float tone) {
     PrintResult("snr", SlotMirvakSnr);
 }
 
+// One AFC pass over a plan of points (f kHz, each with three in-phase sums of amplitude a), the point at plan
+// place `lost` left out as the link loses it, the curve referred as the settings' reference asks.
+void Afc(float reference, int lost, const std::vector<float> &f, const std::vector<float> &a) {
+    Settings.ConnectionType = 2;
+    Settings.AfcRef = reference;
+    Settings.Mirvak.SubMode = 0;
+    Settings.Mirvak.DeviceSubMode = 3;
+    Settings.Mirvak.Flags = 0;
+    Settings.Mirvak.SetCount = int8_t(f.size());
+    for (std::size_t i = 0; i < f.size(); ++i)
+        Settings.Mirvak.Set[i] = {f[i], 1};
+    SstParam = new TSST_Param2;
+    SstParam->BuildBins();
+    ResetMirvakWork();
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        if (int(i) == lost)
+            continue;
+        for (int item = 0; item < 3; ++item) {
+            SstResultItem = {a[i], 0, uint32_t(f[i] / 2560.0 * 4294967296.0 + 0.5), item == 2 ? 1 : 0};
+            AddSstResult(SstParam, SstResultItem);
+            if (SstParam->CurrentBin >= 0 && SstParam->LastSlot >= 0)
+                ProcessMirvakResult(SstResultItem.SstNotScan);
+        }
+    }
+    const TMirvakWorkArrays &w = MirvakWorkArrays;
+    for (int32_t j = 0; j < w.PointCount; ++j) {
+        Print("freq", w.PointFreq[std::size_t(j)]);
+        Print("afc", w.Afc[std::size_t(j)]);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -185,6 +216,15 @@ int main(int argc, char **argv) {
             MirvakCapacitance102();
             PrintResult("c102", SlotMirvakCapacitance102);
         }
+    } else if (command == "afc" && argc >= 6 && argc % 2 == 0) {
+        // reference, lost place, then f and a of each plan point
+        std::vector<float> f;
+        std::vector<float> a;
+        for (int i = 4; i < argc; i += 2) {
+            f.push_back(Arg(argv, i));
+            a.push_back(Arg(argv, i + 1));
+        }
+        Afc(Arg(argv, 2), int(Arg(argv, 3)), f, a);
     } else if (command == "scan" && argc == 5) {
         Scan(Arg(argv, 2), Arg(argv, 3), Arg(argv, 4));
     } else {

@@ -2,6 +2,7 @@
 #include "selective/SstItemMath.h"
 #include "selective/SstPeak.h"
 #include "selective/SstSettingsSnapshot.h"
+#include "selective/MirvakPassNote.h"
 
 #include "engine/ResultSlots.h"
 #include "platform/NoValue.h"
@@ -157,6 +158,63 @@ TEST_F(SstAfc, EachPointTakesTheCalibrationOfItsOwnFrequency) {
             EXPECT_NEAR(w.Afc[std::size_t(j)], extraDb[i] - extraDb[first], 0.05)
                 << plan[i] << " kHz without " << plan[out];
         }
+    }
+}
+
+// What a pass that lost points is told, where the AFC's reference was among them: with the least attenuated
+// point as reference, the point a whole pass before was referred to (none before the first whole pass) and
+// the point this pass is referred to instead; with a reference frequency, the measured points it is taken
+// through, or that the curve is not referred where no measured point lies on one side of it. A pass that
+// lost another point, a reference level and the level reference of connection 4 tell the count alone.
+TEST_F(SstAfc, APassThatLostItsReferenceTellsWhatItIsReferredTo) {
+    const std::vector<float> plan = {10, 20, 30, 40};
+    const std::vector<double> amplitude = {1000, 100, 10, 1};
+    const QString count = QStringLiteral("Точки плана не измерены в этом проходе: 1 из 4");
+    const struct {
+        float reference;
+        int16_t connection;
+        bool wholeBefore;
+        int lost;
+        const char *told; // after the count
+        float zeroAt;     // the point the curve reads 0 dB at, 0 for none
+    } cases[] = {
+        {0, 2, true, 0, "; опорная точка АЧХ 10 кГц не измерена, АЧХ отнесена к 20 кГц", 20},
+        {0, 2, true, 2, "", 10},
+        {0, 2, false, 0, "", 20},
+        {20, 2, true, 1, "; опорная частота АЧХ 20 кГц: АЧХ отнесена к ней по точкам 10 и 30 кГц", 0},
+        {25, 2, true, 1, "; опорная частота АЧХ 25 кГц: АЧХ отнесена к ней по точкам 10 и 30 кГц", 0},
+        {25, 2, true, 2, "; опорная частота АЧХ 25 кГц: АЧХ отнесена к ней по точкам 20 и 40 кГц", 0},
+        {20, 2, true, 2, "", 20},
+        {15, 2, true, 0, "; опорная частота АЧХ 15 кГц: соседние точки не измерены, АЧХ не нормирована", 0},
+        {40, 2, true, 3, "; опорная частота АЧХ 40 кГц: соседние точки не измерены, АЧХ не нормирована", 0},
+        {35, 2, true, 0, "", 0},
+        {-1, 2, true, 0, "", 0},
+        {0, 4, true, 0, "", 0},
+    };
+    PresetList({10, 20, 30, 40});
+    for (const auto &c : cases) {
+        const std::string what = "reference " + std::to_string(c.reference) + " connection " +
+                                 std::to_string(c.connection) + " lost " + std::to_string(plan[std::size_t(c.lost)]);
+        ResetMirvakCalibration();
+        settings.AfcRef = c.reference;
+        settings.ConnectionType = c.connection;
+        settings.Mirvak.SinOn = c.connection == 4 ? 1 : 0;
+        Holder();
+        if (c.wholeBefore) {
+            for (std::size_t i = 0; i < plan.size(); ++i)
+                Point(plan[i], amplitude[i]);
+            EXPECT_TRUE(MirvakPassNote().isEmpty()) << what;
+            ClearMirvakPass();
+        }
+        for (std::size_t i = 0; i < plan.size(); ++i)
+            if (int(i) != c.lost)
+                Point(plan[i], amplitude[i]);
+        EXPECT_EQ(MirvakPassNote(), count + QString::fromUtf8(c.told)) << what;
+        const TMirvakWorkArrays &w = MirvakWorkArrays;
+        ASSERT_EQ(w.PointCount, 3) << what;
+        for (int j = 0; j < w.PointCount; ++j)
+            if (w.PointFreq[std::size_t(j)] == c.zeroAt)
+                EXPECT_NEAR(w.Afc[std::size_t(j)], 0, 1e-4) << what;
     }
 }
 

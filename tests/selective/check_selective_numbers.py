@@ -141,12 +141,37 @@ def check_extrapolations():
     check("capacitance at 1.02 kHz", probe("cap", *np.ravel(np.column_stack([f, c])))["c102"][0], np.interp(1.02, f, c), 1e-4)
 
 
+def check_afc_reference():
+    # A falling line over six points; a pass that loses one point refers the others as numpy does over the points
+    # it measured: to their least attenuation, or to the reference frequency interpolated between the measured
+    # points next to it, and not at all where it lies outside them. The curve without reference is the line's
+    # attenuation itself (each point's level depends on its own items alone).
+    plan = [(10.0, 3000.0), (20.0, 900.0), (30.0, 2500.0), (50.0, 400.0), (80.0, 120.0), (100.0, 60.0)]
+    args = np.ravel(plan)
+    whole = probe("afc", -1, -1, *args)
+    freq, raw = np.array(whole["freq"]), np.array(whole["afc"])
+    for reference in (0.0, 10.0, 20.0, 25.0, 80.0, 100.0):
+        for lost in range(-1, len(plan)):
+            keep = np.arange(len(plan)) != lost
+            f, a = freq[keep], raw[keep]
+            if reference == 0:
+                want = a - a.min()
+            elif f[0] <= reference <= f[-1]:
+                want = a - np.interp(reference, f, a)
+            else:
+                want = a
+            got = probe("afc", reference, lost, *args)
+            check(f"afc points with reference {reference} without place {lost}", got["freq"], f, 1e-4)
+            check(f"afc with reference {reference} without place {lost}", got["afc"], want, 2e-4)
+
+
 check_peak_offset()
 check_averaging_weight()
 check_scan_noise()
 check_impedance_round_trip()
 check_line()
 check_extrapolations()
+check_afc_reference()
 for failure in FAILURES:
     print(failure)
 sys.exit(1 if FAILURES else 0)

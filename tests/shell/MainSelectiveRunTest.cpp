@@ -578,8 +578,8 @@ TEST_F(SelectiveCalibrationTest, ACalibrationOverTheVoiceBandIsNotMarkedDone) {
 // What the status bar shows of the impedance meter, text and colour, through its calibrations: nothing
 // calibrated; each calibration while it runs; the open one done; both done, which another load on the
 // ends keeps (it reads its own value). Then a tone of +5 dBm on the most sensitive input range the meter
-// allows clips the converter: the status bar tells the overload in red, the pass ends told, and no point of the plan
-// reads an impedance.
+// allows clips the converter: the status bar tells the overload in red, the pass ends told once (its end
+// item handed over twice), and no point of the plan reads an impedance.
 TEST_F(SelectiveCalibrationTest, TheStatusBarFollowsTheCalibrationsAndTellsAnOverload) {
     TMainForm &form = OpenImpedance({1.02f, 10.0f, 300.0f, 600.0f});
     ASSERT_NO_FATAL_FAILURE(OpenGraphs(form, {26}));
@@ -626,6 +626,14 @@ TEST_F(SelectiveCalibrationTest, TheStatusBarFollowsTheCalibrationsAndTellsAnOve
 
     ASSERT_EQ(DeviceSettings->MaxLevelIndex, 2) << "the most sensitive input range the impedance meter allows";
     DeviceSettings->Mirvak.SinLevel = 5;
+    // The pass's end item reaches the program twice: the pass ends once, and is told once.
+    ASSERT_NE(DspIo, nullptr);
+    DspIo->OnSstRez = [original = DspIo->OnSstRez](TDspIo9 *io, double re, double im, uint32_t f, uint32_t t,
+                                                   int16_t ovr, int16_t end) {
+        original(io, re, im, f, t, ovr, end);
+        if (end != 0)
+            original(io, re, im, f, t, ovr, end);
+    };
     ASSERT_NO_FATAL_FAILURE(Pass(3, {600, 0}));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Перегрузка измерительного входа по уровню")));
@@ -703,7 +711,26 @@ struct TPassSeen {
     int runState = 0;
     QString told; // the status bar's text
     float level = 0; // the selective level result
+    std::size_t boxes = 0;                // the boxes shown so far in the run
+    std::map<QString, QByteArray> traces; // the trace files in the mask folder, by name
 };
+
+// What the link does to a pass's items on their way to the program: the items of one plan point lost (its
+// place; none where negative), or every item of the pass, each told by the link's mark of lost results;
+// every item clipped by the converter; the pass's end item handed over twice.
+struct TPassFault {
+    int lostPoint = -1;
+    bool allLost = false;
+    bool clipped = false;
+    bool endTwice = false;
+};
+
+std::vector<TPassFault> PointsLost(const std::vector<int> &lost) {
+    std::vector<TPassFault> faults;
+    for (int place : lost)
+        faults.push_back({place});
+    return faults;
+}
 
 // Every odd pass's items reach the program this many dB up. A level the window shows in a pass then tells
 // which pass's items it was measured from: two passes' own measurements of a point may agree to the last bit
@@ -728,17 +755,27 @@ protected:
         return -1;
     }
 
-    // The run's passes as the link hands their items over, each odd pass's marked (PassMarkDb): at each pass
-    // end the windows are read. The items of plan point `lost[k]` in pass k (none where it is negative) are
-    // lost on the way, told by the link's mark of lost results.
+    static std::map<QString, QByteArray> Traces() {
+        const QDir masks(ProgramDir() + QStringLiteral("Masks"));
+        std::map<QString, QByteArray> traces;
+        for (const QString &name : masks.entryList({QStringLiteral("*_след*")}, QDir::Files)) {
+            QFile file(masks.filePath(name));
+            traces[name] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
+        }
+        return traces;
+    }
+
+    // The run's passes as the link hands their items over, each odd pass's marked (PassMarkDb), with the
+    // run's options: at each pass end the windows are read. What the link does to pass k is faults[k].
     std::vector<TPassSeen> RunPasses(TMainForm &form, int subMode, const std::vector<float> &plan, int passes,
-                                     int curveKind, std::vector<int> lost = {}) {
+                                     int curveKind, std::vector<TPassFault> faults = {},
+                                     int32_t options = MirvakContinuous) {
         MirvakBlock &m = DeviceSettings->Mirvak;
         m.SetCount = 0;
         for (float f : plan)
             m.Set[m.SetCount++] = {f, 1};
         m.SubMode = int8_t(subMode);
-        m.Options = MirvakContinuous;
+        m.Options = options;
         const int itemsPerPoint = subMode == 0 ? 3 : subMode == 2 ? 5 : 1;
         std::vector<TPassSeen> seen;
         std::map<double, int> items;
@@ -749,8 +786,9 @@ protected:
         DspIo->OnSstRez = [&, original](TDspIo9 *io, double re, double im, uint32_t f, uint32_t t, int16_t ovr,
                                         int16_t end) {
             const std::size_t k = seen.size();
+            const TPassFault fault = k < faults.size() ? faults[k] : TPassFault{};
             const auto lostHere = [&](double point) {
-                return k < lost.size() && lost[k] >= 0 && point == plan[std::size_t(lost[k])];
+                return fault.allLost || (fault.lostPoint >= 0 && point == plan[std::size_t(fault.lostPoint)]);
             };
             const double point = PlanPointOf(f, plan);
             if (end == 0 && lostHere(point)) {
@@ -761,15 +799,18 @@ protected:
             if (end == 0)
                 ++items[point];
             const double mark = k % 2 ? std::pow(10.0, PassMarkDb / 20) : 1;
-            original(io, re * mark, im * mark, f, t, ovr, end);
+            const int16_t clipped = fault.clipped ? int16_t(std::max<int>(ovr, 1)) : ovr;
+            original(io, re * mark, im * mark, f, t, clipped, end);
             if (end == 0 || int(seen.size()) >= passes)
                 return;
+            if (fault.endTwice)
+                original(io, re, im, f, t, clipped, end);
             TPassSeen pass;
             for (const auto &[point, count] : items)
                 if (point > 0 && count == itemsPerPoint && !lostHere(point))
                     pass.delivered.insert(point);
             pass.told = form.StatusBar2->PanelText(3);
-            if (k < lost.size() && lost[k] >= 0 && !std::exchange(lossShown, true))
+            if (fault.lostPoint >= 0 && !std::exchange(lossShown, true))
                 SaveScreenshot(form, QStringLiteral("selective_pass_points_lost"));
             items.clear();
             for (const auto &[x, y] : Measured(Graph(21)))
@@ -779,9 +820,11 @@ protected:
                     pass.curve.push_back(x);
             pass.runState = DeviceSettings->Mirvak.RunState;
             pass.level = ResultValue(SlotMirvakLevel);
+            pass.boxes = messages.size();
+            pass.traces = Traces();
             seen.push_back(pass);
         };
-        EXPECT_TRUE(WaitUntil([&] { return int(seen.size()) >= passes; }, 300))
+        EXPECT_TRUE(WaitUntil([&] { return int(seen.size()) >= passes; }, 300 + passes * 3))
             << "sub-mode " << subMode << ": " << seen.size() << " passes";
         // The run goes on until the caller stops it, and the hook's state ends here.
         if (DspIo)
@@ -793,7 +836,7 @@ protected:
 // A continuous run on the simulated instrument in every sub-mode that offers it, over plans of 4 and 12
 // points: the instrument goes on pass after pass, and so does the run, until Stop. The items of a point
 // are lost on the link in two of the passes (the first point, the last point), which the status bar
-// tells. At each pass end the level graph shows as measured exactly the plan points whose items the link
+// tells until the next pass, which measures every point. At each pass end the level graph shows as measured exactly the plan points whose items the link
 // handed over in that pass, each with a level measured from that pass's items (told by the pass's mark),
 // never the pass before's; the AFC and Z curves show the same points. No hold of the link drops a result
 // the instrument measured: every other pass measures every point.
@@ -819,7 +862,8 @@ TEST_F(ContinuousRunTest, EveryPassMeasuresEveryPointUntilStop) {
             ASSERT_NO_FATAL_FAILURE(StartInstrument(form)) << what;
             // The first point of the second pass and the last of the fourth are lost on the link.
             const std::vector<int> lost = {-1, 0, -1, int(plan->size()) - 1, -1};
-            const std::vector<TPassSeen> seen = RunPasses(form, c.subMode, *plan, Passes, c.curveKind, lost);
+            const std::vector<TPassSeen> seen =
+                RunPasses(form, c.subMode, *plan, Passes, c.curveKind, PointsLost(lost));
             ASSERT_EQ(int(seen.size()), Passes) << what;
             std::string perPass;
             for (int k = 0; k < Passes; ++k) {
@@ -846,6 +890,8 @@ TEST_F(ContinuousRunTest, EveryPassMeasuresEveryPointUntilStop) {
                 EXPECT_EQ(shown, pass.delivered) << at << ": the points shown measured are not those measured";
                 if (lost[std::size_t(k)] < 0) {
                     EXPECT_EQ(pass.delivered.size(), plan->size()) << at << ": points lost";
+                    EXPECT_FALSE(pass.told.contains(QStringLiteral("не измерены")))
+                        << at << ": a pass that measured every point is told " << pass.told.toStdString();
                 } else {
                     EXPECT_EQ(pass.delivered.size(), plan->size() - 1) << at;
                     EXPECT_EQ(pass.told, QStringLiteral("Точки плана не измерены в этом проходе: 1 из %1")
@@ -883,7 +929,8 @@ TEST_F(ContinuousRunTest, AContinuousScanSweepsUntilStop) {
     // The generator plays the plan's first point; the second only names the bands the link loses.
     constexpr float LostBands = 99;
     const std::vector<int> lost = {-1, 1, -1, 1, -1};
-    const std::vector<TPassSeen> seen = RunPasses(form, MirvakSubModeScan, {97.5f, LostBands}, Sweeps, 0, lost);
+    const std::vector<TPassSeen> seen =
+        RunPasses(form, MirvakSubModeScan, {97.5f, LostBands}, Sweeps, 0, PointsLost(lost));
     ASSERT_EQ(int(seen.size()), Sweeps);
     for (int k = 0; k < Sweeps; ++k) {
         const TPassSeen &sweep = seen[std::size_t(k)];
@@ -911,6 +958,90 @@ TEST_F(ContinuousRunTest, AContinuousScanSweepsUntilStop) {
         EXPECT_TRUE(app.Violations().empty());
     });
     EXPECT_TRUE(messages.empty());
+}
+
+// A hundred passes of a continuous run in every sub-mode that offers it, with the traces kept as masks (the
+// upper one, or two traces), the weighted level graph open beside the others though AFC and Z weigh nothing.
+// In every ten passes the link clips every item of two passes, loses every item of one, hands one's end item
+// over twice and loses one point of another. The run never waits on a box. An impedance sub-mode tells the
+// overload in the status bar from the first clipped pass until a pass clips nothing, and again when it comes
+// back. A pass that lost every item shows nothing measured, is told so, and leaves the traces as they were;
+// a repeated end item leaves the pass it ended as measured; the next whole pass clears what was told.
+TEST_F(ContinuousRunTest, AHundredPassesClippedAndLostWaitOnNoBox) {
+    TMainForm &form = OpenAfc();
+    ASSERT_NO_FATAL_FAILURE(OpenGraphs(form, {21, 22, 23, 26}));
+    const std::vector<float> plan = {20, 100};
+    const QString overload = QStringLiteral("Перегрузка измерительного входа по уровню");
+    const struct {
+        int subMode;
+        bool impedance;
+        int32_t options;
+    } cases[] = {
+        {0, false, MirvakContinuous | MirvakTwoTraces}, {1, false, MirvakContinuous},
+        {2, false, MirvakContinuous | MirvakTwoTraces}, {3, true, MirvakContinuous},
+        {7, true, MirvakContinuous | MirvakTwoTraces},  {8, true, MirvakContinuous},
+    };
+    constexpr int Passes = 100;
+    std::vector<TPassFault> faults(Passes);
+    for (int k = 0; k < Passes; ++k) {
+        TPassFault &fault = faults[std::size_t(k)];
+        fault.clipped = k % 10 == 2 || k % 10 == 3;
+        fault.allLost = k % 10 == 5;
+        fault.endTwice = k % 10 == 7;
+        fault.lostPoint = k % 10 == 8 ? 0 : -1;
+    }
+    DeviceSettings->Mirvak.Fc1 = 95;
+    DeviceSettings->Mirvak.FcN = 100;
+    for (const auto &c : cases) {
+        const std::string what = "sub-mode " + std::to_string(c.subMode);
+        if (c.impedance)
+            ImpedanceOn135Ohm();
+        DeviceSettings->Mirvak.SinOn = c.subMode == 2 ? 0 : 1;
+        ResetMirvakCalibration();
+        const QDir masks(ProgramDir() + QStringLiteral("Masks"));
+        for (const QString &name : masks.entryList(QDir::Files))
+            QFile::remove(masks.filePath(name));
+        ASSERT_NO_FATAL_FAILURE(StartInstrument(form)) << what;
+        const std::vector<float> &points = c.subMode == 1 ? std::vector<float>{97.5f} : plan;
+        const std::vector<TPassSeen> seen = RunPasses(form, c.subMode, points, Passes, 0, faults, c.options);
+        ASSERT_EQ(int(seen.size()), Passes) << what;
+        for (int k = 0; k < Passes; ++k) {
+            const TPassSeen &pass = seen[std::size_t(k)];
+            const TPassFault &fault = faults[std::size_t(k)];
+            const std::string at = what + ", pass " + std::to_string(k) + ": told " + pass.told.toStdString();
+            EXPECT_EQ(pass.boxes, 0u) << at;
+            EXPECT_GE(pass.runState, 1) << at << ": the continuous run stopped";
+            EXPECT_LE(pass.runState, 2) << at << ": the continuous run stopped";
+            const bool clippedReads = c.impedance && fault.clipped;
+            EXPECT_EQ(pass.told == overload, clippedReads) << at;
+            if (fault.allLost) {
+                EXPECT_TRUE(pass.shown.empty()) << at;
+                const QString head = c.subMode == 1 ? QStringLiteral("Полосы сканирования не измерены в этом проходе: ")
+                                                    : QStringLiteral("Точки плана не измерены в этом проходе: ");
+                ASSERT_TRUE(pass.told.startsWith(head)) << at;
+                const QStringList counts = pass.told.mid(head.size()).split(QStringLiteral(" из "));
+                ASSERT_EQ(counts.size(), 2) << at;
+                EXPECT_EQ(counts[0], counts[1]) << at << ": a pass that lost every item";
+                EXPECT_EQ(pass.traces, seen[std::size_t(k - 1)].traces) << at << ": an empty pass changed a trace";
+            } else if (!clippedReads && fault.lostPoint < 0) {
+                EXPECT_FALSE(pass.told.contains(QStringLiteral("не измерены"))) << at;
+                if (c.subMode != 1)
+                    EXPECT_EQ(pass.shown.size(), points.size()) << at;
+                else
+                    EXPECT_GE(pass.shown.size(), 45u) << at;
+            }
+        }
+        const auto traces = seen.back().traces;
+        EXPECT_FALSE(traces.empty()) << what << ": no trace kept";
+        EXPECT_TRUE(form.StopMeasurement(QString(), false)) << what;
+        // An end item after the run stopped ends no pass: the last pass stays shown as it was.
+        const auto before = Measured(Graph(21));
+        form.ProcessSstItem({0, 0, 0, 0, 0, 2});
+        EXPECT_EQ(Measured(Graph(21)), before) << what;
+        EXPECT_TRUE(messages.empty()) << what << ": " << messages[0].text.toStdString();
+        messages.clear();
+    }
+    SaveScreenshot(form, QStringLiteral("selective_hundred_passes"));
 }
 
 // A change of the frequency range shows again whether the selective calibrations still hold.
