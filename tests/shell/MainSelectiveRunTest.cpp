@@ -709,8 +709,9 @@ struct TPassSeen {
     std::vector<double> curve;      // the frequencies the sub-mode's curve shows (AFC, Z)
     std::set<double> delivered;     // the plan points whose every item reached the program in the pass
     int runState = 0;
-    QString told; // the status bar's text
-    float level = 0; // the selective level result
+    QString told;        // the status bar's text
+    QString toldAtBegin; // the status bar's text once the main window's tick followed the pass's first item
+    float level = 0;     // the selective level result
     std::size_t boxes = 0;                // the boxes shown so far in the run
     std::map<QString, QByteArray> traces; // the trace files in the mask folder, by name
 };
@@ -779,6 +780,7 @@ protected:
         const int itemsPerPoint = subMode == 0 ? 3 : subMode == 2 ? 5 : 1;
         std::vector<TPassSeen> seen;
         std::map<double, int> items;
+        QString toldAtBegin;
         EXPECT_NO_FATAL_FAILURE(BeginRun());
         if (::testing::Test::HasFatalFailure() || !DspIo)
             return seen;
@@ -787,6 +789,7 @@ protected:
                                         int16_t end) {
             const std::size_t k = seen.size();
             const TPassFault fault = k < faults.size() ? faults[k] : TPassFault{};
+            const bool first = items.empty() && end == 0;
             const auto lostHere = [&](double point) {
                 return fault.allLost || (fault.lostPoint >= 0 && point == plan[std::size_t(fault.lostPoint)]);
             };
@@ -801,6 +804,10 @@ protected:
             const double mark = k % 2 ? std::pow(10.0, PassMarkDb / 20) : 1;
             const int16_t clipped = fault.clipped ? int16_t(std::max<int>(ovr, 1)) : ovr;
             original(io, re * mark, im * mark, f, t, clipped, end);
+            if (first) {
+                form.Timer1Timer();
+                toldAtBegin = form.StatusBar2->PanelText(3);
+            }
             if (end == 0 || int(seen.size()) >= passes)
                 return;
             if (fault.endTwice)
@@ -810,6 +817,7 @@ protected:
                 if (point > 0 && count == itemsPerPoint && !lostHere(point))
                     pass.delivered.insert(point);
             pass.told = form.StatusBar2->PanelText(3);
+            pass.toldAtBegin = std::exchange(toldAtBegin, QString());
             if (fault.lostPoint >= 0 && !std::exchange(lossShown, true))
                 SaveScreenshot(form, QStringLiteral("selective_pass_points_lost"));
             items.clear();
@@ -964,8 +972,8 @@ TEST_F(ContinuousRunTest, AContinuousScanSweepsUntilStop) {
 // upper one, or two traces), the weighted level graph open beside the others though AFC and Z weigh nothing.
 // In every ten passes the link clips every item of two passes, loses every item of one, hands one's end item
 // over twice and loses one point of another. The run never waits on a box. An impedance sub-mode tells the
-// overload in the status bar from the first clipped pass until a pass clips nothing, and again when it comes
-// back. A pass that lost every item shows nothing measured, is told so, and leaves the traces as they were;
+// overload in the status bar from the first clipped point until a pass ends that clipped none, without a
+// break between the clipped passes, and again when it comes back. A pass that lost every item shows nothing measured, is told so, and leaves the traces as they were;
 // a repeated end item leaves the pass it ended as measured; the next whole pass clears what was told.
 TEST_F(ContinuousRunTest, AHundredPassesClippedAndLostWaitOnNoBox) {
     TMainForm &form = OpenAfc();
@@ -1014,6 +1022,10 @@ TEST_F(ContinuousRunTest, AHundredPassesClippedAndLostWaitOnNoBox) {
             EXPECT_LE(pass.runState, 2) << at << ": the continuous run stopped";
             const bool clippedReads = c.impedance && fault.clipped;
             EXPECT_EQ(pass.told == overload, clippedReads) << at;
+            // The overload lasts from the first clipped point to the end of the first pass that clips none.
+            const bool clippedBefore = k > 0 && faults[std::size_t(k - 1)].clipped;
+            if (c.impedance && (fault.clipped || clippedBefore))
+                EXPECT_EQ(pass.toldAtBegin, overload) << at << ", at its begin " << pass.toldAtBegin.toStdString();
             if (fault.allLost) {
                 EXPECT_TRUE(pass.shown.empty()) << at;
                 const QString head = c.subMode == 1 ? QStringLiteral("Полосы сканирования не измерены в этом проходе: ")
