@@ -73,7 +73,7 @@ QString AfcReferenceNote(const std::vector<float> &lost) {
         const float kept = KeptAfcReference;
         if (kept == NoValue || !Contains(lost, kept))
             return {};
-        return QStringLiteral("; опорная точка АЧХ %1 кГц не измерена, АЧХ отнесена к %2 кГц").arg(Khz(kept), Khz(now));
+        return QStringLiteral("; АЧХ отнесена к %1 кГц вместо опорной %2 кГц").arg(Khz(now), Khz(kept));
     }
     // The reference frequency lies between two plan points (or on one): the curve is referred to it through
     // them, and through the measured points next to it once one of them is lost.
@@ -88,14 +88,13 @@ QString AfcReferenceNote(const std::vector<float> &lost) {
     const bool lostBelow = *above != ref && Contains(lost, *(above - 1));
     if (!lostAbove && !lostBelow)
         return {};
-    const QString head = QStringLiteral("; опорная частота АЧХ %1 кГц: ").arg(Khz(ref));
+    // Short enough for the status bar of a small screen beside the count.
     const float *freq = w.PointFreq.data();
     if (n <= 0 || ref < freq[0] || ref > freq[n - 1])
-        return head + QStringLiteral("соседние точки не измерены, АЧХ не нормирована");
+        return QStringLiteral("; АЧХ не нормирована: опорная %1 кГц вне точек").arg(Khz(ref));
     const float *upper = std::lower_bound(freq, freq + n, ref);
-    if (*upper == ref)
-        return head + QStringLiteral("АЧХ отнесена к ней по точке %1 кГц").arg(Khz(ref));
-    return head + QStringLiteral("АЧХ отнесена к ней по точкам %1 и %2 кГц").arg(Khz(*(upper - 1)), Khz(*upper));
+    return QStringLiteral("; АЧХ отнесена к %1 кГц по точкам %2 и %3 кГц")
+        .arg(Khz(ref), Khz(*(upper - 1)), Khz(*upper));
 }
 
 // A whole AFC pass referred to its least attenuated point: that point is kept as the reference.
