@@ -1118,6 +1118,26 @@ TEST_F(SelectiveRunTest, TracesFollowTheRunOptions) {
     ASSERT_NE(MaskArray[afcSlot][0], nullptr);
     ASSERT_EQ(MaskArray[afcSlot][0]->Count(), 2);
     EXPECT_EQ(MaskArray[afcSlot][0]->Points[1].y, 2);
+
+    // A pass that measured nothing: each option keeps the traces as the pass before left them, and the level
+    // graph's own command makes no trace of bands not measured; nothing is told of a file of the program's.
+    w.BinLevel = {-300, -300};
+    w.PointCount = 0;
+    for (const auto &c : cases) {
+        DeviceSettings->Mirvak.Options = c.options;
+        DeviceSettings->Mirvak.SubMode = c.subMode;
+        const int levelBefore = sides(levelSlot), afcBefore = sides(afcSlot);
+        const QStringList files = masks.entryList(QDir::Files);
+        StoreSstTraces();
+        EXPECT_EQ(sides(levelSlot), levelBefore) << c.options << " sub-mode " << int(c.subMode);
+        EXPECT_EQ(sides(afcSlot), afcBefore) << c.options << " sub-mode " << int(c.subMode);
+        EXPECT_EQ(masks.entryList(QDir::Files), files) << c.options << " sub-mode " << int(c.subMode);
+    }
+    clear();
+    Graph(21).SaveTraceAsMask(0);
+    EXPECT_EQ(sides(levelSlot), 0);
+    EXPECT_TRUE(masks.entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(messages.empty()) << messages[0].text.toStdString();
     clear();
     DeleteSstParam();
     FreeMirvakWork();
