@@ -22,6 +22,8 @@
 #include "platform/ProgramDir.h"
 #include "protocols/Form_cmt.h"
 #include "selective/MirvakImpedance.h"
+#include "engine/RandomEventAnalysis.h"
+#include "selective/MirvakPassNote.h"
 #include "selective/MirvakPlan.h"
 #include "selective/MirvakRun.h"
 #include "selective/MirvakWork.h"
@@ -1054,6 +1056,58 @@ TEST_F(ContinuousRunTest, AHundredPassesClippedAndLostWaitOnNoBox) {
         messages.clear();
     }
     SaveScreenshot(form, QStringLiteral("selective_hundred_passes"));
+}
+
+// The longest text a pass end tells, the AFC's reference lost from a plan of 120 points with long frequencies,
+// stands whole in the status bar of the main window on a small screen (1024 by 768) and on a larger one.
+TEST_F(SelectiveRunTest, APassNoteStandsWholeInTheStatusBar) {
+    TMainForm &form = Start();
+    ShowOnSelectiveRange(form);
+    ASSERT_TRUE(form.ApplySampleRate(false));
+    TDeviceSettings &s = *DeviceSettings;
+    s.ConnectionType = 2;
+    s.AfcRef = 0;
+    MirvakBlock &m = s.Mirvak;
+    m.SubMode = 0;
+    m.DeviceSubMode = 3;
+    m.Flags = 0;
+    m.RunState = 2;
+    m.SetCount = 120;
+    for (int i = 0; i < m.SetCount; ++i)
+        m.Set[i] = {float(100.125 + 7.5 * i), 1};
+    SstParam = new TSST_Param2;
+    SstParam->BuildBins();
+    ResetMirvakWork();
+    // The least attenuated point is the first; the second pass loses it.
+    const auto pass = [&m](int lost) {
+        for (int i = 0; i < m.SetCount; ++i)
+            for (int item = 0; item < 3 && i != lost; ++item) {
+                const double f = m.Set[i].Value;
+                SstResultItem = {i == 0 ? 3000.0 : 100.0, 0, uint32_t(f / 2560.0 * 4294967296.0 + 0.5), item == 2};
+                AddSstResult(SstParam, SstResultItem);
+                if (SstParam->CurrentBin >= 0 && SstParam->LastSlot >= 0)
+                    MirvakResultProcessing(SstResultItem.SstNotScan);
+            }
+    };
+    pass(-1);
+    ASSERT_TRUE(MirvakPassNote().isEmpty()) << MirvakPassNote().toStdString();
+    ClearMirvakPass();
+    pass(0);
+    MirvakWorkArrays.PassNote = MirvakPassNote();
+    const QString note = MirvakWorkArrays.PassNote;
+    ASSERT_TRUE(note.endsWith(QStringLiteral("; АЧХ отнесена к 107.625 кГц вместо опорной 100.125 кГц")))
+        << note.toStdString();
+    for (const QSize size : {QSize(1024, 768), QSize(1280, 1024)}) {
+        form.resize(size);
+        form.Timer1Timer();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form.StatusBar2->PanelText(3), note);
+        EXPECT_LE(form.StatusBar2->FittedWidth(note), form.StatusBar2->PanelRect(3).width())
+            << size.width() << "x" << size.height() << ": the text is cut";
+        SaveScreenshot(form, QStringLiteral("selective_pass_note_%1x%2").arg(size.width()).arg(size.height()));
+    }
+    DeleteSstParam();
+    FreeMirvakWork();
 }
 
 // A change of the frequency range shows again whether the selective calibrations still hold.
