@@ -23,8 +23,8 @@ TScenarioProtocolLinks &ScenarioProtocolLinks();
 // Config/ in the program folder.
 QString ScenarioConfigFolder();
 
-// A configuration path as a scenario in `scenarioFile` stores it: without the scenario's folder, or else
-// without the Config folder, when that folder (with its separator) begins the path.
+// A configuration path as a scenario in `scenarioFile` stores it: relative to the scenario's folder, or else
+// to the Config folder, where that folder holds it (TPathFolder).
 QString StoredConfigPath(const QString &path, const QString &scenarioFile);
 
 // Writes the scenario (with its rows' results) and replaces the file whole; false, with the old file

@@ -400,4 +400,42 @@ TEST(FileDialogs, ADialogProposingANameThatBeginsWithAColonStartsInItsFolder) {
     }
 }
 
+// Qt's real dialog, asked to start at a folder and a name whose first character a reader of paths may take for
+// something else, or with capitals, spaces or 240 characters: it shows that folder with that name proposed, a
+// save there of the next name typed gives that folder's file, and an open of the name proposed gives the file.
+// The folder's own name is such a name too.
+TEST(FileDialogs, ADialogStartsInItsFolderWithItsNameWhateverItsFirstCharacter) {
+    TempProgramDir dir;
+    const QString filter = QStringLiteral("Файл конфигурации (*.cfg)");
+    for (const QString &name : StartNames()) {
+        SCOPED_TRACE(name.toStdString());
+        const QString folder = QFileInfo(dir.path(name)).absoluteFilePath();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString proposed = name + QStringLiteral(".cfg");
+        QString shown, offered;
+        const auto look = [&](QFileDialog &dialog) {
+            shown = dialog.directory().absolutePath();
+            offered = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+        };
+        {
+            FileDialogUser user({QStringLiteral(":next")}, look);
+            EXPECT_EQ(ChooseSaveFile(nullptr, {}, folder + u'/' + proposed, filter, QStringLiteral("cfg")),
+                      folder + QStringLiteral("/:next.cfg"));
+            EXPECT_EQ(user.seen, 1);
+        }
+        EXPECT_EQ(shown, folder);
+        EXPECT_EQ(offered, proposed);
+        dir.write(name + u'/' + proposed, "x");
+        shown.clear();
+        offered.clear();
+        {
+            FileDialogUser user({proposed}, look);
+            EXPECT_EQ(ChooseOpenFile(nullptr, {}, folder + u'/' + proposed, filter, QStringLiteral("cfg")),
+                      folder + u'/' + proposed);
+        }
+        EXPECT_EQ(shown, folder);
+        EXPECT_EQ(offered, proposed);
+    }
+}
+
 } // namespace
