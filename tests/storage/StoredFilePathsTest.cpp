@@ -82,6 +82,8 @@ TEST_F(StoredFilePaths, TheWeightingAndTheTemplatesLoadAsTheFilesChosenWhereverT
     const std::vector<StoredPlace> templates = StoredPlaces(maskDir, root.path(), other, QStringLiteral("t.9pf"));
     for (std::size_t i = 0; i < weightings.size(); ++i) {
         SCOPED_TRACE(weightings[i].what);
+        boxes.clear();
+        fileDialogs = 0;
         const int own = int(i) + 1;
         PlantFile(weightings[i].path, Weighting(own));
         PlantFile(templates[i].path, "10 -20\n100 -30\n");
