@@ -403,11 +403,12 @@ TEST(FileDialogs, ADialogProposingANameThatBeginsWithAColonStartsInItsFolder) {
 // Qt's real dialog, asked to start at a folder and a name whose first character a reader of paths may take for
 // something else, or with capitals, spaces or 240 characters: it shows that folder with that name proposed, a
 // save there of the next name typed gives that folder's file, and an open of the name proposed gives the file.
-// The folder's own name is such a name too.
+// The folder's own name is such a name too. A name proposed without the type's extension is proposed as it is,
+// a dot of its own ('.' first, "plan.v2") never read as an extension to be replaced by the type's.
 TEST(FileDialogs, ADialogStartsInItsFolderWithItsNameWhateverItsFirstCharacter) {
     TempProgramDir dir;
     const QString filter = QStringLiteral("Файл конфигурации (*.cfg)");
-    for (const QString &name : StartNames()) {
+    for (const QString &name : StartNames() + QStringList{QStringLiteral("plan.v2")}) {
         SCOPED_TRACE(name.toStdString());
         const QString folder = QFileInfo(dir.path(name)).absoluteFilePath();
         ASSERT_TRUE(QDir().mkpath(folder));
@@ -425,6 +426,12 @@ TEST(FileDialogs, ADialogStartsInItsFolderWithItsNameWhateverItsFirstCharacter) 
         }
         EXPECT_EQ(shown, folder);
         EXPECT_EQ(offered, proposed);
+        offered.clear();
+        {
+            FileDialogUser user({QStringLiteral(":next")}, look);
+            ChooseSaveFile(nullptr, {}, folder + u'/' + name, filter, QStringLiteral("cfg"));
+        }
+        EXPECT_EQ(offered, name) << "proposed without its extension";
         dir.write(name + u'/' + proposed, "x");
         shown.clear();
         offered.clear();
