@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QTableWidget>
 #include <QtEndian>
 
@@ -149,11 +148,7 @@ TEST_F(SaveDialogTypes, ThePictureAndTableDialogsStartInTheirFoldersWhateverThei
     chart.Repaint();
     QTableWidget grid(1, 1, &window);
     grid.setItem(0, 0, new QTableWidgetItem(QStringLiteral("1000")));
-    QString shown, offered;
-    const auto look = [&](QFileDialog &dialog) {
-        shown = dialog.directory().absolutePath();
-        offered = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
-    };
+    FileDialogStart start;
     for (const QString &name : StartNames()) {
         SCOPED_TRACE(name.toStdString());
         window.setWindowTitle(name);
@@ -161,25 +156,25 @@ TEST_F(SaveDialogTypes, ThePictureAndTableDialogsStartInTheirFoldersWhateverThei
         ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("/Picture")));
         qputenv("R9_PROGRAM_DIR", QFile::encodeName(program));
         {
-            FileDialogUser user({QStringLiteral(":next")}, look, {QStringLiteral("*.bmp")});
+            FileDialogUser user({QStringLiteral(":next")}, start.Look(), {QStringLiteral("*.bmp")});
             SaveChartPicture(&window, chart);
             EXPECT_EQ(user.offered, 1);
         }
         qputenv("R9_PROGRAM_DIR", QFile::encodeName(dir.path()));
-        EXPECT_EQ(shown, program + QStringLiteral("/Picture"));
-        EXPECT_EQ(offered, CaptionFileName(&window));
+        EXPECT_EQ(start.folder, program + QStringLiteral("/Picture"));
+        EXPECT_EQ(start.proposed, CaptionFileName(&window));
         EXPECT_TRUE(dir.read(name + QStringLiteral("/Picture/:next.bmp")).startsWith("BM"));
 
         QString maskFolder = program + u'/';
         QString reportFolder = program + u'/';
-        shown.clear();
+        start = {};
         {
-            FileDialogUser user({QStringLiteral(":next")}, look, {QStringLiteral("*.txt")});
+            FileDialogUser user({QStringLiteral(":next")}, start.Look(), {QStringLiteral("*.txt")});
             SaveGridToFile(&window, &grid, maskFolder, reportFolder);
             EXPECT_EQ(user.offered, 1);
         }
-        EXPECT_EQ(shown, program);
-        EXPECT_EQ(offered, CaptionFileName(&window));
+        EXPECT_EQ(start.folder, program);
+        EXPECT_EQ(start.proposed, CaptionFileName(&window));
         EXPECT_TRUE(dir.read(name + QStringLiteral("/:next.txt")).contains("1000"));
         EXPECT_EQ(reportFolder, program + u'/');
     }

@@ -413,35 +413,30 @@ TEST(FileDialogs, ADialogStartsInItsFolderWithItsNameWhateverItsFirstCharacter) 
         const QString folder = QFileInfo(dir.path(name)).absoluteFilePath();
         ASSERT_TRUE(QDir().mkpath(folder));
         const QString proposed = name + QStringLiteral(".cfg");
-        QString shown, offered;
-        const auto look = [&](QFileDialog &dialog) {
-            shown = dialog.directory().absolutePath();
-            offered = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
-        };
+        FileDialogStart start;
         {
-            FileDialogUser user({QStringLiteral(":next")}, look);
+            FileDialogUser user({QStringLiteral(":next")}, start.Look());
             EXPECT_EQ(ChooseSaveFile(nullptr, {}, folder + u'/' + proposed, filter, QStringLiteral("cfg")),
                       folder + QStringLiteral("/:next.cfg"));
             EXPECT_EQ(user.seen, 1);
         }
-        EXPECT_EQ(shown, folder);
-        EXPECT_EQ(offered, proposed);
-        offered.clear();
+        EXPECT_EQ(start.folder, folder);
+        EXPECT_EQ(start.proposed, proposed);
+        start = {};
         {
-            FileDialogUser user({QStringLiteral(":next")}, look);
+            FileDialogUser user({QStringLiteral(":next")}, start.Look());
             ChooseSaveFile(nullptr, {}, folder + u'/' + name, filter, QStringLiteral("cfg"));
         }
-        EXPECT_EQ(offered, name) << "proposed without its extension";
+        EXPECT_EQ(start.proposed, name) << "proposed without its extension";
         dir.write(name + u'/' + proposed, "x");
-        shown.clear();
-        offered.clear();
+        start = {};
         {
-            FileDialogUser user({proposed}, look);
+            FileDialogUser user({proposed}, start.Look());
             EXPECT_EQ(ChooseOpenFile(nullptr, {}, folder + u'/' + proposed, filter, QStringLiteral("cfg")),
                       folder + u'/' + proposed);
         }
-        EXPECT_EQ(shown, folder);
-        EXPECT_EQ(offered, proposed);
+        EXPECT_EQ(start.folder, folder);
+        EXPECT_EQ(start.proposed, proposed);
     }
 }
 

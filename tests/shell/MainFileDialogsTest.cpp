@@ -242,11 +242,8 @@ TEST_F(MainFileDialogsTest, ANameBeginningWithAColonKeepsEveryNextDialogInItsFol
 // there by the next dialog, and opened again by the same text.
 TEST_F(MainFileDialogsTest, ANameOfAnyFirstCharacterKeepsEveryNextDialogInItsFolder) {
     const QString configs = QFileInfo(Config(QStringLiteral("x"))).absolutePath();
-    QString shown, proposed;
-    const auto look = [&](QFileDialog &dialog) {
-        shown = dialog.directory().absolutePath();
-        proposed = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
-    };
+    FileDialogStart start;
+    const auto look = start.Look();
     window->N_ScenarClick();
     TForm_Scenario *scenario = ScenarioWindow();
     ASSERT_NE(scenario, nullptr);
@@ -255,8 +252,8 @@ TEST_F(MainFileDialogsTest, ANameOfAnyFirstCharacterKeepsEveryNextDialogInItsFol
         EXPECT_EQ(1, Typing({name}, [&] { window->N_SaveConfigClick(); }));
         ASSERT_TRUE(QFileInfo::exists(Config(name + QStringLiteral(".cfg"))));
         EXPECT_EQ(1, Typing({name}, [&] { window->N_LoadConfigClick(); }, look));
-        EXPECT_EQ(shown, configs);
-        EXPECT_EQ(proposed, name + QStringLiteral(".cfg"));
+        EXPECT_EQ(start.folder, configs);
+        EXPECT_EQ(start.proposed, name + QStringLiteral(".cfg"));
         EXPECT_EQ(window->ConfigFileName, Config(name + QStringLiteral(".cfg")));
 
         scenario->Modified = false;
@@ -266,20 +263,20 @@ TEST_F(MainFileDialogsTest, ANameOfAnyFirstCharacterKeepsEveryNextDialogInItsFol
         EXPECT_EQ(1, Typing({name}, [&] { scenario->Tlb_SaveAsClick(); }));
         ASSERT_TRUE(QFileInfo::exists(Config(name + QStringLiteral(".scn"))));
         EXPECT_EQ(1, Typing({name}, [&] { scenario->Tlb_ImageSaveClick(); }, look));
-        EXPECT_EQ(shown, configs);
-        EXPECT_EQ(proposed, name);
+        EXPECT_EQ(start.folder, configs);
+        EXPECT_EQ(start.proposed, name);
         ASSERT_TRUE(QFileInfo::exists(Config(name + QStringLiteral(".dat"))));
         scenario->Modified = false;
         scenario->Tlb_NewClick();
         EXPECT_EQ(1, Typing({name}, [&] { scenario->Tlb_OpenClick(); }, look));
-        EXPECT_EQ(shown, configs);
+        EXPECT_EQ(start.folder, configs);
         EXPECT_EQ(CurrentScenario->Name, Config(name + QStringLiteral(".scn")));
         ASSERT_EQ(CurrentScenario->RowCount(), 1);
         EXPECT_EQ(FileNameList.value(CurrentScenario->Rows[0].ConfigIndex), Config(name + QStringLiteral(".cfg")));
         scenario->Modified = false;
         scenario->Tlb_NewClick();
         EXPECT_EQ(1, Typing({name}, [&] { scenario->Tlb_ImageOpenClick(); }, look));
-        EXPECT_EQ(shown, configs);
+        EXPECT_EQ(start.folder, configs);
         EXPECT_EQ(CurrentScenario->RowCount(), 1);
     }
     for (const MessageRequest &message : messages)

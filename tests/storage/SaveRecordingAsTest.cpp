@@ -13,7 +13,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -81,18 +80,15 @@ TEST_F(SaveRecordingAsTest, TheRealDialogStartsInTheDataFolderWhateverTheProgram
         ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("/Data")));
         qputenv("R9_PROGRAM_DIR", QFile::encodeName(program));
         RecordTwoSteps();
-        QString shown, offered;
+        FileDialogStart start;
         {
-            FileDialogUser user({QStringLiteral(":next")}, [&](QFileDialog &dialog) {
-                shown = dialog.directory().absolutePath();
-                offered = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
-            });
+            FileDialogUser user({QStringLiteral(":next")}, start.Look());
             SaveRecordingAs();
             EXPECT_EQ(user.offered, 1);
         }
         qputenv("R9_PROGRAM_DIR", QFile::encodeName(dir.path()));
-        EXPECT_EQ(shown, program + QStringLiteral("/Data"));
-        EXPECT_EQ(offered, QStringLiteral("noname"));
+        EXPECT_EQ(start.folder, program + QStringLiteral("/Data"));
+        EXPECT_EQ(start.proposed, QStringLiteral("noname"));
         EXPECT_EQ(dir.read(name + QStringLiteral("/Data/:next.idx")).size(), 72);
     }
     EXPECT_TRUE(messages.empty());

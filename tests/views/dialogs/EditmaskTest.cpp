@@ -294,26 +294,22 @@ TEST_F(MaskEditor, TheRealDialogsStartInTheMaskFolderWhateverItsName) {
         const QString folder = QFileInfo(dir.path(name)).absoluteFilePath();
         ASSERT_TRUE(QDir().mkpath(folder));
         MaskEditHost.MaskDir = [folder] { return folder; };
-        QString shown, offered;
-        const auto look = [&](QFileDialog &dialog) {
-            shown = dialog.directory().absolutePath();
-            offered = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
-        };
+        FileDialogStart start;
         Fill({{"0", "-1"}, {"5000", "3"}});
         {
-            FileDialogUser user({QStringLiteral(":next")}, look);
+            FileDialogUser user({QStringLiteral(":next")}, start.Look());
             ASSERT_TRUE(editor->SaveMaskFileAs());
         }
-        EXPECT_EQ(shown, folder);
-        EXPECT_EQ(offered, QStringLiteral("noname"));
+        EXPECT_EQ(start.folder, folder);
+        EXPECT_EQ(start.proposed, QStringLiteral("noname"));
         EXPECT_EQ(editor->CurrentPath, folder + QStringLiteral("/:next.9af"));
         EXPECT_EQ(dir.read(name + QStringLiteral("/:next.9af")), "0   -1\r\n5000   3\r\n");
-        shown.clear();
+        start = {};
         {
-            FileDialogUser user({QStringLiteral(":next.9af")}, look);
+            FileDialogUser user({QStringLiteral(":next.9af")}, start.Look());
             editor->Open1Click();
         }
-        EXPECT_EQ(shown, folder);
+        EXPECT_EQ(start.folder, folder);
         EXPECT_EQ(editor->CurrentPath, folder + QStringLiteral("/:next.9af"));
     }
     EXPECT_TRUE(messages.empty());

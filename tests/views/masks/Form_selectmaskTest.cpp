@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -195,17 +194,14 @@ TEST_F(SetMaskDialog, TheRealDialogStartsInTheLastMaskFolderWhateverItsName) {
         const QString chosen = QFileInfo(dir.path(name)).absoluteFilePath();
         ASSERT_TRUE(QDir().mkpath(chosen));
         folder = chosen + u'/';
-        QString shown, offered;
+        FileDialogStart start;
         {
-            FileDialogUser user({QStringLiteral(":next")}, [&](QFileDialog &d) {
-                shown = d.directory().absolutePath();
-                offered = d.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
-            });
+            FileDialogUser user({QStringLiteral(":next")}, start.Look());
             dialog->Button1Click();
             EXPECT_EQ(user.offered, 1);
         }
-        EXPECT_EQ(shown, chosen);
-        EXPECT_EQ(offered, QStringLiteral("newmask"));
+        EXPECT_EQ(start.folder, chosen);
+        EXPECT_EQ(start.proposed, QStringLiteral("newmask"));
         EXPECT_EQ(ReadMaskPoints(chosen + QStringLiteral("/:next.9sf")).Points.size(), 2u);
         EXPECT_EQ(folder, chosen + u'/');
     }
