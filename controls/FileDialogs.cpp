@@ -293,8 +293,14 @@ int ExecFileDialog(QFileDialog &dialog) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setLocale(Russian());
     const QStringList filters = dialog.nameFilters();
+    // Qt's save dialog, given its types, replaces what it reads as the proposed name's extension by the type's:
+    // a name of a dot of its own (".res", "plan.v2") would be proposed as another name (".cfg", "plan.cfg").
+    auto *field = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    const QString proposed = field ? field->text() : QString();
     if (dialog.fileMode() != QFileDialog::Directory)
         dialog.setNameFilters(CleanFileFilters(filters));
+    if (field && field->text() != proposed)
+        field->setText(proposed);
     if (!dynamic_cast<RussianFileTexts *>(dialog.proxyModel()))
         dialog.setProxyModel(new RussianFileTexts(&dialog));
     if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView")))

@@ -8,11 +8,11 @@
 #include "platform/MessageService.h"
 #include "platform/OwnFile.h"
 #include "platform/ProgramDir.h"
+#include "platform/StoredPath.h"
 #include "platform/StringTable.h"
 #include "protocols/BatchLog.h"
 #include "protocols/BatchTargets.h"
 #include "protocols/ProtocolFiles.h"
-#include "storage/FilePaths.h"
 
 #include <QCoreApplication>
 #include <QFile>

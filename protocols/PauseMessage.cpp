@@ -20,11 +20,12 @@ QStringList PauseMessageLines(const ScenarioRow &row) {
     return lines;
 }
 
-void SetPauseMessage(ScenarioRow &row, const QStringList &lines) {
+bool SetPauseMessage(ScenarioRow &row, const QStringList &lines) {
     QString text;
     for (const QString &line : lines)
         text += line + LineEnd;
     SetFixedText(row.PauseMessage, text);
+    return FitsFixedText(text, sizeof row.PauseMessage);
 }
 
 QStringList ExtractCommands(const QStringList &lines) {

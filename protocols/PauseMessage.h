@@ -10,8 +10,9 @@
 
 // The message's lines: PauseMessage holds each line followed by " \n ".
 QStringList PauseMessageLines(const ScenarioRow &row);
-// The lines, each followed by " \n ", into PauseMessage (cut to the field).
-void SetPauseMessage(ScenarioRow &row, const QStringList &lines);
+// The lines, each followed by " \n ", into PauseMessage (cut to the field); false where the field could not
+// hold them whole.
+bool SetPauseMessage(ScenarioRow &row, const QStringList &lines);
 
 // The pieces of the lines enclosed in "@", upper-cased, in order, each as "@" followed by its text (the
 // lines are joined without separators first, so a piece may span lines). An "@" that is never closed

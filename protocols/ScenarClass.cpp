@@ -122,6 +122,10 @@ void SetFixedText(char *field, std::size_t size, const QString &text) {
     std::memcpy(field, bytes.constData(), std::min(size, std::size_t(bytes.size())));
 }
 
+bool FitsFixedText(const QString &text, std::size_t size) {
+    return std::all_of(text.cbegin(), text.cend(), EncodableInCp1251) && std::size_t(ToCp1251(text).size()) <= size;
+}
+
 QString FixedText(const char *field, std::size_t size) {
     const auto end = static_cast<const char *>(std::memchr(field, 0, size));
     return FromCp1251(QByteArray(field, end ? end - field : qsizetype(size)));

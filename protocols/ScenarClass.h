@@ -116,3 +116,6 @@ template <std::size_t N> void SetFixedText(char (&field)[N], const QString &text
 template <std::size_t N> QString FixedText(const char (&field)[N]) {
     return FixedText(field, N);
 }
+// Whether a field holds the text whole: windows-1251 has each of its characters (any other would be written
+// as '?') and its bytes fit.
+bool FitsFixedText(const QString &text, std::size_t size);

@@ -8,6 +8,7 @@
 #include "platform/MessageService.h"
 #include "platform/NumberFormat.h"
 #include "platform/ProgramDir.h"
+#include "platform/StoredPath.h"
 #include "platform/StringTable.h"
 #include "protocols/PauseMessage.h"
 #include "protocols/ProtocolFiles.h"
@@ -63,21 +64,6 @@ QString FileNameOf(const QString &path) {
     return path.mid(FolderOf(path).size());
 }
 
-// The folder, which ends in its separator, begins the path (either separator matching either, case
-// ignored), and a name follows it.
-bool FolderBegins(const QString &path, const QString &folder) {
-    if (folder.isEmpty() || path.size() <= folder.size())
-        return false;
-    for (qsizetype i = 0; i < folder.size(); ++i) {
-        const QChar a = path[i], b = folder[i];
-        if (IsSeparator(a) && IsSeparator(b))
-            continue;
-        if (a.toCaseFolded() != b.toCaseFolded())
-            return false;
-    }
-    return true;
-}
-
 QString ProtocolLinkValue(const std::function<QString *()> &link, const QString &fallback) {
     const QString *value = link ? link() : nullptr;
     return value ? *value : fallback;
@@ -110,18 +96,27 @@ void ReportDamaged(const QString &fileName, const QString &detail) {
     ShowMessage(request);
 }
 
-// The scenario is taken with what a missing key gives where a value is no number, and as the window shows
-// it where a value is out of the window's range; the user is told which, so that it is not saved back
-// unseen; a batch run goes on.
-void ReportValuesNotTaken(const QString &fileName, const QStringList &unreadable, const QStringList &outOfRange) {
-    if (unreadable.isEmpty() && outOfRange.isEmpty())
+// What the scenario took in place of a value it could not take as stored.
+struct ValuesNotTaken {
+    QStringList OutOfRange; // a number out of its range, or a choice the program does not know
+    QStringList Unfit;      // a text its field cannot hold whole
+};
+
+// The scenario is taken with what a missing key gives where a value is no number, as the window shows it where
+// a value is out of the window's range, and without what a text's field cannot hold; the user is told which, so
+// that it is not saved back unseen; a batch run goes on.
+void ReportValuesNotTaken(const QString &fileName, const QStringList &unreadable, const ValuesNotTaken &taken) {
+    if (unreadable.isEmpty() && taken.OutOfRange.isEmpty() && taken.Unfit.isEmpty())
         return;
     DebugLog(QStringLiteral("Values not taken from scenario file ") + fileName + QStringLiteral(": ") +
-             (outOfRange + unreadable).join(QStringLiteral("; ")));
+             (taken.OutOfRange + taken.Unfit + unreadable).join(QStringLiteral("; ")));
     MessageRequest request{QStringLiteral("Файл сценария поврежден:\n") + fileName, LoadStr(7)};
     request.batchLogSource = 1;
-    if (!outOfRange.isEmpty())
-        request.lines << OutOfRangeValuesLine(outOfRange);
+    if (!taken.OutOfRange.isEmpty())
+        request.lines << OutOfRangeValuesLine(taken.OutOfRange);
+    if (!taken.Unfit.isEmpty())
+        request.lines << QStringLiteral("Тексты, которые не умещаются в свои поля (в кодировке windows-1251): ") +
+                             taken.Unfit.join(QStringLiteral("; ")) + u'.';
     if (!unreadable.isEmpty())
         request.lines << UnreadableKeysLine(unreadable);
     ShowMessage(request);
@@ -180,11 +175,12 @@ void ReadResultsLinks(TMemIniFile &ini) {
 }
 
 // A row's results as its run left them: a state the run gives, a verdict judged or not, a quality that is a
-// number. Anything else is read before it is narrowed to its field, so that nothing wraps (65539 is no
-// "Выполнена"), and is taken as a row never run would hold it, named with the value taken.
-void ReadRowResults(TMemIniFile &ini, int i, ScenarioRow &row, QStringList &outOfRange) {
-    const auto named = [&outOfRange](const QString &key, const QString &taken) {
-        outOfRange << u'[' + Section + QStringLiteral("] ") + key + QStringLiteral(" = ") + taken;
+// number, a link to the protocol that its field holds whole. Anything else is read before it is narrowed to its
+// field, so that nothing wraps (65539 is no "Выполнена") and no link is cut to lead nowhere, and is taken as a
+// row never run would hold it, named with the value taken.
+void ReadRowResults(TMemIniFile &ini, int i, ScenarioRow &row, ValuesNotTaken &notTaken) {
+    const auto named = [&notTaken](const QString &key, const QString &taken) {
+        notTaken.OutOfRange << u'[' + Section + QStringLiteral("] ") + key + QStringLiteral(" = ") + taken;
     };
     const auto readChoice = [&](const QString &suffix, int def, const std::function<bool(int)> &known) {
         const QString key = RowKey(i, suffix);
@@ -210,10 +206,19 @@ void ReadRowResults(TMemIniFile &ini, int i, ScenarioRow &row, QStringList &outO
     row.Quality = readQuality(QStringLiteral(" Результаты: Качество"));
     row.RemoteNormOk = readChoice(QStringLiteral(" Результаты: уд.Норма Ок"), ParamNotJudged, isVerdict);
     row.RemoteQuality = readQuality(QStringLiteral(" Результаты: уд.Качество"));
-    SetFixedText(row.M_Cnt0, ini.ReadString(Section, RowKey(i, QStringLiteral(" Результаты: M_Cnt0")), QString()));
-    SetFixedText(row.M_Data, ini.ReadString(Section, RowKey(i, QStringLiteral(" Результаты: M_Data")), QString()));
-    SetFixedText(row.R_Cnt0, ini.ReadString(Section, RowKey(i, QStringLiteral(" Результаты: R_Cnt0")), QString()));
-    SetFixedText(row.R_Data, ini.ReadString(Section, RowKey(i, QStringLiteral(" Результаты: R_Data")), QString()));
+    const auto readLink = [&](char(&field)[ProtocolRefSize], const QString &suffix) {
+        const QString key = RowKey(i, suffix);
+        const QString link = ini.ReadString(Section, key, QString());
+        const bool fits = FitsFixedText(link, sizeof field);
+        if (!fits)
+            notTaken.Unfit << u'[' + Section + QStringLiteral("] ") + key +
+                                  QStringLiteral(": ссылка на протокол длиннее %1 байт не взята").arg(sizeof field);
+        SetFixedText(field, fits ? link : QString());
+    };
+    readLink(row.M_Cnt0, QStringLiteral(" Результаты: M_Cnt0"));
+    readLink(row.M_Data, QStringLiteral(" Результаты: M_Data"));
+    readLink(row.R_Cnt0, QStringLiteral(" Результаты: R_Cnt0"));
+    readLink(row.R_Data, QStringLiteral(" Результаты: R_Data"));
 }
 
 bool LoadIni(TScenarClass &scenario, bool withResults, TMemIniFile &ini, const QString &fileName) {
@@ -240,9 +245,9 @@ bool LoadIni(TScenarClass &scenario, bool withResults, TMemIniFile &ini, const Q
         scenario.Name = ResultsScenarioName(ini.ReadString(Section, NameKey, QString()), fileName);
         ReadResultsLinks(ini);
     }
-    QStringList outOfRange;
-    const auto read = [&ini, &outOfRange](const QString &key, int def, const WindowRange &range) {
-        return ReadShown(ini, key, def, range, outOfRange);
+    ValuesNotTaken notTaken;
+    const auto read = [&ini, &notTaken](const QString &key, int def, const WindowRange &range) {
+        return ReadShown(ini, key, def, range, notTaken.OutOfRange);
     };
     scenario.RepeatKind = int16_t(read(RepeatKindKey, 0, RepeatKindRange));
     scenario.RepeatInterval = read(RepeatIntervalKey, 0, RepeatIntervalRange);
@@ -259,12 +264,14 @@ bool LoadIni(TScenarClass &scenario, bool withResults, TMemIniFile &ini, const Q
         QStringList lines;
         for (int k = 0; k < lineCount; ++k)
             lines << ini.ReadString(Section, MessageLineKey(i, k), QString());
-        SetPauseMessage(row, lines);
+        if (!SetPauseMessage(row, lines))
+            notTaken.Unfit << u'[' + Section + QStringLiteral("] ") + RowKey(i, QStringLiteral(" Сообщение при паузе")) +
+                                  QStringLiteral(": сообщение обрезано до %1 байт").arg(sizeof row.PauseMessage);
         if (withResults)
-            ReadRowResults(ini, i, row, outOfRange);
+            ReadRowResults(ini, i, row, notTaken);
         StoreConfigPath(scenario, row, paths[i]);
     }
-    ReportValuesNotTaken(fileName, ini.UnreadableKeys(), outOfRange);
+    ReportValuesNotTaken(fileName, ini.UnreadableKeys(), notTaken);
     return true;
 }
 
@@ -310,8 +317,8 @@ QString ScenarioConfigFolder() {
 
 QString StoredConfigPath(const QString &path, const QString &scenarioFile) {
     for (const QString &folder : {FolderOf(scenarioFile), ScenarioConfigFolder()})
-        if (FolderBegins(path, folder))
-            return path.mid(folder.size());
+        if (const TPathFolder base(folder); base.Holds(path))
+            return base.Relative(path);
     return path;
 }
 

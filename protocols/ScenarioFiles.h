@@ -23,8 +23,8 @@ TScenarioProtocolLinks &ScenarioProtocolLinks();
 // Config/ in the program folder.
 QString ScenarioConfigFolder();
 
-// A configuration path as a scenario in `scenarioFile` stores it: without the scenario's folder, or else
-// without the Config folder, when that folder (with its separator) begins the path.
+// A configuration path as a scenario in `scenarioFile` stores it: relative to the scenario's folder, or else
+// to the Config folder, where that folder holds it (TPathFolder).
 QString StoredConfigPath(const QString &path, const QString &scenarioFile);
 
 // Writes the scenario (with its rows' results) and replaces the file whole; false, with the old file
@@ -35,7 +35,8 @@ bool SaveScenarioIni(const TScenarClass &scenario, const QString &fileName, int 
 // FileNameList. With results the rows' results, the scenario's name, the protocol folder and the frameset
 // name are read too. A value the scenario window cannot show (a repeat kind, interval or count, a row's flag
 // or message line count out of its range) is read as the window shows it, and the user is told, as for a
-// value that is no number; the scenario is taken then. False, after a message
+// value that is no number; so is a text its field cannot hold whole (a results file's link to the protocol,
+// taken as none, a row never run's; a pause message, cut to its field); the scenario is taken then. False, after a message
 // that ends a batch run, when the file cannot be read, is damaged (a binary file ending inside an item, a
 // row count that is no count, a row that names no configuration) or has more rows than the scenario can
 // hold; the scenario keeps no rows then, so that no part of the file is run or saved back over it.

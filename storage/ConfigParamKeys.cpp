@@ -117,9 +117,7 @@ void WriteNorm(const ParamDescriptor &row, TCustomIniFile &ini, const QString &s
     if (const TMASK *mask = SlotMask(row.MaskSlot, side.Which)) {
         count = int(mask->Paths.size());
         for (int n = 1; n <= count; ++n) {
-            QString path = mask->Paths[n - 1];
-            MakeRelativePath(path, names.MaskDir);
-            ini.WriteString(section, TemplateKey(prefix, side, n), path);
+            ini.WriteString(section, TemplateKey(prefix, side, n), TPathFolder(names.MaskDir).Relative(mask->Paths[n - 1]));
         }
         ini.WriteInteger(section, NormKey(prefix, u" Масштаб шаблона ", side), mask->Scale);
     } else {
@@ -155,9 +153,7 @@ void ReadNorm(ParamDescriptor &row, const ParamSettings &start, TCustomIniFile &
                        MinMaskScale, MaxMaskScale);
         QStringList paths;
         for (int n = 1; n <= count; ++n) {
-            QString path = ini.ReadString(section, TemplateKey(prefix, side, n), QString());
-            MakeAbsolutePath(path, names.MaskDir);
-            paths.append(path);
+            paths.append(TPathFolder(names.MaskDir).Absolute(ini.ReadString(section, TemplateKey(prefix, side, n), QString())));
         }
         text = LoadMaskTemplates(row, ini, paths, scale, row.MaskSlot, side.Which, tableName, prefix, names);
     }

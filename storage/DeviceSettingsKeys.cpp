@@ -2,10 +2,10 @@
 
 #include "storage/ConfigNumber.h"
 #include "storage/DeviceSettingsKeyTable.h"
-#include "storage/FilePaths.h"
 
 #include "chartlib/Chartlib.h"
 #include "platform/IniFile.h"
+#include "platform/StoredPath.h"
 #include "state/FileNameList.h"
 #include "state/SettingsBounds.h"
 #include "state/SettingsFieldAt.h"
@@ -106,9 +106,7 @@ void WriteKey(TCustomIniFile &ini, const TDeviceSettings &copy, const Key &key, 
         const int index = copy.WeightingIndex;
         if (index < 0 || !names.FileNameList || index >= names.FileNameList->size())
             return;
-        QString path = names.FileNameList->at(index);
-        MakeRelativePath(path, names.MaskDir);
-        ini.WriteString(section, ident, path);
+        ini.WriteString(section, ident, TPathFolder(names.MaskDir).Relative(names.FileNameList->at(index)));
         return;
     }
     if (key.FieldWidth == Key::Width::F32) {
@@ -302,7 +300,7 @@ private:
     void ReadWeighting(QString path) {
         if (!names_.FileNameList)
             return;
-        MakeAbsolutePath(path, names_.MaskDir);
+        path = TPathFolder(names_.MaskDir).Absolute(path);
         QStringList &list = *names_.FileNameList;
         const int index = live_.WeightingIndex;
         if (index < 0 || index >= list.size()) {

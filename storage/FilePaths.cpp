@@ -1,7 +1,9 @@
 #include "storage/FilePaths.h"
 
+#include "chartlib/FileNameCase.h"
 #include "platform/DiskPath.h"
 #include "platform/MessageService.h"
+#include "platform/StoredPath.h"
 #include "platform/StringTable.h"
 
 #include <QDir>
@@ -12,11 +14,6 @@
 namespace {
 
 FilePathQuestions pathQuestions;
-
-// A stored folder may end in '\\', which the file system here reads as '/'.
-QString FolderJoin(const QString &folder, const QString &name) {
-    return PathInFolder(folder.endsWith(u'\\') ? folder.chopped(1) + u'/' : folder, name);
-}
 
 // Stored paths may carry backslashes; the file system here only knows '/'. A stored name is a file of the
 // disk, whatever its first character.
@@ -58,6 +55,29 @@ QString ReportMissingFile(const QString &path, const QString &folder, const QStr
                                     : QString();
 }
 
+// The stored path's file name in the first folder, else in the second. A name the original platform stored
+// (a drive, a '\\') named its file without regard to case: it is matched so where neither folder has it exactly,
+// so that a file either folder holds under the exact name is never passed over for another.
+QString FileByName(const QString &path, const QString &firstFolder, const QString &secondFolder) {
+    const QString name = FileNameOf(path);
+    if (name.isEmpty())
+        return {};
+    const bool original = IsOriginalPlatformPath(path) || path.contains(u'\\');
+    for (const bool ignoringCase : {false, true}) {
+        if (ignoringCase && !original)
+            break;
+        for (const QString &folder : {firstFolder, secondFolder}) {
+            const QString candidate = NativeName(TPathFolder(folder).Absolute(name));
+            if (!ignoringCase && FileExists(candidate))
+                return candidate;
+            if (ignoringCase)
+                if (const QString found = FindFileIgnoringCase(candidate); !found.isEmpty())
+                    return found;
+        }
+    }
+    return {};
+}
+
 int AskWhichFolder(const QString &path, const QString &a, const QString &b) {
     const QString text = LoadStr(279) + QStringLiteral(" '") + path + QStringLiteral("' ") +
                          QStringLiteral("найден в каталогах: \n\n") + QStringLiteral("    №1.  ") + FolderOf(a) +
@@ -70,35 +90,13 @@ int AskWhichFolder(const QString &path, const QString &a, const QString &b) {
 
 } // namespace
 
-bool IsAbsolutePath(const QString &path) {
-    if (path.startsWith(u'\\') || path.startsWith(u'/'))
-        return true;
-    // A drive of the original platform is a Latin letter, ':' and a separator: "л:x.cfg" or "a:b.cfg" is a name
-    // of a file here.
-    const auto latin = [](QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
-    return path.size() >= 3 && latin(path[0]) && path[1] == u':' && (path[2] == u'\\' || path[2] == u'/');
-}
-
-void MakeRelativePath(QString &path, const QString &baseFolder) {
-    if (path.isEmpty() || baseFolder.isEmpty())
-        return;
-    const qsizetype at = path.indexOf(baseFolder, 0, Qt::CaseInsensitive);
-    if (at >= 0)
-        path.remove(at, baseFolder.size());
-}
-
-void MakeAbsolutePath(QString &path, const QString &folder) {
-    if (!path.isEmpty() && !IsAbsolutePath(path))
-        path = FolderJoin(folder, path);
-}
-
 QString MissingFileFolder(const QString &path, const QString &folder, const QString &otherFolder) {
     const QString own = FolderOf(path);
     if (IsAbsolutePath(path) && QFileInfo(own).isDir())
-        return FolderJoin(own, QString());
+        return PathInFolder(own, QString());
     for (const QString &candidate : {folder, otherFolder})
         if (!candidate.isEmpty() && QFileInfo(NativeName(candidate)).isDir())
-            return FolderJoin(NativeName(candidate), QString());
+            return PathInFolder(NativeName(candidate), QString());
     return {};
 }
 
@@ -113,13 +111,9 @@ bool LocateFile(QString &path, const QString &secondFolder, const QString &first
             path = NativeName(path);
             return true;
         }
-        const QString name = FileNameOf(path);
-        for (const QString &folder : {firstFolder, secondFolder}) {
-            const QString candidate = FolderJoin(folder, name);
-            if (!name.isEmpty() && FileExists(candidate)) {
-                path = NativeName(candidate);
-                return true;
-            }
+        if (const QString found = FileByName(path, firstFolder, secondFolder); !found.isEmpty()) {
+            path = found;
+            return true;
         }
         path = ReportMissingFile(path, firstFolder, secondFolder);
     }
@@ -130,8 +124,8 @@ bool ResolveFilePath(QString &path, const QString &folder2, const QString &folde
     QString current = path;
     while (!current.isEmpty()) {
         if (!IsAbsolutePath(current)) {
-            const QString a = FolderJoin(folder1, current);
-            const QString b = FolderJoin(folder2, current);
+            const QString a = TPathFolder(folder1).Absolute(current);
+            const QString b = TPathFolder(folder2).Absolute(current);
             const bool inA = FileExists(a);
             const bool inB = FileExists(b);
             if (inA && inB && SameFolderKey(folder1) != SameFolderKey(folder2) && !BatchMessagesDiverted()) {

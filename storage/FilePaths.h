@@ -1,24 +1,15 @@
 #pragma once
 
+#include "platform/StoredPath.h"
+
 #include <QString>
 
 #include <functional>
 
-// File names stored inside configurations and scenarios are kept relative to a base folder and found
-// again on load, in the stored place or in fallback folders, asking the user when that is ambiguous or
+// File names stored inside configurations and scenarios (kept relative to their folder by TPathFolder) are
+// found again on load, in the stored place or in fallback folders, asking the user when that is ambiguous or
 // when the file is gone. Both '/' and '\' separate folders: files written on the original platform
 // carry backslashes.
-
-// Absolute: a drive (a Latin letter, ':' and a separator), a leading '\' or a leading '/'. A relative path gets its
-// folder put in front at every load, so a Linux path must count as absolute or it would grow at every round trip.
-bool IsAbsolutePath(const QString &path);
-
-// Removes the first occurrence of the base folder (compared without regard to case); an empty path or
-// one without the folder is left alone.
-void MakeRelativePath(QString &path, const QString &baseFolder);
-
-// Puts the folder in front of a non-empty path that is not absolute.
-void MakeAbsolutePath(QString &path, const QString &folder);
 
 // The questions the lookups may ask. The main window registers them at start: the three-button box
 // (answers 1, 2, or 0 for "Отмена") and the open dialog for a file or its replacement (empty when
@@ -36,7 +27,8 @@ void SetFilePathQuestions(FilePathQuestions questions);
 QString MissingFileFolder(const QString &path, const QString &folder, const QString &otherFolder);
 
 // For files named inside a configuration: the path itself, else its file name in firstFolder, else in
-// secondFolder; otherwise the user is asked for the file (false and an empty path on cancel). In batch
+// secondFolder (a name the original platform stored, where neither has it exactly, without regard to case in
+// the same order); otherwise the user is asked for the file (false and an empty path on cancel). In batch
 // mode the miss is logged and ends the batch with code -5. A file found is given with '/' separators.
 bool LocateFile(QString &path, const QString &secondFolder, const QString &firstFolder);
 

@@ -5,8 +5,8 @@
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/masks/MaskArray.h"
 #include "platform/Cp1251.h"
+#include "platform/StoredPath.h"
 #include "state/FileNameList.h"
-#include "storage/FilePaths.h"
 
 #include <QBuffer>
 
@@ -169,7 +169,7 @@ bool ReadText(QBuffer &stream, QString &text) {
 bool ReadFileName(QBuffer &stream, const QString &maskDir, QString &name) {
     if (!ReadText(stream, name))
         return false;
-    MakeAbsolutePath(name, maskDir);
+    name = TPathFolder(maskDir).Absolute(name);
     return true;
 }
 
@@ -206,7 +206,7 @@ bool ReadMaskRecord(QBuffer &stream, const QByteArray &version, const QString &m
         if (!ReadText(stream, name))
             return Fail(error, QStringLiteral("имя файла маски"));
         mask->Names << name;
-        mask->Paths << maskDir + name;
+        mask->Paths << TPathFolder(maskDir).Absolute(name);
     }
     if (CompareVersionText(version, "V6.03") >= 0 &&
         !(ReadBytes(stream, &mask->IsLine, 1) && ReadBytes(stream, &mask->Width, 1)))

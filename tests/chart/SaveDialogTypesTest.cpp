@@ -3,11 +3,13 @@
 
 #include "platform/Cp1251.h"
 #include "platform/MessageService.h"
+#include "support/DiskNames.h"
 #include "support/FileDialogUser.h"
 #include "support/QStringPrinting.h"
 #include "support/TempProgramDir.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTableWidget>
 #include <QtEndian>
 
@@ -133,6 +135,49 @@ TEST_F(SaveDialogTypes, TheTableTypeChosenNamesAndDecidesTheTable) {
     }
     EXPECT_TRUE(dir.read(QStringLiteral("Report/tbl.html")).contains(ToCp1251(QStringLiteral(">Частота<"))));
     EXPECT_EQ(Files(QStringLiteral("Report")).size(), 2);
+    EXPECT_TRUE(messages.empty());
+}
+
+// The picture and the table dialogs start in their folders (the program's Picture folder, the last report
+// folder), whatever the first character of the folder's name (Qt's resources ':', '~', '-', '.', a space) and
+// however long, with the window's caption proposed; the next name typed, ':' first, is written there.
+TEST_F(SaveDialogTypes, ThePictureAndTableDialogsStartInTheirFoldersWhateverTheirNames) {
+    TChart chart;
+    chart.resize(320, 240);
+    chart.show();
+    chart.Repaint();
+    QTableWidget grid(1, 1, &window);
+    grid.setItem(0, 0, new QTableWidgetItem(QStringLiteral("1000")));
+    FileDialogStart start;
+    for (const QString &name : StartNames()) {
+        SCOPED_TRACE(name.toStdString());
+        window.setWindowTitle(name);
+        const QString program = QFileInfo(dir.path(name)).absoluteFilePath();
+        ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("/Picture")));
+        qputenv("R9_PROGRAM_DIR", QFile::encodeName(program));
+        {
+            FileDialogUser user({QStringLiteral(":next")}, start.Look(), {QStringLiteral("*.bmp")});
+            SaveChartPicture(&window, chart);
+            EXPECT_EQ(user.offered, 1);
+        }
+        qputenv("R9_PROGRAM_DIR", QFile::encodeName(dir.path()));
+        EXPECT_EQ(start.folder, program + QStringLiteral("/Picture"));
+        EXPECT_EQ(start.proposed, CaptionFileName(&window));
+        EXPECT_TRUE(dir.read(name + QStringLiteral("/Picture/:next.bmp")).startsWith("BM"));
+
+        QString maskFolder = program + u'/';
+        QString reportFolder = program + u'/';
+        start = {};
+        {
+            FileDialogUser user({QStringLiteral(":next")}, start.Look(), {QStringLiteral("*.txt")});
+            SaveGridToFile(&window, &grid, maskFolder, reportFolder);
+            EXPECT_EQ(user.offered, 1);
+        }
+        EXPECT_EQ(start.folder, program);
+        EXPECT_EQ(start.proposed, CaptionFileName(&window));
+        EXPECT_TRUE(dir.read(name + QStringLiteral("/:next.txt")).contains("1000"));
+        EXPECT_EQ(reportFolder, program + u'/');
+    }
     EXPECT_TRUE(messages.empty());
 }
 

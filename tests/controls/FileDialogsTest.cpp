@@ -400,4 +400,44 @@ TEST(FileDialogs, ADialogProposingANameThatBeginsWithAColonStartsInItsFolder) {
     }
 }
 
+// Qt's real dialog, asked to start at a folder and a name whose first character a reader of paths may take for
+// something else, or with capitals, spaces or 240 characters: it shows that folder with that name proposed, a
+// save there of the next name typed gives that folder's file, and an open of the name proposed gives the file.
+// The folder's own name is such a name too. A name proposed without the type's extension is proposed as it is,
+// a dot of its own ('.' first, "plan.v2") never read as an extension to be replaced by the type's.
+TEST(FileDialogs, ADialogStartsInItsFolderWithItsNameWhateverItsFirstCharacter) {
+    TempProgramDir dir;
+    const QString filter = QStringLiteral("Файл конфигурации (*.cfg)");
+    for (const QString &name : StartNames() + QStringList{QStringLiteral("plan.v2")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString folder = QFileInfo(dir.path(name)).absoluteFilePath();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString proposed = name + QStringLiteral(".cfg");
+        FileDialogStart start;
+        {
+            FileDialogUser user({QStringLiteral(":next")}, start.Look());
+            EXPECT_EQ(ChooseSaveFile(nullptr, {}, folder + u'/' + proposed, filter, QStringLiteral("cfg")),
+                      folder + QStringLiteral("/:next.cfg"));
+            EXPECT_EQ(user.seen, 1);
+        }
+        EXPECT_EQ(start.folder, folder);
+        EXPECT_EQ(start.proposed, proposed);
+        start = {};
+        {
+            FileDialogUser user({QStringLiteral(":next")}, start.Look());
+            ChooseSaveFile(nullptr, {}, folder + u'/' + name, filter, QStringLiteral("cfg"));
+        }
+        EXPECT_EQ(start.proposed, name) << "proposed without its extension";
+        dir.write(name + u'/' + proposed, "x");
+        start = {};
+        {
+            FileDialogUser user({proposed}, start.Look());
+            EXPECT_EQ(ChooseOpenFile(nullptr, {}, folder + u'/' + proposed, filter, QStringLiteral("cfg")),
+                      folder + u'/' + proposed);
+        }
+        EXPECT_EQ(start.folder, folder);
+        EXPECT_EQ(start.proposed, proposed);
+    }
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 #include "MainFixture.h"
+#include "support/DiskNames.h"
 #include "support/FileDialogUser.h"
 #include "support/Screenshot.h"
 
@@ -231,6 +232,53 @@ TEST_F(MainFileDialogsTest, ANameBeginningWithAColonKeepsEveryNextDialogInItsFol
     scenario->Tlb_NewClick();
     EXPECT_EQ(1, Typing({QStringLiteral(":run")}, [&] { scenario->Tlb_ImageOpenClick(); }));
     EXPECT_EQ(CurrentScenario->RowCount(), 1);
+    for (const MessageRequest &message : messages)
+        ADD_FAILURE() << "told: " << message.text.toStdString();
+}
+
+// A name whose first character a reader of paths may take for something else ('~' the home folder, '-' an
+// option, '.' a hidden file, a space trimmed away), with capitals or 240 characters long, is a name of the folder
+// like any other in the configuration's, the scenario's and the results' dialogs: saved there as typed, proposed
+// there by the next dialog, and opened again by the same text.
+TEST_F(MainFileDialogsTest, ANameOfAnyFirstCharacterKeepsEveryNextDialogInItsFolder) {
+    const QString configs = QFileInfo(Config(QStringLiteral("x"))).absolutePath();
+    FileDialogStart start;
+    const auto look = start.Look();
+    window->N_ScenarClick();
+    TForm_Scenario *scenario = ScenarioWindow();
+    ASSERT_NE(scenario, nullptr);
+    for (const QString &name : StartNames()) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(1, Typing({name}, [&] { window->N_SaveConfigClick(); }));
+        ASSERT_TRUE(QFileInfo::exists(Config(name + QStringLiteral(".cfg"))));
+        EXPECT_EQ(1, Typing({name}, [&] { window->N_LoadConfigClick(); }, look));
+        EXPECT_EQ(start.folder, configs);
+        EXPECT_EQ(start.proposed, name + QStringLiteral(".cfg"));
+        EXPECT_EQ(window->ConfigFileName, Config(name + QStringLiteral(".cfg")));
+
+        scenario->Modified = false;
+        scenario->Tlb_NewClick();
+        EXPECT_EQ(1, Typing({name}, [&] { scenario->Tlb_AddCfgClick(); }));
+        ASSERT_EQ(CurrentScenario->RowCount(), 1);
+        EXPECT_EQ(1, Typing({name}, [&] { scenario->Tlb_SaveAsClick(); }));
+        ASSERT_TRUE(QFileInfo::exists(Config(name + QStringLiteral(".scn"))));
+        EXPECT_EQ(1, Typing({name}, [&] { scenario->Tlb_ImageSaveClick(); }, look));
+        EXPECT_EQ(start.folder, configs);
+        EXPECT_EQ(start.proposed, name);
+        ASSERT_TRUE(QFileInfo::exists(Config(name + QStringLiteral(".dat"))));
+        scenario->Modified = false;
+        scenario->Tlb_NewClick();
+        EXPECT_EQ(1, Typing({name}, [&] { scenario->Tlb_OpenClick(); }, look));
+        EXPECT_EQ(start.folder, configs);
+        EXPECT_EQ(CurrentScenario->Name, Config(name + QStringLiteral(".scn")));
+        ASSERT_EQ(CurrentScenario->RowCount(), 1);
+        EXPECT_EQ(FileNameList.value(CurrentScenario->Rows[0].ConfigIndex), Config(name + QStringLiteral(".cfg")));
+        scenario->Modified = false;
+        scenario->Tlb_NewClick();
+        EXPECT_EQ(1, Typing({name}, [&] { scenario->Tlb_ImageOpenClick(); }, look));
+        EXPECT_EQ(start.folder, configs);
+        EXPECT_EQ(CurrentScenario->RowCount(), 1);
+    }
     for (const MessageRequest &message : messages)
         ADD_FAILURE() << "told: " << message.text.toStdString();
 }

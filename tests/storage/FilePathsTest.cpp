@@ -65,46 +65,6 @@ protected:
     QString fileAnswer;
 };
 
-TEST(FilePathTexts, AbsoluteRelativeAndAbsoluteAgain) {
-    struct Case {
-        const char *path;
-        bool absolute;
-    };
-    for (const Case &c : {Case{"C:\\R9\\a.9wf", true}, Case{"\\\\server\\a.9wf", true}, Case{"/home/r9/a.9wf", true},
-                          Case{"w\\a.9wf", false}, Case{"a.9wf", false}, Case{"", false}, Case{"C:/R9/a.9wf", true},
-                          // A letter of another script, or no separator after the ':', makes no drive.
-                          Case{"л:\\a.9wf", false}, Case{"a:b.9wf", false}, Case{":a.9wf", false}})
-        EXPECT_EQ(IsAbsolutePath(QString::fromUtf8(c.path)), c.absolute) << c.path;
-
-    QString inMiddle = QStringLiteral("/x/Masks/y/masks/a.9mf");
-    MakeRelativePath(inMiddle, QStringLiteral("/MASKS/"));
-    EXPECT_EQ(inMiddle, QStringLiteral("/xy/masks/a.9mf")); // only the first occurrence goes
-    QString outside = QStringLiteral("/other/a.9mf");
-    MakeRelativePath(outside, QStringLiteral("/masks/"));
-    EXPECT_EQ(outside, QStringLiteral("/other/a.9mf"));
-
-    QString bare = QStringLiteral("a.9wf");
-    MakeAbsolutePath(bare, QStringLiteral("/r9/Masks/"));
-    EXPECT_EQ(bare, QStringLiteral("/r9/Masks/a.9wf"));
-    QString drive = QStringLiteral("D:\\w\\a.9wf");
-    MakeAbsolutePath(drive, QStringLiteral("/r9/Masks/"));
-    EXPECT_EQ(drive, QStringLiteral("D:\\w\\a.9wf"));
-    QString empty;
-    MakeAbsolutePath(empty, QStringLiteral("/r9/Masks/"));
-    EXPECT_TRUE(empty.isEmpty());
-
-    // A Linux path written relative to the mask folder and read back comes back the same, however often.
-    QString path = QStringLiteral("/r9/Masks/w/a.9wf");
-    for (int round = 0; round < 3; ++round) {
-        MakeRelativePath(path, QStringLiteral("/r9/Masks/"));
-        MakeAbsolutePath(path, QStringLiteral("/r9/Masks/"));
-    }
-    EXPECT_EQ(path, QStringLiteral("/r9/Masks/w/a.9wf"));
-    QString stored = QStringLiteral("/elsewhere/a.9wf");
-    MakeAbsolutePath(stored, QStringLiteral("/r9/Masks/"));
-    EXPECT_EQ(stored, QStringLiteral("/elsewhere/a.9wf"));
-}
-
 TEST_F(FilePathsTest, ResolveTakesTheOnlyOrTheFirstEqualFolderSilently) {
     Touch(two, QStringLiteral("only2.cfg"));
     QString path = QStringLiteral("only2.cfg");
@@ -234,9 +194,7 @@ TEST_F(FilePathsTest, AStoredNameIsAFileOfTheDiskWhateverItsCharacters) {
         bool wrong = !ResolveFilePath(row, two, one) || row != file;
         QString named = root.path() + QStringLiteral("/gone/") + name;
         wrong = wrong || !LocateFile(named, two, one) || named != file;
-        QString relative = name;
-        MakeAbsolutePath(relative, two + u'/');
-        wrong = wrong || relative != file;
+        wrong = wrong || TPathFolder(two + u'/').Absolute(name) != file;
         QFile::remove(file);
         return wrong || !boxes.empty() || !questions.empty() || fileDialogs != 0;
     };

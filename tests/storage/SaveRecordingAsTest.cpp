@@ -1,4 +1,6 @@
 #include "RecordingFixture.h"
+#include "support/DiskNames.h"
+#include "support/FileDialogUser.h"
 #include "support/FileSizeLimit.h"
 #include "support/FullFileSystem.h"
 #include "support/PermissionsEnforced.h"
@@ -64,6 +66,31 @@ TEST_F(SaveRecordingAsTest, TheEightFilesAreCopiedUnderTheChosenName) {
     }
     EXPECT_EQ(File(".idx").size(), 72);
     EXPECT_EQ(dataFolder, dir.path(QStringLiteral("saved/")));
+    EXPECT_TRUE(messages.empty());
+}
+
+// The real dialog starts in the Data folder of the program folder, whatever the first character of that folder's
+// name (Qt's resources ':', '~', '-', '.', a space) and however long, proposing "noname"; the next name typed,
+// ':' first, takes the recording there.
+TEST_F(SaveRecordingAsTest, TheRealDialogStartsInTheDataFolderWhateverTheProgramFoldersName) {
+    SetChartDialogs({});
+    for (const QString &name : StartNames()) {
+        SCOPED_TRACE(name.toStdString());
+        const QString program = QFileInfo(dir.path(name)).absoluteFilePath();
+        ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("/Data")));
+        qputenv("R9_PROGRAM_DIR", QFile::encodeName(program));
+        RecordTwoSteps();
+        FileDialogStart start;
+        {
+            FileDialogUser user({QStringLiteral(":next")}, start.Look());
+            SaveRecordingAs();
+            EXPECT_EQ(user.offered, 1);
+        }
+        qputenv("R9_PROGRAM_DIR", QFile::encodeName(dir.path()));
+        EXPECT_EQ(start.folder, program + QStringLiteral("/Data"));
+        EXPECT_EQ(start.proposed, QStringLiteral("noname"));
+        EXPECT_EQ(dir.read(name + QStringLiteral("/Data/:next.idx")).size(), 72);
+    }
     EXPECT_TRUE(messages.empty());
 }
 

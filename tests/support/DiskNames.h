@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <random>
@@ -68,6 +69,14 @@ private:
 
     std::mt19937 random_;
 };
+
+// Names whose first character a reader of paths may take for something else (Qt's resources ':', the home
+// folder '~', an option '-', a hidden file '.', a space trimmed away), capitals, and a long name (240 characters,
+// within the 255 bytes a folder takes): each is a plain name of its folder.
+inline QStringList StartNames() {
+    return {QStringLiteral(":res"), QStringLiteral("~res"), QStringLiteral("-res"), QStringLiteral(".res"),
+            QStringLiteral(" res two"), QStringLiteral("RES Res"), QString(240, u'n')};
+}
 
 // The smallest name that still fails, by taking characters away one at a time (a character of another plane
 // as a whole) while it does.

@@ -88,6 +88,19 @@ inline bool EndFileDialog(QFileDialog &dialog, const QString &name, DialogEnd en
                                          : TypeAndEndFileDialog(dialog, name, end);
 }
 
+// Where a file dialog started: the folder it showed and the name it proposed as it opened, kept by the look
+// (Look) a FileDialogUser is given.
+struct FileDialogStart {
+    QString folder, proposed;
+    std::function<void(QFileDialog &)> Look() {
+        return [this](QFileDialog &dialog) {
+            folder = dialog.directory().absolutePath();
+            const auto *field = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            proposed = field ? field->text() : QString();
+        };
+    }
+};
+
 // A user at the program's real file dialogs while this object lives: each of the next dialogs that open
 // is seen by `look` (when given), gets the file type of the next of `types` chosen (the first type whose
 // text holds it, stepped to with the arrow keys on the type box; none given or an empty one keeps the

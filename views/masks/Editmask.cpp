@@ -6,6 +6,7 @@
 #include "controls/Placemnt.h"
 #include "engine/masks/PointFileBytes.h"
 #include "platform/AtomicFile.h"
+#include "platform/DiskPath.h"
 #include "platform/MessageService.h"
 #include "platform/ProgramDir.h"
 #include "platform/StringTable.h"
@@ -387,7 +388,7 @@ bool TForm_MaskEdit::SaveToCurrentFile() {
 
 // A cancelled dialog saved nothing, so whoever asked for the save does not go on as if it had.
 bool TForm_MaskEdit::SaveMaskFileAs() {
-    const QString start = MaskFolder() + QStringLiteral("noname");
+    const QString start = PathInFolder(MaskFolder(), QStringLiteral("noname"));
     const QString filter = QString::fromUtf8(Kind.Title);
     const QString path = AskSaveFileName ? AskSaveFileName(this, start, filter)
                                          : ChooseSaveFile(this, QStringLiteral("Сохранить как"), start, filter);

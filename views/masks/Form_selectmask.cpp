@@ -4,6 +4,7 @@
 #include "controls/FormHelpers.h"
 #include "controls/Placemnt.h"
 #include "engine/masks/MaskFile.h"
+#include "platform/DiskPath.h"
 #include "platform/MessageService.h"
 #include "platform/ProgramDir.h"
 
@@ -180,7 +181,7 @@ void TForm_SetMask::ExcAllBtnClick() {
 void TForm_SetMask::Button1Click() {
     const QString pattern = fileMask_.trimmed();
     const QString filter = pattern + QStringLiteral(" (") + pattern + QLatin1Char(')');
-    QString start = *maskFolder_ + QStringLiteral("newmask");
+    QString start = PathInFolder(*maskFolder_, QStringLiteral("newmask"));
     for (;;) {
         QString path = AskSaveFileName ? AskSaveFileName(this, start, filter)
                                        : ChooseSaveFile(this, QStringLiteral("Сохранить комбинированную маску как"),

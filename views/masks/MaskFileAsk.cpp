@@ -1,6 +1,7 @@
 #include "views/masks/MaskFileAsk.h"
 
 #include "controls/FileDialogs.h"
+#include "platform/DiskPath.h"
 #include "platform/MessageService.h"
 
 #include <QFileInfo>
@@ -8,10 +9,10 @@
 QString TMaskFileAsk::ReplaceMissing(const QString &path) {
     ShowMessage({QStringLiteral("Файл '") + path + QStringLiteral("' не найден!\nУкажите путь к файлу или его замену!"),
                  QStringLiteral("Ошибка!"), MsgIcon::Warning, MsgButtons::Ok});
-    const QFileInfo info(path);
+    const QFileInfo info(DiskPath(path));
     const QString pattern = QStringLiteral("*.") + info.suffix();
     const QString filter = pattern + QStringLiteral(" (") + pattern + QLatin1Char(')');
-    const QString start = info.absolutePath() + QLatin1Char('/') + info.fileName();
+    const QString start = info.absoluteFilePath();
     if (AskOpenFileName)
         return AskOpenFileName(owner_, start, filter);
     return ChooseOpenFile(owner_, QString(), start, filter, pattern);

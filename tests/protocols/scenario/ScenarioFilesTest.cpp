@@ -42,13 +42,18 @@ TEST(StoredConfigPath, OnlyAFolderThatBeginsThePathIsTakenOff) {
         {"/data/S/sub/x.cfg", "/data/S/plan.scn", "sub/x.cfg"},
         {"/opt/r9/Config/y.cfg", "/data/S/plan.scn", "y.cfg"},
         {"/opt/r9/Config/y.cfg", "", "y.cfg"},
+        // A folder differing only in case is another folder here.
+        {"/data/s/x.cfg", "/data/S/plan.scn", "/data/s/x.cfg"},
+        {"/opt/r9/CONFIG/y.cfg", "/data/S/plan.scn", "/opt/r9/CONFIG/y.cfg"},
+        {"/Data/S/x.cfg", "/data/S/plan.scn", "/Data/S/x.cfg"},
         // The folder's text in the middle of the path is no reason to cut it.
         {"/mirror/data/S/x.cfg", "/data/S/plan.scn", "/mirror/data/S/x.cfg"},
         {"/backup/opt/r9/Config/y.cfg", "/data/S/plan.scn", "/backup/opt/r9/Config/y.cfg"},
         // A folder named like the scenario's folder but longer is another folder.
         {"/data/Second/x.cfg", "/data/S/plan.scn", "/data/Second/x.cfg"},
-        // Files of the original platform: either separator, letters of either case.
+        // Files of the original platform: either separator, letters of either case, against a folder of theirs.
         {"C:\\S\\x.cfg", "c:/s/plan.scn", "x.cfg"},
+        {"C:\\data\\S\\x.cfg", "/data/S/plan.scn", "C:\\data\\S\\x.cfg"},
         {"/other/x.cfg", "/data/S/plan.scn", "/other/x.cfg"},
         {"", "/data/S/plan.scn", ""},
     };
@@ -825,6 +830,79 @@ TEST_F(ScenarioFiles, AResultsFileRowResultOutOfItsRangeIsToldAndTakenAsNotRun) 
                   (QStringLiteral("Файл сценария поврежден:\n") + file + u'\n' +
                    QStringLiteral("Значения вне допустимых пределов заменены допустимыми: [Сценарий] ") + c.key +
                    QStringLiteral(" = ") + taken + u'.')
+                      .toStdString());
+    }
+}
+
+// A row's link to the protocol is taken only whole: one longer than its 70-byte field, or with a character that
+// windows-1251 has no byte for (a byte the code page leaves unassigned), would lead nowhere cut, and be saved back
+// cut. It is told and taken as a row never run holds it, empty, and saved so. A pause message longer than its
+// field is told where it is cut.
+TEST_F(ScenarioFiles, ATextItsFieldCannotHoldIsToldNotCutSilently) {
+    Touch(QStringLiteral("Config/a.cfg"));
+    const QByteArray fits = "cnt0_1.html#" + QByteArray(58, 'a');                  // 70 bytes
+    const QByteArray cyrillic = ToCp1251(QStringLiteral("Протокол_") + QString(61, u'ж')); // 70 bytes
+    const QByteArray tooLong = fits + 'b';
+    const QByteArray unassigned = QByteArray("cnt0_1.html#a") + '\x98';
+    struct Case {
+        const char *suffix;
+        QByteArray stored;
+        bool told;
+    };
+    std::vector<Case> cases;
+    for (const char *suffix : {" Результаты: M_Cnt0", " Результаты: M_Data", " Результаты: R_Cnt0",
+                               " Результаты: R_Data"}) {
+        cases.push_back({suffix, fits, false});
+        cases.push_back({suffix, cyrillic, false});
+        cases.push_back({suffix, tooLong, true});
+        cases.push_back({suffix, unassigned, true});
+    }
+    const QString file = program.path(QStringLiteral("links.dat"));
+    for (const Case &c : cases) {
+        const QString key = Key(1, c.suffix);
+        SCOPED_TRACE((key + u'=' + FromCp1251(c.stored)).toStdString());
+        program.write(QStringLiteral("links.dat"),
+                      ToCp1251(QStringLiteral("[Сценарий]\r\nКоличество конфигураций=1\r\n") + Key(1, " Имя") +
+                               QStringLiteral("=a.cfg\r\n") + key + u'=') +
+                          c.stored + "\r\n");
+        messages.clear();
+        TScenarClass scenario;
+        ASSERT_TRUE(LoadScenarioIni(scenario, true, file));
+        ASSERT_TRUE(SaveScenarioIni(scenario, program.path(QStringLiteral("again.dat"))));
+        TMemIniFile again(program.path(QStringLiteral("again.dat")));
+        const QString savedBack = again.ReadString(QStringLiteral("Сценарий"), key, QStringLiteral("<missing>"));
+        if (!c.told) {
+            EXPECT_EQ(savedBack, FromCp1251(c.stored));
+            EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+            continue;
+        }
+        EXPECT_EQ(savedBack, QString()) << "a link not taken is saved as none, never cut";
+        EXPECT_EQ(messages.join(u'|').toStdString(),
+                  (QStringLiteral("Файл сценария поврежден:\n") + file + u'\n' +
+                   QStringLiteral("Тексты, которые не умещаются в свои поля (в кодировке windows-1251): [Сценарий] ") +
+                   key + QStringLiteral(": ссылка на протокол длиннее 70 байт не взята."))
+                      .toStdString());
+    }
+
+    // The pause message's lines, each followed by " \n ", fill its 450 bytes or run past them.
+    for (const int length : {447, 448}) {
+        SCOPED_TRACE(length);
+        program.write(QStringLiteral("message.scn"),
+                      ToCp1251(QStringLiteral("[Сценарий]\r\nКоличество конфигураций=1\r\n") + Key(1, " Имя") +
+                               QStringLiteral("=a.cfg\r\n") + Key(1, " Сообщение при паузе #1") + u'=' +
+                               QString(length, u'ж') + QStringLiteral("\r\n") + Key(1, " N строк") +
+                               QStringLiteral("=1\r\n")));
+        messages.clear();
+        TScenarClass scenario;
+        ASSERT_TRUE(LoadScenarioIni(scenario, false, program.path(QStringLiteral("message.scn"))));
+        if (length == 447) {
+            EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+            continue;
+        }
+        EXPECT_EQ(messages.join(u'|').toStdString(),
+                  (QStringLiteral("Файл сценария поврежден:\n") + program.path(QStringLiteral("message.scn")) + u'\n' +
+                   QStringLiteral("Тексты, которые не умещаются в свои поля (в кодировке windows-1251): [Сценарий] ") +
+                   Key(1, " Сообщение при паузе") + QStringLiteral(": сообщение обрезано до 450 байт."))
                       .toStdString());
     }
 }

@@ -3,6 +3,7 @@
 #include "platform/Cp1251.h"
 #include "platform/MessageService.h"
 #include "support/DamagedPointLines.h"
+#include "support/DiskNames.h"
 #include "support/FileDialogUser.h"
 #include "support/HostileFiles.h"
 #include "support/MessageBoxUser.h"
@@ -279,6 +280,39 @@ TEST_F(MaskEditor, TheRealSaveDialogNamesTheFileByTheKind) {
         }
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("line*"), QStringLiteral("trail*")}, QDir::Files),
               (QStringList{QStringLiteral("line 12.5.9af"), QStringLiteral("trail.9af")}));
+}
+
+// The mask folder, whatever its name's first character (Qt's resources ':', '~', '-', '.', a space) and however
+// long, is where the real open and save dialogs start, the save proposing "noname"; the next name typed, ':' first,
+// is saved there.
+TEST_F(MaskEditor, TheRealDialogsStartInTheMaskFolderWhateverItsName) {
+    ChooseKind(AfcKind);
+    editor->AskSaveFileName = {};
+    editor->AskOpenFileName = {};
+    for (const QString &name : StartNames()) {
+        SCOPED_TRACE(name.toStdString());
+        const QString folder = QFileInfo(dir.path(name)).absoluteFilePath();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        MaskEditHost.MaskDir = [folder] { return folder; };
+        FileDialogStart start;
+        Fill({{"0", "-1"}, {"5000", "3"}});
+        {
+            FileDialogUser user({QStringLiteral(":next")}, start.Look());
+            ASSERT_TRUE(editor->SaveMaskFileAs());
+        }
+        EXPECT_EQ(start.folder, folder);
+        EXPECT_EQ(start.proposed, QStringLiteral("noname"));
+        EXPECT_EQ(editor->CurrentPath, folder + QStringLiteral("/:next.9af"));
+        EXPECT_EQ(dir.read(name + QStringLiteral("/:next.9af")), "0   -1\r\n5000   3\r\n");
+        start = {};
+        {
+            FileDialogUser user({QStringLiteral(":next.9af")}, start.Look());
+            editor->Open1Click();
+        }
+        EXPECT_EQ(start.folder, folder);
+        EXPECT_EQ(editor->CurrentPath, folder + QStringLiteral("/:next.9af"));
+    }
+    EXPECT_TRUE(messages.empty());
 }
 
 // The table as the user leaves it: every cell but the last filled, the last typed and still in its

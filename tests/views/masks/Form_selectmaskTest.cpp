@@ -3,6 +3,7 @@
 #include "platform/MessageService.h"
 #include "support/Screenshot.h"
 
+#include "support/DiskNames.h"
 #include "support/FileDialogUser.h"
 #include "support/MessageBoxUser.h"
 #include "support/TempProgramDir.h"
@@ -181,6 +182,30 @@ TEST_F(SetMaskDialog, SavedSetHoldsTheCombinedPointsAndOverwritingIsAsked) {
     EXPECT_EQ(messages.size(), 1);
     EXPECT_EQ(asked.size(), 3);
     EXPECT_EQ(dir.read(QStringLiteral("Masks/set.9sf")), before);
+}
+
+// The last mask folder, whatever its name's first character (Qt's resources ':', '~', '-', '.', a space) and
+// however long, is where the real dialog starts, proposing "newmask"; the next name typed, ':' first, is saved
+// there and the folder stays the last one.
+TEST_F(SetMaskDialog, TheRealDialogStartsInTheLastMaskFolderWhateverItsName) {
+    QTest::mouseClick(dialog->IncAllBtn, Qt::LeftButton);
+    for (const QString &name : StartNames()) {
+        SCOPED_TRACE(name.toStdString());
+        const QString chosen = QFileInfo(dir.path(name)).absoluteFilePath();
+        ASSERT_TRUE(QDir().mkpath(chosen));
+        folder = chosen + u'/';
+        FileDialogStart start;
+        {
+            FileDialogUser user({QStringLiteral(":next")}, start.Look());
+            dialog->Button1Click();
+            EXPECT_EQ(user.offered, 1);
+        }
+        EXPECT_EQ(start.folder, chosen);
+        EXPECT_EQ(start.proposed, QStringLiteral("newmask"));
+        EXPECT_EQ(ReadMaskPoints(chosen + QStringLiteral("/:next.9sf")).Points.size(), 2u);
+        EXPECT_EQ(folder, chosen + u'/');
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 // Qt's real dialog gives the bare name the mask type's extension; a set that cannot be written leaves the
