@@ -534,15 +534,13 @@ TEST_F(StartTest, DemoModeMeasuresTheGeneratorSignalUntilStop) {
 
 namespace {
 
-// The peer's results may arrive before the first Start (only a Stop refuses entries until the next
-// Start) and open a protocol in the work folder. Start keeps that protocol's pages, and the Stop files
+// The peer's results may arrive before the first Start (only a Stop under way refuses entries) and open a protocol in the work folder. Start keeps that protocol's pages, and the Stop files
 // them with the peer's entry.
 TEST_F(StartTest, StartKeepsTheProtocolThatIsOpenInTheWorkFolder) {
     VirtualClock fast(200000, 0);
     FreeAnalysisBuffers();
     TMainForm &form = StartDemo();
     form.StatusBar2->SetPanelText(0, QStringLiteral("R-9_307 Нет"));
-    Stopping = false;
     LastDataTime = EncodeDate(2013, 3, 15) + EncodeTime(11, 0, 1, 0);
     TProtocolSnapshot &peer = RemoteProtocolSnapshot;
     peer.Results.assign(
