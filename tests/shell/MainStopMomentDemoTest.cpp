@@ -1,3 +1,4 @@
+#include "PeerResults.h"
 #include "PlaybackDemoFixture.h"
 
 #include "engine/catalogue/ParameterTable.h"
@@ -22,16 +23,6 @@
 #include <string>
 
 namespace {
-
-// A ready block of the peer's SIN results, as the remote link hands it over.
-void FillPeerResults(TProtocolSnapshot &holder) {
-    holder.Results.assign(
-        std::size_t(ProtocolResultsBlock::Rows + ParamTableRowCounts[1] * ProtocolResultsBlock::RowSize), 0);
-    holder.Results[ProtocolResultsBlock::Kind] = 1;
-    holder.Results[ProtocolResultsBlock::ConnectionType] = 3;
-    holder.Results[ProtocolResultsBlock::RowCount] = uint8_t(ParamTableRowCounts[1]);
-    holder.HasData = 1;
-}
 
 bool Refused(const std::vector<MessageRequest> &messages) {
     for (const MessageRequest &message : messages)
