@@ -81,7 +81,6 @@ private:
     void Record() {
         TEmulatorState emulator;
         blocks_ = int32_t(RecordedMinutes() * 60 / DemoCadence);
-        Stopping = false;
         RecordingOn = true;
         for (int32_t i = 0; i < blocks_; ++i) {
             const TEmulatorSettings next = TakeEmulatorSettings(EngineBuffers.EmulatorAdcBuffer);

@@ -1,6 +1,6 @@
 // A selective AFC pass of the whole program on the simulated instrument, with Запись off and on, measured
-// in one run, a pass of each in turn: the points the passes measured per second of real time, and the share
-// that recording keeps.
+// in one run, a pass of each in turn after an untimed pass that loads the selective program: the points the
+// passes measured per second of real time, and the share that recording keeps.
 // The main window runs offscreen on connection type 4 at the 1024 kHz range with B = 0.1 kHz; Запись is
 // pressed before the page's Start, as a user does. Usage: r9_sst_recording_bench [benchmark options].
 #include "link/InstrumentIdent.h"
@@ -85,12 +85,13 @@ bool OpenInstrument() {
 struct TPasses {
     double Seconds = 0;
     double Points = 0;
+    int Count = 0;
 };
 std::map<bool, TPasses> Passes; // by recording
 
-// One pass from the page's Start to its end, with Запись pressed before it or not; an empty text when it
-// ran, else why not.
-std::string RunPass(bool recording) {
+// One pass from the page's Start to its end, with Запись pressed before it or not, counted into `passes`
+// when given; an empty text when it ran, else why not.
+std::string RunPass(bool recording, TPasses *passes) {
     if (RecordingOn != recording)
         Form->Button_SaveData->click();
     const auto start = std::chrono::steady_clock::now();
@@ -99,24 +100,40 @@ std::string RunPass(bool recording) {
         return refusal.toStdString();
     if (!WaitUntil([] { return DeviceSettings->Mirvak.RunState == 3; }, PassBoundSeconds))
         return "the pass did not end";
-    Passes[recording].Seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    Passes[recording].Points += MirvakWorkArrays.PointCount;
+    if (passes) {
+        passes->Seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        passes->Points += MirvakWorkArrays.PointCount;
+        ++passes->Count;
+    }
     return {};
 }
 
-// Passes without and with recording in turn, so that both see the same load of the machine.
+// The first pass loads the selective program into the instrument, seconds that no later pass spends: it
+// runs untimed, before either side is measured.
+std::string LoadSelectiveProgram() {
+    return RunPass(false, nullptr);
+}
+
+// A pass of each side per iteration, the side that goes first alternating, so that both see the same load
+// of the machine and neither is always the one after a toggle of Запись.
 void SelectivePasses(benchmark::State &state) {
     if (!Form) {
         state.SkipWithError("the simulated instrument did not open");
         return;
     }
+    if (const std::string error = LoadSelectiveProgram(); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    bool recordingFirst = false;
     for (auto _ : state) {
         const double before = Passes[false].Seconds + Passes[true].Seconds;
-        for (bool recording : {false, true})
-            if (const std::string error = RunPass(recording); !error.empty()) {
+        for (bool recording : {recordingFirst, !recordingFirst})
+            if (const std::string error = RunPass(recording, &Passes[recording]); !error.empty()) {
                 state.SkipWithError(error.c_str());
                 return;
             }
+        recordingFirst = !recordingFirst;
         state.SetIterationTime(Passes[false].Seconds + Passes[true].Seconds - before);
     }
     if (RecordingOn)
@@ -140,9 +157,9 @@ void PrintRatio() {
         return;
     const double offRate = off.Points / off.Seconds;
     const double onRate = on.Points / on.Seconds;
-    std::printf("\nselective AFC passes of %d points: %.1f points/s without recording, %.1f with; "
-                "with recording %.3f of without\n",
-                PlanPoints, offRate, onRate, onRate / offRate);
+    std::printf("\nselective AFC passes of %d points, after an untimed pass that loads the program: %d passes "
+                "%.1f points/s without recording, %d passes %.1f with; with recording %.3f of without\n",
+                PlanPoints, off.Count, offRate, on.Count, onRate, onRate / offRate);
 }
 
 } // namespace
@@ -164,9 +181,9 @@ int main(int argc, char **argv) {
     const bool opened = OpenInstrument();
     if (!opened)
         std::printf("the simulated instrument did not open\n");
-    benchmark::RegisterBenchmark("SelectiveAfcPass/RecordingOffThenOn", SelectivePasses)
+    benchmark::RegisterBenchmark("SelectiveAfcPass/RecordingOffAndOnAlternating", SelectivePasses)
         ->UseManualTime()
-        ->Iterations(4)
+        ->Iterations(6)
         ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -222,7 +222,8 @@ bool WriteGridText(const QWidget *window, const QTableWidget *grid, const QStrin
 // is kept).
 bool WriteGridHtml(const QWidget *window, const QTableWidget *grid, const QString &fileName);
 
-// Sets the column width to fit its texts.
+// The width that fits the column's texts, and the column set to it.
+int GridColumnFitWidth(const QTableWidget *grid, int column);
 void AutoSizeGridColumn(QTableWidget *grid, int column);
 
 // Draws a cell's text 3 pixels right of its left edge, centred vertically, after filling the cell with

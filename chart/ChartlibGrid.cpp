@@ -134,7 +134,7 @@ bool WriteGridHtml(const QWidget *window, const QTableWidget *grid, const QStrin
     return ReplaceTextFile(fileName, html);
 }
 
-void AutoSizeGridColumn(QTableWidget *grid, int column) {
+int GridColumnFitWidth(const QTableWidget *grid, int column) {
     // Header cells break their text at line feeds; each line but the last is measured 3 pixels wider.
     constexpr int BrokenLineExtra = 3;
     constexpr int GridLineWidth = 1;
@@ -152,7 +152,11 @@ void AutoSizeGridColumn(QTableWidget *grid, int column) {
             widest = std::max(widest, metrics.horizontalAdvance(pieces[i]) + extra);
         }
     }
-    grid->setColumnWidth(column, widest + 2 * GridLineWidth + 3);
+    return widest + 2 * GridLineWidth + 3;
+}
+
+void AutoSizeGridColumn(QTableWidget *grid, int column) {
+    grid->setColumnWidth(column, GridColumnFitWidth(grid, column));
 }
 
 void DrawGridCellCentered(QTableWidget *grid, QPainter &painter, int column, int row, const QRect &cell) {

@@ -21,6 +21,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
@@ -227,11 +228,23 @@ TForm_Scenario::TForm_Scenario(const QString &iniFileName, QWidget *parent)
     // put right once the window is shown in it.
     FormStorage1->OnShow = [this] { FormStorage1->RestoreFormPlacement(); };
     FormStorage1RestorePlacement();
-    resize(size().expandedTo(DefaultSize));
+    resize(size().expandedTo(WholeGridSize()));
 }
 
 QSize TForm_Scenario::sizeHint() const {
-    return QWidget::sizeHint().expandedTo(DefaultSize);
+    return QWidget::sizeHint().expandedTo(WholeGridSize());
+}
+
+// At least DefaultSize, and as wide as the grid with every column and the scroll bar beside them, where the
+// screen has the room: no caption is cut at the window's first size.
+QSize TForm_Scenario::WholeGridSize() const {
+    const QMargins around = layout() ? layout()->contentsMargins() : QMargins();
+    const QHeaderView *rows = SG->verticalHeader();
+    const int grid = 2 * SG->frameWidth() + (rows->isHidden() ? 0 : rows->sizeHint().width()) +
+                     SG->horizontalHeader()->length() + SG->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, SG);
+    const QScreen *shown = screen();
+    const int room = shown ? shown->availableGeometry().width() : grid;
+    return DefaultSize.expandedTo(QSize(std::min(grid + around.left() + around.right(), room), 0));
 }
 
 TForm_Scenario::~TForm_Scenario() {

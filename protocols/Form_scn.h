@@ -317,6 +317,7 @@ private:
     bool WriteScenario(const QString &fileName);
     bool LocateMissingConfiguration(QString &path);
     int DefaultColumnWidth(int column) const;
+    QSize WholeGridSize() const;
     void FormStorage1RestorePlacement();
     void FormStorage1SavePlacement();
     ScenarioRow *RowOf(int gridRow) const;

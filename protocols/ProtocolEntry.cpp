@@ -255,8 +255,12 @@ void WriteContentsRow(const std::vector<ParamDescriptor> &rows) {
 }
 
 bool AddProtocolEntry(int remote, TProtocolSnapshot &holder, int scenarioRow, const QString &comment, bool peerLink) {
-    if (Stopping || holder.HasData == 0)
+    if (holder.HasData == 0)
         return false;
+    if (Stopping) {
+        ShowProtocolFileFailure(QStringLiteral("Запись в протокол не произведена: измерение останавливается"));
+        return false;
+    }
     if (ProtocolClosing() || ProtocolHoldsTornEntry) {
         KeepPeerEntry(remote, holder, scenarioRow);
         return false;

@@ -23,7 +23,7 @@ TProtocolScenario &ProtocolScenario();
 
 // Adds one entry to the protocol, opening one when none is open: the holder's results (remote 1 the
 // peer's, 0 this analyser's), written by the scenario run when scenarioRow is not 0, with the protocol
-// button's comment on an own entry. Nothing while a measurement is stopping, while the protocol is being
+// button's comment on an own entry. Nothing while a measurement is stopping (told), while the protocol is being
 // filed, while another entry is written, while the open protocol holds a piece of a failed entry that
 // could not be taken back, or without ready results (the peer's results that arrive meanwhile are kept
 // and written when that has ended, see KeepPeerEntry); a block that does not decode (a kind outside 1..7, or too short for

@@ -130,7 +130,7 @@ void ScanResults() {
         ++e;
     // A band the sweep has not measured holds the power of a sweep before: it is no part of this sweep's
     // results, and a figure that needs it is not measured in this sweep.
-    const auto swept = [&w](int32_t b) {
+    const auto swept = [&](int32_t b) {
         return std::size_t(b) < w.ScanBinSwept.size() && w.ScanBinSwept[std::size_t(b)] != 0;
     };
     int32_t i = -1;

@@ -101,8 +101,9 @@ void InstallProtocolServices() {
     data.AddProtocolEntry = [](int remote, const QString &comment) {
         AddProtocolEntry(remote, ResultsOf(remote), 0, comment);
     };
+    // The automatic entry is the measurement's own: one that ends takes none, and nobody asked to be told.
     ProtocolSnapshotServices().AddAutoProtocolEntry = [](TProtocolSnapshot &snapshot) {
-        if (AutoProtocolInForce())
+        if (AutoProtocolInForce() && !Stopping)
             AddProtocolEntry(0, snapshot, 0, QString());
     };
     ProtocolHost().DirReport = []() -> QString * { return MainForm ? &MainForm->DirReport : nullptr; };
@@ -306,7 +307,7 @@ void TMainForm::Button_ProtocolClick() {
             }
             done = true;
         }
-    } else if (PlaybackOn) {
+    } else if (PlaybackOn && ResultsOf(1).HasData != 0) {
         AddEntry(1, QString());
         done = true;
     }

@@ -51,6 +51,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -198,7 +199,6 @@ void TMainForm::Button_StartClick(QObject *sender) {
     CommandFailed = false;
     TimeSeriesClearRequest = {};
     StopRequest = false;
-    Stopping = false;
     ClearTextMessages();
     TransferProgress = -1;
     ClearWorkFolderForStart();
@@ -320,9 +320,11 @@ bool TMainForm::StopMeasurement(const QString &question, bool ask) {
     StopRequest = false;
     if (ask && !PackageWork && ShowMessage({question, LoadStr(7), MsgIcon::Warning, MsgButtons::YesNo}) != IdYes)
         return false;
+    // Recorder and protocol take nothing new while the measurement ends, and again once it has ended, by
+    // whatever road this leaves.
+    std::optional<TStoppingScope> stopping(std::in_place);
     // All that the Stop saves into R9.ini goes there in one write.
     TIniFileUpdate update(IniFileName);
-    Stopping = true;
     const bool wasRunning = !Button_Start->isEnabled();
     const bool linkExists = Emulator || DspIo;
     uint32_t t0 = GetTickCount();
@@ -416,6 +418,7 @@ bool TMainForm::StopMeasurement(const QString &question, bool ask) {
     }
     CommitIniUpdate(update);
     MeasurementRunning = false;
+    stopping.reset();
     if (!PackageWork && !ask && !PendingWarning.isEmpty()) {
         ShowMessage({PendingWarning, LoadStr(7), MsgIcon::Error, MsgButtons::Ok});
         PendingWarning.clear();

@@ -14,11 +14,25 @@ QString ProgramVersionText;
 bool MeasurementRunning = false;
 double RunStart = 0;
 double LastDataTime = 0;
-bool Stopping = false;
 bool UserPaused = false;
 bool RecordingOn = false;
 bool PlaybackOn = false;
 uint8_t ScenarioRunning = 0;
+
+namespace {
+int StopDepth = 0;
+bool StoppingNow = false;
+} // namespace
+const bool &Stopping = StoppingNow;
+
+TStoppingScope::TStoppingScope() {
+    ++StopDepth;
+    StoppingNow = true;
+}
+
+TStoppingScope::~TStoppingScope() {
+    StoppingNow = --StopDepth > 0;
+}
 
 QString DefaultConfigName(int instance) {
     return QStringLiteral("default") + QString::number(instance) + QStringLiteral(".cfg");

@@ -21,11 +21,23 @@ extern QString ProgramVersionText; // "V6.11"
 extern bool MeasurementRunning;
 extern double RunStart;     // TDateTime of the last successful open of the instrument
 extern double LastDataTime; // TDateTime (wall clock) of the newest block
-extern bool Stopping;       // set while a measurement is being ended: recorder and protocol take nothing new
+// True while a measurement is being ended, that is while a TStoppingScope lives: recorder and protocol take
+// nothing new. Only the scope sets it, so that it ends with the stop by every road out of it.
+extern const bool &Stopping;
 extern bool UserPaused;     // Pause was already down when code paused the measurement
 extern bool RecordingOn;
 extern bool PlaybackOn;
 extern uint8_t ScenarioRunning; // 1 while a scenario runs
+
+// The ending of a measurement, for as long as it lasts. Scopes may nest (a stop asked for again while one runs):
+// Stopping holds until the outermost has ended.
+class TStoppingScope {
+public:
+    TStoppingScope();
+    ~TStoppingScope();
+    TStoppingScope(const TStoppingScope &) = delete;
+    TStoppingScope &operator=(const TStoppingScope &) = delete;
+};
 
 inline constexpr const char *DefaultProgramName = "R9_307";
 inline constexpr const char *DemoProgramName = "R9 ДЕМО-режим";

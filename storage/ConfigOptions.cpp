@@ -2,6 +2,7 @@
 
 #include "chartlib/Chartlib.h"
 #include "engine/TimeSeries.h"
+#include "link/connection/Tr9sendgetcommand.h"
 #include "platform/IniFile.h"
 #include "state/ProgramSettings.h"
 #include "storage/ConfigNumber.h"
@@ -45,8 +46,13 @@ QString OneLine(QString text) {
 } // namespace
 
 void SetProgramPrecision(int precision) {
+    const int16_t before = ProgramSettings.Precision;
     ProgramSettings.Precision = int16_t(std::clamp(precision, MinPrecision, MaxPrecision));
     SetPrecisionZeros(ProgramSettings.Precision);
+    // The summaries were drawn at the precision before, a configuration's load sends its settings before
+    // its options.
+    if (ProgramSettings.Precision != before)
+        ShowModeSummaries();
 }
 
 QString ConfigOptionsSectionEnd(const QString &section) {

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -204,6 +205,13 @@ void TForm_Graphic::SetupTable() {
                                                  : TGraphValueTable::TLayout::Pairs;
     table_.Setup(layout, record.RowCount, record.ColCount, header);
     table_.SetColumnHints(columnHints_);
+    // A table beside the chart starts with the room of all its columns; the chart takes what the window
+    // gains, and a width the user gave the table is restored over this.
+    if (record.TableVisible && !record.TableOnTop) {
+        const int whole = Table1->horizontalHeader()->length() + 2 * Table1->frameWidth() +
+                          Table1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Table1);
+        Splitter1->setSizes({whole, std::max(width() - whole, whole)});
+    }
 }
 
 void TForm_Graphic::SetupAxes() {

@@ -185,6 +185,9 @@ void TForm_BasePar::RefreshValues() {
         SetCell(SG, ResColMargin, gridRow, ResultMarginText(Table[i], ResultOf(i)));
         ShowRowColours(gridRow);
     }
+    // Measured values come after the columns were fitted, and may be longer than anything shown then.
+    for (int column : {ResColValue, ResColMargin})
+        WidenGridColumn(SG, column);
 }
 
 void TForm_BasePar::UpdateNormCells(int32_t parameterGridRow) {

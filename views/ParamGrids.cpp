@@ -17,6 +17,12 @@ QString ColumnWidthKey(int column) {
     return QStringLiteral("ColWidth[%1]").arg(column);
 }
 
+// The fitted width with the margins the grid's cells draw their text with.
+int FittingWidth(const QTableWidget *grid, int column) {
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    return GridColumnFitWidth(grid, column) + 2 * margin;
+}
+
 } // namespace
 
 QTableWidgetItem *GridItem(QTableWidget *grid, int column, int row) {
@@ -30,9 +36,12 @@ QTableWidgetItem *GridItem(QTableWidget *grid, int column, int row) {
 }
 
 void FitGridColumn(QTableWidget *grid, int column) {
-    AutoSizeGridColumn(grid, column);
-    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
-    grid->setColumnWidth(column, grid->columnWidth(column) + 2 * margin);
+    grid->setColumnWidth(column, FittingWidth(grid, column));
+}
+
+void WidenGridColumn(QTableWidget *grid, int column) {
+    if (const int width = FittingWidth(grid, column); width > grid->columnWidth(column))
+        grid->setColumnWidth(column, width);
 }
 
 void SetupFixedHeaders(QTableWidget *grid, int minimumHeight) {

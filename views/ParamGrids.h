@@ -12,6 +12,9 @@ QTableWidgetItem *GridItem(QTableWidget *grid, int column, int row);
 // The column as wide as its widest text (AutoSizeGridColumn) plus the margins the grid's cells draw
 // their text with, so that no text is cut.
 void FitGridColumn(QTableWidget *grid, int column);
+// As FitGridColumn where the texts have grown past the column; a column that is wide enough stays as it is,
+// so that values that come and go do not make the grid jump.
+void WidenGridColumn(QTableWidget *grid, int column);
 
 // Row 0 and column 0 of the grid are fixed: they keep their cells (the table exports and the column
 // sizing read them) but show as the grid's own headers, which stay in view while the grid scrolls. The

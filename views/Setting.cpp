@@ -8,6 +8,7 @@
 #include "platform/StringTable.h"
 #include "state/DeviceSettings.h"
 #include "state/ProgramSettings.h"
+#include "storage/ConfigOptions.h"
 #include "storage/SettingsLayer.h"
 #include "views/RecordingWindowText.h"
 
@@ -209,8 +210,7 @@ void TForm_Settings::BitBtn1Click() {
         ProgramSettings.RecordingWindows[i].Start = times[i];
         ProgramSettings.RecordingWindows[i].End = times[i + RecordingWindowCount];
     }
-    ProgramSettings.Precision = int16_t(CSp_Precision->value());
-    SetPrecisionZeros(ProgramSettings.Precision);
+    SetProgramPrecision(CSp_Precision->value());
     if (CB_AutoChangeForm->isEnabled())
         ProgramSettings.AutoWindowChange = CB_AutoChangeForm->isChecked() ? 1 : 0;
     UserEditedOptions(before);

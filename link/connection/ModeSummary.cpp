@@ -88,6 +88,11 @@ void ShowMeterSummary(std::int32_t pending) {
 
 } // namespace
 
+void ShowModeSummaries() {
+    ShowGeneratorSummary(PendingMode);
+    ShowMeterSummary(PendingMode);
+}
+
 void RefreshModeState(bool rebuild) {
     RefreshModeState(rebuild, DeviceSettings->Mode);
 }

@@ -86,6 +86,8 @@ void SetLineRelays();
 void RefreshModeState(bool rebuild);
 // The same from the given pending bits instead of DeviceSettings->Mode.
 void RefreshModeState(bool rebuild, std::int32_t pending);
+// Both summaries drawn anew from the settings as they stand, as after a change of the number precision.
+void ShowModeSummaries();
 // Generators, masters and runs that were switched on (state 1) become running (state 2).
 void AdvanceGenStates();
 

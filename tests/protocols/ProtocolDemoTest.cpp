@@ -149,8 +149,6 @@ void FillReady(TProtocolSnapshot &holder) {
 // entries the main window registers.
 TEST_F(ProtocolDemoTest, TheRemoteLinkAndTheAutomaticProtocolWriteEntries) {
     Start();
-    // As in a program that has measured nothing yet: no Stop in progress.
-    Stopping = false;
     const TRemoteLinkPeers &peers = RemoteLinkPeers();
     ASSERT_TRUE(peers.AddProtocolEntry && peers.ProtocolIsRemote && peers.ProtocolOpen && peers.CloseProtocol);
     LastDataTime = EncodeDate(2013, 3, 15) + EncodeTime(11, 0, 1, 0);

@@ -193,7 +193,6 @@ protected:
         ProtocolComment.clear();
         ProtocolFilePaths = {};
         ProtocolFileNames = {};
-        Stopping = false;
         LastDataTime = 0;
         PeerScenario = TPeerScenario();
         ProtocolScenario() = TProtocolScenario();

@@ -67,18 +67,26 @@ TEST_F(ProtocolEntryTest, ARemoteEntryIsStampedWithThisAnalysersLastDataTime) {
     EXPECT_EQ(holder.MasterDone, 0);
 }
 
-// Between a Stop and the next Start nothing is written, and the results wait.
+// While a measurement is being ended nothing is written, the refusal is told and the results wait; once the
+// stop has ended (the outer one, where a stop was asked for within it), the same results are written.
 TEST_F(ProtocolEntryTest, NothingIsWrittenWhileStoppingAndTheHolderStaysReady) {
-    Stopping = true;
     TProtocolSnapshot holder = Ready(March15(10, 22, 5));
-    AddProtocolEntry(0, holder, 0, {});
-    EXPECT_FALSE(QDir(Work()).exists());
-    EXPECT_EQ(ProtocolState, 0);
-    EXPECT_EQ(holder.HasData, 1);
-    Stopping = false;
-    AddProtocolEntry(0, holder, 0, {});
+    {
+        const TStoppingScope stopping;
+        // A stop asked for again while one runs ends before it: the first stop still refuses.
+        { const TStoppingScope again; }
+        EXPECT_FALSE(AddProtocolEntry(0, holder, 0, {}));
+        EXPECT_FALSE(QDir(Work()).exists());
+        EXPECT_EQ(ProtocolState, 0);
+        EXPECT_EQ(holder.HasData, 1);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Запись в протокол не произведена"))) << messages[0].text.toStdString();
+    }
+    EXPECT_FALSE(Stopping);
+    EXPECT_TRUE(AddProtocolEntry(0, holder, 0, {}));
     EXPECT_EQ(ProtocolState, 1);
     EXPECT_EQ(holder.HasData, 0);
+    EXPECT_EQ(messages.size(), 1u);
 }
 
 // A block from a peer or a damaged recording: only a kind 1..7 with all its rows is taken; anything else

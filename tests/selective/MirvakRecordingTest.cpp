@@ -108,7 +108,6 @@ protected:
         RegisterMirvakRecording();
         MirvakResultProcessing = ProcessMirvakResult;
         CloseRecordFiles();
-        Stopping = false;
         RecordingOn = true;
         RecordChangeMask = 0;
         settings.Lmin = -150;

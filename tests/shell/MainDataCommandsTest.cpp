@@ -4,6 +4,7 @@
 #include "engine/EngineBuffers.h"
 #include "platform/Cp1251.h"
 #include "protocols/ScenarioState.h"
+#include "engine/evaluation/ProtocolSnapshot.h"
 #include "shell/DataCommandServices.h"
 #include "shell/FileChoice.h"
 #include "shell/WindowRegistries.h"
@@ -362,6 +363,7 @@ struct ProtocolCase {
     int signalKind;
     const char *calls;
     bool done;
+    bool peerResults = true; // the peer's results of the recording are ready
 };
 
 // The protocol button's paths: what it asks of the protocol writer and the snapshots, in order.
@@ -377,6 +379,8 @@ TEST_F(DataCommandsTest, ProtocolPaths) {
          true},
         {"remote protocol first", 3, true, false, false, false, true, 1, "remote? close master? snapshot(1)", false},
         {"type 6 in playback", 6, false, false, true, true, true, 1, "remote? entry(1,)", true},
+        {"type 6 in playback without the peer's results", 6, false, false, true, true, true, 1, "remote?", false,
+         false},
         {"type 1 live", 1, false, false, true, false, true, 1, "remote?", false},
     };
     TMainForm &form = Start();
@@ -411,6 +415,7 @@ TEST_F(DataCommandsTest, ProtocolPaths) {
         DeviceSettings->ConnectionType = int16_t(c.connectionType);
         PlaybackOn = c.playback;
         SignalKind = c.signalKind;
+        RemoteProtocolSnapshot.HasData = c.peerResults ? 1 : 0;
         messages.clear();
         form.Button_ProtocolClick();
         EXPECT_EQ(calls.join(' '), QString::fromLatin1(c.calls));
@@ -421,6 +426,7 @@ TEST_F(DataCommandsTest, ProtocolPaths) {
         EXPECT_FALSE(form.Button_Stop->isChecked());
     }
     PlaybackOn = false;
+    RemoteProtocolSnapshot.HasData = 0;
 }
 
 // Batch work writes the protocol without the comment dialog.

@@ -1,4 +1,5 @@
 #include "MainFixture.h"
+#include "PeerResults.h"
 
 #include "chartlib/Chartlib.h"
 #include "engine/EngineBuffers.h"
@@ -534,23 +535,15 @@ TEST_F(StartTest, DemoModeMeasuresTheGeneratorSignalUntilStop) {
 
 namespace {
 
-// The peer's results may arrive before the first Start (only a Stop refuses entries until the next
-// Start) and open a protocol in the work folder. Start keeps that protocol's pages, and the Stop files
+// The peer's results may arrive before the first Start (only a Stop under way refuses entries) and open a protocol in the work folder. Start keeps that protocol's pages, and the Stop files
 // them with the peer's entry.
 TEST_F(StartTest, StartKeepsTheProtocolThatIsOpenInTheWorkFolder) {
     VirtualClock fast(200000, 0);
     FreeAnalysisBuffers();
     TMainForm &form = StartDemo();
     form.StatusBar2->SetPanelText(0, QStringLiteral("R-9_307 Нет"));
-    Stopping = false;
     LastDataTime = EncodeDate(2013, 3, 15) + EncodeTime(11, 0, 1, 0);
-    TProtocolSnapshot &peer = RemoteProtocolSnapshot;
-    peer.Results.assign(
-        std::size_t(ProtocolResultsBlock::Rows + ParamTableRowCounts[1] * ProtocolResultsBlock::RowSize), 0);
-    peer.Results[ProtocolResultsBlock::Kind] = 1;
-    peer.Results[ProtocolResultsBlock::ConnectionType] = 3;
-    peer.Results[ProtocolResultsBlock::RowCount] = uint8_t(ParamTableRowCounts[1]);
-    peer.HasData = 1;
+    FillPeerResults(RemoteProtocolSnapshot);
     RemoteLinkPeers().AddProtocolEntry(1);
     ASSERT_EQ(ProtocolState, 1);
     const QStringList pages = QDir(ReportTempFolder()).entryList({QStringLiteral("*.html")}, QDir::Files);

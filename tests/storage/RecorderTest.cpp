@@ -178,10 +178,14 @@ TEST_F(RecorderTest, NothingIsWrittenWhileRecordingIsOff) {
     EXPECT_FALSE(RecordFilesOpen());
     EXPECT_FALSE(QFile::exists(dir.path(QStringLiteral("Data/R9_WriteData1.idx"))));
     EXPECT_EQ(RecordChangeMask, 0);
-    Stopping = true;
-    RecordingOn = true;
-    BlockStep(2.0, 1);
-    EXPECT_FALSE(RecordFilesOpen()) << "a measurement being ended records nothing";
+    {
+        const TStoppingScope stopping;
+        RecordingOn = true;
+        BlockStep(2.0, 1);
+        EXPECT_FALSE(RecordFilesOpen()) << "a measurement being ended records nothing";
+    }
+    BlockStep(3.0, 1);
+    EXPECT_TRUE(RecordFilesOpen()) << "the stop's end takes recording back";
 }
 
 // A file that cannot be created ends the recording with the message instead of writing into nothing.

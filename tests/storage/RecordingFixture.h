@@ -50,7 +50,6 @@ protected:
                 RecordChangeMask |= 0x01;
         };
         CloseRecordFiles();
-        Stopping = false;
         RecordingOn = false;
         RecordChangeMask = 0;
         DeviceSettings->AdcSize = 2048;

@@ -18,6 +18,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/QStringPrinting.h"
 #include "support/Screenshot.h"
+#include "support/WaitUntil.h"
 #include "views/Fgraph.h"
 #include "views/GraphHost.h"
 #include "views/GraphSources.h"
@@ -27,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QHeaderView>
+#include <QStyle>
 #include <QTableView>
 
 #include <cmath>
@@ -398,6 +401,27 @@ TEST_F(GraphWindow, CellsMapToTheirPoints) {
         int32_t index = -1;
         EXPECT_EQ(w.CellToPoint(c.column, c.row, index, 2, c.count), c.result) << c.column << "," << c.row;
         EXPECT_EQ(index, c.index) << c.column << "," << c.row;
+    }
+}
+
+// The echo tables show every column with its caption whole beside the chart, at the window's size.
+TEST_F(GraphWindow, TheEchoTablesShowEveryCaptionWhole) {
+    for (int kind : {3, 4}) {
+        SCOPED_TRACE(kind);
+        TForm_Graphic &w = Open(kind);
+        ASSERT_TRUE(WaitUntil([&w] { return w.Table1->isVisible() && w.Table1->viewport()->width() > 0; }));
+        const QHeaderView *header = w.Table1->horizontalHeader();
+        const QFontMetrics metrics(header->font());
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int column = 0; column < w.Table1->model()->columnCount(); ++column) {
+            const QString caption = w.Table1->model()->headerData(column, Qt::Horizontal).toString();
+            EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column),
+                      w.Table1->viewport()->width())
+                << caption.toStdString();
+            EXPECT_LE(metrics.horizontalAdvance(caption) + 2 * margin, header->sectionSize(column))
+                << caption.toStdString();
+        }
+        SaveScreenshot(w, QStringLiteral("echo_table_%1").arg(kind));
     }
 }
 

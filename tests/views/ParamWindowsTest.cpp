@@ -425,6 +425,50 @@ TEST_F(ParamWindowsTest, TheResultTableShowsTheAnalysedRowsAndColoursWhatFails) 
     SaveScreenshot(table, QStringLiteral("result_table"));
 }
 
+// Values measured after the columns were fitted show whole at every precision, also in columns a stored
+// placement made narrow, and a column wider than its texts keeps the user's width.
+TEST_F(ParamWindowsTest, MeasuredValuesAndMarginsShowWholeInTheirCells) {
+    const struct {
+        int precision;
+        float value, margin;
+    } cases[] = {{2, -20.0f, -5.0f}, {3, -113.537f, -13.537f}, {6, -113.537125f, -13.537125f}};
+    ParameterTable sin = ParameterTableOf(1);
+    for (int32_t i = 0; i < sin.RowCount; ++i)
+        sin.Rows[i].Settings.Analyse = i <= ComplianceRow;
+    ParamDescriptor &level = Sin(LevelRow);
+    level.Settings.Analyse = 1;
+    level.Settings.ApplyUpper = 1;
+    level.Settings.ComputeMargin = 1;
+    level.Settings.UpperNorm = -25;
+    TForm_BasePar &table = *OpenResults();
+    table.resize(640, 200);
+    table.show();
+    const int gridRow = table.GridRowOfRow[std::size_t(LevelRow - 1)];
+    ASSERT_GT(gridRow, 0);
+    const QFontMetrics metrics(table.SG->font());
+    const int textMargin = table.SG->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table.SG) + 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.precision);
+        SetPrecisionZeros(c.precision);
+        for (int column : {ResColValue, ResColMargin})
+            table.SG->setColumnWidth(column, 40);
+        level.Result = {c.value, c.margin, ParamFailed, {}};
+        table.RefreshValues();
+        for (int column : {ResColValue, ResColMargin}) {
+            const QString text = table.SG->item(gridRow, column)->text();
+            ASSERT_FALSE(text.isEmpty()) << column;
+            EXPECT_LE(metrics.horizontalAdvance(text) + 2 * textMargin, table.SG->columnWidth(column))
+                << text.toStdString();
+        }
+    }
+    SaveScreenshot(table, QStringLiteral("result_table_precision"));
+    const int wide = table.SG->columnWidth(ResColMargin) + 30;
+    table.SG->setColumnWidth(ResColMargin, wide);
+    table.RefreshValues();
+    EXPECT_EQ(table.SG->columnWidth(ResColMargin), wide);
+    SetPrecisionZeros(2);
+}
+
 TEST_F(ParamWindowsTest, AKindChangeRenamesTheTableButKeepsItsSection) {
     TForm_BasePar &table = *OpenResults();
     const QString section = table.FormStorage1->GetIniSection();

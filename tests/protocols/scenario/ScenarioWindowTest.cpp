@@ -13,6 +13,7 @@
 #include "protocols/ScenarioFiles.h"
 #include "protocols/ScenarioProtocolView.h"
 #include "support/MessageBoxUser.h"
+#include "support/ScreenOfSize.h"
 #include "support/Screenshot.h"
 #include "support/WaitUntil.h"
 #include "views/Form_parammeter.h"
@@ -34,6 +35,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -133,6 +135,36 @@ TEST_F(ScenarioWindow, ANewWindowShowsTheHeaderAnEmptyRowAndTheSummary) {
     EXPECT_EQ(CurrentScenario->RepeatKind, 1);
     EXPECT_EQ(form->Tlb_AutoRepeat->text(), QStringLiteral("Однократное исполнение "));
     EXPECT_FALSE(form->MaskEdit1->isVisible());
+}
+
+// At its first size the window shows every column with its caption whole, bold as the current column's is,
+// on the screens the program is made for.
+void ExpectEveryCaptionWhole(TForm_Scenario &form, const QString &shot) {
+    form.show();
+    ASSERT_TRUE(WaitUntil([&form] { return form.isVisible() && form.SG->viewport()->width() > 0; }));
+    QFont bold = form.SG->horizontalHeader()->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int margin = form.SG->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, form.SG->horizontalHeader());
+    for (int column = 0; column < ScenarioColumnCount; ++column) {
+        const QString caption = form.Cell(column, 0);
+        EXPECT_LE(form.SG->columnViewportPosition(column) + form.SG->columnWidth(column),
+                  form.SG->viewport()->width())
+            << caption.toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(caption) + 2 * margin, form.SG->columnWidth(column))
+            << caption.toStdString();
+    }
+    SaveScreenshot(form, shot);
+}
+
+TEST_F(ScenarioWindow, EveryCaptionShowsWholeAtTheFirstSizeOnA1024x768Screen) {
+    if (OnScreenOfSize({1024, 768}))
+        ExpectEveryCaptionWhole(*form, QStringLiteral("scenario_first_size_1024"));
+}
+
+TEST_F(ScenarioWindow, EveryCaptionShowsWholeAtTheFirstSizeOnA1280x1024Screen) {
+    if (OnScreenOfSize({1280, 1024}))
+        ExpectEveryCaptionWhole(*form, QStringLiteral("scenario_first_size_1280"));
 }
 
 TEST_F(ScenarioWindow, AddedConfigurationsShowTheirNamesDurationsAndFlags) {
