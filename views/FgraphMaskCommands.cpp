@@ -162,8 +162,6 @@ void TForm_Graphic::SetMaskFromFile(int side, const QString &path) {
     if (mask->Names.isEmpty())
         return;
 
-    // The windows bound to the old mask let it go before it is freed.
-    masks_[side] = nullptr;
     FreePointVerdicts(slot);
     MaskArray[slot][side] = std::move(mask);
     TMASK &installed = *MaskArray[slot][side];
@@ -267,7 +265,7 @@ void TForm_Graphic::ShiftMasksStep() {
     const double step = MaskShiftStep(bottom.Maximum() - bottom.Minimum(), Chart1->ChartWidth(), width(),
                                       ShiftState.testFlag(Qt::ShiftModifier), ShiftState.testFlag(Qt::ControlModifier));
     bool moved = false;
-    for (TMASK *mask : masks_)
+    for (TMASK *mask : {BoundMask(0), BoundMask(1)})
         if (mask && mask->Active) {
             ShiftMaskX(*mask, ShiftButton * step);
             moved = true;
@@ -278,7 +276,7 @@ void TForm_Graphic::ShiftMasksStep() {
 
 void TForm_Graphic::Edit_ScaleMaskChange(int percent) {
     bool changed = false;
-    for (TMASK *mask : masks_)
+    for (TMASK *mask : {BoundMask(0), BoundMask(1)})
         if (mask && mask->Active) {
             ScaleMask(*mask, percent);
             changed = true;
@@ -299,10 +297,10 @@ void TForm_Graphic::ShowMaskColourDialog(int side) {
         if (confirmed)
             MaskColours[side] = WinColorValue(colour);
     }
-    if (confirmed && masks_[side]) {
-        masks_[side]->Colour = MaskColours[side];
-        masks_[side]->Width = uint8_t(MaskWidths[side]);
-        masks_[side]->IsLine = uint8_t(MaskIsLine[side]);
+    if (TMASK *mask = confirmed ? BoundMask(side) : nullptr) {
+        mask->Colour = MaskColours[side];
+        mask->Width = uint8_t(MaskWidths[side]);
+        mask->IsLine = uint8_t(MaskIsLine[side]);
     }
     RedrawGraph();
 }

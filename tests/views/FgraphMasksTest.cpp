@@ -153,6 +153,55 @@ TEST_F(GraphMasks, TheCurveBecomesTheUpperMaskAndIsSwitchedOn) {
     EXPECT_EQ(w.BoundMask(0), SlotMask(SpectrumSlot, 0));
 }
 
+// A window keeps which slot it shows, never the mask itself: whatever replaces or frees the masks in force (a
+// playback's settings, a layer's end, a load, a peer's records, the program's end) without the window being
+// told, it draws and names what is in force then, never a freed mask.
+TEST_F(GraphMasks, AWindowDrawsTheMaskInForceAfterItWasReplacedOrFreed) {
+    struct Case {
+        const char *road;
+        double level; // the mask that takes the slot's place, none where negative
+    };
+    const Case cases[] = {{"replaced", 5.0}, {"freed", -1.0}};
+    SignalKind = 1;
+    FillSpectrum(400);
+    TForm_Graphic &w = Open(1);
+    ParamDescriptor *row = w.FindKindParam();
+    ASSERT_NE(row, nullptr);
+    row->Settings.Analyse = 1;
+    row->Settings.ApplyUpper = 1;
+    const auto install = [](double level, const QString &name) {
+        auto mask = std::make_unique<TMASK>();
+        mask->Points = {{0.0, level}, {1000.0, level}};
+        mask->Names = {name};
+        mask->Active = 1;
+        MaskArray[SpectrumSlot][0] = std::move(mask);
+        AllocPointVerdicts(SpectrumSlot);
+    };
+    for (const Case &c : cases) {
+        install(1.0, QStringLiteral("bound.9sf"));
+        w.RebindMasks(2);
+        ASSERT_NE(w.BoundMask(0), nullptr) << c.road;
+        w.RedrawGraph();
+        w.Chart1->Bitmap();
+        if (c.level >= 0)
+            install(c.level, QStringLiteral("next.9sf"));
+        else
+            MaskArray[SpectrumSlot][0].reset();
+        w.RedrawGraph();
+        w.Chart1->Bitmap();
+        const TMASK *shown = w.BoundMask(0);
+        EXPECT_EQ(shown, SlotMask(SpectrumSlot, 0)) << c.road;
+        if (c.level >= 0) {
+            ASSERT_NE(shown, nullptr) << c.road;
+            EXPECT_EQ(shown->Points.front().y, c.level) << c.road;
+        }
+        w.UpdateMaskPanel();
+        EXPECT_EQ(w.Label_TopMask->isVisibleTo(&w), c.level >= 0) << c.road;
+        if (c.level >= 0)
+            EXPECT_EQ(w.Label_TopMask->text(), QStringLiteral(" норма сверху: next.9sf ")) << c.road;
+    }
+}
+
 // Qt's real dialog offers the row's mask type first, then text; the type chosen gives the bare name its
 // extension, and the file holds the curve as a mask file either way. The folder is kept once a mask is
 // written there, and not after a write that failed.
