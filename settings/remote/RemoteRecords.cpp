@@ -18,6 +18,7 @@
 #include "state/ProgramSettings.h"
 #include "state/SettingsBounds.h"
 #include "state/TextMessages.h"
+#include "storage/SettingsLayer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -565,8 +566,7 @@ bool ReadSync(TRemoteReader &r, TRemoteParse &) {
     s.ExchangeMode = exchange;
     s.PeerConnectState = 1;
     s.ConnectState = 0;
-    ProgramSettings.AutoProtocol = 0;
-    ProgramSettings.AutoWindowChange = 1;
+    LayPeerOptions(1, 0);
     CallPeer(peers.RefreshProgramSettingsDialog);
     IncomingTextMessage.clear();
     CallPeer(peers.RefreshTextMessageWindow);

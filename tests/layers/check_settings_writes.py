@@ -1,6 +1,11 @@
 #!/usr/bin/env python3
 """Lists every write of what is in force outside its owner, and fails on one it does not know.
 
+Where a part is behind a door, the compiler is the check: every unit reads it through a const view, and only the
+units DOORS lists with their rule may include its writing side; this check fails on any other include of it, on a
+listed unit that no longer includes it, on a header that would hand it on, and on a cast that takes a view's const
+away. The parts not behind a door yet are found by pattern, as below.
+
 What is in force has one owner, storage/SettingsLayer: a playback with its recording's settings and a peer that
 holds this analyser lay theirs over the user's, and every window, menu, command and peer message that writes
 what a layer lays goes by the owner's rule for that part (the user's write outlives the layer, or it is refused
@@ -10,7 +15,6 @@ in product code are those of
   - the parameter tables' settings: a row's settings replaced, a norm, a switch or a mask name set,
   - the masks in force or waiting to come into force (MaskArray, PendingMaskArray),
   - the weighting characteristic (SetWeightingCurve, ApplyWeightingTable, ApplyWeighting),
-  - the options a layer lays (the automatic window change and the automatic protocol),
   - a single field of the settings record that is the user's setting: through DeviceSettings->, through a name
     bound to a record or a block of it (a reference, a pointer, a parameter, an accessor such as S() or
     BlockOf()), assigned, compounded or stepped (++, --), or a field set by a key table's offset (SetFieldAt);
@@ -43,7 +47,6 @@ KNOWN = {
     "storage/SettingsSnapshot": "reads a settings record into a snapshot, nothing in force",
     "storage/ConfigParamKeys": "a configuration's tables and masks read, inside a load through the owner",
     "storage/ConfigWeighting": "a configuration's weighting read, inside a load through the owner",
-    "storage/ConfigOptions": "a configuration's options read, inside a load through the owner",
     "storage/SettingsResets": "the program's start and a reset of everything, no layer lying (the owner ends it)",
     "state/DeviceSettings": "the record's defaults at the program's start",
     "engine/EngineBuffers": "the weighting's storage itself",
@@ -54,17 +57,39 @@ KNOWN = {
                               "(UserWriteOf), after the question that breaks a pairing",
     "settings/window/MeterPage": "the same, from the meter page",
     "settings/remote/RemoteParamRecords": "a peer's tables and masks: laid over the user's (LayOver) at the pairing",
-    "settings/remote/RemoteRecords": "a peer's weighting and options: laid over the user's (LayOver) at the pairing",
+    "settings/remote/RemoteRecords": "a peer's weighting: laid over the user's (LayOver) at the pairing",
     "views/Form_parammeter": "the parameter window: locked while a recording lays the tables (UserWriteOf), "
                              "asks to break a pairing first",
     "views/Form_parammeterMasks": "the parameter window's masks, under the same lock and question",
     "views/ParamGridCells": "the switch of a row, for the parameter window",
     "views/FgraphMaskCommands": "a graph window's chart menu: UserMayWrite (refused while a recording lays "
                                 "the tables, asks to break a pairing)",
-    "views/Setting": "the options dialog: UserEditedOptions; a box a scenario or a link holds is no edit",
 }
 
-FIELDS = r"(?:LowerNorm|UpperNorm|ApplyLower|ApplyUpper|Analyse|Protocol|Margin|LowerMaskName|UpperMaskName)"
+# The parts behind a door: the writing side's header, and the units that may include it with the rule each goes
+# by. Every other unit reads the part through its const view and cannot write it: such a write does not build.
+DOORS = {
+    "state/ProgramSettingsWrite.h": {
+        "state/ProgramSettings": "the options' storage itself",
+        "storage/SettingsLayer": "the owner: the user's write (UserSetOptions) outlives a pairing's options, which "
+                                 "it lays (LayPeerOptions) and takes back",
+        "engine/catalogue/ParamCatalogue": "the start-up defaults, put in force before anything reads them",
+    },
+}
+# The const views of the parts behind a door and their types: a cast that takes the const away writes around the
+# owner.
+GUARDED_TYPES = r"(?:TProgramSettings)"
+GUARDED_VIEWS = r"(?:ProgramSettings)"
+CASTS = re.compile(
+    r"\b(?:const_cast|reinterpret_cast)\s*<[^;]*?\b" + GUARDED_TYPES + r"\b"  # to a guarded type
+    r"|\b(?:const_cast|reinterpret_cast|static_cast)\s*<(?!\s*const\b)[^>]*>\s*\(\s*[&*]?\s*" + GUARDED_VIEWS +
+    r"\b"  # of a view, to a type without const
+    r"|\(\s*(?:struct\s+)?" + GUARDED_TYPES + r"\s*[&*]+\s*\)"  # C-style, to a guarded type
+    r"|\(\s*[\w:\s]+\*\s*\)\s*&\s*" + GUARDED_VIEWS + r"\b"  # C-style, of a view's address
+)
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+
+FIELDS = r"(?:LowerNorm|UpperNorm|ApplyLower|ApplyUpper|Analyse|Protocol|ComputeMargin|LowerMaskName|UpperMaskName)"
 WRITES = re.compile(
     r"\*\s*DeviceSettings\s*=(?!=)"  # the settings record replaced
     r"|\b(?:Pending)?MaskArray\s*\[[^\]]*\]\s*\[[^\]]*\]\s*(?:=(?!=)|\.\s*(?:reset|swap)\s*\()"  # a mask
@@ -74,7 +99,6 @@ WRITES = re.compile(
     r"|\?[^;()]*\bSettings\s*\.\s*" + FIELDS + r"\s*\)\s*=(?!=)"  # one of two, chosen
     r"|[\])]\s*\.\s*Settings\s*=(?!=)|\bApplyParamRows\s*\(|\bParamSwitch\s*\("  # a row's settings
     r"|\bSetWeightingCurve\s*\(|\bApplyWeightingTable\s*\(|\bApplyWeighting\s*\("  # the weighting
-    r"|\b(?:AutoWindowChange|AutoProtocol)\s*=(?!=)"  # the options a layer lays
 )
 
 
@@ -232,9 +256,34 @@ def field_writes(text, record):
 
 
 def layer_writes(text):
-    """The lines of `text` (C++ without its comments) that write the tables, masks, weighting or options a layer
-    lays, or the settings record whole."""
-    return {line_of(text, match.start()) for match in WRITES.finditer(text)}
+    """The lines of `text` (C++ without its comments) that write the tables, masks or weighting a layer lays, or
+    the settings record whole, or take the const away from a part behind a door."""
+    return {line_of(text, match.start()) for pattern in (WRITES, CASTS) for match in pattern.finditer(text)}
+
+
+def door_faults(sources):
+    """The includes of a writing side that its door does not list, and the listed units that no longer include
+    it; a header may not include one, since it would hand the writing side to every unit that includes it."""
+    faults, seen = [], set()
+    for relative, text in sources:
+        unit = relative.with_suffix("").as_posix()
+        for m in INCLUDE.finditer(text):
+            door = DOORS.get(m.group(1))
+            if door is None or relative.as_posix() == m.group(1):
+                continue
+            where = f"{relative.as_posix()}:{line_of(text, m.start())}"
+            if unit not in door:
+                faults.append(f"{where}: includes {m.group(1)}, the writing side of what is in force: write through "
+                              "storage/SettingsLayer's rule for the part, or list the unit in DOORS of "
+                              "check_settings_writes.py with the rule")
+            elif relative.suffix == ".h":
+                faults.append(f"{where}: a header includes {m.group(1)}: include it in the unit's source only")
+            else:
+                seen.add((m.group(1), unit))
+    for door, units in DOORS.items():
+        for unit in sorted(set(units) - {u for d, u in seen if d == door}):
+            faults.append(f"{unit}: no longer includes {door}; take it off DOORS in check_settings_writes.py")
+    return faults
 
 
 def writes_in(text, record):
@@ -252,7 +301,9 @@ def main():
     record = Record(root)
     faults = record.faults + check_plants(record)
     seen, fields, free = {}, {}, {}
-    for relative, text in product_sources(root):
+    sources = list(product_sources(root))
+    faults += door_faults(sources)
+    for relative, text in sources:
         unit = relative.with_suffix("").as_posix()
         for line in sorted(layer_writes(text)):
             if unit in KNOWN:

@@ -24,6 +24,7 @@
 #include "state/FileNameList.h"
 #include "state/MainGlobals.h"
 #include "state/ProgramSettings.h"
+#include "state/ProgramSettingsWrite.h"
 #include "storage/Configuration.h"
 #include "storage/playback/Play_form.h"
 #include "storage/playback/Tr9_playdata.h"
@@ -372,7 +373,7 @@ TEST_F(PlaybackDemoTest, TheUsersMasksAndWeightingAreInForceAfterPlayback) {
     const auto noMasksAfter = qScopeGuard([] { ResetAllResults(); });
     TMainForm &form = StartSinDemo();
     WindowFactories.MeasPar = installed.MeasPar;
-    ProgramSettings.UseRecordedSettings = 1;
+    WritableProgramSettings().UseRecordedSettings = 1;
     const QString masks = dir.path(QStringLiteral("Masks/"));
     ASSERT_TRUE(QDir().mkpath(masks));
     const auto write = [](const QString &path, const QByteArray &bytes) {
@@ -537,7 +538,7 @@ TEST_F(PlaybackDemoTest, AGraphWindowShowsTheMaskInForceAcrossTwoPlaybacksAndThe
     for (const bool byClose : {false, true}) {
         SCOPED_TRACE(byClose ? "the second playback ends with the program" : "the second playback ends by its bar");
         TMainForm *form = &StartSinDemo();
-        ProgramSettings.UseRecordedSettings = 1;
+        WritableProgramSettings().UseRecordedSettings = 1;
         ParamSettings &spectrumRow = *GraphParamSettings[1][1];
         spectrumRow.Analyse = 1;
         spectrumRow.ApplyUpper = 1;

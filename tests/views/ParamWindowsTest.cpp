@@ -16,6 +16,7 @@
 #include "state/DeviceSettings.h"
 #include "state/MainGlobals.h"
 #include "state/ProgramSettings.h"
+#include "state/ProgramSettingsWrite.h"
 #include "state/RecordChangeMask.h"
 #include "state/SettingsLoadState.h"
 #include "support/Screenshot.h"
@@ -245,7 +246,7 @@ TEST_F(ParamWindowsTest, PlaybackWithRecordedSettingsAndScenariosLockAnalysisAnd
     EXPECT_TRUE(window.SpinEdit()->isEnabled());
 
     PlaybackOn = true;
-    ProgramSettings.UseRecordedSettings = 1;
+    WritableProgramSettings().UseRecordedSettings = 1;
     window.EnableEditors();
     EXPECT_TRUE(window.SettingsLocked());
     EXPECT_FALSE(window.CheckBoxAt(ColAnalyse, LevelRow)->isEnabled());
@@ -256,7 +257,7 @@ TEST_F(ParamWindowsTest, PlaybackWithRecordedSettingsAndScenariosLockAnalysisAnd
     window.CBoxClick(ColAnalyse, LevelRow);
     EXPECT_EQ(Sin(LevelRow).Settings.Analyse, analyse);
 
-    ProgramSettings.UseRecordedSettings = 0;
+    WritableProgramSettings().UseRecordedSettings = 0;
     EXPECT_FALSE(window.SettingsLocked());
     PlaybackOn = false;
     ParamWindowHost.ScenarioRunning = [] { return true; };
