@@ -4,7 +4,7 @@
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/evaluation/PointVerdicts.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "state/DeviceSettings.h"
 
 #include <utility>

@@ -85,7 +85,7 @@ public:
     void ResetMaskBinding();
     // The mask bound to the side, read in the owner's arrays each time: a window keeps the slot it bound,
     // never the mask, which a load or a playback's settings replace and free.
-    TMASK *BoundMask(int side) const;
+    const TMASK *BoundMask(int side) const;
     ParamDescriptor *Param() const { return param_; }
     void UpdateMaskMenuItem(int side);
     void UpdateMaskPanel();
@@ -185,6 +185,8 @@ private:
     void SetupAxes();
     void CreateDataSeries();
     void BindMask(int side);
+    // The bound mask, to set its look and shift or scale it, as the chart's own view of it.
+    TMASK *WritableBoundMask(int side) const;
     void BuildMaskPanel();
     void BuildMaskMenuItems();
     void ShiftMasksStep();

@@ -4,7 +4,7 @@
 #include "engine/EngineBuffers.h"
 #include "engine/catalogue/ParamDescriptor.h"
 #include "engine/evaluation/PointVerdicts.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "engine/masks/MaskSlot.h"
 #include "views/GraphHost.h"
 #include "views/Scalelabel.h"
@@ -111,13 +111,17 @@ void TForm_Graphic::ResetMaskBinding() {
     WindowMaskSlot = -1;
 }
 
-TMASK *TForm_Graphic::BoundMask(int side) const {
-    return side == 0 || side == 1 ? SlotMask(maskSlots_[side], side) : nullptr;
+const TMASK *TForm_Graphic::BoundMask(int side) const {
+    return WritableBoundMask(side);
+}
+
+TMASK *TForm_Graphic::WritableBoundMask(int side) const {
+    return side == 0 || side == 1 ? WritableSlotMask(maskSlots_[side], side) : nullptr;
 }
 
 void TForm_Graphic::BindMask(int side) {
     const int32_t slot = MaskSlot();
-    TMASK *mask = slot >= 0 && PointVerdictSize(slot) >= 0 ? SlotMask(slot, side) : nullptr;
+    TMASK *mask = slot >= 0 && PointVerdictSize(slot) >= 0 ? WritableSlotMask(slot, side) : nullptr;
     maskSlots_[side] = mask ? slot : -1;
     if (mask)
         WindowMaskSlot = slot;

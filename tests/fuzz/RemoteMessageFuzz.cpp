@@ -4,7 +4,7 @@
 #include "engine/EngineBuffers.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ValueQuantizer.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
 #include "settings/remote/RemoteExchange.h"

@@ -13,7 +13,6 @@ while a layer lies: the parameter window's lock, the question that breaks a pair
 in product code are those of
   - the settings record as a whole (*DeviceSettings = ...),
   - the parameter tables' settings: a row's settings replaced, a norm, a switch or a mask name set,
-  - the masks in force or waiting to come into force (MaskArray, PendingMaskArray),
   - the weighting characteristic (SetWeightingCurve, ApplyWeightingTable, ApplyWeighting),
   - a single field of the settings record that is the user's setting: through DeviceSettings->, through a name
     bound to a record or a block of it (a reference, a pointer, a parameter, an accessor such as S() or
@@ -50,7 +49,6 @@ KNOWN = {
     "storage/SettingsResets": "the program's start and a reset of everything, no layer lying (the owner ends it)",
     "state/DeviceSettings": "the record's defaults at the program's start",
     "engine/EngineBuffers": "the weighting's storage itself",
-    "engine/masks/MaskArray": "the masks' storage freed at the program's end",
     "engine/catalogue/MaskNameList": "the mask names' storage itself",
     "engine/catalogue/ParamTableBuilder": "the tables built at the program's start",
     "settings/MeterSettings": "the meter page's weighting applied: refused while a recording lays the tables "
@@ -66,20 +64,44 @@ KNOWN = {
                                 "the tables, asks to break a pairing)",
 }
 
-# The parts behind a door: the writing side's header, and the units that may include it with the rule each goes
-# by. Every other unit reads the part through its const view and cannot write it: such a write does not build.
+# The parts behind a door: the writing side's header with the names it declares, and the units that may include it
+# with the rule each goes by. Every other unit reads the part through its const view and cannot write it: such a
+# write does not build. (A unity build joins sources, so a name of the writing side in a unit not listed fails too.)
 DOORS = {
     "state/ProgramSettingsWrite.h": {
-        "state/ProgramSettings": "the options' storage itself",
-        "storage/SettingsLayer": "the owner: the user's write (UserSetOptions) outlives a pairing's options, which "
-                                 "it lays (LayPeerOptions) and takes back",
-        "engine/catalogue/ParamCatalogue": "the start-up defaults, put in force before anything reads them",
+        "names": ("WritableProgramSettings", "InitProgramSettings"),
+        "units": {
+            "state/ProgramSettings": "the options' storage itself",
+            "storage/SettingsLayer": "the owner: the user's write (UserSetOptions) outlives a pairing's options, "
+                                     "which it lays (LayPeerOptions) and takes back",
+            "engine/catalogue/ParamCatalogue": "the start-up defaults, put in force before anything reads them",
+        },
+    },
+    "engine/masks/MaskArrayWrite.h": {
+        "names": ("MaskArray", "PendingMaskArray", "WritableSlotMask", "FreeAllMasks"),
+        "units": {
+            "engine/masks/MaskArray": "the masks' storage itself",
+            "storage/SettingsLayer": "the owner: lays a layer's masks over the user's and puts the user's back",
+            "storage/SettingsResets": "the masks waiting swapped into force, the windows' bindings reset first",
+            "storage/SettingsSnapshotApply": "a configuration's or a recording's masks put in force through the "
+                                             "owner (PrepareLoadOverUsersSettings, LayOver)",
+            "storage/ConfigParamKeys": "a configuration's masks read to wait, inside a load through the owner",
+            "settings/remote/RemoteParamRecords": "a peer's masks read to wait: laid over the user's (LayOver) at "
+                                                  "the pairing",
+            "views/Form_parammeter": "the parameter window's norm switch: locked while a recording lays the tables "
+                                     "(UserWriteOf), asks to break a pairing first",
+            "views/Form_parammeterMasks": "the parameter window's masks, under the same lock and question",
+            "views/FgraphMaskCommands": "a graph window's chart menu: UserMayWrite (refused while a recording lays "
+                                        "the tables, asks to break a pairing); its shift, scale and colours of the "
+                                        "bound mask",
+            "views/FgraphMasks": "a graph window binds its slot: the mask's look and its switch from the row",
+        },
     },
 }
 # The const views of the parts behind a door and their types: a cast that takes the const away writes around the
 # owner.
-GUARDED_TYPES = r"(?:TProgramSettings)"
-GUARDED_VIEWS = r"(?:ProgramSettings)"
+GUARDED_TYPES = r"(?:TProgramSettings|TMASK)"
+GUARDED_VIEWS = r"(?:ProgramSettings|SlotMask|GetActiveMask|BoundMask)"
 CASTS = re.compile(
     r"\b(?:const_cast|reinterpret_cast)\s*<[^;]*?\b" + GUARDED_TYPES + r"\b"  # to a guarded type
     r"|\b(?:const_cast|reinterpret_cast|static_cast)\s*<(?!\s*const\b)[^>]*>\s*\(\s*[&*]?\s*" + GUARDED_VIEWS +
@@ -92,8 +114,6 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 FIELDS = r"(?:LowerNorm|UpperNorm|ApplyLower|ApplyUpper|Analyse|Protocol|ComputeMargin|LowerMaskName|UpperMaskName)"
 WRITES = re.compile(
     r"\*\s*DeviceSettings\s*=(?!=)"  # the settings record replaced
-    r"|\b(?:Pending)?MaskArray\s*\[[^\]]*\]\s*\[[^\]]*\]\s*(?:=(?!=)|\.\s*(?:reset|swap)\s*\()"  # a mask
-    r"|\bstd\s*::\s*swap\s*\(\s*(?:Pending)?MaskArray\b"
     r"|\bStoreMaskName\s*\(|\b(?:Lower|Upper)MaskName\s*=(?!=)"  # a mask's name
     r"|\bSettings\s*\.\s*" + FIELDS + r"\s*=(?!=)"  # a norm or a switch
     r"|\?[^;()]*\bSettings\s*\.\s*" + FIELDS + r"\s*\)\s*=(?!=)"  # one of two, chosen
@@ -262,26 +282,35 @@ def layer_writes(text):
 
 
 def door_faults(sources):
-    """The includes of a writing side that its door does not list, and the listed units that no longer include
-    it; a header may not include one, since it would hand the writing side to every unit that includes it."""
+    """The includes of a writing side that its door does not list, the names of a writing side used in a unit its
+    door does not list, and the listed units that no longer include it; a header may not include one, since it
+    would hand the writing side to every unit that includes it."""
     faults, seen = [], set()
+    names = {door: re.compile(r"(?<![\w.>:/])(?:" + "|".join(d["names"]) + r")\b") for door, d in DOORS.items()}
     for relative, text in sources:
         unit = relative.with_suffix("").as_posix()
-        for m in INCLUDE.finditer(text):
-            door = DOORS.get(m.group(1))
-            if door is None or relative.as_posix() == m.group(1):
+        for door, d in DOORS.items():
+            if relative.as_posix() == door:
                 continue
-            where = f"{relative.as_posix()}:{line_of(text, m.start())}"
-            if unit not in door:
-                faults.append(f"{where}: includes {m.group(1)}, the writing side of what is in force: write through "
-                              "storage/SettingsLayer's rule for the part, or list the unit in DOORS of "
-                              "check_settings_writes.py with the rule")
-            elif relative.suffix == ".h":
-                faults.append(f"{where}: a header includes {m.group(1)}: include it in the unit's source only")
-            else:
-                seen.add((m.group(1), unit))
-    for door, units in DOORS.items():
-        for unit in sorted(set(units) - {u for d, u in seen if d == door}):
+            units = d["units"]
+            for m in INCLUDE.finditer(text):
+                if m.group(1) != door:
+                    continue
+                where = f"{relative.as_posix()}:{line_of(text, m.start())}"
+                if unit not in units:
+                    faults.append(f"{where}: includes {door}, the writing side of what is in force: write through "
+                                  "storage/SettingsLayer's rule for the part, or list the unit in DOORS of "
+                                  "check_settings_writes.py with the rule")
+                elif relative.suffix == ".h":
+                    faults.append(f"{where}: a header includes {door}: include it in the unit's source only")
+                else:
+                    seen.add((door, unit))
+            if unit not in units:
+                for m in names[door].finditer(text):
+                    faults.append(f"{relative.as_posix()}:{line_of(text, m.start())}: uses {m.group(0)}, the writing "
+                                  f"side of {door}, in a unit its door does not list")
+    for door, d in DOORS.items():
+        for unit in sorted(set(d["units"]) - {u for dd, u in seen if dd == door}):
             faults.append(f"{unit}: no longer includes {door}; take it off DOORS in check_settings_writes.py")
     return faults
 

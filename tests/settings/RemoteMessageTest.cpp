@@ -1,7 +1,7 @@
 #include "RemoteLinkFixture.h"
 #include "support/PackedValue.h"
 
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "platform/Clock.h"
 #include "state/FileNameList.h"
 #include "state/ProgramSettings.h"

@@ -5,7 +5,7 @@
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/catalogue/ValueQuantizer.h"
 #include "engine/evaluation/ProtocolSnapshot.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "platform/Clock.h"
 #include "platform/NoValue.h"
 #include "settings/remote/RemoteParamRecords.h"

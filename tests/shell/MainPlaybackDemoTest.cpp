@@ -11,7 +11,7 @@
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ParameterTable.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "platform/IniFile.h"
 #include "platform/NoValue.h"
 #include "settings/SettingsRecompute.h"

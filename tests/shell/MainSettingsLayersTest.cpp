@@ -10,7 +10,7 @@
 #include "engine/catalogue/ConnectionTypes.h"
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/catalogue/ParameterTable.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "platform/Clock.h"
 #include "platform/Cp1251.h"
 #include "platform/IniFile.h"

@@ -6,7 +6,7 @@
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/evaluation/PointVerdicts.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "support/QuietSettings.h"
 
 #include <gtest/gtest.h>

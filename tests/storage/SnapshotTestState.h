@@ -6,7 +6,7 @@
 #include "engine/EngineBuffers.h"
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/catalogue/ParameterTable.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "state/DeviceSettings.h"
 #include "state/FileNameList.h"
 #include "state/MainGlobals.h"

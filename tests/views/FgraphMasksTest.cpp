@@ -6,7 +6,7 @@
 #include "engine/catalogue/ParamDescriptor.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/evaluation/PointVerdicts.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "engine/masks/MaskFile.h"
 #include "platform/FileErrorText.h"
 #include "platform/MessageService.h"
@@ -381,7 +381,7 @@ TEST_F(GraphMasks, UnderPrbsTheOscillogramsMaskLabelShowsNotJudged) {
     TForm_Graphic &w = Open(0);
     w.FindKindParam()->Settings.Analyse = 1;
     w.SetMaskFromFile(0, MaskFile("pulse.9vt", "0 0.5\r\n100 0.5\r\n"));
-    TMASK *mask = w.BoundMask(0);
+    const TMASK *mask = w.BoundMask(0);
     ASSERT_NE(mask, nullptr);
     mask->Passed = 0;
     w.ColourMaskLabels();
