@@ -281,34 +281,46 @@ def layer_writes(text):
     return {line_of(text, match.start()) for pattern in (WRITES, CASTS) for match in pattern.finditer(text)}
 
 
-def door_faults(sources):
-    """The includes of a writing side that its door does not list, the names of a writing side used in a unit its
-    door does not list, and the listed units that no longer include it; a header may not include one, since it
-    would hand the writing side to every unit that includes it."""
+DOOR_NAMES = {door: re.compile(r"(?<![\w.>:/])(?:" + "|".join(d["names"]) + r")\b") for door, d in DOORS.items()}
+
+
+def unit_door_faults(relative, text):
+    """The faults of one source (`text` without comments) against the doors: an include of a writing side its door
+    does not list (a header may not include one at all, since it would hand the writing side to every unit that
+    includes it) and a name of a writing side used where its door does not list the unit; and the doors whose
+    writing side the source includes as its door lets it."""
     faults, seen = [], set()
-    names = {door: re.compile(r"(?<![\w.>:/])(?:" + "|".join(d["names"]) + r")\b") for door, d in DOORS.items()}
-    for relative, text in sources:
-        unit = relative.with_suffix("").as_posix()
-        for door, d in DOORS.items():
-            if relative.as_posix() == door:
+    unit = relative.with_suffix("").as_posix()
+    for door, d in DOORS.items():
+        if relative.as_posix() == door:
+            continue
+        units = d["units"]
+        for m in INCLUDE.finditer(text):
+            if m.group(1) != door:
                 continue
-            units = d["units"]
-            for m in INCLUDE.finditer(text):
-                if m.group(1) != door:
-                    continue
-                where = f"{relative.as_posix()}:{line_of(text, m.start())}"
-                if unit not in units:
-                    faults.append(f"{where}: includes {door}, the writing side of what is in force: write through "
-                                  "storage/SettingsLayer's rule for the part, or list the unit in DOORS of "
-                                  "check_settings_writes.py with the rule")
-                elif relative.suffix == ".h":
-                    faults.append(f"{where}: a header includes {door}: include it in the unit's source only")
-                else:
-                    seen.add((door, unit))
+            where = f"{relative.as_posix()}:{line_of(text, m.start())}"
             if unit not in units:
-                for m in names[door].finditer(text):
-                    faults.append(f"{relative.as_posix()}:{line_of(text, m.start())}: uses {m.group(0)}, the writing "
-                                  f"side of {door}, in a unit its door does not list")
+                faults.append(f"{where}: includes {door}, the writing side of what is in force: write through "
+                              "storage/SettingsLayer's rule for the part, or list the unit in DOORS of "
+                              "check_settings_writes.py with the rule")
+            elif relative.suffix == ".h":
+                faults.append(f"{where}: a header includes {door}: include it in the unit's source only")
+            else:
+                seen.add(door)
+        if unit not in units:
+            for m in DOOR_NAMES[door].finditer(text):
+                faults.append(f"{relative.as_posix()}:{line_of(text, m.start())}: uses {m.group(0)}, the writing "
+                              f"side of {door}, in a unit its door does not list")
+    return faults, seen
+
+
+def door_faults(sources):
+    """The faults of every source against the doors, and the listed units that no longer include their door."""
+    faults, seen = [], set()
+    for relative, text in sources:
+        unit_faults, doors = unit_door_faults(relative, text)
+        faults += unit_faults
+        seen |= {(door, relative.with_suffix("").as_posix()) for door in doors}
     for door, d in DOORS.items():
         for unit in sorted(set(d["units"]) - {u for dd, u in seen if dd == door}):
             faults.append(f"{unit}: no longer includes {door}; take it off DOORS in check_settings_writes.py")
