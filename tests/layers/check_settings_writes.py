@@ -51,6 +51,8 @@ KNOWN = {
     "engine/EngineBuffers": "the weighting's storage itself",
     "engine/catalogue/MaskNameList": "the mask names' storage itself",
     "engine/catalogue/ParamTableBuilder": "the tables built at the program's start",
+    "engine/catalogue/RowAnalysisLoan": "a master's run lends its curve row's analysis switch by the row's key and "
+                                        "gives it back as it ends; a save reads the user's setting (UsersAnalyse)",
     "settings/MeterSettings": "the meter page's weighting applied: refused while a recording lays the tables "
                               "(UserWriteOf), after the question that breaks a pairing",
     "settings/window/MeterPage": "the same, from the meter page",
@@ -275,10 +277,25 @@ def field_writes(text, record):
     return found
 
 
+def row_writes(text):
+    """The lines of `text` (C++ without its comments) that write a norm, a switch or a mask name of a row through a
+    name bound to its settings (a ParamSettings reference or pointer that is not const), assigned, compounded or
+    stepped."""
+    names = {m.group(2) for m in re.finditer(r"(?<![\w.>])(const\s+)?\bParamSettings\s*[&*]\s*(\w+)", text)
+             if not m.group(1)}
+    lines = set()
+    for name in names:
+        field = r"(?<![\w.>])" + name + r"\s*(?:\.|->)\s*" + FIELDS
+        for m in re.finditer(field + r"\s*" + ASSIGN + r"|(?:\+\+|--)\s*" + field, text):
+            lines.add(line_of(text, m.start()))
+    return lines
+
+
 def layer_writes(text):
     """The lines of `text` (C++ without its comments) that write the tables, masks or weighting a layer lays, or
     the settings record whole, or take the const away from a part behind a door."""
-    return {line_of(text, match.start()) for pattern in (WRITES, CASTS) for match in pattern.finditer(text)}
+    lines = {line_of(text, match.start()) for pattern in (WRITES, CASTS) for match in pattern.finditer(text)}
+    return lines | row_writes(text)
 
 
 DOOR_NAMES = {door: re.compile(r"(?<![\w.>:/])(?:" + "|".join(d["names"]) + r")\b") for door, d in DOORS.items()}
