@@ -197,8 +197,10 @@ TEST_F(GraphMasks, AWindowDrawsTheMaskInForceAfterItWasReplacedOrFreed) {
         }
         w.UpdateMaskPanel();
         EXPECT_EQ(w.Label_TopMask->isVisibleTo(&w), c.level >= 0) << c.road;
-        if (c.level >= 0)
+        if (c.level >= 0) {
             EXPECT_EQ(w.Label_TopMask->text(), QStringLiteral(" норма сверху: next.9sf ")) << c.road;
+            SaveScreenshot(w, QStringLiteral("graph_mask_replaced"));
+        }
     }
 }
 
