@@ -1,6 +1,7 @@
 #include "storage/SettingsLayer.h"
 
 #include "engine/EngineBuffers.h"
+#include "engine/WeightingCurveWrite.h"
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/masks/MaskArrayWrite.h"

@@ -2,6 +2,7 @@
 
 #include "chartlib/Chartlib.h"
 #include "engine/EngineBuffers.h"
+#include "engine/WeightingCurveWrite.h"
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/masks/MaskArrayWrite.h"
 #include "link/Dspio9.h"

@@ -2,6 +2,7 @@
 
 #include "chartlib/Chartlib.h"
 #include "engine/EngineBuffers.h"
+#include "engine/WeightingCurveWrite.h"
 #include "engine/catalogue/ValueQuantizer.h"
 #include "platform/Clock.h"
 #include "platform/Cp1251.h"

@@ -19,10 +19,12 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import check_settings_writes  # noqa: E402
 from product_sources import without_comments  # noqa: E402
 
-HEADERS = """#include "engine/masks/MaskArray.h"
+HEADERS = """#include "engine/EngineBuffers.h"
+#include "engine/masks/MaskArray.h"
 #include "state/ProgramSettings.h"
 #include "views/Fgraph.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 """
@@ -71,6 +73,13 @@ FORMS = [
     ("a pointer to member of a mask",
      "uint8_t TMASK::*field = &TMASK::Active; SlotMask(slot, side)->*field = 0;", BUILD),
     ("the writing side's accessor of a mask without its header", "WritableSlotMask(slot, side)->Active = 0;", BUILD),
+    ("the weighting's count set", "WeightingCurve.Count = 0;", BUILD),
+    ("a weighting point overwritten", "WeightingCurve.Frequencies[0] = 1;", BUILD),
+    ("memcpy into the weighting", "std::memcpy(WeightingCurve.Attenuations, &copy, 4);", BUILD),
+    ("std::fill over the weighting",
+     "std::fill(WeightingCurve.Attenuations, WeightingCurve.Attenuations + WeightingCurve.Count, 0.0f);", BUILD),
+    ("an auto * binding of the weighting's points", "auto *f = WeightingCurve.AscendingFrequencies; f[0] = 1;", BUILD),
+    ("the weighting's writing side's function without its header", "SetWeightingCurve(0, nullptr, nullptr);", BUILD),
     ("const_cast of the options", "const_cast<TProgramSettings &>(ProgramSettings).AutoProtocol = 1;", CHECK),
     ("a C-style cast of the options", "((TProgramSettings &)ProgramSettings).AutoWindowChange = 1;", CHECK),
     ("memset through a C-style cast of the options", "std::memset((void *)&ProgramSettings, 0, 4);", CHECK),
@@ -78,8 +87,10 @@ FORMS = [
     ("a C-style cast of a mask", "((TMASK *)w.BoundMask(side))->Scale = 50;", CHECK),
     ("the options' writing side included", '#include "state/ProgramSettingsWrite.h"', CHECK),
     ("the masks' writing side included", '#include "engine/masks/MaskArrayWrite.h"', CHECK),
+    ("const_cast of the weighting's points", "const_cast<float *>(WeightingCurve.Attenuations)[0] = 1;", CHECK),
+    ("the weighting's writing side included", '#include "engine/WeightingCurveWrite.h"', CHECK),
     ("the options and a mask read", "value = ProgramSettings.AutoProtocol; if (const TMASK *m = SlotMask(slot, "
-     "side)) value = m->Active; value = w.BoundMask(side) ? 1 : 0;", READ),
+     "side)) value = m->Active; value = w.BoundMask(side) ? 1 : 0; value = int16_t(WeightingCurve.Count);", READ),
 ]
 
 

@@ -45,10 +45,7 @@ KNOWN = {
                                      "owner (PrepareLoadOverUsersSettings, LayOver, UserConfigurationLoaded)",
     "storage/SettingsSnapshot": "reads a settings record into a snapshot, nothing in force",
     "storage/ConfigParamKeys": "a configuration's tables and masks read, inside a load through the owner",
-    "storage/ConfigWeighting": "a configuration's weighting read, inside a load through the owner",
-    "storage/SettingsResets": "the program's start and a reset of everything, no layer lying (the owner ends it)",
     "state/DeviceSettings": "the record's defaults at the program's start",
-    "engine/EngineBuffers": "the weighting's storage itself",
     "engine/catalogue/MaskNameList": "the mask names' storage itself",
     "engine/catalogue/ParamTableBuilder": "the tables built at the program's start",
     "engine/catalogue/RowAnalysisLoan": "a master's run lends its curve row's analysis switch by the row's key and "
@@ -99,11 +96,26 @@ DOORS = {
             "views/FgraphMasks": "a graph window binds its slot: the mask's look and its switch from the row",
         },
     },
+    "engine/WeightingCurveWrite.h": {
+        "names": ("SetWeightingCurve",),
+        "units": {
+            "engine/EngineBuffers": "the weighting's storage itself, released with the analysis buffers",
+            "storage/SettingsLayer": "the owner: lays a layer's weighting over the user's and puts the user's back",
+            "storage/SettingsResets": "a reset of everything, no layer lying (the owner ends it)",
+            "storage/SettingsSnapshotApply": "a configuration's or a recording's weighting put in force through the "
+                                             "owner (PrepareLoadOverUsersSettings, LayOver)",
+            "storage/ConfigWeighting": "a configuration's weighting read, inside a load through the owner",
+            "settings/MeterSettings": "the meter page's weighting applied: refused while a recording lays the "
+                                      "tables (UserWriteOf), after the question that breaks a pairing",
+            "settings/remote/RemoteRecords": "a peer's weighting: laid over the user's (LayOver) at the pairing",
+            "shell/Main": "the main window's start: no weighting before a configuration brings one",
+        },
+    },
 }
 # The const views of the parts behind a door and their types: a cast that takes the const away writes around the
 # owner.
-GUARDED_TYPES = r"(?:TProgramSettings|TMASK)"
-GUARDED_VIEWS = r"(?:ProgramSettings|SlotMask|GetActiveMask|BoundMask)"
+GUARDED_TYPES = r"(?:TProgramSettings|TMASK|TWeightingCurve)"
+GUARDED_VIEWS = r"(?:ProgramSettings|SlotMask|GetActiveMask|BoundMask|WeightingCurve)"
 CASTS = re.compile(
     r"\b(?:const_cast|reinterpret_cast)\s*<[^;]*?\b" + GUARDED_TYPES + r"\b"  # to a guarded type
     r"|\b(?:const_cast|reinterpret_cast|static_cast)\s*<(?!\s*const\b)[^>]*>\s*\(\s*[&*]?\s*" + GUARDED_VIEWS +
@@ -120,7 +132,7 @@ WRITES = re.compile(
     r"|\bSettings\s*\.\s*" + FIELDS + r"\s*=(?!=)"  # a norm or a switch
     r"|\?[^;()]*\bSettings\s*\.\s*" + FIELDS + r"\s*\)\s*=(?!=)"  # one of two, chosen
     r"|[\])]\s*\.\s*Settings\s*=(?!=)|\bApplyParamRows\s*\(|\bParamSwitch\s*\("  # a row's settings
-    r"|\bSetWeightingCurve\s*\(|\bApplyWeightingTable\s*\(|\bApplyWeighting\s*\("  # the weighting
+    r"|\bApplyWeightingTable\s*\(|\bApplyWeighting\s*\("  # the weighting
 )
 
 

@@ -7,6 +7,7 @@
 #include "platform/NoValue.h"
 
 #include "SelectiveFixture.h"
+#include "engine/WeightingCurveWrite.h"
 
 #include <cmath>
 #include <vector>

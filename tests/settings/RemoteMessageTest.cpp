@@ -7,6 +7,7 @@
 #include "state/ProgramSettings.h"
 #include "state/ProgramSettingsWrite.h"
 #include "state/TextMessages.h"
+#include "engine/WeightingCurveWrite.h"
 
 #include <cmath>
 #include <random>

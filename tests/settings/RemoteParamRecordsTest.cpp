@@ -15,6 +15,7 @@
 #include "state/FileNameList.h"
 #include "storage/SettingsLayer.h"
 #include "storage/SettingsResets.h"
+#include "engine/WeightingCurveWrite.h"
 
 #include <QScopeGuard>
 

@@ -7,6 +7,7 @@
 #include "chart/ChartSeries.h"
 #include "chart/ChartlibChart.h"
 #include "engine/EngineBuffers.h"
+#include "engine/WeightingCurveWrite.h"
 #include "engine/MasterParam.h"
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/catalogue/ParamCatalogue.h"

@@ -6,6 +6,7 @@
 #include "storage/SettingsSnapshotApply.h"
 
 #include "engine/EngineBuffers.h"
+#include "engine/WeightingCurveWrite.h"
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ParameterTable.h"

@@ -15,6 +15,7 @@
 
 #include "chartlib/Chartlib.h"
 #include "engine/EngineBuffers.h"
+#include "engine/WeightingCurveWrite.h"
 #include "link/connection/ConnectionServices.h"
 #include "platform/Clock.h"
 #include "platform/Cp1251.h"

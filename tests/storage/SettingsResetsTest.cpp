@@ -2,6 +2,7 @@
 #include "support/PackedValue.h"
 
 #include "engine/EngineBuffers.h"
+#include "engine/WeightingCurveWrite.h"
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ParameterTable.h"

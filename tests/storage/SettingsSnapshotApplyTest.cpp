@@ -11,6 +11,7 @@
 #include "storage/GeneratorRestart.h"
 #include "storage/SettingsSnapshot.h"
 #include "support/QuietSettings.h"
+#include "engine/WeightingCurveWrite.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>

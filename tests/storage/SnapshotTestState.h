@@ -4,6 +4,7 @@
 // the fixed state that the golden snapshot fixtures (make_snapshot_fixtures.py) describe.
 
 #include "engine/EngineBuffers.h"
+#include "engine/WeightingCurveWrite.h"
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/masks/MaskArrayWrite.h"
