@@ -1,4 +1,5 @@
 #include "engine/EngineBuffers.h"
+#include "engine/WeightingCurveWrite.h"
 
 #include "engine/PrbsMeasurement.h"
 #include "engine/PrbsReference.h"
@@ -12,7 +13,22 @@ TEngineBuffers EngineBuffers;
 int32_t SignalKind = 0;
 double NowStamp = 0;
 int16_t ImpedanceCalState = -2;
-TWeightingCurve WeightingCurve;
+
+namespace {
+
+// The weighting characteristic's arrays, which its read-only view shows.
+struct TWeightingArrays {
+    float *Frequencies = nullptr;
+    float *Attenuations = nullptr;
+    float *AscendingFrequencies = nullptr;
+    float *AscendingAttenuations = nullptr;
+};
+TWeightingArrays Weighting;
+TWeightingCurve WeightingView;
+
+} // namespace
+
+const TWeightingCurve &WeightingCurve = WeightingView;
 
 namespace {
 
@@ -101,8 +117,8 @@ void FreeAnalysisBuffers() {
 }
 
 bool SetWeightingCurve(int32_t count, const float *frequencies, const float *attenuations) {
-    TWeightingCurve &w = WeightingCurve;
-    w.Count = 0;
+    TWeightingArrays &w = Weighting;
+    WeightingView = {};
     Release(w.Frequencies);
     Release(w.Attenuations);
     Release(w.AscendingFrequencies);
@@ -127,6 +143,6 @@ bool SetWeightingCurve(int32_t count, const float *frequencies, const float *att
         w.AscendingFrequencies[i] = frequencies[order[static_cast<std::size_t>(i)]];
         w.AscendingAttenuations[i] = attenuations[order[static_cast<std::size_t>(i)]];
     }
-    w.Count = count;
+    WeightingView = {count, w.Frequencies, w.Attenuations, w.AscendingFrequencies, w.AscendingAttenuations};
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "chartlib/Chartlib.h"
 #include "engine/EngineBuffers.h"
+#include "engine/WeightingCurveWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "platform/NoValue.h"
 #include "platform/NumberFormat.h"

@@ -4,6 +4,7 @@
 #include "chartlib/FileNameCase.h"
 #include "controls/Placemnt.h"
 #include "engine/EngineBuffers.h"
+#include "engine/WeightingCurveWrite.h"
 #include "engine/TimeSeries.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "link/Library.h"
@@ -286,7 +287,7 @@ void TMainForm::InitDeviceSettings() {
     DeviceSettings->Mode = 0x804;
     SendCommand();
     ClearRemoteMessage(RemoteMessage);
-    WeightingCurve.Count = 0;
+    SetWeightingCurve(0, nullptr, nullptr);
     AllocAnalysisBuffers(ConnectionKind == 0);
     PreviousConnectionType = DeviceSettings->ConnectionType;
     if (ApplySampleRate(true)) {

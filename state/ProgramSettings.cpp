@@ -1,10 +1,20 @@
-#include "state/ProgramSettings.h"
+#include "state/ProgramSettingsWrite.h"
 
 #include "platform/DateTime.h"
 
 #include <cstring>
 
-TProgramSettings ProgramSettings{};
+namespace {
+
+TProgramSettings InForce{};
+
+} // namespace
+
+const TProgramSettings &ProgramSettings = InForce;
+
+TProgramSettings &WritableProgramSettings() {
+    return InForce;
+}
 
 double DefaultRecordingWindowTime() {
     return EncodeDate(2003, 1, 1);
@@ -24,5 +34,5 @@ TProgramSettings DefaultProgramSettings() {
 }
 
 void InitProgramSettings() {
-    ProgramSettings = DefaultProgramSettings();
+    InForce = DefaultProgramSettings();
 }

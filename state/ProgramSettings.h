@@ -41,7 +41,9 @@ static_assert(offsetof(TProgramSettings, AutoProtocol) == 246);
 static_assert(offsetof(TProgramSettings, UseRecordedSettings) == 248);
 static_assert(offsetof(TProgramSettings, PlaybackPauseIndex) == 250);
 
-extern TProgramSettings ProgramSettings;
+// The options in force, read-only: a write goes through their owner (storage/SettingsLayer), which alone
+// includes the writing side, state/ProgramSettingsWrite.h.
+extern const TProgramSettings &ProgramSettings;
 
 // The start of every recording window when none was set: 01.01.2003 00:00:00.
 double DefaultRecordingWindowTime();
@@ -50,5 +52,3 @@ double DefaultRecordingWindowTime();
 // precision 2, no automatic window change or protocol, playback with the recorded settings, pause
 // index 0, padding zero.
 TProgramSettings DefaultProgramSettings();
-// Puts them into force. The caller rebuilds the precision text (the catalogue builder does).
-void InitProgramSettings();

@@ -45,9 +45,10 @@ QString OneLine(QString text) {
 
 } // namespace
 
-void SetProgramPrecision(int precision) {
+void SetProgramOptions(TProgramSettings options) {
     const int16_t before = ProgramSettings.Precision;
-    ProgramSettings.Precision = int16_t(std::clamp(precision, MinPrecision, MaxPrecision));
+    options.Precision = int16_t(std::clamp(int(options.Precision), MinPrecision, MaxPrecision));
+    UserSetOptions(options);
     SetPrecisionZeros(ProgramSettings.Precision);
     // The summaries were drawn at the precision before, a configuration's load sends its settings before
     // its options.
@@ -85,7 +86,7 @@ void WriteRecordingOptions(TCustomIniFile &ini) {
 }
 
 void ReadRecordingOptions(TCustomIniFile &ini) {
-    TProgramSettings &p = ProgramSettings;
+    TProgramSettings p = ProgramSettings;
     const TProgramSettings start = DefaultProgramSettings();
     for (int n = 1; n <= RecordingWindowCount; ++n) {
         RecordingWindow window = p.RecordingWindows[n - 1];
@@ -96,12 +97,14 @@ void ReadRecordingOptions(TCustomIniFile &ini) {
         window.End = ReadConfigDouble(ini, RecordingSection, NumberedKey(n, "Конец  записи"), window.End, first.End);
         p.RecordingWindows[n - 1] = window;
     }
-    SetProgramPrecision(ReadConfigInteger(ini, OptionsSection, PrecisionKey, p.Precision, start.Precision));
+    p.Precision = int16_t(std::clamp(ReadConfigInteger(ini, OptionsSection, PrecisionKey, p.Precision, start.Precision),
+                                     MinPrecision, MaxPrecision));
     p.AutoWindowChange = ReadInt16(ini, OptionsSection, AutoWindowKey, p.AutoWindowChange, start.AutoWindowChange);
     p.AutoProtocol = ReadInt16(ini, OptionsSection, AutoProtocolKey, p.AutoProtocol, start.AutoProtocol);
     p.PlaybackPauseIndex = int8_t(std::clamp(
         ReadConfigInteger(ini, PlaybackSection, PauseIndexKey, p.PlaybackPauseIndex, start.PlaybackPauseIndex), -128,
         127));
+    SetProgramOptions(p);
 }
 
 void WriteTimeSeriesKeys(TCustomIniFile &ini) {

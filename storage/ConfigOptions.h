@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/ProgramSettings.h"
+
 #include <QString>
 
 class TCustomIniFile;
@@ -15,9 +17,9 @@ void WriteRecordingOptions(TCustomIniFile &ini);
 // the playback option keeps its value.
 void ReadRecordingOptions(TCustomIniFile &ini);
 
-// The number precision of the program settings (kept within the dialog's 1 to 10 decimals) and the
-// precision text built from it.
-void SetProgramPrecision(int precision);
+// The program's options `options` put in force as the user's, the number precision kept within the dialog's 1
+// to 10 decimals, and the precision text built from it.
+void SetProgramOptions(TProgramSettings options);
 
 // The key the writer always writes last in one of the sections above; empty for another section.
 QString ConfigOptionsSectionEnd(const QString &section);

@@ -10,7 +10,7 @@
 #include "engine/catalogue/ParamTableBuilder.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/catalogue/RowAnalysisLoan.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "platform/StringTable.h"

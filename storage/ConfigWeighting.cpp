@@ -4,6 +4,7 @@
 #include "storage/FilePaths.h"
 
 #include "engine/EngineBuffers.h"
+#include "engine/WeightingCurveWrite.h"
 #include "engine/masks/WeightingFile.h"
 
 bool LoadWeightingFile(QString &path, const ConfigFileNames &names) {

@@ -315,10 +315,9 @@ TLegacyLayout ParseLegacyLayout(QByteArrayView bytes, QByteArrayView version) {
 
 void ApplyLegacyLayout(const TLegacyLayout &layout) {
     if (layout.Settings) {
-        const int16_t useRecorded = ProgramSettings.UseRecordedSettings;
-        ProgramSettings = *layout.Settings;
-        ProgramSettings.UseRecordedSettings = useRecorded;
-        SetProgramPrecision(ProgramSettings.Precision);
+        TProgramSettings options = *layout.Settings;
+        options.UseRecordedSettings = ProgramSettings.UseRecordedSettings;
+        SetProgramOptions(options);
     }
     for (const TLegacySeriesBinding &binding : layout.Bindings)
         BindSourceTimeSeries(binding.Caption, binding.Code, binding.Point, true);

@@ -1,14 +1,16 @@
 #include "storage/SettingsLayer.h"
 
 #include "engine/EngineBuffers.h"
+#include "engine/WeightingCurveWrite.h"
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/catalogue/ParameterTable.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "link/Dspio9.h"
 #include "link/Library.h"
 #include "link/connection/ConnectionServices.h"
 #include "state/FileNameList.h"
 #include "state/MainGlobals.h"
+#include "state/ProgramSettingsWrite.h"
 #include "storage/DeviceSettingsKeys.h"
 #include "storage/ParamTablesReset.h"
 #include "storage/ServiceCall.h"
@@ -196,8 +198,8 @@ void EndSettingsLayer(SettingsLayerKind kind) {
         PutTablesInForce(layer.Tables);
     layer.Tables = {};
     if (laid & LaysOptions) {
-        ProgramSettings.AutoWindowChange = layer.Options.AutoWindowChange;
-        ProgramSettings.AutoProtocol = layer.Options.AutoProtocol;
+        WritableProgramSettings().AutoWindowChange = layer.Options.AutoWindowChange;
+        WritableProgramSettings().AutoProtocol = layer.Options.AutoProtocol;
     }
     if (laid) {
         ResetParamTables();
@@ -264,14 +266,21 @@ bool AutoProtocolInForce() {
     return ProgramSettings.AutoProtocol && !AutomaticOptionsHeld();
 }
 
-void UserEditedOptions(const TProgramSettings &before) {
+void UserSetOptions(const TProgramSettings &edited) {
     TLayerState &layer = Layer();
-    if (!(layer.Laid & LaysOptions))
-        return;
-    if (ProgramSettings.AutoWindowChange != before.AutoWindowChange)
-        layer.Options.AutoWindowChange = ProgramSettings.AutoWindowChange;
-    if (ProgramSettings.AutoProtocol != before.AutoProtocol)
-        layer.Options.AutoProtocol = ProgramSettings.AutoProtocol;
+    if (layer.Laid & LaysOptions) {
+        if (edited.AutoWindowChange != ProgramSettings.AutoWindowChange)
+            layer.Options.AutoWindowChange = edited.AutoWindowChange;
+        if (edited.AutoProtocol != ProgramSettings.AutoProtocol)
+            layer.Options.AutoProtocol = edited.AutoProtocol;
+    }
+    WritableProgramSettings() = edited;
+}
+
+void LayPeerOptions(int16_t autoWindowChange, int16_t autoProtocol) {
+    LayOver(LaysOptions);
+    WritableProgramSettings().AutoWindowChange = autoWindowChange;
+    WritableProgramSettings().AutoProtocol = autoProtocol;
 }
 
 void PrepareLoadOverUsersSettings() {

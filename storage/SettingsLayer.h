@@ -44,7 +44,7 @@ void EndSettingsLayer(SettingsLayerKind kind);
 // How a write of `parts` by the user (a window, a menu, a command) goes now, by one rule per part. The
 // settings record, the meter's view and the options are the user's during a recording's layer too: the
 // write is in force at once and goes into the user's record as well (UserEditedSettings,
-// UserEditedOptions), outliving the layer. The parameter tables, their masks and the weighting are refused
+// UserSetOptions), outliving the layer. The parameter tables, their masks and the weighting are refused
 // while a recording lays them or is about to (a playback with its settings): a write in force there would
 // be gone at the layer's end. Under a peer every part but the options (no settings of the analyser) waits
 // for the pairing's end, which the user is asked for first and which puts the user's in force.
@@ -71,9 +71,13 @@ bool AutoWindowChangeHeld();
 bool AutoWindowChangeInForce();
 bool AutoProtocolInForce();
 
-// The user applied the program's options, which were `before`: an option a layer lays that the edit
-// changed is the user's too, and outlives the layer.
-void UserEditedOptions(const TProgramSettings &before);
+// The user puts `edited` in force as the program's options (the options dialog, the playback bar, a
+// configuration read): an option a layer lays that the write changed is the user's too, and outlives the
+// layer.
+void UserSetOptions(const TProgramSettings &edited);
+
+// A pairing puts its automatic window change and automatic protocol in force over the user's.
+void LayPeerOptions(int16_t autoWindowChange, int16_t autoProtocol);
 
 // A configuration is about to be put in force, and is read over the user's settings: a peer's layer ends
 // with the pairing (the peer asked to let go, at most 45 s waited), and a recording's user's tables, masks

@@ -126,13 +126,13 @@ bool PutMask(QByteArray &out, int slot, int side, const TMASK &mask) {
 
 bool PutMaskBlock(QByteArray &out) {
     int count = 0;
-    for (const auto &slot : MaskArray)
-        for (const auto &mask : slot)
-            count += mask ? 1 : 0;
+    for (int slot = 0; slot < MaskSlotCount; ++slot)
+        for (int side = 0; side < 2; ++side)
+            count += SlotMask(slot, side) ? 1 : 0;
     PutInt16(out, int16_t(count)); // at most 88 masks
     for (int slot = 0; slot < MaskSlotCount; ++slot)
         for (int side = 0; side < 2; ++side)
-            if (const TMASK *mask = MaskArray[slot][side].get(); mask && !PutMask(out, slot, side, *mask))
+            if (const TMASK *mask = SlotMask(slot, side); mask && !PutMask(out, slot, side, *mask))
                 return false;
     return true;
 }

@@ -83,7 +83,9 @@ public:
     int32_t MaskSlot() const;
     void RebindMasks(int which);
     void ResetMaskBinding();
-    TMASK *BoundMask(int side) const { return masks_[side]; }
+    // The mask bound to the side, read in the owner's arrays each time: a window keeps the slot it bound,
+    // never the mask, which a load or a playback's settings replace and free.
+    const TMASK *BoundMask(int side) const;
     ParamDescriptor *Param() const { return param_; }
     void UpdateMaskMenuItem(int side);
     void UpdateMaskPanel();
@@ -183,6 +185,8 @@ private:
     void SetupAxes();
     void CreateDataSeries();
     void BindMask(int side);
+    // The bound mask, to set its look and shift or scale it, as the chart's own view of it.
+    TMASK *WritableBoundMask(int side) const;
     void BuildMaskPanel();
     void BuildMaskMenuItems();
     void ShiftMasksStep();
@@ -198,7 +202,7 @@ private:
     TGraphValueTable table_;
     TDecimatedCurve decimated_;
     bool hasValue_ = false;
-    TMASK *masks_[2] = {nullptr, nullptr};
+    int32_t maskSlots_[2] = {-1, -1}; // the slot each side is bound to, -1 for none
     QStringList columnHints_;
     int hintColumn_ = -1, hintRow_ = -1;
     QString ownMaskFolder_, ownReportFolder_;

@@ -9,7 +9,7 @@
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/catalogue/ParamDescriptor.h"
 #include "engine/evaluation/PointVerdicts.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "engine/catalogue/MaskCodeRange.h"
 #include "engine/masks/MaskTransform.h"
 #include "platform/OwnFile.h"
@@ -161,8 +161,6 @@ void TForm_Graphic::SetMaskFromFile(int side, const QString &path) {
     if (mask->Names.isEmpty())
         return;
 
-    // The windows bound to the old mask let it go before it is freed.
-    masks_[side] = nullptr;
     FreePointVerdicts(slot);
     MaskArray[slot][side] = std::move(mask);
     TMASK &installed = *MaskArray[slot][side];
@@ -195,7 +193,7 @@ void TForm_Graphic::ClearMaskSide(int side) {
     param_ = chosen;
     ParamDescriptor &row = *chosen;
     (side == 1 ? row.Settings.ApplyLower : row.Settings.ApplyUpper) = 0;
-    if (TMASK *mask = SlotMask(row.MaskSlot, side))
+    if (TMASK *mask = WritableSlotMask(row.MaskSlot, side))
         mask->Active = 0;
     RebindMasks(side);
     if (GraphHost.RefreshParamTables)
@@ -266,8 +264,8 @@ void TForm_Graphic::ShiftMasksStep() {
     const double step = MaskShiftStep(bottom.Maximum() - bottom.Minimum(), Chart1->ChartWidth(), width(),
                                       ShiftState.testFlag(Qt::ShiftModifier), ShiftState.testFlag(Qt::ControlModifier));
     bool moved = false;
-    for (TMASK *mask : masks_)
-        if (mask && mask->Active) {
+    for (const int side : {0, 1})
+        if (TMASK *mask = WritableBoundMask(side); mask && mask->Active) {
             ShiftMaskX(*mask, ShiftButton * step);
             moved = true;
         }
@@ -277,8 +275,8 @@ void TForm_Graphic::ShiftMasksStep() {
 
 void TForm_Graphic::Edit_ScaleMaskChange(int percent) {
     bool changed = false;
-    for (TMASK *mask : masks_)
-        if (mask && mask->Active) {
+    for (const int side : {0, 1})
+        if (TMASK *mask = WritableBoundMask(side); mask && mask->Active) {
             ScaleMask(*mask, percent);
             changed = true;
         }
@@ -298,10 +296,10 @@ void TForm_Graphic::ShowMaskColourDialog(int side) {
         if (confirmed)
             MaskColours[side] = WinColorValue(colour);
     }
-    if (confirmed && masks_[side]) {
-        masks_[side]->Colour = MaskColours[side];
-        masks_[side]->Width = uint8_t(MaskWidths[side]);
-        masks_[side]->IsLine = uint8_t(MaskIsLine[side]);
+    if (TMASK *mask = confirmed ? WritableBoundMask(side) : nullptr) {
+        mask->Colour = MaskColours[side];
+        mask->Width = uint8_t(MaskWidths[side]);
+        mask->IsLine = uint8_t(MaskIsLine[side]);
     }
     RedrawGraph();
 }

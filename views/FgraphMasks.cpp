@@ -4,7 +4,7 @@
 #include "engine/EngineBuffers.h"
 #include "engine/catalogue/ParamDescriptor.h"
 #include "engine/evaluation/PointVerdicts.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "engine/masks/MaskSlot.h"
 #include "views/GraphHost.h"
 #include "views/Scalelabel.h"
@@ -107,14 +107,22 @@ void TForm_Graphic::RebindMasks(int which) {
 
 void TForm_Graphic::ResetMaskBinding() {
     SeenSignalKind = -9999999;
-    masks_[0] = masks_[1] = nullptr;
+    maskSlots_[0] = maskSlots_[1] = -1;
     WindowMaskSlot = -1;
+}
+
+const TMASK *TForm_Graphic::BoundMask(int side) const {
+    return WritableBoundMask(side);
+}
+
+TMASK *TForm_Graphic::WritableBoundMask(int side) const {
+    return side == 0 || side == 1 ? WritableSlotMask(maskSlots_[side], side) : nullptr;
 }
 
 void TForm_Graphic::BindMask(int side) {
     const int32_t slot = MaskSlot();
-    TMASK *mask = slot >= 0 && PointVerdictSize(slot) >= 0 ? SlotMask(slot, side) : nullptr;
-    masks_[side] = mask;
+    TMASK *mask = slot >= 0 && PointVerdictSize(slot) >= 0 ? WritableSlotMask(slot, side) : nullptr;
+    maskSlots_[side] = mask ? slot : -1;
     if (mask)
         WindowMaskSlot = slot;
     else if (slot < 0 || (!SlotMask(slot, 0) && !SlotMask(slot, 1)))
@@ -153,7 +161,7 @@ void TForm_Graphic::UpdateMaskMenuItem(int side) {
             delete item;
             break;
         }
-    const TMASK *mask = masks_[side];
+    const TMASK *mask = BoundMask(side);
     if (ActiveMask(mask) && !mask->Names.isEmpty()) {
         const QString caption = (side == 0 ? QStringLiteral("Норма сверху: ") : QStringLiteral("Норма снизу: ")) +
                                 FirstName(mask) + (mask->Names.size() > 1 ? QStringLiteral("...") : QString());
@@ -165,17 +173,19 @@ void TForm_Graphic::UpdateMaskMenuItem(int side) {
 }
 
 void TForm_Graphic::UpdateMaskPanel() {
-    const bool upper = ActiveMask(masks_[0]);
-    const bool lower = ActiveMask(masks_[1]);
+    const TMASK *top = BoundMask(0);
+    const TMASK *bottom = BoundMask(1);
+    const bool upper = ActiveMask(top);
+    const bool lower = ActiveMask(bottom);
     Mask_Panel->setVisible(upper || lower);
     Label_TopMask->setVisible(upper);
-    SBtn_TopMask->setVisible(upper && masks_[0]->Names.size() > 1);
+    SBtn_TopMask->setVisible(upper && top->Names.size() > 1);
     Label_DnMask->setVisible(lower);
-    SBtn_DnMask->setVisible(lower && masks_[1]->Names.size() > 1);
+    SBtn_DnMask->setVisible(lower && bottom->Names.size() > 1);
     if (upper)
-        Label_TopMask->setText(QStringLiteral(" норма сверху: ") + FirstName(masks_[0]) + QLatin1Char(' '));
+        Label_TopMask->setText(QStringLiteral(" норма сверху: ") + FirstName(top) + QLatin1Char(' '));
     if (lower)
-        Label_DnMask->setText(QStringLiteral(" норма снизу: ") + FirstName(masks_[1]) + QLatin1Char(' '));
+        Label_DnMask->setText(QStringLiteral(" норма снизу: ") + FirstName(bottom) + QLatin1Char(' '));
     ScrollMask_Panel->setVisible(kind_ == 0 && (upper || lower));
     ColourMaskLabels();
 }
@@ -183,7 +193,7 @@ void TForm_Graphic::UpdateMaskPanel() {
 void TForm_Graphic::ColourMaskLabels() {
     // Under PRBS nothing judges the oscillogram, so its masks keep whatever mark an earlier kind left.
     const bool judged = !(kind_ == 0 && SignalKind == 4);
-    const TMASK *sides[2] = {masks_[0], masks_[1]};
+    const TMASK *sides[2] = {BoundMask(0), BoundMask(1)};
     QLabel *labels[2] = {Label_TopMask, Label_DnMask};
     for (int side = 0; side < 2; ++side) {
         QPalette look = palette();
@@ -200,7 +210,7 @@ void TForm_Graphic::ColourMaskLabels() {
 
 void TForm_Graphic::SBtn_MaskMouseDown(int side) {
     SBtn_MaskMouseUp();
-    const TMASK *mask = masks_[side];
+    const TMASK *mask = BoundMask(side);
     if (!mask)
         return;
     const QLabel *label = side == 0 ? Label_TopMask : Label_DnMask;
@@ -234,7 +244,7 @@ void TForm_Graphic::DrawMasks(QPainter &painter) {
                          left.Maximum(),
                          [&bottom](double x) { return double(bottom.CalcPosValue(x)); },
                          [&left](double y) { return double(left.CalcPosValue(y)); }};
-    for (const TMASK *mask : masks_)
+    for (const TMASK *mask : {BoundMask(0), BoundMask(1)})
         if (ActiveMask(mask))
             DrawMaskOnChart(painter, *mask, view);
 }

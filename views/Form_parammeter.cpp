@@ -8,7 +8,7 @@
 #include "engine/TimeSeries.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/catalogue/RowAnalysisLoan.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "platform/ProgramDir.h"
 #include "platform/StringTable.h"
 #include "settings/RemoteParamChange.h"
@@ -359,7 +359,7 @@ void TForm_MeasPar::ApplyMaskSide(int column, int row) {
         return;
     const bool lower = column == ColApplyLower || column == ColLowerNorm;
     const int side = lower ? MaskLowerSide : MaskUpperSide;
-    TMASK *mask = SlotMask(param.MaskSlot, side);
+    TMASK *mask = WritableSlotMask(param.MaskSlot, side);
     if (!mask)
         return;
     const ParamSettings &s = param.Settings;

@@ -3,7 +3,7 @@
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/catalogue/ParamDescriptor.h"
 #include "engine/evaluation/PointVerdicts.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "engine/catalogue/MaskCodeRange.h"
 #include "platform/ProgramDir.h"
 #include "state/MainGlobals.h"

@@ -202,18 +202,18 @@ void TForm_Settings::BitBtn1Click() {
         }
         times[i] = *time;
     }
-    const TProgramSettings before = ProgramSettings;
+    TProgramSettings edited = ProgramSettings;
     if (CB_AutoPrt->isEnabled())
-        ProgramSettings.AutoProtocol = CB_AutoPrt->isChecked() ? 1 : 0;
+        edited.AutoProtocol = CB_AutoPrt->isChecked() ? 1 : 0;
     for (int i = 0; i < RecordingWindowCount; ++i) {
-        ProgramSettings.RecordingWindows[i].Enabled = CB[i]->isChecked() ? 1 : 0;
-        ProgramSettings.RecordingWindows[i].Start = times[i];
-        ProgramSettings.RecordingWindows[i].End = times[i + RecordingWindowCount];
+        edited.RecordingWindows[i].Enabled = CB[i]->isChecked() ? 1 : 0;
+        edited.RecordingWindows[i].Start = times[i];
+        edited.RecordingWindows[i].End = times[i + RecordingWindowCount];
     }
-    SetProgramPrecision(CSp_Precision->value());
+    edited.Precision = int16_t(CSp_Precision->value());
     if (CB_AutoChangeForm->isEnabled())
-        ProgramSettings.AutoWindowChange = CB_AutoChangeForm->isChecked() ? 1 : 0;
-    UserEditedOptions(before);
+        edited.AutoWindowChange = CB_AutoChangeForm->isChecked() ? 1 : 0;
+    SetProgramOptions(edited);
     if (AutoWindowChangeInForce() && ProgramSettingsHost.ArrangeGraphWindows)
         ProgramSettingsHost.ArrangeGraphWindows();
     CloseDialog();

@@ -8,7 +8,7 @@
 #include "engine/catalogue/ValueQuantizer.h"
 
 #include "chartlib/Chartlib.h"
-#include "state/ProgramSettings.h"
+#include "state/ProgramSettingsWrite.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,5 +1,6 @@
 #include "engine/catalogue/RowAnalysisLoan.h"
 
+#include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ParamDescriptor.h"
 
 #include <algorithm>
@@ -7,32 +8,40 @@
 
 namespace {
 
-// The rows of the catalogue's static tables that are lent now; the masters lend at most one each.
-std::vector<const ParamSettings *> &LentRows() {
-    static std::vector<const ParamSettings *> rows;
+// The rows lent now; the masters lend at most one each.
+std::vector<TRowKey> &LentRows() {
+    static std::vector<TRowKey> rows;
     return rows;
 }
 
+ParamSettings *RowOf(TRowKey key) {
+    if (key.GraphKind < 0 || key.GraphKind >= GraphKindCount || key.SignalKind < 0 || key.SignalKind >= 8)
+        return nullptr;
+    return GraphParamSettings[key.GraphKind][key.SignalKind];
+}
+
 bool IsLent(const ParamSettings &row) {
-    const std::vector<const ParamSettings *> &rows = LentRows();
-    return std::find(rows.begin(), rows.end(), &row) != rows.end();
+    const std::vector<TRowKey> &rows = LentRows();
+    return std::any_of(rows.begin(), rows.end(), [&row](TRowKey key) { return RowOf(key) == &row; });
 }
 
 } // namespace
 
-bool LendRowAnalysis(ParamSettings &row) {
-    if (row.Analyse)
+bool LendRowAnalysis(TRowKey key) {
+    ParamSettings *row = RowOf(key);
+    if (!row || row->Analyse)
         return false;
-    row.Analyse = 1;
-    LentRows().push_back(&row);
+    row->Analyse = 1;
+    LentRows().push_back(key);
     return true;
 }
 
-bool GiveBackRowAnalysis(ParamSettings &row) {
-    if (!IsLent(row))
+bool GiveBackRowAnalysis(TRowKey key) {
+    ParamSettings *row = RowOf(key);
+    if (!row || !IsLent(*row))
         return false;
-    EndRowAnalysisLoan(row);
-    row.Analyse = 0;
+    EndRowAnalysisLoan(*row);
+    row->Analyse = 0;
     return true;
 }
 
@@ -41,7 +50,7 @@ uint8_t UsersAnalyse(const ParamSettings &row) {
 }
 
 void EndRowAnalysisLoan(const ParamSettings &row) {
-    std::erase(LentRows(), &row);
+    std::erase_if(LentRows(), [&row](TRowKey key) { return RowOf(key) == &row; });
 }
 
 void ForgetRowAnalysisLoans() {

@@ -27,8 +27,8 @@ void MarkCurvePoints(const float *x, const float *y, int32_t n, int32_t slot) {
         return;
     uint8_t *verdicts = PointVerdicts[slot].get();
     const int32_t size = PointVerdictSize(slot);
-    for (auto &mask : MaskArray[slot])
-        if (mask && mask->Active)
+    for (const int32_t side : {MaskUpperSide, MaskLowerSide})
+        if (const TMASK *mask = SlotMask(slot, side); mask && mask->Active)
             mask->Passed = 3;
     const float gap = CurveGapValue(slot);
     const bool packed = SelectiveCurve(slot);

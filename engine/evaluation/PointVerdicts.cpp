@@ -45,7 +45,7 @@ void AllocPointVerdicts(int32_t slot) {
         return;
     PointVerdicts[slot].reset();
     const int32_t size = PointVerdictSize(slot);
-    if (size <= 0 || (!MaskArray[slot][MaskUpperSide] && !MaskArray[slot][MaskLowerSide]))
+    if (size <= 0 || (!SlotMask(slot, MaskUpperSide) && !SlotMask(slot, MaskLowerSide)))
         return;
     PointVerdicts[slot] = std::make_unique<uint8_t[]>(size_t(size));
     std::memset(PointVerdicts[slot].get(), 1, size_t(size));

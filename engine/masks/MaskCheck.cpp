@@ -32,14 +32,14 @@ uint8_t CheckPointAgainstMasks(int32_t slot, double y, double x) {
     if (y == double(NoValue))
         return PointWithinMasks;
     uint8_t upper = 3, lower = 3;
-    if (TMASK *mask = SlotMask(slot, MaskUpperSide); Judges(mask)) {
+    if (const TMASK *mask = SlotMask(slot, MaskUpperSide); Judges(mask)) {
         upper = 1;
         lower = 1;
         if (Violates(*mask, true, x, y))
             upper = 0;
         mask->Passed &= upper;
     }
-    if (TMASK *mask = SlotMask(slot, MaskLowerSide); Judges(mask)) {
+    if (const TMASK *mask = SlotMask(slot, MaskLowerSide); Judges(mask)) {
         upper &= 1;
         lower &= 1;
         if (Violates(*mask, false, x, y))

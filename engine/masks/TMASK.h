@@ -35,7 +35,8 @@ public:
     QCPAxis *Axis = nullptr;        // vertical axis the graph window draws the mask against
     int32_t Colour = 0xFFFF00;      // 0x00BBGGRR
     uint8_t Upper = 1;
-    uint8_t Passed = 3; // 3 not yet judged, 1 every judged point passed, 0 at least one violated
+    // The run's verdict, which the judging writes on the masks in force as every unit sees them, read-only.
+    mutable uint8_t Passed = 3; // 3 not yet judged, 1 every judged point passed, 0 at least one violated
     uint8_t Active = 0;
     int16_t Scale = 100; // percentage the y values carry, 1..200
     double XMin = 0, XMax = 0;

@@ -47,7 +47,7 @@ void NoteSettingsChange() {
 // whichever order the user opened things in. It measures every frame on its own, so it lends the
 // averaging interval too, with 0 in force. Both go back when it ends, however it ends.
 void LendRunLoans(const TMasterKind &kind) {
-    if (ParamSettings *row = GraphParamSettings[kind.GraphKind][SinKind]; row && LendRowAnalysis(*row))
+    if (LendRowAnalysis({kind.GraphKind, SinKind}))
         RefreshParamTables();
     LendAveragingInterval();
 }
@@ -78,7 +78,7 @@ void StepHalves(const TMasterKind &kind, bool generator, bool meter) {
 } // namespace
 
 void GiveBackRunLoans(const TMasterKind &kind) {
-    if (ParamSettings *row = GraphParamSettings[kind.GraphKind][SinKind]; row && GiveBackRowAnalysis(*row))
+    if (GiveBackRowAnalysis({kind.GraphKind, SinKind}))
         RefreshParamTables();
     if (GiveBackAveragingInterval())
         ShowMeterAveraging();

@@ -6,7 +6,7 @@
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/catalogue/ValueQuantizer.h"
 #include "engine/evaluation/ProtocolSnapshot.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "platform/Cp1251.h"
 #include "platform/MessageService.h"
 #include "platform/StringTable.h"

@@ -2,6 +2,7 @@
 
 #include "chartlib/Chartlib.h"
 #include "engine/EngineBuffers.h"
+#include "engine/WeightingCurveWrite.h"
 #include "engine/catalogue/ValueQuantizer.h"
 #include "platform/Clock.h"
 #include "platform/Cp1251.h"
@@ -18,6 +19,7 @@
 #include "state/ProgramSettings.h"
 #include "state/SettingsBounds.h"
 #include "state/TextMessages.h"
+#include "storage/SettingsLayer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -565,8 +567,7 @@ bool ReadSync(TRemoteReader &r, TRemoteParse &) {
     s.ExchangeMode = exchange;
     s.PeerConnectState = 1;
     s.ConnectState = 0;
-    ProgramSettings.AutoProtocol = 0;
-    ProgramSettings.AutoWindowChange = 1;
+    LayPeerOptions(1, 0);
     CallPeer(peers.RefreshProgramSettingsDialog);
     IncomingTextMessage.clear();
     CallPeer(peers.RefreshTextMessageWindow);

@@ -215,7 +215,9 @@ void TPlayForm::Button_StepClick() {
 }
 
 void TPlayForm::Button_ParamClick() {
-    ProgramSettings.UseRecordedSettings = ProgramSettings.UseRecordedSettings ? 0 : 1;
+    TProgramSettings edited = ProgramSettings;
+    edited.UseRecordedSettings = ProgramSettings.UseRecordedSettings ? 0 : 1;
+    UserSetOptions(edited);
     Button_Param->setChecked(ProgramSettings.UseRecordedSettings != 0);
     if (ProgramSettings.UseRecordedSettings) {
         if (playData_)
@@ -241,7 +243,9 @@ void TPlayForm::Button1Click() {
 void TPlayForm::RG1Click() {
     const int index = RG1->ItemIndex();
     Label1->setText(RG1->Items().value(index));
-    ProgramSettings.PlaybackPauseIndex = int8_t(index);
+    TProgramSettings edited = ProgramSettings;
+    edited.PlaybackPauseIndex = int8_t(index);
+    UserSetOptions(edited);
     if (playData_)
         playData_->RestartClock = true;
 }

@@ -1,7 +1,7 @@
 #include "chart/ChartlibChart.h"
 
 #include "chart/Chart.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "platform/MessageService.h"
 #include "platform/NoValue.h"
 #include "support/SaveDialogAnswers.h"

@@ -1,7 +1,7 @@
 #include "chart/ChartlibChart.h"
 
 #include "engine/catalogue/ParamDescriptor.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "platform/Cp1251.h"
 #include "platform/FileErrorText.h"
 #include "platform/MessageService.h"

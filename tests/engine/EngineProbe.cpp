@@ -3,6 +3,7 @@
 #include "engine/BlockProcessing.h"
 #include "engine/Calibration.h"
 #include "engine/EngineBuffers.h"
+#include "engine/WeightingCurveWrite.h"
 #include "engine/Fft.h"
 #include "engine/LeakageCollapse.h"
 #include "engine/LevelConversion.h"

@@ -8,7 +8,7 @@
 #include "engine/ImpedanceMeasurement.h"
 #include "engine/ResultArrays.h"
 #include "engine/catalogue/ParamCatalogue.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 
 #include <cmath>
 #include <cstring>

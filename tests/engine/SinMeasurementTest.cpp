@@ -6,6 +6,7 @@
 #include "engine/SinMeasurement.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ParameterTable.h"
+#include "engine/WeightingCurveWrite.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,6 +6,7 @@
 #include "engine/Spectrum.h"
 #include "engine/SpectrumAveraging.h"
 #include "engine/TonePeaks.h"
+#include "engine/WeightingCurveWrite.h"
 
 #include <algorithm>
 #include <cmath>

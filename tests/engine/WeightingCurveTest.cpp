@@ -1,4 +1,5 @@
 #include "engine/EngineBuffers.h"
+#include "engine/WeightingCurveWrite.h"
 #include "engine/Spectrum.h"
 
 #include <gtest/gtest.h>

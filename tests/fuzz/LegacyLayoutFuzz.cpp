@@ -6,6 +6,7 @@
 #include "engine/TimeSeries.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "state/ProgramSettings.h"
+#include "state/ProgramSettingsWrite.h"
 #include "state/SettingsLoadState.h"
 
 #include <cstdint>

@@ -11,6 +11,7 @@
 #include "state/DeviceSettings.h"
 #include "state/MainGlobals.h"
 #include "state/ProgramSettings.h"
+#include "state/ProgramSettingsWrite.h"
 #include "storage/playback/Tr9_playdata.h"
 #include "storage/recording/RecordingFormat.h"
 

@@ -2,9 +2,10 @@
 // peer (bit 0) or not; the rest is the message from its header on. The parse reads nothing outside the
 // message, and the block-size indexes it leaves stay in the engine's range.
 #include "engine/EngineBuffers.h"
+#include "engine/WeightingCurveWrite.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ValueQuantizer.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
 #include "settings/remote/RemoteExchange.h"

@@ -1,6 +1,7 @@
 // Any bytes as a weighting characteristic file: the reader gives pairs of finite numbers, and the engine
 // takes them as its characteristic and interpolates over them without reading out of bounds.
 #include "engine/EngineBuffers.h"
+#include "engine/WeightingCurveWrite.h"
 #include "engine/Spectrum.h"
 #include "engine/masks/WeightingFile.h"
 

@@ -1,6 +1,11 @@
 #!/usr/bin/env python3
 """Lists every write of what is in force outside its owner, and fails on one it does not know.
 
+Where a part is behind a door, the compiler is the check: every unit reads it through a const view, and only the
+units DOORS lists with their rule may include its writing side; this check fails on any other include of it, on a
+listed unit that no longer includes it, on a header that would hand it on, and on a cast that takes a view's const
+away. The parts not behind a door yet are found by pattern, as below.
+
 What is in force has one owner, storage/SettingsLayer: a playback with its recording's settings and a peer that
 holds this analyser lay theirs over the user's, and every window, menu, command and peer message that writes
 what a layer lays goes by the owner's rule for that part (the user's write outlives the layer, or it is refused
@@ -8,9 +13,7 @@ while a layer lies: the parameter window's lock, the question that breaks a pair
 in product code are those of
   - the settings record as a whole (*DeviceSettings = ...),
   - the parameter tables' settings: a row's settings replaced, a norm, a switch or a mask name set,
-  - the masks in force or waiting to come into force (MaskArray, PendingMaskArray),
   - the weighting characteristic (SetWeightingCurve, ApplyWeightingTable, ApplyWeighting),
-  - the options a layer lays (the automatic window change and the automatic protocol),
   - a single field of the settings record that is the user's setting: through DeviceSettings->, through a name
     bound to a record or a block of it (a reference, a pointer, a parameter, an accessor such as S() or
     BlockOf()), assigned, compounded or stepped (++, --), or a field set by a key table's offset (SetFieldAt);
@@ -42,39 +45,94 @@ KNOWN = {
                                      "owner (PrepareLoadOverUsersSettings, LayOver, UserConfigurationLoaded)",
     "storage/SettingsSnapshot": "reads a settings record into a snapshot, nothing in force",
     "storage/ConfigParamKeys": "a configuration's tables and masks read, inside a load through the owner",
-    "storage/ConfigWeighting": "a configuration's weighting read, inside a load through the owner",
-    "storage/ConfigOptions": "a configuration's options read, inside a load through the owner",
-    "storage/SettingsResets": "the program's start and a reset of everything, no layer lying (the owner ends it)",
     "state/DeviceSettings": "the record's defaults at the program's start",
-    "engine/EngineBuffers": "the weighting's storage itself",
-    "engine/masks/MaskArray": "the masks' storage freed at the program's end",
     "engine/catalogue/MaskNameList": "the mask names' storage itself",
     "engine/catalogue/ParamTableBuilder": "the tables built at the program's start",
+    "engine/catalogue/RowAnalysisLoan": "a master's run lends its curve row's analysis switch by the row's key and "
+                                        "gives it back as it ends; a save reads the user's setting (UsersAnalyse)",
     "settings/MeterSettings": "the meter page's weighting applied: refused while a recording lays the tables "
                               "(UserWriteOf), after the question that breaks a pairing",
     "settings/window/MeterPage": "the same, from the meter page",
     "settings/remote/RemoteParamRecords": "a peer's tables and masks: laid over the user's (LayOver) at the pairing",
-    "settings/remote/RemoteRecords": "a peer's weighting and options: laid over the user's (LayOver) at the pairing",
+    "settings/remote/RemoteRecords": "a peer's weighting: laid over the user's (LayOver) at the pairing",
     "views/Form_parammeter": "the parameter window: locked while a recording lays the tables (UserWriteOf), "
                              "asks to break a pairing first",
     "views/Form_parammeterMasks": "the parameter window's masks, under the same lock and question",
     "views/ParamGridCells": "the switch of a row, for the parameter window",
     "views/FgraphMaskCommands": "a graph window's chart menu: UserMayWrite (refused while a recording lays "
                                 "the tables, asks to break a pairing)",
-    "views/Setting": "the options dialog: UserEditedOptions; a box a scenario or a link holds is no edit",
 }
 
-FIELDS = r"(?:LowerNorm|UpperNorm|ApplyLower|ApplyUpper|Analyse|Protocol|Margin|LowerMaskName|UpperMaskName)"
+# The parts behind a door: the writing side's header with the names it declares, and the units that may include it
+# with the rule each goes by. Every other unit reads the part through its const view and cannot write it: such a
+# write does not build. (A unity build joins sources, so a name of the writing side in a unit not listed fails too.)
+DOORS = {
+    "state/ProgramSettingsWrite.h": {
+        "names": ("WritableProgramSettings", "InitProgramSettings"),
+        "units": {
+            "state/ProgramSettings": "the options' storage itself",
+            "storage/SettingsLayer": "the owner: the user's write (UserSetOptions) outlives a pairing's options, "
+                                     "which it lays (LayPeerOptions) and takes back",
+            "engine/catalogue/ParamCatalogue": "the start-up defaults, put in force before anything reads them",
+        },
+    },
+    "engine/masks/MaskArrayWrite.h": {
+        "names": ("MaskArray", "PendingMaskArray", "WritableSlotMask", "FreeAllMasks"),
+        "units": {
+            "engine/masks/MaskArray": "the masks' storage itself",
+            "storage/SettingsLayer": "the owner: lays a layer's masks over the user's and puts the user's back",
+            "storage/SettingsResets": "the masks waiting swapped into force, the windows' bindings reset first",
+            "storage/SettingsSnapshotApply": "a configuration's or a recording's masks put in force through the "
+                                             "owner (PrepareLoadOverUsersSettings, LayOver)",
+            "storage/ConfigParamKeys": "a configuration's masks read to wait, inside a load through the owner",
+            "settings/remote/RemoteParamRecords": "a peer's masks read to wait: laid over the user's (LayOver) at "
+                                                  "the pairing",
+            "views/Form_parammeter": "the parameter window's norm switch: locked while a recording lays the tables "
+                                     "(UserWriteOf), asks to break a pairing first",
+            "views/Form_parammeterMasks": "the parameter window's masks, under the same lock and question",
+            "views/FgraphMaskCommands": "a graph window's chart menu: UserMayWrite (refused while a recording lays "
+                                        "the tables, asks to break a pairing); its shift, scale and colours of the "
+                                        "bound mask",
+            "views/FgraphMasks": "a graph window binds its slot: the mask's look and its switch from the row",
+        },
+    },
+    "engine/WeightingCurveWrite.h": {
+        "names": ("SetWeightingCurve",),
+        "units": {
+            "engine/EngineBuffers": "the weighting's storage itself, released with the analysis buffers",
+            "storage/SettingsLayer": "the owner: lays a layer's weighting over the user's and puts the user's back",
+            "storage/SettingsResets": "a reset of everything, no layer lying (the owner ends it)",
+            "storage/SettingsSnapshotApply": "a configuration's or a recording's weighting put in force through the "
+                                             "owner (PrepareLoadOverUsersSettings, LayOver)",
+            "storage/ConfigWeighting": "a configuration's weighting read, inside a load through the owner",
+            "settings/MeterSettings": "the meter page's weighting applied: refused while a recording lays the "
+                                      "tables (UserWriteOf), after the question that breaks a pairing",
+            "settings/remote/RemoteRecords": "a peer's weighting: laid over the user's (LayOver) at the pairing",
+            "shell/Main": "the main window's start: no weighting before a configuration brings one",
+        },
+    },
+}
+# The const views of the parts behind a door and their types: a cast that takes the const away writes around the
+# owner.
+GUARDED_TYPES = r"(?:TProgramSettings|TMASK|TWeightingCurve)"
+GUARDED_VIEWS = r"(?:ProgramSettings|SlotMask|GetActiveMask|BoundMask|WeightingCurve)"
+CASTS = re.compile(
+    r"\b(?:const_cast|reinterpret_cast)\s*<[^;]*?\b" + GUARDED_TYPES + r"\b"  # to a guarded type
+    r"|\b(?:const_cast|reinterpret_cast|static_cast)\s*<(?!\s*const\b)[^>]*>\s*\(\s*[&*]?\s*" + GUARDED_VIEWS +
+    r"\b"  # of a view, to a type without const
+    r"|\(\s*(?:struct\s+)?" + GUARDED_TYPES + r"\s*[&*]+\s*\)"  # C-style, to a guarded type
+    r"|\(\s*[\w:\s]+\*\s*\)\s*&\s*" + GUARDED_VIEWS + r"\b"  # C-style, of a view's address
+)
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+
+FIELDS = r"(?:LowerNorm|UpperNorm|ApplyLower|ApplyUpper|Analyse|Protocol|ComputeMargin|LowerMaskName|UpperMaskName)"
 WRITES = re.compile(
     r"\*\s*DeviceSettings\s*=(?!=)"  # the settings record replaced
-    r"|\b(?:Pending)?MaskArray\s*\[[^\]]*\]\s*\[[^\]]*\]\s*(?:=(?!=)|\.\s*(?:reset|swap)\s*\()"  # a mask
-    r"|\bstd\s*::\s*swap\s*\(\s*(?:Pending)?MaskArray\b"
     r"|\bStoreMaskName\s*\(|\b(?:Lower|Upper)MaskName\s*=(?!=)"  # a mask's name
     r"|\bSettings\s*\.\s*" + FIELDS + r"\s*=(?!=)"  # a norm or a switch
     r"|\?[^;()]*\bSettings\s*\.\s*" + FIELDS + r"\s*\)\s*=(?!=)"  # one of two, chosen
     r"|[\])]\s*\.\s*Settings\s*=(?!=)|\bApplyParamRows\s*\(|\bParamSwitch\s*\("  # a row's settings
-    r"|\bSetWeightingCurve\s*\(|\bApplyWeightingTable\s*\(|\bApplyWeighting\s*\("  # the weighting
-    r"|\b(?:AutoWindowChange|AutoProtocol)\s*=(?!=)"  # the options a layer lays
+    r"|\bApplyWeightingTable\s*\(|\bApplyWeighting\s*\("  # the weighting
 )
 
 
@@ -231,10 +289,71 @@ def field_writes(text, record):
     return found
 
 
+def row_writes(text):
+    """The lines of `text` (C++ without its comments) that write a norm, a switch or a mask name of a row through a
+    name bound to its settings (a ParamSettings reference or pointer that is not const), assigned, compounded or
+    stepped."""
+    names = {m.group(2) for m in re.finditer(r"(?<![\w.>])(const\s+)?\bParamSettings\s*[&*]\s*(\w+)", text)
+             if not m.group(1)}
+    lines = set()
+    for name in names:
+        field = r"(?<![\w.>])" + name + r"\s*(?:\.|->)\s*" + FIELDS
+        for m in re.finditer(field + r"\s*" + ASSIGN + r"|(?:\+\+|--)\s*" + field, text):
+            lines.add(line_of(text, m.start()))
+    return lines
+
+
 def layer_writes(text):
-    """The lines of `text` (C++ without its comments) that write the tables, masks, weighting or options a layer
-    lays, or the settings record whole."""
-    return {line_of(text, match.start()) for match in WRITES.finditer(text)}
+    """The lines of `text` (C++ without its comments) that write the tables, masks or weighting a layer lays, or
+    the settings record whole, or take the const away from a part behind a door."""
+    lines = {line_of(text, match.start()) for pattern in (WRITES, CASTS) for match in pattern.finditer(text)}
+    return lines | row_writes(text)
+
+
+DOOR_NAMES = {door: re.compile(r"(?<![\w.>:/])(?:" + "|".join(d["names"]) + r")\b") for door, d in DOORS.items()}
+
+
+def unit_door_faults(relative, text):
+    """The faults of one source (`text` without comments) against the doors: an include of a writing side its door
+    does not list (a header may not include one at all, since it would hand the writing side to every unit that
+    includes it) and a name of a writing side used where its door does not list the unit; and the doors whose
+    writing side the source includes as its door lets it."""
+    faults, seen = [], set()
+    unit = relative.with_suffix("").as_posix()
+    for door, d in DOORS.items():
+        if relative.as_posix() == door:
+            continue
+        units = d["units"]
+        for m in INCLUDE.finditer(text):
+            if m.group(1) != door:
+                continue
+            where = f"{relative.as_posix()}:{line_of(text, m.start())}"
+            if unit not in units:
+                faults.append(f"{where}: includes {door}, the writing side of what is in force: write through "
+                              "storage/SettingsLayer's rule for the part, or list the unit in DOORS of "
+                              "check_settings_writes.py with the rule")
+            elif relative.suffix == ".h":
+                faults.append(f"{where}: a header includes {door}: include it in the unit's source only")
+            else:
+                seen.add(door)
+        if unit not in units:
+            for m in DOOR_NAMES[door].finditer(text):
+                faults.append(f"{relative.as_posix()}:{line_of(text, m.start())}: uses {m.group(0)}, the writing "
+                              f"side of {door}, in a unit its door does not list")
+    return faults, seen
+
+
+def door_faults(sources):
+    """The faults of every source against the doors, and the listed units that no longer include their door."""
+    faults, seen = [], set()
+    for relative, text in sources:
+        unit_faults, doors = unit_door_faults(relative, text)
+        faults += unit_faults
+        seen |= {(door, relative.with_suffix("").as_posix()) for door in doors}
+    for door, d in DOORS.items():
+        for unit in sorted(set(d["units"]) - {u for dd, u in seen if dd == door}):
+            faults.append(f"{unit}: no longer includes {door}; take it off DOORS in check_settings_writes.py")
+    return faults
 
 
 def writes_in(text, record):
@@ -252,7 +371,9 @@ def main():
     record = Record(root)
     faults = record.faults + check_plants(record)
     seen, fields, free = {}, {}, {}
-    for relative, text in product_sources(root):
+    sources = list(product_sources(root))
+    faults += door_faults(sources)
+    for relative, text in sources:
         unit = relative.with_suffix("").as_posix()
         for line in sorted(layer_writes(text)):
             if unit in KNOWN:

@@ -14,6 +14,7 @@
 #include "shell/DataCommandServices.h"
 #include "shell/WindowRegistries.h"
 #include "state/ProgramSettings.h"
+#include "state/ProgramSettingsWrite.h"
 #include "views/Fgraph.h"
 
 #include <QDir>
@@ -175,13 +176,13 @@ TEST_F(ProtocolDemoTest, TheRemoteLinkAndTheAutomaticProtocolWriteEntries) {
     const auto &automatic = ProtocolSnapshotServices().AddAutoProtocolEntry;
     ASSERT_TRUE(automatic);
     FillReady(LocalProtocolSnapshot);
-    ProgramSettings.AutoProtocol = 0;
+    WritableProgramSettings().AutoProtocol = 0;
     automatic(LocalProtocolSnapshot);
     EXPECT_EQ(ProtocolState, 0);
-    ProgramSettings.AutoProtocol = 1;
+    WritableProgramSettings().AutoProtocol = 1;
     automatic(LocalProtocolSnapshot);
     EXPECT_EQ(ProtocolState, 1);
-    ProgramSettings.AutoProtocol = 0;
+    WritableProgramSettings().AutoProtocol = 0;
     // A close without a dialog at the peer's Sync files into the unsaved protocols.
     peers.CloseProtocol(1);
     EXPECT_EQ(ProtocolState, 0);

@@ -8,6 +8,7 @@
 #include "platform/NoValue.h"
 
 #include "SelectiveFixture.h"
+#include "engine/WeightingCurveWrite.h"
 
 #include <cmath>
 #include <vector>

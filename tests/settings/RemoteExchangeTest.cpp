@@ -7,6 +7,7 @@
 #include "settings/SettingsInterlocks.h"
 #include "state/GeneratorKind.h"
 #include "state/ProgramSettings.h"
+#include "state/ProgramSettingsWrite.h"
 #include "storage/SettingsLayer.h"
 #include "state/TextMessages.h"
 
@@ -80,14 +81,14 @@ TEST_F(RemoteLinkTest, BreakCodeOnEitherSide) {
     int resets = 0;
     RemoteLinkPeers().PeerLetsGo = [&] {
         ++resets;
-        ProgramSettings.AutoWindowChange = 7;
+        WritableProgramSettings().AutoWindowChange = 7;
     };
     OutgoingTextMessage = QStringLiteral("a");
     IncomingTextMessage = QStringLiteral("b");
     for (bool passive : {true, false}) {
         settings.ConnectState = passive ? 0 : 2;
         settings.PeerConnectState = passive ? 1 : 0;
-        ProgramSettings.AutoWindowChange = 1;
+        WritableProgramSettings().AutoWindowChange = 1;
         resets = 0;
         SendRemoteMessage({6});
         EXPECT_EQ(resets, passive ? 1 : 0);
@@ -239,7 +240,7 @@ TEST_F(RemoteLinkTest, ConnectSendsThePairingList) {
     RemoteLinkPeers().StopMasterFreq = [&] { ++stopped; };
     RemoteLinkPeers().StopMasterLev = [&] { ++stopped; };
     settings.PeerConnectState = 1;
-    ProgramSettings.AutoWindowChange = 1;
+    WritableProgramSettings().AutoWindowChange = 1;
     ConnectRemote();
     EXPECT_EQ(ValueOf(settings.ConnectState), 1);
     EXPECT_EQ(ValueOf(settings.PeerConnectState), 0);

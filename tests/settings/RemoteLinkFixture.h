@@ -3,6 +3,7 @@
 #include "SettingsFixture.h"
 
 #include "engine/EngineBuffers.h"
+#include "engine/WeightingCurveWrite.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "platform/MessageService.h"
 #include "settings/remote/RemoteExchange.h"

@@ -1,11 +1,13 @@
 #include "RemoteLinkFixture.h"
 #include "support/PackedValue.h"
 
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "platform/Clock.h"
 #include "state/FileNameList.h"
 #include "state/ProgramSettings.h"
+#include "state/ProgramSettingsWrite.h"
 #include "state/TextMessages.h"
+#include "engine/WeightingCurveWrite.h"
 
 #include <cmath>
 #include <random>
@@ -325,8 +327,8 @@ TEST_F(RemoteLinkTest, PairingListOnThePassiveSide) {
 
     peer.ConnectState = 2;
     peer.Block.State = 2;
-    ProgramSettings.AutoProtocol = 1;
-    ProgramSettings.AutoWindowChange = 0;
+    WritableProgramSettings().AutoProtocol = 1;
+    WritableProgramSettings().AutoWindowChange = 0;
     IncomingTextMessage = QStringLiteral("старое");
     ReceiveAtPeer(m);
     EXPECT_EQ(RemoteMessage.Size, 0) << "nothing travels back";

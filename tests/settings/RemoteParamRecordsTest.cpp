@@ -5,7 +5,7 @@
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/catalogue/ValueQuantizer.h"
 #include "engine/evaluation/ProtocolSnapshot.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "platform/Clock.h"
 #include "platform/NoValue.h"
 #include "settings/remote/RemoteParamRecords.h"
@@ -15,6 +15,7 @@
 #include "state/FileNameList.h"
 #include "storage/SettingsLayer.h"
 #include "storage/SettingsResets.h"
+#include "engine/WeightingCurveWrite.h"
 
 #include <QScopeGuard>
 

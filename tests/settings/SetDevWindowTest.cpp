@@ -7,6 +7,7 @@
 #include "settings/window/MeterPage.h"
 #include "settings/window/SetDevControlStates.h"
 #include "state/ProgramSettings.h"
+#include "state/ProgramSettingsWrite.h"
 #include "settings/window/MasterFreqPage.h"
 #include "settings/window/MasterLevPage.h"
 #include "support/FileWrites.h"
@@ -590,11 +591,11 @@ TEST_F(SetDevWindowTest, EveryNameOfTheEnablingTableIsAControl) {
         });
     }
     PlaybackOn = true;
-    ProgramSettings.UseRecordedSettings = 1;
+    WritableProgramSettings().UseRecordedSettings = 1;
     window->RefreshAllPages();
     window->UpdateControlStates();
     EXPECT_FALSE(window->MeterPage->CSpinButton1Up->isEnabled());
     EXPECT_FALSE(window->MeterPage->CSpinButton1Down->isEnabled());
     EXPECT_FALSE(window->MeterPage->Edit_M9_Tavr->isEnabled());
-    ProgramSettings.UseRecordedSettings = 0;
+    WritableProgramSettings().UseRecordedSettings = 0;
 }

@@ -8,6 +8,7 @@
 #include "platform/IniFile.h"
 #include "shell/WindowRegistries.h"
 #include "state/ProgramSettings.h"
+#include "state/ProgramSettingsWrite.h"
 #include "storage/ConfigWindows.h"
 #include "views/Form_timediagr.h"
 #include "views/Scalelabel.h"
@@ -194,11 +195,11 @@ TEST_F(ConfigWindowsDemoTest, TheAutomaticWindowChangeOpensTheGraphWindowsOfTheN
     VirtualClock fast(200000, 0);
     TMainForm &form = StartSinDemo();
     Open(form, GraphWindows[20], 20, true);
-    ProgramSettings.AutoWindowChange = 1;
+    WritableProgramSettings().AutoWindowChange = 1;
     form.Button_Start->click();
     CountBlocks();
     RunBlocks(6);
-    ProgramSettings.AutoWindowChange = 0;
+    WritableProgramSettings().AutoWindowChange = 0;
     ASSERT_EQ(SignalKind, 1);
     Settle();
     EXPECT_TRUE(BaseParWindows[0]);

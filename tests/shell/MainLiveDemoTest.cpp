@@ -15,7 +15,7 @@
 #include "engine/catalogue/TimeDiagramAxes.h"
 #include "engine/evaluation/DispatchTargets.h"
 #include "engine/evaluation/PointVerdicts.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "engine/masks/MaskFile.h"
 #include "engine/masks/MaskSlot.h"
 #include "link/Emulator.h"
@@ -584,7 +584,7 @@ TEST_F(LiveDemoTest, AMaskFromTheCurveCursorsAndTheScaleBar) {
     ASSERT_TRUE(spectrum->N_SetAsMaskUp->isEnabled());
     spectrum->N_SetAsMaskUp->trigger();
     SetChartDialogs({});
-    TMASK *mask = spectrum->BoundMask(MaskUpperSide);
+    const TMASK *mask = spectrum->BoundMask(MaskUpperSide);
     ASSERT_NE(mask, nullptr);
     ASSERT_TRUE(mask->Active);
     EXPECT_EQ(MaskNameList.value(row->Settings.UpperMaskName), QStringLiteral("curve.9sf;"));

@@ -12,14 +12,20 @@ namespace {
 
 class LoadedPrecisionTest : public DemoWindowTest {
 protected:
+    static void SetPrecision(int precision) {
+        TProgramSettings options = ProgramSettings;
+        options.Precision = int16_t(precision);
+        SetProgramOptions(options);
+    }
+
     // The demo's settings saved as a configuration whose options give three decimals.
     QString SaveThreeDecimals(const QString &name) {
         StartSinDemo();
-        SetProgramPrecision(3);
+        SetPrecision(3);
         const QString config = dir.path(QStringLiteral("Config/") + name);
         EXPECT_TRUE(SaveConfiguration(config, false));
         window.reset();
-        SetProgramPrecision(2);
+        SetPrecision(2);
         return config;
     }
 

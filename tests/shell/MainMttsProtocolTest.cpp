@@ -8,6 +8,7 @@
 #include "protocols/Form_cmt.h"
 #include "shell/WindowRegistries.h"
 #include "state/ProgramSettings.h"
+#include "state/ProgramSettingsWrite.h"
 
 #include <QDir>
 
@@ -57,7 +58,7 @@ TEST_F(MttsProtocolTest, TheProtocolFilesTheMttsImpedanceTheGraphsShow) {
     }
     // The windows stay as opened whatever kind the blocks are taken for.
     const int16_t arrange = ProgramSettings.AutoWindowChange;
-    ProgramSettings.AutoWindowChange = 0;
+    WritableProgramSettings().AutoWindowChange = 0;
     ASSERT_TRUE(Settle(sim, kinds, {1000, 10e-9}));
     for (const auto &curve : curves) {
         form.CurrentIndex = curve.kind;
@@ -81,7 +82,7 @@ TEST_F(MttsProtocolTest, TheProtocolFilesTheMttsImpedanceTheGraphsShow) {
     StopAndFileProtocolInto(form, folder);
     for (const auto &[row, settings] : changed)
         row->Settings = settings;
-    ProgramSettings.AutoWindowChange = arrange;
+    WritableProgramSettings().AutoWindowChange = arrange;
     const QString page = FiledDataPage(folder);
     ASSERT_FALSE(page.isEmpty()) << QDir(folder).entryList(QDir::Files).join(' ').toStdString();
     for (std::size_t c = 0; c < std::size(curves); ++c) {

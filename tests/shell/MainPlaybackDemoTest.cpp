@@ -7,11 +7,12 @@
 #include "chart/ChartSeries.h"
 #include "chart/ChartlibChart.h"
 #include "engine/EngineBuffers.h"
+#include "engine/WeightingCurveWrite.h"
 #include "engine/MasterParam.h"
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ParameterTable.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "platform/IniFile.h"
 #include "platform/NoValue.h"
 #include "settings/SettingsRecompute.h"
@@ -24,6 +25,7 @@
 #include "state/FileNameList.h"
 #include "state/MainGlobals.h"
 #include "state/ProgramSettings.h"
+#include "state/ProgramSettingsWrite.h"
 #include "storage/Configuration.h"
 #include "storage/playback/Play_form.h"
 #include "storage/playback/Tr9_playdata.h"
@@ -372,7 +374,7 @@ TEST_F(PlaybackDemoTest, TheUsersMasksAndWeightingAreInForceAfterPlayback) {
     const auto noMasksAfter = qScopeGuard([] { ResetAllResults(); });
     TMainForm &form = StartSinDemo();
     WindowFactories.MeasPar = installed.MeasPar;
-    ProgramSettings.UseRecordedSettings = 1;
+    WritableProgramSettings().UseRecordedSettings = 1;
     const QString masks = dir.path(QStringLiteral("Masks/"));
     ASSERT_TRUE(QDir().mkpath(masks));
     const auto write = [](const QString &path, const QByteArray &bytes) {
@@ -512,6 +514,79 @@ TEST_F(PlaybackDemoTest, TheUsersMasksAndWeightingAreInForceAfterPlayback) {
     EXPECT_EQ(InForce(), before) << "the default configuration holds the user's masks and weighting";
     EXPECT_EQ(shown(), cellsBefore);
     EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
+}
+
+// A graph window keeps which mask slot it shows, never the mask: a playback's settings, the end of its layer
+// and a load replace the masks in force and free the old ones. A window opened during the second of two
+// playbacks with their recording's settings, the main window opened again between them, shows the
+// recording's mask, then the user's once the playback ends, by its bar or by the program's close, and draws
+// without reading a freed mask.
+TEST_F(PlaybackDemoTest, AGraphWindowShowsTheMaskInForceAcrossTwoPlaybacksAndTheClose) {
+    const auto noMasksAfter = qScopeGuard([] { ResetAllResults(); });
+    constexpr int32_t spectrumSlot = 1;
+    const auto install = [](double level) {
+        auto mask = std::make_unique<TMASK>();
+        mask->Points = {{0.0, level}, {100.0, level}};
+        mask->Names = {QStringLiteral("level")};
+        mask->Upper = 1;
+        mask->Active = 1;
+        MaskArray[spectrumSlot][MaskUpperSide] = std::move(mask);
+    };
+    const auto levelInForce = [] {
+        const TMASK *mask = SlotMask(spectrumSlot, MaskUpperSide);
+        return mask && !mask->Points.empty() ? mask->Points.front().y : -1.0;
+    };
+    for (const bool byClose : {false, true}) {
+        SCOPED_TRACE(byClose ? "the second playback ends with the program" : "the second playback ends by its bar");
+        TMainForm *form = &StartSinDemo();
+        WritableProgramSettings().UseRecordedSettings = 1;
+        ParamSettings &spectrumRow = *GraphParamSettings[1][1];
+        spectrumRow.Analyse = 1;
+        spectrumRow.ApplyUpper = 1;
+        install(3.0);
+        const QString saved = RecordThreeSinBlocks(*form);
+        install(7.0);
+        QPointer<TForm_Graphic> spectrum;
+        for (int playback = 1; playback <= 2; ++playback) {
+            TPlayForm *bar = OpenPlayback(*form, saved);
+            ASSERT_NE(bar, nullptr) << playback;
+            bar->Button_Start->click();
+            bar->Button_Stop->click();
+            // Past the settling steps a loop to the recording's start begins with, to a SIN block.
+            for (int step = 0; step < 8 && (step == 0 || SignalKind != 1); ++step)
+                ASSERT_TRUE(bar->PlayData()->Step()) << playback;
+            ASSERT_EQ(SignalKind, 1) << playback;
+            ASSERT_EQ(levelInForce(), 3.0) << "the recording's mask is in force in playback " << playback;
+            if (playback == 2) {
+                spectrum = OpenGraph(*form, 1);
+                ASSERT_NE(spectrum, nullptr);
+                ASSERT_NE(spectrum->BoundMask(MaskUpperSide), nullptr);
+                EXPECT_EQ(spectrum->BoundMask(MaskUpperSide)->Points.front().y, 3.0);
+                spectrum->Chart1->Bitmap();
+                if (byClose)
+                    break;
+            }
+            form->Button_PlayData->click();
+            ASSERT_FALSE(PlaybackOn) << playback;
+            ASSERT_EQ(levelInForce(), 7.0) << "the user's mask is in force after playback " << playback;
+            if (playback == 1) {
+                // The program's start sets its own masks up: the user's is installed again.
+                window.reset();
+                form = &StartSinDemo();
+                install(7.0);
+            }
+        }
+        ASSERT_NE(spectrum, nullptr);
+        if (!byClose) {
+            const TMASK *shown = spectrum->BoundMask(MaskUpperSide);
+            EXPECT_TRUE(!shown || shown->Points.front().y == 7.0) << "the window shows no mask or the user's";
+            spectrum->Chart1->Bitmap();
+        }
+        window.reset();
+        EXPECT_EQ(spectrum, nullptr) << "the window goes with the program";
+        if (byClose)
+            EXPECT_EQ(levelInForce(), 7.0) << "the close puts the user's mask back";
+    }
 }
 
 } // namespace

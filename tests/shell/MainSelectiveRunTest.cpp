@@ -12,7 +12,7 @@
 #include "engine/ResultSlots.h"
 #include "engine/SstParam2.h"
 #include "engine/catalogue/ParameterTable.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "engine/masks/TMASK.h"
 #include "link/Dspio9.h"
 #include "link/InstrumentIdent.h"

@@ -10,7 +10,7 @@
 #include "engine/catalogue/ConnectionTypes.h"
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/catalogue/ParameterTable.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "platform/Clock.h"
 #include "platform/Cp1251.h"
 #include "platform/IniFile.h"
@@ -23,6 +23,7 @@
 #include "state/DeviceSettings.h"
 #include "state/FileNameList.h"
 #include "state/ProgramSettings.h"
+#include "state/ProgramSettingsWrite.h"
 #include "state/RemoteMessage.h"
 #include "storage/Configuration.h"
 #include "storage/MainCaption.h"
@@ -233,8 +234,8 @@ protected:
         DeviceSettings->ControlF1 = n.ControlF1;
         DeviceSettings->MasterF.SinValue = n.MasterSin;
         DeviceSettings->Mirvak.SinLevel = n.SelectiveSin;
-        ProgramSettings.AutoWindowChange = int16_t(n.AutoWindows);
-        ProgramSettings.AutoProtocol = int16_t(n.AutoProtocol);
+        WritableProgramSettings().AutoWindowChange = int16_t(n.AutoWindows);
+        WritableProgramSettings().AutoProtocol = int16_t(n.AutoProtocol);
         SinRow(snrRow).Settings.LowerNorm = n.Snr;
         SinRow(snrRow).Settings.ApplyLower = uint8_t(n.SnrSwitch);
         const QString file = ConfigOf(n);
@@ -767,7 +768,7 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         ResetAllResults();
         TMainForm &form = StartSinDemo();
         const bool playback = row.layer != Layer::None && row.layer != Layer::Peer;
-        ProgramSettings.UseRecordedSettings = row.fromFile ? 1 : 0;
+        WritableProgramSettings().UseRecordedSettings = row.fromFile ? 1 : 0;
         const Named &own = row.coaxial ? UsersCoaxial : Users;
         ASSERT_TRUE(LoadConfiguration(ConfigOf(own)));
         ASSERT_EQ(ValueOf(DeviceSettings->ConnectionType), row.coaxial ? CoaxialType : ConnectionType);

@@ -2,7 +2,7 @@
 
 #include "../views/GraphWindowFixture.h"
 
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "shell/WindowRegistries.h"
 #include "storage/SettingsResets.h"
 

@@ -8,7 +8,7 @@
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ParamDescriptor.h"
 #include "engine/evaluation/PointVerdicts.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "engine/masks/TMASK.h"
 #include "platform/IniFile.h"
 #include "settings/Masters.h"

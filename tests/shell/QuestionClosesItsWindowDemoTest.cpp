@@ -7,7 +7,7 @@
 #include "controls/FormHelpers.h"
 #include "controls/Zeltcspinedit.h"
 #include "engine/catalogue/ParameterTable.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "platform/HeldDeletions.h"
 #include "platform/MessageService.h"
 #include "settings/remote/RemoteLinkPeers.h"

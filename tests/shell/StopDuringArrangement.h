@@ -7,6 +7,7 @@
 #include "platform/NoValue.h"
 #include "shell/Main.h"
 #include "state/ProgramSettings.h"
+#include "state/ProgramSettingsWrite.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -39,7 +40,7 @@ class StopDuringArrangement {
 public:
     StopDuringArrangement(TMainForm &form, const NestedStop &stop)
         : saved_(SignalKindChangeViews().ArrangeGraphWindows), savedAuto_(ProgramSettings.AutoWindowChange) {
-        ProgramSettings.AutoWindowChange = 1;
+        WritableProgramSettings().AutoWindowChange = 1;
         LastSignalKind = int32_t(NoValue); // the next block changes the kind
         SignalKindChangeViews().ArrangeGraphWindows = [this, &form, run = stop.run] {
             if (posted_) {
@@ -58,7 +59,7 @@ public:
     }
     ~StopDuringArrangement() {
         SignalKindChangeViews().ArrangeGraphWindows = saved_;
-        ProgramSettings.AutoWindowChange = savedAuto_;
+        WritableProgramSettings().AutoWindowChange = savedAuto_;
     }
     StopDuringArrangement(const StopDuringArrangement &) = delete;
     StopDuringArrangement &operator=(const StopDuringArrangement &) = delete;

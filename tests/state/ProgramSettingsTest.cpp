@@ -1,4 +1,5 @@
 #include "state/ProgramSettings.h"
+#include "state/ProgramSettingsWrite.h"
 
 #include "platform/DateTime.h"
 
@@ -24,7 +25,7 @@ template <typename T> T ReadAt(const Image &image, size_t offset) {
 }
 
 TEST(ProgramSettings, StartDefaults) {
-    std::memset(&ProgramSettings, 0xA5, sizeof ProgramSettings);
+    std::memset(&WritableProgramSettings(), 0xA5, sizeof ProgramSettings);
     InitProgramSettings();
     const Image image = ImageOfProgramSettings();
     const double start = EncodeDate(2003, 1, 1);
@@ -48,14 +49,14 @@ TEST(ProgramSettings, ImageRoundTripsByteForByte) {
     Image written{};
     for (size_t i = 0; i < written.size(); ++i)
         written[i] = static_cast<uint8_t>(i * 37 + 11);
-    std::memcpy(&ProgramSettings, written.data(), written.size());
+    std::memcpy(&WritableProgramSettings(), written.data(), written.size());
     EXPECT_EQ(ImageOfProgramSettings(), written);
 
-    ProgramSettings.RecordingWindows[9].Enabled = 1;
-    ProgramSettings.RecordingWindows[9].End = 12345.5;
-    ProgramSettings.Precision = 7;
-    ProgramSettings.AutoProtocol = 1;
-    ProgramSettings.PlaybackPauseIndex = -3;
+    WritableProgramSettings().RecordingWindows[9].Enabled = 1;
+    WritableProgramSettings().RecordingWindows[9].End = 12345.5;
+    WritableProgramSettings().Precision = 7;
+    WritableProgramSettings().AutoProtocol = 1;
+    WritableProgramSettings().PlaybackPauseIndex = -3;
     const Image changed = ImageOfProgramSettings();
     EXPECT_EQ(ReadAt<int16_t>(changed, 216), 1);
     EXPECT_EQ(ReadAt<double>(changed, 232), 12345.5);

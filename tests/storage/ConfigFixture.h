@@ -6,10 +6,11 @@
 #include "storage/SettingsSnapshotApply.h"
 
 #include "engine/EngineBuffers.h"
+#include "engine/WeightingCurveWrite.h"
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ParameterTable.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "platform/MessageService.h"
 #include "state/DeviceSettings.h"
 #include "state/FileNameList.h"

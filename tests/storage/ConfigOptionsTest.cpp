@@ -11,6 +11,7 @@
 #include "platform/IniFile.h"
 #include "state/DeviceSettings.h"
 #include "state/ProgramSettings.h"
+#include "state/ProgramSettingsWrite.h"
 #include "state/SettingsLoadState.h"
 
 #include <gtest/gtest.h>
@@ -86,14 +87,14 @@ TEST_F(ConfigOptionsTest, RecordingOptionsRoundTripAndThePlaybackSwitchIsWritten
     written.AutoProtocol = 1;
     written.UseRecordedSettings = 0;
     written.PlaybackPauseIndex = 3;
-    ProgramSettings = written;
+    WritableProgramSettings() = written;
     {
         TMemIniFile ini(File("a.cfg"));
         WriteRecordingOptions(ini);
         ini.UpdateFile();
     }
     InitProgramSettings();
-    ProgramSettings.UseRecordedSettings = 1;
+    WritableProgramSettings().UseRecordedSettings = 1;
     TMemIniFile ini(File("a.cfg"));
     ReadRecordingOptions(ini);
     for (int n = 0; n < RecordingWindowCount; ++n) {
@@ -121,8 +122,8 @@ TEST_F(ConfigOptionsTest, RecordingOptionsRoundTripAndThePlaybackSwitchIsWritten
 }
 
 TEST_F(ConfigOptionsTest, MissingKeysKeepTheValuesInForceAndADamagedPrecisionIsBounded) {
-    ProgramSettings.RecordingWindows[2].Start = 40000.5;
-    ProgramSettings.AutoProtocol = 1;
+    WritableProgramSettings().RecordingWindows[2].Start = 40000.5;
+    WritableProgramSettings().AutoProtocol = 1;
     Write(File("b.cfg"), QStringLiteral("[Сохранение результатов в файле данных]\r\n№3 вкл=1\r\n"
                                         "[Дополнительно]\r\nТочность представления числа=30000\r\n"));
     const TProgramSettings before = ProgramSettings;

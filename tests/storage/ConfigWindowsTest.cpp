@@ -13,6 +13,7 @@
 #include "platform/MessageService.h"
 #include "state/DeviceSettings.h"
 #include "state/ProgramSettings.h"
+#include "state/ProgramSettingsWrite.h"
 #include "state/SettingsLoadState.h"
 #include "support/FileSizeLimit.h"
 #include "support/FileWrites.h"
@@ -256,7 +257,7 @@ protected:
         settings = DefaultDeviceSettings();
         DeviceSettings = &settings;
         InitProgramSettings();
-        ProgramSettings.AutoWindowChange = 1;
+        WritableProgramSettings().AutoWindowChange = 1;
         SignalKind = 3;
         // Only the curves of graph kinds 5 and 6 are analysed.
         const ParameterTable table = ParameterTableOf(SignalKind);
@@ -301,10 +302,10 @@ TEST_F(WindowArrangementTest, OpensTheKindsGraphWindowsAndArrangesOnlyUnderThePe
 }
 
 TEST_F(WindowArrangementTest, NothingWithoutTheAutomaticChangeOrARecognisedKind) {
-    ProgramSettings.AutoWindowChange = 0;
+    WritableProgramSettings().AutoWindowChange = 0;
     ArrangeGraphWindows();
     SignalKind = 0;
-    ProgramSettings.AutoWindowChange = 1;
+    WritableProgramSettings().AutoWindowChange = 1;
     ArrangeGraphWindows();
     EXPECT_TRUE(host.log.empty());
 }

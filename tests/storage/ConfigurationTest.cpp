@@ -15,6 +15,7 @@
 
 #include "chartlib/Chartlib.h"
 #include "engine/EngineBuffers.h"
+#include "engine/WeightingCurveWrite.h"
 #include "link/connection/ConnectionServices.h"
 #include "platform/Clock.h"
 #include "platform/Cp1251.h"
@@ -23,6 +24,7 @@
 #include "platform/NumberFormat.h"
 #include "state/MainGlobals.h"
 #include "state/ProgramSettings.h"
+#include "state/ProgramSettingsWrite.h"
 
 #include <cerrno>
 #include <cstring>
@@ -135,8 +137,8 @@ TEST_F(ConfigurationTest, ASavedConfigurationBringsTheLiveStateBack) {
     ParamTableMtts[5].Settings.Colour = 0x123456;
     // The program options travel with the configuration too.
     const TProgramSettings options = ProgramSettings;
-    ProgramSettings.RecordingWindows[1] = {1, {}, 46000.25, 46000.5};
-    ProgramSettings.Precision = 4;
+    WritableProgramSettings().RecordingWindows[1] = {1, {}, 46000.25, 46000.5};
+    WritableProgramSettings().Precision = 4;
     const QString file = ConfigName(QStringLiteral("конфигурация.cfg"));
     ASSERT_TRUE(SaveConfiguration(file, false));
     EXPECT_EQ(captions, std::vector<QString>{file});
@@ -158,8 +160,8 @@ TEST_F(ConfigurationTest, ASavedConfigurationBringsTheLiveStateBack) {
     ParamTableSin[2].Settings.Analyse = 1;
     ParamTableSin[2].Settings.LowerNorm = 0;
     ParamTableMtts[5].Settings.Colour = 0;
-    ProgramSettings.RecordingWindows[1] = {};
-    ProgramSettings.Precision = 2;
+    WritableProgramSettings().RecordingWindows[1] = {};
+    WritableProgramSettings().Precision = 2;
     calls.clear();
 
     ASSERT_TRUE(LoadConfiguration(file));
@@ -167,8 +169,7 @@ TEST_F(ConfigurationTest, ASavedConfigurationBringsTheLiveStateBack) {
     EXPECT_DOUBLE_EQ(ValueOf(ProgramSettings.RecordingWindows[1].Start), 46000.25);
     EXPECT_DOUBLE_EQ(ValueOf(ProgramSettings.RecordingWindows[1].End), 46000.5);
     EXPECT_EQ(ValueOf(ProgramSettings.Precision), 4);
-    ProgramSettings = options;
-    SetProgramPrecision(options.Precision);
+    SetProgramOptions(options);
     // The whole configuration waits for one command issue, whose recompute the engine follows.
     saved.Mode = 0x801 | 0x101;
     saved.WeightingIndex = live.WeightingIndex; // an index of this run, not of the file
@@ -773,8 +774,7 @@ TEST_F(DamagedConfigurationTest, AValueThatIsNoNumberGivesTheSameAtEveryLoad) {
     ASSERT_EQ(logged.size(), 2u);
     EXPECT_EQ(logged[0].join(u'\n'), freshMessage);
     EXPECT_EQ(logged[1], logged[0]);
-    ProgramSettings = options;
-    SetProgramPrecision(options.Precision);
+    SetProgramOptions(options);
 }
 
 // A file with neither the INI marker nor a version text at its start is no old version to convert but a

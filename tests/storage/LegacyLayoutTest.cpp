@@ -12,6 +12,7 @@
 #include "platform/IniFile.h"
 #include "state/DeviceSettings.h"
 #include "state/SettingsLoadState.h"
+#include "state/ProgramSettingsWrite.h"
 
 #include <gtest/gtest.h>
 
@@ -184,7 +185,7 @@ TEST_F(LegacyLayoutTest, TheVersionDecidesTheResultTablesTheGraphEntriesAndTheTa
 }
 
 TEST_F(LegacyLayoutTest, ApplyingPlacesTheWindowsInR9IniAndKeepsThePlaybackSwitch) {
-    ProgramSettings.UseRecordedSettings = 1;
+    WritableProgramSettings().UseRecordedSettings = 1;
     host.open = {QStringLiteral("Graph8"), QStringLiteral("Param2")};
     QByteArray bytes = LayoutOf("V6.11", stored);
     QBuffer stream(&bytes);

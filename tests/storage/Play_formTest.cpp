@@ -5,6 +5,7 @@
 #include "controls/Radiogroup_border.h"
 #include "storage/playback/Play_form.h"
 #include "storage/playback/Tr9_playdata.h"
+#include "state/ProgramSettingsWrite.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -95,7 +96,7 @@ TEST_F(PlayFormTest, TheStopAfterChoicePausesTheBar) {
     bar->RG1->Button(1)->click();
     EXPECT_EQ(ValueOf(ProgramSettings.PlaybackPauseIndex), 1);
     EXPECT_EQ(bar->Label1->text(), QStringLiteral("Стоп через 10 с"));
-    ProgramSettings.PlaybackPauseIndex = 1;
+    WritableProgramSettings().PlaybackPauseIndex = 1;
     bar->Button_StartClick();
     ASSERT_TRUE(WaitUntil([&] { return !bar->Playing(); })) << "the playback pauses";
     EXPECT_TRUE(bar->Button_Stop->isChecked());
@@ -134,7 +135,7 @@ TEST_F(PlayFormTest, UsingTheRecordedSettingsReappliesTheSettingsRecord) {
     DeviceSettings->Noise.Level = recorded + 5;
     bar->PlayData()->Step();
     EXPECT_EQ(ValueOf(DeviceSettings->Noise.Level), recorded + 5) << "an unchanged settings record is not read again";
-    ProgramSettings.UseRecordedSettings = 0;
+    WritableProgramSettings().UseRecordedSettings = 0;
     bar->Button_ParamClick();
     EXPECT_EQ(ValueOf(ProgramSettings.UseRecordedSettings), 1);
     EXPECT_TRUE(bar->Button_Param->isChecked());

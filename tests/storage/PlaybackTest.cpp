@@ -7,6 +7,7 @@
 #include "storage/recording/CutRecording.h"
 #include "support/PackedValue.h"
 #include "support/SstPointStream.h"
+#include "state/ProgramSettingsWrite.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -103,7 +104,7 @@ TEST_F(PlaybackTest, TheRecordedBlocksComeBackInOrderWithTheirTimes) {
 // again when asked; "Непрерывно" never pauses.
 TEST_F(PlaybackTest, StopAfterTenSecondsPausesAtTheFirstRecordPastNineAndAHalf) {
     Record(25);
-    ProgramSettings.PlaybackPauseIndex = 1;
+    WritableProgramSettings().PlaybackPauseIndex = 1;
     std::unique_ptr<TR9_PlayData> play = Play();
     ASSERT_TRUE(play);
     int steps = 0;
@@ -116,7 +117,7 @@ TEST_F(PlaybackTest, StopAfterTenSecondsPausesAtTheFirstRecordPastNineAndAHalf) 
     ASSERT_TRUE(play->Step());
     EXPECT_FALSE(play->Paused);
 
-    ProgramSettings.PlaybackPauseIndex = 0;
+    WritableProgramSettings().PlaybackPauseIndex = 0;
     for (int i = 0; i < 40; ++i) {
         ASSERT_TRUE(play->Step());
         ASSERT_FALSE(play->Paused) << "step " << i;

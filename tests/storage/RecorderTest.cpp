@@ -10,6 +10,7 @@
 #include "storage/SettingsSnapshot.h"
 #include "storage/recording/AstRecord.h"
 #include "storage/recording/RecordingWindows.h"
+#include "state/ProgramSettingsWrite.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -269,9 +270,9 @@ TEST(RecordingWindows, RecordingIsOnBetweenStartAndEndInclusive) {
 // Inside a window every step switches recording on through the switch and so writes a settings record;
 // outside it recording goes off and the user's switch is overruled.
 TEST_F(RecorderTest, EveryStepInsideAWindowWritesASettingsRecord) {
-    ProgramSettings.RecordingWindows[0].Enabled = 1;
-    ProgramSettings.RecordingWindows[0].Start = 2.0;
-    ProgramSettings.RecordingWindows[0].End = 3.0;
+    WritableProgramSettings().RecordingWindows[0].Enabled = 1;
+    WritableProgramSettings().RecordingWindows[0].Start = 2.0;
+    WritableProgramSettings().RecordingWindows[0].End = 3.0;
     RecordingOn = true;
     BlockStep(1.0, 1);
     EXPECT_FALSE(RecordingOn);

@@ -12,6 +12,7 @@
 #include "state/DeviceSettings.h"
 #include "state/MainGlobals.h"
 #include "state/ProgramSettings.h"
+#include "state/ProgramSettingsWrite.h"
 #include "state/RecordChangeMask.h"
 #include "storage/RecordTick.h"
 #include "storage/playback/PlaybackServices.h"

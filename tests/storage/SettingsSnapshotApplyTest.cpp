@@ -5,11 +5,13 @@
 #include "SnapshotTestState.h"
 #include "platform/IniFile.h"
 #include "state/ProgramSettings.h"
+#include "state/ProgramSettingsWrite.h"
 #include "state/RecordChangeMask.h"
 #include "storage/DeviceSettingsKeys.h"
 #include "storage/GeneratorRestart.h"
 #include "storage/SettingsSnapshot.h"
 #include "support/QuietSettings.h"
+#include "engine/WeightingCurveWrite.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -56,7 +58,7 @@ protected:
         *DeviceSettings = QuietSettings();
     }
     void TearDown() override {
-        ProgramSettings.UseRecordedSettings = savedUseRecorded_;
+        WritableProgramSettings().UseRecordedSettings = savedUseRecorded_;
         GeneratorRestartServices() = savedRestart_;
         SnapshotServices() = savedServices_;
         SnapshotTestState::TearDown();
@@ -182,7 +184,7 @@ TEST_F(SnapshotApply, PlaybackKeepsTheLiveMeterViewUnlessRecordedSettingsAreUsed
         DeviceSettings->CableVelocity = 200;
         DeviceSettings->BandF0 = 2;
         ParamTableSin[3].Settings.LowerNorm = 0;
-        ProgramSettings.UseRecordedSettings = useRecorded;
+        WritableProgramSettings().UseRecordedSettings = useRecorded;
         ASSERT_TRUE(Apply(snapshot, SnapshotMode::Playback));
         EXPECT_EQ(ValueOf(DeviceSettings->CableVelocity), useRecorded ? 150 : 200);
         EXPECT_EQ(ValueOf(DeviceSettings->BandF0), 1); // the recorded band edges always

@@ -4,6 +4,7 @@
 #include "SnapshotTestState.h"
 #include "chartlib/Chartlib.h"
 #include "storage/SettingsSnapshotApply.h"
+#include "engine/WeightingCurveWrite.h"
 
 #include <QBuffer>
 

@@ -4,9 +4,10 @@
 // the fixed state that the golden snapshot fixtures (make_snapshot_fixtures.py) describe.
 
 #include "engine/EngineBuffers.h"
+#include "engine/WeightingCurveWrite.h"
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/catalogue/ParameterTable.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "state/DeviceSettings.h"
 #include "state/FileNameList.h"
 #include "state/MainGlobals.h"

@@ -6,7 +6,7 @@
 #include "engine/catalogue/ParamDescriptor.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/evaluation/PointVerdicts.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "engine/masks/MaskFile.h"
 #include "platform/FileErrorText.h"
 #include "platform/MessageService.h"
@@ -151,6 +151,57 @@ TEST_F(GraphMasks, TheCurveBecomesTheUpperMaskAndIsSwitchedOn) {
     EXPECT_EQ(MaskNameList.value(row->Settings.UpperMaskName), QStringLiteral("second.9sf;"));
     EXPECT_EQ(RecordChangeMask, 0);
     EXPECT_EQ(w.BoundMask(0), SlotMask(SpectrumSlot, 0));
+}
+
+// A window keeps which slot it shows, never the mask itself: whatever replaces or frees the masks in force (a
+// playback's settings, a layer's end, a load, a peer's records, the program's end) without the window being
+// told, it draws and names what is in force then, never a freed mask.
+TEST_F(GraphMasks, AWindowDrawsTheMaskInForceAfterItWasReplacedOrFreed) {
+    struct Case {
+        const char *road;
+        double level; // the mask that takes the slot's place, none where negative
+    };
+    const Case cases[] = {{"replaced", 5.0}, {"freed", -1.0}};
+    SignalKind = 1;
+    FillSpectrum(400);
+    TForm_Graphic &w = Open(1);
+    ParamDescriptor *row = w.FindKindParam();
+    ASSERT_NE(row, nullptr);
+    row->Settings.Analyse = 1;
+    row->Settings.ApplyUpper = 1;
+    const auto install = [](double level, const QString &name) {
+        auto mask = std::make_unique<TMASK>();
+        mask->Points = {{0.0, level}, {1000.0, level}};
+        mask->Names = {name};
+        mask->Active = 1;
+        MaskArray[SpectrumSlot][0] = std::move(mask);
+        AllocPointVerdicts(SpectrumSlot);
+    };
+    for (const Case &c : cases) {
+        install(1.0, QStringLiteral("bound.9sf"));
+        w.RebindMasks(2);
+        ASSERT_NE(w.BoundMask(0), nullptr) << c.road;
+        w.RedrawGraph();
+        w.Chart1->Bitmap();
+        if (c.level >= 0)
+            install(c.level, QStringLiteral("next.9sf"));
+        else
+            MaskArray[SpectrumSlot][0].reset();
+        w.RedrawGraph();
+        w.Chart1->Bitmap();
+        const TMASK *shown = w.BoundMask(0);
+        EXPECT_EQ(shown, SlotMask(SpectrumSlot, 0)) << c.road;
+        if (c.level >= 0) {
+            ASSERT_NE(shown, nullptr) << c.road;
+            EXPECT_EQ(shown->Points.front().y, c.level) << c.road;
+        }
+        w.UpdateMaskPanel();
+        EXPECT_EQ(w.Label_TopMask->isVisibleTo(&w), c.level >= 0) << c.road;
+        if (c.level >= 0) {
+            EXPECT_EQ(w.Label_TopMask->text(), QStringLiteral(" норма сверху: next.9sf ")) << c.road;
+            SaveScreenshot(w, QStringLiteral("graph_mask_replaced"));
+        }
+    }
 }
 
 // Qt's real dialog offers the row's mask type first, then text; the type chosen gives the bare name its
@@ -332,7 +383,7 @@ TEST_F(GraphMasks, UnderPrbsTheOscillogramsMaskLabelShowsNotJudged) {
     TForm_Graphic &w = Open(0);
     w.FindKindParam()->Settings.Analyse = 1;
     w.SetMaskFromFile(0, MaskFile("pulse.9vt", "0 0.5\r\n100 0.5\r\n"));
-    TMASK *mask = w.BoundMask(0);
+    const TMASK *mask = w.BoundMask(0);
     ASSERT_NE(mask, nullptr);
     mask->Passed = 0;
     w.ColourMaskLabels();

@@ -6,7 +6,7 @@
 #include "chart/Chart.h"
 #include "engine/catalogue/ParamDescriptor.h"
 #include "engine/evaluation/PointVerdicts.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "state/MainGlobals.h"
 #include "support/Screenshot.h"
 #include "support/WaitUntil.h"

@@ -9,13 +9,14 @@
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/evaluation/PointVerdicts.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "platform/Cp1251.h"
 #include "platform/MessageService.h"
 #include "platform/NoValue.h"
 #include "state/DeviceSettings.h"
 #include "state/MainGlobals.h"
 #include "state/ProgramSettings.h"
+#include "state/ProgramSettingsWrite.h"
 #include "state/RecordChangeMask.h"
 #include "state/SettingsLoadState.h"
 #include "support/Screenshot.h"
@@ -245,7 +246,7 @@ TEST_F(ParamWindowsTest, PlaybackWithRecordedSettingsAndScenariosLockAnalysisAnd
     EXPECT_TRUE(window.SpinEdit()->isEnabled());
 
     PlaybackOn = true;
-    ProgramSettings.UseRecordedSettings = 1;
+    WritableProgramSettings().UseRecordedSettings = 1;
     window.EnableEditors();
     EXPECT_TRUE(window.SettingsLocked());
     EXPECT_FALSE(window.CheckBoxAt(ColAnalyse, LevelRow)->isEnabled());
@@ -256,7 +257,7 @@ TEST_F(ParamWindowsTest, PlaybackWithRecordedSettingsAndScenariosLockAnalysisAnd
     window.CBoxClick(ColAnalyse, LevelRow);
     EXPECT_EQ(Sin(LevelRow).Settings.Analyse, analyse);
 
-    ProgramSettings.UseRecordedSettings = 0;
+    WritableProgramSettings().UseRecordedSettings = 0;
     EXPECT_FALSE(window.SettingsLocked());
     PlaybackOn = false;
     ParamWindowHost.ScenarioRunning = [] { return true; };
@@ -295,7 +296,7 @@ TEST_F(ParamWindowsTest, MaskNormsComeFromTheMaskDialogAndAnEmptyChoiceDeletesTh
     dir.write(QStringLiteral("Masks/a.9sf"), "0 -30\r\n300 -30\r\n");
     dir.write(QStringLiteral("Masks/b.9sf"), "0 -40\r\n300 -40\r\n");
     window.RunMaskDialog = [&](TForm_SetMask &) {
-        TMASK *mask = SlotMask(SelectiveSlot, MaskUpperSide);
+        TMASK *mask = WritableSlotMask(SelectiveSlot, MaskUpperSide);
         ASSERT_NE(mask, nullptr);
         EXPECT_FALSE(mask->Active);
         EXPECT_TRUE(mask->Upper);
@@ -307,7 +308,7 @@ TEST_F(ParamWindowsTest, MaskNormsComeFromTheMaskDialogAndAnEmptyChoiceDeletesTh
     selective.Settings.Analyse = 1;
     selective.Settings.ApplyUpper = 1;
     window.MaskButton()->click();
-    TMASK *mask = SlotMask(SelectiveSlot, MaskUpperSide);
+    TMASK *mask = WritableSlotMask(SelectiveSlot, MaskUpperSide);
     ASSERT_NE(mask, nullptr);
     EXPECT_TRUE(mask->Active);
     EXPECT_EQ(mask->Scale, 100);
@@ -323,7 +324,7 @@ TEST_F(ParamWindowsTest, MaskNormsComeFromTheMaskDialogAndAnEmptyChoiceDeletesTh
 
     // The second choice replaces the name entry; an empty one deletes the mask and empties the cell.
     window.RunMaskDialog = [](TForm_SetMask &) {
-        TMASK *mask = SlotMask(SelectiveSlot, MaskUpperSide);
+        TMASK *mask = WritableSlotMask(SelectiveSlot, MaskUpperSide);
         mask->Names.clear();
         mask->Paths.clear();
     };

@@ -2,6 +2,7 @@
 
 #include "chartlib/Chartlib.h"
 #include "state/ProgramSettings.h"
+#include "state/ProgramSettingsWrite.h"
 #include "support/PackedValue.h"
 
 namespace {
@@ -9,9 +10,9 @@ namespace {
 // The catalogue start puts back the program settings a configuration or the dialog had changed, and the
 // precision text with them.
 TEST_F(Catalogue, StartRestoresProgramSettingsAndPrecisionText) {
-    ProgramSettings.Precision = 5;
-    ProgramSettings.AutoProtocol = 1;
-    ProgramSettings.UseRecordedSettings = 0;
+    WritableProgramSettings().Precision = 5;
+    WritableProgramSettings().AutoProtocol = 1;
+    WritableProgramSettings().UseRecordedSettings = 0;
     SetPrecisionZeros(5);
     BuildParamCatalogue();
     EXPECT_EQ(ValueOf(ProgramSettings.Precision), 2);

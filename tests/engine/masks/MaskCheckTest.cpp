@@ -1,5 +1,5 @@
 #include "engine/masks/MaskCheck.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "platform/NoValue.h"
 
 #include <gtest/gtest.h>

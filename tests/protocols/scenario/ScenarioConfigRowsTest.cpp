@@ -3,7 +3,7 @@
 #include "ScenarioConfigFixture.h"
 #include "engine/catalogue/ParamTableBuilder.h"
 #include "engine/catalogue/ParameterTable.h"
-#include "engine/masks/MaskArray.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "platform/Cp1251.h"
 #include "platform/NumberFormat.h"
 #include "storage/SettingsResets.h"

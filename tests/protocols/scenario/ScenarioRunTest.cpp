@@ -4,6 +4,7 @@
 #include "protocols/ScenarioRunState.h"
 #include "storage/SettingsLayer.h"
 #include "support/Screenshot.h"
+#include "state/ProgramSettingsWrite.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -17,7 +18,7 @@
 namespace {
 
 TEST_F(ScenarioRun, TwoRowsRunThroughTheirStatesAndTheSummaryIsFiled) {
-    ProgramSettings.AutoProtocol = 1;
+    WritableProgramSettings().AutoProtocol = 1;
     form->Tlb_StartClick();
     ASSERT_EQ(ScenarioRunning, 1);
     EXPECT_EQ(CurrentScenario->RepeatNumber, 1);

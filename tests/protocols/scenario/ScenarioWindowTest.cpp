@@ -6,6 +6,7 @@
 #include "chartlib/Chartlib.h"
 #include "controls/Zeltcspinedit.h"
 #include "engine/EngineBuffers.h"
+#include "engine/WeightingCurveWrite.h"
 #include "platform/Cp1251.h"
 #include "platform/IniFile.h"
 #include "protocols/Form_scnmessage.h"

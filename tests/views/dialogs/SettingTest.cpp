@@ -6,6 +6,7 @@
 #include "platform/DateTime.h"
 #include "platform/MessageService.h"
 #include "state/ProgramSettings.h"
+#include "state/ProgramSettingsWrite.h"
 #include "support/PackedValue.h"
 #include "support/Screenshot.h"
 #include "support/TempProgramDir.h"
@@ -109,8 +110,8 @@ TEST_F(SettingsDialog, AutomaticProtocolIsOfferedFromFiveSeconds) {
 // The dialog shows both options off while a scenario runs, and OK then leaves the user's options as they
 // were: the scenario's end gives them back.
 TEST_F(SettingsDialog, AScenarioClearsTheAutomaticOptionsAndItsEndGivesThemBack) {
-    ProgramSettings.AutoProtocol = 1;
-    ProgramSettings.AutoWindowChange = 1;
+    WritableProgramSettings().AutoProtocol = 1;
+    WritableProgramSettings().AutoWindowChange = 1;
     scenario = true;
     dialog->ShowSettings();
     EXPECT_FALSE(dialog->CB_AutoPrt->isEnabled());
@@ -202,9 +203,9 @@ TEST_F(SettingsDialog, CancelAndEscapeStoreNothing) {
 }
 
 TEST_F(SettingsDialog, ShowsTheStoredWindows) {
-    ProgramSettings.RecordingWindows[9].Enabled = 1;
-    ProgramSettings.RecordingWindows[9].Start = EncodeDate(2020, 7, 1) + EncodeTime(6, 0, 0, 0);
-    ProgramSettings.Precision = 4;
+    WritableProgramSettings().RecordingWindows[9].Enabled = 1;
+    WritableProgramSettings().RecordingWindows[9].Start = EncodeDate(2020, 7, 1) + EncodeTime(6, 0, 0, 0);
+    WritableProgramSettings().Precision = 4;
     dialog->ShowSettings();
     EXPECT_TRUE(dialog->CB[9]->isChecked());
     EXPECT_EQ(dialog->MaskEdit[9]->text(), "01.07.2020  06:00:00");

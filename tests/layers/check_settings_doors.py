@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""Whether the parts of what is in force that stand behind a door (the program's options, the masks) refuse a write
+from a unit that no rule lets write them: each form of writing below is planted, one at a time, in a source beside
+the graph windows' (the flags of the views library, the headers a views unit reads) and must fail to build, or,
+where the compiler cannot see it (a cast that takes the const away, the writing side included), be found by
+check_settings_writes.py. A read planted the same way must build, so that a failure is the write's.
+
+Usage: check_settings_doors.py <source folder> <build folder>"""
+
+import json
+import re
+import pathlib
+import shlex
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import check_settings_writes  # noqa: E402
+from product_sources import without_comments  # noqa: E402
+
+HEADERS = """#include "engine/EngineBuffers.h"
+#include "engine/masks/MaskArray.h"
+#include "state/ProgramSettings.h"
+#include "views/Fgraph.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+"""
+
+# Each form stands alone in a function of its own, on one line, so that the compiler's errors tell which failed.
+FUNCTION = ("void Planted{index}(TForm_Graphic &w, int slot, int side, TProgramSettings copy, int16_t value) {{ "
+            "(void)w; (void)slot; (void)side; (void)copy; (void)value; {code} }}")
+
+BUILD, CHECK, READ = "fails to build", "found by the check", "builds (a read)"
+
+# (form, planted code, how it must be caught)
+FORMS = [
+    ("the options assigned whole", "ProgramSettings = copy;", BUILD),
+    ("the options put to their defaults", "InitProgramSettings();", BUILD),
+    ("memcpy over the options", "std::memcpy(&ProgramSettings, &copy, sizeof copy);", BUILD),
+    ("memset over the options", "std::memset(&ProgramSettings, 0, sizeof copy);", BUILD),
+    ("an option set", "ProgramSettings.AutoProtocol = 1;", BUILD),
+    ("an option compounded", "ProgramSettings.AutoWindowChange ^= 1;", BUILD),
+    ("an option stepped", "++ProgramSettings.AutoProtocol;", BUILD),
+    ("std::exchange of an option", "value = std::exchange(ProgramSettings.AutoWindowChange, int16_t(1));", BUILD),
+    ("std::swap of an option", "std::swap(value, ProgramSettings.AutoProtocol);", BUILD),
+    ("an auto & binding of the options", "auto &o = ProgramSettings; o.AutoProtocol = 1;", BUILD),
+    ("an auto * binding of the options", "auto *o = &ProgramSettings; o->Precision = 3;", BUILD),
+    ("a TProgramSettings & binding", "TProgramSettings &o = ProgramSettings; (void)o;", BUILD),
+    ("a lambda's init-capture of the options", "[&o = ProgramSettings] { o.AutoProtocol = 1; }();", BUILD),
+    ("a pointer to member of the options",
+     "int16_t TProgramSettings::*field = &TProgramSettings::AutoProtocol; ProgramSettings.*field = 1;", BUILD),
+    ("the writing side's accessor without its header", "WritableProgramSettings().AutoProtocol = 1;", BUILD),
+    ("a mask replaced", "MaskArray[slot][side] = nullptr;", BUILD),
+    ("a waiting mask replaced", "PendingMaskArray[slot][side].reset();", BUILD),
+    ("std::swap of masks", "std::swap(MaskArray[slot][0], MaskArray[slot][1]);", BUILD),
+    ("every mask freed", "FreeAllMasks();", BUILD),
+    ("a mask's switch through the slot's accessor", "SlotMask(slot, side)->Active = 0;", BUILD),
+    ("a mask's points through the judging's accessor", "GetActiveMask(slot, side)->Points.clear();", BUILD),
+    ("a mask through a window's accessor", "w.BoundMask(side)->Scale = 50;", BUILD),
+    ("a mask's scale compounded", "SlotMask(slot, side)->Scale += 10;", BUILD),
+    ("memset over a mask's field", "std::memset(&SlotMask(slot, side)->Active, 0, 1);", BUILD),
+    ("std::exchange of a mask's switch", "value = std::exchange(SlotMask(slot, side)->Active, uint8_t(0));", BUILD),
+    ("an auto * binding of a mask", "auto *m = SlotMask(slot, side); m->Active = 1;", BUILD),
+    ("a TMASK & binding", "TMASK &m = *SlotMask(slot, side); (void)m;", BUILD),
+    ("a TMASK * binding", "TMASK *m = GetActiveMask(slot, side); (void)m;", BUILD),
+    ("a mask reset in a range-for",
+     "for (int s : {0, 1}) if (auto *m = SlotMask(slot, s)) m->Active = 0;", BUILD),
+    ("a range-for over the masks' storage", "for (auto &m : MaskArray[slot]) m.reset();", BUILD),
+    ("a lambda's init-capture of a mask", "[m = SlotMask(slot, side)] { m->Active = 1; }();", BUILD),
+    ("a pointer to member of a mask",
+     "uint8_t TMASK::*field = &TMASK::Active; SlotMask(slot, side)->*field = 0;", BUILD),
+    ("the writing side's accessor of a mask without its header", "WritableSlotMask(slot, side)->Active = 0;", BUILD),
+    ("the weighting's count set", "WeightingCurve.Count = 0;", BUILD),
+    ("a weighting point overwritten", "WeightingCurve.Frequencies[0] = 1;", BUILD),
+    ("memcpy into the weighting", "std::memcpy(WeightingCurve.Attenuations, &copy, 4);", BUILD),
+    ("std::fill over the weighting",
+     "std::fill(WeightingCurve.Attenuations, WeightingCurve.Attenuations + WeightingCurve.Count, 0.0f);", BUILD),
+    ("an auto * binding of the weighting's points", "auto *f = WeightingCurve.AscendingFrequencies; f[0] = 1;", BUILD),
+    ("the weighting's writing side's function without its header", "SetWeightingCurve(0, nullptr, nullptr);", BUILD),
+    ("const_cast of the options", "const_cast<TProgramSettings &>(ProgramSettings).AutoProtocol = 1;", CHECK),
+    ("a C-style cast of the options", "((TProgramSettings &)ProgramSettings).AutoWindowChange = 1;", CHECK),
+    ("memset through a C-style cast of the options", "std::memset((void *)&ProgramSettings, 0, 4);", CHECK),
+    ("const_cast of a mask", "const_cast<TMASK *>(SlotMask(slot, side))->Active = 1;", CHECK),
+    ("a C-style cast of a mask", "((TMASK *)w.BoundMask(side))->Scale = 50;", CHECK),
+    ("the options' writing side included", '#include "state/ProgramSettingsWrite.h"', CHECK),
+    ("the masks' writing side included", '#include "engine/masks/MaskArrayWrite.h"', CHECK),
+    ("const_cast of the weighting's points", "const_cast<float *>(WeightingCurve.Attenuations)[0] = 1;", CHECK),
+    ("the weighting's writing side included", '#include "engine/WeightingCurveWrite.h"', CHECK),
+    ("the options and a mask read", "value = ProgramSettings.AutoProtocol; if (const TMASK *m = SlotMask(slot, "
+     "side)) value = m->Active; value = w.BoundMask(side) ? 1 : 0; value = int16_t(WeightingCurve.Count);", READ),
+]
+
+
+def views_command(build):
+    """The compiler's arguments for a source of the views library, without its source and output."""
+    entries = json.loads((build / "compile_commands.json").read_text())
+    for entry in entries:
+        args = shlex.split(entry["command"]) if "command" in entry else entry["arguments"]
+        if "/views/CMakeFiles/r9_views.dir/" in " ".join(args):
+            kept, skip = [], False
+            for arg in args:
+                if skip:
+                    skip = False
+                elif arg in ("-o", "-c"):
+                    skip = True
+                else:
+                    kept.append(arg)
+            return kept, entry["directory"]
+    raise SystemExit("no compile command of the views library in compile_commands.json")
+
+
+def lines_refused(command, directory, codes):
+    """The indexes of `codes` whose function the compiler refuses, all compiled as one source."""
+    with tempfile.TemporaryDirectory() as folder:
+        source = pathlib.Path(folder) / "planted.cpp"
+        lines = [FUNCTION.format(index=i, code=code) for i, code in enumerate(codes)]
+        source.write_text(HEADERS + "\n".join(lines) + "\n")
+        first = HEADERS.count("\n") + 1
+        done = subprocess.run(command + ["-fsyntax-only", "-ferror-limit=0", str(source)], cwd=directory,
+                              capture_output=True, text=True)
+    # An error inside a template the form instantiates names the form's line in a note that follows it.
+    refused, open_error = set(), False
+    for line in done.stderr.splitlines():
+        if ": error:" in line:
+            open_error = True
+        m = re.match(re.escape(str(source)) + r":(\d+):\d+: (?:error|note):", line)
+        if m and open_error:
+            refused.add(int(m.group(1)) - first)
+            open_error = False
+    return refused, done.stderr
+
+
+def found_by_check(code, record):
+    """Whether check_settings_writes.py finds the planted code in a views unit that no door lists."""
+    planted = code if code.startswith("#include") else FUNCTION.format(index=0, code=code)
+    text = without_comments(HEADERS + planted + "\n")
+    return bool(check_settings_writes.writes_in(text, record) or
+                check_settings_writes.unit_door_faults(pathlib.Path("views/PlantedUnit.cpp"), text)[0])
+
+
+def main():
+    root, build = pathlib.Path(sys.argv[1]).resolve(), pathlib.Path(sys.argv[2]).resolve()
+    command, directory = views_command(build)
+    record = check_settings_writes.Record(root)
+    # An include is planted outside any function, where the check reads it; the compiler is not asked.
+    compiled = [(i, code) for i, (_, code, caught) in enumerate(FORMS) if caught != CHECK or "#include" not in code]
+    refused, errors = lines_refused(command, directory, [code for _, code in compiled])
+    built = {i: n not in refused for n, (i, _) in enumerate(compiled)}
+    faults = []
+    for i, (form, code, caught) in enumerate(FORMS):
+        found = found_by_check(code, record)
+        ok = {BUILD: not built.get(i, True), CHECK: found, READ: built.get(i, False) and not found}[caught]
+        print(f"{'ok  ' if ok else 'FAIL'} {form}: {caught} (builds: {built.get(i, '-')}, found by the check: "
+              f"{found})")
+        if not ok:
+            faults.append(form)
+    if faults:
+        print(errors)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
