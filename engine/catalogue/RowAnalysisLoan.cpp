@@ -3,6 +3,7 @@
 #include "engine/catalogue/ParamDescriptor.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -46,4 +47,12 @@ void EndRowAnalysisLoan(const ParamSettings &row) {
 
 void ForgetRowAnalysisLoans() {
     LentRows().clear();
+}
+
+std::vector<const ParamSettings *> SetAsideRowAnalysisLoans() {
+    return std::exchange(LentRows(), {});
+}
+
+void PutBackRowAnalysisLoans(std::vector<const ParamSettings *> loans) {
+    LentRows() = std::move(loans);
 }
