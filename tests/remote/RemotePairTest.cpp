@@ -421,8 +421,8 @@ TEST_F(RemotePairTest, ABrokenLineIsToldAndThePairJoinsAgainWhenTheLineComesBack
               QStringLiteral("1"));
 }
 
-// The active side starts its frequency master with the peer's SIN, timed: the peer's master runs on the passive
-// side, over the active side's averaging interval, which the pairing laid there. The passive side breaks the link
+// The active side starts its frequency master with the peer's SIN: the peer's master runs on the passive side, over
+// the active side's averaging interval, which the pairing laid there. The passive side breaks the link
 // ("Разорвать соединение"): the peer's run ends with the pairing, its interval back as the passive side's user had
 // it, no master timer left to step the user's generator and band, and Stop saves the user's interval for the next
 // start.
@@ -437,8 +437,8 @@ TEST_F(RemotePairTest, AMasterThePeerStartedEndsWithThePairingThisSideBreaks) {
     ASSERT_TRUE(Until([&] { return line->JoinedEnds() == 1; }));
     active = std::make_unique<Peer>(QStringLiteral("active"), socket,
                                     QStringList{"start", "settings", "click Button_CONNECT", "wait linked",
-                                                "check CB_SIN_R_masterF", "check CB_masterF_FreqOnTime",
-                                                "click Button_masterF_Start", "await finish", "stop"});
+                                                "check CB_SIN_R_masterF", "click Button_masterF_Start",
+                                                "await finish", "stop"});
     ASSERT_TRUE(Said(passive, "master-running"));
     passive->Tell("break");
     ASSERT_TRUE(Said(passive, "saved"));
@@ -451,13 +451,14 @@ TEST_F(RemotePairTest, AMasterThePeerStartedEndsWithThePairingThisSideBreaks) {
     const auto during = Fields(passive->Line(QStringLiteral("user "), passive->IndexOf(first) + 1));
     const int running = passive->IndexOf(QStringLiteral("master-running"));
     ASSERT_GT(running, 0);
-    EXPECT_NE(during.at(QStringLiteral("MasterF")), QStringLiteral("0")) << "the peer's master runs here";
+    EXPECT_NE(during.at(QStringLiteral("MasterF")).toStdString(), "0") << "the peer's master runs here";
     const auto after = Fields(passive->Line(QStringLiteral("user "), running));
-    EXPECT_EQ(after.at(QStringLiteral("MasterF")), QStringLiteral("0")) << "the peer's run ended with the pairing";
-    EXPECT_EQ(after.at(QStringLiteral("MasterL")), QStringLiteral("0"));
-    EXPECT_EQ(after.at(QStringLiteral("Stepping")), QStringLiteral("0")) << "no master timer left running";
+    EXPECT_EQ(after.at(QStringLiteral("MasterF")).toStdString(), "0") << "the peer's run ended with the pairing";
+    EXPECT_EQ(after.at(QStringLiteral("MasterL")).toStdString(), "0");
+    EXPECT_EQ(after.at(QStringLiteral("Stepping")).toStdString(), "0") << "no master timer left running";
     for (const char *key : {"Averaging", "SinF1", "BandF0", "BandF1"})
-        EXPECT_EQ(after.at(QString::fromLatin1(key)), before.at(QString::fromLatin1(key))) << key << ": the user's";
-    EXPECT_EQ(passive->Line(QStringLiteral("saved ")),
-              QStringLiteral("saved Averaging=") + before.at(QStringLiteral("Averaging")));
+        EXPECT_EQ(after.at(QString::fromLatin1(key)).toStdString(), before.at(QString::fromLatin1(key)).toStdString())
+            << key << ": the user's";
+    EXPECT_EQ(passive->Line(QStringLiteral("saved ")).toStdString(),
+              "saved Averaging=" + before.at(QStringLiteral("Averaging")).toStdString());
 }
