@@ -38,23 +38,5 @@ int8_t AutoRangeIndex() {
 }
 
 int16_t SnapBandLimits(float &f0, float &f1) {
-    const double fs = DeviceSettings->SampleRate;
-    const double c = fs / 1024;
-    const double step = 8 * c;
-    const double top = 0.4 * fs;
-    const double f0max = top - 3 * step - c;
-    double low = f0;
-    double high = f1;
-    if (low < c)
-        low = c;
-    if (low > f0max)
-        low = f0max;
-    if (high > top)
-        high = top;
-    low = c + step * std::trunc(low / step + 0.5);
-    const int32_t n = std::max(3, NearestInt((high - low - c) / step));
-    high = c + step * n + low;
-    f0 = static_cast<float>(low);
-    f1 = static_cast<float>(high);
-    return static_cast<int16_t>(n - 1);
+    return SnapBandToGrid(DeviceSettings->SampleRate, f0, f1);
 }

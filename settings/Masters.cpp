@@ -3,6 +3,7 @@
 #include "engine/MasterParam.h"
 #include "engine/evaluation/DispatchTargets.h"
 #include "state/DeviceSettings.h"
+#include "storage/LayerRuns.h"
 #include "storage/recording/RecordingServices.h"
 
 namespace {
@@ -43,7 +44,14 @@ void EndMastersRuns() {
     DeleteMasterParams();
 }
 
+void EndMasterRunsOf(SettingsLayerKind layer) {
+    for (const TMasterKind *kind : {&MasterFreqKind, &MasterLevKind})
+        if (BlockOf(*kind).State > 0 && kind->Run->Layer == layer)
+            StopMaster(*kind);
+}
+
 void RegisterMasterServices() {
+    LayerRuns().EndRunsOf = EndMasterRunsOf;
     TDispatchTargets &targets = DispatchTargets();
     targets.UpdateMasterParams = [] {
         UpdateMasterFreqParam();

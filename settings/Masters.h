@@ -15,6 +15,10 @@ void RescaleMasterLev(double r);
 // with neither its loans nor its curve, and a configuration saved in between would start it when loaded.
 void EndMastersRuns();
 
+// A run started while a layer lay (the peer's remote start) ends silently with that layer, as a run the
+// peer's next message finds running does: its loans go back into the layer's settings, not the user's.
+void EndMasterRunsOf(SettingsLayerKind layer);
+
 // The masters join the evaluation (their characteristics and frame hooks after every judged frame) and
 // the recording (the level master's step level, and a recorded run begun anew in playback).
 void RegisterMasterServices();

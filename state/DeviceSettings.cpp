@@ -67,8 +67,10 @@ constexpr TDeviceSettings BuildDefaultDeviceSettings() {
     s.EventMergeInterval = 1;
     s.PhasogramRef = 0.05f;
     s.ControlLevel = -5;
-    s.ControlF1 = 40;
-    s.ControlFN = 160;
+    // On the band grid at the start's sample rate of 640 kHz (one 0.625 kHz bin above 40 and 160 kHz), where
+    // the start's rate change puts them: a configuration saved from them loads unmoved.
+    s.ControlF1 = 40.625f;
+    s.ControlFN = 161.25f;
     s.ExchangeMode = 1;
     s.MasterF = DefaultMasterBlock(40, 40, 0);
     s.MasterL = DefaultMasterBlock(-30, 10, 40);
@@ -108,6 +110,42 @@ void RecomputeMttsLastFrequency(TDeviceSettings &settings) {
 void RecomputeControlToneFields(TDeviceSettings &settings) {
     settings.ControlStep = settings.SampleRate / 128;
     settings.ControlMinSpan = 25 * settings.SampleRate / 1024;
+}
+
+int16_t SnapBandToGrid(double fs, float &f0, float &f1) {
+    const double c = fs / 1024;
+    const double step = 8 * c;
+    const double top = 0.4 * fs;
+    const double f0max = top - 3 * step - c;
+    double low = f0;
+    double high = f1;
+    if (low < c)
+        low = c;
+    if (low > f0max)
+        low = f0max;
+    if (high > top)
+        high = top;
+    low = c + step * std::trunc(low / step + 0.5);
+    // The nearest whole number of steps, at least three; no number is none.
+    const double steps = std::trunc((high - low - c) / step + 0.5);
+    const int32_t n = std::isnan(steps) ? 3 : int32_t(std::clamp(steps, 3.0, double(1 << 20)));
+    high = c + step * n + low;
+    f0 = static_cast<float>(low);
+    f1 = static_cast<float>(high);
+    return static_cast<int16_t>(n - 1);
+}
+
+void SnapControlBand(TDeviceSettings &settings) {
+    float f1 = settings.ControlF1;
+    float fn = settings.ControlFN;
+    if (!(settings.SampleRate > 0) || !std::isfinite(settings.SampleRate) || !std::isfinite(f1) || !std::isfinite(fn))
+        return;
+    SnapBandToGrid(settings.SampleRate, f1, fn);
+    // A value on the grid keeps its exact bytes.
+    if (f1 != settings.ControlF1)
+        settings.ControlF1 = f1;
+    if (fn != settings.ControlFN)
+        settings.ControlFN = fn;
 }
 
 void RecomputeBlockSizeFields(TDeviceSettings &settings) {

@@ -118,6 +118,12 @@ inline constexpr std::array<int32_t, 5> SyncMinPulseInterval = {150000, 300000, 
 void RecomputeSampleRateFields(TDeviceSettings &settings);
 void RecomputeMttsLastFrequency(TDeviceSettings &settings);
 void RecomputeControlToneFields(TDeviceSettings &settings);
+// Snaps a band (kHz) at the sample rate fs to the grid of eight 1024-point bins, at least three grid steps
+// wide: the analysis band and the control multitone's band lie on it alike. Returns the number of grid
+// steps minus 1.
+int16_t SnapBandToGrid(double fs, float &f0, float &f1);
+// The control multitone's band on that grid, at the record's own sample rate.
+void SnapControlBand(TDeviceSettings &settings);
 
 // AdcSize, SpectrumStep and PresentationStep. An AdcSizeIndex outside 0..4 (a damaged file) is
 // brought to the nearest valid index first, so that every table indexed by it stays in bounds.

@@ -144,6 +144,7 @@ public:
         for (const Key &key : DeviceSettingsKeyTable())
             if (std::find(moved.begin(), moved.end(), key.Offset) != moved.end() && MovedFar(key, read))
                 NoteOutOfRange(key);
+        SnapControlTones();
         // Named in the order of the file.
         if (outOfRange_)
             for (const Key &key : DeviceSettingsKeyTable())
@@ -275,6 +276,17 @@ private:
         default:
             break;
         }
+    }
+
+    // The control multitone's band lies on the grid the program keeps it on (the analysis band's): a file's
+    // band off it is moved there as it comes into force, and told with the keys brought into range.
+    void SnapControlTones() {
+        const float f1 = copy_.ControlF1, fn = copy_.ControlFN;
+        SnapControlBand(copy_);
+        for (const Key &key : DeviceSettingsKeyTable())
+            if ((key.Offset == offsetof(TDeviceSettings, ControlF1) && copy_.ControlF1 != f1) ||
+                (key.Offset == offsetof(TDeviceSettings, ControlFN) && copy_.ControlFN != fn))
+                NoteOutOfRange(key);
     }
 
     void ReadRows(const Key &key, const QString &section) {

@@ -4,6 +4,7 @@
 #include "engine/WeightingCurveWrite.h"
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/catalogue/ParameterTable.h"
+#include "engine/catalogue/RowAnalysisLoan.h"
 #include "engine/masks/MaskArrayWrite.h"
 #include "link/Dspio9.h"
 #include "link/Library.h"
@@ -12,6 +13,7 @@
 #include "state/MainGlobals.h"
 #include "state/ProgramSettingsWrite.h"
 #include "storage/DeviceSettingsKeys.h"
+#include "storage/LayerRuns.h"
 #include "storage/ParamTablesReset.h"
 #include "storage/ServiceCall.h"
 #include "storage/SettingsResets.h"
@@ -186,6 +188,8 @@ void LayOver(unsigned parts) {
 
 void EndSettingsLayer(SettingsLayerKind kind) {
     TLayerState &layer = Layer();
+    if (kind != SettingsLayerKind::None && (layer.Kind == kind || layer.Under == kind))
+        CallService(LayerRuns().EndRunsOf, kind);
     if (layer.Under == kind)
         layer.Under = SettingsLayerKind::None;
     if (layer.Kind != kind || kind == SettingsLayerKind::None)
@@ -232,6 +236,22 @@ void UserEditedSettings(const TDeviceSettings &before) {
     TLayerState &layer = Layer();
     if (layer.Laid & (LaysRecord | LaysMeterView))
         CopyEditedKeyFields(layer.Record, before, *DeviceSettings);
+}
+
+void UserSetsRowView(const ParamSettings &row, const std::function<void(ParamSettings &)> &set) {
+    TLayerState &layer = Layer();
+    for (int32_t kind = FirstTableKind; kind <= LastTableKind; ++kind) {
+        const ParameterTable table = ParameterTableOf(kind);
+        for (int32_t i = 0; i < table.RowCount; ++i) {
+            if (&table.Rows[i].Settings != &row)
+                continue;
+            set(table.Rows[i].Settings);
+            std::vector<ParamDescriptor> &users = layer.Tables.Rows[std::size_t(kind)];
+            if ((layer.Laid & LaysTables) && std::size_t(i) < users.size())
+                set(users[std::size_t(i)].Settings);
+            return;
+        }
+    }
 }
 
 TProgramSettings UsersProgramSettings() {
@@ -326,7 +346,9 @@ void WithUsersTablesInPlace(const std::function<void()> &write) {
     swapMasks();
     if (named)
         FileNameList[weightingIndex] = layer.Tables.WeightingName;
+    std::vector<TRowKey> loans = SetAsideRowAnalysisLoans();
     write();
+    PutBackRowAnalysisLoans(std::move(loans));
     if (named)
         FileNameList[weightingIndex] = laidName;
     swapMasks();

@@ -3,6 +3,8 @@
 #include "state/DeviceSettings.h"
 #include "state/ProgramSettings.h"
 
+struct ParamSettings;
+
 #include <functional>
 
 // What is in force has one owner: the user's settings (a configuration loaded, a value or a mask edited).
@@ -57,6 +59,11 @@ TDeviceSettings &UsersDeviceSettings();
 // The user edited what is in force (a settings page applied), which was `before`: every field the edit
 // changed is the user's too, in the user's record while a layer lays it, and outlives the layer.
 void UserEditedSettings(const TDeviceSettings &before);
+
+// The user set the view of a row in force (a graph's Y scale, a time diagram line's colour): a row's view is
+// the user's under every layer, refused by none. `set` changes the view in force at once and, while a layer
+// lays the tables, the user's row as well, so that it outlives the layer and every save writes it.
+void UserSetsRowView(const ParamSettings &row, const std::function<void(ParamSettings &)> &set);
 
 // The program's options as the user's settings hold them: those in force with the user's options in place
 // of a layer's.

@@ -5,6 +5,7 @@
 #include "engine/EngineBuffers.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "state/DeviceSettings.h"
+#include "storage/SettingsLayer.h"
 #include "views/GraphXRange.h"
 
 #include <cstring>
@@ -127,8 +128,10 @@ void TForm_Graphic::StoreYRange() {
         return;
     YShownMax = Chart1->LeftAxis().Maximum();
     YShownMin = Chart1->LeftAxis().Minimum();
-    param_->Settings.YScaleMax = float(YShownMax);
-    param_->Settings.YScaleMin = float(YShownMin);
+    UserSetsRowView(param_->Settings, [this](ParamSettings &s) {
+        s.YScaleMax = float(YShownMax);
+        s.YScaleMin = float(YShownMin);
+    });
 }
 
 void TForm_Graphic::SetDefaultXRange(bool force) {

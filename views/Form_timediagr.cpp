@@ -14,6 +14,7 @@
 #include "platform/MessageService.h"
 #include "platform/ProgramDir.h"
 #include "platform/StringTable.h"
+#include "storage/SettingsLayer.h"
 #include "views/ChartPrintHeader.h"
 #include "views/CursorKeysStore.h"
 #include "views/GraphHost.h"
@@ -459,7 +460,7 @@ void TForm_TimeDiagram::ChooseLineColour(int lineIndex) {
             const ParameterTable table = ParameterTableOf(kind);
             for (int32_t row = 0; row < table.RowCount; ++row)
                 if (table.Rows[row].ParamId == series->ParamId)
-                    table.Rows[row].Settings.Colour = value;
+                    UserSetsRowView(table.Rows[row].Settings, [value](ParamSettings &s) { s.Colour = value; });
         }
         series->Colour = value;
     }

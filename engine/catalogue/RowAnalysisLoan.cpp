@@ -4,6 +4,7 @@
 #include "engine/catalogue/ParamDescriptor.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -55,4 +56,12 @@ void EndRowAnalysisLoan(const ParamSettings &row) {
 
 void ForgetRowAnalysisLoans() {
     LentRows().clear();
+}
+
+std::vector<TRowKey> SetAsideRowAnalysisLoans() {
+    return std::exchange(LentRows(), {});
+}
+
+void PutBackRowAnalysisLoans(std::vector<TRowKey> loans) {
+    LentRows() = std::move(loans);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct ParamSettings;
 
@@ -27,3 +28,8 @@ uint8_t UsersAnalyse(const ParamSettings &row);
 void EndRowAnalysisLoan(const ParamSettings &row);
 // Every loan forgotten, as when the catalogue is built afresh.
 void ForgetRowAnalysisLoans();
+// While a layer lays the tables, a run that lends is the layer's, and so is the row it lent: with the user's
+// rows standing in their places for a while (a save), no loan may be read on them. The loans set aside, to be
+// put back once the layer's rows stand there again.
+std::vector<TRowKey> SetAsideRowAnalysisLoans();
+void PutBackRowAnalysisLoans(std::vector<TRowKey> loans);

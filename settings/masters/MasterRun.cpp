@@ -101,6 +101,7 @@ void StartMaster(const TMasterKind &kind) {
     LendRunLoans(kind);
     m.State = 1;
     ResetMasterRun(kind);
+    kind.Run->Layer = SettingsLayer();
     MasterMeterArmed = 1;
     s.Mode |= ModeRecompute;
     BlockGenerator();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/SettingsLayer.h"
+
 #include <cstdint>
 
 class QObject;
@@ -15,6 +17,9 @@ struct TMasterRun {
     int32_t MeterStep = -1;
     float GenValue;   // current generator and meter value (kHz or dBm0); NoValue before the first step
     float MeterValue;
+    // The settings layer that lay when the run started (the peer's, for a remote start): the run is that
+    // layer's and ends with it.
+    SettingsLayerKind Layer = SettingsLayerKind::None;
 
     TMasterRun();
     void Reset();

@@ -167,10 +167,14 @@ void TForm_SetDev::Edit_CONNECT_F2Change() {
     ControlToneChange(false);
 }
 
+// The edit's end of the band snaps to the grid the change handler and the maximum frequency's change keep the
+// band on, so that what the link runs on and a save stores is what the next start shows.
 void TForm_SetDev::SnapControlTone(TZeltCSpinEdit &edit) {
-    const float step = DeviceSettings->ControlStep;
-    edit.SetIncrement(GridIncrement(edit.Increment(), step));
-    edit.SetValue(RoundFrequency(GridValue(edit.GetValue(), step)));
+    edit.SetIncrement(GridIncrement(edit.Increment(), DeviceSettings->ControlStep));
+    float f0 = float(Edit_CONNECT_F1->GetValue());
+    float f1 = float(Edit_CONNECT_F2->GetValue());
+    SnapBandLimits(f0, f1);
+    edit.SetValue(RoundFrequency(&edit == Edit_CONNECT_F1 ? f0 : f1));
 }
 
 void TForm_SetDev::Edit_CONNECT_F1Enter() {

@@ -40,6 +40,10 @@ RULES = [
     ("paired-page-edit-asks-first", "a master page's or the selective page's edit made while paired asks first to "
      "break the pairing"),
     ("window-fill-keeps-master-sin-level", "the settings window's fill keeps the frequency master's SIN level"),
+    ("layer-runs-end-with-layer", "a run a layer started (a master the peer started here) ends with the layer"),
+    ("save-sets-layer-loans-aside", "a save during a layer reads no loan of the layer's runs on the user's rows"),
+    ("row-view-through-owner", "a graph's Y scale set during a layer goes into the user's rows through the owner"),
+    ("control-band-one-grid", "the control band's edits snap to the grid the rest of the program keeps it on"),
 ]
 SUMMARY = re.compile(r"settings layer rows run: (\d+), rows failed: (\d+)")
 ROW_BEGUN = re.compile(r"settings layer row begins: (.*)$")

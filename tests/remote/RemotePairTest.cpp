@@ -221,11 +221,16 @@ TEST_F(RemotePairTest, TwoProgramsPairMeasureTalkAndBreakOverTheLine) {
     const auto fields = Fields(activeSettings);
     // The level edit snaps to the 0.25 dB grid of its 8-bit code (-40..20 dBm in 240 steps).
     EXPECT_EQ(fields.at(QStringLiteral("ControlLevel")), QStringLiteral("-12.5"));
-    const double controlStep = fields.at(QStringLiteral("SampleRate")).toDouble() / 128;
-    for (const char *key : {"ControlF1", "ControlFN"}) {
-        const double f = fields.at(QString::fromLatin1(key)).toDouble();
-        EXPECT_NEAR(std::remainder(f, controlStep), 0, 1e-3) << key << " " << f;
-    }
+    // The control band lies on the analysis band's grid: its first tone one 1024-point bin above a multiple
+    // of the control step (SampleRate / 128), its width one bin more than a multiple of it.
+    const double sampleRate = fields.at(QStringLiteral("SampleRate")).toDouble();
+    const double bin = sampleRate / 1024, controlStep = sampleRate / 128;
+    const double f1 = fields.at(QStringLiteral("ControlF1")).toDouble();
+    const double fn = fields.at(QStringLiteral("ControlFN")).toDouble();
+    EXPECT_NEAR(std::remainder(f1 - bin, controlStep), 0, 1e-3) << "F1 " << f1;
+    EXPECT_NEAR(std::remainder(fn - f1 - bin, controlStep), 0, 1e-3) << "FN " << fn;
+    EXPECT_NEAR(f1, 40.625, 1e-3) << "41.3 typed";
+    EXPECT_NEAR(fn, 151.25, 1e-3) << "150.7 typed";
 
     // "уд.SIN": the receipt marks the peer's sine as running.
     EXPECT_EQ(Fields(active->Line(QStringLiteral("states "))).at(QStringLiteral("RemoteSin")), QStringLiteral("2"));
@@ -414,4 +419,46 @@ TEST_F(RemotePairTest, ABrokenLineIsToldAndThePairJoinsAgainWhenTheLineComesBack
     ASSERT_GT(passiveReady, 0);
     EXPECT_EQ(Fields(passive->Line(QStringLiteral("states "), passiveReady)).at(QStringLiteral("PeerConnectState")),
               QStringLiteral("1"));
+}
+
+// The active side starts its frequency master with the peer's SIN: the peer's master runs on the passive side, over
+// the active side's averaging interval, which the pairing laid there. The passive side breaks the link
+// ("Разорвать соединение"): the peer's run ends with the pairing, its interval back as the passive side's user had
+// it, no master timer left to step the user's generator and band, and Stop saves the user's interval for the next
+// start.
+TEST_F(RemotePairTest, AMasterThePeerStartedEndsWithThePairingThisSideBreaks) {
+    const QString socket = folder.path() + QStringLiteral("/line");
+    passive = std::make_unique<Peer>(QStringLiteral("passive"), socket,
+                                     QStringList{"start", "settings", "report user", "wait paired", "wait master",
+                                                 "report user", "say master-running", "await break",
+                                                 "click Button_CONNECT_OFF", "wait unlinked", "tick", "tick",
+                                                 "report user", "stop", "report saved"});
+    ASSERT_TRUE(Said(passive, "started"));
+    ASSERT_TRUE(Until([&] { return line->JoinedEnds() == 1; }));
+    active = std::make_unique<Peer>(QStringLiteral("active"), socket,
+                                    QStringList{"start", "settings", "click Button_CONNECT", "wait linked",
+                                                "check CB_SIN_R_masterF", "click Button_masterF_Start",
+                                                "await finish", "stop"});
+    ASSERT_TRUE(Said(passive, "master-running"));
+    passive->Tell("break");
+    ASSERT_TRUE(Said(passive, "saved"));
+    active->Tell("finish");
+    ASSERT_NO_FATAL_FAILURE(FinishBoth());
+    SCOPED_TRACE(qPrintable(Transcripts()));
+
+    const QString first = passive->Line(QStringLiteral("user "));
+    const auto before = Fields(first);
+    const auto during = Fields(passive->Line(QStringLiteral("user "), passive->IndexOf(first) + 1));
+    const int running = passive->IndexOf(QStringLiteral("master-running"));
+    ASSERT_GT(running, 0);
+    EXPECT_NE(during.at(QStringLiteral("MasterF")).toStdString(), "0") << "the peer's master runs here";
+    const auto after = Fields(passive->Line(QStringLiteral("user "), running));
+    EXPECT_EQ(after.at(QStringLiteral("MasterF")).toStdString(), "0") << "the peer's run ended with the pairing";
+    EXPECT_EQ(after.at(QStringLiteral("MasterL")).toStdString(), "0");
+    EXPECT_EQ(after.at(QStringLiteral("Stepping")).toStdString(), "0") << "no master timer left running";
+    for (const char *key : {"Averaging", "SinF1", "BandF0", "BandF1"})
+        EXPECT_EQ(after.at(QString::fromLatin1(key)).toStdString(), before.at(QString::fromLatin1(key)).toStdString())
+            << key << ": the user's";
+    EXPECT_EQ(passive->Line(QStringLiteral("saved ")).toStdString(),
+              "saved Averaging=" + before.at(QStringLiteral("Averaging")).toStdString());
 }

@@ -7,6 +7,9 @@
 #include "link/Dspio9.h"
 #include "link/InstrumentIdent.h"
 #include "link/Library.h"
+#include "platform/IniFile.h"
+#include "platform/ProgramDir.h"
+#include "settings/masters/MasterTimers.h"
 #include "settings/remote/RemoteLinkPeers.h"
 #include "settings/remote/RemoteTransmissionWatch.h"
 #include "shell/Form_textmsg.h"
@@ -18,6 +21,7 @@
 #include "views/Form_parambase.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -164,6 +168,13 @@ TRemotePeerScript::Outcome TRemotePeerScript::Run(const QString &verb, const QSt
         return SetEdit(args[0], args[1].toDouble());
     if (verb == QLatin1String("click"))
         return Click(arg);
+    if (verb == QLatin1String("check")) {
+        auto *box = SettingsWindow() ? SettingsWindow()->findChild<QCheckBox *>(arg) : nullptr;
+        if (!box || !box->isEnabled())
+            return Outcome::Failed;
+        box->setChecked(true);
+        return Outcome::Done;
+    }
     if (verb == QLatin1String("send-text"))
         return SendText(arg);
     if (verb == QLatin1String("wait"))
@@ -220,6 +231,8 @@ TRemotePeerScript::Outcome TRemotePeerScript::Wait(const QString &condition) {
         holds = s.ConnectState == -1;
     else if (condition == QLatin1String("unlinked"))
         holds = s.ConnectState <= 0 && s.PeerConnectState <= 0;
+    else if (condition == QLatin1String("master"))
+        holds = s.MasterF.State > 0;
     else if (condition == QLatin1String("sin"))
         holds = s.Sin.State >= 1;
     else if (condition == QLatin1String("remote-sin"))
@@ -312,6 +325,23 @@ void TRemotePeerScript::Report(const QString &what) {
         for (int32_t i = 0; t.Rows && t.RemoteResults && i < t.RowCount; ++i)
             PeerSay(QStringLiteral("remote-row ") + QString::fromUtf8(t.Rows[i].Caption).trimmed() +
                     QLatin1Char('=') + Number(t.RemoteResults[i].Value));
+    } else if (what == QLatin1String("user")) {
+        // What a run the peer started here lends and steps, and whether it runs on.
+        const TMasterTimers &timers = MasterTimers();
+        const bool stepping = (timers.Timer_G9master && timers.Timer_G9master->isActive()) ||
+                              (timers.Timer_M9master && timers.Timer_M9master->isActive());
+        PeerSay(QStringLiteral("user Averaging=%1 MasterF=%2 MasterL=%3 SinF1=%4 BandF0=%5 BandF1=%6 Stepping=%7")
+                    .arg(s.AveragingInterval)
+                    .arg(s.MasterF.State)
+                    .arg(s.MasterL.State)
+                    .arg(Number(s.Sin.F1), Number(s.BandF0), Number(s.BandF1))
+                    .arg(stepping ? 1 : 0));
+    } else if (what == QLatin1String("saved")) {
+        // What the next start loads: the configuration Stop saved.
+        TMemIniFile saved(ProgramDir() + QStringLiteral("Config/default1.cfg"));
+        PeerSay(QStringLiteral("saved Averaging=") +
+                saved.ReadString(QStringLiteral("Измеритель"), QStringLiteral("Интервал усреднения, сек"),
+                                 QStringLiteral("none")));
     } else if (what == QLatin1String("status")) {
         PeerSay(QStringLiteral("status ") + window_.StatusBar2->PanelText(3));
     } else if (what == QLatin1String("told")) {

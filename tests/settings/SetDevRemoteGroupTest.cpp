@@ -89,13 +89,28 @@ TEST_F(SetDevRemoteGroupTest, ControlEditsStoreOrMark) {
     }
 }
 
-// Enter snaps the band edit onto the control step's grid while not linked, and pairs again while linked.
+// Enter snaps the band edit onto the band's one grid while not linked (at 640 kHz: the first frequency 0.625 kHz
+// above a multiple of the 5 kHz control step, the width 0.625 kHz more than one), and leaves a value on it
+// where it is; it pairs again while linked.
 TEST_F(SetDevRemoteGroupTest, EnterSnapsOrConnects) {
     window->RefreshAllPages();
     const double step = settings.ControlStep; // 5 kHz at 640 kHz
-    window->Edit_CONNECT_F1->SetValue(41.3);
-    window->Edit_CONNECT_F1KeyDown();
-    EXPECT_DOUBLE_EQ(window->Edit_CONNECT_F1->GetValue(), 40);
+    const struct {
+        double typedF1, typedFN, f1, fn;
+    } cases[] = {{41.3, 150.7, 40.625, 151.25}, {40, 160, 40.625, 161.25}, {40.625, 161.25, 40.625, 161.25},
+                 {100.625, 120.625, 100.625, 121.25}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.typedF1 << " .. " << c.typedFN << " kHz");
+        window->Edit_CONNECT_F2->SetValue(c.typedFN);
+        window->Edit_CONNECT_F1->SetValue(c.typedF1);
+        window->Edit_CONNECT_F2->SetValue(c.typedFN);
+        window->Edit_CONNECT_F1KeyDown();
+        window->Edit_CONNECT_F2KeyDown();
+        EXPECT_DOUBLE_EQ(window->Edit_CONNECT_F1->GetValue(), c.f1);
+        EXPECT_DOUBLE_EQ(window->Edit_CONNECT_F2->GetValue(), c.fn);
+        EXPECT_FLOAT_EQ(settings.ControlF1, float(c.f1));
+        EXPECT_FLOAT_EQ(settings.ControlFN, float(c.fn));
+    }
     EXPECT_DOUBLE_EQ(window->Edit_CONNECT_F1->Increment(), step);
     EXPECT_TRUE(SentCodes().empty());
 

@@ -4,20 +4,24 @@
 #include "PlaybackDemoFixture.h"
 #include "SinTableRows.h"
 
+#include "chart/Chart.h"
 #include "chartlib/Chartlib.h"
 #include "controls/Zeltcspinedit.h"
 #include "engine/EngineBuffers.h"
 #include "engine/catalogue/ConnectionTypes.h"
 #include "engine/catalogue/MaskNameList.h"
+#include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/masks/MaskArrayWrite.h"
 #include "platform/Clock.h"
 #include "platform/Cp1251.h"
 #include "platform/IniFile.h"
 #include "settings/SettingsInterlocks.h"
+#include "settings/masters/MasterTimers.h"
 #include "settings/remote/RemoteExchange.h"
 #include "settings/remote/RemoteMessageCodec.h"
 #include "settings/remote/RemoteMessageParts.h"
+#include "settings/remote/RemoteProgram.h"
 #include "settings/window/Form_SetDev.h"
 #include "shell/WindowRegistries.h"
 #include "state/DeviceSettings.h"
@@ -49,6 +53,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -78,9 +83,12 @@ enum class Action {
     MasterRunning,
     ControlEditedLinkLed,
     MasterPageEdited,
-    SelectivePageEdited
+    SelectivePageEdited,
+    PeerStartsMasterF,
+    PeerStartsMasterL,
+    GraphScaleSet
 };
-enum class End { None, Close, Stop, LineBroken, WaitRunOut, ProgramClose };
+enum class End { None, Close, Stop, LineBroken, WaitRunOut, ProgramClose, ThisSideBreaks, Answered };
 
 const char *Name(Layer v) {
     return (const char *[]){"none", "playback with its settings", "playback without its settings", "peer",
@@ -106,10 +114,20 @@ const char *Name(Action v) {
                             "the frequency master running, then Stop",
                             "a control frequency typed, then a link set up from here and failed",
                             "the frequency master page's SIN level typed",
-                            "the selective page's SIN level typed"}[int(v)];
+                            "the selective page's SIN level typed",
+                            "the peer starts the frequency master here",
+                            "the peer starts the level master here",
+                            "a graph's Y scale set on the scale bar"}[int(v)];
 }
 const char *Name(End v) {
-    return (const char *[]){"-", "close", "Stop", "the line broken", "the wait run out", "the program's close"}[int(v)];
+    return (const char *[]){"-",
+                            "close",
+                            "Stop",
+                            "the line broken",
+                            "the wait run out",
+                            "the program's close",
+                            "\"Разорвать соединение\"",
+                            "the question answered yes"}[int(v)];
 }
 
 // The settings each source holds, told apart by every value the rows look at: the signal-to-noise row's
@@ -135,17 +153,41 @@ struct Named {
     // holds alike: each page stores an edit as it is typed.
     float MasterSin = -10;
     float SelectiveSin = -10;
+    // The meter's averaging interval, and the analysis of the two masters' curve rows (bit 0 the frequency
+    // master's, bit 1 the level master's), which a master run lends for its time.
+    int Averaging = 0;
+    int CurveRows = 3;
+    // The Y scale's top of the graph of the row judged by masks.
+    float YMax = 11;
     bool operator==(const Named &) const = default;
 };
 const Named Users{"user", 30, 1, "user", "user", 1.5f, 120, 0, 1, 0.06f};
-const Named Recordings{"rec", 100, 0, "rec", "rec", 10, 200, 1, 0, 0.1f};
-const Named Peers{"peer", 70, 0, "peer", "peer", 3, 180, 1, 0, 0.15f, "none", 80.625f};
-const Named Files{"file", 40, 0, "file", "file", 2, 100, 1, 1, 0.2f};
+const Named Recordings = [] {
+    Named n{"rec", 100, 0, "rec", "rec", 10, 200, 1, 0, 0.1f};
+    n.YMax = 22;
+    return n;
+}();
+const Named Peers = [] {
+    Named n{"peer", 70, 0, "peer", "peer", 3, 180, 1, 0, 0.15f, "none", 80.625f};
+    n.Averaging = 5;
+    // The frequency master's curve row is the row judged by masks, which every configuration here analyses.
+    n.CurveRows = 1;
+    n.YMax = 33;
+    return n;
+}();
+const Named Files = [] {
+    Named n{"file", 40, 0, "file", "file", 2, 100, 1, 1, 0.2f};
+    n.YMax = 44;
+    return n;
+}();
 // The file of keys missing holds the file's but the SIN frequency, the signal-to-noise norm and the
 // cable velocity: those stay the user's.
-const Named PartFile{
-    "part",       Users.Snr, 0, "file", "file", Users.SinF, Users.Velocity, Files.AutoWindows, Files.AutoProtocol,
-    Files.Phasing};
+const Named PartFile = [] {
+    Named n{"part",        Users.Snr, 0, "file", "file", Users.SinF, Users.Velocity, Files.AutoWindows,
+            Files.AutoProtocol, Files.Phasing};
+    n.YMax = Files.YMax;
+    return n;
+}();
 // The user's settings and the recording's on a coaxial meter alone on the line.
 const Named UsersCoaxial = [] {
     Named n = Users;
@@ -166,7 +208,8 @@ constexpr float EditedNorm = 55;
 constexpr float EditedVelocity = 250;
 constexpr float EditedSinF = 5;
 constexpr float EditedPhasing = 0.25f;
-constexpr float EditedControlF1 = 100;
+// On the control band's grid (SampleRate / 1024 + k SampleRate / 128), as the edit snaps it.
+constexpr float EditedControlF1 = 100.625f;
 constexpr float EditedPageSin = -20;
 // The connection type of every configuration but the coaxial ones: its generator's own (the generator page
 // is the user's) and a meter.
@@ -181,7 +224,8 @@ std::ostream &operator<<(std::ostream &out, const Named &n) {
                << n.Weighting << " SIN " << n.SinF << " kHz velocity " << n.Velocity << " window change "
                << n.AutoWindows << " protocol " << n.AutoProtocol << " phasogram " << n.Phasing << " kHz upper mask "
                << n.UpperMask << " control " << n.ControlF1 << " kHz master SIN " << n.MasterSin << " selective SIN "
-               << n.SelectiveSin << " dBm0}";
+               << n.SelectiveSin << " dBm0 averaging " << n.Averaging << " s curve rows " << n.CurveRows << " Y max "
+               << n.YMax << "}";
 }
 
 // The stem of a mask or weighting file name ("user" of ".../user.9sf;"), or "none".
@@ -197,6 +241,15 @@ std::string MaskSeen(const std::string &named, const std::string &judging) {
 
 ParamDescriptor &SinRow(int32_t i) {
     return ParameterTableOf(1).Rows[i];
+}
+
+// The SIN row whose curve a master's graph kind (18, 19) draws; -1 for none.
+int32_t CurveRowOf(int graphKind) {
+    const ParameterTable sin = ParameterTableOf(1);
+    for (int32_t i = 0; i < sin.RowCount; ++i)
+        if (&sin.Rows[i].Settings == GraphParamSettings[graphKind][1])
+            return i;
+    return -1;
 }
 
 class SettingsLayersTest : public PlaybackDemoTest {
@@ -234,6 +287,10 @@ protected:
         DeviceSettings->ControlF1 = n.ControlF1;
         DeviceSettings->MasterF.SinValue = n.MasterSin;
         DeviceSettings->Mirvak.SinLevel = n.SelectiveSin;
+        DeviceSettings->AveragingInterval = n.Averaging;
+        SinRow(CurveRowOf(18)).Settings.Analyse = uint8_t(n.CurveRows & 1);
+        SinRow(CurveRowOf(19)).Settings.Analyse = uint8_t(n.CurveRows >> 1 & 1);
+        SinRow(maskRow).Settings.YScaleMax = n.YMax;
         WritableProgramSettings().AutoWindowChange = int16_t(n.AutoWindows);
         WritableProgramSettings().AutoProtocol = int16_t(n.AutoProtocol);
         SinRow(snrRow).Settings.LowerNorm = n.Snr;
@@ -281,7 +338,10 @@ protected:
                 MaskSeen(upperNamed, upper ? Stem(upper->Names.join(u';')) : "none"),
                 DeviceSettings->ControlF1,
                 DeviceSettings->MasterF.SinValue,
-                DeviceSettings->Mirvak.SinLevel};
+                DeviceSettings->Mirvak.SinLevel,
+                DeviceSettings->AveragingInterval,
+                SinRow(CurveRowOf(18)).Settings.Analyse | SinRow(CurveRowOf(19)).Settings.Analyse << 1,
+                masked.Settings.YScaleMax};
     }
 
     // What default1.cfg holds, by the same values; nullopt without the file.
@@ -316,6 +376,14 @@ protected:
         saved.MasterSin =
             ini.ReadString(QStringLiteral("Мастер частоты"), QStringLiteral("SIN уровень,дБм0"), {}).toFloat();
         saved.SelectiveSin = ini.ReadString(QStringLiteral("Мирвак"), QStringLiteral("SIN уровень,дБм0"), {}).toFloat();
+        saved.Averaging =
+            ini.ReadString(QStringLiteral("Измеритель"), QStringLiteral("Интервал усреднения, сек"), {}).toInt();
+        const auto analysed = [&](int graphKind) {
+            const QString caption = QString::fromUtf8(SinRow(CurveRowOf(graphKind)).Caption).remove(u'\n');
+            return ini.ReadString(section, caption + QStringLiteral(" Анализ параметра"), {}).toInt();
+        };
+        saved.CurveRows = analysed(18) | analysed(19) << 1;
+        saved.YMax = ini.ReadString(section, masked + QStringLiteral(" Текущий масштаб по Y: максимум"), {}).toFloat();
         return saved;
     }
     static constexpr QStringView Options = u"Дополнительно";
@@ -366,10 +434,20 @@ protected:
         WritePartConfiguration();
         WriteFile(dir.path(QStringLiteral("Masks/graph.9sf")), "0 -95\n100000 -95\n");
         WriteFile(dir.path(QStringLiteral("Masks/chosen.9wf")), "0.3 -5\n3.4 2\n");
+        ASSERT_GE(CurveRowOf(18), 0);
+        ASSERT_GE(CurveRowOf(19), 0);
         ASSERT_TRUE(LoadConfiguration(ConfigOf(Peers)));
         ASSERT_EQ(InForce(), Seen(Peers));
         pairing = SentFrom({Sync_R, G9_Change_R, Sin_R, ChangeM9_R, ParamSettings_R});
         letGo = SentFrom({Break_R});
+        // The peer's remote start of a master timed by itself with this side's SIN on: its timers step
+        // the generator and the meter here.
+        for (MasterBlock *master : {&DeviceSettings->MasterF, &DeviceSettings->MasterL}) {
+            master->AutoByTime = 1;
+            master->RemoteSinOn = 1;
+        }
+        peerMasterF = SentFrom({masterF_R});
+        peerMasterL = SentFrom({masterL_R});
         ASSERT_FALSE(pairing.empty());
         ASSERT_TRUE(LoadConfiguration(ConfigOf(Recordings)));
         recording = RecordThreeSinBlocks(form);
@@ -511,11 +589,7 @@ protected:
         }
         case Action::GraphMasksSet:
         case Action::GraphMasksCleared: {
-            // A graph window offers its row's masks once the kind it shows was recognised: the SIN signal of
-            // the demonstration's generator and of the recordings.
-            SignalKind = 1;
-            TForm_Graphic *graph = OpenGraph(form, SinRow(maskRow).GraphKind);
-            EXPECT_NE(graph, nullptr);
+            TForm_Graphic *graph = OpenMaskRowGraph(form);
             if (!graph)
                 return false;
             // The window goes with the row: an open one would be saved among the open windows.
@@ -609,12 +683,41 @@ protected:
         case Action::MasterRunning:
             Stop(form);
             return true;
+        case Action::PeerStartsMasterF:
+        case Action::PeerStartsMasterL: {
+            const bool frequency = action == Action::PeerStartsMasterF;
+            Arrives(frequency ? peerMasterF : peerMasterL);
+            const MasterBlock &master = frequency ? DeviceSettings->MasterF : DeviceSettings->MasterL;
+            EXPECT_GT(ValueOf(master.State), 0) << "the peer's master runs here";
+            EXPECT_EQ(ValueOf(DeviceSettings->AveragingInterval), 0) << "it measures without averaging";
+            return master.State > 0;
+        }
+        case Action::GraphScaleSet: {
+            TForm_Graphic *graph = OpenMaskRowGraph(form);
+            if (!graph)
+                return false;
+            const auto closed = qScopeGuard([graph] { delete graph; });
+            // The scale bar's button that gives the axis its whole range, which the bar stores as the row's.
+            form.ScaleChart(1, *graph->Chart1, 1, graph);
+            scaled = float(graph->Chart1->LeftAxis().Maximum());
+            EXPECT_EQ(scaled, float(SinRow(maskRow).MaxValue)) << "the whole range";
+            return true;
+        }
         case Action::MasterPageEdited:
             return TypeOnPage(form, "Edit_SIN_masterF_L", EditedPageSin);
         case Action::SelectivePageEdited:
             return TypeOnPage(form, "Edit_SIN_Mirvak_L", EditedPageSin);
         }
         return false;
+    }
+
+    // The graph window of the row judged by masks. It offers the row's masks once the kind it shows was
+    // recognised: the SIN signal of the demonstration's generator and of the recordings.
+    TForm_Graphic *OpenMaskRowGraph(TMainForm &form) {
+        SignalKind = 1;
+        TForm_Graphic *graph = OpenGraph(form, SinRow(maskRow).GraphKind);
+        EXPECT_NE(graph, nullptr);
+        return graph;
     }
 
     TForm_Graphic *OpenGraph(TMainForm &form, int kind) {
@@ -632,7 +735,9 @@ protected:
 
     int snrRow = -1, maskRow = -1;
     bool savedByStop = false;
-    std::vector<uint8_t> pairing, letGo;
+    // The Y scale's top the scale bar stored.
+    float scaled = 0;
+    std::vector<uint8_t> pairing, letGo, peerMasterF, peerMasterL;
     QString recording, coaxialRecording;
 };
 
@@ -657,7 +762,7 @@ std::vector<Row> Rows() {
                               Action::WeightingChosen,   Action::OptionsInScenario,
                               Action::LinkLed,           Action::MasterRunning,
                               Action::ControlEditedLinkLed, Action::MasterPageEdited,
-                              Action::SelectivePageEdited};
+                              Action::SelectivePageEdited, Action::GraphScaleSet};
     // The options dialog switches off the automatic window change the user had on; a scenario and a link
     // led from here hold it off while they last.
     const auto on = [](Action action) {
@@ -674,6 +779,13 @@ std::vector<Row> Rows() {
     for (Action action : actions)
         for (End end : {End::Close, End::Stop, End::LineBroken, End::WaitRunOut, End::ProgramClose})
             rows.push_back({Layer::Peer, action, end, true, on(action)});
+    // A master the peer started here is the pairing's: it ends with the pairing, by every road, this side's
+    // break and the question too, and gives back nothing of the peer's into the user's settings.
+    for (Action action : {Action::Nothing, Action::PeerStartsMasterF, Action::PeerStartsMasterL})
+        for (End end : {End::Close, End::Stop, End::LineBroken, End::WaitRunOut, End::ProgramClose, End::ThisSideBreaks,
+                        End::Answered})
+            if (action != Action::Nothing || end == End::ThisSideBreaks || end == End::Answered)
+                rows.push_back({Layer::Peer, action, end, true});
     // The user's automatic window change on, which a pairing's end must not switch off.
     rows.push_back({Layer::None, Action::Nothing, End::None, true, true});
     for (End end : {End::Close, End::Stop, End::LineBroken, End::WaitRunOut, End::ProgramClose})
@@ -814,15 +926,27 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
                         start.AutoWindows,
                         start.AutoProtocol,
                         Recordings.Phasing};
+            if (row.layer != Layer::PlaybackPlain)
+                laid.YMax = Recordings.YMax;
         }
         if (row.layer == Layer::Peer || row.layer == Layer::PlaybackPeer) {
             Arrives(pairing);
             ASSERT_EQ(ValueOf(DeviceSettings->PeerConnectState), 1);
-            // A pairing switches the automatic window change on and the automatic protocol off.
+            // A pairing switches the automatic window change on and the automatic protocol off. The peer's
+            // parameter settings carry no view of a row: the Y scale stays the one in force.
+            const float yMax = laid.YMax;
             laid = {"", Peers.Snr, 0, "peer", "peer", Peers.SinF, Peers.Velocity, 1, 0, Peers.Phasing, "none",
                     Peers.ControlF1};
+            laid.Averaging = Peers.Averaging;
+            laid.CurveRows = Peers.CurveRows;
+            laid.YMax = yMax;
         }
         ASSERT_EQ(InForce(), laid) << "the layer is in force";
+
+        // The band and the SIN level in force before the layer: a peer's master steps them while it runs.
+        const float bandF0 = DeviceSettings->BandF0, bandF1 = DeviceSettings->BandF1;
+        const float sinLevel = DeviceSettings->Sin.Level;
+        const bool peerMaster = row.action == Action::PeerStartsMasterF || row.action == Action::PeerStartsMasterL;
 
         // What the user does meanwhile, and what the user's settings are then.
         Named users = start;
@@ -882,15 +1006,13 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
             users.Phasing = EditedPhasing;
         if (edited && row.action == Action::BarSwitched)
             users.Snr = EditedNorm;
-        // A link led from here takes the control frequencies the group shows, on the control step
-        // (SampleRate / 128), and keeps them: the user's own, or the one the user typed there, a pairing's end
-        // or not.
-        if (done && row.action == Action::LinkLed) {
-            const double step = DeviceSettings->SampleRate / 128;
-            users.ControlF1 = float(std::round(users.ControlF1 / step) * step);
-        }
+        // A link led from here takes the control frequencies the group shows and keeps them: the user's own,
+        // unmoved, or the one the user typed there, a pairing's end or not.
         if (done && row.action == Action::ControlEditedLinkLed)
             users.ControlF1 = EditedControlF1;
+        // A link led from here averages over 5 s at least.
+        if (done && (row.action == Action::LinkLed || row.action == Action::ControlEditedLinkLed))
+            users.Averaging = std::max(users.Averaging, 5);
         // The master and selective pages store each edit as typed; they are locked during a playback.
         if (row.action == Action::MasterPageEdited || row.action == Action::SelectivePageEdited) {
             EXPECT_EQ(done, !playback) << "locked exactly during a playback";
@@ -905,10 +1027,13 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         }
         if (done && row.action == Action::GraphMasksCleared)
             users.Mask = MaskSeen(users.Mask, "none");
+        // A graph's view is the user's under every layer: in force at once, and the user's after it.
+        if (done && row.action == Action::GraphScaleSet)
+            users.YMax = scaled;
         // Chosen, not applied: nothing changes until the page's button, after the layer's end.
         const bool inert = row.action == Action::Nothing || row.action == Action::Stop ||
                            row.action == Action::MasterRunning || row.action == Action::OptionsInScenario ||
-                           row.action == Action::WeightingChosen;
+                           row.action == Action::WeightingChosen || peerMaster;
         // Where it is in force at once: everything without a layer and once a peer has let go (every change
         // breaks the pairing first); during a playback the tables, masks and weighting of a load, and an
         // edit the playback lets through.
@@ -918,7 +1043,7 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         // options are no settings of the analyser: they leave the pairing be.
         const bool stops = row.action == Action::Stop || row.action == Action::MasterRunning;
         const bool endsPeer = peerLays && done && (!inert || stops) && row.action != Action::OptionsEdited &&
-                              !(playback && stops);
+                              row.action != Action::GraphScaleSet && !(playback && stops);
         if (row.layer == Layer::None || (row.layer == Layer::Peer && endsPeer)) {
             EXPECT_EQ(InForce(), users) << "in force at once";
             EXPECT_EQ(ValueOf(DeviceSettings->PeerConnectState), 0);
@@ -934,6 +1059,13 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
             Named now = laid;
             now.AutoWindows = 0;
             EXPECT_EQ(InForce(), now) << "the option in force at once, under the layer";
+        } else if (row.action == Action::GraphScaleSet) {
+            Named now = laid;
+            now.YMax = scaled;
+            EXPECT_EQ(InForce(), now) << "the scale in force at once, under the layer";
+        } else if (peerMaster) {
+            // The run steps the generator and lends the averaging interval and its curve's row: what is in
+            // force is the peer's run's, not told here.
         } else if (playback && changes) {
             // The recording's record stays in force; what the user edited and a load's tables and meter view
             // come in.
@@ -976,12 +1108,48 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         case End::WaitRunOut:
             EXPECT_TRUE(ConfirmBreakConnection());
             break;
+        case End::Answered:
+            // The break goes out while the program waits for the peer to let go, and its program (code 6)
+            // runs at the transmission's end, which no instrument reports in demo mode.
+            QMetaObject::invokeMethod(qApp, EndRemoteLink, Qt::QueuedConnection);
+            EXPECT_TRUE(ConfirmBreakConnection());
+            break;
+        case End::ThisSideBreaks: {
+            form.findChild<QAction *>(QStringLiteral("N_Meter"))->trigger();
+            auto *settings = qobject_cast<TForm_SetDev *>(Form_SetDev.data());
+            EXPECT_NE(settings, nullptr);
+            if (!settings)
+                break;
+            auto *off = settings->findChild<QAbstractButton *>(QStringLiteral("Button_CONNECT_OFF"));
+            EXPECT_TRUE(off && off->isEnabled());
+            if (off)
+                off->click();
+            // The break's program (code 6) runs at the transmission's end, which no instrument reports in demo
+            // mode.
+            EndRemoteLink();
+            break;
+        }
         case End::ProgramClose:
             savedByStop = savedByStop || MeasurementRunning;
             EXPECT_TRUE(form.close());
             break;
         }
         clock.reset();
+        if (peerMaster) {
+            EXPECT_EQ(ValueOf(DeviceSettings->MasterF.State), 0) << "the peer's run ended with the pairing";
+            EXPECT_EQ(ValueOf(DeviceSettings->MasterL.State), 0) << "the peer's run ended with the pairing";
+            // A step of a timer left running would step the user's generator and band.
+            for (QTimer *timer : {MasterTimers().Timer_G9master, MasterTimers().Timer_M9master})
+                if (timer && timer->isActive()) {
+                    ADD_FAILURE() << "a master timer runs on after the pairing";
+                    QMetaObject::invokeMethod(timer, "timeout");
+                }
+            if (row.end != End::ProgramClose) {
+                EXPECT_EQ(ValueOf(DeviceSettings->BandF0), bandF0) << "the user's band";
+                EXPECT_EQ(ValueOf(DeviceSettings->BandF1), bandF1) << "the user's band";
+                EXPECT_EQ(ValueOf(DeviceSettings->Sin.Level), sinLevel) << "the user's SIN level";
+            }
+        }
         // What Stop saved at the layer's end, before the chosen weighting below was applied.
         const Named usersAtStop = users;
         // The weighting file chosen during the layer is applied now: the page held it over the layer's end.
@@ -1025,6 +1193,13 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         }
         const std::optional<Named> saved = Saved();
         EXPECT_EQ(saved.has_value(), savedByStop);
+        // The next start loads what Stop saved: the user's settings.
+        if (saved && peerMaster) {
+            window.reset();
+            StartSinDemo();
+            EXPECT_TRUE(LoadConfiguration(DefaultConfig()));
+            EXPECT_EQ(InForce(), inFile) << "the user's settings after a restart";
+        }
         if (saved) {
             EXPECT_EQ(*saved, inFile) << "default1.cfg holds the user's settings";
             QFile file(DefaultConfig());

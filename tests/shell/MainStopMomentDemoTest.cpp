@@ -9,6 +9,7 @@
 #include "storage/Configuration.h"
 #include "protocols/BatchTargets.h"
 #include "protocols/Form_cmt.h"
+#include "state/ProgramSettingsWrite.h"
 #include "protocols/ProtocolState.h"
 #include "settings/remote/RemoteLinkPeers.h"
 #include "state/ProgramSettings.h"
@@ -37,7 +38,7 @@ protected:
     void TearDown() override {
         qApp->removeEventFilter(&stopWindowWatch);
         CommentDialogAnswer = {};
-        ProgramSettings.AutoProtocol = 0;
+        WritableProgramSettings().AutoProtocol = 0;
         PlaybackDemoTest::TearDown();
     }
 
@@ -195,7 +196,7 @@ protected:
             RemoteLinkPeers().AddProtocolEntry(1);
             break;
         case EntryRoad::AutomaticProtocol: {
-            ProgramSettings.AutoProtocol = 1;
+            WritableProgramSettings().AutoProtocol = 1;
             TProtocolSnapshot snapshot;
             FillPeerResults(snapshot);
             ProtocolSnapshotServices().AddAutoProtocolEntry(snapshot);

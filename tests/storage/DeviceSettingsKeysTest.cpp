@@ -41,8 +41,8 @@ namespace {
     X(MaxLevelIndex, Int(0, 3)) X(AutoMaxLevel, Int(0, 1)) X(Lmin, Level()) X(MinSnr, Level(-10, 80))                  \
     X(AfcRef, Freq()) X(GvpRef, Freq()) X(CableVelocity, Fixed(200.5)) X(AveragingInterval, Int(0, 3599))              \
     X(EventMergeInterval, Fixed(0.25)) X(EventCounting, Int(0, 1)) X(Phasogram, Int(0, 1))                             \
-    X(PhasogramRef, Freq(0.001, 2.048)) X(ControlLevel, Level(-40, 20)) X(ControlF1, Freq(5, 1923))                    \
-    X(ControlFN, Freq(130, 2048)) X(ExchangeMode, Int(0, 2)) X(ConnectState, Int(0, 0)) X(SyncEdgeMode, Int(0, 3))     \
+    X(PhasogramRef, Freq(0.001, 2.048)) X(ControlLevel, Level(-40, 20)) X(ControlF1, OnGrid(5, 0, 40))                 \
+    X(ControlFN, OnGrid(10, 44, 50)) X(ExchangeMode, Int(0, 2)) X(ConnectState, Int(0, 0)) X(SyncEdgeMode, Int(0, 3))     \
     X(SyncDelay[0], Delay()) X(SyncDelay[1], Delay()) X(SyncDelay[2], Delay()) X(SyncDelay[3], Delay())                \
     X(SyncMonitoring, Int(0, 1)) X(SyncCountPulse, Int(1, 10000)) X(SyncGenState, Int(0, 3))                           \
     MASTER_FIELDS(X, MasterF, Level()) MASTER_FIELDS(X, MasterL, Freq(5, 2048))                                        \
@@ -67,6 +67,8 @@ public:
     float Freq(double low = 0, double high = 2048) { return Thousandths(low, high); }
     float Level(double low = -80, double high = 20) { return Thousandths(low, high); }
     float Fixed(double value) { return float(value); }
+    // A frequency on the control band's grid at 5120 kHz: `offset` plus whole control steps of 40 kHz.
+    float OnGrid(double offset, int low, int high) { return float(offset + 40 * Int(low, high)); }
     float Delay() { return std::uniform_real_distribution<float>(0, 1e4f)(engine_); }
     // The generator's reference item in the high byte, the meter's in the low one.
     int Presets() { return Int(0, 4) << 8 | Int(0, 5); }
@@ -305,6 +307,40 @@ TEST_F(DeviceSettingsKeysTest, ReadingRepairsWhatTheFileGetsWrong) {
     }
 }
 
+// The control multitone's band comes into force on the grid the program keeps it on (the analysis band's: its
+// first frequency one 1024-point bin above a multiple of the control step, its width one bin more than a
+// multiple), and a band off that grid, as an older program's file may hold, is moved onto it and told; a save
+// writes what is in force. At 640 kHz the bin is 0.625 kHz and the control step 5 kHz.
+TEST_F(DeviceSettingsKeysTest, TheControlBandComesIntoForceOnItsGridAndAMoveIsTold) {
+    struct Case {
+        float storedF1, storedFN, f1, fn;
+        bool f1Told, fnTold;
+    };
+    const QString section = QStringLiteral("Управление удаленным R9");
+    const QString f1Key = QStringLiteral("КМЧС частота1,кГц"), fnKey = QStringLiteral("КМЧС частотаN,кГц");
+    for (const Case &c : {Case{40.625f, 161.25f, 40.625f, 161.25f, false, false},
+                          Case{40, 160, 40.625f, 161.25f, true, true}, Case{41.3f, 150.7f, 40.625f, 151.25f, true, true},
+                          Case{40.625f, 160, 40.625f, 161.25f, false, true},
+                          Case{200.625f, 201.25f, 200.625f, 216.25f, false, true}}) {
+        SCOPED_TRACE(testing::Message() << c.storedF1 << " .. " << c.storedFN << " kHz");
+        TDeviceSettings file = DefaultDeviceSettings();
+        ASSERT_EQ(ValueOf(file.SampleRate), 640.0f);
+        file.ControlF1 = c.storedF1;
+        file.ControlFN = c.storedFN;
+        Write(file);
+        QStringList outOfRange;
+        const TDeviceSettings read = Read(nullptr, &outOfRange);
+        EXPECT_EQ(ValueOf(read.ControlF1), c.f1);
+        EXPECT_EQ(ValueOf(read.ControlFN), c.fn);
+        EXPECT_EQ(outOfRange.contains(u'[' + section + QStringLiteral("] ") + f1Key), c.f1Told);
+        EXPECT_EQ(outOfRange.contains(u'[' + section + QStringLiteral("] ") + fnKey), c.fnTold);
+        Write(read);
+        TMemIniFile saved(FileName());
+        EXPECT_EQ(saved.ReadFloat(section, f1Key, -1), c.f1);
+        EXPECT_EQ(saved.ReadFloat(section, fnKey, -1), c.fn);
+    }
+}
+
 // A damaged or hand-edited interval comes into force as the meter page would put it, and a save writes
 // that back, not the damage.
 TEST_F(DeviceSettingsKeysTest, TheAveragingIntervalIsBoundedAsTheMeterPageBoundsIt) {
@@ -333,6 +369,19 @@ TEST_F(DeviceSettingsKeysTest, TheAveragingIntervalIsBoundedAsTheMeterPageBounds
     }
 }
 
+// The control band's ends brought into range are then put on the band's grid at 2560 kHz (bin 2.5 kHz, step
+// 20 kHz), with the other end as these settings hold it (40.625 kHz and 161.25 kHz): 961.5 kHz goes to the
+// nearest first frequency 2.5 + 20 k, 962.5 kHz; 65 kHz, three steps and a bin above the first frequency 42.5
+// kHz at least, to 105 kHz.
+double OnControlGrid(const OutOfRangeCase &c) {
+    const std::string key = c.Key;
+    if (key == "КМЧС частота1,кГц")
+        return 962.5;
+    if (key == "КМЧС частотаN,кГц")
+        return 105;
+    return c.InForce;
+}
+
 // A damaged or hand-edited value comes into force as its settings page would put it, and a save writes
 // that back, not the damage.
 TEST_F(DeviceSettingsKeysTest, AValueOutOfItsPagesRangeComesIntoForceWithinIt) {
@@ -355,14 +404,14 @@ TEST_F(DeviceSettingsKeysTest, AValueOutOfItsPagesRangeComesIntoForceWithinIt) {
             expected << name;
         outOfRange.clear();
         const TDeviceSettings read = Read(nullptr, &outOfRange);
-        ExpectInForce(KeyedValue(read, KeyOf(c)), c.InForce);
+        ExpectInForce(KeyedValue(read, KeyOf(c)), OnControlGrid(c));
         // The load tells which value was out of range, and no other.
         expected.sort();
         outOfRange.sort();
         EXPECT_EQ(outOfRange.join(u'|').toStdString(), expected.join(u'|').toStdString());
         Write(read);
         TMemIniFile saved(FileName());
-        ExpectInForce(saved.ReadFloat(section, key, std::nan("")), c.InForce);
+        ExpectInForce(saved.ReadFloat(section, key, std::nan("")), OnControlGrid(c));
     }
 }
 

@@ -1,0 +1,6 @@
+#include "storage/LayerRuns.h"
+
+TLayerRuns &LayerRuns() {
+    static TLayerRuns runs;
+    return runs;
+}
