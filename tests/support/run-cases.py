@@ -85,7 +85,7 @@ class Run:
         self.progress = time.monotonic()
         self.bound = bound
         self.events_path = events
-        self.events_offset = 0
+        self.events_file = None
         self.events_partial = b""
         self.process = subprocess.Popen([program, "--gtest_filter=" + gtest_filter],
                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -101,13 +101,12 @@ class Run:
 
     def events(self):
         """Takes the events' whole lines written since the last look."""
-        try:
-            with open(self.events_path, "rb") as file:
-                file.seek(self.events_offset)
-                written = file.read()
-        except FileNotFoundError:
-            return
-        self.events_offset += len(written)
+        if not self.events_file:
+            try:
+                self.events_file = open(self.events_path, "rb")
+            except FileNotFoundError:
+                return
+        written = self.events_file.read()
         *lines, self.events_partial = (self.events_partial + written).split(b"\n")
         for line in lines:
             kind, _, case = line.decode(errors="replace").partition(" ")
@@ -172,6 +171,8 @@ class Run:
         self.exited(wait=True)
         self.kill()
         self.events()
+        if self.events_file:
+            self.events_file.close()
         return self.process.wait()
 
     def exited(self, wait=False):
