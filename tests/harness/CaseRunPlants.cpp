@@ -1,14 +1,20 @@
 // Planted cases for the test of the case runner (check-case-runs.py), never registered as tests of their
 // own: a case that aborts, ones that trip each sanitizer, one that hangs with a second thread waiting, each
-// among neighbours with results of their own, and parameters printed with the characters that a CMake list
-// reads as its own syntax.
+// among neighbours with results of their own, parameters printed with the characters that a CMake list
+// reads as its own syntax, a suite whose set-up crashes, a failure that quotes a passing run's output, a
+// suite gtest disables by a name behind its prefix, and a case that exists only in the runs' environment.
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <climits>
 #include <cstdlib>
 #include <future>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -71,3 +77,68 @@ INSTANTIATE_TEST_SUITE_P(Brackets, CaseRunPlantsPrinted,
 TEST(CaseRunPlantsAfterPrinted, Passes) { SUCCEED(); }
 
 TEST(CaseRunPlantsSkippedAlone, Skips) { GTEST_SKIP() << "planted skip"; }
+
+// A suite whose set-up crashes before its case starts.
+class CaseRunPlantsSetUpCrash : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { std::abort(); }
+};
+
+TEST_F(CaseRunPlantsSetUpCrash, NeverStarts) { SUCCEED(); }
+
+namespace {
+
+// The output of a run of the running case in a child of the program, as a case that looks at a window on a
+// screen of its own runs itself; the child's own run of the case returns at once.
+std::string ChildRunOfThisCase() {
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("R9_PLANT_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=") + QLatin1String(test->test_suite_name()) + '.' +
+                 QLatin1String(test->name())});
+    EXPECT_TRUE(child.waitForFinished(10 * 60 * 1000));
+    return child.readAll().toStdString();
+}
+
+} // namespace
+
+// Fails printing its child's run of itself: the lines of a passing run of this very case.
+TEST(CaseRunPlantsQuoting, FailsQuotingItsChild) {
+    if (qEnvironmentVariableIsSet("R9_PLANT_CHILD"))
+        return;
+    ADD_FAILURE() << "planted failure after the child's run:\n" << ChildRunOfThisCase();
+}
+
+// Crashes once its child has passed a run of this very case.
+TEST(CaseRunPlantsQuoting, AbortsAfterItsChild) {
+    if (qEnvironmentVariableIsSet("R9_PLANT_CHILD"))
+        return;
+    std::cout << ChildRunOfThisCase();
+    std::cout.flush();
+    std::abort();
+}
+
+// gtest disables every case of a suite whose name, behind the prefix of its instantiation, begins with DISABLED_.
+class DISABLED_CaseRunPlantsOff : public ::testing::TestWithParam<int> {};
+
+TEST_P(DISABLED_CaseRunPlantsOff, Case) { ADD_FAILURE() << "a disabled case ran"; }
+
+INSTANTIATE_TEST_SUITE_P(On, DISABLED_CaseRunPlantsOff, ::testing::Values(0));
+
+// A case that the program has only in the runs' environment (LC_ALL=C.UTF-8), as a table of cases read from
+// the environment would.
+class CaseRunPlantOfRunsLocale : public ::testing::Test {
+    void TestBody() override { SUCCEED(); }
+};
+
+[[maybe_unused]] const bool RunsLocaleCaseRegistered = [] {
+    const char *locale = std::getenv("LC_ALL");
+    if (locale && std::string_view(locale) == "C.UTF-8")
+        ::testing::RegisterTest("CaseRunPlantsOfRunsLocale", "Passes", nullptr, nullptr, __FILE__, __LINE__,
+                                []() -> CaseRunPlantOfRunsLocale * { return new CaseRunPlantOfRunsLocale; });
+    return true;
+}();

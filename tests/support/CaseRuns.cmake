@@ -11,8 +11,12 @@
 # The tests are written to a file beside the program and made anew when the program or the suite changed.
 include(${CMAKE_CURRENT_LIST_DIR}/GtestCases.cmake)
 
+# The runs' environment. The program is listed in it as well, in the runs' folder: a case that exists only
+# there is selected.
+set(R9_CASES_ENVIRONMENT LC_ALL=C.UTF-8)
+
 function(r9_case_runs_file program suite dir per_run cost bound cores file)
-    r9_gtest_cases(${program} cases)
+    r9_gtest_cases(${R9_CASES_PYTHON} ${program} ${dir} "${R9_CASES_ENVIRONMENT}" cases)
     # The cases of each fixture, in the program's order.
     set(fixtures "")
     foreach(case IN LISTS cases)
@@ -52,7 +56,7 @@ function(r9_case_runs_file program suite dir per_run cost bound cores file)
             string(APPEND text "add_test([==[${name}]==] [==[${R9_CASES_PYTHON}]==] [==[${R9_CASES_RUNNER}]==] ${bound} "
                 "[==[${program}]==] [==[--gtest_filter=${filter}]==])\n"
                 "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${dir}]==] SKIP_RETURN_CODE 77 "
-                "DEPENDS r9_case_selection TIMEOUT ${timeout} ENVIRONMENT [==[LC_ALL=C.UTF-8]==] COST ${chunk_cost} "
+                "DEPENDS r9_case_selection TIMEOUT ${timeout} ENVIRONMENT [==[${R9_CASES_ENVIRONMENT}]==] COST ${chunk_cost} "
                 "RESOURCE_GROUPS ${cores})\n")
         endforeach()
     endforeach()
@@ -64,7 +68,8 @@ if(EXISTS "${R9_CASES_PROGRAM}")
     if(NOT EXISTS "${runs_file}" OR NOT "${runs_file}" IS_NEWER_THAN "${R9_CASES_PROGRAM}"
        OR NOT "${runs_file}" IS_NEWER_THAN "${R9_CASES_INCLUDE}"
        OR NOT "${runs_file}" IS_NEWER_THAN "${CMAKE_CURRENT_LIST_FILE}"
-       OR NOT "${runs_file}" IS_NEWER_THAN "${CMAKE_CURRENT_LIST_DIR}/GtestCases.cmake")
+       OR NOT "${runs_file}" IS_NEWER_THAN "${CMAKE_CURRENT_LIST_DIR}/GtestCases.cmake"
+       OR NOT "${runs_file}" IS_NEWER_THAN "${CMAKE_CURRENT_LIST_DIR}/gtest_listing.py")
         r9_case_runs_file("${R9_CASES_PROGRAM}" ${R9_CASES_SUITE} "${R9_CASES_DIR}" ${R9_CASES_PER_RUN}
                           ${R9_CASES_COST} ${R9_CASES_BOUND} "${R9_CASES_CORES}" "${runs_file}")
     endif()

@@ -1,25 +1,15 @@
-# r9_gtest_cases(<test program> <out>): the program's cases as Fixture.Case names, in its own order, read from
-# its listing (--gtest_list_tests). Shared by the scripts that run a program's cases at test time.
-function(r9_gtest_cases program out)
-    execute_process(COMMAND ${program} --gtest_list_tests OUTPUT_VARIABLE listing RESULT_VARIABLE listed)
+# r9_gtest_cases(<python> <test program> <folder> <environment> <out>): the program's cases as Fixture.Case names,
+# in its own order, as the program lists them started in <folder> with the settings <environment> (NAME=value...,
+# as a test's ENVIRONMENT) laid over this one: the one reading of a listing (gtest_listing.py), shared by the
+# scripts that run or check a program's cases. A name holds letters, digits, _ and /, none of a CMake list's own
+# characters.
+function(r9_gtest_cases python program folder environment out)
+    execute_process(COMMAND ${python} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/gtest_listing.py ${program} ${environment}
+                    WORKING_DIRECTORY ${folder} OUTPUT_VARIABLE listing ERROR_VARIABLE fault RESULT_VARIABLE listed)
     if(NOT listed EQUAL 0)
-        message(FATAL_ERROR "${program} --gtest_list_tests failed: ${listed}")
+        message(FATAL_ERROR "the listing of ${program} failed: ${listed}\n${fault}")
     endif()
-    # A printed parameter ("  # GetParam() = ...") may hold any character. In a CMake list a `;` parts
-    # elements, a `\` escapes the next character and an unbalanced `[` or `]` joins every element up to its
-    # match, so these four are taken out before the listing is cut into lines: a line's name has none.
-    foreach(character "\\" "[" "]" ";")
-        string(REPLACE "${character}" "" listing "${listing}")
-    endforeach()
-    string(REPLACE "\n" ";" lines "${listing}")
-    set(cases "")
-    set(fixture "")
-    foreach(line IN LISTS lines)
-        if(line MATCHES "^([A-Za-z0-9_/]+)\\.(  # .*)?$")
-            set(fixture ${CMAKE_MATCH_1})
-        elseif(line MATCHES "^  ([A-Za-z0-9_/]+)(  # .*)?$")
-            list(APPEND cases "${fixture}.${CMAKE_MATCH_1}")
-        endif()
-    endforeach()
+    string(STRIP "${listing}" listing)
+    string(REPLACE "\n" ";" cases "${listing}")
     set(${out} ${cases} PARENT_SCOPE)
 endfunction()

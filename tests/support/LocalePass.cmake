@@ -4,7 +4,8 @@
 # A name that matches no case of the program fails the pass before it runs.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/GtestCases.cmake)
-r9_gtest_cases(${PROGRAM} cases)
+# Listed in this pass's own environment, in which its cases run.
+r9_gtest_cases(${PYTHON} ${PROGRAM} ${CMAKE_CURRENT_BINARY_DIR} "" cases)
 string(REPLACE ":" ";" skipped "${SKIP}")
 foreach(name IN LISTS skipped)
     # A pattern's * stands for any text, as in gtest's filter. A case's name holds letters, digits, _, / and

@@ -14,6 +14,25 @@
 #include <QSize>
 #include <QTemporaryDir>
 
+// Whether the one case of a child's run ran to its end without a failure, as the report that gtest writes for
+// a program says (its output for a human changes with the display settings of the caller's environment).
+inline bool ChildCaseRanAndPassed(const QString &report) {
+    QFile file(report);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonObject all = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonArray suites = all.value(QStringLiteral("testsuites")).toArray();
+    if (all.value(QStringLiteral("tests")).toInt() != 1 || suites.size() != 1)
+        return false;
+    const QJsonArray cases = suites.first().toObject().value(QStringLiteral("testsuite")).toArray();
+    if (cases.size() != 1)
+        return false;
+    const QJsonObject one = cases.first().toObject();
+    return one.value(QStringLiteral("status")).toString() == QStringLiteral("RUN") &&
+           one.value(QStringLiteral("result")).toString() == QStringLiteral("COMPLETED") &&
+           !one.contains(QStringLiteral("failures"));
+}
+
 // True when this process runs on a screen of `size`; otherwise the running test runs again in a child
 // process on an offscreen screen of that size, its result is this test's, and the caller returns at once.
 // The tests' own screen is smaller than the screens the program is made for: a window larger than its
@@ -43,14 +62,15 @@ inline bool OnScreenOfSize(QSize size) {
     child.setProcessChannelMode(QProcess::MergedChannels);
     // The folder an earlier test left as the current one may be gone.
     child.setWorkingDirectory(folder.path());
+    const QString report = folder.filePath(QStringLiteral("result.json"));
+    const QString filter = QLatin1String(test->test_suite_name()) + '.' + QLatin1String(test->name());
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=") + QLatin1String(test->test_suite_name()) + '.' +
-                 QLatin1String(test->name())});
+                {QStringLiteral("--gtest_filter=") + filter, QStringLiteral("--gtest_output=json:") + report});
     EXPECT_TRUE(child.waitForFinished(15 * 60 * 1000));
     const QByteArray output = child.readAll();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     // A child that ran no test (a screen it did not get) would pass without having looked.
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    EXPECT_TRUE(ChildCaseRanAndPassed(report)) << output.toStdString();
     return false;
 }

@@ -2,6 +2,7 @@
 // from the environment, which is how the Russian-locale run reaches the code under test), and numbers are
 // written and read in the C locale, as the program sets them at its start.
 #include "platform/NumberFormat.h"
+#include "support/CaseEvents.h"
 #include "support/SanitizerOptions.h"
 #include "support/TestScope.h"
 
@@ -41,6 +42,8 @@ int main(int argc, char **argv) {
     TestApplication app(argc, argv);
     InitNumberFormat();
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new EndScopeWithEachTest);
+    ::testing::TestEventListeners &listeners = ::testing::UnitTest::GetInstance()->listeners();
+    listeners.Append(new EndScopeWithEachTest);
+    AppendCaseEvents(listeners);
     return RUN_ALL_TESTS();
 }

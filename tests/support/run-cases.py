@@ -11,9 +11,17 @@ ended run again in a new process, each told by its own result; a case (or the pr
 cases) that makes no progress for <bound> seconds is told as hung, with every thread's stack (gdb), and
 is killed. The program's output passes through as it comes; a table of every case's fate ends it.
 
-Exit status: 0 when every case passed, 77 when every case was skipped (ctest's SKIP_RETURN_CODE), else 1.
+Each case's start and end are read from the file of events the tests' main writes for the runner
+(tests/support/CaseEvents.h), line by line as they happen, never from gtest's output for a human: a
+case's own output may quote another run's lines, and the caller's display settings change them. The
+program lists and runs its cases in the runner's own environment (ctest's for the test), without the
+caller's gtest settings but for those of the display (gtest_listing.py).
+
+Exit status: 1 when a case, or the program outside its cases, did not pass, skip or stay disabled; else 77
+when no case passed, each skipped or disabled (ctest's SKIP_RETURN_CODE); else 0.
 """
 
+import itertools
 import os
 import queue
 import re
@@ -21,16 +29,14 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
-from gtest_listing import listed_cases
+from gtest_listing import listed_cases, program_environment
 
-# gtest's lines at a case's start and end; a parameterised case's end line adds ", where GetParam() = ...".
-# They are found at a line's end: a case's own output without a newline runs on into them.
-START = re.compile(r"\[ RUN      \] ([^\s,]+)$")
-END = re.compile(r"\[ +(OK|FAILED|SKIPPED) +\] ([^\s,]+)(?:, where .*)? \(\d+ ms\)$")
-ENDS = {"OK": "passed", "FAILED": "failed", "SKIPPED": "skipped"}
+# The events' file's lines (CaseEvents.h): what a case's end tells of it.
+ENDS = {"passed", "failed", "skipped"}
 SANITIZERS = re.compile(r"ERROR: (Address|Leak|Thread|Memory)Sanitizer|runtime error: |UndefinedBehaviorSanitizer")
 # How long gdb may take to print the stacks of a hung program, and how long the output of a program that
 # has ended may still come from what it left running.
@@ -70,16 +76,21 @@ def how_ended(code):
 class Run:
     """One process of the program over the cases that have no fate yet."""
 
-    def __init__(self, program, gtest_filter, bound, fates):
+    def __init__(self, program, gtest_filter, bound, fates, events):
         self.fates = fates
         self.current = None
         self.sanitizer = False
         self.hung = False
+        self.listened = False
         self.progress = time.monotonic()
         self.bound = bound
+        self.events_path = events
+        self.events_file = None
+        self.events_partial = b""
         self.process = subprocess.Popen([program, "--gtest_filter=" + gtest_filter],
                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                        stderr=subprocess.STDOUT, start_new_session=True)
+                                        stderr=subprocess.STDOUT, start_new_session=True,
+                                        env=dict(program_environment(display=True), R9_CASE_EVENTS=events))
         self.lines = queue.Queue()
         threading.Thread(target=self.read, daemon=True).start()
 
@@ -88,19 +99,39 @@ class Run:
             self.lines.put(line)
         self.lines.put(None)
 
+    def events(self):
+        """Takes the events' whole lines written since the last look."""
+        if not self.events_file:
+            try:
+                self.events_file = open(self.events_path, "rb")
+            except FileNotFoundError:
+                return
+        written = self.events_file.read()
+        *lines, self.events_partial = (self.events_partial + written).split(b"\n")
+        for line in lines:
+            kind, _, case = line.decode(errors="replace").partition(" ")
+            self.event(kind, case)
+
+    def event(self, kind, case):
+        if kind == "program":
+            self.listened = True
+        elif kind == "disabled":
+            self.fates.setdefault(case, "disabled")
+        elif kind == "start":
+            self.current = case
+            self.sanitizer = False
+            self.progress = time.monotonic()
+        elif kind in ENDS:
+            self.fates[case] = kind
+            self.current = None
+            self.progress = time.monotonic()
+
     def take(self, raw):
         sys.stdout.buffer.write(raw)
         sys.stdout.flush()
-        line = raw.decode(errors="replace").rstrip("\r\n")
-        if match := START.search(line):
-            self.current = match[1]
-            self.sanitizer = False
-            self.progress = time.monotonic()
-        elif (match := END.search(line)) and match[2] not in self.fates:
-            self.fates[match[2]] = ENDS[match[1]]
-            self.current = None
-            self.progress = time.monotonic()
-        elif SANITIZERS.search(line):
+        # A report belongs to the case that has started by the time it is printed.
+        self.events()
+        if SANITIZERS.search(raw.decode(errors="replace")):
             self.sanitizer = True
 
     def hang(self):
@@ -117,7 +148,7 @@ class Run:
             pass
 
     def finish(self):
-        """Reads the output to the program's end, or to its hang; returns its exit code."""
+        """Reads the output and the events to the program's end, or to its hang; returns its exit code."""
         ended = None
         while True:
             try:
@@ -128,6 +159,7 @@ class Run:
                 break
             if raw:
                 self.take(raw)
+            self.events()
             if self.exited():
                 ended = ended or time.monotonic()
                 if time.monotonic() - ended > DRAIN_BOUND:
@@ -138,6 +170,9 @@ class Run:
         # program's end is taken, while its number cannot yet be another process's.
         self.exited(wait=True)
         self.kill()
+        self.events()
+        if self.events_file:
+            self.events_file.close()
         return self.process.wait()
 
     def exited(self, wait=False):
@@ -181,32 +216,30 @@ def main():
         sys.exit(f"{program} lists no case for {asked}")
     fates = {}
     failed_outside = []
-    while True:
-        waiting = [case for case in cases if case not in fates]
-        # A disabled case is listed but runs only when asked to: it has no result.
-        for case in waiting:
-            if case.split(".")[-1].startswith("DISABLED_") or case.startswith("DISABLED_"):
-                fates[case] = "disabled"
-        waiting = [case for case in waiting if case not in fates]
-        if not waiting:
-            break
-        run = Run(program, run_filter(asked, cases, waiting), bound, fates)
-        code = run.finish()
-        ended = how_ended(code)
-        if run.current:
-            cause = f"hung: no end after {bound:g} s, killed" if run.hung else \
-                f"crashed: {ended}" + (" on a sanitizer's report" if run.sanitizer else "")
-            fates[run.current] = cause
-        elif run.hung:
-            failed_outside.append("the program hung outside its cases and was killed")
-        elif code != 0 and not any(fates.get(case) == "failed" for case in waiting):
-            failed_outside.append(f"the program {ended} outside its cases")
-        left = [case for case in cases if case not in fates]
-        if len(left) == len(waiting):
-            for case in left:
-                fates[case] = f"not run: the program {ended} before it started the case"
-            break
-        if left:
+    with tempfile.TemporaryDirectory(prefix="r9-case-events-") as folder:
+        for number in itertools.count(1):
+            waiting = [case for case in cases if case not in fates]
+            run = Run(program, run_filter(asked, cases, waiting), bound, fates, os.path.join(folder, f"{number}"))
+            code = run.finish()
+            ended = how_ended(code)
+            if run.current:
+                cause = f"hung: no end after {bound:g} s, killed" if run.hung else \
+                    f"crashed: {ended}" + (" on a sanitizer's report" if run.sanitizer else "")
+                fates[run.current] = cause
+            elif run.hung:
+                failed_outside.append("the program hung outside its cases and was killed")
+            elif not run.listened and code == 0:
+                failed_outside.append("the program told no case's start or end: is it built on the tests' main "
+                                      "(tests/support/TestMain.cpp)?")
+            elif code != 0 and not any(fates.get(case) == "failed" for case in waiting):
+                failed_outside.append(f"the program {ended} outside its cases")
+            left = [case for case in cases if case not in fates]
+            if len(left) == len(waiting):
+                for case in left:
+                    fates[case] = f"not run: the program {ended} before it started the case"
+                break
+            if not left:
+                break
             say(f"{len(left)} case(s) of this run did not end; they run again in a new process: " + " ".join(left))
     width = max(len(case) for case in cases)
     say("each case's fate:")
@@ -216,7 +249,7 @@ def main():
         say(line)
     if failed_outside or any(fates[case] not in ("passed", "skipped", "disabled") for case in cases):
         return 1
-    if all(fates[case] == "skipped" for case in cases):
+    if all(fates[case] in ("skipped", "disabled") for case in cases):
         return 77
     return 0
 
