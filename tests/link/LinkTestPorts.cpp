@@ -4,15 +4,22 @@
 
 #include <QFile>
 
-void FilterPort::DropFromInstrument(std::function<bool(const SimFrame &)> drop) {
-    std::lock_guard lock(mutex_);
-    drop_ = std::move(drop);
+FilterPort::Filtering::~Filtering() {
+    std::lock_guard lock(port_.mutex_);
+    port_.*slot_ = nullptr;
 }
 
-void FilterPort::DropToInstrument(std::function<bool(const SimFrame &)> drop) {
+FilterPort::Filtering FilterPort::DropFromInstrument(std::function<bool(const SimFrame &)> drop) {
+    std::lock_guard lock(mutex_);
+    drop_ = std::move(drop);
+    return Filtering(*this, &FilterPort::drop_);
+}
+
+FilterPort::Filtering FilterPort::DropToInstrument(std::function<bool(const SimFrame &)> drop) {
     std::lock_guard lock(mutex_);
     dropOut_ = std::move(drop);
     outDecoder_.Reset();
+    return Filtering(*this, &FilterPort::dropOut_);
 }
 
 std::vector<std::uint8_t> FilterPort::WrittenB() {

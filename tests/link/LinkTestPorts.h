@@ -24,10 +24,26 @@ class FilterPort final : public UsbPortRelay {
 public:
     explicit FilterPort(UsbPortSim &inner) : UsbPortRelay(inner) {}
 
+    // A filter in place for as long as this lives. The link's thread calls a filter until the link is
+    // closed, which comes after the test's locals that a filter reads are gone; the filter is taken out
+    // (under the port's lock, so no call is under way) when the scope that holds this ends, before them.
+    class [[nodiscard]] Filtering {
+    public:
+        Filtering(FilterPort &port, std::function<bool(const SimFrame &)> FilterPort::*slot)
+            : port_(port), slot_(slot) {}
+        ~Filtering();
+        Filtering(const Filtering &) = delete;
+        Filtering &operator=(const Filtering &) = delete;
+
+    private:
+        FilterPort &port_;
+        std::function<bool(const SimFrame &)> FilterPort::*slot_;
+    };
+
     // Called for every complete frame the instrument sends; true drops it.
-    void DropFromInstrument(std::function<bool(const SimFrame &)> drop);
+    Filtering DropFromInstrument(std::function<bool(const SimFrame &)> drop);
     // Called for every frame the program writes once its link runs (one frame per write); true drops it.
-    void DropToInstrument(std::function<bool(const SimFrame &)> drop);
+    Filtering DropToInstrument(std::function<bool(const SimFrame &)> drop);
     std::vector<std::uint8_t> WrittenB();
     std::vector<std::uint32_t> OpenedLocations();
 

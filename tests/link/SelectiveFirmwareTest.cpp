@@ -168,7 +168,7 @@ TEST(SelectiveFirmwareBlocks, APassBesideFlowingSampleBlocksArrivesWhole) {
     config.dsp.blockSize = 2048;
     SelectiveRig rig(true, config);
     ASSERT_EQ(rig.status, 0);
-    rig.rig.Port.DropFromInstrument([&](const SimFrame &frame) {
+    const auto filtering = rig.rig.Port.DropFromInstrument([&](const SimFrame &frame) {
         blocksDuringRun += !frame.control && frame.type == 4 && frame.payload.size() >= 6 && runUnderWay &&
                            (frame.payload[4] | frame.payload[5] << 8) == 2048;
         return false;

@@ -184,13 +184,35 @@ TEST(Sio9Link, RecoversFromSeededByteFaults) {
     EXPECT_EQ(peer.ringOverruns, 0u);
 }
 
+// A test's filter reads its own locals, which go before the link (and its thread) does: the filter ends
+// with the scope that set it, and frames flow again after it, none of them dropped.
+TEST(Sio9Link, AFilterEndsWithTheScopeThatSetIt) {
+    StillClock clock;
+    SimRig rig(Quiet());
+    TestLink link(nullptr, &rig.Port);
+    ASSERT_EQ(link.OpenQuiet(*rig.Instrument), 0);
+    {
+        std::atomic<int> dropped = 0;
+        const auto filtering = rig.Port.DropFromInstrument([&](const SimFrame &f) {
+            dropped += !f.control;
+            return !f.control;
+        });
+        ASSERT_TRUE(rig.Instrument->SendPacket(140, {1}));
+        ASSERT_TRUE(WaitUntil([&] { return dropped > 0; }));
+    }
+    ASSERT_TRUE(rig.Instrument->SendPacket(141, {2}));
+    ASSERT_TRUE(WaitUntil([&] { return link.NextPacketType() == 140 || link.NextPacketType() == 141; }))
+        << "the instrument's data frames reach the link once the filter's scope has ended";
+}
+
 TEST(Sio9Link, DroppedAcknowledgementRecoveredByTheQuery) {
     StillClock clock;
     SimRig rig(Quiet());
     TestLink link(nullptr, &rig.Port);
     ASSERT_EQ(link.OpenQuiet(*rig.Instrument), 0);
     int acksDropped = 0;
-    rig.Port.DropFromInstrument([&](const SimFrame &f) { return f.control && f.kind == SimAck && acksDropped++ == 0; });
+    const auto filtering = rig.Port.DropFromInstrument(
+        [&](const SimFrame &f) { return f.control && f.kind == SimAck && acksDropped++ == 0; });
     const std::uint8_t payload[] = {1, 2, 3};
     ASSERT_EQ(link.QueuePacket(payload, 3, 121), 3u);
     ASSERT_TRUE(clock.Settle(1));
@@ -219,7 +241,7 @@ TEST(Sio9Link, LostAnswerDoesNotStall) {
     TestLink link(nullptr, &rig.Port);
     ASSERT_EQ(link.OpenQuiet(*rig.Instrument), 0);
     std::atomic<bool> lose{true};
-    rig.Port.DropFromInstrument(
+    const auto filtering = rig.Port.DropFromInstrument(
         [&](const SimFrame &f) { return lose && f.control && (f.kind == SimAck || f.kind == SimAnswer); });
     const std::uint8_t payload[] = {9};
     ASSERT_EQ(link.QueuePacket(payload, 1, 121), 1u);
@@ -261,7 +283,7 @@ TEST(Sio9Link, LostNewsOfRingRoomIsAskedForAfter800ms) {
         ASSERT_TRUE(clock.Settle(1));
         ASSERT_EQ(rig.Instrument->LinkCounters().framesAccepted, 7u);
         std::atomic<bool> lose{true};
-        rig.Port.DropFromInstrument([&](const SimFrame &f) { return lose && freedRoom(f); });
+        const auto filtering = rig.Port.DropFromInstrument([&](const SimFrame &f) { return lose && freedRoom(f); });
         for (int type = 200; type < 207; ++type) {
             ASSERT_EQ(rig.Instrument->TakePacket()->type, type);
             ASSERT_TRUE(clock.Settle(1));
@@ -291,7 +313,7 @@ TEST(Sio9Link, LostNewsOfRingRoomIsAskedForAfter800ms) {
         ASSERT_TRUE(clock.Settle(1));
         ASSERT_EQ(rig.Instrument->LinkCounters().dataFramesSent, 7u) << "our ring is full";
         std::atomic<bool> lose{true};
-        rig.Port.DropToInstrument([&](const SimFrame &f) { return lose && freedRoom(f); });
+        const auto filtering = rig.Port.DropToInstrument([&](const SimFrame &f) { return lose && freedRoom(f); });
         for (int type = 140; type < 147; ++type) {
             ASSERT_EQ(link.NextPacketType(), type);
             EXPECT_EQ(link.TakePacket(buffer), 1u);
@@ -320,7 +342,8 @@ TEST(Sio9Link, WaitForATransmitSlotServesTheWindows) {
     SimRig rig(ScriptedInstrument());
     TestLink link(nullptr, &rig.Port);
     ASSERT_EQ(link.OpenQuiet(*rig.Instrument), 0);
-    rig.Port.DropFromInstrument([](const SimFrame &) { return true; }); // nothing is acknowledged
+    const auto filtering =
+        rig.Port.DropFromInstrument([](const SimFrame &) { return true; }); // nothing is acknowledged
     const std::uint8_t payload[] = {5};
     for (std::uint32_t type = 200; type < 207; ++type)
         ASSERT_EQ(link.QueuePacket(payload, 1, type), 1u);
