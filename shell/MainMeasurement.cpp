@@ -1,6 +1,7 @@
 #include "shell/Main.h"
 
 #include "chartlib/Chartlib.h"
+#include "controls/Vclutils.h"
 #include "engine/Calibration.h"
 #include "engine/EngineBuffers.h"
 #include "engine/ImpedanceMeasurement.h"
@@ -328,7 +329,7 @@ bool TMainForm::StopMeasurement(const QString &question, bool ask) {
     const bool wasRunning = !Button_Start->isEnabled();
     const bool linkExists = Emulator || DspIo;
     uint32_t t0 = GetTickCount();
-    bool hourglass = false;
+    std::optional<TWaitCursor> hourglass;
     Guarded("shutdown", [&] {
         if (Button_Stop->isChecked()) {
             Button_Stop->setChecked(false);
@@ -358,8 +359,7 @@ bool TMainForm::StopMeasurement(const QString &question, bool ask) {
             FormEnd = new TFormEnd(this);
             FormEnd->show();
         }
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        hourglass = true;
+        hourglass.emplace();
         PumpMessages();
         t0 = GetTickCount();
         if (Emulator)
@@ -410,8 +410,7 @@ bool TMainForm::StopMeasurement(const QString &question, bool ask) {
         ResetMirvakCalibration();
         FreeSstItems();
     });
-    if (hourglass)
-        QApplication::restoreOverrideCursor();
+    hourglass.reset();
     if (FormEnd) {
         FormEnd->close();
         delete FormEnd;
@@ -441,7 +440,7 @@ bool TMainForm::ReopenInstrument() {
     }
     Timer_G9master->stop();
     Timer_M9master->stop();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const TWaitCursor wait;
     PumpMessages();
     TDeviceSettings &s = *DeviceSettings;
     if (MeasurementRunning) {
@@ -473,7 +472,6 @@ bool TMainForm::ReopenInstrument() {
         if (s.Mirvak.RunState > 0)
             Timer_G9master->stop();
     }
-    QApplication::restoreOverrideCursor();
     return true;
 }
 
