@@ -277,6 +277,8 @@ void TMainForm::Button_StopClick(QObject *sender) {
     else
         item->setChecked(Button_Stop->isChecked());
     const bool paused = Button_Stop->isChecked();
+    if (!paused)
+        codePauseHeld_ = false;
     if (Emulator) {
         if (paused)
             Emulator->Pause();
@@ -292,12 +294,15 @@ void TMainForm::Button_BreakClick(QObject *) {
 }
 
 void TMainForm::SetPause(bool on) {
-    if (on)
-        UserPaused = Button_Stop->isChecked();
-    if (UserPaused)
+    if (on ? codePauses_++ > 0 : codePauses_ == 0 || --codePauses_ > 0)
+        return;
+    if (on && Button_Stop->isChecked())
+        return;
+    if (!on && !codePauseHeld_)
         return;
     Button_Stop->setChecked(on);
     Button_StopClick(Button_Stop);
+    codePauseHeld_ = on;
 }
 
 // Link states to 0, the generator block running and every other local generator off.
@@ -317,8 +322,12 @@ void TMainForm::CloseLinkObjects() {
 }
 
 bool TMainForm::StopMeasurement(const QString &question, bool ask) {
+    // A stop asked for while one runs (Стоп pressed again as it waits for the link) is served by that one: a second
+    // would release the link under it, which would then wait for the link in vain.
+    if (Stopping)
+        return true;
     PackWork_Timer->stop();
-    StopRequest = false;
+    // A stop asked for (a fault, the power watch) stands while the user declines this one: the next tick serves it.
     if (ask && !PackageWork && ShowMessage({question, LoadStr(7), MsgIcon::Warning, MsgButtons::YesNo}) != IdYes)
         return false;
     // Recorder and protocol take nothing new while the measurement ends, and again once it has ended, by
@@ -417,6 +426,8 @@ bool TMainForm::StopMeasurement(const QString &question, bool ask) {
     }
     CommitIniUpdate(update);
     MeasurementRunning = false;
+    // A stop asked for while this one ran is served by it.
+    StopRequest = false;
     stopping.reset();
     if (!PackageWork && !ask && !PendingWarning.isEmpty()) {
         ShowMessage({PendingWarning, LoadStr(7), MsgIcon::Error, MsgButtons::Ok});
@@ -430,6 +441,8 @@ bool TMainForm::StopMeasurement(const QString &question, bool ask) {
     // A Stop of a batch run's own accord (a fault, the scenario) must not leave the mailbox unheard.
     if (PackageWork)
         PackageWork->ResumePolling();
+    if (std::exchange(closeAfterStop_, false))
+        QTimer::singleShot(0, this, &QWidget::close);
     return true;
 }
 
