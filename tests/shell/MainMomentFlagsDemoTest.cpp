@@ -9,6 +9,7 @@
 #include "settings/remote/RemoteLinkPeers.h"
 #include "support/WaitUntil.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +27,7 @@ enum class Moment {
     CodePause,   // Pause held down from code around a dialog
     Playback,    // the playback bar open
     Recording,   // the recording switch on
+    Transfer,    // a message to the peer on its way: the settings locked, the status bar telling it
 };
 
 // The ways a moment ends.
@@ -52,6 +54,8 @@ enum class Road {
     ChoiceCancelled,
     RecordingRefused,
     SwitchedOff,
+    TransferEnds,
+    TransferFails,
 };
 
 struct MomentRow {
@@ -87,12 +91,15 @@ const MomentRow MomentRows[] = {
     {"Recording_StopButton", Moment::Recording, Road::StopButton},
     {"Recording_FailingStage", Moment::Recording, Road::FailingStage},
     {"Recording_SwitchedOff", Moment::Recording, Road::SwitchedOff},
+    {"Transfer_TransferEnds", Moment::Transfer, Road::TransferEnds},
+    {"Transfer_TransferFails", Moment::Transfer, Road::TransferFails},
+    {"Transfer_StopButton", Moment::Transfer, Road::StopButton},
 };
 
 // Each row ends one moment by one road, then checks the state that road reached, the moment's state ended (and no
 // wait cursor left), and that what the state would hold up works: the protocol takes an entry, a stop asked for
 // does not stop the next measurement, the measurement runs unpaused and the next code pause pauses it, Start
-// starts, the next measurement records only when asked.
+// starts, the next measurement records only when asked, the settings are open to change again.
 class MomentFlagsTest : public StopMomentTest, public ::testing::WithParamInterface<MomentRow> {
 protected:
     Road road() const { return GetParam().road; }
@@ -190,6 +197,7 @@ protected:
         EXPECT_EQ(stopWindowWatch.shown, 1) << "one stop ran";
         EXPECT_TRUE(stopWindowWatch.stoppingSeen) << "entries are refused while the stop runs";
         EXPECT_FALSE(Stopping);
+        EXPECT_FALSE(MeasurementRunning);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the stop's wait cursor went with it";
         ExpectAnEntryWritten();
     }
@@ -382,6 +390,34 @@ protected:
         EXPECT_TRUE(form.StopMeasurement(QString(), false));
         EXPECT_TRUE(QFileInfo::exists(saved)) << "the second recording is kept";
     }
+
+    void EndTransfer() {
+        TMainForm &form = StartSinDemo();
+        ASSERT_TRUE(StartAgain(form));
+        form.ShowMessageTransferState(true);
+        ASSERT_TRUE(form.MessageLocksSettings());
+        switch (road()) {
+        case Road::TransferEnds:
+            form.DspMesOutFin(0, 1);
+            break;
+        case Road::TransferFails:
+            form.DspMesInpErr();
+            break;
+        case Road::StopButton:
+            form.Button_Break->click();
+            EXPECT_TRUE(form.Button_Start->isEnabled()) << "the measurement stopped";
+            break;
+        default:
+            ADD_FAILURE() << "no transfer ends by this road";
+        }
+        EXPECT_FALSE(form.MessageLocksSettings()) << "the settings are unlocked";
+        EXPECT_EQ(form.TransferProgress, -1);
+        // What the lock held back is offered again: the configuration's load and the status bar's choices.
+        EXPECT_TRUE(form.findChild<QAction *>(QStringLiteral("N_LoadConfig"))->isEnabled());
+        EXPECT_TRUE(form.StatusBar2->isEnabled());
+        if (!form.Button_Start->isEnabled())
+            EXPECT_TRUE(form.StopMeasurement(QString(), false));
+    }
 };
 
 TEST_P(MomentFlagsTest, EndsWithItsMomentByEveryRoad) {
@@ -400,6 +436,9 @@ TEST_P(MomentFlagsTest, EndsWithItsMomentByEveryRoad) {
         break;
     case Moment::Recording:
         EndRecording();
+        break;
+    case Moment::Transfer:
+        EndTransfer();
         break;
     }
 }

@@ -2,9 +2,9 @@
 
 #include "PlaybackDemoFixture.h"
 
-#include "protocols/PackageWork.h"
-#include "protocols/Form_cmt.h"
 #include "platform/Cp1251.h"
+#include "protocols/Form_cmt.h"
+#include "protocols/PackageWork.h"
 #include "state/ProgramSettingsWrite.h"
 #include "storage/Configuration.h"
 
