@@ -3,18 +3,25 @@
 
 #include "chart/ChartlibChart.h"
 #include "engine/catalogue/ParameterTable.h"
+#include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "protocols/BatchTargets.h"
+#include "protocols/Form_scn.h"
+#include "protocols/ScenarClass.h"
 #include "protocols/ProtocolState.h"
 #include "settings/remote/RemoteLinkPeers.h"
+#include "shell/ScenarioWindow.h"
 #include "support/WaitUntil.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
+#include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -28,6 +35,7 @@ enum class Moment {
     Playback,    // the playback bar open
     Recording,   // the recording switch on
     Transfer,    // a message to the peer on its way: the settings locked, the status bar telling it
+    Scenario,    // a scenario's run: the main window's Protocol and configuration load locked
 };
 
 // The ways a moment ends.
@@ -56,6 +64,8 @@ enum class Road {
     SwitchedOff,
     TransferEnds,
     TransferFails,
+    RunEnds,
+    WindowClosed,
 };
 
 struct MomentRow {
@@ -94,6 +104,9 @@ const MomentRow MomentRows[] = {
     {"Transfer_TransferEnds", Moment::Transfer, Road::TransferEnds},
     {"Transfer_TransferFails", Moment::Transfer, Road::TransferFails},
     {"Transfer_StopButton", Moment::Transfer, Road::StopButton},
+    {"Scenario_RunEnds", Moment::Scenario, Road::RunEnds},
+    {"Scenario_StopButton", Moment::Scenario, Road::StopButton},
+    {"Scenario_WindowClosed", Moment::Scenario, Road::WindowClosed},
 };
 
 // Each row ends one moment by one road, then checks the state that road reached, the moment's state ended (and no
@@ -102,6 +115,12 @@ const MomentRow MomentRows[] = {
 // starts, the next measurement records only when asked, the settings are open to change again.
 class MomentFlagsTest : public StopMomentTest, public ::testing::WithParamInterface<MomentRow> {
 protected:
+    void TearDown() override {
+        if (savedScenarioHost)
+            ScenarioWindowHost() = *savedScenarioHost;
+        StopMomentTest::TearDown();
+    }
+
     Road road() const { return GetParam().road; }
 
     // The stop of a recorded demo measurement by this row's road.
@@ -181,6 +200,10 @@ protected:
             window.reset();
             StartSinDemo();
         }
+        ExpectAPeerEntryWritten();
+    }
+
+    void ExpectAPeerEntryWritten() {
         messages.clear();
         LastDataTime = EncodeDate(2013, 3, 15) + EncodeTime(11, 0, 1, 0);
         FillPeerResults(RemoteProtocolSnapshot);
@@ -418,6 +441,67 @@ protected:
         if (!form.Button_Start->isEnabled())
             EXPECT_TRUE(form.StopMeasurement(QString(), false));
     }
+
+    // Pumps until the condition holds (a bound of real time): each pump moves a virtual clock on, so that a scenario
+    // row's time passes in it.
+    template <typename Condition> bool PumpUntil(Condition done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            PumpMessages();
+        return done();
+    }
+
+    // A one-row SIN scenario run from its window, ended by the row's road while its row measures.
+    void EndScenario() {
+        VirtualClock fast(100000, 50);
+        TMainForm &form = StartSinDemo();
+        const QString sin = dir.path(QStringLiteral("Config/sin.cfg"));
+        QDir().mkpath(dir.path(QStringLiteral("Config")));
+        DeviceSettings->AveragingInterval = 10;
+        ASSERT_TRUE(SaveConfiguration(sin, false));
+        savedScenarioHost = ScenarioWindowHost();
+        ScenarioWindowHost().AskOpenFile = [sin](QWidget *, const TSaveDialogRequest &) { return sin; };
+        ScenarioWindowHost().AskSaveFile = [this](QWidget *, const TSaveDialogRequest &) {
+            return dir.path(QStringLiteral("moment.scn"));
+        };
+        form.N_ScenarClick();
+        TForm_Scenario *window = ScenarioWindow();
+        ASSERT_NE(window, nullptr);
+        window->Tlb_AddCfgClick();
+        ASSERT_EQ(CurrentScenario->RowCount(), 1);
+        form.DirReport = dir.path(QStringLiteral("Protocols/"));
+        CommentDialogAnswer = [](TForm_Cmt &dialog) { dialog.BitBtn1->click(); };
+        window->Tlb_StartClick();
+        ASSERT_EQ(ScenarioRunning, 1);
+        EXPECT_FALSE(form.Button_Protocol->isEnabled()) << "the run holds the main window's Protocol";
+        ASSERT_TRUE(PumpUntil([] { return CurrentScenario->Rows[0].State == 2; })) << "the row measures";
+        switch (road()) {
+        case Road::RunEnds:
+            ASSERT_TRUE(PumpUntil([] { return ScenarioRunning == 0; }));
+            EXPECT_EQ(window->Cell(ColState, 1), QStringLiteral("Выполнена"));
+            break;
+        case Road::StopButton:
+            form.Button_Break->click();
+            EXPECT_TRUE(form.Button_Start->isEnabled()) << "the measurement stopped";
+            break;
+        case Road::WindowClosed:
+            EXPECT_TRUE(window->close());
+            break;
+        default:
+            ADD_FAILURE() << "no scenario run ends by this road";
+        }
+        EXPECT_EQ(ScenarioRunning, 0);
+        EXPECT_FALSE(ScenarioCommandsLockedNow());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_TRUE(form.Button_Protocol->isEnabled()) << "Protocol is the user's again";
+        EXPECT_TRUE(form.findChild<QAction *>(QStringLiteral("N_LoadConfig"))->isEnabled());
+        EXPECT_NE(ProtocolState, 1) << "the run's protocol was filed with it";
+        ExpectAPeerEntryWritten();
+        if (!form.Button_Start->isEnabled())
+            EXPECT_TRUE(form.StopMeasurement(QString(), false));
+    }
+
+    std::optional<TScenarioWindowHost> savedScenarioHost;
 };
 
 TEST_P(MomentFlagsTest, EndsWithItsMomentByEveryRoad) {
@@ -439,6 +523,9 @@ TEST_P(MomentFlagsTest, EndsWithItsMomentByEveryRoad) {
         break;
     case Moment::Transfer:
         EndTransfer();
+        break;
+    case Moment::Scenario:
+        EndScenario();
         break;
     }
 }
