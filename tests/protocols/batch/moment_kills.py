@@ -9,8 +9,8 @@ import os
 import shutil
 import sys
 
-from batch_program import (CONTENTS_PAGE, CONTENTS_ROW, NOT_READY, Run, line3_config, page_text, protocol_faults,
-                           run_cases, save_entry, write_scenario)
+from batch_program import (CONTENTS_PAGE, CONTENTS_ROW, MARKED, NOT_READY, Run, line3_config, page_text,
+                           protocol_faults, protocol_whole, run_cases, save_entry, write_scenario)
 
 Run.program = os.path.abspath(sys.argv[1])
 FIXTURES = sys.argv[2]
@@ -80,7 +80,11 @@ def killed_then_started_again(folder, moment, scenario=None, entries_before=0):
 
 def measuring(run):
     run.command("START_R9")
-    save_entry(run, "убит при измерении", os.path.join(run.folder, "out", CONTENTS_PAGE))
+    results, comment = os.path.join(run.folder, "out"), "убит при измерении"
+    save_entry(run, comment, os.path.join(results, CONTENTS_PAGE))
+    # The entry committed, its journal gone: a kill before that cuts the entry itself, which the next start takes back.
+    run.wait_for(lambda: protocol_whole(results, comment) and
+                 not any(MARKED.search(name) for name in os.listdir(results)), "the entry committed")
 
 
 def stopping(run):
