@@ -1,5 +1,6 @@
 #include "controls/Apputils.h"
 
+#include "controls/Vclutils.h"
 #include "controls/WindowPlacement.h"
 #include "platform/DiskPath.h"
 #include "platform/IniFile.h"
@@ -166,21 +167,15 @@ void SaveMDIChildren(QWidget *mainForm, TCustomIniFile *ini) {
 
 void RestoreMDIChildren(QWidget *mainForm, TCustomIniFile *ini) {
     QMdiArea *area = MdiAreaOf(mainForm);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        const int count = IniReadInteger(ini, kMdiSection, QStringLiteral("Count"), 0);
-        for (int i = count - 1; i >= 0; --i) {
-            const QString className = IniReadString(ini, kMdiSection, ItemKey(i), QString());
-            if (!IsFormClassRegistered(className))
-                continue;
-            if (QWidget *form = FindOrCreateForm(className, QString(), area))
-                form->show();
-        }
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
+    const TWaitCursor wait;
+    const int count = IniReadInteger(ini, kMdiSection, QStringLiteral("Count"), 0);
+    for (int i = count - 1; i >= 0; --i) {
+        const QString className = IniReadString(ini, kMdiSection, ItemKey(i), QString());
+        if (!IsFormClassRegistered(className))
+            continue;
+        if (QWidget *form = FindOrCreateForm(className, QString(), area))
+            form->show();
     }
-    QApplication::restoreOverrideCursor();
 }
 
 void SaveGridLayout(QTableView *grid, TCustomIniFile *ini) {

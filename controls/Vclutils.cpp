@@ -19,6 +19,10 @@ namespace {
 
 int waitCount = 0;
 
+bool HasWindowSystem() {
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
 QRgb Rgb(TColor color) {
     return qRgb(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
                 static_cast<int>((color >> 16) & 0xFF));
@@ -367,7 +371,7 @@ void Beep() {
 }
 
 void StartWait() {
-    if (waitCount == 0)
+    if (waitCount == 0 && HasWindowSystem())
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     ++waitCount;
 }
@@ -375,7 +379,7 @@ void StartWait() {
 void StopWait() {
     if (waitCount <= 0)
         return;
-    if (--waitCount == 0)
+    if (--waitCount == 0 && HasWindowSystem())
         QGuiApplication::restoreOverrideCursor();
 }
 

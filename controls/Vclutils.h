@@ -95,10 +95,20 @@ void Delay(uint32_t ms);
 // Information "Function not yet implemented", then the silent abort of the current operation.
 [[noreturn]] void NotImplemented();
 void Beep();
-// Nested: the first StartWait shows the wait cursor, the matching last StopWait takes it away.
+// Nested: the first StartWait shows the wait cursor, the matching last StopWait takes it away. Without a window
+// system they only count.
 void StartWait();
 void StopWait();
 int WaitDepth();
+
+// The wait cursor while a step lives, taken away by every road out of it.
+class TWaitCursor {
+public:
+    TWaitCursor() { StartWait(); }
+    ~TWaitCursor() { StopWait(); }
+    TWaitCursor(const TWaitCursor &) = delete;
+    TWaitCursor &operator=(const TWaitCursor &) = delete;
+};
 
 // Dialog units of the application's font: a quarter of the average character width, an eighth of its height.
 int DialogUnitsToPixelsX(int units);

@@ -1,5 +1,6 @@
 #include "navigator/LCD_FS.h"
 
+#include "controls/Vclutils.h"
 #include "navigator/NavMask.h"
 #include "navigator/NavMessages.h"
 #include "navigator/Win_FS.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -274,7 +276,9 @@ bool TLCD_FS::Connected() {
 
 void TLCD_FS::Wait(Pending flag, bool hourglass) {
     pending_[flag] = true;
-    const NavHourglass cursor(hourglass);
+    std::optional<TWaitCursor> cursor;
+    if (hourglass)
+        cursor.emplace();
     while (pending_[flag] && srv_ && srv_->Connected()) {
         Sleep(ReplyPollMs);
         PumpMessages();

@@ -16,13 +16,3 @@ void NavBeep() {
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
         QApplication::beep();
 }
-
-NavHourglass::NavHourglass(bool on) : on_(on && qobject_cast<QApplication *>(QCoreApplication::instance())) {
-    if (on_)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-}
-
-NavHourglass::~NavHourglass() {
-    if (on_)
-        QApplication::restoreOverrideCursor();
-}

@@ -1,6 +1,7 @@
 #include "protocols/Form_scn.h"
 
 #include "chartlib/Chartlib.h"
+#include "controls/Vclutils.h"
 #include "controls/WindowPlacement.h"
 #include "engine/evaluation/ProtocolSnapshot.h"
 #include "link/Library.h"
@@ -38,6 +39,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -281,7 +283,7 @@ bool TForm_Scenario::StartScenario(bool nextOfSeries) {
     StopMasterLevIfRunning();
     RequestMirvakStop();
     MarkMirvakStopped();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::optional<TWaitCursor> wait(std::in_place);
     const uint32_t t0 = GetTickCount();
     if (DspIo) {
         if (d.ConnectState > 0 || d.PeerConnectState > 0)
@@ -311,7 +313,7 @@ bool TForm_Scenario::StartScenario(bool nextOfSeries) {
                 Apply(ScenarioEvent::StartFailed);
         }
     }
-    QApplication::restoreOverrideCursor();
+    wait.reset();
     ReleaseAfterStep();
     return begun;
 }

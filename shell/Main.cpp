@@ -360,6 +360,12 @@ void TMainForm::FormCloseQuery(bool &canClose) {
 }
 
 void TMainForm::QueryClose(bool &canClose) {
+    // A close asked for while a stop runs comes once the stop has ended, as a second stop cannot run inside it.
+    if (Stopping) {
+        closeAfterStop_ = true;
+        canClose = false;
+        return;
+    }
     // A playback bar that refuses to close keeps the program open.
     if (PlaybackOn) {
         PlaybackOn = false;

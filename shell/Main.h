@@ -189,7 +189,7 @@ public:
     bool StopMeasurement(const QString &question, bool ask);
     // Closes and reopens the instrument without ending the measurement; always true.
     bool ReopenInstrument();
-    // Presses or releases Pause from code; a pause the user made stays.
+    // Presses or releases Pause from code (TPauseScope); a pause the user made stays. Code pauses nest.
     void SetPause(bool on);
 
     // Instrument events.
@@ -337,6 +337,8 @@ public slots:
     void Button_SaveDataClick(QObject *sender);
     void Button_PlayDataClick(QObject *sender);
     void Button_ProtocolClick();
+    // The entries Протокол makes, with the measurement paused meanwhile; false when there was nothing to enter.
+    bool AddProtocolEntriesPaused();
     void NCascadeClick();
     void N_TileVertClick();
     void N_TileHorzClick();
@@ -425,6 +427,11 @@ private:
 
     bool messageLock_ = false;
     bool scenarioLock_ = false;
+    // The code's pauses under way, and whether the outermost pressed Pause itself and it is still down: only that
+    // press is let go at their end, not one the user made, nor a measurement's that a stop or reopen ended.
+    int codePauses_ = 0;
+    bool codePauseHeld_ = false;
+    bool closeAfterStop_ = false; // the window was closed while a stop ran
 };
 
 extern TMainForm *MainForm;

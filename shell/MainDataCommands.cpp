@@ -1,5 +1,6 @@
 #include "shell/Main.h"
 
+#include "chart/ChartlibChart.h"
 #include "controls/FileDialogs.h"
 #include "engine/EngineBuffers.h"
 #include "engine/evaluation/ProtocolSnapshot.h"
@@ -286,8 +287,13 @@ void TMainForm::Button_ProtocolClick() {
     const TDataCommandServices &services = DataCommandServices();
     if (services.ProtocolWrittenRemotely && services.ProtocolWrittenRemotely())
         CloseProtocol(false);
-    SetPause(true);
-    bool done = false;
+    if (!AddProtocolEntriesPaused())
+        WarnBox(LoadStr(451), 7);
+}
+
+bool TMainForm::AddProtocolEntriesPaused() {
+    const TPauseScope pause;
+    const TDataCommandServices &services = DataCommandServices();
     const int type = DeviceSettings->ConnectionType;
     if (type > 1 && type != 6) {
         if (services.LocalMasterDone && services.LocalMasterDone()) {
@@ -298,20 +304,21 @@ void TMainForm::Button_ProtocolClick() {
                 if (PlaybackOn)
                     AddEntry(1, QString());
             }
-            done = true;
-        } else if (SaveKindSnapshot(SignalKind)) {
+            return true;
+        }
+        if (SaveKindSnapshot(SignalKind)) {
             if (const std::optional<QString> comment = AskComment()) {
                 AddEntry(0, *comment);
                 if (PlaybackOn)
                     AddEntry(1, QString());
             }
-            done = true;
+            return true;
         }
-    } else if (PlaybackOn && ResultsOf(1).HasData != 0) {
-        AddEntry(1, QString());
-        done = true;
+        return false;
     }
-    SetPause(false);
-    if (!done)
-        WarnBox(LoadStr(451), 7);
+    if (PlaybackOn && ResultsOf(1).HasData != 0) {
+        AddEntry(1, QString());
+        return true;
+    }
+    return false;
 }

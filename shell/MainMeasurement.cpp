@@ -1,6 +1,7 @@
 #include "shell/Main.h"
 
 #include "chartlib/Chartlib.h"
+#include "controls/Vclutils.h"
 #include "engine/Calibration.h"
 #include "engine/EngineBuffers.h"
 #include "engine/ImpedanceMeasurement.h"
@@ -276,6 +277,8 @@ void TMainForm::Button_StopClick(QObject *sender) {
     else
         item->setChecked(Button_Stop->isChecked());
     const bool paused = Button_Stop->isChecked();
+    if (!paused)
+        codePauseHeld_ = false;
     if (Emulator) {
         if (paused)
             Emulator->Pause();
@@ -291,12 +294,15 @@ void TMainForm::Button_BreakClick(QObject *) {
 }
 
 void TMainForm::SetPause(bool on) {
-    if (on)
-        UserPaused = Button_Stop->isChecked();
-    if (UserPaused)
+    if (on ? codePauses_++ > 0 : codePauses_ == 0 || --codePauses_ > 0)
+        return;
+    if (on && Button_Stop->isChecked())
+        return;
+    if (!on && !codePauseHeld_)
         return;
     Button_Stop->setChecked(on);
     Button_StopClick(Button_Stop);
+    codePauseHeld_ = on;
 }
 
 // Link states to 0, the generator block running and every other local generator off.
@@ -316,8 +322,12 @@ void TMainForm::CloseLinkObjects() {
 }
 
 bool TMainForm::StopMeasurement(const QString &question, bool ask) {
+    // A stop asked for while one runs (Стоп pressed again as it waits for the link) is served by that one: a second
+    // would release the link under it, which would then wait for the link in vain.
+    if (Stopping)
+        return true;
     PackWork_Timer->stop();
-    StopRequest = false;
+    // A stop asked for (a fault, the power watch) stands while the user declines this one: the next tick serves it.
     if (ask && !PackageWork && ShowMessage({question, LoadStr(7), MsgIcon::Warning, MsgButtons::YesNo}) != IdYes)
         return false;
     // Recorder and protocol take nothing new while the measurement ends, and again once it has ended, by
@@ -328,7 +338,7 @@ bool TMainForm::StopMeasurement(const QString &question, bool ask) {
     const bool wasRunning = !Button_Start->isEnabled();
     const bool linkExists = Emulator || DspIo;
     uint32_t t0 = GetTickCount();
-    bool hourglass = false;
+    std::optional<TWaitCursor> hourglass;
     Guarded("shutdown", [&] {
         if (Button_Stop->isChecked()) {
             Button_Stop->setChecked(false);
@@ -358,8 +368,7 @@ bool TMainForm::StopMeasurement(const QString &question, bool ask) {
             FormEnd = new TFormEnd(this);
             FormEnd->show();
         }
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        hourglass = true;
+        hourglass.emplace();
         PumpMessages();
         t0 = GetTickCount();
         if (Emulator)
@@ -410,14 +419,15 @@ bool TMainForm::StopMeasurement(const QString &question, bool ask) {
         ResetMirvakCalibration();
         FreeSstItems();
     });
-    if (hourglass)
-        QApplication::restoreOverrideCursor();
+    hourglass.reset();
     if (FormEnd) {
         FormEnd->close();
         delete FormEnd;
     }
     CommitIniUpdate(update);
     MeasurementRunning = false;
+    // A stop asked for while this one ran is served by it.
+    StopRequest = false;
     stopping.reset();
     if (!PackageWork && !ask && !PendingWarning.isEmpty()) {
         ShowMessage({PendingWarning, LoadStr(7), MsgIcon::Error, MsgButtons::Ok});
@@ -431,6 +441,8 @@ bool TMainForm::StopMeasurement(const QString &question, bool ask) {
     // A Stop of a batch run's own accord (a fault, the scenario) must not leave the mailbox unheard.
     if (PackageWork)
         PackageWork->ResumePolling();
+    if (std::exchange(closeAfterStop_, false))
+        QTimer::singleShot(0, this, &QWidget::close);
     return true;
 }
 
@@ -441,7 +453,7 @@ bool TMainForm::ReopenInstrument() {
     }
     Timer_G9master->stop();
     Timer_M9master->stop();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const TWaitCursor wait;
     PumpMessages();
     TDeviceSettings &s = *DeviceSettings;
     if (MeasurementRunning) {
@@ -473,7 +485,6 @@ bool TMainForm::ReopenInstrument() {
         if (s.Mirvak.RunState > 0)
             Timer_G9master->stop();
     }
-    QApplication::restoreOverrideCursor();
     return true;
 }
 

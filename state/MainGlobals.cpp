@@ -14,7 +14,6 @@ QString ProgramVersionText;
 bool MeasurementRunning = false;
 double RunStart = 0;
 double LastDataTime = 0;
-bool UserPaused = false;
 bool RecordingOn = false;
 bool PlaybackOn = false;
 uint8_t ScenarioRunning = 0;

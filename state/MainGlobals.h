@@ -24,7 +24,6 @@ extern double LastDataTime; // TDateTime (wall clock) of the newest block
 // True while a measurement is being ended, that is while a TStoppingScope lives: recorder and protocol take
 // nothing new. Only the scope sets it, so that it ends with the stop by every road out of it.
 extern const bool &Stopping;
-extern bool UserPaused;     // Pause was already down when code paused the measurement
 extern bool RecordingOn;
 extern bool PlaybackOn;
 extern uint8_t ScenarioRunning; // 1 while a scenario runs

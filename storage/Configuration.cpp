@@ -17,6 +17,7 @@
 #include "storage/SettingsSnapshotApply.h"
 
 #include "chartlib/Chartlib.h"
+#include "controls/Vclutils.h"
 #include "engine/TimeSeries.h"
 #include "link/Dspio9.h"
 #include "link/Library.h"
@@ -32,10 +33,8 @@
 #include "state/SettingsLoadState.h"
 
 #include <QBuffer>
-#include <QCursor>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 
 namespace {
 
@@ -207,24 +206,6 @@ bool LoadInWaitedState(const QString &fileName) {
     return true;
 }
 
-// The hourglass while a save runs, restored on every way out; nothing without a window system.
-class BusyCursor {
-public:
-    BusyCursor() : shown_(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr) {
-        if (shown_)
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~BusyCursor() {
-        if (shown_)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-
-private:
-    const bool shown_;
-};
-
 } // namespace
 
 bool LoadConfiguration(const QString &fileName) {
@@ -294,7 +275,7 @@ void ApplyIniConfiguration(const TDeviceSettings &copy) {
 }
 
 bool SaveConfiguration(const QString &fileName, bool askState) {
-    const BusyCursor busy;
+    const TWaitCursor busy;
     PumpMessages();
     bool written = false;
     try {

@@ -73,7 +73,6 @@ protected:
         SettingsLoadState = 1;
         CommandFailed = false;
         MeasurementRunning = false;
-        UserPaused = false;
     }
     void TearDown() override {
         window.reset();
@@ -301,7 +300,6 @@ TEST_F(MainMeasurementTest, PauseFromCodeKeepsAPauseTheUserMade) {
     form.SetPause(false);
     EXPECT_TRUE(form.Button_Stop->isChecked());
     EXPECT_TRUE(item->isChecked());
-    UserPaused = false;
 }
 
 TEST_F(MainMeasurementTest, StartWithoutAnInstrumentIsRefused) {

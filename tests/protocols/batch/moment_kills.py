@@ -1,0 +1,136 @@
+#!/usr/bin/env python3
+"""The program killed inside each moment that sets a state of its own (a measurement running, its stop under way, a
+scenario's run running or paused, the protocol entry of a run before its filing), then started again in the same
+folders: the next start finds nothing left over that drops or refuses what follows. It files the killed run's
+protocol, takes a measurement and a protocol entry, which reaches the result folder whole, and files it at STOP_R9.
+
+usage: moment_kills.py <r9 program> <fixtures folder> [case ...]"""
+import os
+import shutil
+import sys
+
+from batch_program import (CONTENTS_PAGE, CONTENTS_ROW, MARKED, NOT_READY, Run, line3_config, page_text,
+                           protocol_faults, protocol_whole, run_cases, save_entry, write_scenario)
+
+Run.program = os.path.abspath(sys.argv[1])
+FIXTURES = sys.argv[2]
+ONLY = sys.argv[3:]
+CLOSE_LINE = "Закрытие программы."
+# What a refused command or entry tells in the log.
+REFUSALS = ("не произведен", "не выполнена", "Занято другой программой")
+
+
+def schedule(folder, results, scenario=None):
+    config = os.path.join(folder, "Config", "line3.cfg")
+    named = "SCENARIO_NAME = " + scenario if scenario else "CONFIG_NAME = " + config
+    return ["TIME_PERIOD_MS=100", "CLOSE_PROGRAM = NO", named, "RESULT_PATH = " + results]
+
+
+def folders(folder):
+    os.makedirs(os.path.join(folder, "Config"), exist_ok=True)
+    shutil.copy(os.path.join(FIXTURES, "batch", "line3.cfg"), os.path.join(folder, "Config", "line3.cfg"))
+    return os.path.join(folder, "out")
+
+
+def started(folder, results, scenario=None):
+    run = Run(folder, schedule(folder, results, scenario))
+    first = "Загружен сценарий " + scenario if scenario else "Загружена конфигурация "
+    run.wait_for(lambda: any(line.startswith(first) for line in run.log()[:1]), "the loading's log line")
+    return run
+
+
+def next_start(folder, results, comment, entries):
+    """The next start in the same folders: a measurement, an entry with `comment` and its filing; what went wrong,
+    `entries` being the entries the result folder is to hold then, the killed run's among them."""
+    run = started(folder, results)
+    try:
+        run.command("START_R9")
+        save_entry(run, comment, os.path.join(results, CONTENTS_PAGE))
+        run.command("STOP_R9")
+        run.command("CLOSE")
+        log = run.finish(120)
+    finally:
+        run.kill()
+    # Results not ready yet are waited for (save_entry sends the entry again); anything else refused is a fault.
+    faults = [f"refused after the kill: {line}" for line in log
+              if line != NOT_READY and any(word in line for word in REFUSALS)]
+    if log[-1:] != [CLOSE_LINE]:
+        faults.append(f"the log's last line: {log[-1:]}")
+    rows = len(CONTENTS_ROW.findall(page_text(results, CONTENTS_PAGE)))
+    if rows != entries:
+        faults.append(f"{rows} entries in the contents page, not {entries}")
+    return faults + protocol_faults(results, comment)
+
+
+def killed_then_started_again(folder, moment, scenario=None, entries_before=0):
+    """The program started in `folder`, brought into `moment` (a function of the run, which made `entries_before`
+    protocol entries) and killed there; then the next start's faults, raised."""
+    results = folders(folder)
+    run = started(folder, results, scenario)
+    try:
+        moment(run)
+    finally:
+        run.kill()
+    if not run.killed:
+        raise AssertionError(f"the program ended before the kill; log: {run.log()}")
+    faults = next_start(folder, results, "после прерванного момента", entries_before + 1)
+    if faults:
+        raise AssertionError("\n".join(faults))
+
+
+def measuring(run):
+    run.command("START_R9")
+    results, comment = os.path.join(run.folder, "out"), "убит при измерении"
+    save_entry(run, comment, os.path.join(results, CONTENTS_PAGE))
+    # The entry committed, its journal gone: a kill before that cuts the entry itself, which the next start takes back.
+    run.wait_for(lambda: protocol_whole(results, comment) and
+                 not any(MARKED.search(name) for name in os.listdir(results)), "the entry committed")
+
+
+def stopping(run):
+    measuring(run)
+    # The mailbox is answered before the command runs, and a stop lasts a second at least: the kill comes inside it.
+    run.command("STOP_R9")
+
+
+def kill_while_measuring(folder):
+    killed_then_started_again(folder, measuring, entries_before=1)
+
+
+def kill_while_stopping(folder):
+    killed_then_started_again(folder, stopping, entries_before=1)
+
+
+def one_row_scenario(folder):
+    return write_scenario(folder, [("row", 0, line3_config(FIXTURES, 30, 0))])
+
+
+def kill_while_a_scenario_runs(folder):
+    scenario = one_row_scenario(folder)
+    killed_then_started_again(
+        folder, lambda run: run.command("START_SCN", lambda: "row=Исполнение" in run.log()), scenario)
+
+
+def kill_while_a_scenario_is_paused(folder):
+    scenario = one_row_scenario(folder)
+
+    def paused(run):
+        run.command("START_SCN", lambda: "row=Исполнение" in run.log())
+        run.command("BREAK_SCN", lambda: "Прерван пользователем." in run.log())
+
+    killed_then_started_again(folder, paused, scenario)
+
+
+def kill_while_a_scenario_stops(folder):
+    scenario = one_row_scenario(folder)
+
+    def stopped(run):
+        run.command("START_SCN", lambda: "row=Исполнение" in run.log())
+        run.command("STOP_R9")
+
+    killed_then_started_again(folder, stopped, scenario)
+
+
+if __name__ == "__main__":
+    run_cases([kill_while_measuring, kill_while_stopping, kill_while_a_scenario_runs, kill_while_a_scenario_is_paused,
+               kill_while_a_scenario_stops], ONLY)
