@@ -101,10 +101,6 @@ int ImageOf(const QToolButton *button) {
     return button->property("ImageIndex").toInt();
 }
 
-QString InputOverloadText() {
-    return QStringLiteral("Перегрузка измерительного входа по уровню");
-}
-
 QString ImpedanceCalibrationText(int state) {
     static const char *const Texts[] = {
         "Калибровка измерителя импеданса невозможна",
@@ -131,6 +127,10 @@ QString MttsImpedanceText(int state) {
 }
 
 } // namespace
+
+QString InputOverloadText() {
+    return QStringLiteral("Перегрузка измерительного входа по уровню");
+}
 
 void TMainForm::BuildRunControls() {
     const std::pair<QLabel **, const char *> panels[] = {

@@ -18,9 +18,11 @@
 #include "link/InstrumentIdent.h"
 #include "link/Library.h"
 #include "link/connection/Tr9sendgetcommand.h"
+#include "platform/Cp1251.h"
 #include "platform/NoValue.h"
 #include "platform/ProgramDir.h"
 #include "protocols/Form_cmt.h"
+#include "protocols/ProtocolState.h"
 #include "selective/MirvakImpedance.h"
 #include "engine/RandomEventAnalysis.h"
 #include "selective/MirvakPassNote.h"
@@ -38,6 +40,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <QToolButton>
 
@@ -716,6 +719,7 @@ struct TPassSeen {
     float level = 0;     // the selective level result
     std::size_t boxes = 0;                // the boxes shown so far in the run
     std::map<QString, QByteArray> traces; // the trace files in the mask folder, by name
+    QStringList toldInProtocol;           // the texts of the entries the pass's end added to the protocol
 };
 
 // What the link does to a pass's items on their way to the program: the items of one plan point lost (its
@@ -749,6 +753,26 @@ double PassMarkStep(std::size_t k) {
 class ContinuousRunTest : public SelectiveRunTest {
 protected:
     bool lossShown = false; // the main window's screenshot with the status bar telling a loss was taken
+    QString protocolRead;   // the open protocol's data page, read up to protocolReadTo
+    qint64 protocolReadTo = 0;
+
+    // The texts of the told entries that the open protocol's data page took since the last call, in their order.
+    QStringList NewlyToldInProtocol() {
+        const QString path = ProtocolState >= 1 ? ProtocolFilePaths[DataPage] : QString();
+        if (path != std::exchange(protocolRead, path))
+            protocolReadTo = 0;
+        QFile page(path);
+        if (path.isEmpty() || !page.open(QIODevice::ReadOnly) || !page.seek(protocolReadTo))
+            return {};
+        const QString text = FromCp1251(page.readAll());
+        protocolReadTo = page.pos();
+        static const QRegularExpression note(QStringLiteral("<P><FONT COLOR=\"#FF0000\">([^<]*)</FONT></P>"));
+        QStringList told;
+        for (const QRegularExpressionMatch &m : note.globalMatch(text))
+            told << m.captured(1);
+        return told;
+    }
+
     // The plan point (kHz) an item's frequency belongs to: the nearest one, within two bands.
     static double PlanPointOf(uint32_t code, const std::vector<float> &plan) {
         const double f = code / 4294967296.0 * DeviceSettings->SampleRate;
@@ -786,6 +810,7 @@ protected:
         EXPECT_NO_FATAL_FAILURE(BeginRun());
         if (::testing::Test::HasFatalFailure() || !DspIo)
             return seen;
+        NewlyToldInProtocol();
         auto original = DspIo->OnSstRez;
         DspIo->OnSstRez = [&, original](TDspIo9 *io, double re, double im, uint32_t f, uint32_t t, int16_t ovr,
                                         int16_t end) {
@@ -832,6 +857,7 @@ protected:
             pass.level = ResultValue(SlotMirvakLevel);
             pass.boxes = messages.size();
             pass.traces = Traces();
+            pass.toldInProtocol = NewlyToldInProtocol();
             seen.push_back(pass);
         };
         EXPECT_TRUE(WaitUntil([&] { return int(seen.size()) >= passes; }, 300 + passes * 3))
@@ -846,7 +872,7 @@ protected:
 // A continuous run on the simulated instrument in every sub-mode that offers it, over plans of 4 and 12
 // points: the instrument goes on pass after pass, and so does the run, until Stop. The items of a point
 // are lost on the link in two of the passes (the first point, the last point), which the status bar
-// tells until the next pass, which measures every point. At each pass end the level graph shows as measured exactly the plan points whose items the link
+// tells until the next pass, which measures every point, and writes into the protocol once. At each pass end the level graph shows as measured exactly the plan points whose items the link
 // handed over in that pass, each with a level measured from that pass's items (told by the pass's mark),
 // never the pass before's; the AFC and Z curves show the same points. No hold of the link drops a result
 // the instrument measured: every other pass measures every point.
@@ -902,11 +928,13 @@ TEST_F(ContinuousRunTest, EveryPassMeasuresEveryPointUntilStop) {
                     EXPECT_EQ(pass.delivered.size(), plan->size()) << at << ": points lost";
                     EXPECT_FALSE(pass.told.contains(QStringLiteral("не измерены")))
                         << at << ": a pass that measured every point is told " << pass.told.toStdString();
+                    EXPECT_EQ(pass.toldInProtocol, QStringList()) << at;
                 } else {
                     EXPECT_EQ(pass.delivered.size(), plan->size() - 1) << at;
                     EXPECT_EQ(pass.told, QStringLiteral("Точки плана не измерены в этом проходе: 1 из %1")
                                              .arg(plan->size()))
                         << at << ": the user is not told of the point lost";
+                    EXPECT_EQ(pass.toldInProtocol, QStringList{pass.told}) << at << ": not told in the protocol";
                 }
                 if (c.curveKind > 0)
                     EXPECT_EQ(pass.curve.size(), shown.size()) << at;
@@ -953,10 +981,15 @@ TEST_F(ContinuousRunTest, AContinuousScanSweepsUntilStop) {
         const auto lostShown = std::count_if(sweep.shown.begin(), sweep.shown.end(), [&](const auto &bin) {
             return std::fabs(bin.first - LostBands) < 2.5 * DeviceSettings->Mirvak.B;
         });
-        if (lost[std::size_t(k)] >= 0)
+        if (lost[std::size_t(k)] >= 0) {
             EXPECT_EQ(lostShown, 0) << "sweep " << k << ": bands lost on the link show an older level";
-        else
+            EXPECT_TRUE(sweep.told.startsWith(QStringLiteral("Полосы сканирования не измерены в этом проходе: ")))
+                << "sweep " << k << ": " << sweep.told.toStdString();
+            EXPECT_EQ(sweep.toldInProtocol, QStringList{sweep.told}) << "sweep " << k << ": not told in the protocol";
+        } else {
             EXPECT_GE(lostShown, 4) << "sweep " << k << ": the bands around " << LostBands << " kHz not measured";
+            EXPECT_EQ(sweep.toldInProtocol, QStringList()) << "sweep " << k;
+        }
         EXPECT_NE(sweep.level, NoValue) << "sweep " << k;
         if (k > 0)
             EXPECT_NEAR(sweep.level - seen[std::size_t(k - 1)].level, PassMarkStep(std::size_t(k)), PassMarkDb / 2)
@@ -976,7 +1009,9 @@ TEST_F(ContinuousRunTest, AContinuousScanSweepsUntilStop) {
 // over twice and loses one point of another. The run never waits on a box. An impedance sub-mode tells the
 // overload in the status bar from the first clipped point until a pass ends that clipped none, without a
 // break between the clipped passes, and again when it comes back. A pass that lost every item shows nothing measured, is told so, and leaves the traces as they were;
-// a repeated end item leaves the pass it ended as measured; the next whole pass clears what was told.
+// a repeated end item leaves the pass it ended as measured; the next whole pass clears what was told. The protocol
+// takes an entry of what the status bar tells anew: the overload at the end of the pass it began in, each loss at
+// the end of its pass.
 TEST_F(ContinuousRunTest, AHundredPassesClippedAndLostWaitOnNoBox) {
     TMainForm &form = OpenAfc();
     ASSERT_NO_FATAL_FAILURE(OpenGraphs(form, {21, 22, 23, 26}));
@@ -1026,6 +1061,13 @@ TEST_F(ContinuousRunTest, AHundredPassesClippedAndLostWaitOnNoBox) {
             EXPECT_EQ(pass.told == overload, clippedReads) << at;
             // The overload lasts from the first clipped point to the end of the first pass that clips none.
             const bool clippedBefore = k > 0 && faults[std::size_t(k - 1)].clipped;
+            // The protocol is told what the status bar tells anew: the overload at the end of the pass it began
+            // in, each loss at the end of its pass.
+            const bool lossTold = !clippedReads && (fault.allLost || fault.lostPoint >= 0);
+            const QStringList toldNow = clippedReads && !clippedBefore ? QStringList{overload}
+                                        : lossTold                     ? QStringList{pass.told}
+                                                                       : QStringList();
+            EXPECT_EQ(pass.toldInProtocol, toldNow) << at;
             if (c.impedance && (fault.clipped || clippedBefore))
                 EXPECT_EQ(pass.toldAtBegin, overload) << at << ", at its begin " << pass.toldAtBegin.toStdString();
             if (fault.allLost) {
