@@ -36,6 +36,7 @@
 #include "state/MainGlobals.h"
 #include "storage/playback/PlaybackServices.h"
 #include "support/PackedValue.h"
+#include "support/QStringPrinting.h"
 #include "views/Fgraph.h"
 
 #include <QDir>
