@@ -175,7 +175,26 @@ protected:
             out << "curve 23 " << x << ' ' << y << '\n';
     }
 
+    // The texts of the told entries that the open protocol's data page took since the last call, in their order.
+    QStringList NewlyToldInProtocol() {
+        const QString path = ProtocolState >= 1 ? ProtocolFilePaths[DataPage] : QString();
+        if (path != std::exchange(protocolRead, path))
+            protocolReadTo = 0;
+        QFile page(path);
+        if (path.isEmpty() || !page.open(QIODevice::ReadOnly) || !page.seek(protocolReadTo))
+            return {};
+        const QString text = FromCp1251(page.readAll());
+        protocolReadTo = page.pos();
+        static const QRegularExpression note(QStringLiteral("<P><FONT COLOR=\"#FF0000\">([^<]*)</FONT></P>"));
+        QStringList told;
+        for (const QRegularExpressionMatch &m : note.globalMatch(text))
+            told << m.captured(1);
+        return told;
+    }
+
     SimInstrument *sim = nullptr;
+    QString protocolRead; // the open protocol's data page, read up to protocolReadTo
+    qint64 protocolReadTo = 0;
 };
 
 // An AFC run from Start to its curves: the instrument is opened, the page's Start loads the selective
@@ -754,26 +773,6 @@ double PassMarkStep(std::size_t k) {
 class ContinuousRunTest : public SelectiveRunTest {
 protected:
     bool lossShown = false; // the main window's screenshot with the status bar telling a loss was taken
-    QString protocolRead;   // the open protocol's data page, read up to protocolReadTo
-    qint64 protocolReadTo = 0;
-
-    // The texts of the told entries that the open protocol's data page took since the last call, in their order.
-    QStringList NewlyToldInProtocol() {
-        const QString path = ProtocolState >= 1 ? ProtocolFilePaths[DataPage] : QString();
-        if (path != std::exchange(protocolRead, path))
-            protocolReadTo = 0;
-        QFile page(path);
-        if (path.isEmpty() || !page.open(QIODevice::ReadOnly) || !page.seek(protocolReadTo))
-            return {};
-        const QString text = FromCp1251(page.readAll());
-        protocolReadTo = page.pos();
-        static const QRegularExpression note(QStringLiteral("<P><FONT COLOR=\"#FF0000\">([^<]*)</FONT></P>"));
-        QStringList told;
-        for (const QRegularExpressionMatch &m : note.globalMatch(text))
-            told << m.captured(1);
-        return told;
-    }
-
     // The plan point (kHz) an item's frequency belongs to: the nearest one, within two bands.
     static double PlanPointOf(uint32_t code, const std::vector<float> &plan) {
         const double f = code / 4294967296.0 * DeviceSettings->SampleRate;
@@ -1102,7 +1101,8 @@ TEST_F(ContinuousRunTest, AHundredPassesClippedAndLostWaitOnNoBox) {
 }
 
 // The longest text a pass end tells, the AFC's reference lost from a plan of 120 points with long frequencies,
-// stands in the status bar of the main window, whole on a small screen (1024 by 768) and on a larger one.
+// stands in the status bar of the main window, whole on a small screen (1024 by 768) and on a larger one, and
+// whole in the protocol, once: a playback of the pass tells it in the status bar alone.
 TEST_F(SelectiveRunTest, APassNoteStandsWholeInTheStatusBar) {
     TMainForm &form = Start();
     ShowOnSelectiveRange(form);
@@ -1135,11 +1135,28 @@ TEST_F(SelectiveRunTest, APassNoteStandsWholeInTheStatusBar) {
     pass(-1);
     ASSERT_TRUE(MirvakPassNote().isEmpty()) << MirvakPassNote().toStdString();
     ClearMirvakPass();
+    BeginDueMirvakPass();
     pass(0);
-    MirvakWorkArrays.PassNote = MirvakPassNote();
+    // The pass's end item, as the link hands it over at a Stop: it ends the pass and tells it, in the protocol too.
+    SignalKind = 6;
+    m.RunState = 3;
+    NewlyToldInProtocol();
+    form.ProcessSstItem({0, 0, 0, 1, 0, 2});
     const QString note = MirvakWorkArrays.PassNote;
     ASSERT_TRUE(note.endsWith(QStringLiteral("; АЧХ отнесена к 107.625 кГц вместо опорной 100.125 кГц")))
         << note.toStdString();
+    EXPECT_EQ(NewlyToldInProtocol(), QStringList{note});
+    // Played back, the same pass tells the status bar alone: its entry was the live run's.
+    PlaybackOn = true;
+    m.RunState = 2;
+    BeginDueMirvakPass();
+    pass(0);
+    m.RunState = 3;
+    form.ProcessSstItem({0, 0, 0, 1, 0, 2});
+    PlaybackOn = false;
+    EXPECT_EQ(MirvakWorkArrays.PassNote, note);
+    EXPECT_EQ(NewlyToldInProtocol(), QStringList());
+    EXPECT_TRUE(messages.empty()) << messages[0].text.toStdString();
     for (const QSize size : {QSize(1024, 768), QSize(1280, 1024)}) {
         form.resize(size);
         form.Timer1Timer();
