@@ -872,10 +872,11 @@ protected:
 // A continuous run on the simulated instrument in every sub-mode that offers it, over plans of 4 and 12
 // points: the instrument goes on pass after pass, and so does the run, until Stop. The items of a point
 // are lost on the link in two of the passes (the first point, the last point), which the status bar
-// tells until the next pass, which measures every point, and writes into the protocol once. At each pass end the level graph shows as measured exactly the plan points whose items the link
-// handed over in that pass, each with a level measured from that pass's items (told by the pass's mark),
-// never the pass before's; the AFC and Z curves show the same points. No hold of the link drops a result
-// the instrument measured: every other pass measures every point.
+// tells until the next pass, which measures every point, and writes into the protocol once. At each pass end
+// the level graph shows as measured exactly the plan points whose items the link handed over in that pass,
+// each with a level measured from that pass's items (told by the pass's mark), never the pass before's; the
+// AFC and Z curves show the same points. No hold of the link drops a result the instrument measured: every
+// other pass measures every point.
 TEST_F(ContinuousRunTest, EveryPassMeasuresEveryPointUntilStop) {
     const std::vector<float> plan4(std::begin(Plan), std::end(Plan));
     const std::vector<float> plan12 = {10, 20, 30, 40, 50, 60, 80, 100, 200, 300, 400, 600};
