@@ -353,6 +353,14 @@ void TForm_Scenario::ShowRepeatControls(bool shown) {
     ShowRepeatPanel(QString::number(CurrentScenario->RepeatNumber), RepeatPanelWidth);
 }
 
+// The repeat button names the choice before the repeat bar is laid out anew, which gives the button the
+// width of its text; a text set after that layout stays cut to the width of the one before.
+void TForm_Scenario::ShowRepeatChoice(QAction *item, const QString &hint, bool repeatControls) {
+    Tlb_AutoRepeat->setText(item->text());
+    Tlb_AutoRepeat->setToolTip(hint);
+    ShowRepeatControls(repeatControls);
+}
+
 void TForm_Scenario::ShowRepeatPanel(const QString &text, int width) {
     Panel_ViewRepeat->setText(text);
     Panel_ViewRepeat->setFixedWidth(width);
@@ -374,9 +382,7 @@ void TForm_Scenario::N1Click() {
     s.RepeatKind = 1;
     s.RepeatCount = 1;
     s.RepeatInterval = 0;
-    ShowRepeatControls(false);
-    Tlb_AutoRepeat->setText(N1->text());
-    Tlb_AutoRepeat->setToolTip(QStringLiteral("Повторное исполнение сценария при ручной активации"));
+    ShowRepeatChoice(N1, QStringLiteral("Повторное исполнение сценария при ручной активации"), false);
     Modified = true;
     UpdateButtons();
 }
@@ -397,14 +403,12 @@ void TForm_Scenario::SelectAutoRepeat(int16_t kind, QAction *item, const QString
     if (!Apply(ScenarioEvent::Edit))
         return;
     TScenarClass &s = *CurrentScenario;
-    ShowRepeatControls(true);
     s.RepeatKind = kind;
     {
         const QSignalBlocker blocker(CSEdit_AutoRepeat);
         CSEdit_AutoRepeat->setValue(s.RepeatCount);
     }
-    Tlb_AutoRepeat->setText(item->text());
-    Tlb_AutoRepeat->setToolTip(hint);
+    ShowRepeatChoice(item, hint, true);
     Modified = true;
     UpdateButtons();
 }

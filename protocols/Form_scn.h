@@ -318,6 +318,7 @@ private:
     bool LocateMissingConfiguration(QString &path);
     int DefaultColumnWidth(int column) const;
     QSize WholeGridSize() const;
+    void ShowRepeatChoice(QAction *item, const QString &hint, bool repeatControls);
     void FormStorage1RestorePlacement();
     void FormStorage1SavePlacement();
     ScenarioRow *RowOf(int gridRow) const;

@@ -130,6 +130,9 @@ void WriteDataSection(const TProtocolSnapshot &holder, const ParamDescriptor *ro
     lines << QStringLiteral("<A href=\".\\") + ProtocolFileNames[SettingsPage] + QLatin1Char('#') + stamp +
                  QStringLiteral("\">\n") +
                  QStringLiteral("<FONT COLOR=\"#78CEEB\"><NOBR>Настройки прибора</NOBR></FONT></A></H5>\n");
+    if (!remote && !holder.Note.isEmpty())
+        lines << QStringLiteral("<P><FONT COLOR=\"#FF0000\">") + HtmlEscaped(holder.Note) +
+                     QStringLiteral("</FONT></P>\n");
     WriteResultsTableHtml(lines, rows, count, remote, MaskNameList, ProtocolKindName);
     if (!remote)
         WriteCurveSections(lines, rows, holder, count);

@@ -41,6 +41,10 @@ void MarkSettingsRecord() {
 // nor after the run stopped.
 bool PassEnded = false;
 
+// The overload that lasts was told at the end of the pass it began in: it is told once while it lasts, and
+// ends with it.
+bool OverloadTold = false;
+
 bool AfcSubMode(int subMode) {
     return subMode == 0 || subMode == -1;
 }
@@ -58,7 +62,7 @@ void StartMirvak() {
     m.RunState = 1;
     PassEnded = false;
     MirvakCalibrationRefusal.clear();
-    MirvakItemClipped = MirvakPassClipped = MirvakOverload = false;
+    MirvakItemClipped = MirvakPassClipped = MirvakOverload = OverloadTold = false;
     MirvakWorkArrays.PassNote.clear();
     BuildMirvakPlan();
     s.Mode |= 0x1101;
@@ -81,18 +85,21 @@ namespace {
 
 // What a pass that ended leaves told: what it could not measure stands in the status bar until a pass
 // measures everything; points a clipped tone left unmeasured are told as the overload, which ends with the
-// first pass that clips nothing.
-void TellPassEnd() {
+// first pass that clips nothing. True when the pass tells something not told before: a note of its own, or
+// the overload it began.
+bool TellPassEnd() {
     MirvakWorkArrays.PassNote = MirvakPassClipped ? QString() : MirvakPassNote();
-    if (!MirvakPassClipped)
-        MirvakOverload = false;
+    if (MirvakPassClipped)
+        return !std::exchange(OverloadTold, true);
+    MirvakOverload = OverloadTold = false;
+    return !MirvakWorkArrays.PassNote.isEmpty();
 }
 
 } // namespace
 
-void OnMirvakPassEnd() {
+bool OnMirvakPassEnd() {
     const MirvakBlock &m = DeviceSettings->Mirvak;
-    TellPassEnd();
+    const bool told = TellPassEnd();
     // A calibration that did not measure its end is told once its pass is over, the earlier one kept.
     QString refusal = std::exchange(MirvakCalibrationRefusal, QString());
     if (MirvakPassClipped && MirvakImpedanceCalState() > -2)
@@ -107,11 +114,13 @@ void OnMirvakPassEnd() {
     // A continuous run tells in the status bar alone: a box would hold it at every pass.
     if (!refusal.isEmpty() && !MirvakRunsContinuously(m))
         ShowMessage({refusal, QStringLiteral("Внимание!"), MsgIcon::Warning, MsgButtons::Ok});
+    return told;
 }
 
-void OnMirvakSweepEnd() {
-    TellPassEnd();
+bool OnMirvakSweepEnd() {
+    const bool told = TellPassEnd();
     EndMirvakPass();
+    return told;
 }
 
 bool EndMirvakPass() {

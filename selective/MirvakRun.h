@@ -35,10 +35,12 @@ void StartMirvak();
 // The end item of the pass under way: a one-pass run stops, a continuous one goes on with its next pass.
 // What the pass could not measure is told in the status bar (the work's PassNote) until a pass measures
 // everything; a calibration refused, or a pass the tone clipped, is told by a box only where the run stops
-// after its pass: a continuous run shows the overload in the status bar while it lasts.
-void OnMirvakPassEnd();
+// after its pass: a continuous run shows the overload in the status bar while it lasts. True when the pass
+// tells something new, for the measurement's record: its PassNote, once for each pass that has one, or the
+// overload (MirvakOverload), once at the end of the pass it began in.
+bool OnMirvakPassEnd();
 // The end item of a scan's sweep that another follows: told and ended as a pass is.
-void OnMirvakSweepEnd();
+bool OnMirvakSweepEnd();
 // The pass under way ended and another follows (also in playback, whatever the recording holds after a
 // pass's end item). A pass ends once: false when none was under way.
 bool EndMirvakPass();

@@ -34,5 +34,10 @@ struct TDataCommandServices {
 
 TDataCommandServices &DataCommandServices();
 
+// What a running mode tells in the status bar (an overload, points it could not measure) it tells in the
+// protocol too: an entry of the results of that moment, the text under the entry's heading. Only a live
+// measurement's, and none while it stops.
+void AddToldEntry(const QString &told);
+
 // The playback window while it exists.
 extern QPointer<QWidget> PlayForm;

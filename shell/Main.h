@@ -445,6 +445,9 @@ QToolButton *AddButton(QToolBar *bar, QToolButton *button, const char *name, con
 // Sets a tool bar's width to twice its indent plus the widths of its buttons, so that it shows them all.
 void FitToolBarWidth(QToolBar *bar);
 
+// The status bar's text while a selective run's tone overloads the meter's input.
+QString InputOverloadText();
+
 // The default configuration start-up loads: the first existing of default<n>.cfg, default1.cfg,
 // default2.cfg and default.cfg in the folder; empty when there is none.
 QString FindDefaultConfig(const QString &configDir, int instance);

@@ -87,6 +87,13 @@ TProtocolSnapshot &ResultsOf(int remote) {
     return remote ? RemoteProtocolSnapshot : LocalProtocolSnapshot;
 }
 
+// An entry the measurement makes of itself (the automatic protocol, what a running mode tells): one that
+// ends takes none, and nobody asked to be told.
+void AddMeasurementEntry(TProtocolSnapshot &snapshot) {
+    if (!Stopping)
+        AddProtocolEntry(0, snapshot, 0, QString());
+}
+
 // The protocol button, the automatic protocol and the filing reach the protocol writer and the main
 // window through these.
 void InstallProtocolServices() {
@@ -102,16 +109,24 @@ void InstallProtocolServices() {
     data.AddProtocolEntry = [](int remote, const QString &comment) {
         AddProtocolEntry(remote, ResultsOf(remote), 0, comment);
     };
-    // The automatic entry is the measurement's own: one that ends takes none, and nobody asked to be told.
     ProtocolSnapshotServices().AddAutoProtocolEntry = [](TProtocolSnapshot &snapshot) {
-        if (AutoProtocolInForce() && !Stopping)
-            AddProtocolEntry(0, snapshot, 0, QString());
+        if (AutoProtocolInForce())
+            AddMeasurementEntry(snapshot);
     };
     ProtocolHost().DirReport = []() -> QString * { return MainForm ? &MainForm->DirReport : nullptr; };
     ProtocolHost().MainWindow = []() -> QWidget * { return MainForm; };
 }
 
 } // namespace
+
+// A snapshot of its own: the local one may be waiting for the protocol button's comment.
+void AddToldEntry(const QString &told) {
+    TProtocolSnapshot snapshot;
+    if (PlaybackOn || !SaveKindProtocol(SignalKind, snapshot))
+        return;
+    snapshot.Note = told;
+    AddMeasurementEntry(snapshot);
+}
 
 void TMainForm::BuildDataCommands() {
     Button_Protocol = new QToolButton(ToolBar_Start);

@@ -19,10 +19,12 @@
 #include "platform/StringTable.h"
 #include "selective/MirvakImpedanceState.h"
 #include "selective/MirvakRun.h"
+#include "selective/MirvakWork.h"
 #include "settings/GeneratorCommands.h"
 #include "settings/GeneratorStates.h"
 #include "settings/SettingsInterlocks.h"
 #include "settings/remote/RemoteExchange.h"
+#include "shell/DataCommandServices.h"
 #include "shell/MainSst.h"
 #include "shell/StatusBar2.h"
 #include "state/DeviceSettings.h"
@@ -435,11 +437,11 @@ void TMainForm::ProcessSstItem(const TSstBufferedItem &item) {
         StoreSstTraces();
         // A scan's sweep that another follows: the next sweep shows only what it measures. Points whose items
         // were lost read not measured in the pass, and the user is told in the status bar.
-        if (item.ItemType == 1)
-            OnMirvakSweepEnd();
-        else
-            OnMirvakPassEnd();
+        const bool told = item.ItemType == 1 ? OnMirvakSweepEnd() : OnMirvakPassEnd();
         ShowStatusTexts();
+        // What the status bar now tells for the first time goes into the protocol as well.
+        if (told)
+            AddToldEntry(MirvakOverload ? InputOverloadText() : MirvakWorkArrays.PassNote);
     }
 }
 

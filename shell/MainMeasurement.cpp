@@ -102,10 +102,6 @@ int ImageOf(const QToolButton *button) {
     return button->property("ImageIndex").toInt();
 }
 
-QString InputOverloadText() {
-    return QStringLiteral("Перегрузка измерительного входа по уровню");
-}
-
 QString ImpedanceCalibrationText(int state) {
     static const char *const Texts[] = {
         "Калибровка измерителя импеданса невозможна",
@@ -132,6 +128,10 @@ QString MttsImpedanceText(int state) {
 }
 
 } // namespace
+
+QString InputOverloadText() {
+    return QStringLiteral("Перегрузка измерительного входа по уровню");
+}
 
 void TMainForm::BuildRunControls() {
     const std::pair<QLabel **, const char *> panels[] = {

@@ -54,6 +54,7 @@ void ClearSnapshot(TProtocolSnapshot &s) {
     s.Curves.shrink_to_fit();
     for (auto &picture : s.Pictures)
         picture.reset();
+    s.Note.clear();
 }
 
 // The "Таймер,с" lower norm of the kind that counts random events; 0 for the kinds that do not.
@@ -167,17 +168,16 @@ void ResetProtocolSnapshot(TProtocolSnapshot &s, int16_t keep) {
     s.NextTick = GetTickCount64() + uint64_t(std::max(s.IntervalSeconds, 0)) * 1000;
 }
 
-bool SaveKindProtocol(int32_t kind) {
+bool SaveKindProtocol(int32_t kind, TProtocolSnapshot &snapshot) {
     if (kind < FirstTableKind || kind > LastTableKind)
         return false;
     const ParameterTable table = ParameterTableOf(kind);
-    BuildProtocolSnapshot(table.Rows, table.RowCount, kind);
-    LocalProtocolSnapshot.HasData = 1;
+    BuildProtocolSnapshot(table.Rows, table.RowCount, kind, snapshot);
+    snapshot.HasData = 1;
     return true;
 }
 
-void BuildProtocolSnapshot(const ParamDescriptor *table, int32_t rowCount, int32_t kind) {
-    TProtocolSnapshot &s = LocalProtocolSnapshot;
+void BuildProtocolSnapshot(const ParamDescriptor *table, int32_t rowCount, int32_t kind, TProtocolSnapshot &s) {
     ClearSnapshot(s);
     s.Results.reserve(std::size_t(SnapshotHeaderSize + SnapshotRowSize * std::max(rowCount, 0)));
     WriteSnapshotResults(table, rowCount, s.Results, kind);

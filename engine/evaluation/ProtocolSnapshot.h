@@ -2,6 +2,8 @@
 
 #include "engine/catalogue/ParamCatalogue.h"
 
+#include <QString>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -35,6 +37,9 @@ struct TProtocolSnapshot {
     std::vector<uint8_t> Curves;
     std::array<std::unique_ptr<TSnapshotPicture>, GraphKindCount> Pictures;
     int32_t MasterDone = 0; // a master run has finished since the last clearing reset
+    // What the measurement told when the snapshot was taken (a running mode's overload or loss), which the
+    // entry carries under its heading; empty for a snapshot taken for its results alone.
+    QString Note;
 };
 
 inline constexpr int32_t SnapshotHeaderSize = 29;
@@ -81,12 +86,13 @@ TProtocolSnapshotServices &ProtocolSnapshotServices();
 // buffers as they are, so a snapshot that was taken stays complete.
 void ResetProtocolSnapshot(TProtocolSnapshot &snapshot, int16_t keep);
 
-// Takes a local snapshot of the table of a signal kind 1..7; false, with the snapshot untouched, for
-// any other kind.
-bool SaveKindProtocol(int32_t kind);
+// Takes a snapshot of the table of a signal kind 1..7, the local one unless another is named; false, with
+// the snapshot untouched, for any other kind.
+bool SaveKindProtocol(int32_t kind, TProtocolSnapshot &snapshot = LocalProtocolSnapshot);
 
-// Replaces the local snapshot's buffers and pictures by those of the table.
-void BuildProtocolSnapshot(const ParamDescriptor *table, int32_t rowCount, int32_t kind);
+// Replaces the snapshot's buffers and pictures by those of the table.
+void BuildProtocolSnapshot(const ParamDescriptor *table, int32_t rowCount, int32_t kind,
+                           TProtocolSnapshot &snapshot = LocalProtocolSnapshot);
 
 // Whether a row has a curve record in the curve buffer: an analysed row marked for the protocol whose
 // graph kind is one of the table's. The protocol's reader walks the rows with the same test.

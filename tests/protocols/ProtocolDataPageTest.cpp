@@ -290,6 +290,36 @@ TEST_F(ProtocolDataPage, RemoteSectionHasNoCurves) {
     EXPECT_TRUE(QDir(Folder.path()).entryList({"*.jpg"}).isEmpty());
 }
 
+// What the measurement told with a snapshot stands whole under the entry's heading, before its results, escaped
+// as page text; a snapshot that told nothing, and the peer's results, have no such line.
+TEST_F(ProtocolDataPage, ANoteStandsUnderItsEntrysHeading) {
+    std::vector<ParamDescriptor> rows = {Row("Качество,дБ\n"), Row("Отметка соответ.\n")};
+    const QString note = QStringLiteral("Точки плана не измерены в этом проходе: 1 из 120; АЧХ отнесена к 107.625 кГц "
+                                        "вместо опорной 100.125 кГц <&>");
+    const QString line =
+        QStringLiteral("<P><FONT COLOR=\"#FF0000\">Точки плана не измерены в этом проходе: 1 из 120; "
+                       "АЧХ отнесена к 107.625 кГц вместо опорной 100.125 кГц &lt;&amp;&gt;</FONT></P>");
+    const struct {
+        bool noted;
+        int remote;
+        bool shown;
+    } cases[] = {{true, 0, true}, {false, 0, false}, {true, 1, false}};
+    for (const auto &c : cases) {
+        TProtocolSnapshot holder;
+        holder.Note = c.noted ? note : QString();
+        const QString before = Sections(DataPage);
+        WriteDataSection(holder, rows.data(), int(rows.size()), c.remote);
+        const QString section = Sections(DataPage).mid(before.size());
+        const std::string what = (c.noted ? "noted, remote " : "no note, remote ") + std::to_string(c.remote);
+        EXPECT_EQ(section.count(line), c.shown ? 1 : 0) << what << section.toStdString();
+        EXPECT_EQ(section.count(QStringLiteral("<P><FONT COLOR=\"#FF0000\">")), c.shown ? 1 : 0) << what;
+        if (c.shown) {
+            EXPECT_LT(section.indexOf(QStringLiteral("</H5>")), section.indexOf(line)) << what;
+            EXPECT_LT(section.indexOf(line), section.indexOf(QStringLiteral("<table"))) << what;
+        }
+    }
+}
+
 // A picture that does not fit on the disk fails the entry it belongs to: neither the picture nor the
 // section stays.
 TEST_F(ProtocolDataPage, APictureThatDoesNotFitTakesItsEntryBackWhole) {

@@ -268,6 +268,38 @@ TEST_F(MirvakRunFixture, APassEndTellsByABoxOnlyWhereTheRunStops) {
     SetMessageBoxHandler({});
 }
 
+// What a pass end tells for the measurement's record: the overload once at the end of the pass it began in,
+// again when it comes back after a pass that clipped nothing, and again in a new run; a pass end, a sweep end
+// of a scan alike, that tells nothing new answers so. The overload itself lasts until a pass clips nothing.
+TEST_F(MirvakRunFixture, AnOverloadIsToldOnceWhileItLasts) {
+    const struct {
+        bool newRun, clipped, sweep;
+        bool told;
+    } passes[] = {
+        {true, false, false, false}, {false, true, false, true},   {false, true, false, false},
+        {false, true, true, false},  {false, false, false, false}, {false, true, true, true},
+        {false, false, true, false}, {false, true, false, true},   {true, true, false, true},
+        {false, true, false, false},
+    };
+    settings.Mirvak.SubMode = 3;
+    settings.Mirvak.Options = 0x04;
+    settings.Mirvak.RunActive = 1;
+    List({1});
+    int k = 0;
+    for (const auto &p : passes) {
+        const std::string what = "pass " + std::to_string(k++) + (p.newRun ? ", a new run" : "") +
+                                 (p.clipped ? ", clipped" : "") + (p.sweep ? ", a sweep" : "");
+        if (p.newRun)
+            StartMirvak();
+        settings.Mirvak.RunState = 2;
+        BeginDueMirvakPass();
+        if (p.clipped)
+            MirvakPassClipped = MirvakOverload = true;
+        EXPECT_EQ(p.sweep ? OnMirvakSweepEnd() : OnMirvakPassEnd(), p.told) << what;
+        EXPECT_EQ(MirvakOverload, p.clipped) << what;
+    }
+}
+
 TEST_F(MirvakRunFixture, StopWithoutMeasurementEndsTheRunAtOnce) {
     MeasurementRunning = false;
     settings.Mirvak.RunState = 2;

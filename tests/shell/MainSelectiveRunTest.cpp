@@ -18,9 +18,11 @@
 #include "link/InstrumentIdent.h"
 #include "link/Library.h"
 #include "link/connection/Tr9sendgetcommand.h"
+#include "platform/Cp1251.h"
 #include "platform/NoValue.h"
 #include "platform/ProgramDir.h"
 #include "protocols/Form_cmt.h"
+#include "protocols/ProtocolState.h"
 #include "selective/MirvakImpedance.h"
 #include "engine/RandomEventAnalysis.h"
 #include "selective/MirvakPassNote.h"
@@ -34,10 +36,12 @@
 #include "state/MainGlobals.h"
 #include "storage/playback/PlaybackServices.h"
 #include "support/PackedValue.h"
+#include "support/QStringPrinting.h"
 #include "views/Fgraph.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <QToolButton>
 
@@ -171,7 +175,26 @@ protected:
             out << "curve 23 " << x << ' ' << y << '\n';
     }
 
+    // The texts of the told entries that the open protocol's data page took since the last call, in their order.
+    QStringList NewlyToldInProtocol() {
+        const QString path = ProtocolState >= 1 ? ProtocolFilePaths[DataPage] : QString();
+        if (path != std::exchange(protocolRead, path))
+            protocolReadTo = 0;
+        QFile page(path);
+        if (path.isEmpty() || !page.open(QIODevice::ReadOnly) || !page.seek(protocolReadTo))
+            return {};
+        const QString text = FromCp1251(page.readAll());
+        protocolReadTo = page.pos();
+        static const QRegularExpression note(QStringLiteral("<P><FONT COLOR=\"#FF0000\">([^<]*)</FONT></P>"));
+        QStringList told;
+        for (const QRegularExpressionMatch &m : note.globalMatch(text))
+            told << m.captured(1);
+        return told;
+    }
+
     SimInstrument *sim = nullptr;
+    QString protocolRead; // the open protocol's data page, read up to protocolReadTo
+    qint64 protocolReadTo = 0;
 };
 
 // An AFC run from Start to its curves: the instrument is opened, the page's Start loads the selective
@@ -716,6 +739,7 @@ struct TPassSeen {
     float level = 0;     // the selective level result
     std::size_t boxes = 0;                // the boxes shown so far in the run
     std::map<QString, QByteArray> traces; // the trace files in the mask folder, by name
+    QStringList toldInProtocol;           // the texts of the entries the pass's end added to the protocol
 };
 
 // What the link does to a pass's items on their way to the program: the items of one plan point lost (its
@@ -786,6 +810,7 @@ protected:
         EXPECT_NO_FATAL_FAILURE(BeginRun());
         if (::testing::Test::HasFatalFailure() || !DspIo)
             return seen;
+        NewlyToldInProtocol();
         auto original = DspIo->OnSstRez;
         DspIo->OnSstRez = [&, original](TDspIo9 *io, double re, double im, uint32_t f, uint32_t t, int16_t ovr,
                                         int16_t end) {
@@ -832,6 +857,7 @@ protected:
             pass.level = ResultValue(SlotMirvakLevel);
             pass.boxes = messages.size();
             pass.traces = Traces();
+            pass.toldInProtocol = NewlyToldInProtocol();
             seen.push_back(pass);
         };
         EXPECT_TRUE(WaitUntil([&] { return int(seen.size()) >= passes; }, 300 + passes * 3))
@@ -846,10 +872,11 @@ protected:
 // A continuous run on the simulated instrument in every sub-mode that offers it, over plans of 4 and 12
 // points: the instrument goes on pass after pass, and so does the run, until Stop. The items of a point
 // are lost on the link in two of the passes (the first point, the last point), which the status bar
-// tells until the next pass, which measures every point. At each pass end the level graph shows as measured exactly the plan points whose items the link
-// handed over in that pass, each with a level measured from that pass's items (told by the pass's mark),
-// never the pass before's; the AFC and Z curves show the same points. No hold of the link drops a result
-// the instrument measured: every other pass measures every point.
+// tells until the next pass, which measures every point, and writes into the protocol once. At each pass end
+// the level graph shows as measured exactly the plan points whose items the link handed over in that pass,
+// each with a level measured from that pass's items (told by the pass's mark), never the pass before's; the
+// AFC and Z curves show the same points. No hold of the link drops a result the instrument measured: every
+// other pass measures every point.
 TEST_F(ContinuousRunTest, EveryPassMeasuresEveryPointUntilStop) {
     const std::vector<float> plan4(std::begin(Plan), std::end(Plan));
     const std::vector<float> plan12 = {10, 20, 30, 40, 50, 60, 80, 100, 200, 300, 400, 600};
@@ -902,11 +929,13 @@ TEST_F(ContinuousRunTest, EveryPassMeasuresEveryPointUntilStop) {
                     EXPECT_EQ(pass.delivered.size(), plan->size()) << at << ": points lost";
                     EXPECT_FALSE(pass.told.contains(QStringLiteral("не измерены")))
                         << at << ": a pass that measured every point is told " << pass.told.toStdString();
+                    EXPECT_EQ(pass.toldInProtocol, QStringList()) << at;
                 } else {
                     EXPECT_EQ(pass.delivered.size(), plan->size() - 1) << at;
                     EXPECT_EQ(pass.told, QStringLiteral("Точки плана не измерены в этом проходе: 1 из %1")
                                              .arg(plan->size()))
                         << at << ": the user is not told of the point lost";
+                    EXPECT_EQ(pass.toldInProtocol, QStringList{pass.told}) << at << ": not told in the protocol";
                 }
                 if (c.curveKind > 0)
                     EXPECT_EQ(pass.curve.size(), shown.size()) << at;
@@ -953,10 +982,15 @@ TEST_F(ContinuousRunTest, AContinuousScanSweepsUntilStop) {
         const auto lostShown = std::count_if(sweep.shown.begin(), sweep.shown.end(), [&](const auto &bin) {
             return std::fabs(bin.first - LostBands) < 2.5 * DeviceSettings->Mirvak.B;
         });
-        if (lost[std::size_t(k)] >= 0)
+        if (lost[std::size_t(k)] >= 0) {
             EXPECT_EQ(lostShown, 0) << "sweep " << k << ": bands lost on the link show an older level";
-        else
+            EXPECT_TRUE(sweep.told.startsWith(QStringLiteral("Полосы сканирования не измерены в этом проходе: ")))
+                << "sweep " << k << ": " << sweep.told.toStdString();
+            EXPECT_EQ(sweep.toldInProtocol, QStringList{sweep.told}) << "sweep " << k << ": not told in the protocol";
+        } else {
             EXPECT_GE(lostShown, 4) << "sweep " << k << ": the bands around " << LostBands << " kHz not measured";
+            EXPECT_EQ(sweep.toldInProtocol, QStringList()) << "sweep " << k;
+        }
         EXPECT_NE(sweep.level, NoValue) << "sweep " << k;
         if (k > 0)
             EXPECT_NEAR(sweep.level - seen[std::size_t(k - 1)].level, PassMarkStep(std::size_t(k)), PassMarkDb / 2)
@@ -976,7 +1010,9 @@ TEST_F(ContinuousRunTest, AContinuousScanSweepsUntilStop) {
 // over twice and loses one point of another. The run never waits on a box. An impedance sub-mode tells the
 // overload in the status bar from the first clipped point until a pass ends that clipped none, without a
 // break between the clipped passes, and again when it comes back. A pass that lost every item shows nothing measured, is told so, and leaves the traces as they were;
-// a repeated end item leaves the pass it ended as measured; the next whole pass clears what was told.
+// a repeated end item leaves the pass it ended as measured; the next whole pass clears what was told. The protocol
+// takes an entry of what the status bar tells anew: the overload at the end of the pass it began in, each loss at
+// the end of its pass.
 TEST_F(ContinuousRunTest, AHundredPassesClippedAndLostWaitOnNoBox) {
     TMainForm &form = OpenAfc();
     ASSERT_NO_FATAL_FAILURE(OpenGraphs(form, {21, 22, 23, 26}));
@@ -1026,6 +1062,13 @@ TEST_F(ContinuousRunTest, AHundredPassesClippedAndLostWaitOnNoBox) {
             EXPECT_EQ(pass.told == overload, clippedReads) << at;
             // The overload lasts from the first clipped point to the end of the first pass that clips none.
             const bool clippedBefore = k > 0 && faults[std::size_t(k - 1)].clipped;
+            // The protocol is told what the status bar tells anew: the overload at the end of the pass it began
+            // in, each loss at the end of its pass.
+            const bool lossTold = !clippedReads && (fault.allLost || fault.lostPoint >= 0);
+            const QStringList toldNow = clippedReads && !clippedBefore ? QStringList{overload}
+                                        : lossTold                     ? QStringList{pass.told}
+                                                                       : QStringList();
+            EXPECT_EQ(pass.toldInProtocol, toldNow) << at;
             if (c.impedance && (fault.clipped || clippedBefore))
                 EXPECT_EQ(pass.toldAtBegin, overload) << at << ", at its begin " << pass.toldAtBegin.toStdString();
             if (fault.allLost) {
@@ -1059,7 +1102,8 @@ TEST_F(ContinuousRunTest, AHundredPassesClippedAndLostWaitOnNoBox) {
 }
 
 // The longest text a pass end tells, the AFC's reference lost from a plan of 120 points with long frequencies,
-// stands in the status bar of the main window, whole on a small screen (1024 by 768) and on a larger one.
+// stands in the status bar of the main window, whole on a small screen (1024 by 768) and on a larger one, and
+// whole in the protocol, once: a playback of the pass tells it in the status bar alone.
 TEST_F(SelectiveRunTest, APassNoteStandsWholeInTheStatusBar) {
     TMainForm &form = Start();
     ShowOnSelectiveRange(form);
@@ -1092,11 +1136,28 @@ TEST_F(SelectiveRunTest, APassNoteStandsWholeInTheStatusBar) {
     pass(-1);
     ASSERT_TRUE(MirvakPassNote().isEmpty()) << MirvakPassNote().toStdString();
     ClearMirvakPass();
+    BeginDueMirvakPass();
     pass(0);
-    MirvakWorkArrays.PassNote = MirvakPassNote();
+    // The pass's end item, as the link hands it over at a Stop: it ends the pass and tells it, in the protocol too.
+    SignalKind = 6;
+    m.RunState = 3;
+    NewlyToldInProtocol();
+    form.ProcessSstItem({0, 0, 0, 1, 0, 2});
     const QString note = MirvakWorkArrays.PassNote;
     ASSERT_TRUE(note.endsWith(QStringLiteral("; АЧХ отнесена к 107.625 кГц вместо опорной 100.125 кГц")))
         << note.toStdString();
+    EXPECT_EQ(NewlyToldInProtocol(), QStringList{note});
+    // Played back, the same pass tells the status bar alone: its entry was the live run's.
+    PlaybackOn = true;
+    m.RunState = 2;
+    BeginDueMirvakPass();
+    pass(0);
+    m.RunState = 3;
+    form.ProcessSstItem({0, 0, 0, 1, 0, 2});
+    PlaybackOn = false;
+    EXPECT_EQ(MirvakWorkArrays.PassNote, note);
+    EXPECT_EQ(NewlyToldInProtocol(), QStringList());
+    EXPECT_TRUE(messages.empty()) << messages[0].text.toStdString();
     for (const QSize size : {QSize(1024, 768), QSize(1280, 1024)}) {
         form.resize(size);
         form.Timer1Timer();

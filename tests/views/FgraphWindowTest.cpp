@@ -17,6 +17,8 @@
 #include "support/FileDialogUser.h"
 #include "support/FileSizeLimit.h"
 #include "support/QStringPrinting.h"
+#include "support/ScreenOfSize.h"
+#include "support/ScreenSizes.h"
 #include "support/Screenshot.h"
 #include "support/WaitUntil.h"
 #include "views/Fgraph.h"
@@ -404,8 +406,13 @@ TEST_F(GraphWindow, CellsMapToTheirPoints) {
     }
 }
 
-// The echo tables show every column with its caption whole beside the chart, at the window's size.
-TEST_F(GraphWindow, TheEchoTablesShowEveryCaptionWhole) {
+class GraphWindowOnScreen : public GraphWindow, public ::testing::WithParamInterface<QSize> {};
+
+// The echo tables show every column with its caption whole beside the chart, at the window's size, on the
+// screens the program is made for.
+TEST_P(GraphWindowOnScreen, TheEchoTablesShowEveryCaptionWhole) {
+    if (!OnScreenOfSize(GetParam()))
+        return;
     for (int kind : {3, 4}) {
         SCOPED_TRACE(kind);
         TForm_Graphic &w = Open(kind);
@@ -421,9 +428,11 @@ TEST_F(GraphWindow, TheEchoTablesShowEveryCaptionWhole) {
             EXPECT_LE(metrics.horizontalAdvance(caption) + 2 * margin, header->sectionSize(column))
                 << caption.toStdString();
         }
-        SaveScreenshot(w, QStringLiteral("echo_table_%1").arg(kind));
+        SaveScreenshot(w, ScreenShotName(QStringLiteral("echo_table_%1").arg(kind), GetParam()));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, GraphWindowOnScreen, ::testing::ValuesIn(ProgramScreens), ScreenCaseName);
 
 // The echoes, the master characteristics and the selective-mode curves open no views from their cells.
 TEST_F(GraphWindow, TablesWithoutCellViewsDisableTheirItems) {

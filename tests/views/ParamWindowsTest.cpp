@@ -19,6 +19,8 @@
 #include "state/ProgramSettingsWrite.h"
 #include "state/RecordChangeMask.h"
 #include "state/SettingsLoadState.h"
+#include "support/ScreenOfSize.h"
+#include "support/ScreenSizes.h"
 #include "support/Screenshot.h"
 #include "support/TempProgramDir.h"
 #include "views/ParamGridCells.h"
@@ -426,9 +428,14 @@ TEST_F(ParamWindowsTest, TheResultTableShowsTheAnalysedRowsAndColoursWhatFails) 
     SaveScreenshot(table, QStringLiteral("result_table"));
 }
 
+class ParamWindowsOnScreen : public ParamWindowsTest, public ::testing::WithParamInterface<QSize> {};
+
 // Values measured after the columns were fitted show whole at every precision, also in columns a stored
-// placement made narrow, and a column wider than its texts keeps the user's width.
-TEST_F(ParamWindowsTest, MeasuredValuesAndMarginsShowWholeInTheirCells) {
+// placement made narrow, and a column wider than its texts keeps the user's width; on the screens the program
+// is made for.
+TEST_P(ParamWindowsOnScreen, MeasuredValuesAndMarginsShowWholeInTheirCells) {
+    if (!OnScreenOfSize(GetParam()))
+        return;
     const struct {
         int precision;
         float value, margin;
@@ -462,13 +469,15 @@ TEST_F(ParamWindowsTest, MeasuredValuesAndMarginsShowWholeInTheirCells) {
                 << text.toStdString();
         }
     }
-    SaveScreenshot(table, QStringLiteral("result_table_precision"));
+    SaveScreenshot(table, ScreenShotName(QStringLiteral("result_table_precision"), GetParam()));
     const int wide = table.SG->columnWidth(ResColMargin) + 30;
     table.SG->setColumnWidth(ResColMargin, wide);
     table.RefreshValues();
     EXPECT_EQ(table.SG->columnWidth(ResColMargin), wide);
     SetPrecisionZeros(2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, ParamWindowsOnScreen, ::testing::ValuesIn(ProgramScreens), ScreenCaseName);
 
 TEST_F(ParamWindowsTest, AKindChangeRenamesTheTableButKeepsItsSection) {
     TForm_BasePar &table = *OpenResults();

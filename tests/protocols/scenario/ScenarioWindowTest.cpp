@@ -15,6 +15,7 @@
 #include "protocols/ScenarioProtocolView.h"
 #include "support/MessageBoxUser.h"
 #include "support/ScreenOfSize.h"
+#include "support/ScreenSizes.h"
 #include "support/Screenshot.h"
 #include "support/WaitUntil.h"
 #include "views/Form_parammeter.h"
@@ -138,8 +139,16 @@ TEST_F(ScenarioWindow, ANewWindowShowsTheHeaderAnEmptyRowAndTheSummary) {
     EXPECT_FALSE(form->MaskEdit1->isVisible());
 }
 
-// At its first size the window shows every column with its caption whole, bold as the current column's is,
-// on the screens the program is made for.
+// The repeat button shows its choice whole inside its bar.
+void ExpectRepeatChoiceWhole(TForm_Scenario &form) {
+    const QToolButton &repeat = *form.Tlb_AutoRepeat;
+    EXPECT_LE(repeat.fontMetrics().horizontalAdvance(repeat.text()), repeat.width()) << repeat.text().toStdString();
+    EXPECT_TRUE(form.ToolBar3->rect().contains(QRect(repeat.mapTo(form.ToolBar3, QPoint(0, 0)), repeat.size())))
+        << repeat.text().toStdString() << ": the repeat button sticks out of its bar";
+}
+
+// At its first size the window shows every column with its caption whole, bold as the current column's is, and
+// the repeat button its choice whole, on the screens the program is made for.
 void ExpectEveryCaptionWhole(TForm_Scenario &form, const QString &shot) {
     form.show();
     ASSERT_TRUE(WaitUntil([&form] { return form.isVisible() && form.SG->viewport()->width() > 0; }));
@@ -155,18 +164,26 @@ void ExpectEveryCaptionWhole(TForm_Scenario &form, const QString &shot) {
         EXPECT_LE(metrics.horizontalAdvance(caption) + 2 * margin, form.SG->columnWidth(column))
             << caption.toStdString();
     }
+    ExpectRepeatChoiceWhole(form);
     SaveScreenshot(form, shot);
 }
 
-TEST_F(ScenarioWindow, EveryCaptionShowsWholeAtTheFirstSizeOnA1024x768Screen) {
-    if (OnScreenOfSize({1024, 768}))
-        ExpectEveryCaptionWhole(*form, QStringLiteral("scenario_first_size_1024"));
+class ScenarioWindowOnScreen : public ScenarioWindow, public ::testing::WithParamInterface<QSize> {};
+
+TEST_P(ScenarioWindowOnScreen, EveryCaptionShowsWholeAtTheFirstSize) {
+    if (!OnScreenOfSize(GetParam()))
+        return;
+    ExpectEveryCaptionWhole(*form, ScreenShotName(QStringLiteral("scenario_first_size"), GetParam()));
+    // Each choice of the repeat menu, one after the other, named whole on the shown window.
+    for (QAction *choice : {form->N2, form->N3, form->N1}) {
+        choice->trigger();
+        QCoreApplication::processEvents();
+        ExpectRepeatChoiceWhole(*form);
+        SaveScreenshot(*form, ScreenShotName(QStringLiteral("scenario_repeat_") + choice->objectName(), GetParam()));
+    }
 }
 
-TEST_F(ScenarioWindow, EveryCaptionShowsWholeAtTheFirstSizeOnA1280x1024Screen) {
-    if (OnScreenOfSize({1280, 1024}))
-        ExpectEveryCaptionWhole(*form, QStringLiteral("scenario_first_size_1280"));
-}
+INSTANTIATE_TEST_SUITE_P(Screens, ScenarioWindowOnScreen, ::testing::ValuesIn(ProgramScreens), ScreenCaseName);
 
 TEST_F(ScenarioWindow, AddedConfigurationsShowTheirNamesDurationsAndFlags) {
     AddTwoRows();
