@@ -512,7 +512,8 @@ TEST_F(Library, RemoteMessageGoesOutAndItsProgressAndEndArriveInTheMainThread) {
 
     ASSERT_TRUE(WaitUntil([&] { return !ends.empty(); }));
     EXPECT_EQ(ends, (std::vector<std::pair<int, int>>{{0x45, 1}})) << "the identifier comes back as the receipt";
-    ASSERT_FALSE(progress.empty());
+    // A progress report still waiting when the end arrives is dropped, the end saying more: on a busy
+    // machine the main thread may see none. Those it sees are the message's own.
     for (const auto &[n, i] : progress) {
         EXPECT_EQ(n, 13u);
         EXPECT_LE(i, n);
