@@ -35,6 +35,7 @@
 #include "storage/SettingsResets.h"
 #include "support/FileDialogUser.h"
 #include "support/PackedValue.h"
+#include "support/Screenshot.h"
 #include "views/Fgraph.h"
 #include "views/Form_parammeter.h"
 #include "views/Form_timediagr.h"
@@ -763,6 +764,8 @@ protected:
             if (!box || !box->isEnabled())
                 return false;
             params->CBoxClick(column, snrRow + 1);
+            // The main window with the parameter window as the click left it, for a look by eye.
+            SaveScreenshot(form, QStringLiteral("layers_row_switch_%1").arg(column));
             return true;
         }
         case Action::MasterPageEdited:
