@@ -98,15 +98,21 @@ TTables TakeTables() {
 }
 
 // The rows' settings and their mask files' texts; the live rows keep their results, their indexes into
-// MaskNameList and their view switches, which no layer lays.
+// MaskNameList and their time diagram and text window switches, which no layer lays and open windows are
+// bound to. The protocol switches are those of `t`: a peer's rows carry their own.
 void PlaceRows(const TTables &t) {
     for (int32_t kind = FirstTableKind; kind <= LastTableKind; ++kind) {
         const ParameterTable table = ParameterTableOf(kind);
         const auto k = std::size_t(kind);
         std::vector<ParamDescriptor> rows(table.Rows, table.Rows + table.RowCount);
-        for (int32_t i = 0; i < table.RowCount && std::size_t(i) < t.Rows[k].size(); ++i)
-            rows[std::size_t(i)].Settings = t.Rows[k][std::size_t(i)].Settings;
-        ApplyParamRows(table.Rows, rows.data(), table.RowCount, t.LowerNames[k], t.UpperNames[k], true);
+        for (int32_t i = 0; i < table.RowCount && std::size_t(i) < t.Rows[k].size(); ++i) {
+            ParamSettings &placed = rows[std::size_t(i)].Settings;
+            const ParamSettings live = placed;
+            placed = t.Rows[k][std::size_t(i)].Settings;
+            placed.TimeDiagram = live.TimeDiagram;
+            placed.TextWindow = live.TextWindow;
+        }
+        ApplyParamRows(table.Rows, rows.data(), table.RowCount, t.LowerNames[k], t.UpperNames[k], false);
     }
 }
 

@@ -18,13 +18,15 @@ enum class SettingsLayerKind { None, Recording, Peer };
 // The parts a layer lays: the settings record but the meter's view; the meter's view (spectrum step,
 // presentation step, references, cable velocity, averaging interval); the parameter tables' settings with
 // their masks and the weighting characteristic; the program's options a pairing sets (the automatic window
-// change and the automatic protocol).
+// change and the automatic protocol); the rows' protocol switches, which a peer's rows carry and a
+// recording leaves as the user has them (they go and come back with the tables).
 enum SettingsLayerPart : unsigned {
     LaysRecord = 1,
     LaysMeterView = 2,
     LaysTables = 4,
     LaysOptions = 8,
-    LaysEverything = LaysRecord | LaysMeterView | LaysTables | LaysOptions,
+    LaysProtocolSwitches = 16,
+    LaysEverything = LaysRecord | LaysMeterView | LaysTables | LaysOptions | LaysProtocolSwitches,
 };
 
 SettingsLayerKind SettingsLayer();
@@ -48,8 +50,9 @@ void EndSettingsLayer(SettingsLayerKind kind);
 // write is in force at once and goes into the user's record as well (UserEditedSettings,
 // UserSetOptions), outliving the layer. The parameter tables, their masks and the weighting are refused
 // while a recording lays them or is about to (a playback with its settings): a write in force there would
-// be gone at the layer's end. Under a peer every part but the options (no settings of the analyser) waits
-// for the pairing's end, which the user is asked for first and which puts the user's in force.
+// be gone at the layer's end. The rows' protocol switches are the user's under a recording, which leaves
+// them in force (UserSetsRowView). Under a peer every part but the options (no settings of the analyser)
+// waits for the pairing's end, which the user is asked for first and which puts the user's in force.
 enum class UserWrite { Users, BreaksPairing, Refused };
 UserWrite UserWriteOf(unsigned parts);
 
@@ -60,9 +63,11 @@ TDeviceSettings &UsersDeviceSettings();
 // changed is the user's too, in the user's record while a layer lays it, and outlives the layer.
 void UserEditedSettings(const TDeviceSettings &before);
 
-// The user set the view of a row in force (a graph's Y scale, a time diagram line's colour): a row's view is
-// the user's under every layer, refused by none. `set` changes the view in force at once and, while a layer
-// lays the tables, the user's row as well, so that it outlives the layer and every save writes it.
+// The user set the view of a row in force (a graph's Y scale, a time diagram line's colour, the protocol
+// switch once UserWriteOf(LaysProtocolSwitches) let it): `set` changes the view in force at once and, while a
+// layer lays the tables, the user's row as well, so that it outlives the layer and every save writes it. The
+// time diagram and text window switches need no call: no layer lays them, and the ones in force are the
+// user's under every layer.
 void UserSetsRowView(const ParamSettings &row, const std::function<void(ParamSettings &)> &set);
 
 // The program's options as the user's settings hold them: those in force with the user's options in place

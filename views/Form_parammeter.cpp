@@ -305,12 +305,19 @@ void TForm_MeasPar::CBoxClick(int column, int row) {
         return;
     const bool breaksLink = column == ColAnalyse || column == ColProtocol || column == ColApplyLower ||
                             column == ColApplyUpper || column == ColMargin;
-    if (breaksLink && (!UserMayWrite(LaysTables) || !WarnRemoteParamChange())) {
+    const unsigned parts = column == ColProtocol ? LaysProtocolSwitches : LaysTables;
+    if (breaksLink && (!UserMayWrite(parts) || !WarnRemoteParamChange())) {
         SG->setFocus();
         return;
     }
-    uint8_t &flag = *ParamSwitch(RowOf(row), column);
-    flag = flag ? 0 : 1;
+    const auto toggle = [column](ParamSettings &s) {
+        uint8_t &flag = *ParamSwitch(s, column);
+        flag = flag ? 0 : 1;
+    };
+    if (column == ColProtocol)
+        UserSetsRowView(RowOf(row).Settings, toggle);
+    else
+        toggle(RowOf(row).Settings);
     ShowRow(row);
     SG->setFocus();
     ColumnAction(column, row);

@@ -45,7 +45,10 @@ bool ParamCellAllowed(const ParamDescriptor &row, int column) {
 }
 
 uint8_t *ParamSwitch(ParamDescriptor &row, int column) {
-    ParamSettings &s = row.Settings;
+    return ParamSwitch(row.Settings, column);
+}
+
+uint8_t *ParamSwitch(ParamSettings &s, int column) {
     switch (column) {
     case ColAnalyse:
         return &s.Analyse;

@@ -33,6 +33,7 @@ inline constexpr int32_t CellRed = 0x0000FF;
 bool ParamCellAllowed(const ParamDescriptor &row, int column);
 // The switch a check-box column stores; null for columns 0, 6 and 8.
 uint8_t *ParamSwitch(ParamDescriptor &row, int column);
+uint8_t *ParamSwitch(ParamSettings &s, int column);
 // Whether the check box of a column may be changed: the analysis switch only while the settings are not
 // locked, the others only while the row is analysed; norm and margin switches also not while locked.
 bool ParamBoxEnabled(const ParamDescriptor &row, int column, bool locked);

@@ -44,6 +44,16 @@ RULES = [
     ("save-sets-layer-loans-aside", "a save during a layer reads no loan of the layer's runs on the user's rows"),
     ("row-view-through-owner", "a graph's Y scale set during a layer goes into the user's rows through the owner"),
     ("control-band-one-grid", "the control band's edits snap to the grid the rest of the program keeps it on"),
+    ("line-colour-through-owner", "a time diagram line's colour set during a layer goes into the user's rows through "
+     "the owner"),
+    ("protocol-switch-users-under-recording", "a row's protocol switch is the user's under a recording, which leaves "
+     "it in force"),
+    ("protocol-switch-into-users-rows", "a row's protocol switch set during a layer goes into the user's rows through "
+     "the owner"),
+    ("pairing-end-gives-users-protocol-switches", "a pairing's end puts the user's protocol switches back in place of "
+     "the peer's"),
+    ("view-switches-stay-in-force", "the time diagram and text window switches in force, which no layer lays, stay "
+     "at a layer's end"),
 ]
 SUMMARY = re.compile(r"settings layer rows run: (\d+), rows failed: (\d+)")
 ROW_BEGUN = re.compile(r"settings layer row begins: (.*)$")

@@ -35,8 +35,11 @@
 #include "storage/SettingsResets.h"
 #include "support/FileDialogUser.h"
 #include "support/PackedValue.h"
+#include "support/Screenshot.h"
 #include "views/Fgraph.h"
 #include "views/Form_parammeter.h"
+#include "views/Form_timediagr.h"
+#include "views/GraphHost.h"
 #include "views/ParamGridCells.h"
 #include "views/Setting.h"
 
@@ -46,9 +49,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMetaObject>
-#include <QRegularExpression>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
@@ -86,7 +90,11 @@ enum class Action {
     SelectivePageEdited,
     PeerStartsMasterF,
     PeerStartsMasterL,
-    GraphScaleSet
+    GraphScaleSet,
+    LineColourSet,
+    ProtocolSwitched,
+    TimeDiagramSwitched,
+    TextWindowSwitched
 };
 enum class End { None, Close, Stop, LineBroken, WaitRunOut, ProgramClose, ThisSideBreaks, Answered };
 
@@ -117,7 +125,11 @@ const char *Name(Action v) {
                             "the selective page's SIN level typed",
                             "the peer starts the frequency master here",
                             "the peer starts the level master here",
-                            "a graph's Y scale set on the scale bar"}[int(v)];
+                            "a graph's Y scale set on the scale bar",
+                            "a time diagram line's colour chosen",
+                            "the parameter window's protocol switch turned over",
+                            "the parameter window's time diagram switch turned on",
+                            "the parameter window's text window switch turned on"}[int(v)];
 }
 const char *Name(End v) {
     return (const char *[]){"-",
@@ -159,12 +171,21 @@ struct Named {
     int CurveRows = 3;
     // The Y scale's top of the graph of the row judged by masks.
     float YMax = 11;
+    // The signal-to-noise row's view: the colour of its time diagram line, and its protocol, time diagram and
+    // text window switches. A peer's rows carry the protocol switch alone; a recording's leave the switches as
+    // they are in force.
+    int32_t Colour = 0x0000FF;
+    int Protocol = 1;
+    int TimeDiagram = 0;
+    int TextWindow = 0;
     bool operator==(const Named &) const = default;
 };
 const Named Users{"user", 30, 1, "user", "user", 1.5f, 120, 0, 1, 0.06f};
 const Named Recordings = [] {
     Named n{"rec", 100, 0, "rec", "rec", 10, 200, 1, 0, 0.1f};
     n.YMax = 22;
+    n.Colour = 0x00FF00;
+    n.Protocol = 0;
     return n;
 }();
 const Named Peers = [] {
@@ -173,11 +194,15 @@ const Named Peers = [] {
     // The frequency master's curve row is the row judged by masks, which every configuration here analyses.
     n.CurveRows = 1;
     n.YMax = 33;
+    n.Colour = 0xFF00FF;
+    n.Protocol = 0;
     return n;
 }();
 const Named Files = [] {
     Named n{"file", 40, 0, "file", "file", 2, 100, 1, 1, 0.2f};
     n.YMax = 44;
+    n.Colour = 0xFFFF00;
+    n.Protocol = 0;
     return n;
 }();
 // The file of keys missing holds the file's but the SIN frequency, the signal-to-noise norm and the
@@ -186,8 +211,13 @@ const Named PartFile = [] {
     Named n{"part",        Users.Snr, 0, "file", "file", Users.SinF, Users.Velocity, Files.AutoWindows,
             Files.AutoProtocol, Files.Phasing};
     n.YMax = Files.YMax;
+    n.Colour = Files.Colour;
+    n.Protocol = Files.Protocol;
     return n;
 }();
+// The colour a time diagram's line is given (0x00BBGGRR).
+constexpr int32_t ChosenColour = 0x3070A0;
+
 // The user's settings and the recording's on a coaxial meter alone on the line.
 const Named UsersCoaxial = [] {
     Named n = Users;
@@ -225,7 +255,8 @@ std::ostream &operator<<(std::ostream &out, const Named &n) {
                << n.AutoWindows << " protocol " << n.AutoProtocol << " phasogram " << n.Phasing << " kHz upper mask "
                << n.UpperMask << " control " << n.ControlF1 << " kHz master SIN " << n.MasterSin << " selective SIN "
                << n.SelectiveSin << " dBm0 averaging " << n.Averaging << " s curve rows " << n.CurveRows << " Y max "
-               << n.YMax << "}";
+               << n.YMax << " colour " << n.Colour << " protocol switch " << n.Protocol << " time diagram "
+               << n.TimeDiagram << " text window " << n.TextWindow << "}";
 }
 
 // The stem of a mask or weighting file name ("user" of ".../user.9sf;"), or "none".
@@ -259,6 +290,7 @@ protected:
         WindowFactories.MeasPar = installed.MeasPar;
         WindowFactories.SetDev = installed.SetDev;
         WindowFactories.Settings = installed.Settings;
+        WindowFactories.TimeDiagram = installed.TimeDiagram;
         ASSERT_TRUE(QDir().mkpath(dir.path(QStringLiteral("Masks"))));
     }
     void TearDown() override {
@@ -291,10 +323,15 @@ protected:
         SinRow(CurveRowOf(18)).Settings.Analyse = uint8_t(n.CurveRows & 1);
         SinRow(CurveRowOf(19)).Settings.Analyse = uint8_t(n.CurveRows >> 1 & 1);
         SinRow(maskRow).Settings.YScaleMax = n.YMax;
+        ParamSettings &snr = SinRow(snrRow).Settings;
+        snr.Colour = n.Colour;
+        snr.Protocol = uint8_t(n.Protocol);
+        snr.TimeDiagram = uint8_t(n.TimeDiagram);
+        snr.TextWindow = uint8_t(n.TextWindow);
+        snr.LowerNorm = n.Snr;
+        snr.ApplyLower = uint8_t(n.SnrSwitch);
         WritableProgramSettings().AutoWindowChange = int16_t(n.AutoWindows);
         WritableProgramSettings().AutoProtocol = int16_t(n.AutoProtocol);
-        SinRow(snrRow).Settings.LowerNorm = n.Snr;
-        SinRow(snrRow).Settings.ApplyLower = uint8_t(n.SnrSwitch);
         const QString file = ConfigOf(n);
         ASSERT_TRUE(SaveConfiguration(file, false));
         const QString weighting = dir.path(QStringLiteral("Masks/%1.9wf").arg(QString::fromStdString(n.Weighting)));
@@ -341,7 +378,11 @@ protected:
                 DeviceSettings->Mirvak.SinLevel,
                 DeviceSettings->AveragingInterval,
                 SinRow(CurveRowOf(18)).Settings.Analyse | SinRow(CurveRowOf(19)).Settings.Analyse << 1,
-                masked.Settings.YScaleMax};
+                masked.Settings.YScaleMax,
+                snr.Colour,
+                snr.Protocol,
+                snr.TimeDiagram,
+                snr.TextWindow};
     }
 
     // What default1.cfg holds, by the same values; nullopt without the file.
@@ -384,6 +425,11 @@ protected:
         };
         saved.CurveRows = analysed(18) | analysed(19) << 1;
         saved.YMax = ini.ReadString(section, masked + QStringLiteral(" Текущий масштаб по Y: максимум"), {}).toFloat();
+        saved.Colour =
+            ini.ReadString(section, snr + QStringLiteral(" Цвет параметра во временной диаграмме"), {}).toInt();
+        saved.Protocol = ini.ReadString(section, snr + QStringLiteral(" Протокол"), {}).toInt();
+        saved.TimeDiagram = ini.ReadString(section, snr + QStringLiteral(" Временная диаграмма"), {}).toInt();
+        saved.TextWindow = ini.ReadString(section, snr + QStringLiteral(" Текстовое окно"), {}).toInt();
         return saved;
     }
     static constexpr QStringView Options = u"Дополнительно";
@@ -703,12 +749,91 @@ protected:
             EXPECT_EQ(scaled, float(SinRow(maskRow).MaxValue)) << "the whole range";
             return true;
         }
+        case Action::LineColourSet:
+            return ChooseLineColour(form);
+        case Action::ProtocolSwitched:
+        case Action::TimeDiagramSwitched:
+        case Action::TextWindowSwitched: {
+            TForm_MeasPar *params = Params(form);
+            EXPECT_NE(params, nullptr);
+            const int column = action == Action::ProtocolSwitched      ? ColProtocol
+                               : action == Action::TimeDiagramSwitched ? ColTimeDiagram
+                                                                       : ColTextWindow;
+            QWidget *box = params ? params->CheckBoxAt(column, snrRow + 1) : nullptr;
+            EXPECT_NE(box, nullptr);
+            if (!box || !box->isEnabled())
+                return false;
+            params->CBoxClick(column, snrRow + 1);
+            // The main window with the parameter window as the click left it, for a look by eye.
+            SaveScreenshot(form, QStringLiteral("layers_row_switch_%1").arg(column));
+            return true;
+        }
         case Action::MasterPageEdited:
             return TypeOnPage(form, "Edit_SIN_masterF_L", EditedPageSin);
         case Action::SelectivePageEdited:
             return TypeOnPage(form, "Edit_SIN_Mirvak_L", EditedPageSin);
         }
         return false;
+    }
+
+    // The signal-to-noise row's time diagram switched on in the parameter window, which draws its line in the
+    // time diagram of its unit; the line's item of the diagram's chart menu gives it ChosenColour, and the
+    // switch goes off again. False where a step is not offered.
+    bool ChooseLineColour(TMainForm &form) {
+        TForm_MeasPar *params = Params(form);
+        EXPECT_NE(params, nullptr);
+        QWidget *box = params ? params->CheckBoxAt(ColTimeDiagram, snrRow + 1) : nullptr;
+        EXPECT_NE(box, nullptr);
+        if (!box || !box->isEnabled())
+            return false;
+        params->CBoxClick(ColTimeDiagram, snrRow + 1);
+        auto *diagram =
+            qobject_cast<TForm_TimeDiagram *>(TimeDiagramWindows[std::size_t(SinRow(snrRow).UnitGroup)].data());
+        EXPECT_NE(diagram, nullptr) << "the row's line is drawn";
+        QAction *item = nullptr;
+        if (diagram)
+            for (QAction *action : diagram->PopupMenu_Chart->actions())
+                if (action->property("Tag").toInt() == 0)
+                    item = action;
+        EXPECT_NE(item, nullptr) << "the chart menu offers the line";
+        if (item) {
+            GraphHost.EditSeriesColour = [](QWidget *, int, TChartSeries &series) {
+                series.SetColor(WinColor(ChosenColour));
+                return true;
+            };
+            item->trigger();
+            GraphHost.EditSeriesColour = {};
+        }
+        params->CBoxClick(ColTimeDiagram, snrRow + 1);
+        return item != nullptr;
+    }
+
+    // `n` with the view of a row that `action` sets; nothing for another action.
+    void SetView(Named &n, Action action) const {
+        switch (action) {
+        case Action::GraphScaleSet:
+            n.YMax = scaled;
+            break;
+        case Action::LineColourSet:
+            n.Colour = ChosenColour;
+            break;
+        case Action::ProtocolSwitched:
+            n.Protocol = 1 - Users.Protocol;
+            break;
+        case Action::TimeDiagramSwitched:
+            n.TimeDiagram = 1;
+            break;
+        case Action::TextWindowSwitched:
+            n.TextWindow = 1;
+            break;
+        default:
+            break;
+        }
+    }
+    static bool SetsRowView(Action action) {
+        return action == Action::GraphScaleSet || action == Action::LineColourSet ||
+               action == Action::ProtocolSwitched || action == Action::TimeDiagramSwitched ||
+               action == Action::TextWindowSwitched;
     }
 
     // The graph window of the row judged by masks. It offers the row's masks once the kind it shows was
@@ -755,14 +880,29 @@ struct Row {
 
 std::vector<Row> Rows() {
     std::vector<Row> rows;
-    const Action actions[] = {Action::Nothing,           Action::Load,          Action::PartLoad,
-                              Action::NormEdited,        Action::MaskAttached,  Action::MeterEdited,
-                              Action::GeneratorEdited,   Action::OptionsEdited, Action::Stop,
-                              Action::GraphMasksSet,     Action::GraphMasksCleared,
-                              Action::WeightingChosen,   Action::OptionsInScenario,
-                              Action::LinkLed,           Action::MasterRunning,
-                              Action::ControlEditedLinkLed, Action::MasterPageEdited,
-                              Action::SelectivePageEdited, Action::GraphScaleSet};
+    const Action actions[] = {Action::Nothing,
+                              Action::Load,
+                              Action::PartLoad,
+                              Action::NormEdited,
+                              Action::MaskAttached,
+                              Action::MeterEdited,
+                              Action::GeneratorEdited,
+                              Action::OptionsEdited,
+                              Action::Stop,
+                              Action::GraphMasksSet,
+                              Action::GraphMasksCleared,
+                              Action::WeightingChosen,
+                              Action::OptionsInScenario,
+                              Action::LinkLed,
+                              Action::MasterRunning,
+                              Action::ControlEditedLinkLed,
+                              Action::MasterPageEdited,
+                              Action::SelectivePageEdited,
+                              Action::GraphScaleSet,
+                              Action::LineColourSet,
+                              Action::ProtocolSwitched,
+                              Action::TimeDiagramSwitched,
+                              Action::TextWindowSwitched};
     // The options dialog switches off the automatic window change the user had on; a scenario and a link
     // led from here hold it off while they last.
     const auto on = [](Action action) {
@@ -926,20 +1066,31 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
                         start.AutoWindows,
                         start.AutoProtocol,
                         Recordings.Phasing};
-            if (row.layer != Layer::PlaybackPlain)
+            // The recording's rows lay their views but the switches in force.
+            if (row.layer != Layer::PlaybackPlain) {
                 laid.YMax = Recordings.YMax;
+                laid.Colour = Recordings.Colour;
+                laid.Protocol = start.Protocol;
+                laid.TimeDiagram = start.TimeDiagram;
+                laid.TextWindow = start.TextWindow;
+            }
         }
         if (row.layer == Layer::Peer || row.layer == Layer::PlaybackPeer) {
             Arrives(pairing);
             ASSERT_EQ(ValueOf(DeviceSettings->PeerConnectState), 1);
             // A pairing switches the automatic window change on and the automatic protocol off. The peer's
-            // parameter settings carry no view of a row: the Y scale stays the one in force.
-            const float yMax = laid.YMax;
+            // parameter settings carry no view of a row but the protocol switch: the Y scale, the colour and
+            // the other switches stay those in force.
+            const Named under = laid;
             laid = {"", Peers.Snr, 0, "peer", "peer", Peers.SinF, Peers.Velocity, 1, 0, Peers.Phasing, "none",
                     Peers.ControlF1};
             laid.Averaging = Peers.Averaging;
             laid.CurveRows = Peers.CurveRows;
-            laid.YMax = yMax;
+            laid.YMax = under.YMax;
+            laid.Colour = under.Colour;
+            laid.Protocol = Peers.Protocol;
+            laid.TimeDiagram = under.TimeDiagram;
+            laid.TextWindow = under.TextWindow;
         }
         ASSERT_EQ(InForce(), laid) << "the layer is in force";
 
@@ -1027,9 +1178,14 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         }
         if (done && row.action == Action::GraphMasksCleared)
             users.Mask = MaskSeen(users.Mask, "none");
-        // A graph's view is the user's under every layer: in force at once, and the user's after it.
-        if (done && row.action == Action::GraphScaleSet)
-            users.YMax = scaled;
+        // A row's view is the user's under every layer: in force at once, and the user's after it. The
+        // protocol switch asks first to break a pairing, whose rows carry it.
+        const bool viewSet = SetsRowView(row.action);
+        if (viewSet) {
+            EXPECT_TRUE(done) << "a row's view is the user's under every layer";
+            if (done)
+                SetView(users, row.action);
+        }
         // Chosen, not applied: nothing changes until the page's button, after the layer's end.
         const bool inert = row.action == Action::Nothing || row.action == Action::Stop ||
                            row.action == Action::MasterRunning || row.action == Action::OptionsInScenario ||
@@ -1043,7 +1199,7 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         // options are no settings of the analyser: they leave the pairing be.
         const bool stops = row.action == Action::Stop || row.action == Action::MasterRunning;
         const bool endsPeer = peerLays && done && (!inert || stops) && row.action != Action::OptionsEdited &&
-                              row.action != Action::GraphScaleSet && !(playback && stops);
+                              !(viewSet && row.action != Action::ProtocolSwitched) && !(playback && stops);
         if (row.layer == Layer::None || (row.layer == Layer::Peer && endsPeer)) {
             EXPECT_EQ(InForce(), users) << "in force at once";
             EXPECT_EQ(ValueOf(DeviceSettings->PeerConnectState), 0);
@@ -1059,10 +1215,10 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
             Named now = laid;
             now.AutoWindows = 0;
             EXPECT_EQ(InForce(), now) << "the option in force at once, under the layer";
-        } else if (row.action == Action::GraphScaleSet) {
+        } else if (viewSet) {
             Named now = laid;
-            now.YMax = scaled;
-            EXPECT_EQ(InForce(), now) << "the scale in force at once, under the layer";
+            SetView(now, row.action);
+            EXPECT_EQ(InForce(), now) << "the row's view in force at once, under the layer";
         } else if (peerMaster) {
             // The run steps the generator and lends the averaging interval and its curve's row: what is in
             // force is the peer's run's, not told here.
@@ -1170,8 +1326,12 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         EXPECT_EQ(ValueOf(DeviceSettings->PeerConnectState), 0);
         EXPECT_EQ(SettingsLayer(), SettingsLayerKind::None);
         // The program's close frees the weighting characteristic with the analysis buffers: its name is what
-        // stays.
-        EXPECT_EQ(InForce(row.end == End::ProgramClose), users) << "the user's settings in force after the layer";
+        // stays. It closes the value windows too, which switches their rows' text windows off as the user's
+        // close of one does, after its save.
+        Named after = users;
+        if (row.end == End::ProgramClose)
+            after.TextWindow = 0;
+        EXPECT_EQ(InForce(row.end == End::ProgramClose), after) << "the user's settings in force after the layer";
         // The caption names the configuration last loaded or saved: Stop saves default1.cfg.
         const Named *loaded = row.action == Action::Load ? &Files : row.action == Action::PartLoad ? &PartFile : &own;
         EXPECT_EQ(form.CaptionText, MainCaptionText(savedByStop ? DefaultConfig() : ConfigOf(*loaded)));
