@@ -5,14 +5,15 @@
 #include "engine/evaluation/ProtocolSnapshot.h"
 #include "platform/Cp1251.h"
 #include "platform/DateTime.h"
-#include "protocols/PackageWork.h"
-#include "storage/Configuration.h"
 #include "protocols/BatchTargets.h"
 #include "protocols/Form_cmt.h"
-#include "state/ProgramSettingsWrite.h"
+#include "protocols/PackageWork.h"
 #include "protocols/ProtocolState.h"
 #include "settings/remote/RemoteLinkPeers.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/ProgramSettings.h"
+#include "state/ProgramSettingsWrite.h"
+#include "storage/Configuration.h"
 #include "support/WaitUntil.h"
 
 #include <QApplication>
@@ -47,7 +48,7 @@ protected:
     // Under batch control, the program started with a schedule that names the demo's configuration.
     TMainForm &RunRecordedDemo(bool batch) {
         TMainForm *started = &StartSinDemo();
-        DeviceSettings->ConnectionType = 3;
+        WritableDeviceSettings().ConnectionType = 3;
         if (batch) {
             const QString config = dir.path(QStringLiteral("Config/sin.cfg"));
             EXPECT_TRUE(SaveConfiguration(config, false));
@@ -110,7 +111,7 @@ struct StopRow {
 };
 
 const StopRow StopRows[] = {
-    {"StopButton", StopRoad::StopButton},     {"OwnAccord", StopRoad::OwnAccord},
+    {"StopButton", StopRoad::StopButton},       {"OwnAccord", StopRoad::OwnAccord},
     {"RequestAtTick", StopRoad::RequestAtTick}, {"BatchStop", StopRoad::BatchStop},
     {"FailingStage", StopRoad::FailingStage},
 };
