@@ -10,6 +10,7 @@
 #include "platform/MessageService.h"
 #include "shell/Main.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 
 #include "ProcessUsage.h"
@@ -51,9 +52,9 @@ int main(int argc, char **argv) {
     auto form = std::make_unique<TMainForm>(QStringList{QStringLiteral("/demo")});
     form->resize(1600, 1000);
     form->show();
-    DeviceSettings->Block.State = 0;
-    DeviceSettings->Noise.State = 1;
-    DeviceSettings->Mode |= 0x80;
+    WritableDeviceSettings().Block.State = 0;
+    WritableDeviceSettings().Noise.State = 1;
+    WritableDeviceSettings().Mode |= 0x80;
     form->Button_Start->click();
     if (!Emulator) {
         std::printf("the demo measurement did not start\n");

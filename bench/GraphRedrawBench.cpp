@@ -10,6 +10,7 @@
 
 #include "LargeOffscreenScreen.h"
 #include "ProcessUsage.h"
+#include "state/DeviceSettingsInForce.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,7 +43,7 @@ void SetUpSpectrum() {
     Settings.PresentationStep = Settings.SpectrumStep;
     Settings.BandF0 = 10;
     Settings.BandF1 = 4096;
-    DeviceSettings = &Settings;
+    DeviceSettingsInForce() = &Settings;
     BuildParamCatalogue();
     AllocAnalysisBuffers(false);
     SpectrumTableMinStep = 0;

@@ -25,6 +25,7 @@
 
 #include "LargeOffscreenScreen.h"
 #include "ProcessUsage.h"
+#include "state/DeviceSettingsInForce.h"
 
 #include <benchmark/benchmark.h>
 
@@ -103,7 +104,7 @@ public:
             };
         }
         Settings = DefaultDeviceSettings();
-        DeviceSettings = &Settings;
+        DeviceSettingsInForce() = &Settings;
         ConnectionKind = 0;
         Settings.AdcSizeIndex = samples == 2048 ? 0 : 4;
         RecomputeBlockSizeFields(Settings);

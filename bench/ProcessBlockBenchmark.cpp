@@ -3,14 +3,15 @@
 #include "engine/BlockProcessing.h"
 #include "engine/EngineBuffers.h"
 #include "engine/NoiseMeasurement.h"
+#include "engine/RandomSource.h"
 #include "engine/ResultArrays.h"
 #include "engine/ResultSlots.h"
-#include "engine/RandomSource.h"
 #include "engine/SpectrumAveraging.h"
 #include "engine/SyncMeasurement.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
 
 #include <benchmark/benchmark.h>
 
@@ -117,7 +118,7 @@ void SetUpEngine(int32_t n) {
     Settings.Lmin = -60;
     Settings.MinSnr = 5;
     Settings.AveragingInterval = 10;
-    DeviceSettings = &Settings;
+    DeviceSettingsInForce() = &Settings;
     AllocAnalysisBuffers(false);
     EngineBuffers.MeterScaleLevel = 35;
     SeedEngineRandom(1);

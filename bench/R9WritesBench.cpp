@@ -28,6 +28,7 @@
 #include "shell/Main.h"
 #include "shell/WindowRegistries.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "state/ProgramSettings.h"
 #include "storage/Configuration.h"
@@ -73,7 +74,7 @@ public:
         ProgramName = QString::fromUtf8(DefaultProgramName);
         ConnectionKind = 1;
         InstanceNumber = 1;
-        *DeviceSettings = DefaultDeviceSettings();
+        WritableDeviceSettings() = DefaultDeviceSettings();
         SetMessageBoxHandler([](const MessageRequest &) { return IdYes; });
         StateCfgDialogAnswer = [](TForm_StateCfg &dialog) { dialog.BitBtn1->click(); };
         CommentDialogAnswer = [](TForm_Cmt &dialog) {
@@ -84,10 +85,10 @@ public:
         form_ = std::make_unique<TMainForm>(QStringList{QStringLiteral("/demo")});
         form_->resize(1600, 1000);
         form_->show();
-        DeviceSettings->Block.State = 0;
-        DeviceSettings->Sin.State = 1;
-        DeviceSettings->Sin.F1 = 3.3f;
-        DeviceSettings->Mode |= 0x08;
+        WritableDeviceSettings().Block.State = 0;
+        WritableDeviceSettings().Sin.State = 1;
+        WritableDeviceSettings().Sin.F1 = 3.3f;
+        WritableDeviceSettings().Mode |= 0x08;
         BuildParamCatalogue();
     }
     ~DemoProgram() {
@@ -137,7 +138,7 @@ void BM_ProtocolEntryWithTwoPictures(benchmark::State &state) {
         GraphParamSettings[kind][1]->Analyse = 1;
         GraphParamSettings[kind][1]->Protocol = 1;
     }
-    DeviceSettings->ConnectionType = 3;
+    WritableDeviceSettings().ConnectionType = 3;
     program.Start();
     for (int kind : {0, 1})
         program.OpenGraph(kind);
@@ -356,7 +357,12 @@ void BM_ConfigurationSaveAndCloseWithWindows(benchmark::State &state) {
 BENCHMARK(BM_ProtocolEntryWithTwoPictures)->Unit(benchmark::kMillisecond)->Iterations(40)->Repetitions(3);
 BENCHMARK(BM_R9IniWritesAtStopAndClose)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SaveRecordingAs200Blocks)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ConfigurationSaveAndCloseWithWindows)->Arg(0)->Arg(10)->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ConfigurationSaveAndCloseWithWindows)
+    ->Arg(0)
+    ->Arg(10)
+    ->Arg(60)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 } // namespace
 

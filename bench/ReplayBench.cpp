@@ -24,6 +24,7 @@
 
 #include "LargeOffscreenScreen.h"
 #include "ProcessUsage.h"
+#include "state/DeviceSettingsInForce.h"
 
 #include <benchmark/benchmark.h>
 
@@ -56,7 +57,7 @@ public:
         qputenv("R9_PROGRAM_DIR", folder_.path().toLocal8Bit());
         QDir(folder_.path()).mkpath(QStringLiteral("Data"));
         Settings = DefaultDeviceSettings();
-        DeviceSettings = &Settings;
+        DeviceSettingsInForce() = &Settings;
         ConnectionKind = 0;
         InstanceNumber = 1;
         Settings.AdcSizeIndex = samples == 2048 ? 0 : 4;

@@ -10,6 +10,7 @@
 #include "protocols/Form_scn.h"
 #include "protocols/ScenarClass.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
 #include "state/MainGlobals.h"
 #include "storage/Configuration.h"
 
@@ -38,7 +39,7 @@ public:
     explicit TLargeScenario(int rows) {
         qputenv("R9_PROGRAM_DIR", folder_.path().toLocal8Bit());
         Settings = DefaultDeviceSettings();
-        DeviceSettings = &Settings;
+        DeviceSettingsInForce() = &Settings;
         config_ = folder_.path() + QStringLiteral("/line.cfg");
         SaveConfiguration(config_, false);
         QString text = QStringLiteral("[Сценарий]\r\nТип автоповтора сценария=1\r\nИнтервал автоповтора, сек=0\r\n"

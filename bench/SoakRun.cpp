@@ -12,6 +12,7 @@
 #include "shell/Main.h"
 #include "shell/WindowRegistries.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 
 #include "ProcessUsage.h"
@@ -42,10 +43,10 @@ int main(int argc, char **argv) {
     auto form = std::make_unique<TMainForm>(QStringList{QStringLiteral("/demo")});
     form->resize(1600, 1000);
     form->show();
-    DeviceSettings->Block.State = 0;
-    DeviceSettings->Sin.State = 1;
-    DeviceSettings->Sin.F1 = 3.3f;
-    DeviceSettings->Mode |= 0x08;
+    WritableDeviceSettings().Block.State = 0;
+    WritableDeviceSettings().Sin.State = 1;
+    WritableDeviceSettings().Sin.F1 = 3.3f;
+    WritableDeviceSettings().Mode |= 0x08;
     if (GraphParamSettings[0][1])
         GraphParamSettings[0][1]->Analyse = 1;
     form->Button_Start->click();

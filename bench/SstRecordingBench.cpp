@@ -10,6 +10,7 @@
 #include "shell/Main.h"
 #include "sim/SimSstProgram.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "storage/recording/CutRecording.h"
 #include "storage/recording/RecordStreams.h"
@@ -76,7 +77,7 @@ bool OpenInstrument() {
     std::vector<float> plan;
     for (int i = 0; i < PlanPoints; ++i)
         plan.push_back(float(10 + 10 * i));
-    SetAfcRun(*DeviceSettings, plan);
+    SetAfcRun(WritableDeviceSettings(), plan);
     InstrumentIdent.DspFirmwareVersion = -1;
     Form->Button_Start->click();
     return WaitUntil([] { return InstrumentIdent.DspFirmwareVersion > 0; }, 60);

@@ -10,6 +10,7 @@
 #include "selective/SstResultProcessing.h"
 #include "selective/SstScanLeakage.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
 #include "state/MirvakGrid.h"
 
 #include <benchmark/benchmark.h>
@@ -41,7 +42,7 @@ void SetUpScan() {
     Settings.Mirvak.B = float(BandKHz);
     Settings.Mirvak.Fc1 = 10;
     Settings.Mirvak.FcN = float(10 + 16394 * BandKHz);
-    DeviceSettings = &Settings;
+    DeviceSettingsInForce() = &Settings;
     SetMirvakGrid(Settings.SampleRate);
     BuildParamCatalogue();
     AllocAnalysisBuffers(false);

@@ -8,6 +8,7 @@
 #include "engine/evaluation/ProtocolSnapshot.h"
 #include "platform/NoValue.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 
 int32_t LastSignalKind = int32_t(NoValue);
 std::function<void()> OnSignalKindChange;
@@ -25,7 +26,7 @@ constexpr int32_t KindChangeModeBit = 0x1;
 // The reflectometer needs the finest time resolution: the smallest block, and no event counting, which
 // would take the instrument's attention from the blocks.
 void ForcePrbsBlockSize() {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     if (s.Phasogram || (s.AdcSizeIndex <= 0 && !s.EventCounting))
         return;
     s.EventCounting = 0;

@@ -10,6 +10,7 @@
 #include "link/PowerReadings.h"
 #include "platform/CommandWait.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,7 +78,7 @@ bool R9_setMode() {
     WaitServingWindows(ModeSettleMs);
     R9_setRelay();
     // A mode change resets the generator: every generator that is on is issued again.
-    DeviceSettings->Mode |= GeneratorsOnMask();
+    WritableDeviceSettings().Mode |= GeneratorsOnMask();
     return true;
 }
 

@@ -25,6 +25,7 @@
 #include "settings/masters/MasterLev.h"
 #include "settings/remote/RemoteExchange.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/FileNameList.h"
 #include "state/MainGlobals.h"
 #include "state/SettingsLoadState.h"
@@ -277,7 +278,7 @@ bool TForm_Scenario::StartScenario(bool nextOfSeries) {
     for (QAction *action : {Tlb_Start, Tlb_Pause, Tlb_Continue})
         action->setEnabled(false);
 
-    TDeviceSettings &d = *DeviceSettings;
+    TDeviceSettings &d = WritableDeviceSettings();
     d.Mode = 0;
     StopMasterFreqIfRunning();
     StopMasterLevIfRunning();
@@ -359,7 +360,7 @@ void TForm_Scenario::ContinueFrom(int row, ScenarioPhase was) {
     EnterPhase(ScenarioPhase::RowRunning);
     ClearSummaryRow();
     if (DspIo) {
-        DeviceSettings->Mode |= 0x100;
+        WritableDeviceSettings().Mode |= 0x100;
         SendCommand();
     }
     const bool pausedBefore = s.Rows[std::size_t(row)].State == 13;
@@ -606,7 +607,7 @@ void TForm_Scenario::StepExecution() {
         row.State = LocalProtocolSnapshot.HasData && TakeResults(false) ? 3 : -1;
     else
         row.State = 3;
-    TDeviceSettings &d = *DeviceSettings;
+    TDeviceSettings &d = WritableDeviceSettings();
     if (row.RemotePrt && row.State != -1) {
         ResetProtocolSnapshot(RemoteProtocolSnapshot, 0);
         d.ConnectState = 1;
@@ -634,7 +635,7 @@ void TForm_Scenario::StepExecution() {
 void TForm_Scenario::StepTransfer() {
     TScenarClass &s = *CurrentScenario;
     ScenarioRow &row = s.Rows[std::size_t(s.CurrentRow)];
-    TDeviceSettings &d = *DeviceSettings;
+    TDeviceSettings &d = WritableDeviceSettings();
     // Each state the row passes is shown once: the link goes down ("Разрыв соединения"), then the row's end
     // ("Нет соединения", "Нет результатов") is shown when it is down.
     if (d.ConnectState <= 0 || TicksSince(requestTick_) > RemoteWaitMs) {

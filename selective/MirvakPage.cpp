@@ -14,18 +14,19 @@
 #include "settings/window/SpinEditSnap.h"
 #include "settings/window/TypedEntries.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "state/MirvakGrid.h"
 #include "state/RecordChangeMask.h"
 #include "state/SettingsBounds.h"
 #include "storage/GeneratorRestart.h"
 
-#include <QApplication>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -250,7 +251,8 @@ void TMirvakPage::BuildShift() {
     auto *grid = new QGridLayout(GB_ShiftSpectr);
     const auto side = [this, grid](int row, const char *label, const char *tag, QLabel *&caption, QCheckBox *&box,
                                    TZeltCSpinEdit *&edit, QRadioButton *&direct, QRadioButton *&inverse) {
-        caption = NewNamedLabel(GB_ShiftSpectr, (QByteArray("Label_Shift") + tag).constData(), QString::fromUtf8(label));
+        caption =
+            NewNamedLabel(GB_ShiftSpectr, (QByteArray("Label_Shift") + tag).constData(), QString::fromUtf8(label));
         box = NamedWidget(new QCheckBox(QStringLiteral("Fc, кГц"), GB_ShiftSpectr),
                           (QByteArray("CB_ShiftSpectr") + tag).constData());
         edit = NewNamedSpin(GB_ShiftSpectr, (QByteArray("Edit_ShiftSpectr_Fc") + tag).constData());
@@ -364,7 +366,7 @@ bool TMirvakPage::AnyImpedanceChecked() const {
 
 void TMirvakPage::ShowMirvak() {
     const QScopedValueRollback filling(filling_, true);
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     MirvakBlock &m = s.Mirvak;
     const bool range = (m.Flags & 1) != 0;
     RB_RangeSel->setChecked(range);
@@ -457,7 +459,7 @@ void TMirvakPage::SetMirvak() {
         show();
         return;
     }
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     MirvakBlock &m = s.Mirvak;
     m.Flags = uint8_t((RB_RangeSel->isChecked() ? 1 : 0) | (RB_Mirvak_Reverse->isChecked() ? 2 : 0));
 
@@ -479,10 +481,10 @@ void TMirvakPage::SetMirvak() {
     m.B = float(Edit_Mirvak_B->GetValue());
 
     const std::pair<const QAbstractButton *, MirvakOption> options[] = {
-        {CB_ShiftSpectrM, MirvakMeterShift},   {RB1_ShiftSpectrM, MirvakMeterShiftDirect},
-        {CB_CycleMirvak, MirvakContinuous},    {CB_MaskUp_Mirvak, MirvakUpperTraceMask},
+        {CB_ShiftSpectrM, MirvakMeterShift},      {RB1_ShiftSpectrM, MirvakMeterShiftDirect},
+        {CB_CycleMirvak, MirvakContinuous},       {CB_MaskUp_Mirvak, MirvakUpperTraceMask},
         {CB_MaskDn_Mirvak, MirvakLowerTraceMask}, {RB_TwoStep_Mirvak, MirvakTwoTraces},
-        {CB_ShiftSpectrG, MirvakGenShift},     {RB1_ShiftSpectrG, MirvakGenShiftDirect}};
+        {CB_ShiftSpectrG, MirvakGenShift},        {RB1_ShiftSpectrG, MirvakGenShiftDirect}};
     m.Options = 0;
     for (const auto &[button, bit] : options)
         if (button->isChecked())

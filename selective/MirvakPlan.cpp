@@ -7,6 +7,7 @@
 #include "link/LibraryPackets.h"
 #include "settings/GeneratorCommands.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MirvakGrid.h"
 
 #include <algorithm>
@@ -104,7 +105,7 @@ void BuildMirvakPlan() {
 }
 
 void SetMirvakDeviceMode() {
-    MirvakBlock &m = DeviceSettings->Mirvak;
+    MirvakBlock &m = WritableDeviceSettings().Mirvak;
     if (m.SubMode == 0 || m.SubMode == -1)
         m.DeviceSubMode = 3;
     else if (m.SubMode == 2)
@@ -126,7 +127,7 @@ void PrepareMirvakHolder() {
 bool StartMirvakTone() {
     MirvakToneFreq = 0;
     MirvakToneIndex = -1;
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     const MirvakBlock &m = s.Mirvak;
     if (!m.SinOn)
         return false;

@@ -16,6 +16,7 @@
 #include "settings/GeneratorCommands.h"
 #include "settings/SettingsHost.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
 
@@ -28,9 +29,9 @@ struct TGraphParamPair {
     int Parameter;
 };
 // The selective graphs and the result parameter each of them draws.
-constexpr TGraphParamPair MirvakGraphParams[] = {
-    {21, 25}, {22, 26}, {23, 27}, {24, 28}, {25, 29}, {26, 30}, {27, 31}, {28, 32},
-    {29, 33}, {30, 34}, {31, 35}, {32, 37}, {33, 38}, {34, 39}, {35, 40}, {36, 41}};
+constexpr TGraphParamPair MirvakGraphParams[] = {{21, 25}, {22, 26}, {23, 27}, {24, 28}, {25, 29}, {26, 30},
+                                                 {27, 31}, {28, 32}, {29, 33}, {30, 34}, {31, 35}, {32, 37},
+                                                 {33, 38}, {34, 39}, {35, 40}, {36, 41}};
 
 void MarkSettingsRecord() {
     if (RecordingOn)
@@ -57,7 +58,7 @@ TMirvakPlanHooks &MirvakPlanHooks() {
 }
 
 void StartMirvak() {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     MirvakBlock &m = s.Mirvak;
     m.RunState = 1;
     PassEnded = false;
@@ -139,7 +140,7 @@ void BeginDueMirvakPass() {
 }
 
 void RequestMirvakStop() {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     if (s.Mirvak.RunState <= 0)
         return;
     s.Mirvak.RunState = 3;
@@ -154,7 +155,7 @@ void RequestMirvakStop() {
 }
 
 void MarkMirvakStopped() {
-    DeviceSettings->Mirvak.RunState = 0;
+    WritableDeviceSettings().Mirvak.RunState = 0;
     PassEnded = true;
     const TMirvakPlanHooks &hooks = MirvakPlanHooks();
     hooks.Call(hooks.RefreshMirvakState);
@@ -173,7 +174,7 @@ void FinishMirvakRun() {
 }
 
 void StopMirvakRun() {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     s.Mirvak.RunActive = 0;
     s.Mode |= 0x1000;
     SendCommand();
@@ -227,7 +228,7 @@ QString MirvakStartRefusal(const QString &maxLevelText) {
 }
 
 QString BeginMirvakRun(const TMirvakStartPage &page) {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     const TMirvakPlanHooks &hooks = MirvakPlanHooks();
     if (s.Mirvak.RunState >= 2) {
         s.Mirvak.RunActive = 0;

@@ -6,6 +6,7 @@
 #include "settings/SettingsInterlocks.h"
 #include "settings/SettingsWindowButtons.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/GeneratorKind.h"
 #include "state/MainGlobals.h"
 
@@ -40,13 +41,13 @@ const GeneratorStart &StartOf(int kind) {
 }
 
 void Select(const GeneratorStart &start) {
-    (DeviceSettings->*start.block).State = 1;
+    (WritableDeviceSettings().*start.block).State = 1;
     SelectLocalGenerator(start.kind);
 }
 
 void Raise(int32_t bits) {
     ClearGeneratorCommands();
-    DeviceSettings->Mode |= bits;
+    WritableDeviceSettings().Mode |= bits;
 }
 
 // SendCommand leaves the bits pending when it could not issue anything (paused, no link yet); those go
@@ -67,14 +68,14 @@ void StartPlain(int kind) {
     const GeneratorStart &start = StartOf(kind);
     Select(start);
     Raise(start.mode);
-    SendAndMarkFailure(DeviceSettings->*start.block, start.mode & GeneratorCommandBits);
+    SendAndMarkFailure(WritableDeviceSettings().*start.block, start.mode & GeneratorCommandBits);
     Finish(start);
 }
 
 } // namespace
 
 void ClearGeneratorCommands() {
-    DeviceSettings->Mode &= ~GeneratorCommandBits;
+    WritableDeviceSettings().Mode &= ~GeneratorCommandBits;
 }
 
 void ReopenIfSstRunning() {
@@ -99,14 +100,14 @@ void StartMtts() {
     Select(start);
     UpdateBandForMtts();
     Raise(start.mode);
-    SendAndMarkFailure(DeviceSettings->Mtts, start.mode & GeneratorCommandBits);
+    SendAndMarkFailure(WritableDeviceSettings().Mtts, start.mode & GeneratorCommandBits);
     MarkLocalGenButton(start.kind);
     RefreshMeterPage();
     UpdateControlStates();
 }
 
 void StartRnd() {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     const GeneratorStart &start = StartOf(GenKindRnd);
     Select(start);
     Raise(start.mode);
@@ -124,7 +125,7 @@ void StartRnd() {
 }
 
 void BlockGenerator() {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     Raise(BlockCommandBit);
     s.Block.State = 1;
     SelectBlockState();

@@ -4,9 +4,12 @@
 #include "settings/SettingsInterlocks.h"
 #include "settings/SettingsWindowButtons.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 
-GenBlock *GeneratorBlock(int kind) {
-    TDeviceSettings &s = *DeviceSettings;
+namespace {
+
+GenBlock *WritableGeneratorBlock(int kind) {
+    TDeviceSettings &s = WritableDeviceSettings();
     switch (kind) {
     case GenKindSin:
         return &s.Sin;
@@ -25,13 +28,19 @@ GenBlock *GeneratorBlock(int kind) {
     }
 }
 
+} // namespace
+
+const GenBlock *GeneratorBlock(int kind) {
+    return WritableGeneratorBlock(kind);
+}
+
 int32_t LocalGenState(int kind) {
     const GenBlock *block = GeneratorBlock(kind);
     return block ? block->State : 0;
 }
 
 void SetLocalGenState(int kind, int32_t state) {
-    if (GenBlock *block = GeneratorBlock(kind))
+    if (GenBlock *block = WritableGeneratorBlock(kind))
         block->State = state;
 }
 
@@ -43,7 +52,7 @@ int32_t RemoteGenStateOf(int kind) {
 }
 
 void SetRemoteGenState(int kind, int32_t state) {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     if (kind == GenKindNoise)
         s.RemoteNoiseState = state;
     else if (kind >= GenKindSin && kind <= GenKindBlock)
@@ -51,7 +60,7 @@ void SetRemoteGenState(int kind, int32_t state) {
 }
 
 void SelectLocalGenerator(int kind) {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     if (kind != GenKindSin)
         s.Sin.State = 0;
     if (kind != GenKindSin2)
@@ -68,7 +77,7 @@ void SelectLocalGenerator(int kind) {
 }
 
 void BlockAllGenerators() {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     s.Sin.State = 0;
     s.Sin2.State = 0;
     s.Mtts.State = 0;
@@ -79,7 +88,7 @@ void BlockAllGenerators() {
 }
 
 void SelectRemoteGenerator(int kind) {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     // RemoteGenState holds SIN, SIN2, MTTS, RND and the block in that order; NOISE stands apart.
     static constexpr int Kinds[5] = {GenKindSin, GenKindSin2, GenKindMtts, GenKindRnd, GenKindBlock};
     for (int i = 0; i < 5; ++i)
@@ -96,7 +105,7 @@ void HandleRemoteReceipt(int recordType) {
     };
     static constexpr Receipt Generators[] = {{10, GenKindSin}, {11, GenKindSin2},  {12, GenKindMtts},
                                              {13, GenKindRnd}, {14, GenKindBlock}, {17, GenKindNoise}};
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     if (recordType == 21)
         return;
     for (const Receipt &receipt : Generators)
@@ -116,7 +125,7 @@ void HandleRemoteReceipt(int recordType) {
 
 void MarkSyncFinished() {
     if (DeviceSettings->SyncGenState > 0) {
-        DeviceSettings->SyncGenState = 3;
+        WritableDeviceSettings().SyncGenState = 3;
         ShowSyncState();
     }
 }

@@ -7,7 +7,7 @@
 struct GenBlock;
 
 // The record of a local generator kind; null for a number that is no kind.
-GenBlock *GeneratorBlock(int kind);
+const GenBlock *GeneratorBlock(int kind);
 // The GenState of a local generator kind, and of the peer's (RemoteGenState, or RemoteNoiseState for NOISE).
 int32_t LocalGenState(int kind);
 void SetLocalGenState(int kind, int32_t state);

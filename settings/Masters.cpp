@@ -3,6 +3,7 @@
 #include "engine/MasterParam.h"
 #include "engine/evaluation/DispatchTargets.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "storage/LayerRuns.h"
 #include "storage/recording/RecordingServices.h"
 
@@ -22,7 +23,7 @@ void ResetMasterBand(MasterBlock &master) {
 
 void RescaleMasterFreq(double r) {
     StopMasterFreq();
-    MasterBlock &master = DeviceSettings->MasterF;
+    MasterBlock &master = WritableDeviceSettings().MasterF;
     const int rows = SetRowCount(master);
     for (int i = 0; i < rows; ++i)
         master.Set[i].Value = float(master.Set[i].Value * r);
@@ -33,7 +34,7 @@ void RescaleMasterFreq(double r) {
 
 void RescaleMasterLev(double r) {
     StopMasterLev();
-    MasterBlock &master = DeviceSettings->MasterL;
+    MasterBlock &master = WritableDeviceSettings().MasterL;
     ResetMasterBand(master);
     master.SinValue = float(master.SinValue * r);
 }

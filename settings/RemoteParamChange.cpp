@@ -9,6 +9,7 @@
 #include "settings/SettingsRecompute.h"
 #include "settings/remote/RemoteExchange.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 
 namespace {
@@ -22,7 +23,7 @@ bool AskToBreakLink() {
 } // namespace
 
 bool WarnRemoteParamChange() {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     if (PlaybackOn) {
         RecomputeAfterSettings(0);
         return true;

@@ -13,6 +13,7 @@
 #include "settings/remote/RemoteExchange.h"
 #include "settings/remote/RemoteLinkPeers.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "storage/SettingsLayer.h"
 
 #include <algorithm>
@@ -47,8 +48,8 @@ QString MaxFrequencyRefusal(float F) {
     if (F > MatchedFrequencyThreshold) {
         const bool genOver =
             s.GenImpedance > MatchedImpedanceLimit && !s.GenLowImpedance && SideConnected(s.ConnectionType, true);
-        const bool meterOver = s.MeterImpedance > MatchedImpedanceLimit && !s.MeterHighImpedance &&
-                               SideConnected(s.ConnectionType, false);
+        const bool meterOver =
+            s.MeterImpedance > MatchedImpedanceLimit && !s.MeterHighImpedance && SideConnected(s.ConnectionType, false);
         if (genOver || meterOver) {
             QString text = QStringLiteral("Невозможна установка максимальной частоты более 1024 кГц\nпри значениях "
                                           "импедансов генератора или измерителя выше 135 Ом\nв согласованном "
@@ -82,7 +83,7 @@ bool CheckMaxFrequencyChange(float F) {
 }
 
 void ResetMeterBand() {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     s.BandF0 = LimitLowFrequency(s.SampleRate / 1024);
     s.BandF1 = s.MaxFrequency;
 }
@@ -92,7 +93,7 @@ float LimitLowFrequency(float x) {
 }
 
 void ApplyConnectionTypeRules() {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     const int type = s.ConnectionType;
     const bool released = Contains(ForcingTypes, PreviousConnectionType);
     if (released && Contains(ReleasingRows, type)) {
@@ -157,7 +158,7 @@ void ApplyConnectionTypeRules() {
 }
 
 void UpdateBandForMtts() {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     if (s.Mtts.State < 1 || (s.ConnectionType != 3 && s.ConnectionType != 4))
         return;
     s.BandF0 = s.Mtts.F1;
@@ -174,7 +175,7 @@ void UpdateMttsLoopMode() {
 }
 
 bool ConfirmBreakConnection() {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     if (s.PeerConnectState <= 0)
         return true;
     // The "c" of "c удаленным" is a Latin letter in the program's text.

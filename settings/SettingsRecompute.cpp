@@ -8,6 +8,7 @@
 #include "settings/SettingsHost.h"
 #include "settings/SettingsWindowButtons.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
 
@@ -33,7 +34,7 @@ void RefreshRemoteResults() {
 }
 
 void RaiseAveragingForRemote() {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     if (s.AveragingInterval > 4 || s.MasterF.State > 0 || s.MasterL.State > 0)
         return;
     s.AveragingInterval = 5;

@@ -7,6 +7,7 @@
 #include "settings/SettingsWindowButtons.h"
 #include "settings/SettingsWindowView.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
 
@@ -36,7 +37,7 @@ void ResetSyncGraph() {
 }
 
 void StartSync() {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     s.SyncGenState = 1;
     s.SyncPulseCount = 0;
     ResetSyncResults();
@@ -48,7 +49,7 @@ void StartSync() {
 }
 
 void StopSync() {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     s.SyncGenState = 0;
     s.Mode |= SyncRelayBit;
     SendCommand();

@@ -11,6 +11,7 @@
 #include "shell/ListComPorts.h"
 #include "shell/TechCommands.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 
 #include <QCloseEvent>
@@ -233,7 +234,7 @@ void TForm_Tech::SendRaw(QComboBox *list, QLineEdit *edit, bool relay) {
         Plain(relay ? QStringLiteral("Команда R9_setRelay не выдана")
                     : QStringLiteral("Команда R9_setXilinx не выдана"));
     // The instrument's state may have changed under the program either way: recompute and reissue.
-    DeviceSettings->Mode |= PendingRecompute;
+    WritableDeviceSettings().Mode |= PendingRecompute;
     SendCommand();
 }
 

@@ -4,8 +4,8 @@
 #include "chartlib/FileNameCase.h"
 #include "controls/Placemnt.h"
 #include "engine/EngineBuffers.h"
-#include "engine/WeightingCurveWrite.h"
 #include "engine/TimeSeries.h"
+#include "engine/WeightingCurveWrite.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "link/Library.h"
 #include "link/PowerReadings.h"
@@ -39,11 +39,13 @@
 #include "shell/StatusBar2.h"
 #include "shell/WindowRegistries.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "state/RemoteMessage.h"
 #include "storage/Configuration.h"
 #include "storage/RecordTick.h"
 #include "storage/SettingsLayer.h"
+#include "storage/UsersDeviceSettingsWrite.h"
 #include "storage/recording/CutRecording.h"
 
 #include <QAction>
@@ -284,7 +286,7 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::InitDeviceSettings() {
-    DeviceSettings->Mode = 0x804;
+    WritableDeviceSettings().Mode = 0x804;
     SendCommand();
     ClearRemoteMessage(RemoteMessage);
     SetWeightingCurve(0, nullptr, nullptr);
@@ -292,7 +294,7 @@ void TMainForm::InitDeviceSettings() {
     PreviousConnectionType = DeviceSettings->ConnectionType;
     if (ApplySampleRate(true)) {
         RefreshSettingsInterlocks();
-        DeviceSettings->Mode |= 0x101;
+        WritableDeviceSettings().Mode |= 0x101;
         SendCommand();
     }
 }
@@ -401,7 +403,7 @@ void TMainForm::QueryClose(bool &canClose) {
 void TMainForm::SaveDefaultConfig() {
     // The next start loads this file: a master runs only in the session that started it, so the file
     // holds both masters stopped, and the running session keeps its own states.
-    TDeviceSettings &s = UsersDeviceSettings();
+    TDeviceSettings &s = WritableUsersDeviceSettings();
     const int32_t masterF = s.MasterF.State, masterL = s.MasterL.State;
     s.MasterF.State = 0;
     s.MasterL.State = 0;

@@ -28,6 +28,7 @@
 #include "shell/MainSst.h"
 #include "shell/StatusBar2.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
 #include "state/SettingsLoadState.h"
@@ -175,7 +176,7 @@ void TMainForm::DspAdcArray(const int16_t *adcArray, uint32_t Nadc, uint32_t Tad
     }
     if (!PlaybackOn)
         AdvanceTimeStamps(Tadc);
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     if (s.SyncGenState != 3)
         ProcessAdcBlock();
     if ((s.SyncGenState == 1 || s.SyncGenState == 2) && s.SyncMonitoring == 0) {

@@ -7,8 +7,8 @@
 #include "engine/ImpedanceMeasurement.h"
 #include "engine/MasterParam.h"
 #include "engine/SstParam2.h"
-#include "engine/evaluation/ProtocolSnapshot.h"
 #include "engine/TimeSeries.h"
+#include "engine/evaluation/ProtocolSnapshot.h"
 #include "link/Dspio9.h"
 #include "link/Emulator.h"
 #include "link/Library.h"
@@ -18,6 +18,7 @@
 #include "platform/IniFileUpdate.h"
 #include "platform/MessageService.h"
 #include "platform/StringTable.h"
+#include "protocols/Form_scn.h"
 #include "protocols/PackageWork.h"
 #include "protocols/ProtocolFiles.h"
 #include "protocols/ScenarioState.h"
@@ -28,12 +29,12 @@
 #include "settings/SettingsWindowButtons.h"
 #include "settings/remote/RemoteExchange.h"
 #include "shell/Formend_unit.h"
-#include "protocols/Form_scn.h"
+#include "shell/MainTimeDiagrams.h"
 #include "shell/ScenarioWindow.h"
 #include "shell/SmallWindows.h"
-#include "shell/MainTimeDiagrams.h"
 #include "shell/StatusBar2.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "state/RemoteMessage.h"
 #include "state/TextMessages.h"
@@ -219,7 +220,7 @@ void TMainForm::Button_StartClick(QObject *sender) {
         startButtonUp();
         return;
     }
-    DeviceSettings->Mode |= 0x101;
+    WritableDeviceSettings().Mode |= 0x101;
     SendCommand();
     AdcErrorCount = DacErrorCount = 0;
     Panel_AdcDacErr->setText(QStringLiteral("0/0"));
@@ -307,7 +308,7 @@ void TMainForm::SetPause(bool on) {
 
 // Link states to 0, the generator block running and every other local generator off.
 void TMainForm::ResetLinkStates() {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     s.ConnectState = 0;
     s.PeerConnectState = 0;
     // A pairing ended thus, its break unanswered, takes the peer's settings with it.
@@ -346,7 +347,7 @@ bool TMainForm::StopMeasurement(const QString &question, bool ask) {
         }
         for (QTimer *timer : {Timer_G9master, Timer_M9master, Timer_PowerStatus, Timer1})
             timer->stop();
-        TDeviceSettings &s = *DeviceSettings;
+        TDeviceSettings &s = WritableDeviceSettings();
         if (SstParam && s.Mirvak.RunState > 0) {
             s.Mirvak.RunActive = 0;
             s.Mode |= 0x1000;
@@ -455,7 +456,7 @@ bool TMainForm::ReopenInstrument() {
     Timer_M9master->stop();
     const TWaitCursor wait;
     PumpMessages();
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     if (MeasurementRunning) {
         if (!CommandFailed) {
             if (!DspIo) {

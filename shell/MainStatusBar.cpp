@@ -20,22 +20,23 @@
 #include "protocols/ScenarioState.h"
 #include "selective/MirvakImpedanceState.h"
 #include "selective/MirvakRun.h"
-#include "settings/masters/MasterFreq.h"
-#include "settings/masters/MasterLev.h"
-#include "settings/masters/MasterTimers.h"
+#include "settings/GeneratorCommands.h"
 #include "settings/ImpedanceRules.h"
 #include "settings/InterlockTargets.h"
 #include "settings/Masters.h"
-#include "settings/GeneratorCommands.h"
 #include "settings/RemoteParamChange.h"
 #include "settings/SettingsInterlocks.h"
+#include "settings/SettingsWindowButtons.h"
+#include "settings/masters/MasterFreq.h"
+#include "settings/masters/MasterLev.h"
+#include "settings/masters/MasterTimers.h"
 #include "settings/remote/RemoteLinkPeers.h"
 #include "shell/DataCommandServices.h"
 #include "shell/SmallWindows.h"
-#include "settings/SettingsWindowButtons.h"
 #include "shell/StatusBar2.h"
 #include "shell/WindowRegistries.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
 #include "storage/SettingsLayer.h"
@@ -117,7 +118,7 @@ void TMainForm::SetFrequencyPanel(float maxFrequency) {
 }
 
 bool TMainForm::ApplySampleRate(bool recheck) {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     QString number = StatusBar2->PanelText(1);
     number.remove(LoadStr(415));
     const double F = TextToDouble(number.trimmed(), s.MaxFrequency);
@@ -159,7 +160,7 @@ bool TMainForm::ApplySampleRate(bool recheck) {
 }
 
 void TMainForm::ApplyBlockSize(bool changed, bool force) {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     const int32_t oldSize = s.AdcSize;
     RecomputeBlockSizeFields(s);
     changed = changed || s.AdcSize != oldSize;
@@ -355,7 +356,7 @@ void TMainForm::LB1Choose(int index) {
         ListCloseTimer->start();
     LB1->setToolTip(QString());
     LB1->hide();
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     if (panel == 1) {
         if (!WarnRemoteParamChange())
             return;

@@ -1,6 +1,7 @@
 #include "state/AveragingIntervalLoan.h"
 
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 
 #include <optional>
 
@@ -17,13 +18,13 @@ std::optional<int32_t> &UsersSavedAveraging() {
 void LendAveragingInterval() {
     if (!UsersSavedAveraging())
         UsersSavedAveraging() = int32_t(DeviceSettings->AveragingInterval);
-    DeviceSettings->AveragingInterval = 0;
+    WritableDeviceSettings().AveragingInterval = 0;
 }
 
 bool GiveBackAveragingInterval() {
     if (!UsersSavedAveraging())
         return false;
-    DeviceSettings->AveragingInterval = *UsersSavedAveraging();
+    WritableDeviceSettings().AveragingInterval = *UsersSavedAveraging();
     UsersSavedAveraging().reset();
     return true;
 }

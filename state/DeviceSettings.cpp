@@ -1,4 +1,6 @@
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
+#include "state/DeviceSettingsWrite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,9 +87,22 @@ int ValidRowCount(int8_t stored, int capacity) {
     return std::clamp<int>(stored, 0, capacity);
 }
 
+// The program keeps its one record in force; tests and benchmarks put one of their own in its place.
+constinit TDeviceSettings *RecordInForce = &DeviceSettingsRecord;
+
 } // namespace
 
-TDeviceSettings *DeviceSettings = &DeviceSettingsRecord;
+namespace device_settings_detail {
+constinit const TDeviceSettings *const *const InForce = &RecordInForce;
+}
+
+TDeviceSettings &WritableDeviceSettings() {
+    return *RecordInForce;
+}
+
+TDeviceSettings *&DeviceSettingsInForce() {
+    return RecordInForce;
+}
 
 const TDeviceSettings &DefaultDeviceSettings() {
     static constexpr TDeviceSettings image = BuildDefaultDeviceSettings();

@@ -104,7 +104,19 @@ struct [[gnu::packed]] TDeviceSettings {
     int32_t SyncPulseCount;
 };
 
-extern TDeviceSettings *DeviceSettings;
+// The record in force, to read. What the user sets is written through its owner (storage/SettingsLayer), which
+// knows whether a playback's or a peer's record lies over the user's; the writing side is
+// state/DeviceSettingsWrite.h, which only the units the layers check lists may include.
+namespace device_settings_detail {
+extern const TDeviceSettings *const *const InForce;
+}
+struct TDeviceSettingsView {
+    const TDeviceSettings *get() const { return *device_settings_detail::InForce; }
+    const TDeviceSettings *operator->() const { return get(); }
+    const TDeviceSettings &operator*() const { return *get(); }
+    operator const TDeviceSettings *() const { return get(); }
+};
+inline constexpr TDeviceSettingsView DeviceSettings{};
 
 // The record as it stands before any configuration is loaded; the static record starts as this image.
 const TDeviceSettings &DefaultDeviceSettings();

@@ -28,6 +28,7 @@
 #include "platform/MessageService.h"
 #include "platform/StringTable.h"
 #include "state/AveragingIntervalLoan.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/FileNameList.h"
 #include "state/MainGlobals.h"
 #include "state/SettingsLoadState.h"
@@ -120,7 +121,7 @@ void FinishGraphWindows() {
 
 void ApplyDuringPlayback(const TDeviceSettings &copy) {
     const TSnapshotServices &services = SnapshotServices();
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     CopyMeterView(s, copy);
     // The weighting characteristic was just put into force under the copy's index.
     s.WeightingIndex = copy.WeightingIndex;
@@ -136,7 +137,7 @@ void ApplyDuringPlayback(const TDeviceSettings &copy) {
 void ApplyToInstrument(const TDeviceSettings &copy) {
     const TSnapshotServices &common = SnapshotServices();
     const TConfigurationServices &services = ConfigurationServices();
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     const bool changed = s.AdcSizeIndex != copy.AdcSizeIndex || s.SpectrumStepIndex != copy.SpectrumStepIndex ||
                          s.SampleRate != copy.SampleRate;
     GiveUpRemoteLinkFor(copy);

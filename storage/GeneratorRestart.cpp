@@ -2,6 +2,7 @@
 
 #include "link/connection/Tr9sendgetcommand.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/GeneratorKind.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
@@ -63,7 +64,7 @@ int32_t RemoteState(int kind) {
 
 void SetRemoteState(int kind, int32_t state) {
     const int i = RemoteStateIndex(kind);
-    (i < 0 ? DeviceSettings->RemoteNoiseState : DeviceSettings->RemoteGenState[i]) = state;
+    (i < 0 ? WritableDeviceSettings().RemoteNoiseState : WritableDeviceSettings().RemoteGenState[i]) = state;
 }
 
 uint8_t ChooseLocal(TGeneratorRestartServices &services) {
@@ -133,20 +134,20 @@ TGeneratorRestartServices &GeneratorRestartServices() {
 void RestartGeneratorsAfterLoad(const TDeviceSettings &file) {
     TGeneratorRestartServices &services = GeneratorRestartServices();
     if (DeviceSettings->ConnectionType == 3 || DeviceSettings->ConnectionType == 8)
-        DeviceSettings->MeterImpedance = file.MeterImpedance;
-    DeviceSettings->PeerConnectState = 0;
-    DeviceSettings->Mode |= 0x801;
+        WritableDeviceSettings().MeterImpedance = file.MeterImpedance;
+    WritableDeviceSettings().PeerConnectState = 0;
+    WritableDeviceSettings().Mode |= 0x801;
     if (DeviceSettings->ConnectState > 0 && ConnectionKind != 0) {
         const uint8_t local = ChooseLocal(services);
         const uint8_t remote = ChooseRemote(services);
-        DeviceSettings->ConnectState = 1;
+        WritableDeviceSettings().ConnectState = 1;
         CallService(services.SendRemoteMessage, std::vector<uint8_t>{255, 15, 23, 26, 27, 21, remote, 20, local});
     } else {
-        DeviceSettings->ConnectState = 0;
+        WritableDeviceSettings().ConnectState = 0;
         for (int i = 0; i < 4; ++i) // the peer's SIN, SIN2, MTTS and RND; its block state stays
-            DeviceSettings->RemoteGenState[i] = 0;
-        DeviceSettings->RemoteNoiseState = 0;
-        DeviceSettings->Mode |= 0x101;
+            WritableDeviceSettings().RemoteGenState[i] = 0;
+        WritableDeviceSettings().RemoteNoiseState = 0;
+        WritableDeviceSettings().Mode |= 0x101;
         StartFirstStored(services);
     }
     SendCommand();

@@ -9,6 +9,7 @@
 #include "link/Dspio9.h"
 #include "link/Library.h"
 #include "link/connection/ConnectionServices.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/FileNameList.h"
 #include "state/MainGlobals.h"
 #include "state/ProgramSettingsWrite.h"
@@ -18,6 +19,7 @@
 #include "storage/ServiceCall.h"
 #include "storage/SettingsResets.h"
 #include "storage/SettingsSnapshotApply.h"
+#include "storage/UsersDeviceSettingsWrite.h"
 
 #include <QStringList>
 
@@ -124,7 +126,7 @@ void PutTablesInForce(TTables &t) {
             PendingMaskArray[slot][side] = std::move(t.Masks[slot][side]);
     RefreshParamTables();
     ResetGraphsAndMasks();
-    DeviceSettings->Mode |= 0x100;
+    WritableDeviceSettings().Mode |= 0x100;
     CallService(SettingsResetViews().RebindGraphMasks);
     ApplyWeightingTable(int32_t(t.WeightingX.size()), t.WeightingX.data(), t.WeightingY.data(), t.WeightingName);
     CallService(SettingsResetViews().RefreshMeterPage);
@@ -133,7 +135,7 @@ void PutTablesInForce(TTables &t) {
 // The user's record in force again for the parts laid; the link states, the command bits and the weighting
 // index stay those of this run.
 void PutRecordInForce(const TDeviceSettings &users, unsigned laid) {
-    TDeviceSettings &live = *DeviceSettings;
+    TDeviceSettings &live = WritableDeviceSettings();
     TDeviceSettings back = laid & LaysRecord ? users : live;
     CopyMeterView(back, laid & LaysMeterView ? users : live);
     back.Mode = live.Mode | 0x101;
@@ -233,9 +235,13 @@ UserWrite UserWriteOf(unsigned parts) {
     return UserWrite::Users;
 }
 
-TDeviceSettings &UsersDeviceSettings() {
+TDeviceSettings &WritableUsersDeviceSettings() {
     TLayerState &layer = Layer();
-    return layer.Laid & LaysRecord ? layer.Record : *DeviceSettings;
+    return layer.Laid & LaysRecord ? layer.Record : WritableDeviceSettings();
+}
+
+const TDeviceSettings &UsersDeviceSettings() {
+    return WritableUsersDeviceSettings();
 }
 
 void UserEditedSettings(const TDeviceSettings &before) {
@@ -314,7 +320,7 @@ void PrepareLoadOverUsersSettings() {
     if (layer.Kind == SettingsLayerKind::Peer) {
         if (DspIo && DeviceSettings->PeerConnectState > 0)
             BreakRemoteLinkAndWait();
-        DeviceSettings->PeerConnectState = 0;
+        WritableDeviceSettings().PeerConnectState = 0;
         EndSettingsLayer(SettingsLayerKind::Peer);
     }
     if (!(layer.Laid & LaysTables))

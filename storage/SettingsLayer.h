@@ -56,8 +56,9 @@ void EndSettingsLayer(SettingsLayerKind kind);
 enum class UserWrite { Users, BreaksPairing, Refused };
 UserWrite UserWriteOf(unsigned parts);
 
-// The user's settings record: the live one while no layer lays it.
-TDeviceSettings &UsersDeviceSettings();
+// The user's settings record: the live one while no layer lays it. Its writing side is
+// storage/UsersDeviceSettingsWrite.h.
+const TDeviceSettings &UsersDeviceSettings();
 
 // The user edited what is in force (a settings page applied), which was `before`: every field the edit
 // changed is the user's too, in the user's record while a layer lays it, and outlives the layer.

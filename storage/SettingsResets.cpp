@@ -7,6 +7,7 @@
 #include "engine/evaluation/PointVerdicts.h"
 #include "engine/masks/MaskArrayWrite.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 
 #include <utility>
 
@@ -62,7 +63,7 @@ void ApplyRemoteParamSettings() {
     RefreshParamTables();
     if (DeviceSettings->PeerConnectState > 0)
         ResetGraphsAndMasks();
-    DeviceSettings->Mode |= 0x100;
+    WritableDeviceSettings().Mode |= 0x100;
 }
 
 void ResetAllResults() {

@@ -10,6 +10,7 @@
 #include "link/connection/ConnectionServices.h"
 #include "platform/Clock.h"
 #include "state/AveragingIntervalLoan.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/FileNameList.h"
 #include "state/MainGlobals.h"
 #include "state/ProgramSettings.h"
@@ -38,8 +39,8 @@ bool BlockChanged(const TDeviceSettings &live, const TDeviceSettings &file) {
 // run only).
 void CopyRecordKeepingIndexes(const TDeviceSettings &file) {
     const int16_t weightingIndex = DeviceSettings->WeightingIndex;
-    *DeviceSettings = file;
-    DeviceSettings->WeightingIndex = weightingIndex;
+    WritableDeviceSettings() = file;
+    WritableDeviceSettings().WeightingIndex = weightingIndex;
 }
 
 void ApplyWeighting(const TSettingsSnapshot &s) {
@@ -81,13 +82,13 @@ void ApplyToPlayback(TSettingsSnapshot &s) {
     const TDeviceSettings live = *DeviceSettings;
     CopyRecordKeepingIndexes(s.Settings);
     if (!recorded)
-        CopyMeterView(*DeviceSettings, live);
+        CopyMeterView(WritableDeviceSettings(), live);
     SetMeterScaleLevel();
     CallService(services.RefreshSettingsStatus);
     if (blockChange)
         CallService(services.ApplyBlockSize, 1);
-    DeviceSettings->BandF0 = s.Settings.BandF0;
-    DeviceSettings->BandF1 = s.Settings.BandF1;
+    WritableDeviceSettings().BandF0 = s.Settings.BandF0;
+    WritableDeviceSettings().BandF1 = s.Settings.BandF1;
     if (recorded) {
         ApplyWeighting(s);
         ApplyAllParamRows(s, true);
@@ -113,14 +114,14 @@ void ApplyToConfiguration(TSettingsSnapshot &s) {
     CopyRecordKeepingIndexes(s.Settings);
     // The file's averaging interval is the user's, also for a run the file restarts.
     EndAveragingIntervalLoan();
-    DeviceSettings->Mode = 0;
-    DeviceSettings->ConnectState = std::max(int32_t(DeviceSettings->ConnectState), 0);
-    DeviceSettings->PeerConnectState = 0;
+    WritableDeviceSettings().Mode = 0;
+    WritableDeviceSettings().ConnectState = std::max(int32_t(WritableDeviceSettings().ConnectState), 0);
+    WritableDeviceSettings().PeerConnectState = 0;
     CallService(services.RefreshSettingsStatus);
     if (blockChange)
         CallService(services.ApplyBlockSize, 0);
-    DeviceSettings->BandF0 = s.Settings.BandF0;
-    DeviceSettings->BandF1 = s.Settings.BandF1;
+    WritableDeviceSettings().BandF0 = s.Settings.BandF0;
+    WritableDeviceSettings().BandF1 = s.Settings.BandF1;
     ApplyWeighting(s);
     CallService(services.RefreshAllPages);
     ApplyAllParamRows(s, false);
@@ -132,7 +133,7 @@ void ApplyToConfiguration(TSettingsSnapshot &s) {
 
 void ApplyDuringPlayback(TSettingsSnapshot &s) {
     TSnapshotServices &services = SnapshotServices();
-    CopyMeterView(*DeviceSettings, s.Settings);
+    CopyMeterView(WritableDeviceSettings(), s.Settings);
     SetMeterScaleLevel();
     CallService(services.RefreshSettingsStatus);
     ApplyWeighting(s);
@@ -246,7 +247,7 @@ void ApplyWeightingTable(TDeviceSettings &settings, int32_t count, const float *
 }
 
 void ApplyWeightingTable(int32_t count, const float *x, const float *y, const QString &name) {
-    ApplyWeightingTable(*DeviceSettings, count, x, y, name);
+    ApplyWeightingTable(WritableDeviceSettings(), count, x, y, name);
 }
 
 void ApplyParamRows(ParamDescriptor *live, const ParamDescriptor *read, int32_t rowCount, const QStringList &lowerNames,

@@ -4,6 +4,7 @@
 #include "engine/MeterRange.h"
 #include "engine/evaluation/DispatchTargets.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ constexpr int32_t MeterRangeModeBits = 0x101;
 } // namespace
 
 void AutoMaxLevelStep() {
-    TDeviceSettings &settings = *DeviceSettings;
+    TDeviceSettings &settings = WritableDeviceSettings();
     if (!settings.AutoMaxLevel)
         return;
     const int8_t range = AutoRangeIndex();

@@ -11,6 +11,7 @@
 #include "link/connection/ConnectionServices.h"
 #include "platform/StringTable.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/GeneratorKind.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
@@ -80,8 +81,8 @@ void ShowMeterSummary(std::int32_t pending) {
     const QString sep = QStringLiteral("\\");
     const QString caption = FormatValue(s.MeterImpedance) + ' ' + LoadStr(254) +
                             (s.MeterHighImpedance ? QStringLiteral(" (выс.)") : QString()) + sep +
-                            SignalKindName(SignalKind) + sep + Level(RangeMaxLevels[ValidMeterRange(s.MaxLevelIndex)]) + sep +
-                            Band(s.BandF0, s.BandF1, '-') + sep + SecondsToClock(s.AveragingInterval, false);
+                            SignalKindName(SignalKind) + sep + Level(RangeMaxLevels[ValidMeterRange(s.MaxLevelIndex)]) +
+                            sep + Band(s.BandF0, s.BandF1, '-') + sep + SecondsToClock(s.AveragingInterval, false);
     if (ConnectionView())
         ConnectionView()->SetMeterSummary(caption);
 }
@@ -106,7 +107,7 @@ void RefreshModeState(bool rebuild, std::int32_t pending) {
 }
 
 void AdvanceGenStates() {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     struct LocalGenerator {
         GenBlock TDeviceSettings::*block;
         int kind;

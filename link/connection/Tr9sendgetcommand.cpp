@@ -7,6 +7,7 @@
 #include "link/Library.h"
 #include "link/connection/ConnectionServices.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "state/RemoteMessage.h"
 
@@ -68,7 +69,7 @@ void RegisterCommandIssuing() {
     OnSignalKindChange = [] {
         if (!PlaybackOn)
             RefreshModeState(true);
-        DeviceSettings->Mode |= 0x400;
+        WritableDeviceSettings().Mode |= 0x400;
         SendCommand();
     };
 }
@@ -131,7 +132,7 @@ void SendCommand() {
         GenMsg_set(RemoteMessage.Message, RemoteMessage.Size);
     if (ok)
         RefreshModeState(true, mask);
-    DeviceSettings->Mode &= ~mask;
+    WritableDeviceSettings().Mode &= ~mask;
     CommandFailed = !ok;
     Sending = false;
 }

@@ -9,6 +9,7 @@
 #include "settings/masters/MasterPageView.h"
 #include "settings/masters/MasterSinRows.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 
 TMasterRun MasterFreqRun;
@@ -19,7 +20,7 @@ constexpr int32_t FreqVerdictSlot = 20;
 
 // The plan frequency fitted to one the generator can produce, at the master's SIN level.
 void SetFreqGenerator(float planValue) {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     float actual = 0;
     uint32_t phaseStep = 0;
     FitGeneratorFrequency(int16_t(SynthesisTableLength()), planValue, s.SampleRate, actual, phaseStep);
@@ -31,8 +32,9 @@ void SetFreqGenerator(float planValue) {
 
 } // namespace
 
-const TMasterKind MasterFreqKind = {MasterFreqIndex,  false, &TDeviceSettings::MasterF, &MasterFreqRun,
-                                    &FreqMasterParam, CreateMasterFreqParam, SetFreqGenerator, 18};
+const TMasterKind MasterFreqKind = {
+    MasterFreqIndex,  false, &TDeviceSettings::MasterF, &MasterFreqRun, &FreqMasterParam, CreateMasterFreqParam,
+    SetFreqGenerator, 18};
 
 void StartMasterFreq() {
     StartMaster(MasterFreqKind);

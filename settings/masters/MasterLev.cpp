@@ -13,6 +13,7 @@
 #include "settings/masters/MasterSinRows.h"
 #include "settings/masters/MasterTiming.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 
 TMasterRun MasterLevRun;
@@ -25,7 +26,7 @@ constexpr double MillisecondsPerDay = 86400000.0;
 // The SIN frequency is fitted afresh at every step, so it may move slightly; the master keeps the
 // fitted value.
 void SetLevGenerator(float planValue) {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     float actual = 0;
     uint32_t phaseStep = 0;
     FitGeneratorFrequency(int16_t(SynthesisTableLength()), s.MasterL.SinValue, s.SampleRate, actual, phaseStep);
@@ -50,8 +51,9 @@ double SinceMeterStep(const TMaster_Param &holder) {
 
 } // namespace
 
-const TMasterKind MasterLevKind = {MasterLevIndex,    true, &TDeviceSettings::MasterL, &MasterLevRun,
-                                   &LevelMasterParam, CreateMasterLevParam, SetLevGenerator, 19};
+const TMasterKind MasterLevKind = {
+    MasterLevIndex,  true, &TDeviceSettings::MasterL, &MasterLevRun, &LevelMasterParam, CreateMasterLevParam,
+    SetLevGenerator, 19};
 
 void StartMasterLev() {
     StartMaster(MasterLevKind);

@@ -17,6 +17,7 @@
 #include "settings/masters/MasterTiming.h"
 #include "state/AveragingIntervalLoan.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
 #include "storage/SettingsResets.h"
@@ -69,8 +70,8 @@ void StepHalves(const TMasterKind &kind, bool generator, bool meter) {
     if (meter && NextMasterMeter(kind)) {
         if (run.MeterStep > 0)
             SetMasterTimerInterval(timers.Timer_M9master,
-                                   StepIntervalMs(BlockOf(kind).Interval, run.MeterStep + 1,
-                                                  uint32_t(holder->StepTick), uint32_t(holder->ArmTick)));
+                                   StepIntervalMs(BlockOf(kind).Interval, run.MeterStep + 1, uint32_t(holder->StepTick),
+                                                  uint32_t(holder->ArmTick)));
         WithView(kind, [](TMasterPageView &v) { v.ShowMeterStep(); });
     }
 }
@@ -91,13 +92,22 @@ void TMasterRun::Reset() {
     GenValue = MeterValue = NoValue;
 }
 
-MasterBlock &BlockOf(const TMasterKind &kind) {
-    return DeviceSettings->*kind.Block;
+namespace {
+
+// A run's own block, to step its state and its plan; every other unit reads it through BlockOf.
+MasterBlock &WritableBlockOf(const TMasterKind &kind) {
+    return WritableDeviceSettings().*kind.Block;
+}
+
+} // namespace
+
+const MasterBlock &BlockOf(const TMasterKind &kind) {
+    return (*DeviceSettings).*kind.Block;
 }
 
 void StartMaster(const TMasterKind &kind) {
-    TDeviceSettings &s = *DeviceSettings;
-    MasterBlock &m = BlockOf(kind);
+    TDeviceSettings &s = WritableDeviceSettings();
+    MasterBlock &m = WritableBlockOf(kind);
     LendRunLoans(kind);
     m.State = 1;
     ResetMasterRun(kind);
@@ -142,7 +152,7 @@ void MasterStep(const TMasterKind &kind, QObject *sender) {
 }
 
 bool NextMasterGenerator(const TMasterKind &kind) {
-    MasterBlock &m = BlockOf(kind);
+    MasterBlock &m = WritableBlockOf(kind);
     TMasterRun &run = *kind.Run;
     if (!m.SinOn)
         return false;
@@ -177,7 +187,7 @@ bool NextMasterMeterValue(const TMasterKind &kind) {
 }
 
 bool NextMasterMeter(const TMasterKind &kind) {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     const MasterBlock &m = BlockOf(kind);
     if (kind.Level || m.BandType == 0) {
         if (!NextMasterMeterValue(kind)) {
@@ -201,10 +211,10 @@ bool NextMasterMeter(const TMasterKind &kind) {
 }
 
 void FinishMaster(const TMasterKind &kind) {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     SaveKindProtocol(SinKind);
     LocalProtocolSnapshot.MasterDone = 1;
-    BlockOf(kind).State = 0;
+    WritableBlockOf(kind).State = 0;
     GiveBackRunLoans(kind);
     WithView(kind, [](TMasterPageView &v) { v.RefreshState(); });
     s.Mode |= ModeRelays;
@@ -221,7 +231,7 @@ void StopMasterIfRunning(const TMasterKind &kind) {
 
 void EndMasterRun(const TMasterKind &kind) {
     StopMasterTimers();
-    BlockOf(kind).State = 0;
+    WritableBlockOf(kind).State = 0;
     GiveBackRunLoans(kind);
     WithView(kind, [](TMasterPageView &v) {
         v.RefreshState();

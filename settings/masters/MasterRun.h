@@ -15,7 +15,7 @@ struct TMasterRun {
     int32_t MeterIndex = -1;
     int32_t GenStep = -1; // steps taken, minus one
     int32_t MeterStep = -1;
-    float GenValue;   // current generator and meter value (kHz or dBm0); NoValue before the first step
+    float GenValue; // current generator and meter value (kHz or dBm0); NoValue before the first step
     float MeterValue;
     // The settings layer that lay when the run started (the peer's, for a remote start): the run is that
     // layer's and ends with it.
@@ -47,7 +47,7 @@ struct TMasterKind {
     int GraphKind;
 };
 
-MasterBlock &BlockOf(const TMasterKind &kind);
+const MasterBlock &BlockOf(const TMasterKind &kind);
 
 void StartMaster(const TMasterKind &kind);
 void MasterStep(const TMasterKind &kind, QObject *sender);

@@ -15,6 +15,7 @@
 #include "settings/remote/RemoteProgram.h"
 #include "settings/remote/RemoteTransmissionWatch.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/GeneratorKind.h"
 #include "state/RemoteMessage.h"
 
@@ -37,8 +38,8 @@ QString Kilobytes(double bytes) {
 }
 
 void ShowTooLong(std::size_t bytes) {
-    ShowMessage({QStringLiteral("Длина сообщения слишком велика!\nДлина Вашего сообщения равна ") + Kilobytes(double(bytes)) +
-                     QStringLiteral(" Кб.\nМаксимальный размер сообщения равен ") +
+    ShowMessage({QStringLiteral("Длина сообщения слишком велика!\nДлина Вашего сообщения равна ") +
+                     Kilobytes(double(bytes)) + QStringLiteral(" Кб.\nМаксимальный размер сообщения равен ") +
                      Kilobytes(RemoteMaxWords * 2.0) + QStringLiteral(" Кб."),
                  LoadStr(5), MsgIcon::Error, MsgButtons::Ok});
 }
@@ -109,7 +110,7 @@ bool SendRemoteMessage(const std::vector<uint8_t> &codes, const TUnsupportedMode
 
 void SendQueuedRemoteMessage() {
     std::deque<TRemoteOutgoing> &waiting = WaitingMessages();
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     while (!OnLine() && !waiting.empty()) {
         PutOnLine(waiting.front());
         waiting.pop_front();
@@ -128,7 +129,7 @@ void SendQueuedRemoteMessage() {
 
 void EndRemoteTransmission(bool success, int receipt) {
     EndRemoteTransmissionWatch();
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     const TRemoteLinkPeers &peers = RemoteLinkPeers();
     s.Mode |= 0x100;
     if (success) {
@@ -157,7 +158,7 @@ void EndRemoteTransmission(bool success, int receipt) {
 }
 
 void RemoteMessageFailed() {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     if (s.ConnectState == 1) {
         s.ConnectState = -1;
         s.PeerConnectState = 0;
@@ -171,7 +172,7 @@ void RemoteMessageFailed() {
 }
 
 void RemoteMessageArrived(const uint8_t *data, int32_t length) {
-    DeviceSettings->Mode &= ~PendingRemoteMessage | WaitingMessageBit();
+    WritableDeviceSettings().Mode &= ~PendingRemoteMessage | WaitingMessageBit();
     ParseRemoteMessage(data, length);
 }
 
@@ -183,7 +184,7 @@ void RunOwnProgram() {
         const uint8_t code = RemoteMessage.Program[RemoteMessage.ProgramPosition++];
         RunProgramStep(code, modes);
     }
-    DeviceSettings->Mode |= 0x1;
+    WritableDeviceSettings().Mode |= 0x1;
     SendCommand();
 }
 
@@ -191,7 +192,7 @@ void DropRemoteMessages() {
     EndRemoteTransmissionWatch();
     WaitingMessages().clear();
     ClearRemoteMessage(RemoteMessage);
-    DeviceSettings->Mode &= ~PendingRemoteMessage;
+    WritableDeviceSettings().Mode &= ~PendingRemoteMessage;
 }
 
 void AbortRemoteMessages() {
@@ -212,7 +213,7 @@ bool IsRemoteLinkAvailable() {
 }
 
 void ConnectRemote() {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     const TRemoteLinkPeers &peers = RemoteLinkPeers();
     s.ConnectState = 1;
     s.PeerConnectState = 0;

@@ -9,6 +9,7 @@
 #include "settings/remote/RemoteRecords.h"
 #include "settings/remote/RemoteWire.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 
 #include <algorithm>
 #include <new>
@@ -58,10 +59,10 @@ constexpr TRecordWriter RecordWriters[] = {
     {Sync_R, false, Plain<WriteSync>},
 };
 
-constexpr uint8_t ProgramCodes[] = {PrgStartSin,     PrgStartSin2,    PrgStartMtts,       PrgStartRnd,
-                                    PrgBlock,        PrgGeneratorSettings, PrgBreak,      PrgStartNoise,
-                                    PrgStartMasterF, PrgStartMasterL, PrgConnectionType,  PrgMeterSettings,
-                                    PrgRecompute,    PrgParamSettings, PrgRemoteResults,  PrgNotSupported};
+constexpr uint8_t ProgramCodes[] = {PrgStartSin,     PrgStartSin2,         PrgStartMtts,      PrgStartRnd,
+                                    PrgBlock,        PrgGeneratorSettings, PrgBreak,          PrgStartNoise,
+                                    PrgStartMasterF, PrgStartMasterL,      PrgConnectionType, PrgMeterSettings,
+                                    PrgRecompute,    PrgParamSettings,     PrgRemoteResults,  PrgNotSupported};
 
 struct TRecordReader {
     uint8_t Type;
@@ -99,7 +100,7 @@ void ShowOutOfMemory() {
 }
 
 void StopRunningMasters() {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     const TRemoteLinkPeers &peers = RemoteLinkPeers();
     if (s.MasterF.State > 0) {
         if (peers.StopMasterFreq)

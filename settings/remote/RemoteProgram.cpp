@@ -10,13 +10,14 @@
 #include "settings/SettingsWindowButtons.h"
 #include "settings/remote/RemoteLinkPeers.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/GeneratorKind.h"
 #include "state/TextMessages.h"
 
 namespace {
 
 TDeviceSettings &Settings() {
-    return *DeviceSettings;
+    return WritableDeviceSettings();
 }
 
 // The peer's generator block is taken as running: after a break, a refusal or a failed transmission.

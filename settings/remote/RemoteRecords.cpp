@@ -15,6 +15,7 @@
 #include "settings/remote/RemoteWire.h"
 #include "state/AveragingInterval.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/FileNameList.h"
 #include "state/ProgramSettings.h"
 #include "state/SettingsBounds.h"
@@ -53,7 +54,7 @@ constexpr uint8_t MttsRecordPadding = 11;
 constexpr float LowRangeMaxFrequency = 80; // kHz: below it the largest block size is not offered
 
 TDeviceSettings &S() {
-    return *DeviceSettings;
+    return WritableDeviceSettings();
 }
 
 // A float from the peer that is not a number leaves the field as it was.
@@ -172,9 +173,9 @@ struct TPlugRule {
 
 // What a connection type received from the peer makes of this analyser's connection.
 constexpr TPlugRule PlugRules[] = {
-    {2, 0, true, 2, 3, true, false},    {3, 0, true, 2, 3, true, false},  {4, 124, true, 2, 3, true, false},
-    {5, 0, false, 5, 5, false, false},  {7, 0, true, 7, 8, true, false},  {8, 0, true, 7, 8, true, false},
-    {9, 0, false, 9, 9, false, false},  {10, 75, false, 10, 10, false, true},
+    {2, 0, true, 2, 3, true, false},   {3, 0, true, 2, 3, true, false},      {4, 124, true, 2, 3, true, false},
+    {5, 0, false, 5, 5, false, false}, {7, 0, true, 7, 8, true, false},      {8, 0, true, 7, 8, true, false},
+    {9, 0, false, 9, 9, false, false}, {10, 75, false, 10, 10, false, true},
 };
 
 } // namespace

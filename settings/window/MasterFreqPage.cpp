@@ -10,6 +10,7 @@
 #include "settings/window/SetDevWidgets.h"
 #include "settings/window/SpinEditSnap.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/SettingsBounds.h"
 
 #include <QLineEdit>
@@ -42,7 +43,8 @@ double LowestFrequency() {
 
 } // namespace
 
-TMasterFreqPage::TMasterFreqPage(TMasterPageHost host, QWidget *parent) : TMasterPage(FreqNames, std::move(host), parent) {
+TMasterFreqPage::TMasterFreqPage(TMasterPageHost host, QWidget *parent)
+    : TMasterPage(FreqNames, std::move(host), parent) {
     Edit_F0->setReadOnly(true);
     Edit_F1->setReadOnly(true);
     OnEnterAndExit(Edit_SinValue, [this] {
@@ -103,7 +105,7 @@ void TMasterFreqPage::LoadOwnFields() {
 }
 
 void TMasterFreqPage::StoreOwnFields() {
-    DeviceSettings->MasterF.SinValue = float(Edit_SinValue->GetValue());
+    WritableDeviceSettings().MasterF.SinValue = float(Edit_SinValue->GetValue());
     UpdateMasterFreqWideBand();
 }
 
@@ -118,7 +120,7 @@ void TMasterFreqPage::ApplySinLevelLimit(const LevelLimit &limit) {
     // shows the record's, and the edit's older value must not take its place.
     Edit_SinValue->SetValue(RoundTo3Decimals(DeviceSettings->MasterF.SinValue));
     SnapSpinEdit(*Edit_SinValue, FreqPageSinLevelQuantizer);
-    DeviceSettings->MasterF.SinValue = float(Edit_SinValue->GetValue());
+    WritableDeviceSettings().MasterF.SinValue = float(Edit_SinValue->GetValue());
 }
 
 void TMasterFreqPage::GetMasterFreqPageBand(double &lo, double &hi) {
@@ -148,7 +150,7 @@ void TMasterFreqPage::GetMasterFreqPageBand(double &lo, double &hi) {
 void TMasterFreqPage::UpdateMasterFreqWideBand() {
     double lo = 0, hi = 0;
     GetMasterFreqPageBand(lo, hi);
-    MasterBlock &m = DeviceSettings->MasterF;
+    MasterBlock &m = WritableDeviceSettings().MasterF;
     m.BandF0 = float(lo);
     m.BandF1 = float(hi);
     Edit_F0->SetValue(m.BandF0);

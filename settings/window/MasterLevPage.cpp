@@ -9,6 +9,7 @@
 #include "settings/window/SetDevWidgets.h"
 #include "settings/window/SpinEditSnap.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/SettingsBounds.h"
 
 #include <QLineEdit>
@@ -110,7 +111,7 @@ void TMasterLevPage::LoadOwnFields() {
 }
 
 void TMasterLevPage::StoreOwnFields() {
-    MasterBlock &m = DeviceSettings->MasterL;
+    MasterBlock &m = WritableDeviceSettings().MasterL;
     m.SinValue = float(Edit_SinValue->GetValue());
     m.BandF0 = float(Edit_F0->GetValue());
     m.BandF1 = float(Edit_F1->GetValue());

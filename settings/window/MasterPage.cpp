@@ -18,6 +18,7 @@
 #include "settings/window/SpinEditSnap.h"
 #include "settings/window/TypedEntries.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
 #include "state/SettingsBounds.h"
@@ -169,10 +170,11 @@ void TMasterPage::Build(const TMasterPageNames &n) {
     layout->addWidget(timing);
 
     auto *buttons = new QHBoxLayout;
-    Button_Start = NewNamedButton(this, (QByteArray("Button_") + n.Tag + "_Start").constData(), QStringLiteral("Старт"));
+    Button_Start =
+        NewNamedButton(this, (QByteArray("Button_") + n.Tag + "_Start").constData(), QStringLiteral("Старт"));
     Button_Stop = NewNamedButton(this, (QByteArray("Button_") + n.Tag + "_Stop").constData(), QStringLiteral("Стоп"));
-    Button_Next = NewNamedButton(this, (QByteArray("Button_") + n.Tag + "_Next").constData(),
-                                 QString::fromUtf8(n.NextCaption));
+    Button_Next =
+        NewNamedButton(this, (QByteArray("Button_") + n.Tag + "_Next").constData(), QString::fromUtf8(n.NextCaption));
     for (QPushButton *b : {Button_Start, Button_Stop, Button_Next})
         buttons->addWidget(b);
     layout->addLayout(buttons);
@@ -231,7 +233,7 @@ void TMasterPage::Build(const TMasterPageNames &n) {
 }
 
 MasterBlock &TMasterPage::Block() const {
-    return index_ == MasterLevIndex ? DeviceSettings->MasterL : DeviceSettings->MasterF;
+    return index_ == MasterLevIndex ? WritableDeviceSettings().MasterL : WritableDeviceSettings().MasterF;
 }
 
 const TMasterRun &TMasterPage::Run() const {

@@ -24,6 +24,7 @@
 #include "state/AveragingInterval.h"
 #include "state/AveragingIntervalLoan.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
 #include "state/SettingsBounds.h"
@@ -48,8 +49,8 @@
 
 namespace {
 
-constexpr QRgb ApplyPendingColour = 0xFFFF00;  // yellow: the page differs from the settings
-constexpr QRgb ApplyDoneColour = 0x32CD32;     // lime green: they agree
+constexpr QRgb ApplyPendingColour = 0xFFFF00; // yellow: the page differs from the settings
+constexpr QRgb ApplyDoneColour = 0x32CD32;    // lime green: they agree
 constexpr int MeterReferenceQuantizer = 3;
 constexpr int MeterImpedanceQuantizer = 4;
 constexpr int LminQuantizer = 5;
@@ -392,7 +393,7 @@ void TMeterPage::ShowAveraging() {
 
 void TMeterPage::Refresh() {
     refreshing_ = true;
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     // 2: the block size fields (the spectrum sizes themselves are the Common page's).
     RecomputeBlockSizeFields(s);
     const double step = RoundFrequency(s.SpectrumStep);
@@ -552,9 +553,9 @@ void TMeterPage::BandEntered(bool centre) {
 
 void TMeterPage::BandLeft(bool centre) {
     const TDeviceSettings &s = *DeviceSettings;
-    const TBandEntry band = ChangeBand({Edit_M9_F0->GetValue(), Edit_M9_F1->GetValue(), Edit_M9_Fc->GetValue(),
-                                        Edit_M9_B->GetValue()},
-                                       centre, s.SpectrumStep, s.MaxFrequency);
+    const TBandEntry band =
+        ChangeBand({Edit_M9_F0->GetValue(), Edit_M9_F1->GetValue(), Edit_M9_Fc->GetValue(), Edit_M9_B->GetValue()},
+                   centre, s.SpectrumStep, s.MaxFrequency);
     const double step = RoundFrequency(s.SpectrumStep);
     if (centre) {
         Edit_M9_F0->SetMaxValue(RoundFrequency(band.F1 - step));
@@ -659,23 +660,22 @@ void TMeterPage::CheckSetMeter() {
     const TDeviceSettings &s = *DeviceSettings;
     const auto rl = [](double v) { return RoundTo3Decimals(v); };
     const auto rf = [](double v) { return RoundFrequency(v); };
-    const bool group = CB_M9_Z_Hi->isChecked() != (s.MeterHighImpedance != 0) ||
-                       Edit_M9_Z->GetValue() != rl(s.MeterImpedance) ||
-                       CB_Lmax_dBm->currentIndex() != s.MaxLevelIndex ||
-                       CB_M9_Lmax_Auto->isChecked() != (s.AutoMaxLevel != 0) ||
-                       Edit_M9_Ref->GetValue() != rl(s.MeterRef) || CB_M9_ref->currentIndex() != (s.RefPresets & 0xFF);
-    const bool page =
-        Edit_M9_SNR->GetValue() != rl(s.MinSnr) || Edit_M9_Lmin->GetValue() != rl(s.Lmin) ||
-        Edit_M9_F0->GetValue() != rf(s.BandF0) || Edit_M9_F1->GetValue() != rf(s.BandF1) ||
-        Edit_M9_Fc->GetValue() != bandFcEntry_ || Edit_M9_B->GetValue() != bandBEntry_ ||
-        Edit_M9_A0->GetValue() != rf(s.AfcRef) || Edit_M9_GrDel0->GetValue() != rf(s.GvpRef) ||
-        WeightingCurve.Count != int32_t(weightingFreqs_.size()) ||
-        Edit_FileName->text() != QFileInfo(WeightingPathOf(s)).fileName() ||
-        Edit_M9_Tavr->text() != ClockText(s.AveragingInterval) ||
-        Edit_M9_Tunit->GetValue() != rl(s.EventMergeInterval) ||
-        Edit_M9_SpectrStep->GetValue() != rf(s.PresentationStep) ||
-        Edit_M9_VCable->text() != VelocityText(s.CableVelocity) || CB_M9_PhasingOn->isChecked() != (s.Phasogram != 0) ||
-        Edit_M9_Phasing->GetValue() != PhasingValue(s.PhasogramRef);
+    const bool group =
+        CB_M9_Z_Hi->isChecked() != (s.MeterHighImpedance != 0) || Edit_M9_Z->GetValue() != rl(s.MeterImpedance) ||
+        CB_Lmax_dBm->currentIndex() != s.MaxLevelIndex || CB_M9_Lmax_Auto->isChecked() != (s.AutoMaxLevel != 0) ||
+        Edit_M9_Ref->GetValue() != rl(s.MeterRef) || CB_M9_ref->currentIndex() != (s.RefPresets & 0xFF);
+    const bool page = Edit_M9_SNR->GetValue() != rl(s.MinSnr) || Edit_M9_Lmin->GetValue() != rl(s.Lmin) ||
+                      Edit_M9_F0->GetValue() != rf(s.BandF0) || Edit_M9_F1->GetValue() != rf(s.BandF1) ||
+                      Edit_M9_Fc->GetValue() != bandFcEntry_ || Edit_M9_B->GetValue() != bandBEntry_ ||
+                      Edit_M9_A0->GetValue() != rf(s.AfcRef) || Edit_M9_GrDel0->GetValue() != rf(s.GvpRef) ||
+                      WeightingCurve.Count != int32_t(weightingFreqs_.size()) ||
+                      Edit_FileName->text() != QFileInfo(WeightingPathOf(s)).fileName() ||
+                      Edit_M9_Tavr->text() != ClockText(s.AveragingInterval) ||
+                      Edit_M9_Tunit->GetValue() != rl(s.EventMergeInterval) ||
+                      Edit_M9_SpectrStep->GetValue() != rf(s.PresentationStep) ||
+                      Edit_M9_VCable->text() != VelocityText(s.CableVelocity) ||
+                      CB_M9_PhasingOn->isChecked() != (s.Phasogram != 0) ||
+                      Edit_M9_Phasing->GetValue() != PhasingValue(s.PhasogramRef);
     ColourButtonText(*Button_M9_SetParam, QColor(group ? ApplyPendingColour : ApplyDoneColour));
     ColourButtonText(*Button_SetParam, QColor(page ? ApplyPendingColour : ApplyDoneColour));
 }
@@ -686,7 +686,7 @@ void TMeterPage::Apply() {
     SettingsLoadState = 2;
     if (Emulator)
         Emulator->Pause();
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     // What the user edits is the user's, also where a playback lays its record over it.
     const TDeviceSettings before = s;
     bool changed = false;
@@ -755,7 +755,7 @@ void TMeterPage::ApplyClick(QPushButton *button, bool measureReference) {
     UpdateMttsLoopMode();
     if (host_.ShowMirvakCalibration)
         host_.ShowMirvakCalibration();
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     if (PlaybackOn) {
         RecomputeAfterSettings(0);
     } else if (s.ConnectState <= 0) {
@@ -776,7 +776,7 @@ void TMeterPage::M9SetParamClick() {
 
 void TMeterPage::RestartClick() {
     ShowWorking(*Button_Restart);
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     if (PlaybackOn) {
         RecomputeAfterSettings(0);
     } else if (s.ConnectState <= 0) {

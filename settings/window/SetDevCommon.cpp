@@ -11,12 +11,13 @@
 #include "link/connection/Tr9sendgetcommand.h"
 #include "settings/GeneratorCommands.h"
 #include "settings/MasterIntervals.h"
-#include "settings/remote/RemoteExchange.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsInterlocks.h"
+#include "settings/remote/RemoteExchange.h"
 #include "settings/window/SetDevWidgets.h"
 #include "settings/window/SpinEditSnap.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
 #include "state/SettingsLoadState.h"
@@ -46,12 +47,11 @@ void TForm_SetDev::BuildCommonPage() {
     GB_RemoteControl->setObjectName(QStringLiteral("GB_RemoteControl"));
     auto *remote = new QGridLayout(GB_RemoteControl);
     Button_CONNECT = NewNamedButton(GB_RemoteControl, "Button_CONNECT", QStringLiteral("Установить соединение"));
-    Button_CONNECT_OFF =
-        NewNamedButton(GB_RemoteControl, "Button_CONNECT_OFF", QStringLiteral("Разорвать соединение"));
+    Button_CONNECT_OFF = NewNamedButton(GB_RemoteControl, "Button_CONNECT_OFF", QStringLiteral("Разорвать соединение"));
     RG_B_Precision = new QComboBox(GB_RemoteControl);
     RG_B_Precision->setObjectName(QStringLiteral("RG_B_Precision"));
-    RG_B_Precision->addItems({QStringLiteral("Обмен запрещен"), QStringLiteral("Обмен разрешен"),
-                              QStringLiteral("Повышенная надежность")});
+    RG_B_Precision->addItems(
+        {QStringLiteral("Обмен запрещен"), QStringLiteral("Обмен разрешен"), QStringLiteral("Повышенная надежность")});
     Edit_CONNECT_L = NewNamedSpin(GB_RemoteControl, "Edit_CONNECT_L");
     Edit_CONNECT_F1 = NewNamedSpin(GB_RemoteControl, "Edit_CONNECT_F1");
     Edit_CONNECT_F2 = NewNamedSpin(GB_RemoteControl, "Edit_CONNECT_F2");
@@ -159,13 +159,15 @@ void TForm_SetDev::RefreshAnalysisMode() {
 
 void TForm_SetDev::CheckSetCommon() {
     const TDeviceSettings &s = *DeviceSettings;
-    const bool changed = CBox_Spectr->currentIndex() != s.AdcSizeIndex || RB_Rand->isChecked() != (s.EventCounting != 0);
+    const bool changed =
+        CBox_Spectr->currentIndex() != s.AdcSizeIndex || RB_Rand->isChecked() != (s.EventCounting != 0);
     ShowApplyState(Button_SetCommonParam, changed);
     const int item = std::clamp(CBox_Spectr->currentIndex(), 0, int(SpectrumSizes.size()) - 1);
     const int32_t size = RB_Rand->isChecked() ? SpectrumSizes[0] : SpectrumSizes[std::size_t(item)];
     if (s.SampleRate > 0) {
         Edit_OSC->setText(QString::number(std::lround(size * 1000.0 / s.SampleRate)));
-        Edit_Phasing_minF->setText(QString::number(double(s.SampleRate) / size, 'f', 6).remove(QRegularExpression(QStringLiteral("\\.?0+$"))));
+        Edit_Phasing_minF->setText(
+            QString::number(double(s.SampleRate) / size, 'f', 6).remove(QRegularExpression(QStringLiteral("\\.?0+$"))));
     }
     if (SyncPage)
         SyncPage->Edit_OSC1->setText(Edit_OSC->text());
@@ -178,7 +180,7 @@ void TForm_SetDev::Button_SetCommonParamClick() {
         return;
     ApplyCommonParams();
     UpdateMttsLoopMode();
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     if (s.ConnectState > 0) {
         // The peer takes over the new analysis mode.
         SendRemoteMessage({22, 23});
@@ -194,7 +196,7 @@ void TForm_SetDev::ApplyCommonParams() {
     if (SettingsLoadState != 1)
         return;
     SettingsLoadState = 2;
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     if (Emulator)
         Emulator->Pause();
     QCheckBox *phasing = findChild<QCheckBox *>(QStringLiteral("CB_M9_PhasingOn"));

@@ -17,6 +17,7 @@
 #include "settings/window/SetDevWidgets.h"
 #include "settings/window/SpinEditSnap.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/GeneratorKind.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
@@ -196,9 +197,9 @@ void TForm_SetDev::RefreshGeneratorPage() {
     const TDeviceSettings &s = *DeviceSettings;
     std::vector<QSignalBlocker> quiet;
     quiet.reserve(16);
-    for (QObject *o : std::initializer_list<QObject *>{Edit_G9_Z, Edit_G9_Ref, CB_G9_ref, CB_G9_Z_Low, Edit_SIN_L,
-                                                       Edit_SIN_F, Edit_SIN2_L, Edit_SIN2_F1, Edit_SIN2_F2, Edit_MTTS_L,
-                                                       Edit_MTTS_F1, Edit_MTTS_N, Edit_MTTS_dF, Edit_RND_L, Edit_NOISE_L})
+    for (QObject *o : std::initializer_list<QObject *>{
+             Edit_G9_Z, Edit_G9_Ref, CB_G9_ref, CB_G9_Z_Low, Edit_SIN_L, Edit_SIN_F, Edit_SIN2_L, Edit_SIN2_F1,
+             Edit_SIN2_F2, Edit_MTTS_L, Edit_MTTS_F1, Edit_MTTS_N, Edit_MTTS_dF, Edit_RND_L, Edit_NOISE_L})
         quiet.emplace_back(o);
 
     CB_G9_Z_Low->setChecked(s.GenLowImpedance != 0);
@@ -232,7 +233,7 @@ void TForm_SetDev::RefreshGeneratorPage() {
     Edit_MTTS_N->SetValue(s.Mtts.Count);
     SetSpinRange(Edit_MTTS_dF, mttsStep, MttsMaxSpacingSteps * mttsStep, mttsStep);
     Edit_MTTS_dF->SetValue(s.Mtts.Step);
-    RecomputeMttsLastFrequency(*DeviceSettings);
+    RecomputeMttsLastFrequency(WritableDeviceSettings());
     ShowMttsLast();
 
     for (const TGeneratorPageKind &k : GeneratorPageKinds())
@@ -261,7 +262,8 @@ void TForm_SetDev::MarkLabel(QLabel *label, int kind, bool differs) {
 
 void TForm_SetDev::LevelChange(int kind) {
     const TGeneratorPageKind *k = GeneratorPageKind(kind);
-    MarkLabel(this->*k->LevelLabel, kind, (this->*k->Level)->GetValue() != RoundTo3Decimals(GeneratorBlock(kind)->Level));
+    MarkLabel(this->*k->LevelLabel, kind,
+              (this->*k->Level)->GetValue() != RoundTo3Decimals(GeneratorBlock(kind)->Level));
 }
 
 void TForm_SetDev::SnapGridEdit(TZeltCSpinEdit *edit, float step) {
@@ -364,7 +366,7 @@ void TForm_SetDev::Edit_MTTS_dFEnter() {
 }
 
 void TForm_SetDev::StoreSinFields() {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     SnapSpinEdit(*Edit_SIN_L, 9);
     s.Sin.Level = float(Edit_SIN_L->GetValue());
     Edit_SIN_FEnter();
@@ -375,7 +377,7 @@ void TForm_SetDev::StoreSinFields() {
 }
 
 void TForm_SetDev::StoreSin2Fields() {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     SnapSpinEdit(*Edit_SIN2_L, 10);
     s.Sin2.Level = float(Edit_SIN2_L->GetValue());
     Edit_SIN2_F1Enter();
@@ -388,7 +390,7 @@ void TForm_SetDev::StoreSin2Fields() {
 }
 
 void TForm_SetDev::StoreMttsFields() {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     SnapSpinEdit(*Edit_MTTS_L, 13);
     s.Mtts.Level = float(Edit_MTTS_L->GetValue());
     Edit_MTTS_F1Enter();
@@ -405,14 +407,14 @@ void TForm_SetDev::StoreMttsFields() {
 
 void TForm_SetDev::StoreRndFields() {
     SnapSpinEdit(*Edit_RND_L, 11);
-    DeviceSettings->Rnd.Level = float(Edit_RND_L->GetValue());
+    WritableDeviceSettings().Rnd.Level = float(Edit_RND_L->GetValue());
     SetTextColor(Label_RND_L, QColor());
     Flag();
 }
 
 void TForm_SetDev::StoreNoiseFields() {
     SnapSpinEdit(*Edit_NOISE_L, 12);
-    DeviceSettings->Noise.Level = float(Edit_NOISE_L->GetValue());
+    WritableDeviceSettings().Noise.Level = float(Edit_NOISE_L->GetValue());
     SetTextColor(Label_NOISE_L, QColor());
     Flag();
 }
@@ -489,7 +491,7 @@ void TForm_SetDev::Button_BlockClick() {
     ReopenIfSstRunning();
     if (!ConfirmBreakConnection())
         return;
-    DeviceSettings->Mode |= 0x100;
+    WritableDeviceSettings().Mode |= 0x100;
     BlockGenerator();
     Flag();
 }
@@ -527,7 +529,8 @@ void TForm_SetDev::CheckSetGen() {
     const TDeviceSettings &s = *DeviceSettings;
     const bool differs = Edit_G9_Z->GetValue() != RoundTo3Decimals(s.GenImpedance) ||
                          CB_G9_Z_Low->isChecked() != (s.GenLowImpedance != 0) ||
-                         Edit_G9_Ref->GetValue() != RoundTo3Decimals(s.GenRef) || !HighByteItem(CB_G9_ref->currentIndex());
+                         Edit_G9_Ref->GetValue() != RoundTo3Decimals(s.GenRef) ||
+                         !HighByteItem(CB_G9_ref->currentIndex());
     ShowApplyState(Button_SetGen, differs);
 }
 
@@ -559,7 +562,7 @@ void TForm_SetDev::Button_SetGenClick() {
     ShowApplying(Button_SetGen);
     if (!UserMayWrite(LaysRecord))
         return;
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     s.GenLowImpedance = CB_G9_Z_Low->isChecked() ? 1 : 0;
     s.GenImpedance = float(Edit_G9_Z->GetValue());
     ApplyGeneratorLevelLimits();

@@ -13,6 +13,7 @@
 #include "settings/window/SpinEditSnap.h"
 #include "settings/window/TypedEntries.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 
 #include <QColor>
 #include <QComboBox>
@@ -51,7 +52,7 @@ void TForm_SetDev::ConnectRemoteGroup() {
 }
 
 void TForm_SetDev::RefreshRemoteGroup() {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     RG_B_Precision->setCurrentIndex(s.ExchangeMode);
     // Filling the edits stores nothing: their change handlers would write the half-filled band back.
     const QSignalBlocker blockLevel(Edit_CONNECT_L);
@@ -93,7 +94,7 @@ void TForm_SetDev::Button_CONNECTClick() {
     ReopenIfSstRunning();
     if (!ConfirmBreakKeepingTyped(*GB_RemoteControl, [this] { RefreshRemoteGroup(); }))
         return;
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     SnapSpinEdit8(*Edit_CONNECT_L, ControlLevelQuantizer);
     Edit_CONNECT_F1Enter();
     Edit_CONNECT_F2Enter();
@@ -122,7 +123,7 @@ void TForm_SetDev::Button_TextMsgClick() {
 // sent, or the peer's, which lie over the user's until the pairing ends), and a label shows that its edit now
 // differs: "Установить соединение" takes it.
 void TForm_SetDev::StoreOrMarkControlEdits() {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     const double level = Edit_CONNECT_L->GetValue();
     const double f1 = Edit_CONNECT_F1->GetValue();
     const double f2 = Edit_CONNECT_F2->GetValue();

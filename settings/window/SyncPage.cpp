@@ -11,6 +11,7 @@
 #include "settings/window/Form_SetDev.h"
 #include "settings/window/SetDevWidgets.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
 #include "state/SettingsBounds.h"
@@ -145,7 +146,7 @@ int TSyncPage::SpectrumSizeChoice() const {
 }
 
 void TSyncPage::RefreshSyncPage() {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     if (s.SyncEdgeMode < 0 || s.SyncEdgeMode > 3)
         s.SyncEdgeMode = 0;
     for (int mode = 0; mode < 4; ++mode) {
@@ -162,7 +163,7 @@ void TSyncPage::RefreshSyncPage() {
 }
 
 void TSyncPage::ApplySyncPage() {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     for (int mode = 0; mode < 4; ++mode)
         if (EdgeRadio(mode)->isChecked())
             s.SyncEdgeMode = int8_t(mode);
@@ -210,7 +211,7 @@ void TSyncPage::Edit_Sync_CountPulseExit() {
 void TSyncPage::Btn_SYNC_StartClick() {
     if (!UserMayWrite(LaysRecord))
         return;
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     if (!SyncAllowedAtSampleRate(s.SampleRate)) {
         ShowMessage(
             {QStringLiteral("Режим \"SYNC\" доступен для значений максимальной частоты в диапазоне 128-4096 кГц!"),

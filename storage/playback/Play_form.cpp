@@ -9,6 +9,7 @@
 #include "platform/MessageService.h"
 #include "platform/StringTable.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "state/ProgramSettings.h"
 #include "storage/ServiceCall.h"
@@ -51,7 +52,6 @@ QLabel *MakePanel(QToolBar *bar, const char *name, const QString &hint) {
     bar->addWidget(panel);
     return panel;
 }
-
 
 } // namespace
 
@@ -275,7 +275,7 @@ void TPlayForm::FormClose() {
     PlaybackOn = false;
     TPlaybackServices &services = PlaybackServices();
     DTIME_SIGNAL = DefaultTimeSpan;
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     s.ConnectState = 0;
     s.PeerConnectState = 0;
     s.Block.State = 2;

@@ -223,7 +223,7 @@ bool TR9_PlayData::TakeSet(int64_t offset) {
         ReportDamage(StreamSet, offset);
         return false;
     }
-    TDeviceSettings &s = *DeviceSettings;
+    const TDeviceSettings &s = *DeviceSettings;
     TSetRecordTail tail;
     if (!ReadSetRecordTail(file, CarriesMttsAdjustState(s.ConnectionType) && s.Mtts.State > 0, tail)) {
         ReportDamage(StreamSet, offset);

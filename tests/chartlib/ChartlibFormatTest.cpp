@@ -2,12 +2,13 @@
 
 #include "platform/NumberFormat.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 
 #include <QFile>
 #include <QStringList>
 
-#include <gtest/gtest.h>
 #include "support/Fixtures.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -16,7 +17,7 @@ class ChartlibFormat : public ::testing::Test {
 protected:
     ~ChartlibFormat() override {
         SetPrecisionZeros(2);
-        DeviceSettings->MaxFrequency = savedMaxFrequency_;
+        WritableDeviceSettings().MaxFrequency = savedMaxFrequency_;
     }
 
 private:
@@ -107,7 +108,7 @@ TEST_F(ChartlibFormat, FrequencyDecimalsFollowTheMaximumFrequency) {
         {10, NoValue, "-9999999"},
     };
     for (const Case &c : cases) {
-        DeviceSettings->MaxFrequency = c.maxFrequency;
+        WritableDeviceSettings().MaxFrequency = c.maxFrequency;
         EXPECT_EQ(FormatFrequency(c.kHz), c.text) << c.maxFrequency << " " << c.kHz;
     }
 }
@@ -126,7 +127,7 @@ TEST_F(ChartlibFormat, RoundFrequencyNudgesUpByATenthOfTheLastDigit) {
         {20, 1.2345649, 1.23457},  {5, 1.23456749, 1.234568},
     };
     for (const Case &c : cases) {
-        DeviceSettings->MaxFrequency = c.maxFrequency;
+        WritableDeviceSettings().MaxFrequency = c.maxFrequency;
         EXPECT_DOUBLE_EQ(RoundFrequency(c.kHz), c.rounded) << c.maxFrequency << " " << c.kHz;
     }
 }

@@ -3,6 +3,7 @@
 #include "engine/LevelConversion.h"
 #include "engine/PrbsReference.h"
 #include "engine/SampleScaling.h"
+#include "state/DeviceSettingsInForce.h"
 
 #include <cmath>
 #include <limits>
@@ -82,7 +83,7 @@ TEST_F(PowerLevel, GeneratorImpedanceAndCorrectionOfTypes3And8) {
 
 TEST(AnalysisBuffers, AllocateOnceAndFreeEverything) {
     TDeviceSettings settings = DefaultDeviceSettings();
-    DeviceSettings = &settings;
+    DeviceSettingsInForce() = &settings;
     settings.AdcSize = 8192;
     EXPECT_FALSE(AnalysisBuffersReady());
     ASSERT_EQ(AllocAnalysisBuffers(true), 8192);
@@ -104,7 +105,7 @@ TEST(AnalysisBuffers, AllocateOnceAndFreeEverything) {
     ASSERT_EQ(AllocAnalysisBuffers(false), 32768);
     EXPECT_EQ(EngineBuffers.EmulatorAdcBuffer, nullptr) << "only demo mode has the emulator's buffer";
     FreeAnalysisBuffers();
-    DeviceSettings = nullptr;
+    DeviceSettingsInForce() = nullptr;
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "engine/BlockProcessing.h"
 #include "engine/Calibration.h"
 #include "engine/EngineBuffers.h"
-#include "engine/WeightingCurveWrite.h"
 #include "engine/Fft.h"
 #include "engine/LeakageCollapse.h"
 #include "engine/LevelConversion.h"
@@ -14,8 +13,10 @@
 #include "engine/Spectrum.h"
 #include "engine/SpectrumAveraging.h"
 #include "engine/TonePeaks.h"
+#include "engine/WeightingCurveWrite.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
 
 #include <algorithm>
 #include <charconv>
@@ -311,7 +312,7 @@ int Run(int argc, char **argv) {
 int main(int argc, char **argv) {
     if (argc < 2)
         return 2;
-    DeviceSettings = &Settings;
+    DeviceSettingsInForce() = &Settings;
     if (AllocAnalysisBuffers(false) == 0)
         return 3;
     const int result = Run(argc, argv);

@@ -3,6 +3,7 @@
 #include "engine/EngineBuffers.h"
 #include "engine/RandomSource.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ protected:
         Settings.MeterImpedance = 600;
         Settings.BandF0 = 2.5f;
         Settings.BandF1 = 1024;
-        DeviceSettings = &Settings;
+        DeviceSettingsInForce() = &Settings;
         ASSERT_EQ(AllocAnalysisBuffers(false), 2048);
         EngineBuffers.MeterScaleLevel = 35;
         SeedEngineRandom(1);
@@ -35,7 +36,7 @@ protected:
     void TearDown() override {
         FreeAnalysisBuffers();
         SetEngineRandom(nullptr);
-        DeviceSettings = nullptr;
+        DeviceSettingsInForce() = nullptr;
     }
 
     TDeviceSettings Settings{};

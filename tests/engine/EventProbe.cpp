@@ -6,6 +6,7 @@
 #include "engine/ResultSlots.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
 
 #include <charconv>
 #include <cstdio>
@@ -41,7 +42,7 @@ int main() {
     Settings.BandF1 = 1024;
     Settings.EventCounting = 1;
     Settings.EventMergeInterval = 1;
-    DeviceSettings = &Settings;
+    DeviceSettingsInForce() = &Settings;
     BuildParamCatalogue();
     EngineBuffers.SampleGain = 0.001f;
     SetNorm(EventSinTimer, 900);

@@ -3,6 +3,7 @@
 #include "chartlib/Chartlib.h"
 #include "platform/NoValue.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,10 @@ protected:
     void SetUp() override {
         Settings = DefaultDeviceSettings();
         Settings.SpectrumStep = 1;
-        DeviceSettings = &Settings;
+        DeviceSettingsInForce() = &Settings;
         SetPrecisionZeros(2);
     }
-    void TearDown() override { DeviceSettings = nullptr; }
+    void TearDown() override { DeviceSettingsInForce() = nullptr; }
 
     // One measurement merged or added by its measured x, normalised to the maximum.
     bool Add(float x, float y, float referenceX = 0) {

@@ -9,6 +9,7 @@
 #include "engine/ResultArrays.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
 
 #include <charconv>
 #include <cstdio>
@@ -153,7 +154,7 @@ int Run(int argc, char **argv) {
 int main(int argc, char **argv) {
     if (argc < 2)
         return 2;
-    DeviceSettings = &Settings;
+    DeviceSettingsInForce() = &Settings;
     if (AllocAnalysisBuffers(false) == 0)
         return 3;
     const int result = Run(argc, argv);

@@ -8,6 +8,7 @@
 #include "engine/RandomSource.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
 
 #include <algorithm>
 #include <charconv>
@@ -121,7 +122,7 @@ int Run(int argc, char **argv) {
 int main(int argc, char **argv) {
     if (argc < 2)
         return 2;
-    DeviceSettings = &Settings;
+    DeviceSettingsInForce() = &Settings;
     if (AllocAnalysisBuffers(false) == 0)
         return 3;
     const int result = Run(argc, argv);

@@ -2,8 +2,9 @@
 #include "state/MirvakGrid.h"
 
 #include "platform/NoValue.h"
-#include "support/SstPointStream.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
+#include "support/SstPointStream.h"
 
 #include <gtest/gtest.h>
 
@@ -28,13 +29,13 @@ protected:
         Settings.Mirvak.RunState = 2;
         Settings.Mirvak.Options = 0;
         Settings.Mirvak.FcM = 0;
-        DeviceSettings = &Settings;
+        DeviceSettingsInForce() = &Settings;
         quantum_ = MirvakQuantum;
         MirvakQuantum = 1;
     }
     void TearDown() override {
         MirvakQuantum = quantum_;
-        DeviceSettings = nullptr;
+        DeviceSettingsInForce() = nullptr;
     }
 
     void SetPlan(int8_t subMode, uint8_t itemsPerPoint, std::vector<float> frequencies) {

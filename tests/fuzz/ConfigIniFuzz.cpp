@@ -11,6 +11,7 @@
 #include "engine/masks/MaskArrayWrite.h"
 #include "platform/MessageService.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
 #include "state/FileNameList.h"
 #include "state/MainGlobals.h"
 #include "state/SettingsLoadState.h"
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     file.close();
 
     TDeviceSettings live = DefaultDeviceSettings();
-    DeviceSettings = &live;
+    DeviceSettingsInForce() = &live;
     LoadConfiguration(name);
 
     const TDeviceSettings &s = live;

@@ -6,6 +6,7 @@
 #include "engine/catalogue/ParameterTable.h"
 #include "platform/MessageService.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
 #include "state/MainGlobals.h"
 
 #include <QBuffer>
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return true;
     }();
     (void)prepared;
-    DeviceSettings = &live;
+    DeviceSettingsInForce() = &live;
     QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     QBuffer stream(&bytes);
     stream.open(QIODevice::ReadOnly);

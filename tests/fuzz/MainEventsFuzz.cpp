@@ -13,6 +13,7 @@
 #include "platform/MessageService.h"
 #include "shell/Main.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "state/SettingsLoadState.h"
 
@@ -62,7 +63,7 @@ TMainForm &MainWindow() {
         ProgramName = QString::fromUtf8(DefaultProgramName);
         ConnectionKind = 0;
         TechnologyMode = false;
-        *DeviceSettings = DefaultDeviceSettings();
+        WritableDeviceSettings() = DefaultDeviceSettings();
         SetMessageBoxHandler([](const MessageRequest &) { return int(IdOk); });
         const QString started = QDir::currentPath();
         auto *made = new TMainForm(QStringList{QStringLiteral("/demo")});
@@ -77,7 +78,7 @@ TMainForm &MainWindow() {
 void SetState(Fields &in) {
     const auto first = in.Take<std::uint8_t>();
     const auto second = in.Take<std::uint8_t>();
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     s = DefaultDeviceSettings();
     s.AdcSizeIndex = first & 7;
     RecomputeBlockSizeFields(s);

@@ -9,6 +9,7 @@
 #include "engine/EngineBuffers.h"
 #include "platform/MessageService.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "state/ProgramSettings.h"
 #include "state/ProgramSettingsWrite.h"
@@ -61,6 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
     }
     PlaybackOn = false;
-    *DeviceSettings = saved;
+    WritableDeviceSettings() = saved;
     return 0;
 }

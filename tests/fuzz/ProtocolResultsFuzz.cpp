@@ -12,6 +12,7 @@
 #include "protocols/ProtocolEntry.h"
 #include "protocols/ProtocolState.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
 #include "state/MainGlobals.h"
 
 #include <QDir>
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     static ProtocolRig rig;
     rig.settings = DefaultDeviceSettings();
-    DeviceSettings = &rig.settings;
+    DeviceSettingsInForce() = &rig.settings;
     const int remote = data[0] & 1;
     const std::vector<uint8_t> block(data + 1, data + size);
 

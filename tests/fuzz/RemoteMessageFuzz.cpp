@@ -11,6 +11,7 @@
 #include "settings/remote/RemoteExchange.h"
 #include "settings/remote/RemoteMessageCodec.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     receiver = DefaultDeviceSettings();
     receiver.Mode = 0;
     receiver.PeerConnectState = data[0] & 1;
-    DeviceSettings = &receiver;
+    DeviceSettingsInForce() = &receiver;
     ParseRemoteMessage(data + 1, int32_t(size - 1));
     if (receiver.AdcSizeIndex < 0 || receiver.AdcSizeIndex > 4 || receiver.SpectrumStepIndex < 1)
         std::abort();

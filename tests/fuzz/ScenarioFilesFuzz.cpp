@@ -13,6 +13,7 @@
 #include "protocols/ScenarioConfigRows.h"
 #include "protocols/ScenarioFiles.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
 #include "state/FileNameList.h"
 #include "state/MainGlobals.h"
 
@@ -64,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     WriteFile(configFile, NextFile(data, size));
 
     rig.settings = DefaultDeviceSettings();
-    DeviceSettings = &rig.settings;
+    DeviceSettingsInForce() = &rig.settings;
     rig.dirReport.clear();
     rig.framesetName.clear();
     FileNameList.clear();

@@ -5,6 +5,7 @@
 #include "storage/SettingsSnapshotApply.h"
 
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
 
 #include <QBuffer>
 
@@ -14,7 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static TDeviceSettings live = DefaultDeviceSettings();
-    DeviceSettings = &live;
+    DeviceSettingsInForce() = &live;
     QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
     QByteArray body = input.mid(VersionTextSize);
     QBuffer stream(&body);

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Whether the parts of what is in force that stand behind a door (the program's options, the masks) refuse a write
-from a unit that no rule lets write them: each form of writing below is planted, one at a time, in a source beside
-the graph windows' (the flags of the views library, the headers a views unit reads) and must fail to build, or,
-where the compiler cannot see it (a cast that takes the const away, the writing side included), be found by
-check_settings_writes.py. A read planted the same way must build, so that a failure is the write's.
+"""Whether the parts of what is in force that stand behind a door (the settings record, the program's options, the
+masks, the weighting) refuse a write from a unit that no rule lets write them: each form of writing below is planted,
+one at a time, in a source beside the graph windows' (the flags of the views library, the headers a views unit
+reads) and must fail to build, or, where the compiler cannot see it (a cast that takes the const away, the writing
+side included), be found by check_settings_writes.py. A read planted the same way must build, so that a failure is the write's.
 
 Usage: check_settings_doors.py <source folder> <build folder>"""
 
@@ -21,7 +21,12 @@ from product_sources import without_comments  # noqa: E402
 
 HEADERS = """#include "engine/EngineBuffers.h"
 #include "engine/masks/MaskArray.h"
+#include "settings/GeneratorStates.h"
+#include "settings/masters/MasterFreq.h"
+#include "settings/masters/MasterRun.h"
+#include "state/DeviceSettings.h"
 #include "state/ProgramSettings.h"
+#include "storage/SettingsLayer.h"
 #include "views/Fgraph.h"
 
 #include <algorithm>
@@ -80,6 +85,30 @@ FORMS = [
      "std::fill(WeightingCurve.Attenuations, WeightingCurve.Attenuations + WeightingCurve.Count, 0.0f);", BUILD),
     ("an auto * binding of the weighting's points", "auto *f = WeightingCurve.AscendingFrequencies; f[0] = 1;", BUILD),
     ("the weighting's writing side's function without its header", "SetWeightingCurve(0, nullptr, nullptr);", BUILD),
+    ("the record in force assigned whole", "*DeviceSettings = DefaultDeviceSettings();", BUILD),
+    ("the record in force pointed elsewhere", "DeviceSettings = nullptr;", BUILD),
+    ("memcpy over the record", "std::memcpy(DeviceSettings, &DefaultDeviceSettings(), 4);", BUILD),
+    ("memset over a block of the record", "std::memset(&DeviceSettings->Sin, 0, sizeof(GenBlock));", BUILD),
+    ("a user's field set", "DeviceSettings->AveragingInterval = 5;", BUILD),
+    ("a field compounded", "DeviceSettings->Mode ^= 1;", BUILD),
+    ("a field stepped", "++DeviceSettings->AveragingInterval;", BUILD),
+    ("std::exchange of a field", "value = int16_t(std::exchange(DeviceSettings->AveragingInterval, 5));", BUILD),
+    ("std::swap of two fields", "std::swap(DeviceSettings->BandF0, DeviceSettings->BandF1);", BUILD),
+    ("an auto & binding of the record", "auto &d = *DeviceSettings; d.AveragingInterval = 5;", BUILD),
+    ("an auto * binding of the record", "auto *d = DeviceSettings.get(); d->BandF0 = 1;", BUILD),
+    ("a TDeviceSettings & binding", "TDeviceSettings &d = *DeviceSettings; (void)d;", BUILD),
+    ("a block of the record bound", "MasterBlock &m = DeviceSettings->MasterF; (void)m;", BUILD),
+    ("a lambda's init-capture of the record", "[&d = *DeviceSettings] { d.AveragingInterval = 5; }();", BUILD),
+    ("a pointer to member of the record",
+     "MasterBlock TDeviceSettings::*b = &TDeviceSettings::MasterF; ((*DeviceSettings).*b).Interval = 1;", BUILD),
+    ("a preset row reset in a range-for", "for (auto &row : DeviceSettings->MasterF.Set) row.Value = 0;", BUILD),
+    ("the record handed to a recompute", "RecomputeSampleRateFields(*DeviceSettings);", BUILD),
+    ("the user's record through its accessor", "UsersDeviceSettings().AveragingInterval = 5;", BUILD),
+    ("a generator's block through its accessor", "GeneratorBlock(0)->Level = 0;", BUILD),
+    ("a master's block through its accessor", "BlockOf(MasterFreqKind).Interval = 1;", BUILD),
+    ("the record's writing side without its header", "WritableDeviceSettings().BandF0 = 1;", BUILD),
+    ("the user's record's writing side without its header", "WritableUsersDeviceSettings().BandF0 = 1;", BUILD),
+    ("the record in force replaced without its header", "DeviceSettingsInForce() = nullptr;", BUILD),
     ("const_cast of the options", "const_cast<TProgramSettings &>(ProgramSettings).AutoProtocol = 1;", CHECK),
     ("a C-style cast of the options", "((TProgramSettings &)ProgramSettings).AutoWindowChange = 1;", CHECK),
     ("memset through a C-style cast of the options", "std::memset((void *)&ProgramSettings, 0, 4);", CHECK),
@@ -89,6 +118,16 @@ FORMS = [
     ("the masks' writing side included", '#include "engine/masks/MaskArrayWrite.h"', CHECK),
     ("const_cast of the weighting's points", "const_cast<float *>(WeightingCurve.Attenuations)[0] = 1;", CHECK),
     ("the weighting's writing side included", '#include "engine/WeightingCurveWrite.h"', CHECK),
+    ("const_cast of the record", "const_cast<TDeviceSettings &>(*DeviceSettings).BandF0 = 1;", CHECK),
+    ("a C-style cast of the record", "((TDeviceSettings *)DeviceSettings.get())->BandF0 = 1;", CHECK),
+    ("memset through a C-style cast of the record", "std::memset((void *)DeviceSettings.get(), 0, 4);", CHECK),
+    ("const_cast of a master's block", "const_cast<MasterBlock &>(BlockOf(MasterFreqKind)).Interval = 1;", CHECK),
+    ("the record's writing side included", '#include "state/DeviceSettingsWrite.h"', CHECK),
+    ("the user's record's writing side included", '#include "storage/UsersDeviceSettingsWrite.h"', CHECK),
+    ("the header that points the record in force elsewhere included", '#include "state/DeviceSettingsInForce.h"',
+     CHECK),
+    ("the record, the user's record and their blocks read", "value = int16_t(DeviceSettings->AveragingInterval + "
+     "UsersDeviceSettings().BandF0 + GeneratorBlock(0)->Level + BlockOf(MasterFreqKind).Interval);", READ),
     ("the options and a mask read", "value = ProgramSettings.AutoProtocol; if (const TMASK *m = SlotMask(slot, "
      "side)) value = m->Active; value = w.BoundMask(side) ? 1 : 0; value = int16_t(WeightingCurve.Count);", READ),
 ]

@@ -45,7 +45,6 @@ KNOWN = {
                                      "owner (PrepareLoadOverUsersSettings, LayOver, UserConfigurationLoaded)",
     "storage/SettingsSnapshot": "reads a settings record into a snapshot, nothing in force",
     "storage/ConfigParamKeys": "a configuration's tables and masks read, inside a load through the owner",
-    "state/DeviceSettings": "the record's defaults at the program's start",
     "engine/catalogue/MaskNameList": "the mask names' storage itself",
     "engine/catalogue/ParamTableBuilder": "the tables built at the program's start",
     "engine/catalogue/RowAnalysisLoan": "a master's run lends its curve row's analysis switch by the row's key and "
@@ -114,20 +113,21 @@ DOORS = {
 }
 # The const views of the parts behind a door and their types: a cast that takes the const away writes around the
 # owner.
-GUARDED_TYPES = r"(?:TProgramSettings|TMASK|TWeightingCurve)"
-GUARDED_VIEWS = r"(?:ProgramSettings|SlotMask|GetActiveMask|BoundMask|WeightingCurve)"
+GUARDED_TYPES = r"(?:TProgramSettings|TMASK|TWeightingCurve|TDeviceSettings|MasterBlock|MirvakBlock|GenBlock)"
+GUARDED_VIEWS = (r"(?:ProgramSettings|SlotMask|GetActiveMask|BoundMask|WeightingCurve|DeviceSettings|UsersDeviceSettings|"
+                 r"BlockOf|GeneratorBlock)")
 CASTS = re.compile(
     r"\b(?:const_cast|reinterpret_cast)\s*<[^;]*?\b" + GUARDED_TYPES + r"\b"  # to a guarded type
     r"|\b(?:const_cast|reinterpret_cast|static_cast)\s*<(?!\s*const\b)[^>]*>\s*\(\s*[&*]?\s*" + GUARDED_VIEWS +
     r"\b"  # of a view, to a type without const
     r"|\(\s*(?:struct\s+)?" + GUARDED_TYPES + r"\s*[&*]+\s*\)"  # C-style, to a guarded type
-    r"|\(\s*[\w:\s]+\*\s*\)\s*&\s*" + GUARDED_VIEWS + r"\b"  # C-style, of a view's address
+    r"|\(\s*[\w:\s]+\*\s*\)\s*&?\s*" + GUARDED_VIEWS + r"\b"  # C-style, of a view or its address
 )
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
 FIELDS = r"(?:LowerNorm|UpperNorm|ApplyLower|ApplyUpper|Analyse|Protocol|ComputeMargin|LowerMaskName|UpperMaskName)"
 WRITES = re.compile(
-    r"\*\s*DeviceSettings\s*=(?!=)"  # the settings record replaced
+    r"\*\s*DeviceSettings\s*=(?!=)|\b(?:Writable|WritableUsers)DeviceSettings\s*\(\s*\)\s*=(?!=)"  # the record replaced
     r"|\bStoreMaskName\s*\(|\b(?:Lower|Upper)MaskName\s*=(?!=)"  # a mask's name
     r"|\bSettings\s*\.\s*" + FIELDS + r"\s*=(?!=)"  # a norm or a switch
     r"|\?[^;()]*\bSettings\s*\.\s*" + FIELDS + r"\s*\)\s*=(?!=)"  # one of two, chosen
@@ -194,7 +194,77 @@ FIELD_WRITERS = {
                             "peer's values shown, and a pairing kept stores nothing",
 }
 
+# The settings record in force: every unit reads it through the const view DeviceSettings; a unit listed here may
+# include its writing side, and writes a user's field only where FIELD_WRITERS lists it too (the field check below
+# tells a user's field from the run's state). Which record is in force is changed by tests and benchmarks alone.
+DOORS.update({
+    "state/DeviceSettingsWrite.h": {
+        "names": ("WritableDeviceSettings",),
+        "units": {
+            "engine/SignalKindChange": FIELD_WRITERS["engine/SignalKindChange"],
+            "engine/evaluation/AutoMaxLevel": FIELD_WRITERS["engine/evaluation/AutoMaxLevel"],
+            "link/LibraryMeter": "the run's state: the meter's mode bits",
+            "link/connection/ModeSummary": "the run's state: the masters', the selective run's and the SYNC generator's states as the instrument reports them",
+            "link/connection/Tr9sendgetcommand": "the run's state: the mode's pending command bits",
+            "protocols/Form_scnRun": "the run's state: a scenario's step sets the mode and the link's states",
+            "selective/MirvakPage": FIELD_WRITERS["selective/MirvakPage"],
+            "selective/MirvakPlan": FIELD_WRITERS["selective/MirvakPlan"],
+            "selective/MirvakRun": FIELD_WRITERS["selective/MirvakRun"],
+            "settings/GeneratorCommands": FIELD_WRITERS["settings/GeneratorCommands"],
+            "settings/GeneratorStates": "the run's state: the generators' states, here and at the peer",
+            "settings/Masters": FIELD_WRITERS["settings/Masters"],
+            "settings/RemoteParamChange": "the run's state: the mode's pending remote message bit",
+            "settings/SettingsInterlocks": FIELD_WRITERS["settings/SettingsInterlocks"],
+            "settings/SettingsRecompute": FIELD_WRITERS["settings/SettingsRecompute"],
+            "settings/SyncRun": "the run's state: the SYNC generator's state and pulse count",
+            "settings/masters/MasterFreq": FIELD_WRITERS["settings/masters/MasterFreq"],
+            "settings/masters/MasterLev": FIELD_WRITERS["settings/masters/MasterLev"],
+            "settings/masters/MasterRun": FIELD_WRITERS["settings/masters/MasterRun"],
+            "settings/remote/RemoteExchange": "the run's state: the link's states and the peer's generator state",
+            "settings/remote/RemoteMessageCodec": "the run's state: the masters' states a peer's message carries",
+            "settings/remote/RemoteProgram": FIELD_WRITERS["settings/remote/RemoteProgram"],
+            "settings/remote/RemoteRecords": FIELD_WRITERS["settings/remote/RemoteRecords"],
+            "settings/window/MasterFreqPage": FIELD_WRITERS["settings/window/MasterFreqPage"],
+            "settings/window/MasterLevPage": FIELD_WRITERS["settings/window/MasterLevPage"],
+            "settings/window/MasterPage": FIELD_WRITERS["settings/window/MasterPage"],
+            "settings/window/MeterPage": FIELD_WRITERS["settings/window/MeterPage"],
+            "settings/window/SetDevCommon": FIELD_WRITERS["settings/window/SetDevCommon"],
+            "settings/window/SetDevGenerator": FIELD_WRITERS["settings/window/SetDevGenerator"],
+            "settings/window/SetDevRemote": FIELD_WRITERS["settings/window/SetDevRemote"],
+            "settings/window/SyncPage": FIELD_WRITERS["settings/window/SyncPage"],
+            "shell/Form_techno": "the run's state: the service commands' mode bits",
+            "shell/Main": "the run's state: the mode, and both masters stopped in the default configuration it saves",
+            "shell/MainEvents": "the run's state: the SYNC pulse count",
+            "shell/MainMeasurement": "the run's state: Start and Stop set the mode, the link's and the generators' states",
+            "shell/MainStatusBar": FIELD_WRITERS["shell/MainStatusBar"],
+            "state/AveragingIntervalLoan": FIELD_WRITERS["state/AveragingIntervalLoan"],
+            "state/DeviceSettings": FIELD_WRITERS["state/DeviceSettings"],
+            "storage/Configuration": FIELD_WRITERS["storage/Configuration"],
+            "storage/GeneratorRestart": FIELD_WRITERS["storage/GeneratorRestart"],
+            "storage/SettingsLayer": FIELD_WRITERS["storage/SettingsLayer"],
+            "storage/SettingsResets": "the run's state: a reset marks the mode",
+            "storage/SettingsSnapshotApply": FIELD_WRITERS["storage/SettingsSnapshotApply"],
+            "storage/playback/Play_form": "the run's state: a playback's start and end set the link's and the block generator's states",
+        },
+    },
+    "storage/UsersDeviceSettingsWrite.h": {
+        "names": ("WritableUsersDeviceSettings",),
+        "units": {
+            "storage/SettingsLayer": "the owner: the user's record, under a layer the copy it puts back",
+            "shell/Main": "both masters stopped in the default configuration saved from the user's record",
+        },
+    },
+    "state/DeviceSettingsInForce.h": {
+        "names": ("DeviceSettingsInForce",),
+        "units": {
+            "state/DeviceSettings": "the record's storage itself",
+        },
+    },
+})
+
 RECORD_HEADERS = ("state/DeviceSettings.h", "state/MirvakBlock.h")
+# The writing side's accessors of the record in force and of the user's record.
+RECORD_ACCESSORS = ("WritableDeviceSettings", "WritableUsersDeviceSettings")
 STRUCT = re.compile(r"struct\s*\[\[gnu::packed\]\]\s*(\w+)\s*\{(.*?)\n\};", re.S)
 MEMBER = re.compile(r"^\s*(?:\w+::)?(\w+)\s+(\w+)\s*(?:\[[^\]]*\])?\s*;", re.M)
 ASSIGN = r"(?:=(?!=)|[-+*/%&|^]=|<<=|>>=|\+\+|--)"
@@ -249,11 +319,13 @@ def field_writes(text, record):
     types = "|".join(record.types)
     binds = [(m.start(4), m.group(4), m.group(2)) for m in re.finditer(
         r"(?<![\w.>])(const\s+)?\b(" + types + r")\s*([&*])\s*(\w+)\s*(?=[=;,)({])", text) if not m.group(1)]
-    binds += [(m.start(1), m.group(1), "TDeviceSettings")
-              for m in re.finditer(r"\bauto\s*&\s*(\w+)\s*=\s*\*\s*DeviceSettings\b", text)]
+    binds += [(m.start(1), m.group(1), "TDeviceSettings") for m in re.finditer(
+        r"\bauto\s*&\s*(\w+)\s*=\s*(?:\*\s*DeviceSettings\b|(?:Writable|WritableUsers)DeviceSettings\s*\()", text)]
     binds.sort()
 
     def bound(name, at):
+        if name in RECORD_ACCESSORS:
+            return (0, "TDeviceSettings")
         found = None
         for position, bound_name, type_ in binds:
             if position >= at:

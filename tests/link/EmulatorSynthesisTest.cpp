@@ -3,18 +3,19 @@
 #include "link/Library.h"
 #include "platform/Clock.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 
+#include "support/Fixtures.h"
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
 #include <numeric>
 #include <vector>
-#include "support/Fixtures.h"
 
 namespace {
 
@@ -367,7 +368,7 @@ protected:
         savedStep = GenRangeStep;
     }
     void TearDown() override {
-        *DeviceSettings = saved;
+        WritableDeviceSettings() = saved;
         EmuGenMode = savedMode;
         GenRangeStep = savedStep;
     }
@@ -377,13 +378,13 @@ protected:
 };
 
 TEST_F(EmulatorSettingsTest, TakesTheChosenWaveformsFieldsAndCode) {
-    DeviceSettings->SampleRate = 640;
-    DeviceSettings->AdcSize = 4096;
-    DeviceSettings->GenImpedance = 135;
-    DeviceSettings->Sin2.Level = -12;
-    DeviceSettings->Sin2.F1 = 11;
-    DeviceSettings->Sin2.F2 = 17;
-    DeviceSettings->Sin2.Count = 0x00050002; // the tone count is the low 16 bits
+    WritableDeviceSettings().SampleRate = 640;
+    WritableDeviceSettings().AdcSize = 4096;
+    WritableDeviceSettings().GenImpedance = 135;
+    WritableDeviceSettings().Sin2.Level = -12;
+    WritableDeviceSettings().Sin2.F1 = 11;
+    WritableDeviceSettings().Sin2.F2 = 17;
+    WritableDeviceSettings().Sin2.Count = 0x00050002; // the tone count is the low 16 bits
     EmuGenMode = EmuGenSin2;
     GenRangeStep = 7;
     int16_t buffer[1];

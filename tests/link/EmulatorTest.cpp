@@ -5,6 +5,7 @@
 #include "link/Library.h"
 #include "platform/Clock.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 
 #include <gtest/gtest.h>
 
@@ -64,11 +65,11 @@ protected:
     void SetUp() override {
         saved = *DeviceSettings;
         savedMode = EmuGenMode;
-        DeviceSettings->AdcSize = 2048;
-        DeviceSettings->SampleRate = 1024;
-        DeviceSettings->Sin.F1 = 100;
-        DeviceSettings->Sin.Level = 0;
-        DeviceSettings->GenImpedance = 600;
+        WritableDeviceSettings().AdcSize = 2048;
+        WritableDeviceSettings().SampleRate = 1024;
+        WritableDeviceSettings().Sin.F1 = 100;
+        WritableDeviceSettings().Sin.Level = 0;
+        WritableDeviceSettings().GenImpedance = 600;
         EmuGenMode = EmuGenSin;
         ASSERT_GT(AllocAnalysisBuffers(true), 0);
         emulator.OnAdcArray = [this](TEmulator *sender, const int16_t *samples, uint32_t n, uint32_t t) {
@@ -84,7 +85,7 @@ protected:
     void TearDown() override {
         emulator.Stop();
         FreeAnalysisBuffers();
-        *DeviceSettings = saved;
+        WritableDeviceSettings() = saved;
         EmuGenMode = savedMode;
     }
 

@@ -9,6 +9,7 @@
 #include "link/Library.h"
 #include "platform/MessageService.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
 #include "state/MainGlobals.h"
 #include "support/PackedValue.h"
 #include "support/PacketWords.h"
@@ -44,7 +45,7 @@ class Library : public ::testing::Test {
 protected:
     void SetUp() override {
         settings = QuietSettings();
-        DeviceSettings = &settings;
+        DeviceSettingsInForce() = &settings;
         ConnectionKind = 1;
         FtSpi = nullptr;
         GenRangeStep = 1; // as the program starts: no generator command has chosen an output stage yet
@@ -61,7 +62,7 @@ protected:
         SetMessageBoxHandler({});
         DspIo = nullptr;
         link.Disconnect();
-        DeviceSettings = saved;
+        DeviceSettingsInForce() = saved;
         std::memset(EepromImage, 0, sizeof EepromImage);
     }
 
@@ -86,7 +87,7 @@ protected:
         return found;
     }
 
-    TDeviceSettings *saved = DeviceSettings;
+    TDeviceSettings *saved = DeviceSettingsInForce();
     TDeviceSettings settings;
     FirmwareFolder firmware;
     SimRig rig;
@@ -600,10 +601,10 @@ class LibraryCodes : public ::testing::Test {
 protected:
     void SetUp() override {
         settings = QuietSettings();
-        DeviceSettings = &settings;
+        DeviceSettingsInForce() = &settings;
     }
-    void TearDown() override { DeviceSettings = saved; }
-    TDeviceSettings *saved = DeviceSettings;
+    void TearDown() override { DeviceSettingsInForce() = saved; }
+    TDeviceSettings *saved = DeviceSettingsInForce();
     TDeviceSettings settings;
 };
 

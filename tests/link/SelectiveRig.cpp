@@ -3,6 +3,7 @@
 #include "engine/GeneratorSynthesis.h"
 #include "link/Library.h"
 #include "sim/SimSstProgram.h"
+#include "state/DeviceSettingsInForce.h"
 #include "state/MainGlobals.h"
 #include "support/QuietSettings.h"
 
@@ -24,12 +25,14 @@ SelectiveRig::SelectiveRig(bool selective, SimConfig config)
       rig(std::move(config)) {
     settings = QuietSettings();
     settings.ConnectionType = 3;
-    DeviceSettings = &settings;
+    DeviceSettingsInForce() = &settings;
     ConnectionKind = 1;
     GenRangeStep = 1;
     link.HexFileName = firmware;
     link.OnSstRez = [this](TDspIo9 *, double re, double im, std::uint32_t dP, std::uint32_t T, std::int16_t ovr,
-                           std::int16_t end) { events.push_back({re, im, dP, T, ovr, end}); };
+                           std::int16_t end) {
+        events.push_back({re, im, dP, T, ovr, end});
+    };
     link.OnSstStop = [this](TDspIo9 *) { ++stops; };
     status = link.Connect(0, false);
     if (status != 0)
@@ -42,7 +45,7 @@ SelectiveRig::~SelectiveRig() {
     DspIo = nullptr;
     MirvakPlanCount = 0;
     link.Disconnect();
-    DeviceSettings = saved;
+    DeviceSettingsInForce() = saved;
 }
 
 std::uint32_t SelectiveRig::Word(double kHz) {

@@ -4,6 +4,7 @@
 
 #include "link/Dspio9.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
 
 #include <cstdint>
 #include <string>
@@ -37,7 +38,7 @@ public:
     static std::uint32_t Word(double kHz);
 
     int status = -1;
-    TDeviceSettings *saved = DeviceSettings;
+    TDeviceSettings *saved = DeviceSettingsInForce();
     TDeviceSettings settings;
     FirmwareFolder folder;
     QString firmware;

@@ -13,6 +13,7 @@
 #include "settings/remote/RemoteLinkPeers.h"
 #include "shell/DataCommandServices.h"
 #include "shell/WindowRegistries.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/ProgramSettings.h"
 #include "state/ProgramSettingsWrite.h"
 #include "views/Fgraph.h"
@@ -57,7 +58,7 @@ protected:
 TEST_F(ProtocolDemoTest, TheProtocolButtonWritesEntriesThatStopFiles) {
     VirtualClock fast(200000, 0);
     TMainForm &form = StartSinDemo();
-    DeviceSettings->ConnectionType = 3;
+    WritableDeviceSettings().ConnectionType = 3;
     SignalKind = 0;
     form.Button_Protocol->click();
     ASSERT_EQ(messages.size(), 1u);
@@ -161,7 +162,7 @@ TEST_F(ProtocolDemoTest, TheRemoteLinkAndTheAutomaticProtocolWriteEntries) {
     EXPECT_EQ(RemoteProtocolSnapshot.HasData, 0);
 
     // Under the peer's control the own results follow, and the protocol is filed into Report/Remote.
-    DeviceSettings->PeerConnectState = 2;
+    WritableDeviceSettings().PeerConnectState = 2;
     FillReady(LocalProtocolSnapshot);
     peers.AddProtocolEntry(0);
     EXPECT_TRUE(peers.ProtocolIsRemote());
@@ -170,7 +171,7 @@ TEST_F(ProtocolDemoTest, TheRemoteLinkAndTheAutomaticProtocolWriteEntries) {
     EXPECT_FALSE(peers.ProtocolOpen());
     EXPECT_EQ(QDir(dir.path(QStringLiteral("Report/Remote"))).entryList({QStringLiteral("cnt1_1.html")}).size(), 1);
     EXPECT_EQ(window->DirReport, dir.path(QStringLiteral("Report/Remote/")));
-    DeviceSettings->PeerConnectState = 0;
+    WritableDeviceSettings().PeerConnectState = 0;
 
     // The automatic protocol writes only while the program settings switch it on.
     const auto &automatic = ProtocolSnapshotServices().AddAutoProtocolEntry;

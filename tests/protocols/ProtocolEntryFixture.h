@@ -15,6 +15,7 @@
 #include "state/DeviceSettings.h"
 #include "state/MainGlobals.h"
 
+#include "state/DeviceSettingsInForce.h"
 #include "support/TempProgramDir.h"
 #include "support/TestScope.h"
 
@@ -159,11 +160,11 @@ inline void FileInto(const QString &folder, const QString &comment) {
 class ProtocolEntryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedSettings_ = DeviceSettings;
+        savedSettings_ = DeviceSettingsInForce();
         savedInstance_ = InstanceNumber;
         BuildParamCatalogue();
         Settings = ProtocolTestSettings();
-        DeviceSettings = &Settings;
+        DeviceSettingsInForce() = &Settings;
         InstanceNumber = 1;
         ResetProtocol();
         CollectMessages();
@@ -182,7 +183,7 @@ protected:
             it->first->Settings = it->second;
         SetMessageBoxHandler({});
         ResetProtocol();
-        DeviceSettings = savedSettings_;
+        DeviceSettingsInForce() = savedSettings_;
         InstanceNumber = savedInstance_;
     }
 

@@ -20,6 +20,7 @@
 
 #include "platform/ProgramDir.h"
 #include "protocols/PackageWork.h"
+#include "state/DeviceSettingsInForce.h"
 
 #include <QApplication>
 #include <QThread>
@@ -35,7 +36,7 @@ int main(int argc, char **argv) {
     const QString mode = QString::fromLocal8Bit(argv[1]);
     BuildParamCatalogue();
     TDeviceSettings settings = ProtocolTestSettings();
-    DeviceSettings = &settings;
+    DeviceSettingsInForce() = &settings;
     InstanceNumber = 1;
     const QString told = qEnvironmentVariable("R9_TEST_MESSAGES");
     SetMessageBoxHandler([told](const MessageRequest &request) {

@@ -8,6 +8,7 @@
 #include "state/FileNameList.h"
 #include "state/MainGlobals.h"
 
+#include "state/DeviceSettingsInForce.h"
 #include "support/TempProgramDir.h"
 
 #include <QDir>
@@ -24,7 +25,7 @@
 class ProtocolPagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedSettings_ = DeviceSettings;
+        savedSettings_ = DeviceSettingsInForce();
         savedInstance_ = InstanceNumber;
         savedHeader_ = ProtocolHeader;
         std::copy(std::begin(RangeMaxLevels), std::end(RangeMaxLevels), savedLevels_);
@@ -41,7 +42,7 @@ protected:
         Settings.WeightingIndex = -1;
         Settings.Mirvak.RunState = 0;
         Settings.SyncGenState = 0;
-        DeviceSettings = &Settings;
+        DeviceSettingsInForce() = &Settings;
         InstanceNumber = 1;
         FileNameList.clear();
         MaskNameList.clear();
@@ -76,7 +77,7 @@ protected:
     }
 
     void TearDown() override {
-        DeviceSettings = savedSettings_;
+        DeviceSettingsInForce() = savedSettings_;
         InstanceNumber = savedInstance_;
         ProtocolHeader = savedHeader_;
         std::copy(std::begin(savedLevels_), std::end(savedLevels_), std::begin(RangeMaxLevels));

@@ -24,6 +24,7 @@
 #include "settings/window/MeterPage.h"
 #include "settings/window/PresetLists.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
 #include "state/MainGlobals.h"
 #include "state/MirvakGrid.h"
 #include "state/SettingsBounds.h"
@@ -95,8 +96,8 @@ protected:
         m.LoadOhm = 600;
         m.CableLength = 100;
         PresetList({{10, 1}, {20, 1}, {30, 1}});
-        saved = DeviceSettings;
-        DeviceSettings = &settings;
+        saved = DeviceSettingsInForce();
+        DeviceSettingsInForce() = &settings;
         ConnectionKind = 0;
         SettingsLoadState = 1;
         PlaybackOn = false;
@@ -125,7 +126,7 @@ protected:
         DeleteSstParam();
         SetMessageBoxHandler({});
         SetConnectionView(nullptr);
-        DeviceSettings = saved;
+        DeviceSettingsInForce() = saved;
         PlaybackOn = false;
         MeasurementRunning = false;
     }
@@ -239,8 +240,8 @@ TEST_F(MirvakPageTest, TheConnectionTypeForcesTheSubMode) {
         uint8_t SinOn;
     };
     const Case cases[] = {
-        {3, 0, 1, 1},  {8, -1, 1, 1}, {3, 4, 4, 1},  {1, 2, 0, 1},  {4, 7, 0, 1}, {2, 5, 0, 0},
-        {7, 2, 2, 0},  {9, 8, 0, 1},  {10, -1, 0, 1}, {11, 1, 1, 1}, {0, 3, 3, 1}, {13, 7, 7, 1},
+        {3, 0, 1, 1}, {8, -1, 1, 1}, {3, 4, 4, 1},   {1, 2, 0, 1},  {4, 7, 0, 1}, {2, 5, 0, 0},
+        {7, 2, 2, 0}, {9, 8, 0, 1},  {10, -1, 0, 1}, {11, 1, 1, 1}, {0, 3, 3, 1}, {13, 7, 7, 1},
     };
     for (const Case &c : cases) {
         settings.ConnectionType = c.Type;
@@ -468,8 +469,11 @@ TEST_F(MirvakPageTest, ThePlanEditorSnapsAndLimitsItsValue) {
         const char *Row;
         float Stored;
     };
-    const Case cases[] = {{"5000", "1024", 1024}, {"0.0015", "0.04", 0.04f}, {"12.0015", "12.002", 12.002f},
-                          {"", "0.04", 0.04f},    {"1.2.3", "0.04", 0.04f}};
+    const Case cases[] = {{"5000", "1024", 1024},
+                          {"0.0015", "0.04", 0.04f},
+                          {"12.0015", "12.002", 12.002f},
+                          {"", "0.04", 0.04f},
+                          {"1.2.3", "0.04", 0.04f}};
     for (const Case &c : cases) {
         list.N_AddClick();
         ASSERT_TRUE(list.Editor->isVisible());

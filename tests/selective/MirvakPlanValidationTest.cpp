@@ -2,6 +2,7 @@
 
 #include "support/QuietSettings.h"
 
+#include "state/DeviceSettingsInForce.h"
 #include "state/MirvakGrid.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ class MirvakPlanTest : public ::testing::Test {
 protected:
     void SetUp() override {
         settings = QuietSettings();
-        DeviceSettings = &settings;
+        DeviceSettingsInForce() = &settings;
         SetMirvakGrid(settings.SampleRate);
         MirvakBlock &m = block();
         m.Flags = 0;
@@ -26,7 +27,7 @@ protected:
         m.B = 0.05f;
         m.FcM = m.FcG = 0;
     }
-    void TearDown() override { DeviceSettings = nullptr; }
+    void TearDown() override { DeviceSettingsInForce() = nullptr; }
 
     MirvakBlock &block() { return settings.Mirvak; }
     // Entries of the preset list; a negative value is an unchecked entry of that magnitude.

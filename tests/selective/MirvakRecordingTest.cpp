@@ -18,6 +18,7 @@
 #include "selective/MirvakRecording.h"
 #include "selective/MirvakRun.h"
 #include "selective/SstResultProcessing.h"
+#include "state/DeviceSettingsInForce.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
 #include "storage/RecordTick.h"
@@ -287,7 +288,7 @@ TEST_F(MirvakRecordingTest, SimulatedPassesComeBackAsTheLiveRunLeftThem) {
         SCOPED_TRACE(c.subMode);
         const std::vector<SstEvent> items = SimulatedPass(c.subMode, c.plan);
         ASSERT_GT(items.size(), c.plan.size());
-        DeviceSettings = &settings;
+        DeviceSettingsInForce() = &settings;
         settings.ConnectionType = c.connectionType;
         settings.Mirvak.SubMode = int8_t(c.subMode);
         settings.Mirvak.DeviceSubMode = int8_t(c.deviceSubMode);

@@ -6,10 +6,11 @@
 
 #include "engine/SstParam2.h"
 #include "link/Library.h"
+#include "platform/MessageService.h"
 #include "selective/MirvakImpedance.h"
 #include "selective/MirvakImpedanceState.h"
 #include "selective/MirvakPlanValidation.h"
-#include "platform/MessageService.h"
+#include "state/DeviceSettingsInForce.h"
 #include "state/MainGlobals.h"
 #include "state/MirvakGrid.h"
 
@@ -28,7 +29,7 @@ class MirvakRunFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         settings = QuietSettings();
-        DeviceSettings = &settings;
+        DeviceSettingsInForce() = &settings;
         SetMirvakGrid(settings.SampleRate);
         MirvakBlock &m = settings.Mirvak;
         m.Flags = 0;
@@ -46,7 +47,7 @@ protected:
         MirvakPlanHooks() = {};
         MeasurementRunning = measurementRunning;
         DeleteSstParam();
-        DeviceSettings = nullptr;
+        DeviceSettingsInForce() = nullptr;
     }
     // Entries of the preset list; a negative value is an unchecked entry of that magnitude.
     void List(std::initializer_list<float> values) {
@@ -73,8 +74,8 @@ TEST_F(MirvakRunFixture, GridFollowsTheSampleRate) {
     const struct {
         float sampleRate;
         double quantum, top;
-    } cases[] = {{2599, 0.001, 1024}, {2600, 0.002, 2048}, {5199, 0.002, 2048}, {5200, 0.004, 4096},
-                 {10399, 0.004, 4096}};
+    } cases[] = {
+        {2599, 0.001, 1024}, {2600, 0.002, 2048}, {5199, 0.002, 2048}, {5200, 0.004, 4096}, {10399, 0.004, 4096}};
     for (const auto &c : cases) {
         settings.SampleRate = c.sampleRate;
         PrepareMirvakHolder();
@@ -135,7 +136,7 @@ TEST_F(MirvakRunFixture, DamagedRangeCountStaysWithinThePlanWords) {
 TEST_F(MirvakRunFixture, ScanEndsAreWidenedAndKeptWithinTheRange) {
     settings.Mirvak.SubMode = MirvakSubModeScan;
     settings.Mirvak.B = 0.0625f;
-    settings.Mirvak.Fc1 = 0.5f;   // 0.5 - 16 x 0.0625 lies below the lowest frequency
+    settings.Mirvak.Fc1 = 0.5f;    // 0.5 - 16 x 0.0625 lies below the lowest frequency
     settings.Mirvak.FcN = 1023.5f; // 1023.5 + 1 lies above the range
     BuildMirvakPlan();
     EXPECT_EQ(Words(), (std::vector<uint32_t>{Word(0.04, 2560), Word(1024, 2560)}));
@@ -330,10 +331,16 @@ TEST_F(MirvakRunFixture, StartRefusalsByRateLevelAndSubMode) {
         int8_t maxLevel, subMode;
         const char *start; // beginning of the message, empty for none
     } cases[] = {
-        {2400, 0, 0, ""},          {2600, 0, 1, ""},          {2600, 0, 5, ""},
-        {2399, 0, 3, "Режим \"Мирвак\" для АЧХ,Скан"},   {5120, 0, 0, "Режим \"Мирвак\" для измерения АЧХ"},
-        {5120, 0, -1, "Режим \"Мирвак\" для измерения"}, {5120, 0, 2, "Режим \"Мирвак\" для измерения"},
-        {5120, 0, 3, ""},          {2560, 3, 3, "Калибровка и измерения импеданса"}, {2560, 3, 2, ""},
+        {2400, 0, 0, ""},
+        {2600, 0, 1, ""},
+        {2600, 0, 5, ""},
+        {2399, 0, 3, "Режим \"Мирвак\" для АЧХ,Скан"},
+        {5120, 0, 0, "Режим \"Мирвак\" для измерения АЧХ"},
+        {5120, 0, -1, "Режим \"Мирвак\" для измерения"},
+        {5120, 0, 2, "Режим \"Мирвак\" для измерения"},
+        {5120, 0, 3, ""},
+        {2560, 3, 3, "Калибровка и измерения импеданса"},
+        {2560, 3, 2, ""},
         {2399, 3, 3, "Режим"}, // the rate's message replaces the level's
     };
     for (const auto &c : cases) {

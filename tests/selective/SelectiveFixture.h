@@ -7,6 +7,7 @@
 #include "selective/MirvakWork.h"
 #include "state/MirvakGrid.h"
 
+#include "state/DeviceSettingsInForce.h"
 #include "support/QuietSettings.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ protected:
         settings.Mirvak.Options = 0;
         settings.MeterRef = 0;
         settings.AveragingInterval = 0;
-        DeviceSettings = &settings;
+        DeviceSettingsInForce() = &settings;
         SetMirvakGrid(settings.SampleRate);
         BuildParamCatalogue();
         ASSERT_GT(AllocAnalysisBuffers(false), 0);
@@ -33,7 +34,7 @@ protected:
         DeleteSstParam();
         FreeAnalysisBuffers();
         SetEngineRandom(nullptr);
-        DeviceSettings = nullptr;
+        DeviceSettingsInForce() = nullptr;
     }
     // A fresh holder for the settings as they stand, and a fresh work record.
     TSST_Param2 &Holder() {

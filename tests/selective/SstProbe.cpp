@@ -15,15 +15,16 @@
 #include "selective/SstPeak.h"
 #include "selective/SstResultProcessing.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
 #include "state/MirvakGrid.h"
 
 #include <algorithm>
 #include <charconv>
-#include <iterator>
-#include <numeric>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,7 +56,7 @@ void SetUp() {
     Settings.Mirvak.SinLevel = 0;
     Settings.Mirvak.RunState = 2;
     Settings.Mirvak.Options = 0;
-    DeviceSettings = &Settings;
+    DeviceSettingsInForce() = &Settings;
     // No phase word in the identification image and the generator's output stage in its normal range:
     // the impedance path's own corrections are then the delay and the phase curve alone.
     std::fill(std::begin(EepromImage), std::end(EepromImage), uint8_t(0));

@@ -1,20 +1,21 @@
 #include "settings/FrequencyCode.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 
 #include <gtest/gtest.h>
 
+#include "support/Fixtures.h"
 #include <charconv>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include "support/Fixtures.h"
 
 namespace {
 
 class FrequencyCodes : public ::testing::Test {
 protected:
-    void SetUp() override { *DeviceSettings = DefaultDeviceSettings(); }
-    void TearDown() override { *DeviceSettings = DefaultDeviceSettings(); }
+    void SetUp() override { WritableDeviceSettings() = DefaultDeviceSettings(); }
+    void TearDown() override { WritableDeviceSettings() = DefaultDeviceSettings(); }
 };
 
 double ParseNumber(const std::string &text) {
@@ -35,7 +36,7 @@ TEST_F(FrequencyCodes, AgreeWithTheIndependentComputation) {
         std::istringstream fields(line);
         std::string rate, frequency, code, decoded;
         fields >> rate >> frequency >> code >> decoded;
-        DeviceSettings->SampleRate = float(ParseNumber(rate));
+        WritableDeviceSettings().SampleRate = float(ParseNumber(rate));
         EXPECT_EQ(QuantizeFrequency(ParseNumber(frequency)), std::stoul(code));
         EXPECT_DOUBLE_EQ(DequantizeFrequency(uint16_t(std::stoul(code))), ParseNumber(decoded));
         ++lines;
@@ -45,16 +46,16 @@ TEST_F(FrequencyCodes, AgreeWithTheIndependentComputation) {
 
 // Each analyser of a pair decodes at its own sample rate.
 TEST_F(FrequencyCodes, DecodedAtTheReceiversRate) {
-    DeviceSettings->SampleRate = 640;
+    WritableDeviceSettings().SampleRate = 640;
     const uint16_t code = QuantizeFrequency(40);
     EXPECT_EQ(code, 128);
-    DeviceSettings->SampleRate = 320;
+    WritableDeviceSettings().SampleRate = 320;
     EXPECT_DOUBLE_EQ(DequantizeFrequency(code), 20);
 }
 
 TEST_F(FrequencyCodes, NoSampleRateGivesCodeZero) {
-    DeviceSettings->SampleRate = 0;
+    WritableDeviceSettings().SampleRate = 0;
     EXPECT_EQ(QuantizeFrequency(40), 0);
-    DeviceSettings->SampleRate = -5;
+    WritableDeviceSettings().SampleRate = -5;
     EXPECT_EQ(QuantizeFrequency(40), 0);
 }

@@ -1,5 +1,6 @@
 #include "settings/window/Form_SetDev.h"
 
+#include "WaitingRemoteCodes.h"
 #include "chartlib/Chartlib.h"
 #include "controls/RxCheckListBox.h"
 #include "controls/Zeltcspinedit.h"
@@ -10,32 +11,32 @@
 #include "link/connection/Tr9sendgetcommand.h"
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
-#include "WaitingRemoteCodes.h"
-#include "settings/remote/RemoteExchange.h"
 #include "settings/MeterSettings.h"
 #include "settings/masters/MasterFreq.h"
 #include "settings/masters/MasterLev.h"
+#include "settings/remote/RemoteExchange.h"
 #include "settings/window/MasterFreqPage.h"
 #include "settings/window/MasterLevPage.h"
 #include "settings/window/MeterPage.h"
 #include "settings/window/PresetLists.h"
 #include "settings/window/ShopMenu.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
 #include "state/MainGlobals.h"
 #include "state/SettingsLoadState.h"
+#include "support/PackedValue.h"
 #include "support/PausedView.h"
 #include "support/PeerPairing.h"
 #include "support/Screenshot.h"
-#include "support/PackedValue.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
-#include <QGroupBox>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -63,8 +64,8 @@ protected:
         settings.ConnectState = 0;
         settings.PeerConnectState = 0;
         settings.Mirvak.RunState = 0;
-        saved = DeviceSettings;
-        DeviceSettings = &settings;
+        saved = DeviceSettingsInForce();
+        DeviceSettingsInForce() = &settings;
         ConnectionKind = 0;
         SettingsLoadState = 1;
         SetConnectionView(&held);
@@ -89,7 +90,7 @@ protected:
         DropRemoteMessages();
         SetMessageBoxHandler({});
         SetConnectionView(nullptr);
-        DeviceSettings = saved;
+        DeviceSettingsInForce() = saved;
     }
 
     void ShowPage(QWidget *page) {
@@ -598,8 +599,7 @@ TEST_F(MasterPagesTest, AnEditWhilePairedAsksToEndThePairingFirst) {
          }},
         {"the level master's interval's arrow", [](const TDeviceSettings &s) { return double(s.MasterL.Interval); },
          [](TDeviceSettings &s, double v) { s.MasterL.Interval = int32_t(v); },
-         [this] { return double(ParseMinSec(lev->Edit_OnTime->text())); }, 30, 40, 41,
-         [this] { lev->SpinUpClick(); }},
+         [this] { return double(ParseMinSec(lev->Edit_OnTime->text())); }, 30, 40, 41, [this] { lev->SpinUpClick(); }},
         {"the level master's range count typed and Enter",
          [](const TDeviceSettings &s) { return double(s.MasterL.RangeN); },
          [](TDeviceSettings &s, double v) { s.MasterL.RangeN = int32_t(v); },

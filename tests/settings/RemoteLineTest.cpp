@@ -22,6 +22,8 @@
 #include "sim/SimLineJoin.h"
 #include "sim/SimRemoteLine.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "state/RemoteMessage.h"
 #include "state/TextMessages.h"
@@ -46,7 +48,7 @@ struct Analyser {
     TDspIo9 link{nullptr, &rig.Port};
     TRemoteMessage message; // its outgoing message while another analyser's event is handled
     std::vector<QString> boxes;
-    int ends = 0; // transmissions whose end the link reported
+    int ends = 0;                                // transmissions whose end the link reported
     std::vector<std::pair<int, int>> endReports; // {receipt, success} of each
     std::vector<QString> status;                 // what the exchange showed in the status bar
     std::vector<bool> transferShown;             // the settings locked (true) and unlocked (false)
@@ -57,7 +59,7 @@ protected:
     void SetUp() override {
         InitValueQuantizers();
         BuildParamCatalogue();
-        saved = DeviceSettings;
+        saved = DeviceSettingsInForce();
         ConnectionKind = 1;
         RemoteLinkPeers() = {};
         RemoteLinkPeers().ShowStatusText = [this](const QString &text) {
@@ -84,7 +86,7 @@ protected:
             };
             x->link.OnMesInp = [this, x](TDspIo9 *, std::int16_t, const std::int16_t *data, std::uint32_t words) {
                 Use(*x);
-                DeviceSettings->Mode &= ~0x200;
+                WritableDeviceSettings().Mode &= ~0x200;
                 ParseRemoteMessage(reinterpret_cast<const uint8_t *>(data), int32_t(2 * words));
             };
             x->link.OnMesInpErr = [this, x](TDspIo9 *, std::uint32_t, std::uint32_t) {
@@ -104,7 +106,7 @@ protected:
         current = nullptr;
         DspIo = nullptr;
         RemoteMessage = {};
-        DeviceSettings = saved;
+        DeviceSettingsInForce() = saved;
         SetMessageBoxHandler({});
         ShowMessageTransfer = nullptr;
         RemoteLinkPeers() = {};
@@ -120,7 +122,7 @@ protected:
             current->message = RemoteMessage;
         RemoteMessage = x.message;
         x.message = {};
-        DeviceSettings = &x.settings;
+        DeviceSettingsInForce() = &x.settings;
         DspIo = &x.link;
         current = &x;
     }

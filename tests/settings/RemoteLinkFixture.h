@@ -9,6 +9,7 @@
 #include "settings/remote/RemoteExchange.h"
 #include "settings/remote/RemoteLinkPeers.h"
 #include "settings/remote/RemoteMessageCodec.h"
+#include "state/DeviceSettingsInForce.h"
 #include "state/MainGlobals.h"
 #include "state/RemoteMessage.h"
 
@@ -50,15 +51,13 @@ protected:
         DropRemoteMessages();
         return bytes;
     }
-    static std::vector<uint8_t> OnLine() {
-        return {RemoteMessage.Message, RemoteMessage.Message + RemoteMessage.Size};
-    }
+    static std::vector<uint8_t> OnLine() { return {RemoteMessage.Message, RemoteMessage.Message + RemoteMessage.Size}; }
     static std::vector<uint8_t> ProgramOnLine() {
         return {RemoteMessage.Program, RemoteMessage.Program + RemoteMessage.ProgramCount};
     }
     // The message as the peer's analyser receives it.
     void ReceiveAtPeer(const std::vector<uint8_t> &bytes) {
-        DeviceSettings = &peer;
+        DeviceSettingsInForce() = &peer;
         ParseRemoteMessage(bytes.data(), int32_t(bytes.size()));
     }
 

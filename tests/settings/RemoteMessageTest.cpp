@@ -1,13 +1,14 @@
 #include "RemoteLinkFixture.h"
 #include "support/PackedValue.h"
 
+#include "engine/WeightingCurveWrite.h"
 #include "engine/masks/MaskArrayWrite.h"
 #include "platform/Clock.h"
+#include "state/DeviceSettingsInForce.h"
 #include "state/FileNameList.h"
 #include "state/ProgramSettings.h"
 #include "state/ProgramSettingsWrite.h"
 #include "state/TextMessages.h"
-#include "engine/WeightingCurveWrite.h"
 
 #include <cmath>
 #include <random>
@@ -98,7 +99,9 @@ TEST_F(RemoteLinkTest, GoldenBytesOfEveryRecordType) {
         {"masterF_Stop_R", {33}, {33, 0, 33, 0}},
         {"masterL_Stop_R", {34}, {34, 0, 34, 0}},
         {"Sync", {255}, {0, 0, 255, 120, 0, 0, 0xC8, 0x42, 0, 0, 0x48, 0x43, 2, 0}},
-        {"header byte 0 is the last marking record", {13, 15, 10}, {10, 0, 13, 0x30, 0x75, 15, 0x88, 0x2C, 0xE0, 0x2E, 10, 0x30, 0x75, 0, 0, 0x80, 0x3F, 0}},
+        {"header byte 0 is the last marking record",
+         {13, 15, 10},
+         {10, 0, 13, 0x30, 0x75, 15, 0x88, 0x2C, 0xE0, 0x2E, 10, 0x30, 0x75, 0, 0, 0x80, 0x3F, 0}},
     };
     for (const GoldenCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -183,7 +186,7 @@ TEST_F(RemoteLinkTest, LevelAndFrequencyCodesArriveSnapped) {
 
 TEST_F(RemoteLinkTest, MaxLevelIndexIsRemappedByTheReceiver) {
     for (const auto &[sent, stored] : {std::pair{10, 0}, std::pair{3, 4}, std::pair{12, 2}}) {
-        DeviceSettings = &settings;
+        DeviceSettingsInForce() = &settings;
         settings.MaxLevelIndex = int8_t(sent);
         const Bytes m = Sent({23});
         peer.PeerConnectState = 1;
@@ -203,12 +206,11 @@ TEST_F(RemoteLinkTest, MeterSettingsAreCheckedBeforeUse) {
         float maxFrequency;
         int32_t wantStep, wantSize;
     } cases[] = {
-        {3, 4, 1024, 3, 4},
-        {3, 4, 64, 3, 3},       // below 80 kHz the largest block is not offered
-        {0, 0, 1024, 1, 0},     // the presentation step starts at 1
-        {255, 1, 1024, 1, 1},   // a sign-extended -1
-        {200, 0, 1024, 1, 0},   // -56
-        {100, 0, 1024, 100, 0}, // 2048 / 8 = 256 steps allowed
+        {3, 4, 1024, 3, 4},     {3, 4, 64, 3, 3}, // below 80 kHz the largest block is not offered
+        {0, 0, 1024, 1, 0},                       // the presentation step starts at 1
+        {255, 1, 1024, 1, 1},                     // a sign-extended -1
+        {200, 0, 1024, 1, 0},                     // -56
+        {100, 0, 1024, 100, 0},                   // 2048 / 8 = 256 steps allowed
         {7, 9, 1024, 7, 4},
     };
     for (const Case &c : cases) {
@@ -223,7 +225,7 @@ TEST_F(RemoteLinkTest, MeterSettingsAreCheckedBeforeUse) {
         EXPECT_EQ(ValueOf(peer.AdcSizeIndex), c.wantSize);
         EXPECT_EQ(ValueOf(peer.AveragingInterval), 9);
         DropRemoteMessages();
-        DeviceSettings = &settings;
+        DeviceSettingsInForce() = &settings;
     }
     // What an older peer could send from a damaged configuration: about 13 hours.
     m[3] = 3;
@@ -235,7 +237,7 @@ TEST_F(RemoteLinkTest, MeterSettingsAreCheckedBeforeUse) {
     ReceiveAtPeer(m);
     EXPECT_EQ(ValueOf(peer.AveragingInterval), 3599);
     DropRemoteMessages();
-    DeviceSettings = &settings;
+    DeviceSettingsInForce() = &settings;
 }
 
 // The name goes without its folder, whichever separator the stored entry uses.
@@ -245,7 +247,7 @@ TEST_F(RemoteLinkTest, WeightingTravelsWithItsName) {
     for (const QString &entry : {QStringLiteral("/data/masks/Кривая.9wf"), QStringLiteral("C:\\R9\\masks\\Кривая.9wf"),
                                  QStringLiteral("masks\\old/Кривая.9wf")}) {
         SCOPED_TRACE(entry.toStdString());
-        DeviceSettings = &settings;
+        DeviceSettingsInForce() = &settings;
         ASSERT_TRUE(SetWeightingCurve(3, x, y));
         FileNameList = {entry};
         settings.WeightingIndex = 0;
@@ -264,7 +266,7 @@ TEST_F(RemoteLinkTest, WeightingTravelsWithItsName) {
         EXPECT_EQ(FileNameList[1], QStringLiteral("Кривая.9wf"));
         DropRemoteMessages();
     }
-    DeviceSettings = &settings;
+    DeviceSettingsInForce() = &settings;
     FileNameList.clear();
 }
 
@@ -358,7 +360,7 @@ TEST_F(RemoteLinkTest, PlugRecordOnTheReceiver) {
         bool blocked;
         int16_t want;
     } cases[] = {
-        {2, true, 2},  {3, false, 3}, {4, true, 2},  {5, false, 5}, {8, true, 7},
+        {2, true, 2},  {3, false, 3}, {4, true, 2},   {5, false, 5}, {8, true, 7},
         {8, false, 8}, {9, true, 9},  {10, true, 10}, {6, false, 4}, {11, false, 4},
     };
     for (const Case &c : cases) {

@@ -1,5 +1,6 @@
 #include "RemoteLinkFixture.h"
 
+#include "engine/WeightingCurveWrite.h"
 #include "engine/catalogue/MaskCodeRange.h"
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/catalogue/ParameterTable.h"
@@ -8,14 +9,15 @@
 #include "engine/masks/MaskArrayWrite.h"
 #include "platform/Clock.h"
 #include "platform/NoValue.h"
-#include "settings/remote/RemoteParamRecords.h"
-#include "settings/remote/RemoteResultsBlock.h"
 #include "settings/remote/RemoteMessageParts.h"
+#include "settings/remote/RemoteParamRecords.h"
 #include "settings/remote/RemoteRecords.h"
+#include "settings/remote/RemoteResultsBlock.h"
+#include "state/DeviceSettingsInForce.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/FileNameList.h"
 #include "storage/SettingsLayer.h"
 #include "storage/SettingsResets.h"
-#include "engine/WeightingCurveWrite.h"
 
 #include <QScopeGuard>
 
@@ -112,9 +114,8 @@ TEST_F(RemoteParamTest, ParameterSettingsArriveAtThePeer) {
     ParamDescriptor *coded = FindRow([](const ParamDescriptor &r) {
         return !r.TextNorms && r.WireBytes == 2 && r.LowerNormAllowed && r.CodeSteps > 0;
     });
-    ParamDescriptor *raw = FindRow([](const ParamDescriptor &r) {
-        return !r.TextNorms && r.WireBytes == 4 && r.LowerNormAllowed;
-    });
+    ParamDescriptor *raw =
+        FindRow([](const ParamDescriptor &r) { return !r.TextNorms && r.WireBytes == 4 && r.LowerNormAllowed; });
     ParamDescriptor *curve = FindRow([](const ParamDescriptor &r) { return r.TextNorms && r.UpperNormAllowed; });
     ParamDescriptor *bare = FindRow([](const ParamDescriptor &r) {
         return !r.ProtocolAllowed && !r.MarginAllowed && !r.LowerNormAllowed && !r.UpperNormAllowed;
@@ -234,7 +235,7 @@ TEST_F(RemoteParamTest, ResultsTravelBack) {
 
     entries.clear();
     RemoteParamResultsSin2[5].Value = 77;
-    DeviceSettings = &settings;
+    DeviceSettingsInForce() = &settings;
     ReceiveAtPeer(answer);
     EXPECT_EQ(RemoteSignalKind, 2);
     EXPECT_EQ(RemoteParamResultsSin2[0].Value, 1.5f);
@@ -313,7 +314,7 @@ TEST_F(RemoteParamTest, ScenarioInfo) {
         info = {3, QStringLiteral("/s/Scn1.scn"), QStringLiteral("/c/a.cfg"), true};
         return true;
     };
-    DeviceSettings = &settings;
+    DeviceSettingsInForce() = &settings;
     const Bytes running = Sent({250});
     EXPECT_EQ(running, (Bytes{0, 0, 250, 1, 3, 1, 4, 'S', 'c', 'n', '1', 1, 'a', 0}));
     RemoteLinkPeers().RunningScenario = {};
@@ -339,8 +340,8 @@ TEST_F(RemoteParamTest, TheUsersMasksAreInForceAgainWhenThePeerLetsGo) {
     RemoteLinkPeers().ResetGraphsAndMasks = ResetGraphsAndMasks;
     const auto noMasksAfter = qScopeGuard([] { SetWeightingCurve(0, nullptr, nullptr); });
     AnalyseNothing();
-    ParamDescriptor *row = FindRow(
-        [](const ParamDescriptor &r) { return r.TextNorms && r.MaskSlot >= 0 && r.LowerNormAllowed; });
+    ParamDescriptor *row =
+        FindRow([](const ParamDescriptor &r) { return r.TextNorms && r.MaskSlot >= 0 && r.LowerNormAllowed; });
     ASSERT_NE(row, nullptr);
     const int slot = row->MaskSlot;
     row->Settings.Analyse = 1;
@@ -361,7 +362,7 @@ TEST_F(RemoteParamTest, TheUsersMasksAreInForceAgainWhenThePeerLetsGo) {
         const float a[] = {float(y), float(y) + 1};
         ASSERT_TRUE(SetWeightingCurve(2, x, a));
         FileNameList = {name + QStringLiteral(".9wf")};
-        DeviceSettings->WeightingIndex = 0;
+        WritableDeviceSettings().WeightingIndex = 0;
     };
     // What is in force now, by the names and levels of the row's mask and the weighting.
     const auto inForce = [&] {
@@ -375,14 +376,14 @@ TEST_F(RemoteParamTest, TheUsersMasksAreInForceAgainWhenThePeerLetsGo) {
             .toStdString();
     };
 
-    DeviceSettings = &settings;
+    DeviceSettingsInForce() = &settings;
     settings.ConnectionType = peer.ConnectionType = 3;
     putInForce(QStringLiteral("Пир"), -30);
     const Bytes pairing = Sent({Sync_R, ChangeM9_R, ParamSettings_R, PrgParamSettings});
     settings.ConnectState = 2;
     const Bytes letGo = Sent({PrgBreak, Break_R});
 
-    DeviceSettings = &peer;
+    DeviceSettingsInForce() = &peer;
     peer.PeerConnectState = 0;
     putInForce(QStringLiteral("Свой"), -10);
     const std::string users = inForce();

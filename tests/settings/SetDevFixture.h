@@ -2,22 +2,23 @@
 
 #include "settings/window/Form_SetDev.h"
 
+#include "WaitingRemoteCodes.h"
 #include "controls/Zeltcspinedit.h"
 #include "engine/catalogue/ValueQuantizer.h"
 #include "link/Emulator.h"
 #include "link/Library.h"
 #include "link/connection/Tr9sendgetcommand.h"
 #include "platform/Clock.h"
+#include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "settings/GeneratorLevelLimits.h"
 #include "settings/MasterIntervals.h"
-#include "WaitingRemoteCodes.h"
-#include "settings/remote/RemoteExchange.h"
 #include "settings/RemoteParamChange.h"
 #include "settings/SettingsHost.h"
-#include "platform/IniFile.h"
 #include "settings/SettingsWindowView.h"
+#include "settings/remote/RemoteExchange.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
 #include "state/MainGlobals.h"
 #include "state/SettingsLoadState.h"
 #include "support/PausedView.h"
@@ -63,8 +64,8 @@ protected:
         settings.Block.State = 2;
         settings.ConnectState = 0;
         settings.PeerConnectState = 0;
-        saved = DeviceSettings;
-        DeviceSettings = &settings;
+        saved = DeviceSettingsInForce();
+        DeviceSettingsInForce() = &settings;
         ConnectionKind = 0;
         SettingsLoadState = 1;
         SetConnectionView(&paused);
@@ -81,7 +82,7 @@ protected:
         SetConnectionView(nullptr);
         delete Emulator;
         Emulator = nullptr;
-        DeviceSettings = saved;
+        DeviceSettingsInForce() = saved;
         PlaybackOn = false;
     }
 

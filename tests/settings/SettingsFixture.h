@@ -3,6 +3,7 @@
 #include "engine/catalogue/ValueQuantizer.h"
 #include "state/AveragingIntervalLoan.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
 #include "support/QuietSettings.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +15,11 @@ protected:
     void SetUp() override {
         InitValueQuantizers();
         settings = QuietSettings();
-        saved = DeviceSettings;
-        DeviceSettings = &settings;
+        saved = DeviceSettingsInForce();
+        DeviceSettingsInForce() = &settings;
         EndAveragingIntervalLoan();
     }
-    void TearDown() override { DeviceSettings = saved; }
+    void TearDown() override { DeviceSettingsInForce() = saved; }
 
     TDeviceSettings settings{};
     TDeviceSettings *saved = nullptr;

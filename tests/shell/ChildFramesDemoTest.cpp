@@ -9,6 +9,7 @@
 #include "settings/remote/RemoteMessageCodec.h"
 #include "shell/ScenarioWindow.h"
 #include "shell/WindowRegistries.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "storage/Configuration.h"
 #include "views/Form_parammeter.h"
@@ -40,7 +41,7 @@ protected:
     }
     void TearDown() override {
         ScenarioDemoTest::TearDown();
-        *DeviceSettings = DefaultDeviceSettings();
+        WritableDeviceSettings() = DefaultDeviceSettings();
         BuildParamCatalogue();
     }
 
@@ -137,9 +138,9 @@ TEST_F(ChildFramesDemoTest, AValueWindowSwitchedOffLeavesNoFrame) {
              TRemoteOutgoing message;
              EncodeRemoteItem(ParamSettings_R, message);
              Level().Settings.Analyse = 1;
-             DeviceSettings->PeerConnectState = 2; // the peer controls this analyser
+             WritableDeviceSettings().PeerConnectState = 2; // the peer controls this analyser
              ParseRemoteMessage(message.Data.data(), int32_t(message.Data.size()));
-             DeviceSettings->PeerConnectState = 0;
+             WritableDeviceSettings().PeerConnectState = 0;
              ASSERT_FALSE(Level().Settings.Analyse);
          }},
     };
@@ -212,7 +213,7 @@ TEST_F(ChildFramesDemoTest, AGraphPointsValueWindowClosedWithItsCurveLeavesNoFra
 TEST_F(ChildFramesDemoTest, ScenarioRowsSwitchingAValueWindowAndPlaybackLeaveNoFrames) {
     VirtualClock fast(100000, 50);
     TMainForm &form = StartSinDemo();
-    DeviceSettings->AveragingInterval = 1;
+    WritableDeviceSettings().AveragingInterval = 1;
     const QString on = SaveSinConfiguration(QStringLiteral("on.cfg"), true);
     const QString off = SaveSinConfiguration(QStringLiteral("off.cfg"), false);
     TForm_Scenario *scenario = OpenScenarioWithRows(form, {on, off, on, off});

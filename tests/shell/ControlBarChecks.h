@@ -2,10 +2,11 @@
 
 #include "engine/EngineBuffers.h"
 #include "engine/SignalKindChange.h"
+#include "link/Library.h"
 #include "link/connection/Tr9sendgetcommand.h"
 #include "shell/Main.h"
 #include "state/DeviceSettings.h"
-#include "link/Library.h"
+#include "state/DeviceSettingsWrite.h"
 
 #include <QAction>
 #include <QApplication>
@@ -80,7 +81,7 @@ inline QStringList CutBands(TMainForm &form) {
 inline void ForEachSummary(const std::function<void(const std::string &)> &look) {
     const TDeviceSettings kept = *DeviceSettings;
     const std::int32_t keptKind = SignalKind;
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     s.GenImpedance = 600;
     s.GenLowImpedance = 1;
     s.Sin.Level = -10.55f;
@@ -95,7 +96,7 @@ inline void ForEachSummary(const std::function<void(const std::string &)> &look)
     s.BandF1 = 1023.99f;
     s.AveragingInterval = 3599;
     const std::pair<const char *, std::int32_t> generators[] = {
-        {"block", EmuGenBlocked}, {"SIN", EmuGenSin},  {"SIN2", EmuGenSin2},
+        {"block", EmuGenBlocked}, {"SIN", EmuGenSin}, {"SIN2", EmuGenSin2},
         {"МЧС", EmuGenMtts},      {"ПСС", EmuGenRnd}, {"ШУМ", EmuGenNoise},
     };
     // 0 stands for every kind without a name of its own: "Нет данных!".
@@ -106,6 +107,6 @@ inline void ForEachSummary(const std::function<void(const std::string &)> &look)
             QApplication::processEvents();
             look(std::string(generator) + " / kind " + std::to_string(kind));
         }
-    *DeviceSettings = kept;
+    WritableDeviceSettings() = kept;
     SignalKind = keptKind;
 }

@@ -6,6 +6,7 @@
 #include "link/Emulator.h"
 #include "link/Library.h"
 #include "platform/Clock.h"
+#include "state/DeviceSettingsWrite.h"
 
 #include <chrono>
 
@@ -32,10 +33,10 @@ protected:
         messages.clear();
         form.resize(1600, 1000);
         form.show();
-        DeviceSettings->Block.State = 0;
-        DeviceSettings->Sin.State = 1;
-        DeviceSettings->Sin.F1 = 3.3f;
-        DeviceSettings->Mode |= 0x08;
+        WritableDeviceSettings().Block.State = 0;
+        WritableDeviceSettings().Sin.State = 1;
+        WritableDeviceSettings().Sin.F1 = 3.3f;
+        WritableDeviceSettings().Mode |= 0x08;
         return form;
     }
 

@@ -7,6 +7,7 @@
 #include "engine/catalogue/ParameterTable.h"
 #include "platform/IniFile.h"
 #include "shell/WindowRegistries.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/ProgramSettings.h"
 #include "state/ProgramSettingsWrite.h"
 #include "storage/ConfigWindows.h"
@@ -33,7 +34,7 @@ protected:
     }
     void TearDown() override {
         DemoWindowTest::TearDown();
-        *DeviceSettings = DefaultDeviceSettings();
+        WritableDeviceSettings() = DefaultDeviceSettings();
     }
 
     static QMdiSubWindow *Frame(TMainForm &form, QWidget *window) {

@@ -2,14 +2,15 @@
 #include "support/Screenshot.h"
 
 #include "engine/EngineBuffers.h"
+#include "engine/evaluation/ProtocolSnapshot.h"
 #include "platform/Cp1251.h"
 #include "protocols/ScenarioState.h"
-#include "engine/evaluation/ProtocolSnapshot.h"
 #include "shell/DataCommandServices.h"
 #include "shell/FileChoice.h"
 #include "shell/WindowRegistries.h"
-#include "storage/playback/Play_form.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/RecordChangeMask.h"
+#include "storage/playback/Play_form.h"
 
 #include <gtest/gtest.h>
 
@@ -342,7 +343,7 @@ TEST_F(DataCommandsTest, ProtocolWithoutResultsSaysSo) {
     TMainForm &form = Start();
     form.show();
     SaveScreenshot(*form.ToolBar_Start, QStringLiteral("start-page"));
-    DeviceSettings->ConnectionType = 0;
+    WritableDeviceSettings().ConnectionType = 0;
     form.Button_Protocol->click();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Сохранение в протокол не произведено!\nРезультаты не готовы.");
@@ -351,7 +352,7 @@ TEST_F(DataCommandsTest, ProtocolWithoutResultsSaysSo) {
 
     // On a line but nothing to take a snapshot of: the same.
     messages.clear();
-    DeviceSettings->ConnectionType = 3;
+    WritableDeviceSettings().ConnectionType = 3;
     form.Button_Protocol->click();
     EXPECT_EQ(messages.size(), 1u);
 }
@@ -412,7 +413,7 @@ TEST_F(DataCommandsTest, ProtocolPaths) {
         services.AddProtocolEntry = [&](int remote, const QString &comment) {
             calls << QStringLiteral("entry(%1,%2)").arg(remote).arg(comment);
         };
-        DeviceSettings->ConnectionType = int16_t(c.connectionType);
+        WritableDeviceSettings().ConnectionType = int16_t(c.connectionType);
         PlaybackOn = c.playback;
         SignalKind = c.signalKind;
         RemoteProtocolSnapshot.HasData = c.peerResults ? 1 : 0;
@@ -440,7 +441,7 @@ TEST_F(DataCommandsTest, ProtocolInBatchModeAsksNothing) {
         return std::nullopt;
     };
     DataCommandServices().AddProtocolEntry = [&](int remote, const QString &) { calls << QString::number(remote); };
-    DeviceSettings->ConnectionType = 3;
+    WritableDeviceSettings().ConnectionType = 3;
     form.Button_ProtocolClick();
     EXPECT_EQ(calls.join(' '), "0");
 }

@@ -9,6 +9,7 @@
 #include "link/connection/Tr9sendgetcommand.h"
 #include "platform/Clock.h"
 #include "platform/NoValue.h"
+#include "state/DeviceSettingsWrite.h"
 
 #include <QToolButton>
 
@@ -20,8 +21,8 @@ class DemoEventsTest : public DemoWindowTest {
 protected:
     // Random-event counting switched on for the running kind, as the parameter window does it.
     static void SwitchEventCounting() {
-        DeviceSettings->EventCounting = 1;
-        DeviceSettings->Mode |= 0x400;
+        WritableDeviceSettings().EventCounting = 1;
+        WritableDeviceSettings().Mode |= 0x400;
         SendCommand();
     }
 };
@@ -60,7 +61,7 @@ TEST_F(DemoEventsTest, StartingTheAnalysisResetsTheRowsAndNothingIsCounted) {
     FreeAnalysisBuffers();
     TMainForm &form = Start({QStringLiteral("/demo")});
     messages.clear();
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     s.Block.State = 0;
     s.Sin.State = 1;
     s.Sin.F1 = 40; // bin 64 of the watch's 1024-point grid at 640 kHz

@@ -9,6 +9,7 @@
 #include "link/Library.h"
 #include "platform/Clock.h"
 #include "platform/NoValue.h"
+#include "state/DeviceSettingsWrite.h"
 #include "views/Fgraph.h"
 
 #include <QToolButton>
@@ -29,7 +30,7 @@ protected:
         FreeAnalysisBuffers();
         TMainForm &form = Start({QStringLiteral("/demo")});
         messages.clear();
-        DeviceSettings->Block.State = 0;
+        WritableDeviceSettings().Block.State = 0;
         configure();
         form.Button_Start->click();
         EXPECT_TRUE(messages.empty());
@@ -62,8 +63,8 @@ protected:
 TEST_F(DemoKindsTest, PrbsIsRecognisedWithItsReflections) {
     const auto rows = Run(
         [] {
-            DeviceSettings->Rnd.State = 1;
-            DeviceSettings->Mode |= 0x40;
+            WritableDeviceSettings().Rnd.State = 1;
+            WritableDeviceSettings().Mode |= 0x40;
         },
         4);
     for (const char *caption : {"Сигнал,дБм0", "Отражения,дБм0", "Сигн/отражения,дБ"})
@@ -77,8 +78,8 @@ TEST_F(DemoKindsTest, PrbsIsRecognisedWithItsReflections) {
 TEST_F(DemoKindsTest, NoiseIsRecognisedWithItsLevel) {
     const auto rows = Run(
         [] {
-            DeviceSettings->Noise.State = 1;
-            DeviceSettings->Mode |= 0x80;
+            WritableDeviceSettings().Noise.State = 1;
+            WritableDeviceSettings().Mode |= 0x80;
         },
         5);
     EXPECT_TRUE(rows.count("Шум,дБм0"));
@@ -88,9 +89,9 @@ TEST_F(DemoKindsTest, NoiseIsRecognisedWithItsLevel) {
 TEST_F(DemoKindsTest, SyncCountsEventsAndMeasuresTheFragmentWhileTheOscillogramIsOpen) {
     const auto rows = Run(
         [] {
-            DeviceSettings->Sin.State = 1;
-            DeviceSettings->Mode |= 0x08;
-            DeviceSettings->SyncGenState = 1;
+            WritableDeviceSettings().Sin.State = 1;
+            WritableDeviceSettings().Mode |= 0x08;
+            WritableDeviceSettings().SyncGenState = 1;
         },
         7, true);
     // The emulator's SYNC run ends after its event: one count, no time between two events.

@@ -16,6 +16,7 @@
 #include "shell/Form_textmsg.h"
 #include "shell/StatusBar2.h"
 #include "shell/WindowRegistries.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/SettingsLoadState.h"
 #include "state/TextMessages.h"
 #include "support/PackedValue.h"
@@ -104,7 +105,7 @@ TEST_F(MainEventsTest, BlockLengthDecidesWhetherTheBlockIsTaken) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.blockSize << " / " << c.n);
-        DeviceSettings->AdcSize = c.blockSize;
+        WritableDeviceSettings().AdcSize = c.blockSize;
         std::fill_n(EngineBuffers.AdcSampleBuffer, MaxBlockSize, int16_t(-7));
         NowStamp = RunStart;
         Block(c.n, 2048);
@@ -126,7 +127,7 @@ TEST_F(MainEventsTest, BlockLengthDecidesWhetherTheBlockIsTaken) {
 }
 
 TEST_F(MainEventsTest, NothingIsTakenWhileSettingsAreRebuilt) {
-    DeviceSettings->AdcSize = 2048;
+    WritableDeviceSettings().AdcSize = 2048;
     SettingsLoadState = 2;
     Block(2048, 5 * 1024);
     EXPECT_EQ(NowStamp, RunStart);
@@ -140,7 +141,7 @@ TEST_F(MainEventsTest, NothingIsTakenWhileSettingsAreRebuilt) {
 }
 
 TEST_F(MainEventsTest, TimeStampsFollowTheInstrumentAndNeverMoveBack) {
-    DeviceSettings->AdcSize = 2048;
+    WritableDeviceSettings().AdcSize = 2048;
     LastDataTime = 0;
     Block(2048, 3 * 1024 + 512);
     EXPECT_NEAR((NowStamp - RunStart) * 86400.0, 3.5, 1e-6);
@@ -154,8 +155,8 @@ TEST_F(MainEventsTest, TimeStampsFollowTheInstrumentAndNeverMoveBack) {
 }
 
 TEST_F(MainEventsTest, SyncPulsesAreCountedOverTheWholeField) {
-    DeviceSettings->AdcSize = 2048;
-    TDeviceSettings &s = *DeviceSettings;
+    WritableDeviceSettings().AdcSize = 2048;
+    TDeviceSettings &s = WritableDeviceSettings();
     s.SyncGenState = 2;
     s.SyncMonitoring = 0;
     s.SyncCountPulse = 300;
@@ -232,7 +233,7 @@ TEST_F(MainEventsTest, TheIdentStartsWithTheProgramsOwnFields) {
 }
 
 TEST_F(MainEventsTest, MeterFramesAreTakenOnlyWhileEventsAreCounted) {
-    DeviceSettings->EventCounting = 1;
+    WritableDeviceSettings().EventCounting = 1;
     SignalKind = 1;
     window->DspMetCadr(1, 10, 20, 30, 40, 5, 2048);
     EXPECT_EQ(MeterFrameStore.Kind, 1);
@@ -249,7 +250,7 @@ TEST_F(MainEventsTest, MeterFramesAreTakenOnlyWhileEventsAreCounted) {
         int16_t loadState;
     };
     for (const Refusal &r : {Refusal{0, 1, 1}, Refusal{1, 0, 1}, Refusal{1, -1, 1}, Refusal{1, 1, 2}}) {
-        DeviceSettings->EventCounting = r.counting;
+        WritableDeviceSettings().EventCounting = r.counting;
         SignalKind = r.kind;
         SettingsLoadState = r.loadState;
         window->DspMetCadr(3, 1, 1, 1, 1, 9, 100 * 1024);
@@ -334,8 +335,8 @@ TEST_F(MainEventsTest, AMessageFromThePeerReachesTheRemoteExchange) {
     OutgoingTextMessage.clear();
     IncomingTextMessage.clear();
     window->DspMesInpProgress(10, 5);
-    DeviceSettings->PeerConnectState = 2; // the peer controls this analyser
-    DeviceSettings->Mode |= 0x200;
+    WritableDeviceSettings().PeerConnectState = 2; // the peer controls this analyser
+    WritableDeviceSettings().Mode |= 0x200;
     window->DspMesInp(0, words.data(), uint32_t(words.size()));
     auto *text = qobject_cast<TForm_Txt *>(Form_Txt.data());
     ASSERT_NE(text, nullptr) << "the peer's text opens the text window";
@@ -344,7 +345,7 @@ TEST_F(MainEventsTest, AMessageFromThePeerReachesTheRemoteExchange) {
     EXPECT_EQ(window->TransferProgress, -1);
     EXPECT_EQ(DeviceSettings->Mode & 0x200, 0);
     IncomingTextMessage.clear();
-    DeviceSettings->PeerConnectState = 0;
+    WritableDeviceSettings().PeerConnectState = 0;
 }
 
 TEST_F(MainEventsTest, OverheatTextIsShownOnceAndClearedOnlyWhenShown) {
@@ -360,8 +361,8 @@ TEST_F(MainEventsTest, OverheatTextIsShownOnceAndClearedOnlyWhenShown) {
 }
 
 TEST_F(MainEventsTest, SelectiveItemsKeptDuringALoadAreProcessedAfterIt) {
-    DeviceSettings->Mirvak.DeviceSubMode = 3;
-    DeviceSettings->Mirvak.SubMode = 0;
+    WritableDeviceSettings().Mirvak.DeviceSubMode = 3;
+    WritableDeviceSettings().Mirvak.SubMode = 0;
     SettingsLoadState = 2;
     for (uint32_t i = 1; i <= 3; ++i)
         window->DspSstRez(i, -double(i), 1000 * i, 1024 * i, int16_t(i), 0);
@@ -393,7 +394,7 @@ TEST_F(MainEventsTest, ResultsLostOnTheWayLeaveTheirPointUnmeasured) {
     const auto code = [rate](double kHz) { return uint32_t(kHz / rate * 4294967296.0); };
     for (bool kept : {false, true}) {
         const std::string row = kept ? "kept during a load" : "processed as they come";
-        MirvakBlock &m = DeviceSettings->Mirvak;
+        MirvakBlock &m = WritableDeviceSettings().Mirvak;
         m.SubMode = 0;
         m.Options = 0;
         m.FcM = 0;
@@ -437,7 +438,7 @@ TEST_F(MainEventsTest, ResultsLostOnTheWayLeaveTheirPointUnmeasured) {
         EXPECT_EQ(SstParam->CurrentBin, SstParam->FindBin(10)) << row;
     }
     // Scan: every item is a point of its own, and the mark is not processed.
-    DeviceSettings->Mirvak.SubMode = 1;
+    WritableDeviceSettings().Mirvak.SubMode = 1;
     ResetMirvakResults();
     ASSERT_EQ(SstParam->SlotCount, 1);
     window->DspSstRez(5, -5, code(12), 1024, 0, 0);
@@ -446,30 +447,30 @@ TEST_F(MainEventsTest, ResultsLostOnTheWayLeaveTheirPointUnmeasured) {
 }
 
 TEST_F(MainEventsTest, ANearlyFullSelectiveBufferIsReplayedAtOnce) {
-    DeviceSettings->Mirvak.DeviceSubMode = 1;
+    WritableDeviceSettings().Mirvak.DeviceSubMode = 1;
     SettingsLoadState = 2;
     for (uint32_t i = 0; i < 337; ++i)
         window->DspSstRez(0, 0, i, 0, 0, 0);
     EXPECT_EQ(window->BufferedSstItems().size(), 337u);
     // A changed sub-mode does not make the buffer that exists any larger.
-    DeviceSettings->Mirvak.DeviceSubMode = 5;
+    WritableDeviceSettings().Mirvak.DeviceSubMode = 5;
     window->DspSstRez(0, 0, 337, 0, 0, 0);
     EXPECT_TRUE(window->BufferedSstItems().empty());
     EXPECT_EQ(ValueOf(SstResultItem.FreqCode), 337u);
 }
 
 TEST_F(MainEventsTest, ReplayAfterTheLoadWaitsForTheEndOfAPass) {
-    DeviceSettings->Mirvak.DeviceSubMode = 3;
+    WritableDeviceSettings().Mirvak.DeviceSubMode = 3;
     SettingsLoadState = 2;
     window->DspSstRez(0, 0, 1, 0, 0, 0);
-    DeviceSettings->Mirvak.RunState = 2;
+    WritableDeviceSettings().Mirvak.RunState = 2;
     window->ReplaySstResults();
     EXPECT_EQ(window->BufferedSstItems().size(), 1u);
     window->DspSstRez(0, 0, 2, 0, 0, 2);
-    DeviceSettings->Mirvak.RunState = 0;
+    WritableDeviceSettings().Mirvak.RunState = 0;
     window->ReplaySstResults();
     EXPECT_EQ(window->BufferedSstItems().size(), 2u);
-    DeviceSettings->Mirvak.RunState = 2;
+    WritableDeviceSettings().Mirvak.RunState = 2;
     window->ReplaySstResults();
     EXPECT_TRUE(window->BufferedSstItems().empty());
     EXPECT_EQ(ValueOf(SstResultItem.FreqCode), 2u);
@@ -477,7 +478,7 @@ TEST_F(MainEventsTest, ReplayAfterTheLoadWaitsForTheEndOfAPass) {
 }
 
 TEST_F(MainEventsTest, MeterShiftMovesTheSelectiveFrequency) {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     s.SampleRate = 640;
     s.Mirvak.FcM = 100;
     // d = trunc(100 / 640 x 2^32) = 671088640
@@ -517,7 +518,7 @@ TEST_F(MainWindowTest, TheSyncResultBecomesThePulseDurationInMicroseconds) {
                           {0, 1, 250, NoValue}, {3, 1, 250, NoValue},   {1, 2, 250, NoValue}};
     for (const Case &c : cases) {
         ParamTableSync[3].Result.Value = NoValue;
-        DeviceSettings->SyncGenState = c.syncState;
+        WritableDeviceSettings().SyncGenState = c.syncState;
         SettingsLoadState = c.loadState;
         form.DspSyncMet(c.value);
         EXPECT_FLOAT_EQ(ParamTableSync[3].Result.Value, c.expected) << c.value << ' ' << c.syncState;

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "storage/StateCfgChoice.h"
-#include "storage/Statecfg.h"
 #include "platform/MessageService.h"
 #include "protocols/Form_cmt.h"
 #include "protocols/PackageWork.h"
 #include "shell/Main.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
+#include "storage/StateCfgChoice.h"
+#include "storage/Statecfg.h"
 #include "support/TempProgramDir.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ protected:
         TechnologyMode = false;
         SpectrumTableMinStep = 8;
         InstanceNumber = 1;
-        *DeviceSettings = DefaultDeviceSettings();
+        WritableDeviceSettings() = DefaultDeviceSettings();
         SetMessageBoxHandler([this](const MessageRequest &request) {
             messages.push_back(request);
             return answer;

@@ -14,6 +14,7 @@
 #include "shell/Formhelp.h"
 #include "shell/StatusBar2.h"
 #include "shell/WindowRegistries.h"
+#include "state/DeviceSettingsWrite.h"
 
 #include <QAction>
 #include <QDir>
@@ -432,12 +433,12 @@ TEST_F(MainWindowTest, ShortCutsReachTheirCommands) {
     EXPECT_TRUE(form.FormShortCut(Qt::Key_F3, Qt::NoModifier));
     EXPECT_EQ(load, 1);
 
-    DeviceSettings->ConnectionType = 0;
+    WritableDeviceSettings().ConnectionType = 0;
     form.RefreshSettingsInterlocks();
     EXPECT_FALSE(form.findChild<QAction *>(QStringLiteral("N_SaveConfig"))->isEnabled());
     form.FormShortCut(Qt::Key_F3, Qt::ControlModifier);
     EXPECT_EQ(save, 0);
-    DeviceSettings->ConnectionType = 3;
+    WritableDeviceSettings().ConnectionType = 3;
     form.RefreshSettingsInterlocks();
     form.FormShortCut(Qt::Key_F3, Qt::ControlModifier);
     EXPECT_EQ(save, 1);

@@ -27,13 +27,14 @@
 #include "platform/ProgramDir.h"
 #include "protocols/PackageWork.h"
 #include "shell/WindowRegistries.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
+#include "support/PackedValue.h"
 #include "views/CursorOnGraph.h"
 #include "views/Fgraph.h"
 #include "views/Form_timediagr.h"
 #include "views/GraphHost.h"
 #include "views/Scalelabel.h"
-#include "support/PackedValue.h"
 
 #include <QAction>
 #include <QApplication>
@@ -542,11 +543,11 @@ TEST_F(LiveDemoTest, ATimeDiagramSlidesAndTheValueTableOpensViews) {
 TEST_F(LiveDemoTest, AMaskFromTheCurveCursorsAndTheScaleBar) {
     VirtualClock fast(200000, 0);
     TMainForm &form = StartSinDemo();
-    DeviceSettings->Sin.F1 = 30;
+    WritableDeviceSettings().Sin.F1 = 30;
     // Every level below 0 dBm0, so that a scale below 100 % raises the whole mask.
-    DeviceSettings->MeterRef = 40;
-    DeviceSettings->BandF0 = 0.3f;
-    DeviceSettings->BandF1 = 100;
+    WritableDeviceSettings().MeterRef = 40;
+    WritableDeviceSettings().BandF0 = 0.3f;
+    WritableDeviceSettings().BandF1 = 100;
     // With no window open the scale buttons do nothing.
     QToolButton *zoom = form.findChild<QToolButton *>(QStringLiteral("Zoom_ToolButton"));
     QToolButton *restore = form.findChild<QToolButton *>(QStringLiteral("Restore_ToolButton"));

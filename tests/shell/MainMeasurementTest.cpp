@@ -17,6 +17,7 @@
 #include "settings/remote/RemoteLinkPeers.h"
 #include "shell/Formend_unit.h"
 #include "shell/StatusBar2.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/SettingsLoadState.h"
 #include "storage/Configuration.h"
 #include "support/PackedValue.h"
@@ -175,7 +176,7 @@ TEST_F(MainMeasurementTest, TheDefaultConfigurationIsWrittenOnlyAfterAMeasuremen
     for (const int peer : {1, 0}) {
         SCOPED_TRACE(peer);
         QFile::remove(stored);
-        DeviceSettings->PeerConnectState = peer;
+        WritableDeviceSettings().PeerConnectState = peer;
         MarkRunning(form, new SilentEmulator);
         form.StopMeasurement(QString(), false);
         EXPECT_TRUE(QFileInfo::exists(stored));
@@ -187,10 +188,10 @@ TEST_F(MainMeasurementTest, TheDefaultConfigurationIsWrittenOnlyAfterAMeasuremen
 TEST_F(MainMeasurementTest, ALoadedConfigurationIsInForceAndNamedInTheCaption) {
     TMainForm &form = StartDemo();
     const QString stored = dir.path(QStringLiteral("Config/проба.cfg"));
-    DeviceSettings->AdcSizeIndex = 3;
+    WritableDeviceSettings().AdcSizeIndex = 3;
     form.ApplyBlockSize(true, false);
     ASSERT_TRUE(SaveConfiguration(stored, false));
-    DeviceSettings->AdcSizeIndex = 1;
+    WritableDeviceSettings().AdcSizeIndex = 1;
     form.ApplyBlockSize(true, false);
     ASSERT_TRUE(LoadConfiguration(stored));
     EXPECT_EQ(ValueOf(DeviceSettings->AdcSizeIndex), 3);
@@ -204,14 +205,14 @@ TEST_F(MainMeasurementTest, ALoadedConfigurationIsInForceAndNamedInTheCaption) {
 // The default configuration saved at Stop is what the next start measures with.
 TEST_F(MainMeasurementTest, TheDefaultConfigurationComesBackAtTheNextStart) {
     TMainForm &form = StartDemo();
-    DeviceSettings->AdcSizeIndex = 3;
+    WritableDeviceSettings().AdcSizeIndex = 3;
     form.ApplyBlockSize(true, false);
     MarkRunning(form, new SilentEmulator);
     form.StopMeasurement(QString(), false);
     ASSERT_TRUE(QFileInfo::exists(dir.path(QStringLiteral("Config/default1.cfg"))));
 
     window.reset();
-    *DeviceSettings = DefaultDeviceSettings();
+    WritableDeviceSettings() = DefaultDeviceSettings();
     TMainForm &next = StartDemo();
     next.FormStorage1RestorePlacement();
     EXPECT_EQ(ValueOf(DeviceSettings->AdcSizeIndex), 3);
@@ -322,7 +323,7 @@ protected:
         messages.clear();
         // An instrument link that was never opened: enough for the tick to count the silence.
         DspIo = new TDspIo9;
-        DeviceSettings->ConnectionType = 2;
+        WritableDeviceSettings().ConnectionType = 2;
     }
     void TearDown() override {
         delete DspIo;
@@ -353,10 +354,10 @@ TEST_F(WaitingTextTest, TheWaitForDataCountsDownFromTheThirdSecond) {
 
 TEST_F(WaitingTextTest, NoWaitIsShownPausedOrWithoutAMeterOnTheLine) {
     for (int16_t type : {0, 1, 6}) {
-        DeviceSettings->ConnectionType = type;
+        WritableDeviceSettings().ConnectionType = type;
         EXPECT_EQ(TextAfterSilence(5), QString()) << type;
     }
-    DeviceSettings->ConnectionType = 2;
+    WritableDeviceSettings().ConnectionType = 2;
     window->Button_Stop->setChecked(true);
     EXPECT_EQ(TextAfterSilence(5), QString());
     window->Button_Stop->setChecked(false);
@@ -364,10 +365,10 @@ TEST_F(WaitingTextTest, NoWaitIsShownPausedOrWithoutAMeterOnTheLine) {
 }
 
 TEST_F(WaitingTextTest, TheSyncWaitShowsTheTimeSinceTheLastBlock) {
-    DeviceSettings->SyncGenState = 1;
+    WritableDeviceSettings().SyncGenState = 1;
     EXPECT_EQ(TextAfterSilence(75), QStringLiteral("Ожидание сигнала синхронизации на разъеме SYNC 01:15"));
     EXPECT_EQ(window->StatusBar2->Tag, 10);
-    DeviceSettings->SyncGenState = 0;
+    WritableDeviceSettings().SyncGenState = 0;
 }
 
 // Every text the remote exchange tells stands in panel 3 for seven seconds, whatever the tick would show instead
@@ -383,12 +384,12 @@ TEST_F(WaitingTextTest, ATransientTextGoesSevenSecondsLater) {
     };
     for (const auto &c : cases) {
         LastDataTime = Now();
-        DeviceSettings->ConnectState = 2;
-        DeviceSettings->PeerConnectState = 0;
+        WritableDeviceSettings().ConnectState = 2;
+        WritableDeviceSettings().PeerConnectState = 0;
         c.tell();
         const QString told = QString::fromUtf8(c.text);
         ASSERT_EQ(window->StatusBar2->PanelText(3), told);
-        DeviceSettings->PeerConnectState = 1;
+        WritableDeviceSettings().PeerConnectState = 1;
         for (uint32_t step : {500u, 6500u}) {
             clock.Advance(step);
             window->Timer1Timer();
@@ -400,13 +401,13 @@ TEST_F(WaitingTextTest, ATransientTextGoesSevenSecondsLater) {
         window->Timer1Timer();
         EXPECT_EQ(window->StatusBar2->PanelText(3).trimmed(), QStringLiteral("Комплекс под удаленным управлением"));
         window->Timer1->stop();
-        DeviceSettings->PeerConnectState = 0;
-        DeviceSettings->ConnectState = 0;
+        WritableDeviceSettings().PeerConnectState = 0;
+        WritableDeviceSettings().ConnectState = 0;
     }
 }
 
 TEST_F(WaitingTextTest, UnderRemoteControlTheTextAlternates) {
-    DeviceSettings->PeerConnectState = 1;
+    WritableDeviceSettings().PeerConnectState = 1;
     window->Timer1Timer();
     const QString first = window->StatusBar2->PanelText(3);
     clock.Advance(1000);
@@ -416,7 +417,7 @@ TEST_F(WaitingTextTest, UnderRemoteControlTheTextAlternates) {
     EXPECT_NE(first, second);
     EXPECT_EQ(first.trimmed(), QStringLiteral("Комплекс под удаленным управлением"));
     EXPECT_EQ(second.trimmed(), first.trimmed());
-    DeviceSettings->PeerConnectState = 0;
+    WritableDeviceSettings().PeerConnectState = 0;
 }
 
 TEST_F(WaitingTextTest, TheServiceMemoIsEmptiedPastItsLimit) {
@@ -479,9 +480,9 @@ TEST_F(StartTest, DemoModeMeasuresTheGeneratorSignalUntilStop) {
     FreeAnalysisBuffers();
     TMainForm &form = StartDemo();
     // The SIN generator chosen as on the generator page; Start issues the pending command.
-    DeviceSettings->Block.State = 0;
-    DeviceSettings->Sin.State = 1;
-    DeviceSettings->Mode |= 0x08;
+    WritableDeviceSettings().Block.State = 0;
+    WritableDeviceSettings().Sin.State = 1;
+    WritableDeviceSettings().Mode |= 0x08;
     form.StatusBar2->SetPanelText(0, QStringLiteral("R-9_307 Нет"));
     // A result of the last run, which Start forgets.
     ParamTableSin[3].Result = ParamResult{-12.5f, 3.0f, 1, {}};
@@ -533,8 +534,8 @@ TEST_F(StartTest, DemoModeMeasuresTheGeneratorSignalUntilStop) {
 
 namespace {
 
-// The peer's results may arrive before the first Start (only a Stop under way refuses entries) and open a protocol in the work folder. Start keeps that protocol's pages, and the Stop files
-// them with the peer's entry.
+// The peer's results may arrive before the first Start (only a Stop under way refuses entries) and open a protocol in
+// the work folder. Start keeps that protocol's pages, and the Stop files them with the peer's entry.
 TEST_F(StartTest, StartKeepsTheProtocolThatIsOpenInTheWorkFolder) {
     VirtualClock fast(200000, 0);
     FreeAnalysisBuffers();

@@ -12,6 +12,7 @@
 #include "platform/NoValue.h"
 #include "settings/SettingsRecompute.h"
 #include "shell/WindowRegistries.h"
+#include "state/DeviceSettingsWrite.h"
 #include "views/Fgraph.h"
 #include "views/Form_parambase.h"
 #include "views/Form_parammeter.h"
@@ -50,7 +51,7 @@ protected:
     }
     void TearDown() override {
         DemoWindowTest::TearDown();
-        *DeviceSettings = DefaultDeviceSettings();
+        WritableDeviceSettings() = DefaultDeviceSettings();
         BuildParamCatalogue();
     }
 
@@ -249,7 +250,7 @@ TEST_F(ParamWindowsDemoTest, ChangesThatBreakTheRemoteLinkAskInTheirOrder) {
     Item(form, "N_ParamSin")->trigger();
     auto *params = qobject_cast<TForm_MeasPar *>(MeasParWindows[0].data());
     ASSERT_NE(params, nullptr);
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     ParamDescriptor &level = ParameterTableOf(1).Rows[SinLevelRow - 1];
     const QString confirm = QStringLiteral("Прервать соединение c удаленным комплексом?");
     QStringList asked;
@@ -332,13 +333,13 @@ TEST_F(ParamWindowsDemoTest, AfterARestartTheResultTableNamesTheConfiguredKindBe
             QFile::remove(dir.path(QStringLiteral("R9.ini")));
             QFile::remove(dir.path(QStringLiteral("Config/default1.cfg")));
             SignalKind = 0; // as at a program start: nothing measured
-            *DeviceSettings = DefaultDeviceSettings();
+            WritableDeviceSettings() = DefaultDeviceSettings();
             {
                 TMainForm &form = Start({QStringLiteral("/demo")});
                 form.resize(1280, 800);
                 form.show();
-                DeviceSettings->Block.State = 0;
-                c.configure(*DeviceSettings);
+                WritableDeviceSettings().Block.State = 0;
+                c.configure(WritableDeviceSettings());
                 form.Button_Result->click();
                 ASSERT_NE(BaseParWindows[0], nullptr);
                 form.SaveDefaultConfig();
@@ -346,7 +347,7 @@ TEST_F(ParamWindowsDemoTest, AfterARestartTheResultTableNamesTheConfiguredKindBe
                     form.close();
                 window.reset();
             }
-            *DeviceSettings = DefaultDeviceSettings();
+            WritableDeviceSettings() = DefaultDeviceSettings();
             TMainForm &form = Start({QStringLiteral("/demo")});
             form.resize(1280, 800);
             form.show(); // the first show restores the layout and loads the default configuration

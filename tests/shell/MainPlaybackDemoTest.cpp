@@ -7,8 +7,8 @@
 #include "chart/ChartSeries.h"
 #include "chart/ChartlibChart.h"
 #include "engine/EngineBuffers.h"
-#include "engine/WeightingCurveWrite.h"
 #include "engine/MasterParam.h"
+#include "engine/WeightingCurveWrite.h"
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ParameterTable.h"
@@ -22,6 +22,7 @@
 #include "shell/FileChoice.h"
 #include "shell/StatusBar2.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/FileNameList.h"
 #include "state/MainGlobals.h"
 #include "state/ProgramSettings.h"
@@ -36,12 +37,12 @@
 #include "views/Form_parammeter.h"
 #include "views/ParamGridCells.h"
 
-#include <QScopeGuard>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -183,7 +184,7 @@ TEST_F(PlaybackDemoTest, ARecordedLevelMasterRunPlaysBackStepByStep) {
     messages.clear();
     form.resize(1600, 1000);
     form.show();
-    MasterBlock &m = DeviceSettings->MasterL;
+    MasterBlock &m = WritableDeviceSettings().MasterL;
     const std::vector<float> levels = {-20, -12, -6};
     for (std::size_t i = 0; i < levels.size(); ++i)
         m.Set[i] = {levels[i], 1};
@@ -497,9 +498,9 @@ TEST_F(PlaybackDemoTest, TheUsersMasksAndWeightingAreInForceAfterPlayback) {
     SaveScreenshot(*params, QStringLiteral("masks_after_playback"));
 
     // A run judges by them, and its Stop saves them.
-    DeviceSettings->Block.State = 0;
-    DeviceSettings->Sin.State = 1;
-    DeviceSettings->Mode |= 0x08;
+    WritableDeviceSettings().Block.State = 0;
+    WritableDeviceSettings().Sin.State = 1;
+    WritableDeviceSettings().Mode |= 0x08;
     form.Button_Start->click();
     ASSERT_NE(Emulator, nullptr);
     CountBlocks();

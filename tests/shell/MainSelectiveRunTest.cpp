@@ -9,6 +9,7 @@
 #include "chart/ChartSeries.h"
 #include "engine/EngineBuffers.h"
 #include "engine/GeneratorSynthesis.h"
+#include "engine/RandomEventAnalysis.h"
 #include "engine/ResultSlots.h"
 #include "engine/SstParam2.h"
 #include "engine/catalogue/ParameterTable.h"
@@ -24,7 +25,6 @@
 #include "protocols/Form_cmt.h"
 #include "protocols/ProtocolState.h"
 #include "selective/MirvakImpedance.h"
-#include "engine/RandomEventAnalysis.h"
 #include "selective/MirvakPassNote.h"
 #include "selective/MirvakPlan.h"
 #include "selective/MirvakRun.h"
@@ -33,6 +33,7 @@
 #include "shell/StatusBar2.h"
 #include "shell/WindowRegistries.h"
 #include "sim/SimDspApplication.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "storage/playback/PlaybackServices.h"
 #include "support/PackedValue.h"
@@ -78,7 +79,7 @@ protected:
         TMainForm &form = Start();
         messages.clear();
         ShowOnSelectiveRange(form);
-        SetAfcRun(*DeviceSettings, Plan);
+        SetAfcRun(WritableDeviceSettings(), Plan);
         return form;
     }
 
@@ -100,7 +101,7 @@ protected:
     // Connection type 3 with generator and meter of 135 Ohm on one pair, the line's nominal load 600 Ohm and
     // the test level -5 dBm: the impedance runs' set-up.
     static MirvakBlock &ImpedanceOn135Ohm() {
-        TDeviceSettings &s = *DeviceSettings;
+        TDeviceSettings &s = WritableDeviceSettings();
         s.ConnectionType = 3;
         s.GenImpedance = 135;
         s.MeterImpedance = 135;
@@ -162,8 +163,8 @@ protected:
         QTextStream out(&file);
         out.setRealNumberPrecision(12);
         const TDeviceSettings &s = *DeviceSettings;
-        out << "settings " << s.ConnectionType << ' ' << s.SampleRate << ' ' << s.MeterImpedance << ' '
-            << s.MeterRef << ' ' << s.GenRef << ' ' << s.Mirvak.SinLevel << ' ' << s.MaxLevelIndex << '\n';
+        out << "settings " << s.ConnectionType << ' ' << s.SampleRate << ' ' << s.MeterImpedance << ' ' << s.MeterRef
+            << ' ' << s.GenRef << ' ' << s.Mirvak.SinLevel << ' ' << s.MaxLevelIndex << '\n';
         sim->WithApplication([&](SimDspApplication &app) {
             for (const SimSstWindow &w : app.Selective().Windows())
                 out << "window " << w.length << ' ' << w.toneWord << ' ' << w.tonePeak << '\n';
@@ -253,7 +254,7 @@ TEST_F(SelectiveRunTest, AfcRunDrawsItsCurveAndStopsAndStartsAgain) {
 // Stop during the run ends the instrument's measurement before the link goes.
 TEST_F(SelectiveRunTest, ContinuousRunKeepsTwoTracesAndStopEndsTheMeasurement) {
     TMainForm &form = OpenAfc();
-    DeviceSettings->Mirvak.Options = 0x04 | 0x20;
+    WritableDeviceSettings().Mirvak.Options = 0x04 | 0x20;
     ASSERT_NO_FATAL_FAILURE(StartInstrument(form));
     ASSERT_NO_FATAL_FAILURE(OpenGraphs(form, {23}));
     const QDir masks(ProgramDir() + QStringLiteral("Masks"));
@@ -318,7 +319,7 @@ TEST_F(SelectiveRunTest, ItemsReachTheGraphsOfTheirSubModeAndMoveTheirCursor) {
         {9, {}},
     };
     for (const auto &c : cases) {
-        DeviceSettings->Mirvak.SubMode = int8_t(c.subMode);
+        WritableDeviceSettings().Mirvak.SubMode = int8_t(c.subMode);
         std::vector<int> shown;
         for (int index = -1; index <= GraphWindowCount; ++index)
             if (IsShownSstGraph(index))
@@ -327,7 +328,7 @@ TEST_F(SelectiveRunTest, ItemsReachTheGraphsOfTheirSubModeAndMoveTheirCursor) {
     }
     GraphWindows[23]->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    DeviceSettings->Mirvak.SubMode = 0;
+    WritableDeviceSettings().Mirvak.SubMode = 0;
     EXPECT_FALSE(IsShownSstGraph(23)) << "a closed window";
 
     TForm_Graphic &levels = Graph(21);
@@ -420,7 +421,7 @@ TEST_F(SelectiveRunTest, ImpedanceRunReadsKnownLoadsAfterItsCalibrations) {
     });
     out << "meter " << meter.shuntOhms << ' ' << meter.shuntFarads << ' ' << meter.leadOhms << ' ' << meter.leadHenries
         << ' ' << meter.pathBow << ' ' << noise << '\n';
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     MirvakBlock &m = s.Mirvak;
     // Without the numeric check the run is a smoke test of its first set-up: the table's time is spent
     // where its readings are checked.
@@ -526,7 +527,7 @@ protected:
     // One pass of a sub-mode with the lead ends on a line; what it told is in `messages`.
     void Pass(int subMode, SimSstLine line) {
         sim->WithApplication([&](SimDspApplication &app) { app.SetSelectiveLine(line); });
-        DeviceSettings->Mirvak.SubMode = int8_t(subMode);
+        WritableDeviceSettings().Mirvak.SubMode = int8_t(subMode);
         messages.clear();
         ASSERT_NO_FATAL_FAILURE(BeginRun());
         ASSERT_TRUE(WaitUntil([] { return DeviceSettings->Mirvak.RunState == 3; }, 120))
@@ -561,7 +562,7 @@ TEST_F(SelectiveCalibrationTest, ACalibrationOnTheWrongEndIsRefusedAndTheEarlier
     } cases[] = {
         {4, {0, 0}, "Разомкните концы"},  {4, {600, 0}, "Разомкните концы"},     {5, {OpenEnds, 0}, "Замкните концы"},
         {5, {600, 0}, "Замкните концы"},  {6, {OpenEnds, 0}, "нагрузку 600 Ом"}, {6, {0, 0}, "нагрузку 600 Ом"},
-        {6, {150, 0}, "нагрузку 600 Ом"},  {5, {-1.6, 0, true}, "отрицательным"},
+        {6, {150, 0}, "нагрузку 600 Ом"}, {5, {-1.6, 0, true}, "отрицательным"},
     };
     for (const auto &c : cases) {
         const std::string what = std::to_string(c.subMode) + " on " + std::to_string(c.line.ohms) + " Ohm";
@@ -629,7 +630,7 @@ TEST_F(SelectiveCalibrationTest, TheStatusBarFollowsTheCalibrationsAndTellsAnOve
     };
     for (const auto &step : steps) {
         sim->WithApplication([&](SimDspApplication &app) { app.SetSelectiveLine(step.line); });
-        DeviceSettings->Mirvak.SubMode = int8_t(step.subMode);
+        WritableDeviceSettings().Mirvak.SubMode = int8_t(step.subMode);
         ASSERT_NO_FATAL_FAILURE(BeginRun());
         const QString running = Panel3(form);
         EXPECT_EQ(running, QString::fromUtf8(step.running));
@@ -650,7 +651,7 @@ TEST_F(SelectiveCalibrationTest, TheStatusBarFollowsTheCalibrationsAndTellsAnOve
     SaveScreenshot(form, QStringLiteral("selective_impedance_calibrated"));
 
     ASSERT_EQ(DeviceSettings->MaxLevelIndex, 2) << "the most sensitive input range the impedance meter allows";
-    DeviceSettings->Mirvak.SinLevel = 5;
+    WritableDeviceSettings().Mirvak.SinLevel = 5;
     // The pass's end item reaches the program twice: the pass ends once, and is told once.
     ASSERT_NE(DspIo, nullptr);
     DspIo->OnSstRez = [original = DspIo->OnSstRez](TDspIo9 *io, double re, double im, uint32_t f, uint32_t t,
@@ -734,10 +735,10 @@ struct TPassSeen {
     std::vector<double> curve;      // the frequencies the sub-mode's curve shows (AFC, Z)
     std::set<double> delivered;     // the plan points whose every item reached the program in the pass
     int runState = 0;
-    QString told;        // the status bar's text
-    QString toldAtBegin; // the status bar's text once the main window's tick followed the pass's first item
-    float level = 0;     // the selective level result
-    std::size_t boxes = 0;                // the boxes shown so far in the run
+    QString told;          // the status bar's text
+    QString toldAtBegin;   // the status bar's text once the main window's tick followed the pass's first item
+    float level = 0;       // the selective level result
+    std::size_t boxes = 0; // the boxes shown so far in the run
     std::map<QString, QByteArray> traces; // the trace files in the mask folder, by name
     QStringList toldInProtocol;           // the texts of the entries the pass's end added to the protocol
 };
@@ -797,7 +798,7 @@ protected:
     std::vector<TPassSeen> RunPasses(TMainForm &form, int subMode, const std::vector<float> &plan, int passes,
                                      int curveKind, std::vector<TPassFault> faults = {},
                                      int32_t options = MirvakContinuous) {
-        MirvakBlock &m = DeviceSettings->Mirvak;
+        MirvakBlock &m = WritableDeviceSettings().Mirvak;
         m.SetCount = 0;
         for (float f : plan)
             m.Set[m.SetCount++] = {f, 1};
@@ -894,7 +895,7 @@ TEST_F(ContinuousRunTest, EveryPassMeasuresEveryPointUntilStop) {
                 "sub-mode " + std::to_string(c.subMode) + ", " + std::to_string(plan->size()) + " points";
             if (c.impedance)
                 ImpedanceOn135Ohm();
-            DeviceSettings->Mirvak.SinOn = c.subMode == 2 ? 0 : 1;
+            WritableDeviceSettings().Mirvak.SinOn = c.subMode == 2 ? 0 : 1;
             ResetMirvakCalibration();
             ASSERT_NO_FATAL_FAILURE(StartInstrument(form)) << what;
             // The first point of the second pass and the last of the fourth are lost on the link.
@@ -912,8 +913,8 @@ TEST_F(ContinuousRunTest, EveryPassMeasuresEveryPointUntilStop) {
                 std::set<double> shown;
                 for (const auto &[x, y] : pass.shown) {
                     const double atX = x;
-                    const auto near = std::find_if(plan->begin(), plan->end(),
-                                                   [atX](float p) { return std::fabs(atX - p) < 0.05; });
+                    const auto near =
+                        std::find_if(plan->begin(), plan->end(), [atX](float p) { return std::fabs(atX - p) < 0.05; });
                     EXPECT_NE(near, plan->end()) << at << ": " << x << " kHz is no plan point";
                     if (near != plan->end())
                         shown.insert(*near);
@@ -932,8 +933,8 @@ TEST_F(ContinuousRunTest, EveryPassMeasuresEveryPointUntilStop) {
                     EXPECT_EQ(pass.toldInProtocol, QStringList()) << at;
                 } else {
                     EXPECT_EQ(pass.delivered.size(), plan->size() - 1) << at;
-                    EXPECT_EQ(pass.told, QStringLiteral("Точки плана не измерены в этом проходе: 1 из %1")
-                                             .arg(plan->size()))
+                    EXPECT_EQ(pass.told,
+                              QStringLiteral("Точки плана не измерены в этом проходе: 1 из %1").arg(plan->size()))
                         << at << ": the user is not told of the point lost";
                     EXPECT_EQ(pass.toldInProtocol, QStringList{pass.told}) << at << ": not told in the protocol";
                 }
@@ -959,7 +960,7 @@ TEST_F(ContinuousRunTest, EveryPassMeasuresEveryPointUntilStop) {
 TEST_F(ContinuousRunTest, AContinuousScanSweepsUntilStop) {
     TMainForm &form = OpenAfc();
     ASSERT_NO_FATAL_FAILURE(OpenGraphs(form, {21}));
-    MirvakBlock &m = DeviceSettings->Mirvak;
+    MirvakBlock &m = WritableDeviceSettings().Mirvak;
     m.Fc1 = 95;
     m.FcN = 100;
     ResetMirvakCalibration();
@@ -1036,13 +1037,13 @@ TEST_F(ContinuousRunTest, AHundredPassesClippedAndLostWaitOnNoBox) {
         fault.endTwice = k % 10 == 7;
         fault.lostPoint = k % 10 == 8 ? 0 : -1;
     }
-    DeviceSettings->Mirvak.Fc1 = 95;
-    DeviceSettings->Mirvak.FcN = 100;
+    WritableDeviceSettings().Mirvak.Fc1 = 95;
+    WritableDeviceSettings().Mirvak.FcN = 100;
     for (const auto &c : cases) {
         const std::string what = "sub-mode " + std::to_string(c.subMode);
         if (c.impedance)
             ImpedanceOn135Ohm();
-        DeviceSettings->Mirvak.SinOn = c.subMode == 2 ? 0 : 1;
+        WritableDeviceSettings().Mirvak.SinOn = c.subMode == 2 ? 0 : 1;
         ResetMirvakCalibration();
         const QDir masks(ProgramDir() + QStringLiteral("Masks"));
         for (const QString &name : masks.entryList(QDir::Files))
@@ -1108,7 +1109,7 @@ TEST_F(SelectiveRunTest, APassNoteStandsWholeInTheStatusBar) {
     TMainForm &form = Start();
     ShowOnSelectiveRange(form);
     ASSERT_TRUE(form.ApplySampleRate(false));
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     s.ConnectionType = 2;
     s.AfcRef = 0;
     MirvakBlock &m = s.Mirvak;
@@ -1219,15 +1220,15 @@ TEST_F(SelectiveRunTest, TracesFollowTheRunOptions) {
         int calls;
         int levelSides, afcSides;
     } cases[] = {
-        {0x00, 0, 1, 0, 0},        {0x04, 0, 1, 1, 1}, {0x04 | 0x08, 0, 1, 2, 2}, {0x04 | 0x10, 0, 1, 1, 1},
-        {0x04 | 0x18, 0, 1, 0, 0}, {0x04 | 0x08, 1, 1, 0, 0}, {0x04, 1, 1, 1, 0},
-        {0x04 | 0x20, 0, 1, 1, 1}, // no older trace yet
+        {0x00, 0, 1, 0, 0},        {0x04, 0, 1, 1, 1},        {0x04 | 0x08, 0, 1, 2, 2},
+        {0x04 | 0x10, 0, 1, 1, 1}, {0x04 | 0x18, 0, 1, 0, 0}, {0x04 | 0x08, 1, 1, 0, 0},
+        {0x04, 1, 1, 1, 0},        {0x04 | 0x20, 0, 1, 1, 1}, // no older trace yet
         {0x04 | 0x20, 0, 2, 3, 3},
     };
     for (const auto &c : cases) {
         clear();
-        DeviceSettings->Mirvak.Options = c.options;
-        DeviceSettings->Mirvak.SubMode = c.subMode;
+        WritableDeviceSettings().Mirvak.Options = c.options;
+        WritableDeviceSettings().Mirvak.SubMode = c.subMode;
         for (int i = 0; i < c.calls; ++i)
             StoreSstTraces();
         EXPECT_EQ(sides(levelSlot), c.levelSides) << c.options << " sub-mode " << int(c.subMode) << " x" << c.calls;
@@ -1242,8 +1243,8 @@ TEST_F(SelectiveRunTest, TracesFollowTheRunOptions) {
     w.BinLevel = {-300, -300};
     w.PointCount = 0;
     for (const auto &c : cases) {
-        DeviceSettings->Mirvak.Options = c.options;
-        DeviceSettings->Mirvak.SubMode = c.subMode;
+        WritableDeviceSettings().Mirvak.Options = c.options;
+        WritableDeviceSettings().Mirvak.SubMode = c.subMode;
         const int levelBefore = sides(levelSlot), afcBefore = sides(afcSlot);
         const QStringList files = masks.entryList(QDir::Files);
         StoreSstTraces();

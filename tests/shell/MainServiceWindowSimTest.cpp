@@ -13,6 +13,7 @@
 #include "shell/TechCommands.h"
 #include "shell/WindowRegistries.h"
 #include "sim/SimDspApplication.h"
+#include "state/DeviceSettingsWrite.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -142,7 +143,7 @@ TEST_F(ServiceWindowSimTest, RefusedSendStillRecomputes) {
     const std::vector<int16_t> body(64, 0);
     ASSERT_GT(DspIo->MesOut(false, 0, 0, 0, 0, 0, 0, 0, 0, body.data(), uint32_t(body.size())), 0u);
     messages.clear();
-    DeviceSettings->Mode = 0;
+    WritableDeviceSettings().Mode = 0;
     tech->BitBtn_Xilinx->click();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Команда R9_setXilinx не выдана");

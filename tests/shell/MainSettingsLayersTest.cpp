@@ -25,6 +25,8 @@
 #include "settings/window/Form_SetDev.h"
 #include "shell/WindowRegistries.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/FileNameList.h"
 #include "state/ProgramSettings.h"
 #include "state/ProgramSettingsWrite.h"
@@ -208,8 +210,9 @@ const Named Files = [] {
 // The file of keys missing holds the file's but the SIN frequency, the signal-to-noise norm and the
 // cable velocity: those stay the user's.
 const Named PartFile = [] {
-    Named n{"part",        Users.Snr, 0, "file", "file", Users.SinF, Users.Velocity, Files.AutoWindows,
-            Files.AutoProtocol, Files.Phasing};
+    Named n{
+        "part",       Users.Snr, 0, "file", "file", Users.SinF, Users.Velocity, Files.AutoWindows, Files.AutoProtocol,
+        Files.Phasing};
     n.YMax = Files.YMax;
     n.Colour = Files.Colour;
     n.Protocol = Files.Protocol;
@@ -312,14 +315,14 @@ protected:
     // A configuration holding `n`, written from the program's own save and completed with the mask and
     // weighting files it names.
     void WriteConfiguration(const Named &n, int level, int16_t type = ConnectionType) {
-        DeviceSettings->ConnectionType = type;
-        DeviceSettings->PhasogramRef = n.Phasing;
-        DeviceSettings->Sin.F1 = n.SinF;
-        DeviceSettings->CableVelocity = n.Velocity;
-        DeviceSettings->ControlF1 = n.ControlF1;
-        DeviceSettings->MasterF.SinValue = n.MasterSin;
-        DeviceSettings->Mirvak.SinLevel = n.SelectiveSin;
-        DeviceSettings->AveragingInterval = n.Averaging;
+        WritableDeviceSettings().ConnectionType = type;
+        WritableDeviceSettings().PhasogramRef = n.Phasing;
+        WritableDeviceSettings().Sin.F1 = n.SinF;
+        WritableDeviceSettings().CableVelocity = n.Velocity;
+        WritableDeviceSettings().ControlF1 = n.ControlF1;
+        WritableDeviceSettings().MasterF.SinValue = n.MasterSin;
+        WritableDeviceSettings().Mirvak.SinLevel = n.SelectiveSin;
+        WritableDeviceSettings().AveragingInterval = n.Averaging;
         SinRow(CurveRowOf(18)).Settings.Analyse = uint8_t(n.CurveRows & 1);
         SinRow(CurveRowOf(19)).Settings.Analyse = uint8_t(n.CurveRows >> 1 & 1);
         SinRow(maskRow).Settings.YScaleMax = n.YMax;
@@ -395,8 +398,10 @@ protected:
         const QString masked = QString::fromUtf8(SinRow(maskRow).Caption).remove(u'\n');
         // A mask judges where the row analyses and its norm's switch is on.
         const auto mask = [&](const QString &side, bool allowed) {
-            const std::string named = Stem(ini.ReadString(section, masked + QStringLiteral(" Имя шаблона ") + side + "#1", {}));
-            const bool on = allowed && ini.ReadString(section, masked + QStringLiteral(" Анализ параметра"), {}) == "1" &&
+            const std::string named =
+                Stem(ini.ReadString(section, masked + QStringLiteral(" Имя шаблона ") + side + "#1", {}));
+            const bool on = allowed &&
+                            ini.ReadString(section, masked + QStringLiteral(" Анализ параметра"), {}) == "1" &&
                             ini.ReadString(section, masked + QStringLiteral(" Норма ") + side.trimmed(), {}) == "1";
             return MaskSeen(named, on ? named : "none");
         };
@@ -451,13 +456,13 @@ protected:
         TDeviceSettings sender = *DeviceSettings;
         sender.ConnectState = 2;
         sender.PeerConnectState = 0;
-        TDeviceSettings *own = std::exchange(DeviceSettings, &sender);
+        TDeviceSettings *own = std::exchange(DeviceSettingsInForce(), &sender);
         TRemoteOutgoing message;
         for (uint8_t record : records)
             EncodeRemoteItem(record, message);
         if (message.Data.size() % 2)
             message.Data.push_back(0);
-        DeviceSettings = own;
+        DeviceSettingsInForce() = own;
         return message.Data;
     }
     static void Arrives(const std::vector<uint8_t> &bytes) {
@@ -488,7 +493,7 @@ protected:
         letGo = SentFrom({Break_R});
         // The peer's remote start of a master timed by itself with this side's SIN on: its timers step
         // the generator and the meter here.
-        for (MasterBlock *master : {&DeviceSettings->MasterF, &DeviceSettings->MasterL}) {
+        for (MasterBlock *master : {&WritableDeviceSettings().MasterF, &WritableDeviceSettings().MasterL}) {
             master->AutoByTime = 1;
             master->RemoteSinOn = 1;
         }
@@ -671,7 +676,8 @@ protected:
                 if (!dialog || answered)
                     return;
                 answered = true;
-                EXPECT_TRUE(TypeAndEndFileDialog(*dialog, dir.path(QStringLiteral("Masks/chosen.9wf")), DialogEnd::Enter));
+                EXPECT_TRUE(
+                    TypeAndEndFileDialog(*dialog, dir.path(QStringLiteral("Masks/chosen.9wf")), DialogEnd::Enter));
             });
             answer.start(20);
             open->click();
@@ -1033,16 +1039,16 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
             ASSERT_EQ(InForce(), start);
         }
         if (!playback) {
-            DeviceSettings->Block.State = 0;
-            DeviceSettings->Sin.State = 1;
-            DeviceSettings->Mode |= 0x08;
+            WritableDeviceSettings().Block.State = 0;
+            WritableDeviceSettings().Sin.State = 1;
+            WritableDeviceSettings().Mode |= 0x08;
             form.Button_Start->click();
             ASSERT_FALSE(form.Button_Start->isEnabled()) << "a measurement runs";
         }
 
         // The user's frequency master runs as the layer comes: its record is the user's.
         if (row.action == Action::MasterRunning)
-            DeviceSettings->MasterF.State = 1;
+            WritableDeviceSettings().MasterF.State = 1;
 
         // The layer, and that it is in force.
         Named laid = start;
@@ -1246,7 +1252,8 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
                     // The recording plays on round to its settings record, which it lays again.
                     for (int step = 0; step < 20 && DeviceSettings->Sin.F1 != Recordings.SinF; ++step)
                         ASSERT_TRUE(bar->PlayData()->Step());
-                    EXPECT_EQ(ValueOf(DeviceSettings->Sin.F1), Recordings.SinF) << "the recording lays its settings again";
+                    EXPECT_EQ(ValueOf(DeviceSettings->Sin.F1), Recordings.SinF)
+                        << "the recording lays its settings again";
                     EXPECT_EQ(SettingsLayer(), SettingsLayerKind::Recording);
                 }
                 form.Button_PlayData->click();
@@ -1342,9 +1349,9 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
             EXPECT_FALSE(QFileInfo::exists(DefaultConfig())) << "nothing measured, nothing saved";
             if (row.end != End::ProgramClose) {
                 if (!MeasurementRunning) {
-                    DeviceSettings->Block.State = 0;
-                    DeviceSettings->Sin.State = 1;
-                    DeviceSettings->Mode |= 0x08;
+                    WritableDeviceSettings().Block.State = 0;
+                    WritableDeviceSettings().Sin.State = 1;
+                    WritableDeviceSettings().Mode |= 0x08;
                     form.Button_Start->click();
                 }
                 ASSERT_TRUE(MeasurementRunning);
@@ -1396,24 +1403,26 @@ TEST_F(SettingsLayersTest, AfterALoadWhileStoppedTheSummariesNameTheImpedancesIn
     for (int type = 0; type < ConnectionTypeNames.size(); ++type) {
         SCOPED_TRACE(type);
         const QString stored = dir.path(QStringLiteral("Config/type%1.cfg").arg(type));
-        DeviceSettings->ConnectionType = int16_t(type);
-        DeviceSettings->MeterImpedance = 150;
-        DeviceSettings->MeterHighImpedance = 0;
-        DeviceSettings->GenImpedance = 135;
-        DeviceSettings->GenLowImpedance = 0;
+        WritableDeviceSettings().ConnectionType = int16_t(type);
+        WritableDeviceSettings().MeterImpedance = 150;
+        WritableDeviceSettings().MeterHighImpedance = 0;
+        WritableDeviceSettings().GenImpedance = 135;
+        WritableDeviceSettings().GenLowImpedance = 0;
         ASSERT_TRUE(SaveConfiguration(stored, false));
-        DeviceSettings->ConnectionType = 0;
-        DeviceSettings->MeterImpedance = 600;
-        DeviceSettings->GenImpedance = 600;
+        WritableDeviceSettings().ConnectionType = 0;
+        WritableDeviceSettings().MeterImpedance = 600;
+        WritableDeviceSettings().GenImpedance = 600;
         ASSERT_TRUE(LoadConfiguration(stored));
         ASSERT_EQ(ValueOf(DeviceSettings->ConnectionType), type);
         if (type == 3 || type == 8)
             EXPECT_EQ(ValueOf(DeviceSettings->MeterImpedance), 150.0f) << "the file's meter impedance";
         const QString ohm = QStringLiteral(" Ом");
         EXPECT_TRUE(form.ToolButton20->text().startsWith(FormatValue(DeviceSettings->MeterImpedance) + ohm))
-            << form.ToolButton20->text().toStdString() << " with the meter at " << ValueOf(DeviceSettings->MeterImpedance);
+            << form.ToolButton20->text().toStdString() << " with the meter at "
+            << ValueOf(DeviceSettings->MeterImpedance);
         EXPECT_TRUE(form.ToolButton1->text().startsWith(FormatValue(DeviceSettings->GenImpedance) + ohm))
-            << form.ToolButton1->text().toStdString() << " with the generator at " << ValueOf(DeviceSettings->GenImpedance);
+            << form.ToolButton1->text().toStdString() << " with the generator at "
+            << ValueOf(DeviceSettings->GenImpedance);
         EXPECT_EQ(ValueOf(DeviceSettings->Mode), 0) << "the configuration's commands were issued";
     }
     delete Form_SetDev.data();

@@ -22,6 +22,7 @@
 #include "shell/StatusBar2.h"
 #include "sim/SimDspApplication.h"
 #include "sim/UsbPortSim.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/SettingsLoadState.h"
 #include "support/PackedValue.h"
 #include "support/Screenshot.h"
@@ -56,8 +57,8 @@ protected:
     // ... set to measure the generator's SIN tone.
     TMainForm &StartForSin() {
         TMainForm &form = StartOnInstrument();
-        DeviceSettings->Block.State = 0;
-        DeviceSettings->Sin.State = 1;
+        WritableDeviceSettings().Block.State = 0;
+        WritableDeviceSettings().Sin.State = 1;
         return form;
     }
 
@@ -118,8 +119,7 @@ TEST_F(SimulatedInstrumentTest, StartMeasuresAndStopEndsTheConnection) {
     EXPECT_TRUE(messages.empty());
 }
 
-class SimulatedInstrumentStopTest : public SimulatedInstrumentTest,
-                                    public ::testing::WithParamInterface<NestedStop> {};
+class SimulatedInstrumentStopTest : public SimulatedInstrumentTest, public ::testing::WithParamInterface<NestedStop> {};
 
 // A Stop (or the close of the main window) that a message pump carries out while the link hands over the
 // block that changed the signal kind ends the connection as the tool bar's Stop does, and the link goes
@@ -251,7 +251,7 @@ TEST_F(SimulatedInstrumentTest, MeterFramesCountRandomEventsOfTheRunningKind) {
     });
     TMainForm &form = Start();
     messages.clear();
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     s.Block.State = 0;
     s.Sin.State = 1;
     s.Sin.F1 = 40; // bin 64 of the watch's 1024-point grid at 640 kHz
@@ -304,7 +304,7 @@ TEST_F(SimulatedInstrumentTest, MultitoneIsMeasuredFlat) {
     dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
     TMainForm &form = Start();
     messages.clear();
-    TDeviceSettings &d = *DeviceSettings;
+    TDeviceSettings &d = WritableDeviceSettings();
     d.Block.State = 0;
     d.ConnectionType = 2;
     d.AfcRef = 0;
@@ -351,8 +351,8 @@ constexpr double Open = std::numeric_limits<double>::infinity();
 // leads the low lines most; there, and at 128 kHz and 4 MHz, the comb runs up to the maximum frequency. Behind
 // the 600 Ohm generator in the voice band, and behind the BC board's attenuator, shorted ends total less than the
 // recognition's minimum level of -60 dBm0 by default: every block is taken for noise, and the meter calibrates
-// itself there with Lmin at -100 dBm0, where the short's lines stand well above the noise. The sweep over every maximum frequency the meter allows
-// adds the set-ups marked for it.
+// itself there with Lmin at -100 dBm0, where the short's lines stand well above the noise. The sweep over every maximum
+// frequency the meter allows adds the set-ups marked for it.
 constexpr MttsImpedanceSetup MttsImpedanceSetups[] = {
     {{"t8-75-m10-640-r2", 8, 75, -10, 256, 2}, 240, MttsCalibration::Full},
     {{"t3-135-m10-640-r2", 3, 135, -10, 256, 2}, 240, MttsCalibration::Full},
@@ -400,7 +400,7 @@ TEST_F(SimulatedInstrumentTest, MttsImpedanceReadsKnownLoadsAfterItsCalibration)
     out << "meter " << meter.shuntOhms << ' ' << meter.shuntFarads << ' ' << meter.leadOhms << ' ' << meter.leadHenries
         << ' ' << meter.pathBow << '\n';
 
-    TDeviceSettings &d = *DeviceSettings;
+    TDeviceSettings &d = WritableDeviceSettings();
     form.StatusBar2->SetPanelText(0, QStringLiteral("R-9"));
     const SimSstLine loads[] = {{Open, 0}, {0, 0}, {50, 0}, {600, 0}, {10000, 0}, {1000, 10e-9}, {100, 100e-9, true}};
     std::vector<int32_t> kinds;
@@ -578,7 +578,7 @@ TEST_F(SimulatedInstrumentTest, ShortedEndsUnderLminAreToldWithWhatToDo) {
     };
     for (const auto &[setup, above, below] : setups) {
         SCOPED_TRACE(setup.name);
-        DeviceSettings->Lmin = -60;
+        WritableDeviceSettings().Lmin = -60;
         ASSERT_NO_FATAL_FAILURE(StartMttsImpedance(form, sim, setup, kinds, messages));
         // The wait for the ends is started again as the settings window's apply starts it, until the open ends'
         // part of the calibration is done.
@@ -608,7 +608,7 @@ TEST_F(SimulatedInstrumentTest, ShortedEndsUnderLminAreToldWithWhatToDo) {
         SaveScreenshot(form, QStringLiteral("mtts_impedance_short_under_lmin_") + QLatin1String(setup.name));
 
         // Lmin lowered, the calibration started again: open, then shorted ends calibrate the meter.
-        DeviceSettings->Lmin = -100;
+        WritableDeviceSettings().Lmin = -100;
         ASSERT_TRUE(Settle(sim, kinds, {Open, 0}));
         ASSERT_TRUE(calibrateOpenEnds());
         ASSERT_TRUE(Settle(sim, kinds, {0, 0}));

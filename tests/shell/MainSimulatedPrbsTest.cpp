@@ -13,6 +13,7 @@
 #include "shell/StatusBar2.h"
 #include "sim/SimDspApplication.h"
 #include "sim/UsbPortSim.h"
+#include "state/DeviceSettingsWrite.h"
 
 #include <QCoreApplication>
 #include <QToolButton>
@@ -30,16 +31,16 @@ TEST_F(SimulatedPrbsTest, EchoOfTheSimulatedLineEntersTheEchoTable) {
     dir.write(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
     TMainForm &form = Start();
     messages.clear();
-    DeviceSettings->Block.State = 0;
-    DeviceSettings->Rnd.State = 1;
-    DeviceSettings->BandF1 = DeviceSettings->MaxFrequency;
+    WritableDeviceSettings().Block.State = 0;
+    WritableDeviceSettings().Rnd.State = 1;
+    WritableDeviceSettings().BandF1 = WritableDeviceSettings().MaxFrequency;
     form.StatusBar2->SetPanelText(0, QStringLiteral("R-9"));
     form.Button_Start->click();
     ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
     ASSERT_TRUE(WaitUntil([] { return InstrumentIdent.DspFirmwareVersion == 1044; }, 30));
     // The line reflects from here on; the generator is sent again so that the instrument takes it.
     sim.WithApplication([](SimDspApplication &app) { app.SetLineEchoes({{200, -0.2}}); });
-    DeviceSettings->Mode |= 0x40;
+    WritableDeviceSettings().Mode |= 0x40;
     SendCommand();
 
     int blocks = 0;
@@ -51,9 +52,9 @@ TEST_F(SimulatedPrbsTest, EchoOfTheSimulatedLineEntersTheEchoTable) {
         if (SignalKind == 4)
             ++blocks;
     };
-    ASSERT_TRUE(WaitUntil([&] { return blocks >= 3; }, 60)) << blocks << " PRBS blocks, last kind " << (kinds.empty() ? -1 : kinds.back()) << " of "
-                                                   << kinds.size() << " "
-                                                   << (messages.empty() ? "" : messages[0].text.toStdString());
+    ASSERT_TRUE(WaitUntil([&] { return blocks >= 3; }, 60))
+        << blocks << " PRBS blocks, last kind " << (kinds.empty() ? -1 : kinds.back()) << " of " << kinds.size() << " "
+        << (messages.empty() ? "" : messages[0].text.toStdString());
     // The echo 200 samples behind the direct pulse: a fifth of it, of opposite sign.
     EXPECT_EQ(EchoPeaks.Position[1] - EchoPeaks.Position[0], 200);
     EXPECT_NEAR(ReflectionTable.Percent[1], -20, 1);

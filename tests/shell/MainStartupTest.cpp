@@ -9,6 +9,7 @@
 #include "shell/WinMain.h"
 #include "shell/WindowRegistries.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "storage/Configuration.h"
 #include "support/FileSizeLimit.h"
 #include "support/KilledWrite.h"
@@ -109,8 +110,8 @@ TEST_F(MainWindowTest, OnlyLeftoversOfWritesKilledBeforeTheirRenameGoAtStart) {
                              "Data",   "Results", "Scenarios"};
     for (const char *folder : folders)
         QDir().mkpath(dir.path(QLatin1String(folder)));
-    const char *users[] = {"R9.ini.OldOne",      "Config/notes.cfg.savedA", "Config/line3.cfg.MyCopy",
-                           "Masks/m.msk.ToKeep", "Results/report.html.OldOne", "Results/photo.jpg.myCopy",
+    const char *users[] = {"R9.ini.OldOne",         "Config/notes.cfg.savedA",    "Config/line3.cfg.MyCopy",
+                           "Masks/m.msk.ToKeep",    "Results/report.html.OldOne", "Results/photo.jpg.myCopy",
                            "Scenarios/a.scn.Backup"};
     for (const char *name : {"Config/notes.cfg", "Config/line3.cfg", "Masks/m.msk", "Results/report.html",
                              "Results/photo.jpg", "Scenarios/a.scn", "R9_307.mng"})
@@ -286,7 +287,8 @@ TEST_F(MainWindowTest, AProtocolFiledAwayTwiceIsAppended) {
     Start();
     EXPECT_EQ(dir.read(QStringLiteral("Report/UnsavedProtocol/_Start_1.html")), QByteArray("old"));
     EXPECT_EQ(dir.read(QStringLiteral("Report/UnsavedProtocol/cnt0_1.html")), QByteArray("old list\nnew\n"));
-    EXPECT_TRUE(dir.read(QStringLiteral("Report/UnsavedProtocol/cnt1_1.html")).endsWith("</HEAD>\n<BODY>\nnew\n</table>\n"));
+    EXPECT_TRUE(
+        dir.read(QStringLiteral("Report/UnsavedProtocol/cnt1_1.html")).endsWith("</HEAD>\n<BODY>\nnew\n</table>\n"));
     EXPECT_TRUE(QDir(dir.path(QStringLiteral("Report/Temp1"))).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(QDir(dir.path(QStringLiteral("Report/UnsavedProtocol")))
                     .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
@@ -337,9 +339,9 @@ TEST_F(MainWindowTest, AnExistingDefaultConfigurationIsTriedWithoutAnError) {
 // default configuration holds it stopped, while the session that saved it keeps its run.
 TEST_F(MainWindowTest, AMasterIsNeverRestoredAsRunningAfterARestart) {
     TMainForm &form = Start();
-    DeviceSettings->ConnectionType = 3;
-    DeviceSettings->MasterF.State = 2;
-    DeviceSettings->MasterL.State = 0;
+    WritableDeviceSettings().ConnectionType = 3;
+    WritableDeviceSettings().MasterF.State = 2;
+    WritableDeviceSettings().MasterL.State = 0;
     form.SaveDefaultConfig();
     EXPECT_EQ(ValueOf(DeviceSettings->MasterF.State), 2) << "the running session keeps its master";
     window.reset();
@@ -369,8 +371,8 @@ TEST_F(MainWindowTest, AFailedSaveOfTheDefaultConfigurationKeepsTheCaption) {
         form.SaveDefaultConfig();
     }
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, QStringLiteral("Не могу открыть файл ") + defaultConfig + u'\n' +
-                                    QStringLiteral("Файл слишком большой"));
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("Не могу открыть файл ") + defaultConfig + u'\n' + QStringLiteral("Файл слишком большой"));
     EXPECT_EQ(form.CaptionText, caption);
     EXPECT_FALSE(QFileInfo::exists(defaultConfig));
 

@@ -3,6 +3,7 @@
 #include "engine/catalogue/ConnectionTypes.h"
 #include "engine/evaluation/PointVerdicts.h"
 #include "shell/StatusBar2.h"
+#include "state/DeviceSettingsWrite.h"
 #include "support/PackedValue.h"
 #include "support/WaitUntil.h"
 
@@ -60,9 +61,9 @@ TEST_F(MainWindowTest, ReferenceFrequenciesOutsideTheNewBandMoveToItsMiddle) {
     // Band after the change to 64 kHz: 0.15625 .. 64.
     const Case cases[] = {{0, 0}, {-1, -1}, {30, 30}, {100, (0.15625f + 64) / 2}};
     for (const Case &c : cases) {
-        *DeviceSettings = DefaultDeviceSettings();
-        DeviceSettings->AfcRef = c.afc;
-        DeviceSettings->GvpRef = c.afc;
+        WritableDeviceSettings() = DefaultDeviceSettings();
+        WritableDeviceSettings().AfcRef = c.afc;
+        WritableDeviceSettings().GvpRef = c.afc;
         ChooseFrequency(form, "64 кГц");
         ASSERT_TRUE(form.ApplySampleRate(true));
         EXPECT_FLOAT_EQ(DeviceSettings->AfcRef, c.expectedAfc) << c.afc;
@@ -79,8 +80,8 @@ TEST_F(MainWindowTest, ARefusedMaximumFrequencyLeavesTheRecordByteIdentical) {
     // 2048 kHz with the 150 Ohm impedances in matched mode; 64 kHz with the largest block.
     const Case cases[] = {{"2048 кГц", 0}, {"64 кГц", 4}};
     for (const Case &c : cases) {
-        *DeviceSettings = DefaultDeviceSettings();
-        DeviceSettings->AdcSizeIndex = c.adcSizeIndex;
+        WritableDeviceSettings() = DefaultDeviceSettings();
+        WritableDeviceSettings().AdcSizeIndex = c.adcSizeIndex;
         TDeviceSettings before;
         std::memcpy(&before, DeviceSettings, sizeof before);
         messages.clear();
@@ -95,7 +96,7 @@ TEST_F(MainWindowTest, ARefusedMaximumFrequencyLeavesTheRecordByteIdentical) {
 
 TEST_F(MainWindowTest, AZeroMaximumFrequencyInTheRecordIsNotARatio) {
     TMainForm &form = Start();
-    DeviceSettings->MaxFrequency = 0;
+    WritableDeviceSettings().MaxFrequency = 0;
     ChooseFrequency(form, "512 кГц");
     ASSERT_TRUE(form.ApplySampleRate(true));
     EXPECT_FLOAT_EQ(DeviceSettings->Sin.F1, DefaultDeviceSettings().Sin.F1);
@@ -113,10 +114,10 @@ TEST_F(MainWindowTest, BlockSizeTable) {
     const Case cases[] = {{0, 2048, 256, 0.4f}, {1, 4096, 256, 0.4f},  {3, 16384, 4, 0.6f},
                           {4, 32768, 8, 0.4f},  {9, 32768, 256, 0.4f}, {-2, 2048, 256, 0.4f}};
     for (const Case &c : cases) {
-        *DeviceSettings = DefaultDeviceSettings();
-        DeviceSettings->MaxFrequency = c.maxFrequency;
-        DeviceSettings->SampleRate = 2.5f * c.maxFrequency;
-        DeviceSettings->AdcSizeIndex = c.index;
+        WritableDeviceSettings() = DefaultDeviceSettings();
+        WritableDeviceSettings().MaxFrequency = c.maxFrequency;
+        WritableDeviceSettings().SampleRate = 2.5f * c.maxFrequency;
+        WritableDeviceSettings().AdcSizeIndex = c.index;
         form.ApplyBlockSize(false, false);
         EXPECT_EQ(ValueOf(DeviceSettings->AdcSize), c.size) << c.index;
         EXPECT_FLOAT_EQ(DeviceSettings->SpectrumStep, 2.5f * c.maxFrequency / c.size) << c.index;
@@ -127,7 +128,7 @@ TEST_F(MainWindowTest, BlockSizeTable) {
 TEST_F(MainWindowTest, ChoiceListsFollowConnectionTypeAndFrequency) {
     TMainForm &form = Start();
     form.show();
-    DeviceSettings->ConnectionType = 6;
+    WritableDeviceSettings().ConnectionType = 6;
     form.OpenStatusList(1);
     ASSERT_NE(form.LB1, nullptr);
     EXPECT_EQ(form.LB1->count(), 6);
@@ -135,17 +136,17 @@ TEST_F(MainWindowTest, ChoiceListsFollowConnectionTypeAndFrequency) {
     EXPECT_EQ(form.LB1->parentWidget()->window(), &form);
     form.CloseStatusList();
 
-    DeviceSettings->ConnectionType = 3;
+    WritableDeviceSettings().ConnectionType = 3;
     form.OpenStatusList(1);
     EXPECT_EQ(form.LB1->count(), 11);
     EXPECT_EQ(form.LB1->currentItem()->text(), QStringLiteral("256 кГц"));
     form.CloseStatusList();
 
-    DeviceSettings->MaxFrequency = 64;
+    WritableDeviceSettings().MaxFrequency = 64;
     form.OpenStatusList(2);
     EXPECT_EQ(form.LB1->count(), 6);
     form.CloseStatusList();
-    DeviceSettings->MaxFrequency = 256;
+    WritableDeviceSettings().MaxFrequency = 256;
     form.OpenStatusList(2);
     EXPECT_EQ(form.LB1->count(), 13);
 }
@@ -183,14 +184,14 @@ TEST_F(MainWindowTest, TheRunHoldsTheFrequencyAndConnectionTypeLists) {
     };
     form.LockForScenarioRun(true);
     for (const int peer : {0, 1}) {
-        DeviceSettings->PeerConnectState = peer;
+        WritableDeviceSettings().PeerConnectState = peer;
         for (const int panel : {1, 2}) {
             messages.clear();
             EXPECT_FALSE(opens(panel)) << panel;
             EXPECT_TRUE(messages.empty()) << panel << ": no question about the link";
         }
     }
-    DeviceSettings->PeerConnectState = 0;
+    WritableDeviceSettings().PeerConnectState = 0;
     form.LockForScenarioRun(false);
     for (const int panel : {1, 2})
         EXPECT_TRUE(opens(panel)) << panel;
@@ -240,7 +241,7 @@ TEST_F(MainWindowTest, AChoiceWhoseBoxOutlastsTheListsCloseTimerReturnsSafely) {
     QListWidget *list = form.LB1;
     ASSERT_NE(list, nullptr);
     // 2048 kHz is refused with an unmatched 600 Ohm generator (the start snapped the default 150 Ohm to 135).
-    DeviceSettings->GenImpedance = 600;
+    WritableDeviceSettings().GenImpedance = 600;
     const QRect item = list->visualItemRect(list->item(1));
     ASSERT_EQ(list->item(1)->text(), QStringLiteral("2048 кГц"));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
@@ -256,16 +257,19 @@ TEST_F(MainWindowTest, AChoiceWhoseBoxOutlastsTheListsCloseTimerReturnsSafely) {
 // below them give way to "Комплекс под удаленным управлением" on aqua.
 TEST_F(MainWindowTest, PanelThreeUnderRemoteControlDrawsTheCommandTextsFirst) {
     TMainForm &form = Start();
-    DeviceSettings->PeerConnectState = 1;
+    WritableDeviceSettings().PeerConnectState = 1;
     struct Case {
         const char *text;
         QColor colour;
         int tagAfter;
     };
     const Case cases[] = {
-        {"Команда выполнена", Qt::green, 0},   {"Сообщение не принято", Qt::red, 0},
-        {"Прием сообщения", Qt::yellow, 0},    {"Соединение прервано!", Qt::yellow, 0},
-        {"", Qt::cyan, 2},                     {"Ожидание данных 00:05", Qt::cyan, 2},
+        {"Команда выполнена", Qt::green, 0},
+        {"Сообщение не принято", Qt::red, 0},
+        {"Прием сообщения", Qt::yellow, 0},
+        {"Соединение прервано!", Qt::yellow, 0},
+        {"", Qt::cyan, 2},
+        {"Ожидание данных 00:05", Qt::cyan, 2},
     };
     for (const Case &c : cases) {
         form.StatusBar2->SetPanelText(3, QString::fromUtf8(c.text));
@@ -277,7 +281,7 @@ TEST_F(MainWindowTest, PanelThreeUnderRemoteControlDrawsTheCommandTextsFirst) {
         EXPECT_EQ(QColor(image.pixel(0, 0)), c.colour) << c.text;
         EXPECT_EQ(form.StatusBar2->Tag, c.tagAfter) << c.text;
     }
-    DeviceSettings->PeerConnectState = 0;
+    WritableDeviceSettings().PeerConnectState = 0;
 }
 
 // The verdicts of the spectrum's slots start afresh with a new block size: kept only where a mask is.

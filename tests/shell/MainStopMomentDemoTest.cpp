@@ -5,14 +5,15 @@
 #include "engine/evaluation/ProtocolSnapshot.h"
 #include "platform/Cp1251.h"
 #include "platform/DateTime.h"
-#include "protocols/PackageWork.h"
-#include "storage/Configuration.h"
 #include "protocols/BatchTargets.h"
 #include "protocols/Form_cmt.h"
-#include "state/ProgramSettingsWrite.h"
+#include "protocols/PackageWork.h"
 #include "protocols/ProtocolState.h"
 #include "settings/remote/RemoteLinkPeers.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/ProgramSettings.h"
+#include "state/ProgramSettingsWrite.h"
+#include "storage/Configuration.h"
 #include "support/WaitUntil.h"
 
 #include <QApplication>

@@ -15,6 +15,7 @@
 #include "settings/window/Form_SetDev.h"
 #include "settings/window/MasterFreqPage.h"
 #include "shell/WindowRegistries.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "storage/Configuration.h"
 #include "support/WaitUntil.h"
@@ -73,7 +74,7 @@ TEST_F(MasterDemoTest, AFrequencyMasterRunDrawsItsCharacteristicStepByStep) {
     form.show();
     ASSERT_GE(ValueOf(DeviceSettings->ConnectionType), 2) << "the demo measures with a meter connected";
     ASSERT_NE(ValueOf(DeviceSettings->ConnectionType), 6);
-    MasterBlock &m = DeviceSettings->MasterF;
+    MasterBlock &m = WritableDeviceSettings().MasterF;
     const float plan[] = {2.0f, 5.0f, 9.0f, 14.0f};
     int rows = 0;
     for (float f : plan)
@@ -85,7 +86,7 @@ TEST_F(MasterDemoTest, AFrequencyMasterRunDrawsItsCharacteristicStepByStep) {
     m.SinValue = -10;
     m.BandType = 0;
     m.AutoByTime = 0;
-    DeviceSettings->AfcRef = 0;
+    WritableDeviceSettings().AfcRef = 0;
     ASSERT_NE(GraphParamSettings[18][1], nullptr);
     GraphParamSettings[18][1]->Analyse = 1;
 
@@ -250,7 +251,7 @@ const MasterChoice FrequencyMaster{"frequency", false, 18, "АЧХ,дБ Анал
 const MasterChoice LevelMaster{"level", true, 19, "АХ,дБ Анализ параметра"};
 
 MasterBlock &BlockOf(const MasterChoice &master) {
-    return master.level ? DeviceSettings->MasterL : DeviceSettings->MasterF;
+    return master.level ? WritableDeviceSettings().MasterL : WritableDeviceSettings().MasterF;
 }
 
 ParamSettings &CurveRow(const MasterChoice &master) {
@@ -319,7 +320,7 @@ TEST_P(MasterRunEndTest, TheUsersSettingsComeBack) {
     ASSERT_NE(Emulator, nullptr);
     CountBlocks();
     RunBlocks(2);
-    DeviceSettings->AveragingInterval = UsersAveraging;
+    WritableDeviceSettings().AveragingInterval = UsersAveraging;
     StartRun(c.master);
     MasterBlock &m = BlockOf(c.master);
     ASSERT_GT(ValueOf(m.State), 0);
@@ -402,13 +403,13 @@ TEST_F(MasterDemoTest, AConfigurationSavedOrLoadedDuringARunHoldsTheUsersSetting
         const QString during = dir.path(QStringLiteral("Config/during.cfg"));
         const int32_t filesAveraging = 45;
         row.Analyse = 1;
-        DeviceSettings->AveragingInterval = filesAveraging;
+        WritableDeviceSettings().AveragingInterval = filesAveraging;
         ASSERT_TRUE(SaveConfiguration(analysed, false));
         for (const uint8_t users : {uint8_t(0), uint8_t(1)}) {
             SCOPED_TRACE(int(users));
             const int32_t averaging = UsersAveraging + users;
             row.Analyse = users;
-            DeviceSettings->AveragingInterval = averaging;
+            WritableDeviceSettings().AveragingInterval = averaging;
             StartRun(master);
             ASSERT_GT(ValueOf(BlockOf(master).State), 0);
             ASSERT_EQ(row.Analyse, 1);
@@ -427,7 +428,8 @@ TEST_F(MasterDemoTest, AConfigurationSavedOrLoadedDuringARunHoldsTheUsersSetting
         EXPECT_GT(ValueOf(BlockOf(master).State), 0) << "the run saved running starts again";
         EXPECT_EQ(ValueOf(DeviceSettings->AveragingInterval), 0);
         master.level ? StopMasterLevIfRunning() : StopMasterFreqIfRunning();
-        EXPECT_EQ(ValueOf(DeviceSettings->AveragingInterval), UsersAveraging + 1) << "the user's interval outlives the restart";
+        EXPECT_EQ(ValueOf(DeviceSettings->AveragingInterval), UsersAveraging + 1)
+            << "the user's interval outlives the restart";
 
         row.Analyse = 0;
         StartRun(master);

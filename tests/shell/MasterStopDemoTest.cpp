@@ -26,6 +26,7 @@
 #include "settings/window/MasterLevPage.h"
 #include "shell/ScenarioWindow.h"
 #include "shell/WindowRegistries.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "storage/Configuration.h"
 
@@ -79,7 +80,9 @@ protected:
     }
 
     const MasterCase &Master() const { return GetParam().master; }
-    MasterBlock &Block() const { return Master().level ? DeviceSettings->MasterL : DeviceSettings->MasterF; }
+    MasterBlock &Block() const {
+        return Master().level ? WritableDeviceSettings().MasterL : WritableDeviceSettings().MasterF;
+    }
     ParamSettings &CurveRow() const { return *GraphParamSettings[Master().graphKind][1]; }
     void StartRun() const { Master().level ? StartMasterLev() : StartMasterFreq(); }
 
@@ -104,7 +107,7 @@ protected:
         m.BandType = 0;
         m.AutoByTime = 0;
         CurveRow().Analyse = 0;
-        DeviceSettings->AveragingInterval = UsersInterval;
+        WritableDeviceSettings().AveragingInterval = UsersInterval;
     }
 
     // A configuration saved while a run goes on: loaded, it starts the run.
@@ -120,8 +123,7 @@ protected:
 
     // The master's page of the settings window ("Мастер частоты", "Мастер уровня"), as its menu item opens it.
     TMasterPage *OpenPage(TMainForm &form) const {
-        TForm_SetDev *window =
-            OpenSettingsWindow(form, QLatin1String(Master().level ? "N_masterL" : "N_masterF"));
+        TForm_SetDev *window = OpenSettingsWindow(form, QLatin1String(Master().level ? "N_masterL" : "N_masterF"));
         if (!window)
             return nullptr;
         return Master().level ? static_cast<TMasterPage *>(window->MasterLevPage) : window->MasterFreqPage;

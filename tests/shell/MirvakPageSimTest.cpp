@@ -3,36 +3,37 @@
 // r9_307_sst.i00, and the run's commands go out to it.
 
 #include "AfcRunSetup.h"
-#include "chart/ChartlibChart.h"
 #include "DemoFixture.h"
 #include "FiledCurves.h"
 #include "SelectiveSimWindow.h"
 #include "SettingsWindowPage.h"
 #include "SimulatedInstrument.h"
+#include "chart/ChartlibChart.h"
 
+#include "link/Emulator.h"
 #include "link/InstrumentIdent.h"
 #include "link/Library.h"
 #include "link/connection/Tr9sendgetcommand.h"
-#include "state/MainGlobals.h"
 #include "selective/MirvakPage.h"
 #include "settings/window/Form_SetDev.h"
 #include "shell/StatusBar2.h"
 #include "shell/WindowRegistries.h"
 #include "sim/SimDspApplication.h"
-#include "link/Emulator.h"
+#include "state/DeviceSettingsWrite.h"
+#include "state/MainGlobals.h"
 #include "support/PackedValue.h"
 #include "views/Fgraph.h"
 
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QToolButton>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include <iostream>
 
@@ -62,7 +63,7 @@ TEST_F(MirvakPageSimTest, StartOnThePageLoadsTheSelectiveProgram) {
     messages.clear();
     form.StatusBar2->SetPanelText(1, QStringLiteral("1024 кГц"));
     ASSERT_TRUE(form.ApplySampleRate(true));
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     s.ConnectionType = 5;
     s.Block.State = 1;
     MirvakBlock &m = s.Mirvak;
@@ -123,7 +124,7 @@ TEST_F(MirvakPageSimTest, RecordingPressedBeforeOrAfterThePageStartShowsThePoint
     SetChartDialogs(dialogs);
     for (const bool recordFirst : {true, false}) {
         const std::string row = recordFirst ? "Запись before Старт" : "Запись after Старт";
-        SetAfcRun(*DeviceSettings, plan);
+        SetAfcRun(WritableDeviceSettings(), plan);
         InstrumentIdent.DspFirmwareVersion = -1;
         form.Button_Start->click();
         ASSERT_TRUE(WaitUntil([] { return InstrumentIdent.DspFirmwareVersion > 0; }, 30)) << row;
@@ -186,7 +187,7 @@ TEST_F(MirvakPageSimTest, StartOnThePageStartsARunInDemonstrationMode) {
     ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
     ASSERT_NE(Emulator, nullptr);
     const TEmulator *before = Emulator;
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     s.ConnectionType = 5;
     s.Mirvak.Flags = 1; // the range 10, 11, ... 14 kHz
     s.Mirvak.RangeStart = 10;

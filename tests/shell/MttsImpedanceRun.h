@@ -12,6 +12,7 @@
 #include "shell/StatusBar2.h"
 #include "sim/SimDspApplication.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 
 #include <QToolButton>
 
@@ -68,7 +69,7 @@ inline bool Settle(SimInstrument &sim, std::vector<int32_t> &kinds, const SimSst
 // Sets up the MTTS impedance meter (its comb from Fs / 256 up to the set-up's top, on 600 Ohm) and starts.
 inline void StartMttsImpedance(TMainForm &form, SimInstrument &sim, const MttsImpedanceSetup &setup,
                                std::vector<int32_t> &kinds, const std::vector<MessageRequest> &messages) {
-    TDeviceSettings &d = *DeviceSettings;
+    TDeviceSettings &d = WritableDeviceSettings();
     // A maximum frequency above 1100 kHz takes no generator above 135 Ohm: the impedances follow it.
     d.GenImpedance = d.MeterImpedance = 75;
     form.SetFrequencyPanel(setup.maxFrequency);

@@ -7,6 +7,7 @@
 #include "link/Emulator.h"
 #include "shell/DataCommandServices.h"
 #include "shell/FileChoice.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "storage/playback/Play_form.h"
 #include "storage/playback/Tr9_playdata.h"
@@ -63,9 +64,9 @@ protected:
     // The SIN generator chosen again (a configuration load sets the generator it holds), a run of three
     // blocks recorded, and the recording saved at Stop as Data/masks.idx, whose index file is returned.
     QString RecordThreeSinBlocks(TMainForm &form, const QString &name = QStringLiteral("masks")) {
-        DeviceSettings->Block.State = 0;
-        DeviceSettings->Sin.State = 1;
-        DeviceSettings->Mode |= 0x08;
+        WritableDeviceSettings().Block.State = 0;
+        WritableDeviceSettings().Sin.State = 1;
+        WritableDeviceSettings().Mode |= 0x08;
         form.Button_Start->click();
         if (!Emulator) {
             ADD_FAILURE() << "no emulator runs";

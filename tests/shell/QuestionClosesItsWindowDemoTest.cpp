@@ -10,13 +10,14 @@
 #include "engine/masks/MaskArrayWrite.h"
 #include "platform/HeldDeletions.h"
 #include "platform/MessageService.h"
-#include "settings/remote/RemoteLinkPeers.h"
 #include "selective/MirvakPage.h"
+#include "settings/remote/RemoteLinkPeers.h"
 #include "settings/window/Form_SetDev.h"
 #include "settings/window/MasterPage.h"
 #include "settings/window/SyncPage.h"
 #include "shell/WindowRegistries.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "storage/ConfigWindows.h"
 #include "storage/SettingsLayer.h"
 #include "views/Fgraph.h"
@@ -64,18 +65,21 @@ std::ostream &operator<<(std::ostream &out, const Asker &asker) {
 }
 
 const Asker Askers[] = {
-    {"NormTyped", {ConfigWindowKind::ParamWindow, 0},
+    {"NormTyped",
+     {ConfigWindowKind::ParamWindow, 0},
      [](TMainForm &form) -> QWidget * {
          TForm_MeasPar *params = ParamWindow(form);
          return params && params->SGSelectCell(ColLowerNorm, SnrRow() + 1) && params->SpinEdit() ? params : nullptr;
      },
      [](QWidget *window, const QString &) { static_cast<TForm_MeasPar *>(window)->SpinEdit()->SetValue(55); }},
-    {"NormSwitchClicked", {ConfigWindowKind::ParamWindow, 0},
+    {"NormSwitchClicked",
+     {ConfigWindowKind::ParamWindow, 0},
      [](TMainForm &form) -> QWidget * { return ParamWindow(form); },
      [](QWidget *window, const QString &) {
          static_cast<TForm_MeasPar *>(window)->CBoxClick(ColApplyLower, SnrRow() + 1);
      }},
-    {"MaskButtonPressed", {ConfigWindowKind::ParamWindow, 0},
+    {"MaskButtonPressed",
+     {ConfigWindowKind::ParamWindow, 0},
      [](TMainForm &form) -> QWidget * {
          TForm_MeasPar *params = ParamWindow(form);
          if (!params || !params->SGSelectCell(ColLowerNorm, LowerMaskRow() + 1) || !params->MaskButton())
@@ -84,37 +88,59 @@ const Asker Askers[] = {
          return params;
      },
      [](QWidget *window, const QString &) { static_cast<TForm_MeasPar *>(window)->MaskButton()->click(); }},
-    {"GraphMaskSet", {ConfigWindowKind::Graph, -1},
+    {"GraphMaskSet",
+     {ConfigWindowKind::Graph, -1},
      [](TMainForm &form) -> QWidget * { return MaskGraph(form); },
      [](QWidget *window, const QString &maskFile) {
          static_cast<TForm_Graphic *>(window)->SetMaskFromFile(MaskLowerSide, maskFile);
      }},
-    {"GraphMaskCleared", {ConfigWindowKind::Graph, -1},
+    {"GraphMaskCleared",
+     {ConfigWindowKind::Graph, -1},
      [](TMainForm &form) -> QWidget * { return MaskGraph(form); },
      [](QWidget *window, const QString &) { static_cast<TForm_Graphic *>(window)->ClearMaskSide(MaskLowerSide); }},
-    {"MeterPageApplied", {ConfigWindowKind::SettingsWindow, 0}, SettingsWindow,
+    {"MeterPageApplied",
+     {ConfigWindowKind::SettingsWindow, 0},
+     SettingsWindow,
      [](QWidget *window, const QString &) {
          window->findChild<QAbstractButton *>(QStringLiteral("Button_SetParam"))->click();
      }},
-    {"CommonPageApplied", {ConfigWindowKind::SettingsWindow, 0}, SettingsWindow,
+    {"CommonPageApplied",
+     {ConfigWindowKind::SettingsWindow, 0},
+     SettingsWindow,
      [](QWidget *window, const QString &) { static_cast<TForm_SetDev *>(window)->Button_SetCommonParamClick(); }},
-    {"GeneratorSinPressed", {ConfigWindowKind::SettingsWindow, 0}, SettingsWindow,
+    {"GeneratorSinPressed",
+     {ConfigWindowKind::SettingsWindow, 0},
+     SettingsWindow,
      [](QWidget *window, const QString &) {
          window->findChild<QAbstractButton *>(QStringLiteral("Button_SIN"))->click();
      }},
-    {"GeneratorBlockPressed", {ConfigWindowKind::SettingsWindow, 0}, SettingsWindow,
+    {"GeneratorBlockPressed",
+     {ConfigWindowKind::SettingsWindow, 0},
+     SettingsWindow,
      [](QWidget *window, const QString &) { static_cast<TForm_SetDev *>(window)->Button_BlockClick(); }},
-    {"GeneratorApplied", {ConfigWindowKind::SettingsWindow, 0}, SettingsWindow,
+    {"GeneratorApplied",
+     {ConfigWindowKind::SettingsWindow, 0},
+     SettingsWindow,
      [](QWidget *window, const QString &) { static_cast<TForm_SetDev *>(window)->Button_SetGenClick(); }},
-    {"LinkConnectPressed", {ConfigWindowKind::SettingsWindow, 0}, SettingsWindow,
+    {"LinkConnectPressed",
+     {ConfigWindowKind::SettingsWindow, 0},
+     SettingsWindow,
      [](QWidget *window, const QString &) { static_cast<TForm_SetDev *>(window)->Button_CONNECTClick(); }},
-    {"SyncStarted", {ConfigWindowKind::SettingsWindow, 0}, SettingsWindow,
+    {"SyncStarted",
+     {ConfigWindowKind::SettingsWindow, 0},
+     SettingsWindow,
      [](QWidget *window, const QString &) { window->findChild<TSyncPage *>()->Btn_SYNC_StartClick(); }},
-    {"MasterStarted", {ConfigWindowKind::SettingsWindow, 0}, SettingsWindow,
+    {"MasterStarted",
+     {ConfigWindowKind::SettingsWindow, 0},
+     SettingsWindow,
      [](QWidget *window, const QString &) { window->findChild<TMasterPage *>()->StartClick(); }},
-    {"MasterStopped", {ConfigWindowKind::SettingsWindow, 0}, SettingsWindow,
+    {"MasterStopped",
+     {ConfigWindowKind::SettingsWindow, 0},
+     SettingsWindow,
      [](QWidget *window, const QString &) { window->findChild<TMasterPage *>()->StopClick(); }},
-    {"SelectiveStarted", {ConfigWindowKind::SettingsWindow, 0}, SettingsWindow,
+    {"SelectiveStarted",
+     {ConfigWindowKind::SettingsWindow, 0},
+     SettingsWindow,
      [](QWidget *window, const QString &) { window->findChild<TMirvakPage *>()->Btn_Mirvak_StartClick(); }},
 };
 
@@ -151,7 +177,7 @@ TEST_P(QuestionClosesItsWindowTest, TheWindowGoesOnlyOnceTheHandlerHasReturned) 
     if (slot.Kind == ConfigWindowKind::Graph)
         slot.Index = form.CurrentIndex;
     // A peer holds this analyser: its settings lie over the user's.
-    DeviceSettings->PeerConnectState = 1;
+    WritableDeviceSettings().PeerConnectState = 1;
     CallPeer(RemoteLinkPeers().PeerTakesOver);
     ASSERT_EQ(SettingsLayer(), SettingsLayerKind::Peer);
 
@@ -167,7 +193,7 @@ TEST_P(QuestionClosesItsWindowTest, TheWindowGoesOnlyOnceTheHandlerHasReturned) 
                     ConfigWindowHost()->Close(slot);
                     closedInTheWait = window && !ConfigWindowHost()->IsOpen(slot);
                     QMetaObject::invokeMethod(
-                        qApp, [] { DeviceSettings->PeerConnectState = 0; }, Qt::QueuedConnection);
+                        qApp, [] { WritableDeviceSettings().PeerConnectState = 0; }, Qt::QueuedConnection);
                 },
                 Qt::QueuedConnection);
         return int(IdYes);

@@ -11,6 +11,7 @@
 #include "shell/DataCommandServices.h"
 #include "shell/ScenarioWindow.h"
 #include "shell/WindowRegistries.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "storage/recording/SaveRecordingAs.h"
 #include "views/Fgraph.h"
@@ -44,7 +45,7 @@ protected:
     }
     void TearDown() override {
         DemoWindowTest::TearDown();
-        *DeviceSettings = DefaultDeviceSettings();
+        WritableDeviceSettings() = DefaultDeviceSettings();
         BuildParamCatalogue();
     }
 

@@ -7,6 +7,7 @@
 #include "protocols/ScenarClass.h"
 #include "shell/ScenarioWindow.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "storage/Configuration.h"
 
 #include <QDir>
@@ -51,7 +52,7 @@ protected:
         const QString sin = dir.path(QStringLiteral("Config/sin.cfg"));
         const QString mtts = dir.path(QStringLiteral("Config/mtts.cfg"));
         QDir().mkpath(dir.path(QStringLiteral("Config")));
-        TDeviceSettings &d = *DeviceSettings;
+        TDeviceSettings &d = WritableDeviceSettings();
         d.AveragingInterval = 10;
         EXPECT_TRUE(SaveConfiguration(sin, false));
         d.Sin.State = 0;

@@ -14,6 +14,7 @@
 #include "settings/window/Form_SetDev.h"
 #include "shell/ScenarioWindow.h"
 #include "shell/WindowRegistries.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/FileNameList.h"
 #include "state/MainGlobals.h"
 #include "storage/Configuration.h"
@@ -119,7 +120,8 @@ TEST_F(ScenarioDemoTest, TheGeneratorFieldsComeBackAtTheEndOfARunWhileTheMeasure
     form.findChild<QAction *>(QStringLiteral("N_Gen"))->trigger();
     auto *settings = qobject_cast<TForm_SetDev *>(Form_SetDev.data());
     ASSERT_NE(settings, nullptr);
-    const QStringList fields = {QStringLiteral("Edit_SIN_L"), QStringLiteral("Edit_SIN_F"), QStringLiteral("Button_SetGen")};
+    const QStringList fields = {QStringLiteral("Edit_SIN_L"), QStringLiteral("Edit_SIN_F"),
+                                QStringLiteral("Button_SetGen")};
     const auto enabled = [settings, &fields] {
         QStringList states;
         for (const QString &name : fields) {
@@ -149,7 +151,7 @@ TEST_F(ScenarioDemoTest, TheMainWindowsStopEndsASeriesAndItsStartFilesNothingUna
     TMainForm &form = StartSinDemo();
     const QString sin = dir.path(QStringLiteral("Config/sin.cfg"));
     QDir().mkpath(dir.path(QStringLiteral("Config")));
-    DeviceSettings->AveragingInterval = 10;
+    WritableDeviceSettings().AveragingInterval = 10;
     ASSERT_TRUE(SaveConfiguration(sin, false));
     openAnswers = {sin};
     ScenarioWindowHost().AskOpenFile = [this](QWidget *, const TSaveDialogRequest &) {

@@ -4,11 +4,12 @@
 
 #include "platform/IniFile.h"
 #include "platform/SerialPort.h"
+#include "settings/remote/RemoteExchange.h"
 #include "shell/Form_techno.h"
 #include "shell/Form_textmsg.h"
-#include "settings/remote/RemoteExchange.h"
 #include "shell/TechCommands.h"
 #include "shell/WindowRegistries.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/RemoteMessage.h"
 #include "state/TextMessages.h"
 
@@ -197,11 +198,11 @@ TEST_F(TextWindowTest, SendListsTheMessageAndHandsItToTheLink) {
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(WindowTag(text), 105);
     EXPECT_FALSE(text->Btn_Send->isEnabled());
-    DeviceSettings->ConnectState = 2;
+    WritableDeviceSettings().ConnectState = 2;
     text->ShowIncomingMessage();
     EXPECT_TRUE(text->Btn_Send->isEnabled());
 
-    DeviceSettings->Mode = 0;
+    WritableDeviceSettings().Mode = 0;
     text->Btn_SendClick();
     EXPECT_EQ(text->RE_Get->toPlainText(), "");
     EXPECT_EQ(ValueOf(DeviceSettings->Mode), 0);
@@ -249,7 +250,7 @@ TEST_F(TextWindowTest, TooLongMessageStaysInTheEdit) {
     ASSERT_NE(text, nullptr);
     const QString longText(31994, QLatin1Char('x'));
     text->RE_Send->setPlainText(longText);
-    DeviceSettings->Mode = 0;
+    WritableDeviceSettings().Mode = 0;
     text->Btn_SendClick();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Длина сообщения слишком велика!\nДлина Вашего сообщения равна 31.252 Кб.\n"

@@ -6,19 +6,20 @@
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "shell/WindowRegistries.h"
+#include "state/DeviceSettingsWrite.h"
 #include "views/Form_parambase.h"
 #include "views/Form_parammeter.h"
 #include "views/Scalelabel.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QHeaderView>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
-#include <QScreen>
 
 #include <functional>
 #include <string>
@@ -38,7 +39,7 @@ class WindowArrangementsTest : public DemoWindowTest, public ::testing::WithPara
 protected:
     void TearDown() override {
         DemoWindowTest::TearDown();
-        *DeviceSettings = DefaultDeviceSettings();
+        WritableDeviceSettings() = DefaultDeviceSettings();
         BuildParamCatalogue();
     }
 

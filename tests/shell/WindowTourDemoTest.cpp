@@ -4,9 +4,10 @@
 
 #include "protocols/Form_scn.h"
 #include "settings/window/Form_SetDev.h"
-#include "storage/playback/Play_form.h"
 #include "shell/ScenarioWindow.h"
 #include "shell/WindowRegistries.h"
+#include "state/DeviceSettingsWrite.h"
+#include "storage/playback/Play_form.h"
 #include "views/Fgraph.h"
 #include "views/Scalelabel.h"
 
@@ -81,7 +82,8 @@ const QWidget *CuttingAncestor(QWidget &window, const QWidget &control) {
 }
 
 // Every text a window shows cut: a label, button, edit, spin edit or list narrower or lower than its text,
-// one that sticks out of its parent or of a parent of that (a band pushed out of its bar), a tool bar that hides buttons behind its extension.
+// one that sticks out of its parent or of a parent of that (a band pushed out of its bar), a tool bar that hides
+// buttons behind its extension.
 QStringList CutTexts(QWidget &window) {
     const auto isText = [](const QWidget *w) {
         return qobject_cast<const QLabel *>(w) || qobject_cast<const QAbstractButton *>(w) ||
@@ -178,7 +180,7 @@ protected:
     }
     void TearDown() override {
         DemoWindowTest::TearDown();
-        *DeviceSettings = DefaultDeviceSettings();
+        WritableDeviceSettings() = DefaultDeviceSettings();
     }
 
     // True when this process runs on the screen of the test; otherwise the test runs in a child process on
@@ -414,16 +416,15 @@ TEST_P(WindowTourTest, EveryWindowLiesOnTheScreenAndShowsItsTextsWhole) {
     Visit(QStringLiteral("Стоп: запись результатов"), Button(&TMainForm::Button_Break), {QStringLiteral("tour")});
     // The recording played back: its bar, closed and with its options open.
     Visit(QStringLiteral("Просмотр результатов: запись"), Item("NPlayData"), {QStringLiteral("tour.idx")});
-    Visit(
-        QStringLiteral("Просмотр результатов: варианты"),
-        [](TMainForm &f) {
-            Item("NPlayData")(f);
-            Settle();
-            auto *bar = f.findChild<TPlayForm *>();
-            ASSERT_NE(bar, nullptr) << "no playback bar";
-            bar->Button1->click();
-        },
-        {QStringLiteral("tour.idx")});
+    Visit(QStringLiteral("Просмотр результатов: варианты"),
+          [](TMainForm &f) {
+              Item("NPlayData")(f);
+              Settle();
+              auto *bar = f.findChild<TPlayForm *>();
+              ASSERT_NE(bar, nullptr) << "no playback bar";
+              bar->Button1->click();
+          },
+          {QStringLiteral("tour.idx")});
 
     std::cout << "Windows toured at " << Size().toStdString() << ":\n  "
               << toured.join(QStringLiteral("\n  ")).toStdString() << std::endl;

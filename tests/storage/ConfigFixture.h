@@ -13,6 +13,7 @@
 #include "engine/masks/MaskArrayWrite.h"
 #include "platform/MessageService.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
 #include "state/FileNameList.h"
 #include "state/MainGlobals.h"
 #include "state/SettingsLoadState.h"
@@ -38,7 +39,7 @@ protected:
         maskDir = root.path() + QStringLiteral("/Masks/");
         dirMaskFile = root.path() + QStringLiteral("/Other/");
         live = DefaultDeviceSettings();
-        DeviceSettings = &live;
+        DeviceSettingsInForce() = &live;
         BuildParamCatalogue();
         ProgramVersionText = QStringLiteral("V6.11");
         for (int32_t kind = FirstTableKind; kind <= LastTableKind; ++kind) {
@@ -80,7 +81,7 @@ protected:
         SetMessageBoxHandler({});
         SetBatchMessageSink({});
         SetFilePathQuestions({});
-        DeviceSettings = previous;
+        DeviceSettingsInForce() = previous;
         SettingsLoadState = 1;
     }
 
@@ -120,7 +121,7 @@ protected:
     QTemporaryDir root;
     QString maskDir, dirMaskFile, replacement;
     TDeviceSettings live;
-    TDeviceSettings *previous = DeviceSettings;
+    TDeviceSettings *previous = DeviceSettingsInForce();
     std::vector<ParamDescriptor> savedRows;
     std::vector<QString> boxes;
     int fileDialogs = 0;

@@ -10,6 +10,7 @@
 #include "platform/Cp1251.h"
 #include "platform/IniFile.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
 #include "state/ProgramSettings.h"
 #include "state/ProgramSettingsWrite.h"
 #include "state/SettingsLoadState.h"
@@ -33,7 +34,7 @@ protected:
         BuildParamCatalogue();
         settings = DefaultDeviceSettings();
         settings.ConnectionType = 2;
-        DeviceSettings = &settings;
+        DeviceSettingsInForce() = &settings;
         SettingsLoadState = 1;
         ReleaseAllTimeSeries();
         TimeSeriesViews() = {};
@@ -43,7 +44,7 @@ protected:
         ReleaseAllTimeSeries();
         InitProgramSettings();
         SetPrecisionZeros(ProgramSettings.Precision);
-        DeviceSettings = nullptr;
+        DeviceSettingsInForce() = nullptr;
         SignalKind = 0;
     }
     QString File(const char *name) const { return dir.path() + QLatin1Char('/') + QLatin1String(name); }

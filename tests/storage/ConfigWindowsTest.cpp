@@ -12,6 +12,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
 #include "state/ProgramSettings.h"
 #include "state/ProgramSettingsWrite.h"
 #include "state/SettingsLoadState.h"
@@ -112,8 +113,7 @@ TEST_F(ConfigWindowsTest, SavingWithWindowsOpenWritesTheProgramFileOnceOrTellsIt
                       QStringLiteral("1,2,3,4"));
         } else {
             ASSERT_EQ(shown.size(), 1u);
-            EXPECT_EQ(shown[0].text,
-                      QStringLiteral("Не могу открыть файл ") + r9ini + u'\n' + FileErrorText(ENOTDIR));
+            EXPECT_EQ(shown[0].text, QStringLiteral("Не могу открыть файл ") + r9ini + u'\n' + FileErrorText(ENOTDIR));
         }
     }
     SetMessageBoxHandler({});
@@ -255,7 +255,7 @@ protected:
         ConfigWindowsTest::SetUp();
         BuildParamCatalogue();
         settings = DefaultDeviceSettings();
-        DeviceSettings = &settings;
+        DeviceSettingsInForce() = &settings;
         InitProgramSettings();
         WritableProgramSettings().AutoWindowChange = 1;
         SignalKind = 3;
@@ -270,7 +270,7 @@ protected:
         BuildParamCatalogue();
         InitProgramSettings();
         SignalKind = 0;
-        DeviceSettings = nullptr;
+        DeviceSettingsInForce() = nullptr;
         ConfigWindowsTest::TearDown();
     }
     TDeviceSettings settings{};

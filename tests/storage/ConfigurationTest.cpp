@@ -19,9 +19,10 @@
 #include "link/connection/ConnectionServices.h"
 #include "platform/Clock.h"
 #include "platform/Cp1251.h"
-#include "platform/MessageService.h"
 #include "platform/IniFile.h"
+#include "platform/MessageService.h"
 #include "platform/NumberFormat.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "state/ProgramSettings.h"
 #include "state/ProgramSettingsWrite.h"
@@ -73,11 +74,11 @@ protected:
         common.RefreshSettingsStatus = record("RefreshSettingsStatus");
         common.ApplyBlockSize = [this](int changed) {
             calls.push_back(QStringLiteral("ApplyBlockSize %1").arg(changed));
-            RecomputeBlockSizeFields(*DeviceSettings);
+            RecomputeBlockSizeFields(WritableDeviceSettings());
         };
         s.StopMasterFreq = [this] {
             calls.push_back(QStringLiteral("StopMasterFreq"));
-            DeviceSettings->MasterF.State = 0;
+            WritableDeviceSettings().MasterF.State = 0;
         };
         s.StopMasterLev = record("StopMasterLev");
         s.ResetMirvakResults = record("ResetMirvakResults");

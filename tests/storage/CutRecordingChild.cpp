@@ -8,6 +8,7 @@
 #include "platform/ProgramDir.h"
 #include "platform/StartRecovery.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "state/ProgramSettings.h"
 #include "state/ProgramSettingsWrite.h"
@@ -43,7 +44,7 @@ int main(int argc, char **argv) {
     }
     if (mode != "record" || AllocAnalysisBuffers(false) <= 0)
         return 2;
-    DeviceSettings->AdcSize = 2048;
+    WritableDeviceSettings().AdcSize = 2048;
     RecordingOn = true;
     NowStamp = 46001.0;
     for (int32_t i = 0; i < DeviceSettings->AdcSize; ++i)

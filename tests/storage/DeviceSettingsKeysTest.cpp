@@ -6,6 +6,7 @@
 
 #include "platform/IniFile.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
 #include "state/SettingsFieldAt.h"
 
 #include <gtest/gtest.h>
@@ -98,22 +99,22 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         live = DefaultDeviceSettings();
-        DeviceSettings = &live;
+        DeviceSettingsInForce() = &live;
     }
-    void TearDown() override { DeviceSettings = previous; }
+    void TearDown() override { DeviceSettingsInForce() = previous; }
 
     QString FileName() const { return dir.path() + QStringLiteral("/c.cfg"); }
 
     // Writes a record's keys the way a save does: the saved record is the one in force.
     void Write(const TDeviceSettings &saved, const QString &version = QStringLiteral("V6.11")) {
-        TDeviceSettings *before = DeviceSettings;
+        TDeviceSettings *before = DeviceSettingsInForce();
         TDeviceSettings record = saved;
-        DeviceSettings = &record;
+        DeviceSettingsInForce() = &record;
         TMemIniFile ini(FileName());
         ini.WriteString(QStringLiteral("Общие"), QStringLiteral("Версия"), version);
         WriteDeviceSettingsKeys(ini, record, {QStringLiteral("/r9/Masks/"), &fileNames, QString()});
         ini.UpdateFile();
-        DeviceSettings = before;
+        DeviceSettingsInForce() = before;
     }
     void WriteText(const QByteArray &text) {
         QFile file(FileName());
@@ -136,7 +137,7 @@ protected:
 
     QTemporaryDir dir;
     TDeviceSettings live;
-    TDeviceSettings *previous = DeviceSettings;
+    TDeviceSettings *previous = DeviceSettingsInForce();
     QStringList fileNames;
 };
 
@@ -318,10 +319,10 @@ TEST_F(DeviceSettingsKeysTest, TheControlBandComesIntoForceOnItsGridAndAMoveIsTo
     };
     const QString section = QStringLiteral("Управление удаленным R9");
     const QString f1Key = QStringLiteral("КМЧС частота1,кГц"), fnKey = QStringLiteral("КМЧС частотаN,кГц");
-    for (const Case &c : {Case{40.625f, 161.25f, 40.625f, 161.25f, false, false},
-                          Case{40, 160, 40.625f, 161.25f, true, true}, Case{41.3f, 150.7f, 40.625f, 151.25f, true, true},
-                          Case{40.625f, 160, 40.625f, 161.25f, false, true},
-                          Case{200.625f, 201.25f, 200.625f, 216.25f, false, true}}) {
+    for (const Case &c :
+         {Case{40.625f, 161.25f, 40.625f, 161.25f, false, false}, Case{40, 160, 40.625f, 161.25f, true, true},
+          Case{41.3f, 150.7f, 40.625f, 151.25f, true, true}, Case{40.625f, 160, 40.625f, 161.25f, false, true},
+          Case{200.625f, 201.25f, 200.625f, 216.25f, false, true}}) {
         SCOPED_TRACE(testing::Message() << c.storedF1 << " .. " << c.storedFN << " kHz");
         TDeviceSettings file = DefaultDeviceSettings();
         ASSERT_EQ(ValueOf(file.SampleRate), 640.0f);

@@ -4,6 +4,7 @@
 #include "SnapshotTestState.h"
 #include "platform/MessageService.h"
 #include "state/AveragingIntervalLoan.h"
+#include "state/DeviceSettingsWrite.h"
 #include "storage/SettingsSnapshot.h"
 #include "storage/SettingsSnapshotApply.h"
 
@@ -36,7 +37,7 @@ protected:
             messages_ << request.text;
             return int(IdOk);
         });
-        *DeviceSettings = DefaultDeviceSettings();
+        WritableDeviceSettings() = DefaultDeviceSettings();
     }
     void TearDown() override {
         SetMessageBoxHandler({});
@@ -127,7 +128,7 @@ TEST_F(LegacyConfiguration, ALoadDuringAMasterRunKeepsTheFilesAveragingInterval)
     const int32_t filesInterval = 25;
     std::memcpy(file.data() + VersionTextSize + offsetof(TDeviceSettings, AveragingInterval), &filesInterval,
                 sizeof filesInterval);
-    DeviceSettings->AveragingInterval = 40;
+    WritableDeviceSettings().AveragingInterval = 40;
     LendAveragingInterval();
     ASSERT_TRUE(Load(file));
     EXPECT_EQ(ValueOf(DeviceSettings->AveragingInterval), filesInterval);
@@ -140,7 +141,7 @@ TEST_F(LegacyConfiguration, AReadFileLeavesTheStreamAtTheLayoutBlock) {
     for (const char *name : {"legacy_v611.cfg", "legacy_v604.cfg"}) {
         SCOPED_TRACE(name);
         SetFixedState(); // the text-norm rows the fixtures were written with
-        *DeviceSettings = DefaultDeviceSettings();
+        WritableDeviceSettings() = DefaultDeviceSettings();
         const QByteArray file = ReadFixture(QString::fromLatin1(name));
         qint64 position = 0;
         ASSERT_TRUE(Load(file, &position));
@@ -151,7 +152,7 @@ TEST_F(LegacyConfiguration, AReadFileLeavesTheStreamAtTheLayoutBlock) {
     // behind them moved up. A cable of no length is in force as the shortest the page offers, the pattern's
     // edge mode (-7) as the first.
     const QByteArray old = ReadFixture(QStringLiteral("legacy_v604.cfg")).mid(VersionTextSize);
-    const auto *live = reinterpret_cast<const char *>(DeviceSettings);
+    const auto *live = reinterpret_cast<const char *>(DeviceSettings.get());
     EXPECT_EQ(QByteArray(live + 12184, 4), QByteArray(4, '\0'));
     EXPECT_FLOAT_EQ(ValueOf(DeviceSettings->Mirvak.CableLength), 1);
     EXPECT_EQ(old[12184], char(-7));
@@ -161,13 +162,13 @@ TEST_F(LegacyConfiguration, AReadFileLeavesTheStreamAtTheLayoutBlock) {
 
 TEST_F(LegacyConfiguration, DuringPlaybackOnlyTheMeterViewIsTaken) {
     SetFixedState();
-    *DeviceSettings = DefaultDeviceSettings();
+    WritableDeviceSettings() = DefaultDeviceSettings();
     const TDeviceSettings before = *DeviceSettings;
     PlaybackOn = true;
     const bool loaded = Load(ReadFixture(QStringLiteral("legacy_v611.cfg")));
     PlaybackOn = false;
     ASSERT_TRUE(loaded);
-    const auto *bytes = reinterpret_cast<const uint8_t *>(DeviceSettings);
+    const auto *bytes = reinterpret_cast<const uint8_t *>(DeviceSettings.get());
     for (std::size_t i = offsetof(TDeviceSettings, AfcRef); i < offsetof(TDeviceSettings, MeterImpedance); ++i)
         EXPECT_EQ(bytes[i], ImageByte(i));
     // The pattern's velocity is a tiny negative number, in force as the slowest the meter page offers.

@@ -3,9 +3,10 @@
 #include "support/WaitUntil.h"
 
 #include "controls/Radiogroup_border.h"
+#include "state/DeviceSettingsWrite.h"
+#include "state/ProgramSettingsWrite.h"
 #include "storage/playback/Play_form.h"
 #include "storage/playback/Tr9_playdata.h"
-#include "state/ProgramSettingsWrite.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -102,7 +103,8 @@ TEST_F(PlayFormTest, TheStopAfterChoicePausesTheBar) {
     EXPECT_TRUE(bar->Button_Stop->isChecked());
     EXPECT_FALSE(bar->Button_Start->isChecked());
     EXPECT_EQ(bar->PlayData()->Position(), 36 * 11) << "paused at the record 10 s after the first";
-    EXPECT_EQ(bar->TimePanel->text(), DateTimeToQDateTime(46000.5 + 10 * BarSecond).toString(QStringLiteral("hh:mm:ss")));
+    EXPECT_EQ(bar->TimePanel->text(),
+              DateTimeToQDateTime(46000.5 + 10 * BarSecond).toString(QStringLiteral("hh:mm:ss")));
 }
 
 // Closing asks first: No keeps the bar and its playing; Yes ends playback once.
@@ -132,7 +134,7 @@ TEST_F(PlayFormTest, UsingTheRecordedSettingsReappliesTheSettingsRecord) {
     bar->Button_StopClick();
     bar->PlayData()->Step();
     const float recorded = DeviceSettings->Noise.Level;
-    DeviceSettings->Noise.Level = recorded + 5;
+    WritableDeviceSettings().Noise.Level = recorded + 5;
     bar->PlayData()->Step();
     EXPECT_EQ(ValueOf(DeviceSettings->Noise.Level), recorded + 5) << "an unchanged settings record is not read again";
     WritableProgramSettings().UseRecordedSettings = 0;

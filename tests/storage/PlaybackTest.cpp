@@ -3,11 +3,12 @@
 #include "engine/SstParam2.h"
 #include "engine/SstResultItem.h"
 #include "engine/catalogue/ParameterTable.h"
+#include "state/DeviceSettingsWrite.h"
+#include "state/ProgramSettingsWrite.h"
 #include "storage/playback/Tr9_playdata.h"
 #include "storage/recording/CutRecording.h"
 #include "support/PackedValue.h"
 #include "support/SstPointStream.h"
-#include "state/ProgramSettingsWrite.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -365,7 +366,7 @@ TEST_F(PlaybackTest, ThePeersResultsComeBackIntoTheirTable) {
 // With the SYNC run on, the steps before its first result point at the start of a still empty ".snc":
 // nothing is read there, and that is no damage.
 TEST_F(PlaybackTest, StepsBeforeTheFirstSyncResultPlay) {
-    DeviceSettings->SyncGenState = 2;
+    WritableDeviceSettings().SyncGenState = 2;
     Record(3);
     std::unique_ptr<TR9_PlayData> play = Play();
     for (int i = 0; i < 3; ++i)
@@ -381,7 +382,7 @@ TEST_F(PlaybackTest, StepsBeforeTheFirstSyncResultPlay) {
 constexpr int Mark = -1;
 struct SelectiveGroupCase {
     const char *name;
-    std::vector<int> items; // per record: point x 10 + place (0 the point's frequency, 2 closes), or Mark
+    std::vector<int> items;  // per record: point x 10 + place (0 the point's frequency, 2 closes), or Mark
     std::vector<int> handed; // the points handed over
 };
 const SelectiveGroupCase SelectiveGroupCases[] = {
@@ -403,8 +404,8 @@ class SelectiveGroupPlayback : public PlaybackTest, public ::testing::WithParamI
 
 TEST_P(SelectiveGroupPlayback, SelectiveItemsAreHandedOverAsWholeGroups) {
     const SelectiveGroupCase &c = GetParam();
-    DeviceSettings->Mirvak.RunState = 2;
-    DeviceSettings->Mirvak.DeviceSubMode = 3;
+    WritableDeviceSettings().Mirvak.RunState = 2;
+    WritableDeviceSettings().Mirvak.DeviceSubMode = 3;
     const std::vector<TSstResultItem> points = SstPointStream({40000000, 80000000, 120000000}, 400000, 3);
     RecordingOn = true;
     for (std::size_t i = 0; i < c.items.size(); ++i) {
@@ -428,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SelectiveGroupPlayback, ::testing::ValuesIn(Sele
 // every place: playback measures every point still whole at its own frequency, and no group of two points'
 // items, on plans whose points lie apart or one band apart upwards.
 TEST_F(PlaybackTest, EveryWholePointOfARecordingThatLostItemsIsMeasuredAndNoMixedOne) {
-    MirvakBlock &m = DeviceSettings->Mirvak;
+    MirvakBlock &m = WritableDeviceSettings().Mirvak;
     m.RunState = 2;
     m.Flags = 0;
     m.Options = 0;
@@ -493,9 +494,9 @@ namespace {
 // build date, the level master's step level with the recorded time, and the MTTS level adjustment of
 // connection type 3 with the MTTS on.
 TEST_F(PlaybackTest, TheSettingsRecordsTailComesBack) {
-    DeviceSettings->ConnectionType = 3;
-    DeviceSettings->Mtts.State = 2;
-    DeviceSettings->MasterL.State = 2;
+    WritableDeviceSettings().ConnectionType = 3;
+    WritableDeviceSettings().Mtts.State = 2;
+    WritableDeviceSettings().MasterL.State = 2;
     const TInstrumentIdent ownIdent = InstrumentIdent;
     InstrumentIdent.SerialNumber = 4321;
     const QByteArray state(MttsAdjustStateSize, '\x33');

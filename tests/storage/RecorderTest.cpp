@@ -7,10 +7,11 @@
 #include "engine/evaluation/ResultDispatcher.h"
 #include "link/connection/ConnectionServices.h"
 #include "platform/NoValue.h"
+#include "state/DeviceSettingsWrite.h"
+#include "state/ProgramSettingsWrite.h"
 #include "storage/SettingsSnapshot.h"
 #include "storage/recording/AstRecord.h"
 #include "storage/recording/RecordingWindows.h"
-#include "state/ProgramSettingsWrite.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -149,7 +150,7 @@ TEST_F(RecorderTest, AnIndexRecordRepeatsTheOffsetsOfUnchangedStreams) {
 TEST_F(RecorderTest, TheSampleOffsetFollowsTheFileAcrossABlockSizeChange) {
     RecordingOn = true;
     BlockStep(1.0, 1);
-    DeviceSettings->AdcSize = 4096;
+    WritableDeviceSettings().AdcSize = 4096;
     BlockStep(2.0, 2);
     RecordChangeMask |= 0x01;
     RecordTick();
@@ -162,8 +163,8 @@ TEST_F(RecorderTest, TheSampleOffsetFollowsTheFileAcrossABlockSizeChange) {
 
 // The MTTS level adjustment rides on settings records of connection types 3 and 8 while the MTTS runs.
 TEST_F(RecorderTest, SettingsRecordsOfImpedanceTypesCarryTheMttsAdjustment) {
-    DeviceSettings->ConnectionType = 3;
-    DeviceSettings->Mtts.State = 2;
+    WritableDeviceSettings().ConnectionType = 3;
+    WritableDeviceSettings().Mtts.State = 2;
     QByteArray state(MttsAdjustStateSize, '\x5a');
     RecordingServices().MttsAdjustState = [state] { return state; };
     RecordingOn = true;
@@ -258,7 +259,7 @@ TEST(RecordingWindows, RecordingIsOnBetweenStartAndEndInclusive) {
     settings.RecordingWindows[5].Start = 0;
     settings.RecordingWindows[5].End = 100;
     const WindowCase cases[] = {
-        {"before", 9.999, false}, {"at the start", 10.0, true}, {"inside", 10.2, true},
+        {"before", 9.999, false},   {"at the start", 10.0, true}, {"inside", 10.2, true},
         {"at the end", 10.5, true}, {"after", 10.5001, false},
     };
     for (const WindowCase &c : cases)

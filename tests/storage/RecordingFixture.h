@@ -10,6 +10,7 @@
 #include "platform/DateTime.h"
 #include "platform/MessageService.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "state/ProgramSettings.h"
 #include "state/ProgramSettingsWrite.h"
@@ -53,15 +54,15 @@ protected:
         CloseRecordFiles();
         RecordingOn = false;
         RecordChangeMask = 0;
-        DeviceSettings->AdcSize = 2048;
-        DeviceSettings->AdcSizeIndex = 0;
+        WritableDeviceSettings().AdcSize = 2048;
+        WritableDeviceSettings().AdcSizeIndex = 0;
     }
     void TearDown() override {
         CloseRecordFiles();
         RecordingServices() = {};
         PlaybackServices() = {};
         SetMessageBoxHandler({});
-        *DeviceSettings = savedSettings;
+        WritableDeviceSettings() = savedSettings;
         InitProgramSettings();
         RecordingOn = false;
         PlaybackOn = false;

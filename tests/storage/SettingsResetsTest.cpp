@@ -8,6 +8,7 @@
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/evaluation/PointVerdicts.h"
 #include "engine/masks/MaskArrayWrite.h"
+#include "state/DeviceSettingsInForce.h"
 #include "support/QuietSettings.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +34,8 @@ protected:
         FreeAllMasks();
         FreeAllPointVerdicts();
         settings = QuietSettings();
-        saved = DeviceSettings;
-        DeviceSettings = &settings;
+        saved = DeviceSettingsInForce();
+        DeviceSettingsInForce() = &settings;
         TSettingsResetViews &views = SettingsResetViews();
         views.RefreshParamWindows = [this] { calls.push_back("params"); };
         views.ResetGraphMaskBindings = [this] { calls.push_back("forget"); };
@@ -47,7 +48,7 @@ protected:
         FreeAllMasks();
         FreeAllPointVerdicts();
         SetWeightingCurve(0, nullptr, nullptr);
-        DeviceSettings = saved;
+        DeviceSettingsInForce() = saved;
     }
 
     TDeviceSettings settings{};

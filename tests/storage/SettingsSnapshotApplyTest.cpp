@@ -3,7 +3,9 @@
 
 #include "OutOfRangeSettings.h"
 #include "SnapshotTestState.h"
+#include "engine/WeightingCurveWrite.h"
 #include "platform/IniFile.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/ProgramSettings.h"
 #include "state/ProgramSettingsWrite.h"
 #include "state/RecordChangeMask.h"
@@ -11,7 +13,6 @@
 #include "storage/GeneratorRestart.h"
 #include "storage/SettingsSnapshot.h"
 #include "support/QuietSettings.h"
-#include "engine/WeightingCurveWrite.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -55,7 +56,7 @@ protected:
         r.SendRemoteMessage = [this](const std::vector<uint8_t> &codes) { message_ = codes; };
         // No link object: SendCommand issues nothing, and the pending mask stays readable.
         ConnectionKind = 1;
-        *DeviceSettings = QuietSettings();
+        WritableDeviceSettings() = QuietSettings();
     }
     void TearDown() override {
         WritableProgramSettings().UseRecordedSettings = savedUseRecorded_;
@@ -90,7 +91,7 @@ private:
 };
 
 TEST_F(SnapshotApply, AConfigurationComesBackWithTheRunningProgramsIndexes) {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     s.Sin2.State = 2;
     s.BandF0 = 0.3f;
     s.BandF1 = 3.4f;
@@ -154,7 +155,7 @@ TEST_F(SnapshotApply, AWeightingNameFindsNoRoomInAFullListAndStaysUnnamed) {
     FileNameList.clear();
     for (int i = 0; i < FileNameListCapacity; ++i)
         FileNameList.append(QString());
-    DeviceSettings->WeightingIndex = -1;
+    WritableDeviceSettings().WeightingIndex = -1;
     const float x[] = {0.3f, 3.4f}, y[] = {1, 2};
     ApplyWeightingTable(2, x, y, QStringLiteral("/m/w.9wf"));
     EXPECT_EQ(FileNameList.size(), FileNameListCapacity);
@@ -164,7 +165,7 @@ TEST_F(SnapshotApply, AWeightingNameFindsNoRoomInAFullListAndStaysUnnamed) {
 
 TEST_F(SnapshotApply, AWeightingSnapshotWithoutPointsEmptiesTheName) {
     FileNameList = {QStringLiteral("/m/w.9wf")};
-    DeviceSettings->WeightingIndex = 0;
+    WritableDeviceSettings().WeightingIndex = 0;
     ApplyWeightingTable(0, nullptr, nullptr, QString());
     EXPECT_EQ(FileNameList.at(0), QString());
     EXPECT_EQ(ValueOf(DeviceSettings->WeightingIndex), 0);
@@ -173,16 +174,16 @@ TEST_F(SnapshotApply, AWeightingSnapshotWithoutPointsEmptiesTheName) {
 
 TEST_F(SnapshotApply, PlaybackKeepsTheLiveMeterViewUnlessRecordedSettingsAreUsed) {
     for (const int16_t useRecorded : {0, 1}) {
-        *DeviceSettings = QuietSettings();
-        DeviceSettings->CableVelocity = 150;
-        DeviceSettings->BandF0 = 1;
+        WritableDeviceSettings() = QuietSettings();
+        WritableDeviceSettings().CableVelocity = 150;
+        WritableDeviceSettings().BandF0 = 1;
         ParamTableSin[3].Settings.LowerNorm = -7;
         MaskArray[9][0] = std::make_unique<TMASK>();
         MaskArray[9][0]->Points = {{1, 2}};
         const QByteArray snapshot = Snapshot();
         MaskArray[9][0].reset();
-        DeviceSettings->CableVelocity = 200;
-        DeviceSettings->BandF0 = 2;
+        WritableDeviceSettings().CableVelocity = 200;
+        WritableDeviceSettings().BandF0 = 2;
         ParamTableSin[3].Settings.LowerNorm = 0;
         WritableProgramSettings().UseRecordedSettings = useRecorded;
         ASSERT_TRUE(Apply(snapshot, SnapshotMode::Playback));
@@ -202,13 +203,13 @@ TEST_F(SnapshotApply, AScenarioRowOnlyHandsTheRecordOn) {
     ParamTableNoise[4].Settings.LowerNorm = 4;
     ParamTableMtts[10].Settings.LowerNorm = 10;
     ParamTableSin[17].Settings.LowerNorm = 17;
-    DeviceSettings->MaxFrequency = 512;
+    WritableDeviceSettings().MaxFrequency = 512;
     auto mask = std::make_unique<TMASK>();
     mask->Points = {{1, 2}};
     MaskArray[9][0] = std::move(mask);
     const QByteArray snapshot = Snapshot();
     MaskArray[9][0].reset();
-    *DeviceSettings = QuietSettings();
+    WritableDeviceSettings() = QuietSettings();
     ParamTableSin[17].Settings.LowerNorm = 0;
     ASSERT_TRUE(Apply(snapshot, SnapshotMode::ScenarioRow));
     EXPECT_EQ(calls_, "scenario 4 10 17;");
@@ -255,11 +256,11 @@ TEST_F(SnapshotApply, AValueOutOfItsPagesRangeComesIntoForceWithinIt) {
     for (const OutOfRangeCase &c : OutOfRangeCases) {
         SCOPED_TRACE(CaseName(c));
         const DeviceSettingsKey &key = KeyOf(c);
-        *DeviceSettings = QuietSettings();
+        WritableDeviceSettings() = QuietSettings();
         ASSERT_EQ(ValueOf(DeviceSettings->MaxFrequency), OutOfRangeMaxFrequency);
-        SetKeyedValue(*DeviceSettings, key, c.Stored);
+        SetKeyedValue(WritableDeviceSettings(), key, c.Stored);
         const QByteArray image = Snapshot();
-        *DeviceSettings = QuietSettings();
+        WritableDeviceSettings() = QuietSettings();
         ASSERT_TRUE(Apply(image, SnapshotMode::Configuration));
         ExpectInForce(KeyedValue(*DeviceSettings, key), c.InForce);
         TMemIniFile saved(dir.path() + QStringLiteral("/saved.cfg"));
@@ -277,7 +278,7 @@ struct LocalRestart {
 class LocalRestarts : public SnapshotApply, public ::testing::WithParamInterface<LocalRestart> {};
 
 TEST_P(LocalRestarts, StartTheFirstStoredRun) {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     const std::string stored = GetParam().Stored;
     s.MasterL.State = stored.find("masterL") != std::string::npos;
     s.Mirvak.RunState = stored.find("mirvak") != std::string::npos;
@@ -299,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(Order, LocalRestarts,
                                            LocalRestart{"mirvak masterL", "masterL"}));
 
 TEST_F(SnapshotApply, UnderALinkBothEndsRestartByOneMessage) {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     s.ConnectState = 2;
     s.Rnd.State = 2;
     s.Mtts.State = 2;

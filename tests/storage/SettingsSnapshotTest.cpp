@@ -3,8 +3,9 @@
 
 #include "SnapshotTestState.h"
 #include "chartlib/Chartlib.h"
-#include "storage/SettingsSnapshotApply.h"
 #include "engine/WeightingCurveWrite.h"
+#include "state/DeviceSettingsWrite.h"
+#include "storage/SettingsSnapshotApply.h"
 
 #include <QBuffer>
 
@@ -18,7 +19,7 @@ QByteArray Body(const QByteArray &fixture) {
 }
 
 QByteArray LiveImage() {
-    return QByteArray(reinterpret_cast<const char *>(DeviceSettings), sizeof(TDeviceSettings));
+    return QByteArray(reinterpret_cast<const char *>(DeviceSettings.get()), sizeof(TDeviceSettings));
 }
 QByteArray ImageOf(const TDeviceSettings &s) {
     return QByteArray(reinterpret_cast<const char *>(&s), sizeof s);
@@ -80,7 +81,7 @@ TEST_F(SettingsSnapshot, CountsBeyondSixteenBitsAreRefusedAndNothingIsWritten) {
 TEST_F(SettingsSnapshot, GoldenSnapshotReadsIntoWorkingCopies) {
     const QByteArray fixture = ReadFixture(QStringLiteral("snapshot_v611.bin"));
     SetFixedState();
-    *DeviceSettings = DefaultDeviceSettings(); // RoundFrequency follows a sane maximum frequency
+    WritableDeviceSettings() = DefaultDeviceSettings(); // RoundFrequency follows a sane maximum frequency
     QString error;
     qint64 left = -1;
     const auto s = Read(fixture, error, &left);
@@ -132,7 +133,7 @@ TEST_P(OldSnapshots, MigrateByTheirVersion) {
     const OldFile &f = GetParam();
     const QByteArray fixture = ReadFixture(QString::fromLatin1(f.Fixture));
     SetFixedState(); // the text-norm rows the fixtures were written with
-    *DeviceSettings = DefaultDeviceSettings();
+    WritableDeviceSettings() = DefaultDeviceSettings();
     ParameterTableOf(f.SkippedKind).Rows[f.SkippedRow].Settings.LowerNorm = 1234.5f;
     QString error;
     qint64 left = -1;
@@ -179,7 +180,7 @@ TEST_F(SettingsSnapshot, TheCurrentImageIsReadAsItStands) {
 // Every cut of a snapshot and every value that cannot be right is refused, and nothing live changes.
 TEST_F(SettingsSnapshot, DamagedSnapshotsChangeNothingLive) {
     SetFixedState();
-    *DeviceSettings = DefaultDeviceSettings();
+    WritableDeviceSettings() = DefaultDeviceSettings();
     QByteArray good = ReadFixture(QStringLiteral("snapshot_v611.bin"));
     // The mask block: its count, a record of two points and two names (46 bytes), one of one point (24).
     const int masks = good.size() - 2 - 46 - 24;

@@ -9,6 +9,8 @@
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/masks/MaskArrayWrite.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/FileNameList.h"
 #include "state/MainGlobals.h"
 #include "support/Fixtures.h"
@@ -52,8 +54,8 @@ inline constexpr TTextRow FixtureTextRows[] = {{1, 27, 0, -1}, {5, 8, -1, 1}, {7
 class SnapshotTestState : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedSettings_ = DeviceSettings;
-        DeviceSettings = &record_;
+        savedSettings_ = DeviceSettingsInForce();
+        DeviceSettingsInForce() = &record_;
         record_ = DefaultDeviceSettings();
         savedFileNames_ = FileNameList;
         savedMaskNames_ = MaskNameList;
@@ -82,7 +84,7 @@ protected:
                       ParameterTableOf(kind).Rows);
         MaskNameList = savedMaskNames_;
         FileNameList = savedFileNames_;
-        DeviceSettings = savedSettings_;
+        DeviceSettingsInForce() = savedSettings_;
     }
 
     static void ClearMasks() {
@@ -96,11 +98,11 @@ protected:
     // The state of snapshot_v611.bin: patterned record and rows, three text-norm rows (the flag cleared
     // on every other row), a three-point weighting characteristic and two masks.
     void SetFixedState() {
-        auto *bytes = reinterpret_cast<uint8_t *>(DeviceSettings);
+        auto *bytes = reinterpret_cast<uint8_t *>(&WritableDeviceSettings());
         for (std::size_t i = 0; i < sizeof(TDeviceSettings); ++i)
             bytes[i] = ImageByte(i);
-        DeviceSettings->Sin.State = -1; // a failed start is stored as off
-        DeviceSettings->WeightingIndex = 1;
+        WritableDeviceSettings().Sin.State = -1; // a failed start is stored as off
+        WritableDeviceSettings().WeightingIndex = 1;
         FileNameList = {QStringLiteral("x"), QStringLiteral("C:\\Masks\\Псоф.9wf")};
         MaskNameList = {QStringLiteral("a.9pf;b.9pf;"), QStringLiteral("/r9/Masks/Шум.9nf;")};
         for (int kind = FirstTableKind; kind <= LastTableKind; ++kind) {
@@ -143,7 +145,7 @@ protected:
 
     // A live record other than every fixture's: the pattern LiveByte.
     void SetLivePattern() {
-        auto *bytes = reinterpret_cast<uint8_t *>(DeviceSettings);
+        auto *bytes = reinterpret_cast<uint8_t *>(&WritableDeviceSettings());
         for (std::size_t i = 0; i < sizeof(TDeviceSettings); ++i)
             bytes[i] = LiveByte(i);
     }

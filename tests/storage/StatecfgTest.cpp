@@ -2,6 +2,7 @@
 
 #include "controls/Radiogroup_border.h"
 #include "platform/MessageService.h"
+#include "state/DeviceSettingsInForce.h"
 #include "storage/StateCfgChoice.h"
 #include "support/QuietSettings.h"
 #include "support/Screenshot.h"
@@ -24,8 +25,8 @@ protected:
     void SetUp() override {
         settings = QuietSettings();
         settings.ConnectionType = 3;
-        saved = DeviceSettings;
-        DeviceSettings = &settings;
+        saved = DeviceSettingsInForce();
+        DeviceSettingsInForce() = &settings;
         StateCfgRemoteLinkAvailable = [this] { return linkAvailable; };
         StateCfgLocal = 5;
         StateCfgRemote = 5;
@@ -34,7 +35,7 @@ protected:
     void TearDown() override {
         StateCfgRemoteLinkAvailable = nullptr;
         SetBatchMessageSink({});
-        DeviceSettings = saved;
+        DeviceSettingsInForce() = saved;
     }
     std::unique_ptr<TForm_StateCfg> Open() {
         auto dialog = std::make_unique<TForm_StateCfg>();

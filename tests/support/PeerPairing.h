@@ -3,6 +3,7 @@
 #include "platform/MessageService.h"
 #include "settings/remote/RemoteLinkPeers.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "storage/SettingsLayer.h"
 #include "support/PackedValue.h"
 
@@ -28,8 +29,8 @@ public:
         };
         BeginSettingsLayer(SettingsLayerKind::Peer);
         LayOver(LaysRecord);
-        peers(*DeviceSettings);
-        DeviceSettings->PeerConnectState = 1;
+        peers(WritableDeviceSettings());
+        WritableDeviceSettings().PeerConnectState = 1;
     }
     ~TPeerPairing() {
         EndSettingsLayer(SettingsLayerKind::Peer);

@@ -5,6 +5,7 @@
 #include "engine/SyncMeasurement.h"
 #include "engine/catalogue/ParamDescriptor.h"
 #include "platform/DateTime.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/SettingsLoadState.h"
 #include "support/Screenshot.h"
 #include "views/CursorOnGraph.h"
@@ -229,7 +230,7 @@ TEST(CursorReadouts, DateTimesShowAsTimesOfDay) {
 // them, unless settings are being loaded.
 TEST_F(GraphCursors, ArrowsInTheSyncOscillogramMeasureTheFragmentAnew) {
     SignalKind = 7;
-    DeviceSettings->SyncGenState = 2;
+    WritableDeviceSettings().SyncGenState = 2;
     SettingsLoadState = 1;
     TForm_Graphic &w = Open(0);
     w.FormKeyDown(Enter, Qt::NoModifier);
@@ -260,7 +261,7 @@ TEST_F(GraphCursors, ArrowsInTheSyncOscillogramMeasureTheFragmentAnew) {
     EXPECT_EQ(SettingsLoadState, 1);
 
     reset();
-    DeviceSettings->SyncGenState = 0;
+    WritableDeviceSettings().SyncGenState = 0;
     w.FormKeyDown(Right, Qt::NoModifier);
     EXPECT_EQ(SyncState.FragmentFirst, -1);
     OscillogramCursors = nullptr;

@@ -13,6 +13,7 @@
 #include "platform/MessageService.h"
 #include "platform/NoValue.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "support/FileDialogUser.h"
 #include "support/FileSizeLimit.h"
@@ -92,7 +93,7 @@ TEST_F(GraphWindow, SpectrumFillsItsTableAndColoursTheBandAndTheTone) {
 TEST_F(GraphWindow, SpectrumTableStaysHiddenBelowItsMinimumStep) {
     SignalKind = 1;
     SpectrumTableMinStep = 8;
-    DeviceSettings->SpectrumStepIndex = 4;
+    WritableDeviceSettings().SpectrumStepIndex = 4;
     FillSpectrum(256);
     TForm_Graphic &w = Open(1);
     w.RedrawGraph();
@@ -102,9 +103,9 @@ TEST_F(GraphWindow, SpectrumTableStaysHiddenBelowItsMinimumStep) {
 TEST_F(GraphWindow, PhasogramIsShownOnlyWhileNoiseIsMeasured) {
     Analyse(17, 5);
     // Settings that call for a phasogram, so that the table has room for the curve.
-    DeviceSettings->Phasogram = 1;
-    DeviceSettings->AdcSize = 32768;
-    DeviceSettings->PhasogramRef = 2560.0f / 3000;
+    WritableDeviceSettings().Phasogram = 1;
+    WritableDeviceSettings().AdcSize = 32768;
+    WritableDeviceSettings().PhasogramRef = 2560.0f / 3000;
     EngineBuffers.NoiseCurveLength = 13;
     for (int i = 0; i < 13; ++i) {
         EngineBuffers.NoiseCurves[4][i] = 30.0f * float(i);
@@ -140,10 +141,10 @@ TEST_F(GraphWindow, SelectiveLevelsPackTheirTableAndMarkTheMeasuredToneWithinThe
     for (int32_t i = 0; i < mirvak.RowCount; ++i)
         if (QString::fromUtf8(mirvak.Rows[i].Caption) == "Частота,кГц\n")
             mirvak.Rows[i].Result.Value = 105;
-    DeviceSettings->Mirvak.SubMode = 1;
-    DeviceSettings->Mirvak.B = 10;
-    DeviceSettings->Mirvak.Fc1 = 100;
-    DeviceSettings->Mirvak.FcN = 130;
+    WritableDeviceSettings().Mirvak.SubMode = 1;
+    WritableDeviceSettings().Mirvak.B = 10;
+    WritableDeviceSettings().Mirvak.Fc1 = 100;
+    WritableDeviceSettings().Mirvak.FcN = 130;
     SignalKind = 6;
     TForm_Graphic &w = Open(21);
     w.RedrawGraph();
@@ -169,7 +170,7 @@ TEST_F(GraphWindow, DefaultXRangeKeepsAZoomInsideTheFullRange) {
     w.Chart1->BottomAxis().SetMinMax(200, 300);
     w.SetDefaultXRange(false);
     EXPECT_DOUBLE_EQ(w.Chart1->BottomAxis().Minimum(), 200);
-    DeviceSettings->SampleRate = 500;
+    WritableDeviceSettings().SampleRate = 500;
     w.SetDefaultXRange(false);
     EXPECT_DOUBLE_EQ(w.Chart1->BottomAxis().Maximum(), 250);
     EXPECT_DOUBLE_EQ(w.Chart1->BottomAxis().Minimum(), 0);
@@ -375,9 +376,9 @@ TEST_F(GraphWindow, StylesAndRangesComeBackFromR9Ini) {
 // A phasogram window opened before the first NOISE block has room in its table for the whole phasogram
 // the settings call for, not for the two points the last block left.
 TEST_F(GraphWindow, ThePhasogramTableIsSizedByTheSettingsNotByTheLastBlock) {
-    DeviceSettings->Phasogram = 1;
-    DeviceSettings->AdcSize = 32768;
-    DeviceSettings->PhasogramRef = 2560.0f / 3000;
+    WritableDeviceSettings().Phasogram = 1;
+    WritableDeviceSettings().AdcSize = 32768;
+    WritableDeviceSettings().PhasogramRef = 2560.0f / 3000;
     EngineBuffers.NoiseCurveLength = 2;
     const int32_t points = PlanPhasogram(2560, 32768, 100, 200, 2560.0f / 3000).Points;
     ASSERT_GT(points, 300);
@@ -397,7 +398,7 @@ TEST_F(GraphWindow, CellsMapToTheirPoints) {
     struct Case {
         int column, row, count, result, index;
     };
-    const Case cases[] = {{0, 0, 1023, 0, -1}, {-1, 1, 1023, 0, -1},  {0, 1, 1023, 1, 0},
+    const Case cases[] = {{0, 0, 1023, 0, -1}, {-1, 1, 1023, 0, -1},      {0, 1, 1023, 1, 0},
                           {1, 1, 1023, 2, 0},  {3, 2, 1023, 2, rows + 1}, {1, 5, 3, 0, -1}};
     for (const Case &c : cases) {
         int32_t index = -1;
@@ -502,7 +503,7 @@ TEST_F(GraphWindow, TheStoredBottomRangeGivesWayToTheKindsRange) {
     EXPECT_DOUBLE_EQ(bottom->Minimum(), -100);
     EXPECT_DOUBLE_EQ(bottom->Maximum(), 400);
 
-    DeviceSettings->PeerConnectState = 1;
+    WritableDeviceSettings().PeerConnectState = 1;
     bottom = &reopenWith(100, 400).Chart1->BottomAxis();
     EXPECT_DOUBLE_EQ(bottom->Minimum(), 0);
     EXPECT_DOUBLE_EQ(bottom->Maximum(), 1280);

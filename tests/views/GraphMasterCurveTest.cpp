@@ -3,6 +3,7 @@
 #include "engine/MasterParam.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,12 @@ class GraphMasterCurve : public ::testing::Test {
 protected:
     void SetUp() override {
         saved = *DeviceSettings;
-        DeviceSettings->SpectrumStep = 1;
+        WritableDeviceSettings().SpectrumStep = 1;
         BuildParamCatalogue();
     }
     void TearDown() override {
         FreqMasterParam = LevelMasterParam = nullptr;
-        *DeviceSettings = saved;
+        WritableDeviceSettings() = saved;
         BuildParamCatalogue();
     }
 

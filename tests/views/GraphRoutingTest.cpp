@@ -7,6 +7,7 @@
 #include "engine/SpectrumAveraging.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "views/Fgraph.h"
 
 #include "support/TempProgramDir.h"
@@ -30,7 +31,7 @@ namespace {
 const int GraphKinds[] = {0, 1, 2, 3, 4, 16, 17, 37, 38};
 
 void Meter(int32_t n, float fs) {
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     s.SampleRate = fs;
     s.MaxFrequency = fs / 2.5f;
     s.AdcSize = n;
@@ -101,7 +102,7 @@ protected:
     }
     void TearDown() override {
         FreeAnalysisBuffers();
-        *DeviceSettings = saved;
+        WritableDeviceSettings() = saved;
         SignalKind = 0;
         BuildParamCatalogue();
     }
@@ -127,7 +128,7 @@ TEST_F(GraphRouting, EveryWindowDrawsOnlyWhatItsSignalKindMeasured) {
         {"a PRBS kind before any PRBS block", [] { SignalKind = 4; }, {0}},
         {"a SYNC run finished before it measured",
          [] {
-             DeviceSettings->SyncGenState = 3;
+             WritableDeviceSettings().SyncGenState = 3;
              Blocks(1);
          },
          {}},
@@ -154,9 +155,9 @@ TEST_F(GraphRouting, EveryWindowDrawsOnlyWhatItsSignalKindMeasured) {
         {"NOISE with the phasogram and its reference line",
          [] {
              FreshEngine(32768, 640);
-             DeviceSettings->BandF0 = 2.5f;
-             DeviceSettings->Phasogram = 1;
-             DeviceSettings->PhasogramRef = 0.05f;
+             WritableDeviceSettings().BandF0 = 2.5f;
+             WritableDeviceSettings().Phasogram = 1;
+             WritableDeviceSettings().PhasogramRef = 0.05f;
              std::mt19937 random(5);
              std::normal_distribution<double> gauss(0, 1000);
              const double w = 2 * std::numbers::pi * 0.05 / 640;
@@ -167,7 +168,7 @@ TEST_F(GraphRouting, EveryWindowDrawsOnlyWhatItsSignalKindMeasured) {
          {0, 1, 16, 37}},
         {"SYNC with the oscillogram window open",
          [] {
-             DeviceSettings->SyncGenState = 1;
+             WritableDeviceSettings().SyncGenState = 1;
              TForm_Graphic oscillogram(0);
              Codes([](int32_t i) { return 8000 * std::cos(2 * std::numbers::pi * 100.3 * i / 2048); });
              Blocks(2);
@@ -175,7 +176,7 @@ TEST_F(GraphRouting, EveryWindowDrawsOnlyWhatItsSignalKindMeasured) {
          {0, 1}},
         {"SYNC without the oscillogram window",
          [] {
-             DeviceSettings->SyncGenState = 1;
+             WritableDeviceSettings().SyncGenState = 1;
              Codes([](int32_t i) { return 8000 * std::cos(2 * std::numbers::pi * 100.3 * i / 2048); });
              Blocks(2);
          },

@@ -3,6 +3,7 @@
 #include "engine/EngineBuffers.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "views/Fgraph.h"
 
 #include "support/TempProgramDir.h"
@@ -20,7 +21,7 @@ TEST(GraphSnapshotPicture, FramedChartInSixteenColoursOnlyOfAShownWindow) {
     TempProgramDir dir;
     BuildParamCatalogue();
     const TDeviceSettings saved = *DeviceSettings;
-    DeviceSettings->AdcSize = 2048;
+    WritableDeviceSettings().AdcSize = 2048;
     ASSERT_GT(AllocAnalysisBuffers(false), 0);
     {
         TForm_Graphic window(1);
@@ -65,7 +66,7 @@ TEST(GraphSnapshotPicture, FramedChartInSixteenColoursOnlyOfAShownWindow) {
         EXPECT_FALSE(SnapshotPictureOf(nullptr));
     }
     FreeAnalysisBuffers();
-    *DeviceSettings = saved;
+    WritableDeviceSettings() = saved;
 }
 
 TEST(GraphSnapshotPicture, OnlyIndexedImagesOfSixteenColoursArePacked) {

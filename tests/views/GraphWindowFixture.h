@@ -4,6 +4,7 @@
 #include "engine/EngineBuffers.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "views/Fgraph.h"
 #include "views/GraphHost.h"
@@ -21,16 +22,16 @@ class GraphWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         BuildParamCatalogue();
-        saved = *DeviceSettings;
-        DeviceSettings->SampleRate = 2560;
-        DeviceSettings->AdcSize = 2048;
-        DeviceSettings->SpectrumStep = 1.25f;
-        DeviceSettings->SpectrumStepIndex = 1;
-        DeviceSettings->PresentationStep = 1.25f;
-        DeviceSettings->BandF0 = 100;
-        DeviceSettings->BandF1 = 200;
-        DeviceSettings->SyncGenState = 0;
-        DeviceSettings->PeerConnectState = 0;
+        saved = WritableDeviceSettings();
+        WritableDeviceSettings().SampleRate = 2560;
+        WritableDeviceSettings().AdcSize = 2048;
+        WritableDeviceSettings().SpectrumStep = 1.25f;
+        WritableDeviceSettings().SpectrumStepIndex = 1;
+        WritableDeviceSettings().PresentationStep = 1.25f;
+        WritableDeviceSettings().BandF0 = 100;
+        WritableDeviceSettings().BandF1 = 200;
+        WritableDeviceSettings().SyncGenState = 0;
+        WritableDeviceSettings().PeerConnectState = 0;
         ASSERT_GT(AllocAnalysisBuffers(false), 0);
         savedMinStep = SpectrumTableMinStep;
         SpectrumTableMinStep = 0;
@@ -44,7 +45,7 @@ protected:
         SetPauseHandler({});
         SetChartDialogs({});
         SpectrumTableMinStep = savedMinStep;
-        *DeviceSettings = saved;
+        WritableDeviceSettings() = saved;
         SignalKind = 0;
     }
 

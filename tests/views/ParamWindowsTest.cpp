@@ -14,6 +14,7 @@
 #include "platform/MessageService.h"
 #include "platform/NoValue.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "state/ProgramSettings.h"
 #include "state/ProgramSettingsWrite.h"
@@ -21,23 +22,23 @@
 #include "state/SettingsLoadState.h"
 #include "support/ScreenOfSize.h"
 #include "support/ScreenSizes.h"
+#include "support/PackedValue.h"
 #include "support/Screenshot.h"
 #include "support/TempProgramDir.h"
 #include "views/ParamGridCells.h"
 #include "views/ParamWindowHost.h"
 #include "views/Scalelabel.h"
 #include "views/masks/Form_selectmask.h"
-#include "support/PackedValue.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
-#include <QWheelEvent>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <memory>
 #include <span>
@@ -185,7 +186,7 @@ TEST_F(ParamWindowsTest, EnteringTheNormEditorAsksFirstWhileThePeerIsLinked) {
     ASSERT_TRUE(window.SGSelectCell(ColUpperNorm, LevelRow));
     TZeltCSpinEdit *edit = window.SpinEdit();
     ASSERT_NE(edit, nullptr);
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     const TDeviceSettings saved = s;
     s.PeerConnectState = 1;
     SetMessageBoxHandler([this](const MessageRequest &request) {
@@ -208,7 +209,7 @@ TEST_F(ParamWindowsTest, ADeclinedBreakLeavesTheNormUnchanged) {
     ASSERT_TRUE(window.SGSelectCell(ColUpperNorm, LevelRow));
     TZeltCSpinEdit *edit = window.SpinEdit();
     ASSERT_NE(edit, nullptr);
-    TDeviceSettings &s = *DeviceSettings;
+    TDeviceSettings &s = WritableDeviceSettings();
     const TDeviceSettings saved = s;
     s.PeerConnectState = 1;
     SetMessageBoxHandler([this](const MessageRequest &request) {
@@ -218,8 +219,8 @@ TEST_F(ParamWindowsTest, ADeclinedBreakLeavesTheNormUnchanged) {
     const float norm = Sin(LevelRow).Settings.UpperNorm;
     const QString cell = window.SG->item(LevelRow, ColUpperNorm)->text();
     const QPointF middle(edit->width() / 2.0, edit->height() / 2.0);
-    QWheelEvent wheel(middle, edit->mapToGlobal(middle), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent wheel(middle, edit->mapToGlobal(middle), {}, {0, 120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
     QApplication::sendEvent(edit, &wheel);
     EXPECT_EQ(messages.size(), 1) << "the wheel asks";
     EXPECT_EQ(Sin(LevelRow).Settings.UpperNorm, norm);

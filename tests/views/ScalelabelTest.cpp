@@ -10,6 +10,7 @@
 #include "platform/MessageService.h"
 #include "platform/NoValue.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "support/FileSizeLimit.h"
 #include "support/Screenshot.h"
@@ -39,7 +40,7 @@ protected:
         BuildParamCatalogue();
         saved = *DeviceSettings;
         savedInstance = InstanceNumber;
-        DeviceSettings->AdcSize = 2048;
+        WritableDeviceSettings().AdcSize = 2048;
         ASSERT_GT(AllocAnalysisBuffers(false), 0);
         SetMessageBoxHandler([this](const MessageRequest &request) {
             messages.push_back(request);
@@ -56,7 +57,7 @@ protected:
         FreePointVerdicts(PointSlot);
         FreeAnalysisBuffers();
         SignalKind = 0;
-        *DeviceSettings = saved;
+        WritableDeviceSettings() = saved;
         InstanceNumber = savedInstance;
         NowStamp = 0;
     }

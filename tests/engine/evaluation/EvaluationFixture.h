@@ -7,6 +7,7 @@
 #include "engine/evaluation/PointVerdicts.h"
 #include "engine/masks/MaskArrayWrite.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +19,14 @@
 class EvaluationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Previous = DeviceSettings;
+        Previous = DeviceSettingsInForce();
         Settings = DefaultDeviceSettings();
         Settings.ConnectionType = 2;
         Settings.AdcSize = 2048;
         Settings.BandF0 = 1;
         Settings.BandF1 = 100;
         Settings.AutoMaxLevel = 0;
-        DeviceSettings = &Settings;
+        DeviceSettingsInForce() = &Settings;
         BuildParamCatalogue();
         ASSERT_GT(AllocAnalysisBuffers(false), 0);
         SignalKind = 1;
@@ -43,7 +44,7 @@ protected:
         FreeAllMasks();
         FreeAnalysisBuffers();
         SignalKind = 0;
-        DeviceSettings = Previous;
+        DeviceSettingsInForce() = Previous;
     }
 
     // Installs an active template mask on a slot side and gives the slot its verdict array.

@@ -6,6 +6,7 @@
 #include "engine/catalogue/ParameterTable.h"
 #include "platform/MessageService.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
 #include "state/SettingsLoadState.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ protected:
         BuildParamCatalogue();
         Settings = DefaultDeviceSettings();
         Settings.ConnectionType = 2;
-        DeviceSettings = &Settings;
+        DeviceSettingsInForce() = &Settings;
         SettingsLoadState = 1;
         ReleaseAllTimeSeries();
         TimeSeriesViews() = {};
@@ -36,7 +37,7 @@ protected:
         ReleaseAllTimeSeries();
         TimeSeriesViews() = {};
         SetMessageBoxHandler({});
-        DeviceSettings = nullptr;
+        DeviceSettingsInForce() = nullptr;
     }
 
     // The first row of a kind's table with the parameter id.

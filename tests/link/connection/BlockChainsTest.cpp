@@ -3,6 +3,7 @@
 #include "engine/EngineBuffers.h"
 #include "engine/SampleScaling.h"
 #include "link/MeterFrameStore.h"
+#include "state/DeviceSettingsInForce.h"
 #include "state/RecordChangeMask.h"
 #include "support/PackedValue.h"
 
@@ -16,7 +17,7 @@ class BlockChainsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         settings = QuietSettings();
-        DeviceSettings = &settings;
+        DeviceSettingsInForce() = &settings;
         ASSERT_EQ(AllocAnalysisBuffers(false), ValueOf(settings.AdcSize));
         SetConnectionView(&view);
         RecordingOn = false;
@@ -27,7 +28,7 @@ protected:
     void TearDown() override {
         SetConnectionView(nullptr);
         FreeAnalysisBuffers();
-        DeviceSettings = saved;
+        DeviceSettingsInForce() = saved;
         RecordingOn = false;
         SignalKind = 0;
         MeterFrameStore = TMeterFrameStore();
@@ -38,7 +39,7 @@ protected:
             EngineBuffers.AdcSampleBuffer[i] = std::int16_t(i % 2 ? peak : -peak);
         ProcessAdcBlock();
     }
-    TDeviceSettings *saved = DeviceSettings;
+    TDeviceSettings *saved = DeviceSettingsInForce();
     TDeviceSettings settings;
     FakeView view;
     RegisteredServices services;

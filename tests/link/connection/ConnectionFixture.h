@@ -13,6 +13,7 @@
 #include "platform/MessageService.h"
 #include "settings/SettingsServices.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
 #include "state/MainGlobals.h"
 #include "storage/RecordTick.h"
 
@@ -61,16 +62,16 @@ class ConnectionGlobals : public ::testing::Test {
 protected:
     void SetUp() override {
         settings = QuietSettings();
-        DeviceSettings = &settings;
+        DeviceSettingsInForce() = &settings;
         SetConnectionView(&view);
     }
     void TearDown() override {
         SetConnectionView(nullptr);
-        DeviceSettings = saved;
+        DeviceSettingsInForce() = saved;
         ConnectionKind = 0;
     }
 
-    TDeviceSettings *saved = DeviceSettings;
+    TDeviceSettings *saved = DeviceSettingsInForce();
     TDeviceSettings settings;
     FakeView view;
     RegisteredServices services;

@@ -1,4 +1,5 @@
 #include "ConnectionFixture.h"
+#include "state/DeviceSettingsInForce.h"
 #include "support/PackedValue.h"
 
 #include <utility>
@@ -104,14 +105,14 @@ TEST_F(LineRelaysTest, OneMessageForTheLastFailureOfTheGroup) {
 
 TEST(LineRelaysWithoutRegisterChannel, DoNothing) {
     TDeviceSettings settings = QuietSettings();
-    TDeviceSettings *saved = DeviceSettings;
-    DeviceSettings = &settings;
+    TDeviceSettings *saved = DeviceSettingsInForce();
+    DeviceSettingsInForce() = &settings;
     FtSpi = nullptr;
     settings.Mode = 0x2004;
     settings.ConnectionType = 2;
     SetLineRelays();
     EXPECT_EQ(ValueOf(settings.Mode), 0x2004);
-    DeviceSettings = saved;
+    DeviceSettingsInForce() = saved;
 }
 
 } // namespace

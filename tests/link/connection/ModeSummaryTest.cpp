@@ -4,6 +4,7 @@
 #include "engine/EngineBuffers.h"
 #include "engine/MeterRange.h"
 #include "engine/SignalKindChange.h"
+#include "state/DeviceSettingsInForce.h"
 #include "state/RecordChangeMask.h"
 #include "support/PackedValue.h"
 
@@ -26,7 +27,7 @@ protected:
         settings.BandF0 = 0.3f;
         settings.BandF1 = 1024;
         settings.AveragingInterval = 65;
-        DeviceSettings = &settings;
+        DeviceSettingsInForce() = &settings;
         ConnectionKind = 0;
         RecordingOn = false;
         SetPrecisionZeros(2);
@@ -38,12 +39,12 @@ protected:
     }
     void TearDown() override {
         SetConnectionView(nullptr);
-        DeviceSettings = saved;
+        DeviceSettingsInForce() = saved;
         LastSignalKind = std::int32_t(NoValue);
         SignalKind = 0;
         RecordingOn = false;
     }
-    TDeviceSettings *saved = DeviceSettings;
+    TDeviceSettings *saved = DeviceSettingsInForce();
     TDeviceSettings settings;
     FakeView view;
     RegisteredServices services;

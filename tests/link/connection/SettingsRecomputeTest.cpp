@@ -2,6 +2,7 @@
 #include "engine/evaluation/ProtocolSnapshot.h"
 #include "platform/Clock.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsInForce.h"
 #include "state/MainGlobals.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,8 @@ namespace {
 // taken so far; during playback the peer's snapshot belongs to the recording and stays as it is.
 TEST(SettingsRecompute, RearmsTheAutomaticProtocolAndKeepsTheSnapshots) {
     TDeviceSettings settings = DefaultDeviceSettings();
-    TDeviceSettings *previous = DeviceSettings;
-    DeviceSettings = &settings;
+    TDeviceSettings *previous = DeviceSettingsInForce();
+    DeviceSettingsInForce() = &settings;
     VirtualClock clock(5000);
     for (const bool playback : {false, true}) {
         SCOPED_TRACE(playback);
@@ -37,7 +38,7 @@ TEST(SettingsRecompute, RearmsTheAutomaticProtocolAndKeepsTheSnapshots) {
     PlaybackOn = false;
     LocalProtocolSnapshot = TProtocolSnapshot();
     RemoteProtocolSnapshot = TProtocolSnapshot();
-    DeviceSettings = previous;
+    DeviceSettingsInForce() = previous;
 }
 
 } // namespace

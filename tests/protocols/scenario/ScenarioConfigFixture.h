@@ -3,6 +3,7 @@
 #include "engine/catalogue/ParamCatalogue.h"
 #include "platform/MessageService.h"
 #include "protocols/ScenarClass.h"
+#include "state/DeviceSettingsWrite.h"
 #include "storage/Configuration.h"
 #include "storage/SettingsSnapshot.h"
 #include "storage/SettingsSnapshotApply.h"
@@ -26,7 +27,7 @@ protected:
         SnapshotServices() = {};
         SnapshotServices().MaskDir = [this] { return program.path(QStringLiteral("Masks/")); };
         ConnectionKind = 1;
-        *DeviceSettings = QuietSettings();
+        WritableDeviceSettings() = QuietSettings();
         SetMessageBoxHandler([this](const MessageRequest &request) {
             messages << request.text;
             if (answers.isEmpty())
@@ -76,10 +77,10 @@ protected:
     // An INI configuration of the settings, saved as the program saves one.
     QString WriteIniConfig(const TDeviceSettings &settings, const QString &name) {
         const TDeviceSettings live = *DeviceSettings;
-        *DeviceSettings = settings;
+        WritableDeviceSettings() = settings;
         const QString path = program.path(name);
         EXPECT_TRUE(SaveConfiguration(path, false));
-        *DeviceSettings = live;
+        WritableDeviceSettings() = live;
         return path;
     }
 

@@ -6,6 +6,7 @@
 #include "engine/masks/MaskArrayWrite.h"
 #include "platform/Cp1251.h"
 #include "platform/NumberFormat.h"
+#include "state/DeviceSettingsWrite.h"
 #include "storage/SettingsResets.h"
 
 #include <QScopeGuard>
@@ -105,7 +106,7 @@ TEST_F(ScenarioConfigRows, ABinaryConfigurationsMasksComeIntoForceNowhere) {
             for (int side : {MaskUpperSide, MaskLowerSide})
                 EXPECT_FALSE(PendingMaskArray[slot][side]) << "slot " << slot << " side " << side << " waits";
 
-        DeviceSettings->PeerConnectState = road.PeerConnectState;
+        WritableDeviceSettings().PeerConnectState = road.PeerConnectState;
         road.Swap();
         EXPECT_FALSE(MaskArray[9][MaskUpperSide]) << "the file's upper mask came into force";
         EXPECT_FALSE(MaskArray[9][MaskLowerSide]) << "the file's lower mask came into force";
@@ -118,10 +119,10 @@ TEST_F(ScenarioConfigRows, ABinaryConfigurationsMasksComeIntoForceNowhere) {
 
 TEST_F(ScenarioConfigRows, AnIniConfigurationFillsTheRowAndChangesNothingLive) {
     const TDeviceSettings counting = CountingSettings();
-    *DeviceSettings = counting;
+    WritableDeviceSettings() = counting;
     const QString path = program.path(QStringLiteral("counting.cfg"));
     ASSERT_TRUE(SaveConfiguration(path, false));
-    *DeviceSettings = QuietSettings();
+    WritableDeviceSettings() = QuietSettings();
     const TDeviceSettings live = *DeviceSettings;
 
     ASSERT_TRUE(InsertConfigRow(*CurrentScenario, 0));
@@ -184,7 +185,7 @@ TEST_F(ScenarioConfigRows, RowsOfOneFillTakeAConfigurationsFirstReadWhileTheLive
     // Without the memo, or over another live record, the file is read as it is now.
     ASSERT_TRUE(ReadConfigIntoRow(counting, true, 3));
     EXPECT_EQ(CurrentScenario->Rows[3].ModeClass, 1);
-    DeviceSettings->AveragingInterval = 7;
+    WritableDeviceSettings().AveragingInterval = 7;
     ASSERT_TRUE(ReadConfigIntoRow(counting, true, 4, &reads));
     EXPECT_EQ(CurrentScenario->Rows[4].ModeClass, 1);
     EXPECT_EQ(CurrentScenario->Rows[4].SinTimerNorm, 12.0f);

@@ -15,6 +15,7 @@
 #include "protocols/ProtocolState.h"
 #include "protocols/ScenarioFiles.h"
 #include "protocols/ScenarioSummary.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/ProgramSettings.h"
 #include "support/FileSizeLimit.h"
 
@@ -65,7 +66,7 @@ protected:
         };
         ScenarioRemoteLink().BreakConnection = [this] {
             ++breaks;
-            DeviceSettings->ConnectState = 0;
+            WritableDeviceSettings().ConnectState = 0;
         };
         ScenarioRemoteLink().RequestResults = [this] { ++requests; };
         ResetProtocol();
@@ -80,9 +81,9 @@ protected:
                        WriteBinaryConfig("V6.11", CountingSettings(), QStringLiteral("mtts.cfg"))};
         form->Tlb_AddCfgClick();
         form->Tlb_AddCfgClick();
-        *DeviceSettings = QuietSettings();
-        DeviceSettings->ConnectState = 0;
-        DeviceSettings->PeerConnectState = 0;
+        WritableDeviceSettings() = QuietSettings();
+        WritableDeviceSettings().ConnectState = 0;
+        WritableDeviceSettings().PeerConnectState = 0;
         for (ScenarioRow &row : CurrentScenario->Rows)
             row.Duration = 10;
     }

@@ -8,6 +8,7 @@
 #include "settings/remote/RemoteMessageCodec.h"
 #include "settings/remote/RemoteParamRecords.h"
 #include "settings/remote/RemoteProgram.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/RemoteMessage.h"
 #include "support/Screenshot.h"
 #include "support/WaitUntil.h"
@@ -310,7 +311,7 @@ protected:
             PeerAnswers();
     }
     void PeerAnswers() {
-        DeviceSettings->ConnectState = 2;
+        WritableDeviceSettings().ConnectState = 2;
         RemoteProtocolSnapshot.Results =
             ResultsBlock(EncodeDate(2013, 3, 15), 1, ParamTableRowCounts[1], 0.5f, 0).Bytes;
         RemoteProtocolSnapshot.HasData = 1;
@@ -345,7 +346,7 @@ protected:
             ToMeasuring();
             Step(); // row 2 counts down
             if (from == From::WaitingPeer) {
-                DeviceSettings->ConnectState = 2;
+                WritableDeviceSettings().ConnectState = 2;
                 Step(2);
                 LocalReady(2.5f, 1);
                 RunOut();
@@ -522,7 +523,7 @@ protected:
             break;
         case Event::PeerAsksResults: {
             // The peer's last row asks, this analyser measuring under its control.
-            DeviceSettings->PeerConnectState = 1;
+            WritableDeviceSettings().PeerConnectState = 1;
             PeerScenario.LastRow = 1;
             LocalReady(1.5f, 1);
             TRemoteOutgoing answer;
@@ -546,7 +547,7 @@ protected:
         case Event::RefusedUnpaired:
             // The peer's request for this analyser's results, not paired: the refusal goes out, and this
             // analyser runs its own program once it has gone.
-            DeviceSettings->PeerConnectState = 0;
+            WritableDeviceSettings().PeerConnectState = 0;
             FromPeer({GetResults_R});
             ASSERT_EQ(RemoteMessage.UnsupportedModes[UnpairedAccess], 1) << "the refusal is on its way";
             RunOwnProgram();

@@ -2,9 +2,10 @@
 #include "ScenarioRunFixture.h"
 #include "protocols/Form_cmt.h"
 #include "protocols/ScenarioRunState.h"
+#include "state/DeviceSettingsWrite.h"
+#include "state/ProgramSettingsWrite.h"
 #include "storage/SettingsLayer.h"
 #include "support/Screenshot.h"
-#include "state/ProgramSettingsWrite.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -116,7 +117,7 @@ TEST_F(ScenarioRun, MissingResultsWithTheLinkUpEndAsNoResultsAfterTheLinkIsDown)
     CurrentScenario->CurrentRow = 1;
     form->ResetRowResults(1);
     Step(2);
-    DeviceSettings->ConnectState = 2; // the configuration's link is up
+    WritableDeviceSettings().ConnectState = 2; // the configuration's link is up
     Step(2);
     ASSERT_EQ(CurrentScenario->Rows[1].State, 2);
     RunOut();
@@ -135,14 +136,14 @@ TEST_F(ScenarioRun, ASilentPeerGivesNoConnectionAndTheNextRowStarts) {
     CurrentScenario->Rows[0].RemoteLink = 1;
     form->Tlb_StartClick();
     Step(2);
-    DeviceSettings->ConnectState = 2;
+    WritableDeviceSettings().ConnectState = 2;
     Step(2);
     LocalReady(2.5f, 1);
     RunOut();
     EXPECT_EQ(requests, 1);
     EXPECT_EQ(CurrentScenario->Rows[0].State, 5);
     EXPECT_EQ(StateCell(0), QStringLiteral("Передача результатов"));
-    DeviceSettings->ConnectState = 2;
+    WritableDeviceSettings().ConnectState = 2;
     clock->Advance(RemoteWaitMs);
     Step();
     EXPECT_EQ(CurrentScenario->Rows[0].State, 5) << "45 s are not yet over";
@@ -164,14 +165,14 @@ TEST_F(ScenarioRun, RemoteResultsThatArriveAreTakenAndTheRowIsDoneOnceTheLinkIsD
     CurrentScenario->Rows[0].RemotePrt = 1;
     form->Tlb_StartClick();
     Step(2);
-    DeviceSettings->ConnectState = 2;
+    WritableDeviceSettings().ConnectState = 2;
     Step(2);
     LocalReady(2.5f, 1);
     RunOut();
     ASSERT_EQ(CurrentScenario->Rows[0].State, 5);
     Step();
     EXPECT_EQ(CurrentScenario->Rows[0].State, 5) << "the link is not back at 2 yet";
-    DeviceSettings->ConnectState = 2;
+    WritableDeviceSettings().ConnectState = 2;
     RemoteProtocolSnapshot.Results = ResultsBlock(EncodeDate(2013, 3, 15), 1, ParamTableRowCounts[1], 0.5f, 0).Bytes;
     RemoteProtocolSnapshot.HasData = 1;
     CurrentScenario->RemoteResultsArrived = 1;
@@ -189,7 +190,7 @@ TEST_F(ScenarioRun, APeerThatRefusesTheModeEndsTheRowWithItsText) {
     CurrentScenario->Rows[0].RemotePrt = 1;
     form->Tlb_StartClick();
     Step(2);
-    DeviceSettings->ConnectState = 2;
+    WritableDeviceSettings().ConnectState = 2;
     Step(2);
     ASSERT_EQ(CurrentScenario->Rows[0].State, 2);
     form->PeerEvent(ScenarioEvent::PeerRefusesMode);
@@ -246,7 +247,7 @@ TEST_P(ScenarioRowEnd, EachStateIsLoggedOnceAndARowWithoutItsEntryHasNoResults) 
     ASSERT_EQ(CurrentScenario->CurrentRow, 1);
     const ScenarioRow &row = CurrentScenario->Rows[1];
     Step(2);
-    DeviceSettings->ConnectState = c.remote ? 2 : 0; // the configuration's link is up
+    WritableDeviceSettings().ConnectState = c.remote ? 2 : 0; // the configuration's link is up
     Step(2);
     ASSERT_EQ(row.State, 2);
     const auto fill = [&] { limit.emplace(rlim_t(QFileInfo(ProtocolFilePaths[DataPage]).size() + 100)); };
@@ -261,10 +262,10 @@ TEST_P(ScenarioRowEnd, EachStateIsLoggedOnceAndARowWithoutItsEntryHasNoResults) 
             clock->Advance(RemoteWaitMs + 10);
             break;
         case RowEnd::LinkLost:
-            DeviceSettings->ConnectState = 0;
+            WritableDeviceSettings().ConnectState = 0;
             break;
         default:
-            DeviceSettings->ConnectState = 2;
+            WritableDeviceSettings().ConnectState = 2;
             RemoteProtocolSnapshot.Results =
                 ResultsBlock(EncodeDate(2013, 3, 15), 1, ParamTableRowCounts[1], 0.5f, 1).Bytes;
             RemoteProtocolSnapshot.HasData = c.end == RowEnd::PeerResults ? 1 : 0;
@@ -336,14 +337,15 @@ protected:
     void MeasureRow(float quality, uint8_t verdict, float remoteQuality, uint8_t remoteVerdict) {
         const ScenarioRow &row = CurrentScenario->Rows[std::size_t(CurrentScenario->CurrentRow)];
         for (int steps = 0; steps < 6 && row.State != 2; ++steps) {
-            DeviceSettings->ConnectState = row.State == 7 || row.State == 4 ? 2 : DeviceSettings->ConnectState;
+            WritableDeviceSettings().ConnectState =
+                row.State == 7 || row.State == 4 ? 2 : WritableDeviceSettings().ConnectState;
             Step();
         }
         ASSERT_EQ(row.State, 2);
         LocalReady(quality, verdict);
         RunOut();
         ASSERT_EQ(row.State, 5);
-        DeviceSettings->ConnectState = 2;
+        WritableDeviceSettings().ConnectState = 2;
         RemoteProtocolSnapshot.Results =
             ResultsBlock(EncodeDate(2013, 3, 15), 1, ParamTableRowCounts[1], remoteQuality, remoteVerdict).Bytes;
         RemoteProtocolSnapshot.HasData = 1;
@@ -756,8 +758,8 @@ TEST_F(ScenarioRun, UnderBatchControlNoFileDialogOpens) {
 // scenario file (an empty one, or a damaged one whose rows were not taken) is not written over.
 TEST_F(ScenarioRun, UnderBatchControlAStartWithoutRowsIsRefusedAndTheFileIsNotWritten) {
     const QByteArray empty = ToCp1251(QStringLiteral("[Сценарий]\r\n"));
-    const QByteArray damaged = ToCp1251(QStringLiteral(
-        "[Сценарий]\r\nКоличество конфигураций=-7\r\nКонфигурация №1 Имя=mtts.cfg\r\nКонфигурация №2 Имя=mtts.cfg\r\n"));
+    const QByteArray damaged = ToCp1251(QStringLiteral("[Сценарий]\r\nКоличество конфигураций=-7\r\nКонфигурация №1 "
+                                                       "Имя=mtts.cfg\r\nКонфигурация №2 Имя=mtts.cfg\r\n"));
     for (const QByteArray &bytes : {empty, damaged}) {
         SCOPED_TRACE(bytes.constData());
         const QString plan = program.path(QStringLiteral("plan.scn"));
@@ -784,10 +786,11 @@ TEST_F(ScenarioRun, UnderBatchControlAStartWithoutRowsIsRefusedAndTheFileIsNotWr
 // A repeat interval beyond the window's 99:59:59 in a file is read as 99:59:59, and the next run of a series
 // counted from the end waits that long (its millisecond ticks used to overflow and start it at once).
 TEST_F(ScenarioRun, ARepeatIntervalOfDaysFromAFileWaitsTheWindowsLongestInterval) {
-    program.write(QStringLiteral("long.scn"),
-                  ToCp1251(QStringLiteral("[Сценарий]\r\nТип автоповтора сценария=3\r\nИнтервал автоповтора, сек=3000000\r\n"
-                                          "Количество автоповторов=2\r\nКоличество конфигураций=1\r\n"
-                                          "Конфигурация №1 Имя=mtts.cfg\r\n")));
+    program.write(
+        QStringLiteral("long.scn"),
+        ToCp1251(QStringLiteral("[Сценарий]\r\nТип автоповтора сценария=3\r\nИнтервал автоповтора, сек=3000000\r\n"
+                                "Количество автоповторов=2\r\nКоличество конфигураций=1\r\n"
+                                "Конфигурация №1 Имя=mtts.cfg\r\n")));
     form->OpenScenarioFile(program.path(QStringLiteral("long.scn")));
     ASSERT_EQ(CurrentScenario->RowCount(), 1);
     EXPECT_EQ(form->MaskEdit1->text(), QStringLiteral("99:59:59"));

@@ -13,6 +13,7 @@
 #include "protocols/PauseMessage.h"
 #include "protocols/ScenarioFiles.h"
 #include "protocols/ScenarioProtocolView.h"
+#include "state/DeviceSettingsWrite.h"
 #include "support/MessageBoxUser.h"
 #include "support/ScreenOfSize.h"
 #include "support/ScreenSizes.h"
@@ -158,8 +159,7 @@ void ExpectEveryCaptionWhole(TForm_Scenario &form, const QString &shot) {
     const int margin = form.SG->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, form.SG->horizontalHeader());
     for (int column = 0; column < ScenarioColumnCount; ++column) {
         const QString caption = form.Cell(column, 0);
-        EXPECT_LE(form.SG->columnViewportPosition(column) + form.SG->columnWidth(column),
-                  form.SG->viewport()->width())
+        EXPECT_LE(form.SG->columnViewportPosition(column) + form.SG->columnWidth(column), form.SG->viewport()->width())
             << caption.toStdString();
         EXPECT_LE(metrics.horizontalAdvance(caption) + 2 * margin, form.SG->columnWidth(column))
             << caption.toStdString();
@@ -267,7 +267,7 @@ TEST_F(ScenarioWindow, ARowsConfigurationLeavesTheUsersSettingsAlone) {
 
     // The user's own settings.
     FileNameList << program.path(QStringLiteral("Masks/users.9wf"));
-    DeviceSettings->WeightingIndex = int16_t(FileNameList.size() - 1);
+    WritableDeviceSettings().WeightingIndex = int16_t(FileNameList.size() - 1);
     const float x[] = {1.0f, 2.0f}, y[] = {0.5f, 1.5f};
     ASSERT_TRUE(SetWeightingCurve(2, x, y));
     ParamTableSin[17].Settings.LowerNorm = 5;
@@ -373,7 +373,8 @@ TEST_F(ScenarioWindow, AnOpenedScenarioShowsEachRowWithItsOwnConfiguration) {
         SCOPED_TRACE(gridRow);
         const bool isCounting = gridRow % 2 == 1;
         EXPECT_EQ(form->Cell(ColConfig, gridRow), isCounting ? QStringLiteral("counting") : QStringLiteral("master"));
-        EXPECT_EQ(form->Cell(ColDuration, gridRow), isCounting ? QStringLiteral("00:01:06") : QStringLiteral("00:00:35"));
+        EXPECT_EQ(form->Cell(ColDuration, gridRow),
+                  isCounting ? QStringLiteral("00:01:06") : QStringLiteral("00:00:35"));
         EXPECT_EQ(CurrentScenario->Rows[std::size_t(gridRow - 1)].SinTimerNorm, isCounting ? 60.9f : 12.0f);
     }
     EXPECT_EQ(ParamTableSin[17].Settings.LowerNorm, 0.0f);
@@ -1192,8 +1193,8 @@ TEST_F(ScenarioWindow, TheCommentFieldStaysInsideAWindowOpenedAfterOneWithAWider
     for (QWidget *w : std::initializer_list<QWidget *>{scenario->ToolBar1, scenario->ToolBar2, scenario->ToolBar3,
                                                        scenario->ToolBar4, scenario->Edit1})
         EXPECT_TRUE(scenario->rect().contains(QRect(w->mapTo(scenario, QPoint(0, 0)), w->size())))
-            << w->objectName().toStdString() << " at " << w->mapTo(scenario, QPoint(0, 0)).x() << ", "
-            << w->width() << " wide in " << scenario->width();
+            << w->objectName().toStdString() << " at " << w->mapTo(scenario, QPoint(0, 0)).x() << ", " << w->width()
+            << " wide in " << scenario->width();
     SaveScreenshot(area, QStringLiteral("scenario_bars_after_auto_repeat"));
     scenario->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

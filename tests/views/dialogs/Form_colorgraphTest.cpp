@@ -4,6 +4,7 @@
 #include "engine/EngineBuffers.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsWrite.h"
 #include "support/Screenshot.h"
 #include "views/Fgraph.h"
 #include "views/Form_timediagr.h"
@@ -27,15 +28,15 @@ protected:
     void SetUp() override {
         BuildParamCatalogue();
         saved = *DeviceSettings;
-        DeviceSettings->SampleRate = 2560;
-        DeviceSettings->AdcSize = 2048;
+        WritableDeviceSettings().SampleRate = 2560;
+        WritableDeviceSettings().AdcSize = 2048;
         ASSERT_GT(AllocAnalysisBuffers(false), 0);
         TColourSwatch::AskColour = [this](QWidget *, const QColor &) { return chosen; };
     }
     void TearDown() override {
         window.reset();
         TColourSwatch::AskColour = {};
-        *DeviceSettings = saved;
+        WritableDeviceSettings() = saved;
     }
 
     TForm_Graphic &Open(int kind) {
@@ -134,4 +135,3 @@ TEST_F(GraphColourDialog, TimeDiagramLineTakesItsWidthAndMarkerSize) {
 }
 
 } // namespace
-
