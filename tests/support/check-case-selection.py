@@ -6,9 +6,12 @@
 It reads the tests as ctest registers them there (ctest --show-only=json-v1) and each program's own
 listing, read here on its own, apart from the CMake reading that made the tests, in the environment and
 the folder its runs have: a case that a misread listing left out, a case run twice and a name the program
-does not have are each told by name.
+does not have are each told by name. The programs are listed side by side, one a core this check may use:
+every run of cases waits for it, and a sanitized program spends its listing mostly starting up.
 """
 
+import concurrent.futures
+import os
 import pathlib
 import sys
 
@@ -23,8 +26,10 @@ def main():
             for case in asked.split(":"):
                 selected.setdefault((program, environment, cwd), {}).setdefault(case, []).append(test)
     faults = []
-    for (program, environment, cwd), tests_of in sorted(selected.items(), key=lambda item: str(item[0])):
-        listed = listed_cases(program, settings=environment, cwd=cwd)
+    runs = sorted(selected.items(), key=lambda item: str(item[0]))
+    with concurrent.futures.ThreadPoolExecutor(max_workers=len(os.sched_getaffinity(0))) as pool:
+        listings = pool.map(lambda run: listed_cases(run[0][0], settings=run[0][1], cwd=run[0][2]), runs)
+    for ((program, _, _), tests_of), listed in zip(runs, listings):
         name = pathlib.Path(program).name
         for case in listed:
             chosen = tests_of.get(case, [])
