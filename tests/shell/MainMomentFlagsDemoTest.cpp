@@ -269,7 +269,7 @@ protected:
 
     void EndCodePause() {
         TMainForm &form = StartSinDemo();
-        DeviceSettings->ConnectionType = 3;
+        WritableDeviceSettings().ConnectionType = 3;
         ASSERT_TRUE(StartAgain(form));
         RunBlocks(1);
         bool pausedDuring = false;
@@ -457,7 +457,7 @@ protected:
         TMainForm &form = StartSinDemo();
         const QString sin = dir.path(QStringLiteral("Config/sin.cfg"));
         QDir().mkpath(dir.path(QStringLiteral("Config")));
-        DeviceSettings->AveragingInterval = 10;
+        WritableDeviceSettings().AveragingInterval = 10;
         ASSERT_TRUE(SaveConfiguration(sin, false));
         savedScenarioHost = ScenarioWindowHost();
         ScenarioWindowHost().AskOpenFile = [sin](QWidget *, const TSaveDialogRequest &) { return sin; };

@@ -5,6 +5,7 @@
 #include "platform/Cp1251.h"
 #include "protocols/Form_cmt.h"
 #include "protocols/PackageWork.h"
+#include "state/DeviceSettingsWrite.h"
 #include "state/ProgramSettingsWrite.h"
 #include "storage/Configuration.h"
 
@@ -37,7 +38,7 @@ protected:
     // Under batch control, the program started with a schedule that names the demo's configuration.
     TMainForm &RunRecordedDemo(bool batch) {
         TMainForm *started = &StartSinDemo();
-        DeviceSettings->ConnectionType = 3;
+        WritableDeviceSettings().ConnectionType = 3;
         if (batch) {
             const QString config = dir.path(QStringLiteral("Config/sin.cfg"));
             EXPECT_TRUE(SaveConfiguration(config, false));
