@@ -28,8 +28,9 @@
 
 namespace {
 
-// Names a run gives each dialog and the seed of the run: a new seed each run, printed, unless R9_DIALOG_SEED
-// replays one; R9_DIALOG_NAMES sets another count.
+// Names a run gives each dialog and the seed of the run: the same seed every run, so that a run's fate is the
+// code's; R9_DIALOG_SEED gives another (a number, or "random" for a new one each run, printed) and
+// R9_DIALOG_NAMES another count.
 int NamesPerDialog() {
     bool ok = false;
     const int names = qEnvironmentVariableIntValue("R9_DIALOG_NAMES", &ok);
@@ -38,9 +39,12 @@ int NamesPerDialog() {
 
 unsigned RunSeed() {
     static const unsigned seed = [] {
+        const QString asked = qEnvironmentVariable("R9_DIALOG_SEED");
+        if (asked == QLatin1String("random"))
+            return std::random_device()();
         bool ok = false;
-        const unsigned given = qEnvironmentVariable("R9_DIALOG_SEED").toUInt(&ok);
-        return ok ? given : std::random_device()();
+        const unsigned given = asked.toUInt(&ok);
+        return ok ? given : 20261216u;
     }();
     return seed;
 }
