@@ -6,7 +6,7 @@
 
 #include "chartlib/Chartlib.h"
 #include "engine/catalogue/MaskCodeRange.h"
-#include "engine/catalogue/MaskNameList.h"
+#include "engine/catalogue/MaskNameListWrite.h"
 #include "engine/catalogue/ParamTableBuilder.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/catalogue/RowAnalysisLoan.h"

@@ -2,7 +2,7 @@
 
 #include "engine/EngineBuffers.h"
 #include "engine/WeightingCurveWrite.h"
-#include "engine/catalogue/MaskNameList.h"
+#include "engine/catalogue/MaskNameListWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/evaluation/PointVerdicts.h"
 #include "engine/masks/MaskArrayWrite.h"
@@ -23,7 +23,7 @@ constexpr int32_t GeneratorTableKinds[] = {1, 2, 3, 4, 5};
 
 void ClearMaskName(int16_t index) {
     if (index >= 0 && index < MaskNameList.size())
-        MaskNameList[index].clear();
+        WritableMaskNameList()[index].clear();
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "chartlib/Chartlib.h"
 #include "engine/EngineBuffers.h"
 #include "engine/WeightingCurveWrite.h"
-#include "engine/catalogue/MaskNameList.h"
+#include "engine/catalogue/MaskNameListWrite.h"
 #include "engine/masks/MaskArrayWrite.h"
 #include "link/Dspio9.h"
 #include "link/Library.h"

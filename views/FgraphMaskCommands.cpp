@@ -6,7 +6,7 @@
 #include "chart/GraphTableText.h"
 #include "chartlib/Chartlib.h"
 #include "engine/catalogue/GraphKindTable.h"
-#include "engine/catalogue/MaskNameList.h"
+#include "engine/catalogue/MaskNameListWrite.h"
 #include "engine/catalogue/ParamDescriptor.h"
 #include "engine/evaluation/PointVerdicts.h"
 #include "engine/masks/MaskArrayWrite.h"

@@ -1,6 +1,6 @@
 #include "views/Form_parammeter.h"
 
-#include "engine/catalogue/MaskNameList.h"
+#include "engine/catalogue/MaskNameListWrite.h"
 #include "engine/catalogue/ParamDescriptor.h"
 #include "engine/evaluation/PointVerdicts.h"
 #include "engine/masks/MaskArrayWrite.h"

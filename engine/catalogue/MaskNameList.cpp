@@ -1,16 +1,26 @@
-#include "engine/catalogue/MaskNameList.h"
+#include "engine/catalogue/MaskNameListWrite.h"
 
-QStringList MaskNameList;
+namespace {
+
+QStringList Names;
+
+} // namespace
+
+const QStringList &MaskNameList = Names;
+
+QStringList &WritableMaskNameList() {
+    return Names;
+}
 
 void StoreMaskName(int16_t &index, const QString &names) {
-    if (index >= 0 && index < MaskNameList.size()) {
-        MaskNameList[index] = names;
+    if (index >= 0 && index < Names.size()) {
+        Names[index] = names;
         return;
     }
-    MaskNameList << names;
-    index = int16_t(MaskNameList.size() - 1);
+    Names << names;
+    index = int16_t(Names.size() - 1);
 }
 
 QString MaskNameAt(int16_t index) {
-    return index >= 0 && index < MaskNameList.size() ? MaskNameList[index] : QString();
+    return index >= 0 && index < Names.size() ? Names[index] : QString();
 }

@@ -6,13 +6,10 @@
 #include <cstdint>
 
 // The names of the mask templates that curve rows refer to by index (LowerMaskName, UpperMaskName): each
-// entry lists the files of one combined mask, every name followed by ";".
-extern QStringList MaskNameList;
-
-// Stores a row's template name: appended when index is below 0 (index then names the new entry), else
-// replacing the entry at index. An index beyond the list (from a damaged configuration) is treated as
-// no name, so nothing is written outside the list.
-void StoreMaskName(int16_t &index, const QString &names);
+// entry lists the files of one combined mask, every name followed by ";". A playback's settings and a peer
+// lay their rows' names over the user's, so the list is read here only; its writing side is
+// engine/catalogue/MaskNameListWrite.h.
+extern const QStringList &MaskNameList;
 
 // The entry at index; empty for an index outside the list.
 QString MaskNameAt(int16_t index);

@@ -2,7 +2,7 @@
 
 #include "chartlib/Chartlib.h"
 #include "engine/catalogue/MaskCodeRange.h"
-#include "engine/catalogue/MaskNameList.h"
+#include "engine/catalogue/MaskNameListWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/catalogue/ValueQuantizer.h"
 #include "engine/evaluation/ProtocolSnapshot.h"

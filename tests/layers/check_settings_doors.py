@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Whether the parts of what is in force that stand behind a door (the settings record, the program's options, the
-masks, the weighting) refuse a write from a unit that no rule lets write them: each form of writing below is planted,
-one at a time, in a source beside the graph windows' (the flags of the views library, the headers a views unit
-reads) and must fail to build, or, where the compiler cannot see it (a cast that takes the const away, the writing
-side included), be found by check_settings_writes.py. A read planted the same way must build, so that a failure is the write's.
+masks, the mask names, the weighting) refuse a write from a unit that no rule lets write them: each form of writing
+below is planted, one at a time, in a source beside the graph windows' (the flags of the views library, the headers
+a views unit reads) and must fail to build, or, where the compiler cannot see it (a cast that takes the const away,
+the writing side included), be found by check_settings_writes.py. A read planted the same way must build, so that a
+failure is the write's.
 
 Usage: check_settings_doors.py <source folder> <build folder>"""
 
@@ -20,6 +21,7 @@ import check_settings_writes  # noqa: E402
 from product_sources import without_comments  # noqa: E402
 
 HEADERS = """#include "engine/EngineBuffers.h"
+#include "engine/catalogue/MaskNameList.h"
 #include "engine/masks/MaskArray.h"
 #include "settings/GeneratorStates.h"
 #include "settings/masters/MasterFreq.h"
@@ -78,6 +80,18 @@ FORMS = [
     ("a pointer to member of a mask",
      "uint8_t TMASK::*field = &TMASK::Active; SlotMask(slot, side)->*field = 0;", BUILD),
     ("the writing side's accessor of a mask without its header", "WritableSlotMask(slot, side)->Active = 0;", BUILD),
+    ("the mask names assigned whole", "MaskNameList = QStringList();", BUILD),
+    ("the mask names cleared", "MaskNameList.clear();", BUILD),
+    ("a mask name appended", "MaskNameList << QString();", BUILD),
+    ("a mask name appended by its method", "MaskNameList.append(QString());", BUILD),
+    ("a mask name's entry set", "MaskNameList[0] = QString();", BUILD),
+    ("a mask name's entry emptied", "MaskNameList[0].clear();", BUILD),
+    ("std::swap of the mask names", "QStringList other; std::swap(other, MaskNameList);", BUILD),
+    ("a row's mask name stored without the writing header", "StoreMaskName(value, QString());", BUILD),
+    ("the mask names' writing side without its header", "WritableMaskNameList().clear();", BUILD),
+    ("a QStringList & binding of the mask names", "QStringList &n = MaskNameList; (void)n;", BUILD),
+    ("an auto & binding of the mask names", "auto &n = MaskNameList; n.clear();", BUILD),
+    ("a lambda's init-capture of the mask names", "[&n = MaskNameList] { n.clear(); }();", BUILD),
     ("the weighting's count set", "WeightingCurve.Count = 0;", BUILD),
     ("a weighting point overwritten", "WeightingCurve.Frequencies[0] = 1;", BUILD),
     ("memcpy into the weighting", "std::memcpy(WeightingCurve.Attenuations, &copy, 4);", BUILD),
@@ -114,6 +128,9 @@ FORMS = [
     ("memset through a C-style cast of the options", "std::memset((void *)&ProgramSettings, 0, 4);", CHECK),
     ("const_cast of a mask", "const_cast<TMASK *>(SlotMask(slot, side))->Active = 1;", CHECK),
     ("a C-style cast of a mask", "((TMASK *)w.BoundMask(side))->Scale = 50;", CHECK),
+    ("const_cast of the mask names", "const_cast<QStringList &>(MaskNameList).clear();", CHECK),
+    ("a C-style cast of the mask names", "((QStringList &)MaskNameList)[0] = QString();", CHECK),
+    ("the mask names' writing side included", '#include "engine/catalogue/MaskNameListWrite.h"', CHECK),
     ("the options' writing side included", '#include "state/ProgramSettingsWrite.h"', CHECK),
     ("the masks' writing side included", '#include "engine/masks/MaskArrayWrite.h"', CHECK),
     ("const_cast of the weighting's points", "const_cast<float *>(WeightingCurve.Attenuations)[0] = 1;", CHECK),
@@ -130,6 +147,8 @@ FORMS = [
      "UsersDeviceSettings().BandF0 + GeneratorBlock(0)->Level + BlockOf(MasterFreqKind).Interval);", READ),
     ("the options and a mask read", "value = ProgramSettings.AutoProtocol; if (const TMASK *m = SlotMask(slot, "
      "side)) value = m->Active; value = w.BoundMask(side) ? 1 : 0; value = int16_t(WeightingCurve.Count);", READ),
+    ("the mask names read", "value = int16_t(MaskNameList.size() + MaskNameList.value(0).size() + "
+     "MaskNameAt(value).size()); for (const QString &n : MaskNameList) value = int16_t(n.size());", READ),
 ]
 
 

@@ -44,8 +44,6 @@ KNOWN = {
     "storage/SettingsSnapshotApply": "a configuration or a recording's settings record put in force through the "
                                      "owner (PrepareLoadOverUsersSettings, LayOver, UserConfigurationLoaded)",
     "storage/SettingsSnapshot": "reads a settings record into a snapshot, nothing in force",
-    "storage/ConfigParamKeys": "a configuration's tables and masks read, inside a load through the owner",
-    "engine/catalogue/MaskNameList": "the mask names' storage itself",
     "engine/catalogue/ParamTableBuilder": "the tables built at the program's start",
     "engine/catalogue/RowAnalysisLoan": "a master's run lends its curve row's analysis switch by the row's key and "
                                         "gives it back as it ends; a save reads the user's setting (UsersAnalyse)",
@@ -95,6 +93,23 @@ DOORS = {
             "views/FgraphMasks": "a graph window binds its slot: the mask's look and its switch from the row",
         },
     },
+    "engine/catalogue/MaskNameListWrite.h": {
+        "names": ("WritableMaskNameList", "StoreMaskName"),
+        "units": {
+            "engine/catalogue/MaskNameList": "the mask names' storage itself",
+            "engine/catalogue/ParamCatalogue": "the names forgotten as the catalogue is built afresh at the start",
+            "storage/SettingsResets": "a reset forgets the generator tables' mask files, no layer lying (the owner "
+                                      "ends it)",
+            "storage/SettingsSnapshotApply": "a configuration's or a recording's rows' names put in force through the "
+                                             "owner (PrepareLoadOverUsersSettings, LayOver)",
+            "storage/ConfigParamKeys": "a configuration's rows' names read, inside a load through the owner",
+            "settings/remote/RemoteParamRecords": "a peer's rows' names: laid over the user's (LayOver) at the pairing",
+            "views/Form_parammeterMasks": "the parameter window's masks: locked while a recording lays the tables "
+                                          "(UserWriteOf), asks to break a pairing first",
+            "views/FgraphMaskCommands": "a graph window's chart menu: UserMayWrite (refused while a recording lays "
+                                        "the tables, asks to break a pairing)",
+        },
+    },
     "engine/WeightingCurveWrite.h": {
         "names": ("SetWeightingCurve",),
         "units": {
@@ -113,9 +128,9 @@ DOORS = {
 }
 # The const views of the parts behind a door and their types: a cast that takes the const away writes around the
 # owner.
-GUARDED_TYPES = r"(?:TProgramSettings|TMASK|TWeightingCurve|TDeviceSettings|MasterBlock|MirvakBlock|GenBlock)"
-GUARDED_VIEWS = (r"(?:ProgramSettings|SlotMask|GetActiveMask|BoundMask|WeightingCurve|DeviceSettings|UsersDeviceSettings|"
-                 r"BlockOf|GeneratorBlock)")
+GUARDED_TYPES = r"(?:TProgramSettings|TMASK|QStringList|TWeightingCurve|TDeviceSettings|MasterBlock|MirvakBlock|GenBlock)"
+GUARDED_VIEWS = (r"(?:ProgramSettings|MaskNameList|SlotMask|GetActiveMask|BoundMask|WeightingCurve|DeviceSettings|"
+                 r"UsersDeviceSettings|BlockOf|GeneratorBlock)")
 CASTS = re.compile(
     r"\b(?:const_cast|reinterpret_cast)\s*<[^;]*?\b" + GUARDED_TYPES + r"\b"  # to a guarded type
     r"|\b(?:const_cast|reinterpret_cast|static_cast)\s*<(?!\s*const\b)[^>]*>\s*\(\s*[&*]?\s*" + GUARDED_VIEWS +
@@ -128,7 +143,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 FIELDS = r"(?:LowerNorm|UpperNorm|ApplyLower|ApplyUpper|Analyse|Protocol|ComputeMargin|LowerMaskName|UpperMaskName)"
 WRITES = re.compile(
     r"\*\s*DeviceSettings\s*=(?!=)|\b(?:Writable|WritableUsers)DeviceSettings\s*\(\s*\)\s*=(?!=)"  # the record replaced
-    r"|\bStoreMaskName\s*\(|\b(?:Lower|Upper)MaskName\s*=(?!=)"  # a mask's name
+    r"|\b(?:Lower|Upper)MaskName\s*=(?!=)"  # a row's mask name index
     r"|\bSettings\s*\.\s*" + FIELDS + r"\s*=(?!=)"  # a norm or a switch
     r"|\?[^;()]*\bSettings\s*\.\s*" + FIELDS + r"\s*\)\s*=(?!=)"  # one of two, chosen
     r"|[\])]\s*\.\s*Settings\s*=(?!=)|\bApplyParamRows\s*\(|\bParamSwitch\s*\("  # a row's settings

@@ -97,7 +97,7 @@ QString Html(const QStringList &lines) {
 using ProtocolDataPage = ProtocolPagesTest;
 
 TEST_F(ProtocolDataPage, ResultsTableShowsVerdictsNormsMarginsAndMaskNames) {
-    MaskNameList = {QStringLiteral("Низ.9sf;Второй.9sf;"), QStringLiteral("Верх.9sf")};
+    WritableMaskNameList() = {QStringLiteral("Низ.9sf;Второй.9sf;"), QStringLiteral("Верх.9sf")};
     std::vector<ParamDescriptor> rows = {Row("Качество,дБ\n"), Row("Отметка соответ.\n"), Row("Сигнал,дБм0\n"),
                                          Row("Шум,дБм0\n"),    Row("Кнс,%\n", 29),        Row("Скрытый\n")};
     rows[0].Result = {12.5f, NoValue, ParamPassed, {}};

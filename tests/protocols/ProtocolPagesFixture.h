@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/MeterRange.h"
-#include "engine/catalogue/MaskNameList.h"
+#include "engine/catalogue/MaskNameListWrite.h"
 #include "platform/Cp1251.h"
 #include "protocols/ProtocolState.h"
 #include "state/DeviceSettings.h"
@@ -45,7 +45,7 @@ protected:
         DeviceSettingsInForce() = &Settings;
         InstanceNumber = 1;
         FileNameList.clear();
-        MaskNameList.clear();
+        WritableMaskNameList().clear();
 
         ProtocolHeader = TProtocolHeader();
         ProtocolHeader.Kind = 1;
@@ -82,7 +82,7 @@ protected:
         ProtocolHeader = savedHeader_;
         std::copy(std::begin(savedLevels_), std::end(savedLevels_), std::begin(RangeMaxLevels));
         FileNameList = savedFiles_;
-        MaskNameList = savedMasks_;
+        WritableMaskNameList() = savedMasks_;
         for (QString &path : ProtocolFilePaths)
             path.clear();
         for (QString &name : ProtocolFileNames)

@@ -2,7 +2,7 @@
 
 #include "engine/WeightingCurveWrite.h"
 #include "engine/catalogue/MaskCodeRange.h"
-#include "engine/catalogue/MaskNameList.h"
+#include "engine/catalogue/MaskNameListWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/catalogue/ValueQuantizer.h"
 #include "engine/evaluation/ProtocolSnapshot.h"
@@ -50,7 +50,7 @@ protected:
             for (int i = 0; i < table.RowCount; ++i)
                 table.Rows[i].Settings = savedRows[k++];
         }
-        MaskNameList = savedNames;
+        WritableMaskNameList() = savedNames;
         ClearMasks();
         ResetProtocolSnapshot(LocalProtocolSnapshot, 0);
         ResetProtocolSnapshot(RemoteProtocolSnapshot, 0);
@@ -136,7 +136,7 @@ TEST_F(RemoteParamTest, ParameterSettingsArriveAtThePeer) {
     ParamDescriptor &m = *curve;
     m.Settings.Analyse = 1;
     m.Settings.ApplyUpper = 1;
-    MaskNameList = {QStringLiteral("Верх.9sf;")};
+    WritableMaskNameList() = {QStringLiteral("Верх.9sf;")};
     m.Settings.UpperMaskName = 0;
     if (bare)
         bare->Settings.Analyse = 1;
@@ -151,7 +151,7 @@ TEST_F(RemoteParamTest, ParameterSettingsArriveAtThePeer) {
         }
     }
     m.Settings.UpperMaskName = -1;
-    MaskNameList.clear();
+    WritableMaskNameList().clear();
     peer.PeerConnectState = 1;
     ReceiveAtPeer(message);
 

@@ -7,7 +7,7 @@
 
 #include "engine/EngineBuffers.h"
 #include "engine/WeightingCurveWrite.h"
-#include "engine/catalogue/MaskNameList.h"
+#include "engine/catalogue/MaskNameListWrite.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/masks/MaskArrayWrite.h"
@@ -48,7 +48,7 @@ protected:
                 savedRows.push_back(table.Rows[i]);
         }
         FreeAllMasks();
-        MaskNameList.clear();
+        WritableMaskNameList().clear();
         FileNameList.clear();
         SettingsLoadState = 1;
         ConfigurationServices() = {};
@@ -73,7 +73,7 @@ protected:
                 table.Rows[i] = savedRows[at++];
         }
         FreeAllMasks();
-        MaskNameList.clear();
+        WritableMaskNameList().clear();
         FileNameList.clear();
         SetWeightingCurve(0, nullptr, nullptr);
         ConfigurationServices() = {};

@@ -3,7 +3,7 @@
 
 #include "engine/EngineBuffers.h"
 #include "engine/WeightingCurveWrite.h"
-#include "engine/catalogue/MaskNameList.h"
+#include "engine/catalogue/MaskNameListWrite.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/evaluation/PointVerdicts.h"
@@ -92,7 +92,7 @@ TEST_F(SettingsResets, MaskFileNamesOfMaskRowsAreEmptied) {
     rows[0].TextNorms = 1;
     rows[1].TextNorms = 0;
     rows[2].TextNorms = 1;
-    MaskNameList = {QStringLiteral("a.9sf;"), QStringLiteral("b.9sf;"), QStringLiteral("c.9sf;")};
+    WritableMaskNameList() = {QStringLiteral("a.9sf;"), QStringLiteral("b.9sf;"), QStringLiteral("c.9sf;")};
     rows[0].Settings.LowerMaskName = 0;
     rows[0].Settings.UpperMaskName = -1;
     rows[1].Settings.LowerMaskName = 1;
@@ -130,7 +130,7 @@ TEST_F(SettingsResets, ResetAllResultsLeavesNoMaskAndNoWeighting) {
         if (ParamTableMtts[i].TextNorms)
             maskRow = &ParamTableMtts[i];
     ASSERT_NE(maskRow, nullptr);
-    MaskNameList = {QStringLiteral("x.9af;")};
+    WritableMaskNameList() = {QStringLiteral("x.9af;")};
     maskRow->Settings.UpperMaskName = 0;
     settings.PeerConnectState = 1;
     MaskArray[4][MaskUpperSide] = MaskWith(3, 1);

@@ -101,7 +101,7 @@ TEST_F(SnapshotApply, AConfigurationComesBackWithTheRunningProgramsIndexes) {
     SetWeightingCurve(2, x, y);
     FileNameList = {QStringLiteral("/old/w.9wf")};
     s.WeightingIndex = 0;
-    MaskNameList = {QStringLiteral("a.9pf;")};
+    WritableMaskNameList() = {QStringLiteral("a.9pf;")};
     ParamDescriptor &textRow = ParamTableNoise[8];
     textRow.TextNorms = 1;
     textRow.Settings.LowerMaskName = 0;
@@ -120,7 +120,7 @@ TEST_F(SnapshotApply, AConfigurationComesBackWithTheRunningProgramsIndexes) {
     s = QuietSettings();
     s.WeightingIndex = 2;
     FileNameList = {QStringLiteral("p"), QStringLiteral("q"), QStringLiteral("r")};
-    MaskNameList = {QStringLiteral("z"), QStringLiteral("y")};
+    WritableMaskNameList() = {QStringLiteral("z"), QStringLiteral("y")};
     textRow.Settings.LowerMaskName = 1;
     textRow.Settings.UpperMaskName = -1;
     textRow.Settings.LowerNorm = 0;

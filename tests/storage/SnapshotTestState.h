@@ -5,7 +5,7 @@
 
 #include "engine/EngineBuffers.h"
 #include "engine/WeightingCurveWrite.h"
-#include "engine/catalogue/MaskNameList.h"
+#include "engine/catalogue/MaskNameListWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/masks/MaskArrayWrite.h"
 #include "state/DeviceSettings.h"
@@ -82,7 +82,7 @@ protected:
         for (int kind = FirstTableKind; kind <= LastTableKind; ++kind)
             std::copy(savedTables_[std::size_t(kind)].begin(), savedTables_[std::size_t(kind)].end(),
                       ParameterTableOf(kind).Rows);
-        MaskNameList = savedMaskNames_;
+        WritableMaskNameList() = savedMaskNames_;
         FileNameList = savedFileNames_;
         DeviceSettingsInForce() = savedSettings_;
     }
@@ -104,7 +104,7 @@ protected:
         WritableDeviceSettings().Sin.State = -1; // a failed start is stored as off
         WritableDeviceSettings().WeightingIndex = 1;
         FileNameList = {QStringLiteral("x"), QStringLiteral("C:\\Masks\\Псоф.9wf")};
-        MaskNameList = {QStringLiteral("a.9pf;b.9pf;"), QStringLiteral("/r9/Masks/Шум.9nf;")};
+        WritableMaskNameList() = {QStringLiteral("a.9pf;b.9pf;"), QStringLiteral("/r9/Masks/Шум.9nf;")};
         for (int kind = FirstTableKind; kind <= LastTableKind; ++kind) {
             const ParameterTable t = ParameterTableOf(kind);
             for (int r = 0; r < t.RowCount; ++r) {

@@ -2,7 +2,7 @@
 
 #include "chart/Chart.h"
 #include "engine/ResultArrays.h"
-#include "engine/catalogue/MaskNameList.h"
+#include "engine/catalogue/MaskNameListWrite.h"
 #include "engine/catalogue/ParamDescriptor.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/evaluation/PointVerdicts.h"
@@ -68,7 +68,7 @@ protected:
                 side.reset();
             FreePointVerdicts(slot);
         }
-        MaskNameList = savedNames;
+        WritableMaskNameList() = savedNames;
         RecordingOn = false;
         ClearResultArrays();
         EngineBuffers.CombLineCount = 0;

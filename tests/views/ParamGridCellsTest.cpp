@@ -3,7 +3,7 @@
 
 #include "chart/ResultsTableHtml.h"
 #include "chartlib/Chartlib.h"
-#include "engine/catalogue/MaskNameList.h"
+#include "engine/catalogue/MaskNameListWrite.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/evaluation/ParamJudging.h"
