@@ -141,7 +141,7 @@ public:
                 Open(diagram);
             }
             row.Settings.TimeDiagram = 1;
-            BindRowTimeSeries(&row, true);
+            BindRowTimeSeries(TableRowKeyOf(&row), true);
         }
         QApplication::processEvents();
         for (int block = 0; block < 8; ++block) // past settling, with the engine's tables built

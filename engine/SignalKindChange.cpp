@@ -57,8 +57,7 @@ void RebindTimeSeriesOnKindChange() {
         LastSignalKind = SignalKind;
         return;
     }
-    const ParameterTable table = ParameterTableOf(SignalKind);
-    RebindTimeSeries(table.Rows, table.RowCount);
+    RebindTimeSeries(SignalKind);
     Dispatch(views.RebindGraphWindows, SignalKind);
     Dispatch(views.RebuildResultTable);
     Dispatch(views.ArrangeGraphWindows);

@@ -21,7 +21,8 @@ TTimeSeriesViews &TimeSeriesViews() {
 }
 
 bool TimeSeries::Sampling() const {
-    return AnalyseFlagPtr && DiagramFlagPtr && *AnalyseFlagPtr && *DiagramFlagPtr;
+    const ParamDescriptor *row = TableRowOf(Row);
+    return row && row->Settings.Analyse && (PointIndex >= 0 || row->Settings.TimeDiagram);
 }
 
 namespace {
@@ -88,9 +89,11 @@ QString BoundedCaption(const QString &caption) {
     return caption.left(TimeSeriesCaptionLength);
 }
 
-// A new series of a row (row series and graph-point series differ only in what they sample).
-std::unique_ptr<TimeSeries> NewSeries(const ParamDescriptor &row, const QString &caption) {
+// A new series of a row of the tables (row series and graph-point series differ only in what they sample).
+std::unique_ptr<TimeSeries> NewSeries(TTableRowKey key, const QString &caption) {
+    const ParamDescriptor &row = *TableRowOf(key);
     auto series = std::make_unique<TimeSeries>();
+    series->Row = key;
     series->UnitCode = row.UnitGroup;
     series->ParamId = row.ParamId;
     series->Caption = BoundedCaption(caption);
@@ -118,13 +121,16 @@ double Rounded(double value) {
 } // namespace
 
 float SampledValue(const TimeSeries &series) {
-    if (series.ValuePtr)
-        return *series.ValuePtr;
+    if (series.PointIndex < 0) {
+        const ParamDescriptor *row = TableRowOf(series.Row);
+        return row ? row->Result.Value : NoValue;
+    }
     const auto &curvePoint = TimeSeriesViews().CurvePointValue;
     return curvePoint ? curvePoint(series.GraphKind, series.PointIndex) : NoValue;
 }
 
-void BindRowTimeSeries(ParamDescriptor *row, bool releaseIfOff) {
+void BindRowTimeSeries(TTableRowKey key, bool releaseIfOff) {
+    const ParamDescriptor *row = TableRowOf(key);
     if (!row || SettingsLoadState != 1)
         return;
     const TBindingLock lock;
@@ -138,10 +144,7 @@ void BindRowTimeSeries(ParamDescriptor *row, bool releaseIfOff) {
         std::unique_ptr<TimeSeries> &slot = TimeSeriesSlots[std::size_t(choice.Slot)];
         if (!choice.Exists) {
             try {
-                auto series = NewSeries(*row, QString::fromUtf8(row->Caption));
-                series->ValuePtr = &row->Result.Value;
-                series->AnalyseFlagPtr = &row->Settings.Analyse;
-                series->DiagramFlagPtr = &row->Settings.TimeDiagram;
+                auto series = NewSeries(key, QString::fromUtf8(row->Caption));
                 slot = std::move(series);
             } catch (const std::bad_alloc &) {
                 ShowOutOfMemory();
@@ -156,8 +159,9 @@ void BindRowTimeSeries(ParamDescriptor *row, bool releaseIfOff) {
     }
 }
 
-void BindParamTimeSeries(const QString &caption, int32_t graphKind, int32_t pointIndex, ParamDescriptor *row,
+void BindParamTimeSeries(const QString &caption, int32_t graphKind, int32_t pointIndex, TTableRowKey key,
                          bool releaseIfFound) {
+    const ParamDescriptor *row = TableRowOf(key);
     if (!row || SettingsLoadState != 1)
         return;
     const TBindingLock lock;
@@ -177,11 +181,9 @@ void BindParamTimeSeries(const QString &caption, int32_t graphKind, int32_t poin
     if (graphKind < 0 || pointIndex < 0)
         return;
     try {
-        auto series = NewSeries(*row, caption);
+        auto series = NewSeries(key, caption);
         series->GraphKind = int16_t(graphKind);
         series->PointIndex = int16_t(pointIndex);
-        series->AnalyseFlagPtr = &row->Settings.Analyse;
-        series->DiagramFlagPtr = &row->Settings.Analyse;
         series->RefCount = 1;
         TimeSeriesSlots[std::size_t(choice.Slot)] = std::move(series);
     } catch (const std::bad_alloc &) {
@@ -275,24 +277,20 @@ void AppendFrameToTimeSeries(int32_t source) {
     TimeSeriesClearRequest = {};
 }
 
-void RebindTimeSeries(ParamDescriptor *table, int32_t count) {
+void RebindTimeSeries(int32_t tableKind) {
+    const ParameterTable table = ParameterTableOf(tableKind);
     for (const std::unique_ptr<TimeSeries> &series : TimeSeriesSlots) {
         // A curve row without identity has no row to be found again by it: its series keeps its curve
         // and its switch, and reads no value while the present kind does not produce the curve.
         if (!series || series->ParamId < 0)
             continue;
+        // A series whose parameter the table lacks keeps its row and takes no points meanwhile.
         series->Active = 0;
-        for (int32_t j = 0; table && j < count; ++j) {
-            ParamDescriptor &row = table[j];
-            if (row.ParamId != series->ParamId)
-                continue;
-            series->AnalyseFlagPtr = &row.Settings.Analyse;
-            series->Active = 1;
-            if (series->ParamId < 100 && series->PointIndex < 0) {
-                series->ValuePtr = &row.Result.Value;
-                series->DiagramFlagPtr = &row.Settings.TimeDiagram;
+        for (int32_t j = 0; j < table.RowCount; ++j)
+            if (table.Rows[j].ParamId == series->ParamId) {
+                series->Row = {tableKind, j};
+                series->Active = 1;
             }
-        }
     }
 }
 

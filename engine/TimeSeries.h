@@ -2,13 +2,13 @@
 
 #include <QString>
 
+#include "engine/catalogue/ParameterTable.h"
+
 #include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
-
-struct ParamDescriptor;
 
 // One stored moment of a time series: a TDateTime (days) and the value, NoValue for a gap.
 struct TimePoint {
@@ -17,15 +17,14 @@ struct TimePoint {
 };
 static_assert(sizeof(TimePoint) == 16);
 
-// The value history of one parameter row or one point of a graph curve. A parameter row's series samples
-// the row's result through ValuePtr (the tables are static, so the pointer stays valid); a graph point's
-// series names its curve and point and reads it anew at every frame, because curve holders are
+// The value history of one parameter row or one point of a graph curve. A series keeps its row's key and
+// reads the row through the catalogue at every frame: a parameter row's series its result and its Analyse and
+// TimeDiagram switches, a graph point's series the Analyse switch of its curve's row. A graph point's series
+// names its curve and point and reads the point anew at every frame too, because curve holders are
 // reallocated and deleted under it.
 struct TimeSeries {
     std::deque<TimePoint> Points;
-    float *ValuePtr = nullptr;         // the row's result value; null for a graph point
-    uint8_t *AnalyseFlagPtr = nullptr; // the row's Analyse setting
-    uint8_t *DiagramFlagPtr = nullptr; // the row's TimeDiagram setting; Analyse again for a graph point
+    TTableRowKey Row;                  // the parameter row, or the row of a graph point's curve
     int32_t UnitCode = 0;              // the time diagram that draws it (the row's unit group)
     QString Caption;                   // at most CaptionLength characters, line feeds kept
     int32_t Colour = 0;                // 0x00BBGGRR
@@ -37,7 +36,7 @@ struct TimeSeries {
     int16_t GraphKind = -1;  // the graph kind of a graph point's curve
 
     int32_t Count() const { return int32_t(Points.size()); }
-    // Analyse and TimeDiagram both on behind the two flag pointers.
+    // A graph point's curve row analysed; a parameter row analysed with its time diagram switched on.
     bool Sampling() const;
 };
 
@@ -81,11 +80,11 @@ TTimeSeriesViews &TimeSeriesViews();
 // Binds (or, with releaseIfOff, releases) the series of a parameter row after its Analyse or TimeDiagram
 // setting changed: the parameter window and configuration loading call it. Nothing while the settings
 // lock is held.
-void BindRowTimeSeries(ParamDescriptor *row, bool releaseIfOff);
+void BindRowTimeSeries(TTableRowKey row, bool releaseIfOff);
 // Binds a point of the curve of graph kind graphKind, the curve of the row `row`, to a time diagram
 // (the value table's Ctrl-click). With graphKind -1 the series of the row's ParamId is meant.
 // releaseIfFound releases an existing series instead.
-void BindParamTimeSeries(const QString &caption, int32_t graphKind, int32_t pointIndex, ParamDescriptor *row,
+void BindParamTimeSeries(const QString &caption, int32_t graphKind, int32_t pointIndex, TTableRowKey row,
                          bool releaseIfFound);
 // Drops one binding; the last frees the series and its line.
 void ReleaseTimeSeries(int32_t slot);
@@ -107,6 +106,6 @@ void AppendTimeSeriesPoint(TimeSeries &series, bool gap = false);
 void AppendFrameToTimeSeries(int32_t source);
 
 // Binds every series to the rows of another kind's table by parameter identity.
-void RebindTimeSeries(ParamDescriptor *table, int32_t count);
+void RebindTimeSeries(int32_t tableKind);
 // Every series gets a gap point (the signal was lost).
 void GapAllTimeSeries();

@@ -173,7 +173,7 @@ public:
             return std::nullopt;
         TTextWindowEntry entry;
         entry.Caption = w->windowTitle();
-        entry.RowWindow = w->Key != nullptr;
+        entry.RowWindow = w->ShowsRow();
         // A parameter row's window is found again through the row's own switch.
         if (!entry.RowWindow) {
             entry.IndexNorm = w->IndexNorm;

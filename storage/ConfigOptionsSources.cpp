@@ -85,5 +85,5 @@ TTimeSeriesSource TimeSeriesSourceOf(int32_t code, bool legacy) {
 void BindSourceTimeSeries(const QString &caption, int32_t code, int32_t position, bool legacy) {
     const TTimeSeriesSource source = TimeSeriesSourceOf(code, legacy);
     if (source.Row)
-        BindParamTimeSeries(caption, source.GraphKind, position, source.Row, false);
+        BindParamTimeSeries(caption, source.GraphKind, position, TableRowKeyOf(source.Row), false);
 }

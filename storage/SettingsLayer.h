@@ -66,9 +66,10 @@ void UserEditedSettings(const TDeviceSettings &before);
 
 // The user set the view of a row in force (a graph's Y scale, a time diagram line's colour, the protocol
 // switch once UserWriteOf(LaysProtocolSwitches) let it): `set` changes the view in force at once and, while a
-// layer lays the tables, the user's row as well, so that it outlives the layer and every save writes it. The
-// time diagram and text window switches need no call: no layer lays them, and the ones in force are the
-// user's under every layer.
+// layer lays the tables, the user's row as well, so that it outlives the layer and every save writes it. No
+// layer lays the time diagram and text window switches, so the ones in force are the user's under every layer;
+// a window that switches one (a value window closed, a time diagram's line deleted) goes through here all the
+// same, so that no window writes a row itself.
 void UserSetsRowView(const ParamSettings &row, const std::function<void(ParamSettings &)> &set);
 
 // The program's options as the user's settings hold them: those in force with the user's options in place

@@ -86,7 +86,6 @@ public:
     // The mask bound to the side, read in the owner's arrays each time: a window keeps the slot it bound,
     // never the mask, which a load or a playback's settings replace and free.
     const TMASK *BoundMask(int side) const;
-    ParamDescriptor *Param() const { return param_; }
     void UpdateMaskMenuItem(int side);
     void UpdateMaskPanel();
     void ColourMaskLabels();
@@ -197,7 +196,6 @@ private:
     void CopyBottomRange();
 
     int kind_;
-    ParamDescriptor *param_ = nullptr;
     TChartSeries *series_ = nullptr;
     TGraphValueTable table_;
     TDecimatedCurve decimated_;

@@ -108,7 +108,7 @@ bool TForm_Graphic::OpenCellView(int column, int row, Qt::KeyboardModifiers shif
     if (shift & Qt::ShiftModifier)
         ShowPointScaleLabel(name, int16_t(p), int16_t(p), int16_t(kind_), int16_t(MaskSlot()));
     if (shift & Qt::ControlModifier)
-        BindParamTimeSeries(name, kind_, p, FindKindParam(), false);
+        BindParamTimeSeries(name, kind_, p, TableRowKeyOf(FindKindParam()), false);
     return true;
 }
 

@@ -99,8 +99,7 @@ ParamDescriptor *TForm_Graphic::FindKindParam() const {
 }
 
 void TForm_Graphic::LoadYRange() {
-    param_ = FindKindParam();
-    ParamDescriptor *row = param_;
+    ParamDescriptor *row = FindKindParam();
     if (!row) {
         const TFixedRow fixed = FixedRowOf(kind_);
         if (fixed.caption)
@@ -123,12 +122,12 @@ void TForm_Graphic::RestoreYRange() {
 }
 
 void TForm_Graphic::StoreYRange() {
-    param_ = FindKindParam();
-    if (!param_)
+    const ParamDescriptor *param = FindKindParam();
+    if (!param)
         return;
     YShownMax = Chart1->LeftAxis().Maximum();
     YShownMin = Chart1->LeftAxis().Minimum();
-    UserSetsRowView(param_->Settings, [this](ParamSettings &s) {
+    UserSetsRowView(param->Settings, [this](ParamSettings &s) {
         s.YScaleMax = float(YShownMax);
         s.YScaleMin = float(YShownMin);
     });

@@ -71,12 +71,12 @@ void TForm_Graphic::BuildMaskMenuItems() {
 }
 
 void TForm_Graphic::PopupMenu_ChartPopup() {
-    param_ = FindKindParam();
+    const ParamDescriptor *param = FindKindParam();
     for (QAction *item : {N_SaveToMask, N_SetAsMaskUp, N_SetAsMaskDn, N_ClearMaskUp, N_ClearMaskDn})
         item->setEnabled(false);
-    if (!RowHasSlot(param_))
+    if (!RowHasSlot(param))
         return;
-    const ParamDescriptor &row = *param_;
+    const ParamDescriptor &row = *param;
     N_SaveToMask->setEnabled(true);
     // The masks in force are the parameter tables': locked where their editors are.
     const bool open = UserWriteOf(LaysTables) != UserWrite::Refused;
@@ -107,10 +107,10 @@ void TForm_Graphic::N_ClearMaskClick(int side) {
 }
 
 bool TForm_Graphic::SaveGraphAsMask(QString &path, bool ask) {
-    param_ = FindKindParam();
-    if (!RowHasSlot(param_))
+    const ParamDescriptor *param = FindKindParam();
+    if (!RowHasSlot(param))
         return false;
-    const QString ext = RowFileMask(*param_);
+    const QString ext = RowFileMask(*param);
     QString *hostMaskFolder = GraphHost.DirMaskFile ? GraphHost.DirMaskFile() : nullptr;
     QString *hostReportFolder = GraphHost.DirReport ? GraphHost.DirReport() : nullptr;
     QString &maskFolder = hostMaskFolder ? *hostMaskFolder : ownMaskFolder_;
@@ -146,7 +146,6 @@ void TForm_Graphic::SetMaskFromFile(int side, const QString &path) {
     if (!RowHasSlot(chosen) || path.isEmpty() || !QFileInfo::exists(path) || side < 0 || side > 1 ||
         !UserMayWrite(LaysTables))
         return;
-    param_ = chosen;
     ParamDescriptor &row = *chosen;
     const int32_t slot = row.MaskSlot;
     auto mask = std::make_unique<TMASK>();
@@ -190,7 +189,6 @@ void TForm_Graphic::ClearMaskSide(int side) {
     ParamDescriptor *chosen = FindKindParam();
     if (!RowHasSlot(chosen) || side < 0 || side > 1 || !UserMayWrite(LaysTables))
         return;
-    param_ = chosen;
     ParamDescriptor &row = *chosen;
     (side == 1 ? row.Settings.ApplyLower : row.Settings.ApplyUpper) = 0;
     if (TMASK *mask = WritableSlotMask(row.MaskSlot, side))
@@ -215,10 +213,10 @@ QString TracePath(int kind, const ParamDescriptor &row, int trace) {
 } // namespace
 
 void TForm_Graphic::SaveTraceAsMask(int side) {
-    param_ = FindKindParam();
-    if (!RowHasSlot(param_))
+    const ParamDescriptor *param = FindKindParam();
+    if (!RowHasSlot(param))
         return;
-    QString trace1 = TracePath(kind_, *param_, 1);
+    QString trace1 = TracePath(kind_, *param, 1);
     if (!SaveGraphAsMask(trace1, false))
         return;
     MaskIsLine[side] = 1;
@@ -226,11 +224,11 @@ void TForm_Graphic::SaveTraceAsMask(int side) {
 }
 
 void TForm_Graphic::ShiftTraceMask(int side) {
-    param_ = FindKindParam();
-    if (!RowHasSlot(param_))
+    const ParamDescriptor *param = FindKindParam();
+    if (!RowHasSlot(param))
         return;
-    const QString trace1 = TracePath(kind_, *param_, 1);
-    const QString trace2 = TracePath(kind_, *param_, 2);
+    const QString trace1 = TracePath(kind_, *param, 1);
+    const QString trace2 = TracePath(kind_, *param, 2);
     // The older trace gives way only once the newer one stands whole under its name.
     // The trace is the program's own file in the mask folder, read as its own names are there: without following
     // a link, without blocking, bounded.

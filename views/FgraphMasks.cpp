@@ -134,19 +134,19 @@ void TForm_Graphic::BindMask(int side) {
         mask->IsLine = uint8_t(MaskIsLine[side]);
         mask->Width = uint8_t(MaskWidths[side]);
     }
-    param_ = FindKindParam();
-    if (!param_)
+    const ParamDescriptor *param = FindKindParam();
+    if (!param)
         return;
     if (mask) {
-        const ParamSettings &s = param_->Settings;
-        mask->Active = side == 0 ? (s.Analyse && s.ApplyUpper && param_->UpperNormAllowed)
-                                 : (s.Analyse && s.ApplyLower && param_->LowerNormAllowed);
+        const ParamSettings &s = param->Settings;
+        mask->Active = side == 0 ? (s.Analyse && s.ApplyUpper && param->UpperNormAllowed)
+                                 : (s.Analyse && s.ApplyLower && param->LowerNormAllowed);
     }
     // The value windows of this kind's points judge by the verdicts of the slot now bound.
     const bool verdicts = WindowMaskSlot >= 0 && PointVerdictSize(WindowMaskSlot) >= 0;
     for (const QPointer<QWidget> &slotWindow : ScaleLabelWindows) {
         auto *valueWindow = qobject_cast<TFormScaleLabel *>(slotWindow.data());
-        if (!valueWindow || valueWindow->Key || valueWindow->FormIndexPar != kind_)
+        if (!valueWindow || valueWindow->ShowsRow() || valueWindow->FormIndexPar != kind_)
             continue;
         valueWindow->IndexMask = int16_t(valueWindow->IndexNorm >= 0 && verdicts ? WindowMaskSlot : -1);
     }

@@ -100,8 +100,13 @@ QWidget *CreateBaseParWindow(int index) {
     return new TForm_BasePar(index);
 }
 
+const ParamDescriptor *TForm_BasePar::Table() const {
+    return ParameterTableOf(TableKind).Rows;
+}
+
 const ParamResult &TForm_BasePar::ResultOf(int32_t tableRow) const {
-    return *Results[std::size_t(tableRow)];
+    const ParameterTable table = ParameterTableOf(TableKind);
+    return Index == 1 ? table.RemoteResults[tableRow] : table.Rows[tableRow].Result;
 }
 
 void TForm_BasePar::Rebuild() {
@@ -110,13 +115,8 @@ void TForm_BasePar::Rebuild() {
     // Before anything is measured the local table is that of the kind the settings measure, not NOISE's.
     const int32_t kind = remote ? RemoteSignalKind : ShownSignalKind();
     Kind = kind;
-    const int32_t tableKind = kind >= FirstTableKind && kind <= LastTableKind ? kind : 5;
-    const ParameterTable table = ParameterTableOf(tableKind);
-    Table = table.Rows;
-    RowCount = table.RowCount;
-    Results.assign(std::size_t(RowCount), nullptr);
-    for (int32_t i = 0; i < RowCount; ++i)
-        Results[std::size_t(i)] = remote ? &table.RemoteResults[i] : &table.Rows[i].Result;
+    TableKind = kind >= FirstTableKind && kind <= LastTableKind ? kind : 5;
+    RowCount = ParameterTableOf(TableKind).RowCount;
     setWindowTitle(ResultKindPrefix(kind, remote) + ResultsCaption(remote));
 
     RowOfGridRow.assign(std::size_t(RowCount), -1);
@@ -140,7 +140,7 @@ void TForm_BasePar::Rebuild() {
 void TForm_BasePar::FillRows() {
     int shown = 0;
     for (int32_t i = 0; i < RowCount; ++i) {
-        const ParamDescriptor &row = Table[i];
+        const ParamDescriptor &row = Table()[i];
         GridRowOfRow[std::size_t(i)] = -1;
         if (!row.Settings.Analyse)
             continue;
@@ -181,8 +181,8 @@ void TForm_BasePar::RefreshValues() {
         return;
     for (int gridRow = 1; gridRow < SG->rowCount(); ++gridRow) {
         const int32_t i = RowOfGridRow[std::size_t(gridRow - 1)];
-        SetCell(SG, ResColValue, gridRow, ResultValueText(Table[i], i, ResultOf(i), true));
-        SetCell(SG, ResColMargin, gridRow, ResultMarginText(Table[i], ResultOf(i)));
+        SetCell(SG, ResColValue, gridRow, ResultValueText(Table()[i], i, ResultOf(i), true));
+        SetCell(SG, ResColMargin, gridRow, ResultMarginText(Table()[i], ResultOf(i)));
         ShowRowColours(gridRow);
     }
     // Measured values come after the columns were fitted, and may be longer than anything shown then.
@@ -192,12 +192,12 @@ void TForm_BasePar::RefreshValues() {
 
 void TForm_BasePar::UpdateNormCells(int32_t parameterGridRow) {
     const int32_t i = parameterGridRow - 1;
-    if (!Ready || i < 0 || i >= RowCount || !Table[i].Settings.Analyse)
+    if (!Ready || i < 0 || i >= RowCount || !Table()[i].Settings.Analyse)
         return;
     const int gridRow = GridRowOfRow[std::size_t(i)];
     if (gridRow < 1)
         return;
-    const ParamDescriptor &row = Table[i];
+    const ParamDescriptor &row = Table()[i];
     SetCell(SG, ResColLower, gridRow, ResultNormText(row, false, true));
     SetCell(SG, ResColUpper, gridRow, ResultNormText(row, true, true));
     FitGridColumn(SG, ResColLower);
@@ -208,7 +208,7 @@ int32_t TForm_BasePar::CellColour(int column, int row) const {
     if (!Ready || row < 1 || row >= SG->rowCount())
         return CellWhite;
     const int32_t i = RowOfGridRow[std::size_t(row - 1)];
-    return ResultCellColour(Table[i], ResultOf(i), column);
+    return ResultCellColour(Table()[i], ResultOf(i), column);
 }
 
 void TForm_BasePar::ShowRowColours(int gridRow) {
@@ -254,7 +254,7 @@ void TForm_BasePar::N_TableSaveClick() {
 // The HTML export writes the protocol's results table of the local rows; the remote window's results are
 // not in its rows, so its grid is written cell by cell.
 const ParamDescriptor *TForm_BasePar::ResultRows() const {
-    return Index == 0 ? Table : nullptr;
+    return Index == 0 ? Table() : nullptr;
 }
 
 int TForm_BasePar::ResultRowCount() const {

@@ -38,9 +38,10 @@ public:
     int32_t Index = 0;
     int32_t Kind = 0; // the signal kind whose table the window shows
     int32_t RowCount = 0;
-    ParamDescriptor *Table = nullptr;
+    // The signal kind of the table whose rows it shows. The window reads them through the catalogue, never by
+    // an address kept: the owner of the settings puts other rows' settings in place under it.
+    int32_t TableKind = 5;
     int32_t Ready = 0;
-    std::vector<const ParamResult *> Results;
     std::vector<int32_t> RowOfGridRow; // grid row r >= 1: entry r - 1 is the table row shown there
     std::vector<int32_t> GridRowOfRow; // -1 for a row that is not shown
 
@@ -79,6 +80,9 @@ private:
     void FillRows();
     void ShowRowColours(int gridRow);
     const ParamResult &ResultOf(int32_t tableRow) const;
+
+public:
+    const ParamDescriptor *Table() const;
 };
 
 QWidget *CreateBaseParWindow(int index);

@@ -129,9 +129,7 @@ QString ParamTableCaption(int32_t tableIndex) {
 }
 
 void TForm_MeasPar::FormCreate() {
-    const ParameterTable table = ParameterTableOf(Index + 1);
-    Table = table.Rows;
-    RowCount = table.RowCount;
+    RowCount = ParameterTableOf(Index + 1).RowCount;
     setWindowTitle(ParamTableCaption(Index));
 
     SG = new TNormColumnGrid(RowCount + 1, ParamColumnCount, this);
@@ -180,8 +178,10 @@ void TForm_MeasPar::FormCreate() {
         FitGridColumn(SG, column);
 }
 
+// The rows are read through the catalogue at every use: the owner of the settings puts other rows' settings in
+// place under an open window.
 ParamDescriptor &TForm_MeasPar::RowOf(int gridRow) const {
-    return Table[gridRow - 1];
+    return ParameterTableOf(Index + 1).Rows[gridRow - 1];
 }
 
 void TForm_MeasPar::CreateCheckBoxes(int row) {
@@ -339,7 +339,7 @@ void TForm_MeasPar::ColumnAction(int column, int row) {
             ParamWindowHost.ShowGraphWindow(param.GraphKind);
         break;
     case ColTimeDiagram:
-        BindRowTimeSeries(&param, true);
+        BindRowTimeSeries({Index + 1, tableRow}, true);
         break;
     case ColTextWindow:
         BindRowTextWindow(tableRow, Index);
@@ -540,7 +540,7 @@ void TForm_MeasPar::SpEdtExit() {
 // Only while the result table shows this window's table: its row maps belong to the table it shows.
 void TForm_MeasPar::RefreshResultNormCells(int row) {
     TForm_BasePar *results = IsCurrentTable() ? LocalResultTable() : nullptr;
-    if (results && results->Table == Table)
+    if (results && results->TableKind == Index + 1)
         results->UpdateNormCells(row);
 }
 
@@ -616,9 +616,7 @@ void EnableEditorsOfAllWindows() {
 
 void SetParamFromConfig(int32_t row, bool releaseIfOff, int32_t tableIndex) {
     BindRowTextWindow(row, tableIndex);
-    const ParameterTable table = ParameterTableOf(tableIndex + 1);
-    if (row >= 0 && row < table.RowCount)
-        BindRowTimeSeries(&table.Rows[row], releaseIfOff);
+    BindRowTimeSeries({tableIndex + 1, row}, releaseIfOff);
 }
 
 void BindRowTextWindow(int32_t row, int32_t tableIndex) {
@@ -632,7 +630,7 @@ void BindRowTextWindow(int32_t row, int32_t tableIndex) {
             ShowParamScaleLabel(ParamTextWindowPrefix(tableIndex) + QString::fromUtf8(param.Caption), tableIndex + 1,
                                 row);
         else
-            CloseParamScaleLabels(&param.Settings.TextWindow);
+            CloseParamScaleLabels(tableIndex + 1, row);
     } else if (!s.Analyse && param.GraphKind >= 0) {
         ClosePointScaleLabels(param.GraphKind);
     }

@@ -34,7 +34,6 @@ public:
     TFormStorage *FormStorage1 = nullptr;
 
     int32_t Index = 0;
-    ParamDescriptor *Table = nullptr;
     int32_t RowCount = 0;
 
     // Refills every row from the table.

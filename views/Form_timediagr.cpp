@@ -480,10 +480,8 @@ void TForm_TimeDiagram::DeleteLine(int lineIndex) {
             const ParameterTable table = ParameterTableOf(kind);
             for (int32_t row = 0; row < table.RowCount; ++row)
                 if (table.Rows[row].ParamId == series.ParamId)
-                    table.Rows[row].Settings.TimeDiagram = 0;
+                    UserSetsRowView(table.Rows[row].Settings, [](ParamSettings &s) { s.TimeDiagram = 0; });
         }
-        if (series.DiagramFlagPtr)
-            *series.DiagramFlagPtr = 0;
         if (ScaleLabelHost.ShowParams)
             ScaleLabelHost.ShowParams();
         series.RefCount = 1;

@@ -13,6 +13,7 @@
 #include "platform/ProgramDir.h"
 #include "platform/StringTable.h"
 #include "state/MainGlobals.h"
+#include "storage/SettingsLayer.h"
 #include "views/GraphCellData.h"
 #include "views/GraphSources.h"
 
@@ -101,7 +102,7 @@ bool OpenScaleLabel(const QString &name, const std::function<bool(const TFormSca
     const int tag = ScaleLabelFirstTag + freeSlot;
     window->setProperty("Tag", tag);
     // A parameter's window stays when the block size changes; a graph point's window goes with its curve.
-    window->setProperty("Pinned", window->Key != nullptr);
+    window->setProperty("Pinned", window->ShowsRow());
     window->UpdateScaleLabel();
     if (ScaleLabelHost.Place)
         ScaleLabelHost.Place(window, tag);
@@ -110,12 +111,21 @@ bool OpenScaleLabel(const QString &name, const std::function<bool(const TFormSca
     return true;
 }
 
+// The user's close of a row's window switches the row's value window off through the owner of the settings,
+// whose rule keeps it the user's whatever layer lies; false where the switch was off already.
+bool SwitchRowTextWindowOff(TTableRowKey key) {
+    const ParamDescriptor *row = TableRowOf(key);
+    if (!row || !row->Settings.TextWindow)
+        return false;
+    UserSetsRowView(row->Settings, [](ParamSettings &s) { s.TextWindow = 0; });
+    return true;
+}
+
 TShownValue ShownValue(const TFormScaleLabel &window) {
     TShownValue shown;
-    if (window.Key) {
-        const ParameterTable table = ParameterTableOf(window.TableKind);
-        if (window.TableRow >= 0 && window.TableRow < table.RowCount) {
-            const ParamResult &result = table.Rows[window.TableRow].Result;
+    if (window.ShowsRow()) {
+        if (const ParamDescriptor *row = TableRowOf({window.TableKind, window.TableRow})) {
+            const ParamResult &result = row->Result;
             shown.Value = result.Value;
             shown.Verdict = &result.Verdict;
             shown.Margin = window.TableRow == QualityRow;
@@ -326,25 +336,20 @@ void TFormScaleLabel::closeEvent(QCloseEvent *event) {
     FormStorage1->SaveOnClose();
     if (ScaleLabelHost.RemoveWindowMenuItem)
         ScaleLabelHost.RemoveWindowMenuItem(this);
-    if (Key && *Key != 0) {
-        *Key = 0;
-        if (ScaleLabelHost.ShowParams)
-            ScaleLabelHost.ShowParams();
-    }
+    if (ShowsRow() && ClosingSwitchesRowOff && SwitchRowTextWindowOff({TableKind, TableRow}) &&
+        ScaleLabelHost.ShowParams)
+        ScaleLabelHost.ShowParams();
     if (Slot >= 0 && Slot < ScaleLabelWindowCount && ScaleLabelWindows[std::size_t(Slot)] == this)
         ScaleLabelWindows[std::size_t(Slot)] = nullptr;
     event->accept();
 }
 
 bool ShowParamScaleLabel(const QString &name, int32_t tableKind, int32_t row) {
-    const ParameterTable table = ParameterTableOf(tableKind);
-    if (row < 0 || row >= table.RowCount)
+    if (!TableRowOf({tableKind, row}))
         return false;
-    uint8_t *key = &table.Rows[row].Settings.TextWindow;
     return OpenScaleLabel(
-        name, [key](const TFormScaleLabel &window) { return window.Key == key; },
-        [&](TFormScaleLabel &window) {
-            window.Key = key;
+        name, [=](const TFormScaleLabel &window) { return window.TableKind == tableKind && window.TableRow == row; },
+        [=](TFormScaleLabel &window) {
             window.TableKind = tableKind;
             window.TableRow = row;
         });
@@ -355,7 +360,7 @@ bool ShowPointScaleLabel(const QString &name, int16_t indexNorm, int16_t indexVa
     return OpenScaleLabel(
         name,
         [=](const TFormScaleLabel &window) {
-            return !window.Key && window.FormIndexPar == formIndexPar && window.IndexValue == indexValue;
+            return !window.ShowsRow() && window.FormIndexPar == formIndexPar && window.IndexValue == indexValue;
         },
         [=](TFormScaleLabel &window) {
             window.IndexNorm = indexNorm;
@@ -371,10 +376,11 @@ void UpdateScaleLabels() {
             window->UpdateScaleLabel();
 }
 
-void CloseParamScaleLabels(const uint8_t *key) {
+void CloseParamScaleLabels(int32_t tableKind, int32_t row) {
     for (QPointer<QWidget> &slot : ScaleLabelWindows)
-        if (auto *window = qobject_cast<TFormScaleLabel *>(slot.data()); window && window->Key == key) {
-            window->Key = nullptr;
+        if (auto *window = qobject_cast<TFormScaleLabel *>(slot.data());
+            window && window->TableKind == tableKind && window->TableRow == row) {
+            window->ClosingSwitchesRowOff = false;
             CloseWindowFrame(window);
         }
 }
@@ -382,6 +388,6 @@ void CloseParamScaleLabels(const uint8_t *key) {
 void ClosePointScaleLabels(int16_t graphKind) {
     for (QPointer<QWidget> &slot : ScaleLabelWindows)
         if (auto *window = qobject_cast<TFormScaleLabel *>(slot.data());
-            window && !window->Key && window->FormIndexPar == graphKind)
+            window && !window->ShowsRow() && window->FormIndexPar == graphKind)
             CloseWindowFrame(window);
 }

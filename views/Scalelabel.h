@@ -51,10 +51,16 @@ public:
     int16_t IndexNorm = -1;    // graph point: the value-table cell (index into the point verdicts)
     int16_t IndexValue = -1;   // graph point: the point of the curve
     int16_t IndexMask = -1;    // graph point: the mask slot of its verdicts
-    uint8_t *Key = nullptr;    // parameter: the row's TextWindow switch; null for a graph point
     int16_t FormIndexPar = -1; // graph point: the graph kind of the curve
-    int32_t TableKind = 0;     // parameter: the signal kind of its table (1..7)
-    int32_t TableRow = -1;     // parameter: its row
+    // A parameter's window keeps its row's key, never the row's address, and reads the row through the
+    // catalogue: the owner of the settings puts other rows' settings in place under it.
+    int32_t TableKind = 0; // parameter: the signal kind of its table (1..7); 0 for a graph point
+    int32_t TableRow = -1; // parameter: its row
+    // The user's close switches the row's value window off; a close for a row no longer analysed, or
+    // whose switch is off already, leaves the switch as it is.
+    bool ClosingSwitchesRowOff = true;
+
+    bool ShowsRow() const { return TableKind != 0; }
 
     void UpdateScaleLabel();
     void FormDblClick();
@@ -94,8 +100,8 @@ bool ShowPointScaleLabel(const QString &name, int16_t indexNorm, int16_t indexVa
                          int16_t indexMask);
 // Every open value window shows its value anew (after each judged frame).
 void UpdateScaleLabels();
-// Closes the windows of a parameter row whose switch is key, leaving the switch as it is (the row is no
-// longer analysed, or its switch was turned off already).
-void CloseParamScaleLabels(const uint8_t *key);
+// Closes the windows of a parameter row (signal kind of its table, row index), leaving the row's switch as it
+// is (the row is no longer analysed, or its switch was turned off already).
+void CloseParamScaleLabels(int32_t tableKind, int32_t row);
 // Closes the windows of the points of a graph kind's curve.
 void ClosePointScaleLabels(int16_t graphKind);

@@ -40,6 +40,21 @@ ParameterTable ParameterTableOf(int32_t signalKind) {
     return Tables[signalKind];
 }
 
+const ParamDescriptor *TableRowOf(TTableRowKey key) {
+    const ParameterTable table = ParameterTableOf(key.TableKind);
+    return key.Row >= 0 && key.Row < table.RowCount ? &table.Rows[key.Row] : nullptr;
+}
+
+TTableRowKey TableRowKeyOf(const ParamDescriptor *row) {
+    for (int32_t kind = FirstTableKind; kind <= LastTableKind; ++kind) {
+        const ParameterTable table = ParameterTableOf(kind);
+        for (int32_t i = 0; i < table.RowCount; ++i)
+            if (&table.Rows[i] == row)
+                return {kind, i};
+    }
+    return {};
+}
+
 QString SignalKindName(int32_t signalKind) {
     switch (signalKind) {
     case 1:

@@ -45,6 +45,19 @@ struct ParameterTable {
 
 ParameterTable ParameterTableOf(int32_t signalKind);
 
+// A row of the tables by the signal kind of its table and its index. A window or a time series keeps this of
+// a row and reads the row through the catalogue when it draws or samples, never the row's address.
+struct TTableRowKey {
+    int32_t TableKind = 0;
+    int32_t Row = -1;
+    bool operator==(const TTableRowKey &) const = default;
+};
+
+// The row the key names; null where its kind or its index lies outside the tables.
+const ParamDescriptor *TableRowOf(TTableRowKey key);
+// The key of a row of the tables; the default key (no row) for anything else.
+TTableRowKey TableRowKeyOf(const ParamDescriptor *row);
+
 // The name a signal kind goes by in captions and protocols: "SIN", "SIN2", the string-table names of
 // MTTS, PRBS, NOISE and the selective mode, "SYNC"; string 149 for any other value.
 QString SignalKindName(int32_t signalKind);

@@ -56,7 +56,7 @@ protected:
     }
     static QPointer<QWidget> LevelWindow() {
         for (QPointer<QWidget> &slot : ScaleLabelWindows)
-            if (auto *window = qobject_cast<TFormScaleLabel *>(slot.data()); window && window->Key)
+            if (auto *window = qobject_cast<TFormScaleLabel *>(slot.data()); window && window->ShowsRow())
                 return window;
         return nullptr;
     }
@@ -64,7 +64,7 @@ protected:
     static QPointer<QWidget> OpenPointWindow(int16_t kind) {
         EXPECT_TRUE(ShowPointScaleLabel(QStringLiteral("Точка 5"), 5, 5, kind, -1));
         for (QPointer<QWidget> &slot : ScaleLabelWindows)
-            if (auto *window = qobject_cast<TFormScaleLabel *>(slot.data()); window && !window->Key)
+            if (auto *window = qobject_cast<TFormScaleLabel *>(slot.data()); window && !window->ShowsRow())
                 return window;
         return nullptr;
     }

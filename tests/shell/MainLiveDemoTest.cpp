@@ -412,7 +412,7 @@ TEST_F(LiveDemoTest, ATimeDiagramSlidesAndTheValueTableOpensViews) {
     ASSERT_EQ(QString::fromUtf8(level.Caption), QStringLiteral("Сигнал,дБм0\n"));
     level.Settings.Analyse = 1;
     level.Settings.TimeDiagram = 1;
-    BindRowTimeSeries(&level, true);
+    BindRowTimeSeries(TableRowKeyOf(&level), true);
     auto *diagram = qobject_cast<TForm_TimeDiagram *>(TimeDiagramWindows[std::size_t(level.UnitGroup)].data());
     ASSERT_NE(diagram, nullptr);
     EXPECT_EQ(diagram->windowTitle(), QStringLiteral("дБм0 Временная диаграмма"));

@@ -359,7 +359,7 @@ TEST_F(ParamWindowsDemoTest, AfterARestartTheResultTableNamesTheConfiguredKindBe
             EXPECT_EQ(results->windowTitle(), title);
             ASSERT_NE(WindowItem(form, 61), nullptr);
             EXPECT_EQ(WindowItem(form, 61)->text(), title);
-            EXPECT_EQ(results->Table, ParameterTableOf(c.kind).Rows);
+            EXPECT_EQ(results->TableKind, c.kind);
             if (c.kind == 1 && fromR9Ini)
                 SaveScreenshot(form, QStringLiteral("results_after_restart"));
             // The kind's parameter window changes the rows the table shows: a row switched off leaves it.
@@ -368,7 +368,7 @@ TEST_F(ParamWindowsDemoTest, AfterARestartTheResultTableNamesTheConfiguredKindBe
             ASSERT_NE(params, nullptr);
             int32_t row = 2;
             while (row < results->RowCount &&
-                   (!results->Table[row].Settings.Analyse || results->Table[row].GraphKind >= 0))
+                   (!results->Table()[row].Settings.Analyse || results->Table()[row].GraphKind >= 0))
                 ++row;
             ASSERT_LT(row, results->RowCount);
             ASSERT_GT(results->GridRowOfRow[std::size_t(row)], 0);

@@ -499,7 +499,7 @@ TEST_F(ParamWindowsTest, AKindChangeRenamesTheTableButKeepsItsSection) {
     TForm_BasePar &remote = *OpenResults(1);
     EXPECT_EQ(remote.windowTitle(), QStringLiteral("SIN2_R - Результаты измерений от удаленного R9"));
     EXPECT_EQ(remote.FormStorage1->GetIniSection(), QStringLiteral("Результаты измерений от удаленного R9"));
-    EXPECT_EQ(remote.Results[0], &ParameterTableOf(2).RemoteResults[0]);
+    EXPECT_EQ(remote.TableKind, 2);
 }
 
 TEST_F(ParamWindowsTest, ADoubleClickOnAParameterOpensItsRowInTheParameterWindow) {

@@ -12,6 +12,7 @@
 #include "state/DeviceSettings.h"
 #include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
+#include "storage/SettingsLayer.h"
 #include "support/FileSizeLimit.h"
 #include "support/Screenshot.h"
 #include "support/TempProgramDir.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <map>
@@ -93,7 +95,9 @@ TEST_F(ValueWindowTest, TheFirstWindowTakesTheLastSlotAndAParameterHasOneWindow)
     EXPECT_EQ(window->Slot, 9);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("SIN:СКО_уровня,дБ - Текстовое окно"));
     EXPECT_EQ(window->Label1->text(), QStringLiteral("SIN:СКО_уровня,дБ"));
-    EXPECT_EQ(window->Key, &SinRow(SinLevelRow).Settings.TextWindow);
+    EXPECT_TRUE(window->ShowsRow());
+    EXPECT_EQ(window->TableKind, SinKind);
+    EXPECT_EQ(window->TableRow, SinLevelRow);
     EXPECT_EQ(window->IndexNorm, -1);
     EXPECT_EQ(window->IndexValue, -1);
     EXPECT_EQ(window->IndexMask, -1);
@@ -108,7 +112,7 @@ TEST_F(ValueWindowTest, TheFirstWindowTakesTheLastSlotAndAParameterHasOneWindow)
     EXPECT_EQ(OpenCount(), 2);
     ASSERT_NE(Window(8), nullptr);
     EXPECT_EQ(Window(8)->property("Tag").toInt(), 89);
-    EXPECT_EQ(Window(8)->Key, nullptr);
+    EXPECT_FALSE(Window(8)->ShowsRow());
     EXPECT_TRUE(messages.empty());
 }
 
@@ -315,6 +319,36 @@ TEST_F(ValueWindowTest, ClosingClearsTheSlotAndTheRowsSwitch) {
     EXPECT_TRUE(ScaleLabelWindows[8].isNull());
     EXPECT_EQ(paramRefreshes, 1);
     EXPECT_EQ(removedItems.size(), 2u);
+}
+
+// The window keeps its row's key and switches the row off through the owner of the settings: closed while a
+// recording's settings lie over the user's tables, the switch is off in force, in what a save writes of the
+// user's rows, and after the layer's end.
+TEST_F(ValueWindowTest, ClosingUnderALayerSwitchesTheUsersRowOff) {
+    ParamSettings &settings = SinRow(SinLevelRow).Settings;
+    settings.TextWindow = 1;
+    ASSERT_TRUE(ShowParamScaleLabel(SinName(SinLevelRow), SinKind, SinLevelRow));
+    BeginSettingsLayer(SettingsLayerKind::Recording);
+    const auto noLayer = qScopeGuard([] { EndSettingsLayer(SettingsLayerKind::Recording); });
+    LayOver(LaysTables);
+    ASSERT_TRUE(Window(9)->close());
+    EXPECT_EQ(settings.TextWindow, 0);
+    EXPECT_EQ(paramRefreshes, 1);
+    int saved = -1;
+    WithUsersTablesInPlace([&saved] { saved = SinRow(SinLevelRow).Settings.TextWindow; });
+    EXPECT_EQ(saved, 0) << "a save writes the user's switch off";
+    EndSettingsLayer(SettingsLayerKind::Recording);
+    EXPECT_EQ(SettingsLayer(), SettingsLayerKind::None);
+    EXPECT_EQ(settings.TextWindow, 0) << "the user's switch after the layer";
+
+    // Closed for a row no longer analysed, the window leaves the switch on: the row's window comes back with it.
+    settings.TextWindow = 1;
+    ASSERT_TRUE(ShowParamScaleLabel(SinName(SinLevelRow), SinKind, SinLevelRow));
+    CloseParamScaleLabels(SinKind, SinLevelRow);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(OpenCount(), 0);
+    EXPECT_EQ(settings.TextWindow, 1);
+    EXPECT_EQ(paramRefreshes, 1);
 }
 
 // The placement is kept in R9.ini under the caption and comes back with the next window of the value.

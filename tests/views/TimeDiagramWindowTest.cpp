@@ -92,7 +92,7 @@ protected:
         row.Settings.Analyse = 1;
         row.Settings.TimeDiagram = 1;
         row.Result.Value = value;
-        BindRowTimeSeries(&row, true);
+        BindRowTimeSeries(TableRowKeyOf(&row), true);
         EXPECT_TRUE(windows[std::size_t(row.UnitGroup)]);
         return *windows[std::size_t(row.UnitGroup)];
     }
@@ -291,7 +291,7 @@ TEST_F(TimeDiagramTest, DeletingALineSwitchesItsParameterOffEverywhere) {
     for (int32_t kind = FirstTableKind; kind <= LastTableKind; ++kind)
         Row(kind, SignalId).Settings.TimeDiagram = 1;
     TForm_TimeDiagram &window = BindSignal(-10);
-    BindRowTimeSeries(&Row(1, SignalId), false);
+    BindRowTimeSeries(TableRowKeyOf(&Row(1, SignalId)), false);
     ASSERT_EQ(TimeSeriesSlots[29]->RefCount, 2);
     ASSERT_EQ(window.Menu_Delete->actions().size(), 1);
     window.Menu_Delete->actions().first()->trigger();

@@ -70,7 +70,7 @@ TEST_F(SignalKindChangeTest, NothingHappensWithoutAMeterHoweverOftenTheKindChang
 TEST_F(SignalKindChangeTest, ASettlingBlockGapsEverySeriesAndLeavesTheWindows) {
     ParamDescriptor &signal = DiagramRow(2);
     signal.Result.Value = -12;
-    BindRowTimeSeries(&signal, false);
+    BindRowTimeSeries(TableRowKeyOf(&signal), false);
     Change(1);
     AppendFrameToTimeSeries(1);
     NowStamp += Second;
@@ -90,7 +90,7 @@ TEST_F(SignalKindChangeTest, ASettlingBlockGapsEverySeriesAndLeavesTheWindows) {
 // three: the measured value, the break, and the next value after it, each with its own rising stamp.
 TEST_F(SignalKindChangeTest, AGapBetweenFastFramesKeepsTheValueAndTheBreak) {
     ParamDescriptor &signal = DiagramRow(2);
-    BindRowTimeSeries(&signal, false);
+    BindRowTimeSeries(TableRowKeyOf(&signal), false);
     Change(1);
     signal.Result.Value = -12;
     AppendFrameToTimeSeries(1);
@@ -140,19 +140,28 @@ TEST_F(SignalKindChangeTest, PrbsForcesTheSmallestBlockWithoutEventCounting) {
 // One parameter measured under several kinds continues in one series; a kind that does not measure it
 // leaves the series inactive until one that does returns.
 TEST_F(SignalKindChangeTest, TheSignalLevelContinuesInOneSeriesAcrossKinds) {
-    BindRowTimeSeries(&DiagramRow(2), false);
+    BindRowTimeSeries(TableRowKeyOf(&DiagramRow(2)), false);
     TimeSeries &series = *TimeSeriesSlots[29];
     Change(3);
     ParamDescriptor &mtts = Row(3, 2);
     EXPECT_EQ(series.Active, 1);
-    EXPECT_EQ(series.ValuePtr, &mtts.Result.Value);
-    EXPECT_EQ(series.AnalyseFlagPtr, &mtts.Settings.Analyse);
-    EXPECT_EQ(series.DiagramFlagPtr, &mtts.Settings.TimeDiagram);
+    EXPECT_EQ(series.Row, TableRowKeyOf(&mtts));
+    // The series reads the MTTS row's value and switches now.
+    mtts.Result.Value = -7;
+    mtts.Settings.Analyse = 1;
+    mtts.Settings.TimeDiagram = 1;
+    EXPECT_EQ(SampledValue(series), -7.0f);
+    EXPECT_TRUE(series.Sampling());
+    mtts.Settings.TimeDiagram = 0;
+    EXPECT_FALSE(series.Sampling()) << "the MTTS row's time diagram switch, not the SIN row's";
     Change(5);
     EXPECT_EQ(series.Active, 0);
+    EXPECT_EQ(series.Row, TableRowKeyOf(&mtts)) << "a kind without the parameter leaves the series its row";
     Change(1);
     EXPECT_EQ(series.Active, 1);
-    EXPECT_EQ(series.ValuePtr, &Row(1, 2).Result.Value);
+    Row(1, 2).Result.Value = -3;
+    EXPECT_EQ(SampledValue(series), -3.0f);
+    EXPECT_TRUE(series.Sampling());
 }
 
 } // namespace

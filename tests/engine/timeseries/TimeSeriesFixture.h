@@ -40,6 +40,7 @@ protected:
         DeviceSettingsInForce() = nullptr;
     }
 
+public:
     // The first row of a kind's table with the parameter id.
     static ParamDescriptor &Row(int32_t kind, int16_t paramId) {
         const ParameterTable table = ParameterTableOf(kind);

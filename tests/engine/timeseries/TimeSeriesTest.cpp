@@ -7,15 +7,18 @@
 
 namespace {
 
-// A graph-point series of a test row: no row table is involved, the value comes from `Curve`.
+// A graph-point series under a test id of the SIN table's frequency response row, whose analysis is `analyse`;
+// the value comes from `CurveValue`.
 float CurveValue = 0;
-TimeSeries &PointSeries(int32_t slot, int16_t paramId, uint8_t &analyse) {
+constexpr int16_t CurveRowId = 111;
+TimeSeries &PointSeries(int32_t slot, int16_t paramId, uint8_t analyse) {
+    ParamDescriptor &curveRow = TimeSeriesTest::Row(1, CurveRowId);
+    curveRow.Settings.Analyse = analyse;
     auto series = std::make_unique<TimeSeries>();
     series->ParamId = paramId;
     series->GraphKind = 1;
     series->PointIndex = 0;
-    series->AnalyseFlagPtr = &analyse;
-    series->DiagramFlagPtr = &analyse;
+    series->Row = TableRowKeyOf(&curveRow);
     series->RefCount = 1;
     TimeSeriesSlots[std::size_t(slot)] = std::move(series);
     return *TimeSeriesSlots[std::size_t(slot)];
@@ -25,13 +28,13 @@ TEST_F(TimeSeriesTest, BindingTakesTheHighestFreeSlotAndReusesTheSlotOfItsId) {
     std::vector<std::pair<int32_t, int32_t>> shown;
     TimeSeriesViews().ShowSeries = [&](int32_t unit, int32_t slot) { shown.push_back({unit, slot}); };
     ParamDescriptor &signal = DiagramRow(2);
-    BindRowTimeSeries(&signal, false);
+    BindRowTimeSeries(TableRowKeyOf(&signal), false);
     ASSERT_TRUE(TimeSeriesSlots[29]);
     EXPECT_EQ(TimeSeriesSlots[29]->RefCount, 1);
     EXPECT_EQ(TimeSeriesSlots[29]->UnitCode, signal.UnitGroup);
     EXPECT_EQ(TimeSeriesSlots[29]->Caption, QStringLiteral("Сигнал,дБм0\n"));
-    EXPECT_EQ(TimeSeriesSlots[29]->ValuePtr, &signal.Result.Value);
-    BindRowTimeSeries(&signal, false);
+    EXPECT_EQ(TimeSeriesSlots[29]->Row, TableRowKeyOf(&signal));
+    BindRowTimeSeries(TableRowKeyOf(&signal), false);
     EXPECT_EQ(BoundCount(), 1);
     EXPECT_EQ(TimeSeriesSlots[29]->RefCount, 2);
     ASSERT_EQ(shown.size(), 2u);
@@ -43,7 +46,7 @@ TEST_F(TimeSeriesTest, AThirtyFirstBindingShowsTooManyGraphsAndBindsNothing) {
     uint8_t analyse = 1;
     for (int32_t slot = 0; slot < TimeSeriesSlotCount; ++slot)
         PointSeries(slot, int16_t(200 + slot), analyse);
-    BindRowTimeSeries(&DiagramRow(2), false);
+    BindRowTimeSeries(TableRowKeyOf(&DiagramRow(2)), false);
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_EQ(Messages[0], QStringLiteral("Много графиков"));
     for (const auto &series : TimeSeriesSlots)
@@ -52,15 +55,17 @@ TEST_F(TimeSeriesTest, AThirtyFirstBindingShowsTooManyGraphsAndBindsNothing) {
 
 TEST_F(TimeSeriesTest, BindingWaitsForTheSettingsLockAndRowsWithoutADiagramGetNone) {
     SettingsLoadState = 2;
-    BindRowTimeSeries(&DiagramRow(2), false);
+    BindRowTimeSeries(TableRowKeyOf(&DiagramRow(2)), false);
     EXPECT_EQ(BoundCount(), 0);
     SettingsLoadState = 1;
     ParamDescriptor &quality = DiagramRow(0);
     quality.TimeDiagramAllowed = 0;
-    BindRowTimeSeries(&quality, false);
+    BindRowTimeSeries(TableRowKeyOf(&quality), false);
     EXPECT_EQ(BoundCount(), 0);
     quality.TimeDiagramAllowed = 1;
-    BindRowTimeSeries(nullptr, true);
+    BindRowTimeSeries({}, true);
+    BindRowTimeSeries({1, ParamTableRowCounts[1]}, true);
+    BindRowTimeSeries({8, 0}, true);
     EXPECT_EQ(BoundCount(), 0);
 }
 
@@ -68,11 +73,11 @@ TEST_F(TimeSeriesTest, TurningTheRowOffReleasesItsSeriesAndItsLine) {
     std::vector<int32_t> removed;
     TimeSeriesViews().RemoveSeries = [&](int32_t, int32_t slot) { removed.push_back(slot); };
     ParamDescriptor &signal = DiagramRow(2);
-    BindRowTimeSeries(&signal, true);
+    BindRowTimeSeries(TableRowKeyOf(&signal), true);
     signal.Settings.TimeDiagram = 0;
-    BindRowTimeSeries(&signal, false);
+    BindRowTimeSeries(TableRowKeyOf(&signal), false);
     EXPECT_EQ(BoundCount(), 1);
-    BindRowTimeSeries(&signal, true);
+    BindRowTimeSeries(TableRowKeyOf(&signal), true);
     EXPECT_EQ(BoundCount(), 0);
     EXPECT_EQ(removed, std::vector<int32_t>{29});
 }
@@ -81,22 +86,21 @@ TEST_F(TimeSeriesTest, AGraphPointIsBoundOnceAndReadThroughItsCurve) {
     TimeSeriesViews().CurvePointValue = [](int32_t kind, int32_t index) { return float(kind * 1000 + index); };
     ParamDescriptor &spectrum = Row(1, 2); // any row with a unit group serves
     spectrum.Settings.Analyse = 1;
-    BindParamTimeSeries(QStringLiteral("Спектр 1.000кГц"), 1, 7, &spectrum, false);
-    BindParamTimeSeries(QStringLiteral("Спектр 1.000кГц"), 1, 7, &spectrum, false);
+    BindParamTimeSeries(QStringLiteral("Спектр 1.000кГц"), 1, 7, TableRowKeyOf(&spectrum), false);
+    BindParamTimeSeries(QStringLiteral("Спектр 1.000кГц"), 1, 7, TableRowKeyOf(&spectrum), false);
     ASSERT_EQ(BoundCount(), 1);
     const TimeSeries &series = *TimeSeriesSlots[29];
     EXPECT_EQ(series.RefCount, 1);
-    EXPECT_EQ(series.ValuePtr, nullptr);
     EXPECT_EQ(SampledValue(series), 1007.0f);
-    BindParamTimeSeries(QString(), 1, 7, &spectrum, true);
+    BindParamTimeSeries(QString(), 1, 7, TableRowKeyOf(&spectrum), true);
     EXPECT_EQ(BoundCount(), 0);
-    BindParamTimeSeries(QStringLiteral("x"), 1, 7, nullptr, false);
+    BindParamTimeSeries(QStringLiteral("x"), 1, 7, {}, false);
     EXPECT_EQ(BoundCount(), 0);
 }
 
 TEST_F(TimeSeriesTest, CaptionsAreBoundedToTheirField) {
     ParamDescriptor &row = DiagramRow(2);
-    BindParamTimeSeries(QString(500, QLatin1Char('x')), 1, 0, &row, false);
+    BindParamTimeSeries(QString(500, QLatin1Char('x')), 1, 0, TableRowKeyOf(&row), false);
     ASSERT_TRUE(TimeSeriesSlots[29]);
     EXPECT_EQ(TimeSeriesSlots[29]->Caption.size(), TimeSeriesCaptionLength);
 }
@@ -221,8 +225,8 @@ TEST_F(TimeSeriesTest, AClearRequestEmptiesTheSeriesOfItsUnitAtTheNextFrame) {
 
 TEST_F(TimeSeriesTest, ReleasingAllFreesEverySlotWhateverItsBindings) {
     ParamDescriptor &signal = DiagramRow(2);
-    BindRowTimeSeries(&signal, false);
-    BindRowTimeSeries(&signal, false);
+    BindRowTimeSeries(TableRowKeyOf(&signal), false);
+    BindRowTimeSeries(TableRowKeyOf(&signal), false);
     uint8_t analyse = 1;
     PointSeries(3, 150, analyse);
     ReleaseCurvePointTimeSeries();
