@@ -15,6 +15,7 @@
 #include "views/ParamWindowHost.h"
 #include "views/masks/Form_selectmask.h"
 
+#include <QScopeGuard>
 #include <QTableWidget>
 
 #include <memory>
@@ -41,6 +42,12 @@ void TForm_MeasPar::EditMaskNorm(int column, int row) {
     if (param.MaskSlot < 0 || param.MaskSlot >= MaskSlotCount || SettingsLoadState != 1)
         return;
     SettingsLoadState = 2;
+    // The results that waited for the lock are processed once it is let go, however the edit ends.
+    const auto unlock = qScopeGuard([] {
+        SettingsLoadState = 1;
+        if (ParamWindowHost.ReplaySstResults)
+            ParamWindowHost.ReplaySstResults();
+    });
     const bool upper = column == ColUpperNorm;
     const int side = upper ? MaskUpperSide : MaskLowerSide;
     std::unique_ptr<TMASK> &entry = MaskArray[param.MaskSlot][side];
@@ -52,9 +59,14 @@ void TForm_MeasPar::EditMaskNorm(int column, int row) {
     QString *folder = GraphHost.DirMaskFile ? GraphHost.DirMaskFile() : nullptr;
     const QString fileMask = QString::fromUtf8(param.FileMask).section(QLatin1Char('\n'), 0, 0);
     {
-        TForm_SetMask dialog(this, entry.get(), fileMask, folder ? folder : &localFolder);
+        const int32_t slot = param.MaskSlot;
+        TForm_SetMask dialog(
+            this, [slot, side] { return WritableSlotMask(slot, side); }, fileMask, folder ? folder : &localFolder);
         RunMaskDialog(dialog);
     }
+    // Settings put in force meanwhile (a peer's pairing) may have taken the slot's mask away.
+    if (!entry)
+        return;
 
     QTableWidgetItem *cell = SG->item(row, column);
     int16_t &name = upper ? param.Settings.UpperMaskName : param.Settings.LowerMaskName;
@@ -86,7 +98,4 @@ void TForm_MeasPar::EditMaskNorm(int column, int row) {
     }
     if (RecordingOn)
         RecordChangeMask |= 1;
-    SettingsLoadState = 1;
-    if (ParamWindowHost.ReplaySstResults)
-        ParamWindowHost.ReplaySstResults();
 }

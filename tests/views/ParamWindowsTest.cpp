@@ -33,6 +33,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QListWidget>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
 #include <QTableWidget>
@@ -350,6 +352,43 @@ TEST_F(ParamWindowsTest, MaskNormsComeFromTheMaskDialogAndAnEmptyChoiceDeletesTh
     SettingsLoadState = 2;
     window.EditMaskNorm(ColUpperNorm, SelectiveRow);
     EXPECT_FALSE(opened);
+}
+
+// The dialog finds the mask it edits in its slot at every step: settings put in force while it is open (a peer's
+// pairing) replace the slot's mask and free the old one, or leave the slot without one.
+TEST_F(ParamWindowsTest, TheMaskDialogEditsTheMaskInItsSlotWhateverTookItsPlaceMeanwhile) {
+    TForm_MeasPar &window = *OpenParams();
+    ParamDescriptor &selective = Sin(SelectiveRow);
+    ASSERT_TRUE(window.SGSelectCell(ColUpperNorm, SelectiveRow));
+    ASSERT_NE(window.MaskButton(), nullptr);
+    ASSERT_TRUE(QDir().mkpath(dir.path(QStringLiteral("Masks"))));
+    dir.write(QStringLiteral("Masks/a.9sf"), "0 -30\r\n300 -30\r\n");
+    for (const bool emptied : {false, true}) {
+        SCOPED_TRACE(emptied ? "the slot left without a mask" : "the slot's mask replaced");
+        const int16_t name = selective.Settings.UpperMaskName;
+        window.RunMaskDialog = [&](TForm_SetMask &dialog) {
+            dialog.DirLBoxChange(dir.path(QStringLiteral("Masks/")));
+            ASSERT_EQ(dialog.SrcList->count(), 1);
+            if (emptied)
+                MaskArray[SelectiveSlot][MaskUpperSide].reset();
+            else
+                MaskArray[SelectiveSlot][MaskUpperSide] = std::make_unique<TMASK>();
+            dialog.IncAllBtnClick();
+        };
+        window.MaskButton()->click();
+        const TMASK *mask = SlotMask(SelectiveSlot, MaskUpperSide);
+        if (emptied) {
+            EXPECT_EQ(mask, nullptr);
+            EXPECT_EQ(selective.Settings.UpperMaskName, name) << "the row names no mask it does not have";
+        } else {
+            ASSERT_NE(mask, nullptr);
+            EXPECT_EQ(mask->Names, QStringList{QStringLiteral("a.9sf")});
+            ASSERT_EQ(mask->Count(), 2);
+            EXPECT_EQ(mask->Points[0].y, -30);
+            EXPECT_EQ(MaskNameAt(selective.Settings.UpperMaskName), QStringLiteral("a.9sf;"));
+        }
+        EXPECT_EQ(SettingsLoadState, 1) << "the lock is let go";
+    }
 }
 
 TEST_F(ParamWindowsTest, ColumnWidthsLiveInTheWindowsOwnSectionOfR9Ini) {

@@ -18,8 +18,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TForm_SetMask::TForm_SetMask(QWidget *parent, TMASK *mask, const QString &fileMask, QString *maskFolder)
-    : QDialog(parent), FileAsk(this), mask_(mask), fileMask_(fileMask), maskFolder_(maskFolder) {
+TForm_SetMask::TForm_SetMask(QWidget *parent, TMaskLookup mask, const QString &fileMask, QString *maskFolder)
+    : QDialog(parent), FileAsk(this), mask_(std::move(mask)), fileMask_(fileMask), maskFolder_(maskFolder) {
     setObjectName(QStringLiteral("Form_SetMask"));
     setWindowTitle(QStringLiteral("Выбор маски"));
     DriveComboBox1 = NamedControl(new QComboBox(this), "DriveComboBox1");
@@ -90,8 +90,10 @@ void TForm_SetMask::showEvent(QShowEvent *event) {
 
 void TForm_SetMask::FormActivate() {
     DstList->clear();
-    DstList->addItems(mask_->Names);
-    QString folder = mask_->Paths.isEmpty() ? *maskFolder_ : QFileInfo(mask_->Paths.first()).absolutePath();
+    const TMASK *mask = mask_();
+    if (mask)
+        DstList->addItems(mask->Names);
+    QString folder = !mask || mask->Paths.isEmpty() ? *maskFolder_ : QFileInfo(mask->Paths.first()).absolutePath();
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     folder_ = folder;
@@ -131,13 +133,16 @@ void TForm_SetMask::DirLBoxChange(const QString &folder) {
 
 void TForm_SetMask::AppendFile(const QString &name) {
     DstList->addItem(name);
-    mask_->Names.append(name);
-    mask_->Paths.append(folder_ + name);
+    if (TMASK *mask = mask_()) {
+        mask->Names.append(name);
+        mask->Paths.append(folder_ + name);
+    }
 }
 
 void TForm_SetMask::ReloadMask() {
     UpdateButtons();
-    mask_->LoadFiles(FileAsk);
+    if (TMASK *mask = mask_())
+        mask->LoadFiles(FileAsk);
     UpdateButtons();
 }
 
@@ -163,18 +168,21 @@ void TForm_SetMask::ExcludeBtnClick() {
         if (!DstList->item(i)->isSelected())
             continue;
         delete DstList->takeItem(i);
-        if (i < mask_->Names.size())
-            mask_->Names.removeAt(i);
-        if (i < mask_->Paths.size())
-            mask_->Paths.removeAt(i);
+        TMASK *mask = mask_();
+        if (mask && i < mask->Names.size())
+            mask->Names.removeAt(i);
+        if (mask && i < mask->Paths.size())
+            mask->Paths.removeAt(i);
     }
     ReloadMask();
 }
 
 void TForm_SetMask::ExcAllBtnClick() {
     DstList->clear();
-    mask_->Names.clear();
-    mask_->Paths.clear();
+    if (TMASK *mask = mask_()) {
+        mask->Names.clear();
+        mask->Paths.clear();
+    }
     ReloadMask();
 }
 
@@ -199,7 +207,10 @@ void TForm_SetMask::Button1Click() {
             continue;
         }
         // The folder is offered again only where the mask could be written.
-        if (WriteCombinedMaskSet(path, mask_->Points))
+        const TMASK *mask = mask_();
+        if (!mask)
+            return;
+        if (WriteCombinedMaskSet(path, mask->Points))
             *maskFolder_ = info.absolutePath() + QLatin1Char('/');
         else
             ShowMessage({QStringLiteral("Не могу открыть файл ") + path, QStringLiteral("Ошибка!"), MsgIcon::Warning,

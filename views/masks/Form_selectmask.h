@@ -19,8 +19,12 @@ class TFormPlacement;
 class TForm_SetMask : public QDialog {
     Q_OBJECT
 public:
+    // The mask it edits, looked up at every use: a mask in force is found in its slot, never kept by its
+    // address, since a peer's or a recording's settings may replace and free it while the dialog is open.
+    // Null: the slot holds none, and the dialog changes nothing.
+    using TMaskLookup = std::function<TMASK *()>;
     // maskFolder is the main window's last mask folder ('/'-terminated), kept up to date by the dialog.
-    TForm_SetMask(QWidget *parent, TMASK *mask, const QString &fileMask, QString *maskFolder);
+    TForm_SetMask(QWidget *parent, TMaskLookup mask, const QString &fileMask, QString *maskFolder);
 
     QComboBox *DriveComboBox1;
     QListWidget *DirLBox;
@@ -68,7 +72,7 @@ private:
     void AppendFile(const QString &name);
     void ReloadMask();
 
-    TMASK *mask_;
+    TMaskLookup mask_;
     QString fileMask_;
     QString *maskFolder_;
     QString folder_;

@@ -31,7 +31,8 @@ protected:
             messages << request.text;
             return answer;
         });
-        dialog = std::make_unique<TForm_SetMask>(nullptr, &mask, QStringLiteral("*.9sf"), &folder);
+        dialog = std::make_unique<TForm_SetMask>(
+            nullptr, [this] { return &mask; }, QStringLiteral("*.9sf"), &folder);
         dialog->show();
     }
     void TearDown() override {
