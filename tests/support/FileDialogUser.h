@@ -55,11 +55,13 @@ inline bool TypeAndEndFileDialog(QFileDialog &dialog, const QString &name, Dialo
 }
 
 // The file list shown (the list or the details), its row of `name` double-clicked once the folder's files
-// are read; false when the row never shows.
+// are read and the row is scrolled into sight, as a user sees it; false when the row never shows. The view lays
+// out a scroll later, and rows read meanwhile move the row: a click at a place taken before lands elsewhere, or
+// below the list.
 inline bool DoubleClickFileDialogRow(QFileDialog &dialog, const QString &name) {
     QAbstractItemView *shown = nullptr;
-    QModelIndex row;
-    const auto found = [&] {
+    QPoint at;
+    const auto inSight = [&] {
         for (auto *view : dialog.findChildren<QAbstractItemView *>())
             if (view->isVisible() &&
                 (view->objectName() == QLatin1String("listView") || view->objectName() == QLatin1String("treeView")))
@@ -67,15 +69,18 @@ inline bool DoubleClickFileDialogRow(QFileDialog &dialog, const QString &name) {
                     if (const QModelIndex index = view->model()->index(i, 0, view->rootIndex());
                         index.data().toString() == name) {
                         shown = view;
-                        row = index;
-                        return true;
+                        // Asked to keep the row in sight, the list counts a row below its last one whole as shown,
+                        // and leaves it out of sight: it is brought to the middle, as the user's wheel brings it.
+                        view->scrollTo(index, QAbstractItemView::PositionAtCenter);
+                        // A row wider than the list (a long name) shows in part: its whole height is what counts.
+                        const QRect whole = view->visualRect(index);
+                        at = (whole & view->viewport()->rect()).center();
+                        return (whole & view->viewport()->rect()).height() == whole.height();
                     }
         return false;
     };
-    if (!WaitUntil(found))
+    if (!WaitUntil(inSight))
         return false;
-    shown->scrollTo(row);
-    const QPoint at = shown->visualRect(row).center();
     FileDialogScreenshot(dialog, name);
     QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(shown->viewport(), Qt::LeftButton, {}, at);
