@@ -56,10 +56,12 @@ def command_words(command):
     return out
 
 
-def clang_arguments(command, headers):
-    """The compile options of one build command, for clang-query. A precompiled header is read from a copy
-    of its text, as the compiled one beside it holds the options of the build's compiler."""
-    words = command_words(command)[1:]
+def clang_arguments(command, headers=None):
+    """The compile options of one build command, for clang-query and clang. With `headers`, a precompiled
+    header is read from the copy of its text that it gives (clang would take the compiled one beside the
+    header for it); without, the compiled header is loaded as the build does, which spares reading the Qt
+    headers in it anew: most of a small file's time."""
+    words = (command_words(command) if headers else shlex.split(command))[1:]
     out = []
     i = 0
     while i < len(words):
@@ -67,7 +69,7 @@ def clang_arguments(command, headers):
         if word in WITH_VALUE:
             i += 2
             continue
-        if word == "-include":
+        if word == "-include" and headers:
             header = pathlib.Path(words[i + 1])
             out += ["-include", headers(header)]
             i += 2
@@ -157,9 +159,11 @@ def stat_key(entry, headers):
     return digest.hexdigest()
 
 
-def check(source, arguments, clean, folders, stamp, stamps):
+def check(source, arguments, compiled, clean, folders, stamp, stamps):
     """bindings() of one file, skipped where the same text was found clean before (known by its stat key
-    `stamp` in `stamps`, else by its preprocessed text in `clean`); a clean result is remembered in both."""
+    `stamp` in `stamps`, else by its preprocessed text in `clean`); a clean result is remembered in both.
+    `arguments` read the precompiled headers' text, `compiled` load them: the file is checked with the
+    compiled ones, and read with the text where they cannot be loaded (a clang-query of another version)."""
     if stamp and (stamps / stamp).exists():
         return set(), None, True
     key = cache_key(source, arguments, folders)
@@ -167,7 +171,9 @@ def check(source, arguments, clean, folders, stamp, stamps):
         if stamp:
             (stamps / stamp).touch()
         return set(), None, True
-    hits, unread = bindings(source, arguments)
+    hits, unread = bindings(source, compiled)
+    if unread:
+        hits, unread = bindings(source, arguments)
     if key and not hits and not unread:
         (clean / key).touch()
         if stamp:
@@ -235,7 +241,8 @@ def main():
     failed = False
     remembered = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        runs = [(e["file"], pool.submit(check, e["file"], clang_arguments(e["command"], header_copy), clean, folders,
+        runs = [(e["file"], pool.submit(check, e["file"], clang_arguments(e["command"], header_copy),
+                                        clang_arguments(e["command"]), clean, folders,
                                         stat_key(e, objects.get(object_of(e["command"]))), stamps))
                 for e in entries]
         for source, run in runs:

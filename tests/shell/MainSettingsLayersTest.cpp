@@ -859,13 +859,20 @@ protected:
     }
 
     // Stop; it saves default1.cfg where Start was locked (a measurement, or a playback, ran).
+    // The stop's own pauses (its least length, the pause between its beeps) pass in virtual time where the row
+    // runs on the real clock: a row checks what the stop leaves, never how long it took.
     void Stop(TMainForm &form) {
         savedByStop = savedByStop || !form.Button_Start->isEnabled();
+        std::optional<VirtualClock> pauses;
+        if (!rowInVirtualTime)
+            pauses.emplace(GetTickCount());
         EXPECT_TRUE(form.StopMeasurement(QString(), false));
     }
 
     int snrRow = -1, maskRow = -1;
     bool savedByStop = false;
+    // The row runs on a virtual clock of its own.
+    bool rowInVirtualTime = false;
     // The Y scale's top the scale bar stored.
     float scaled = 0;
     std::vector<uint8_t> pairing, letGo, peerMasterF, peerMasterL;
@@ -1016,6 +1023,7 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
             ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
         ++ran;
         savedByStop = false;
+        rowInVirtualTime = false;
         if (PlayForm)
             delete PlayForm.data();
         if (Form_SetDev)
@@ -1111,6 +1119,7 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         // The peer's break never comes on this line: every wait for it runs out, in virtual time.
         if (row.layer == Layer::Peer || row.layer == Layer::PlaybackPeer)
             clock.emplace();
+        rowInVirtualTime = clock.has_value();
         bool done = Act(form, row.action);
         bool edited = done;
         if (row.action == Action::BarSwitched && row.layer == Layer::PlaybackPeer) {

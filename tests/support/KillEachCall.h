@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <map>
+#include <mutex>
 
 // Runs a child program that makes one write of several files, killed (SIGKILL, as a power cut stops the
 // program) before its first file call under the watched folders, then before its second, and so on until a
@@ -21,17 +23,30 @@ struct TKilledCalls {
     bool Completed = false;
 };
 
-// The address sanitizer's runtime the child is linked with, which must come first in LD_PRELOAD.
+// The address sanitizer's runtime the child is linked with, which must come first in LD_PRELOAD. ldd is asked
+// once per program: its run loads the whole sanitized program, a fifth of the time of a test that starts its
+// child hundreds of times.
 inline QString PreloadFor(const QString &program, const QString &shim) {
-    QProcess ldd;
-    ldd.start(QStringLiteral("ldd"), {program});
-    ldd.waitForFinished(60000);
-    const QString linked = QString::fromLocal8Bit(ldd.readAllStandardOutput());
-    const QRegularExpression runtime(QStringLiteral(R"(^\s*libasan\S* => (\S+))"), QRegularExpression::MultilineOption);
-    QStringList preload;
-    for (auto match = runtime.globalMatch(linked); match.hasNext();)
-        preload << match.next().captured(1);
-    return (preload << shim).join(u' ');
+    static std::mutex guard;
+    static std::map<QString, QStringList> runtimes;
+    const std::lock_guard lock(guard);
+    auto known = runtimes.find(program);
+    if (known == runtimes.end()) {
+        QProcess ldd;
+        ldd.start(QStringLiteral("ldd"), {program});
+        const bool listed = ldd.waitForFinished(60000) && ldd.exitStatus() == QProcess::NormalExit && ldd.exitCode() == 0;
+        const QString linked = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+        const QRegularExpression runtime(QStringLiteral(R"(^\s*libasan\S* => (\S+))"),
+                                         QRegularExpression::MultilineOption);
+        QStringList preload;
+        for (auto match = runtime.globalMatch(linked); match.hasNext();)
+            preload << match.next().captured(1);
+        // A listing that failed is asked again next time rather than kept.
+        if (!listed)
+            return (preload << shim).join(u' ');
+        known = runtimes.emplace(program, preload).first;
+    }
+    return (QStringList(known->second) << shim).join(u' ');
 }
 
 inline TKilledCalls KillAtEachCall(const QString &program, const QStringList &arguments, const QStringList &watched,
