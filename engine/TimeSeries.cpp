@@ -94,7 +94,7 @@ std::unique_ptr<TimeSeries> NewSeries(const ParamDescriptor &row, const QString 
     series->UnitCode = row.UnitGroup;
     series->ParamId = row.ParamId;
     series->Caption = BoundedCaption(caption);
-    series->Colour = row.Settings.Colour;
+    series->Colour = row.Settings->Colour;
     return series;
 }
 
@@ -134,14 +134,14 @@ void BindRowTimeSeries(ParamDescriptor *row, bool releaseIfOff) {
     const TSlotChoice choice = ChooseSlot([id](const TimeSeries &series) { return series.ParamId == id; });
     if (ReportNoSlot(choice))
         return;
-    if (row->Settings.Analyse && row->Settings.TimeDiagram) {
+    if (row->Settings->Analyse && row->Settings->TimeDiagram) {
         std::unique_ptr<TimeSeries> &slot = TimeSeriesSlots[std::size_t(choice.Slot)];
         if (!choice.Exists) {
             try {
                 auto series = NewSeries(*row, QString::fromUtf8(row->Caption));
                 series->ValuePtr = &row->Result.Value;
-                series->AnalyseFlagPtr = &row->Settings.Analyse;
-                series->DiagramFlagPtr = &row->Settings.TimeDiagram;
+                series->AnalyseFlagPtr = &row->Settings->Analyse;
+                series->DiagramFlagPtr = &row->Settings->TimeDiagram;
                 slot = std::move(series);
             } catch (const std::bad_alloc &) {
                 ShowOutOfMemory();
@@ -169,7 +169,7 @@ void BindParamTimeSeries(const QString &caption, int32_t graphKind, int32_t poin
     });
     if (ReportNoSlot(choice))
         return;
-    if (!row->Settings.Analyse || choice.Exists) {
+    if (!row->Settings->Analyse || choice.Exists) {
         if (releaseIfFound)
             ReleaseTimeSeries(choice.Slot);
         return;
@@ -180,8 +180,8 @@ void BindParamTimeSeries(const QString &caption, int32_t graphKind, int32_t poin
         auto series = NewSeries(*row, caption);
         series->GraphKind = int16_t(graphKind);
         series->PointIndex = int16_t(pointIndex);
-        series->AnalyseFlagPtr = &row->Settings.Analyse;
-        series->DiagramFlagPtr = &row->Settings.Analyse;
+        series->AnalyseFlagPtr = &row->Settings->Analyse;
+        series->DiagramFlagPtr = &row->Settings->Analyse;
         series->RefCount = 1;
         TimeSeriesSlots[std::size_t(choice.Slot)] = std::move(series);
     } catch (const std::bad_alloc &) {
@@ -286,11 +286,11 @@ void RebindTimeSeries(ParamDescriptor *table, int32_t count) {
             ParamDescriptor &row = table[j];
             if (row.ParamId != series->ParamId)
                 continue;
-            series->AnalyseFlagPtr = &row.Settings.Analyse;
+            series->AnalyseFlagPtr = &row.Settings->Analyse;
             series->Active = 1;
             if (series->ParamId < 100 && series->PointIndex < 0) {
                 series->ValuePtr = &row.Result.Value;
-                series->DiagramFlagPtr = &row.Settings.TimeDiagram;
+                series->DiagramFlagPtr = &row.Settings->TimeDiagram;
             }
         }
     }

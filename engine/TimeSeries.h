@@ -24,8 +24,8 @@ static_assert(sizeof(TimePoint) == 16);
 struct TimeSeries {
     std::deque<TimePoint> Points;
     float *ValuePtr = nullptr;         // the row's result value; null for a graph point
-    uint8_t *AnalyseFlagPtr = nullptr; // the row's Analyse setting
-    uint8_t *DiagramFlagPtr = nullptr; // the row's TimeDiagram setting; Analyse again for a graph point
+    const uint8_t *AnalyseFlagPtr = nullptr; // the row's Analyse setting
+    const uint8_t *DiagramFlagPtr = nullptr; // the row's TimeDiagram setting; Analyse again for a graph point
     int32_t UnitCode = 0;              // the time diagram that draws it (the row's unit group)
     QString Caption;                   // at most CaptionLength characters, line feeds kept
     int32_t Colour = 0;                // 0x00BBGGRR

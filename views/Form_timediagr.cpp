@@ -7,6 +7,7 @@
 #include "controls/PlacementDamage.h"
 #include "controls/Placemnt.h"
 #include "engine/EngineBuffers.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/catalogue/TimeDiagramAxes.h"
 #include "platform/DateTime.h"
@@ -476,14 +477,17 @@ void TForm_TimeDiagram::DeleteLine(int lineIndex) {
         return;
     TimeSeries &series = *TimeSeriesSlots[std::size_t(slot)];
     if (series.ParamId >= 0 && series.ParamId < 100) {
+        // The series' own switch goes off too: a graph point's is its curve row's analysis.
         for (int32_t kind = FirstTableKind; kind <= LastTableKind; ++kind) {
             const ParameterTable table = ParameterTableOf(kind);
-            for (int32_t row = 0; row < table.RowCount; ++row)
-                if (table.Rows[row].ParamId == series.ParamId)
-                    table.Rows[row].Settings.TimeDiagram = 0;
+            for (int32_t row = 0; row < table.RowCount; ++row) {
+                ParamDescriptor &param = table.Rows[row];
+                if (param.ParamId == series.ParamId)
+                    WritableRowSettings(param).TimeDiagram = 0;
+                if (series.DiagramFlagPtr == &param.Settings->Analyse)
+                    WritableRowSettings(param).Analyse = 0;
+            }
         }
-        if (series.DiagramFlagPtr)
-            *series.DiagramFlagPtr = 0;
         if (ScaleLabelHost.ShowParams)
             ScaleLabelHost.ShowParams();
         series.RefCount = 1;

@@ -5,6 +5,7 @@
 #include "controls/Placemnt.h"
 #include "controls/WindowPlacement.h"
 #include "engine/EngineBuffers.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/evaluation/PointVerdicts.h"
 #include "platform/DateTime.h"
@@ -327,7 +328,7 @@ void TFormScaleLabel::closeEvent(QCloseEvent *event) {
     if (ScaleLabelHost.RemoveWindowMenuItem)
         ScaleLabelHost.RemoveWindowMenuItem(this);
     if (Key && *Key != 0) {
-        *Key = 0;
+        WritableRowSettings(ParameterTableOf(TableKind).Rows[TableRow]).TextWindow = 0;
         if (ScaleLabelHost.ShowParams)
             ScaleLabelHost.ShowParams();
     }
@@ -340,7 +341,7 @@ bool ShowParamScaleLabel(const QString &name, int32_t tableKind, int32_t row) {
     const ParameterTable table = ParameterTableOf(tableKind);
     if (row < 0 || row >= table.RowCount)
         return false;
-    uint8_t *key = &table.Rows[row].Settings.TextWindow;
+    const uint8_t *key = &table.Rows[row].Settings->TextWindow;
     return OpenScaleLabel(
         name, [key](const TFormScaleLabel &window) { return window.Key == key; },
         [&](TFormScaleLabel &window) {

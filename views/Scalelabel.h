@@ -51,7 +51,7 @@ public:
     int16_t IndexNorm = -1;    // graph point: the value-table cell (index into the point verdicts)
     int16_t IndexValue = -1;   // graph point: the point of the curve
     int16_t IndexMask = -1;    // graph point: the mask slot of its verdicts
-    uint8_t *Key = nullptr;    // parameter: the row's TextWindow switch; null for a graph point
+    const uint8_t *Key = nullptr; // parameter: the row's TextWindow switch; null for a graph point
     int16_t FormIndexPar = -1; // graph point: the graph kind of the curve
     int32_t TableKind = 0;     // parameter: the signal kind of its table (1..7)
     int32_t TableRow = -1;     // parameter: its row

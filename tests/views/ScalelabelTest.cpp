@@ -2,6 +2,7 @@
 #include "chartlib/Chartlib.h"
 #include "engine/EngineBuffers.h"
 #include "engine/catalogue/ParamCatalogue.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/evaluation/PointVerdicts.h"
 #include "platform/Cp1251.h"
@@ -93,7 +94,7 @@ TEST_F(ValueWindowTest, TheFirstWindowTakesTheLastSlotAndAParameterHasOneWindow)
     EXPECT_EQ(window->Slot, 9);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("SIN:СКО_уровня,дБ - Текстовое окно"));
     EXPECT_EQ(window->Label1->text(), QStringLiteral("SIN:СКО_уровня,дБ"));
-    EXPECT_EQ(window->Key, &SinRow(SinLevelRow).Settings.TextWindow);
+    EXPECT_EQ(window->Key, &SinRow(SinLevelRow).Settings->TextWindow);
     EXPECT_EQ(window->IndexNorm, -1);
     EXPECT_EQ(window->IndexValue, -1);
     EXPECT_EQ(window->IndexMask, -1);
@@ -199,7 +200,7 @@ TEST_F(ValueWindowTest, AGraphPointReadsItsCurveAndVerdictWithinBounds) {
     ASSERT_TRUE(ShowPointScaleLabel(QStringLiteral("Сел.уровни 12.5 кГц"), 9, 9, 1, PointSlot));
     TFormScaleLabel *window = Window(9);
     EXPECT_EQ(window->Label2->text(), QStringLiteral("Не измеряется")) << "nothing measured the spectrum yet";
-    ParamSettings &spectrumRow = *GraphParamSettings[1][SinKind];
+    ParamSettings &spectrumRow = *WritableGraphParamSettings(1, SinKind);
     spectrumRow.Analyse = 0;
     SignalKind = SinKind;
     UpdateScaleLabels();
@@ -295,7 +296,7 @@ TEST_F(ValueWindowTest, TheValueFileNameStaysInItsFolder) {
 }
 
 TEST_F(ValueWindowTest, ClosingClearsTheSlotAndTheRowsSwitch) {
-    ParamSettings &settings = SinRow(SinLevelRow).Settings;
+    ParamSettings &settings = WritableRowSettings(SinRow(SinLevelRow));
     settings.TextWindow = 1;
     ASSERT_TRUE(ShowParamScaleLabel(SinName(SinLevelRow), SinKind, SinLevelRow));
     ASSERT_TRUE(ShowPointScaleLabel(QStringLiteral("point"), 0, 0, 1, -1));

@@ -1,4 +1,5 @@
 #include "CatalogueFixture.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 
 #include <cstring>
 #include <map>
@@ -61,7 +62,7 @@ TEST_F(Catalogue, EveryTableStartsWithQualityAndComplianceRows) {
         EXPECT_EQ(quality.CodeSteps, 44000);
         EXPECT_EQ(quality.WireBytes, 2);
         EXPECT_EQ(DefaultLetters(quality.Settings), "APL--");
-        EXPECT_EQ(quality.Settings.LowerNorm, 0);
+        EXPECT_EQ(quality.Settings->LowerNorm, 0);
         EXPECT_STREQ(quality.Hint, "Минимальный запас соответствия \nнормам параметров, измеряемых в дБ");
 
         const ParamDescriptor &mark = Row(kind, ComplianceRow);
@@ -80,8 +81,8 @@ TEST_F(Catalogue, EveryRowAndItsRemoteCopyStartWithoutAValue) {
     ForEachRow([](RowPlace, ParamDescriptor &row, ParamResult &remote) {
         row.Result = ParamResult{5, 6, 0, {}};
         remote = ParamResult{7, 8, 0, {}};
-        row.Settings.TimeDiagram = 1;
-        row.Settings.LowerMaskName = 3;
+        WritableRowSettings(row).TimeDiagram = 1;
+        WritableRowSettings(row).LowerMaskName = 3;
     });
     BuildParamCatalogue();
 
@@ -92,10 +93,10 @@ TEST_F(Catalogue, EveryRowAndItsRemoteCopyStartWithoutAValue) {
             // Nothing measured is nothing judged: no row may show "Норма" before its first judgement.
             EXPECT_EQ(r.Verdict, ParamNotJudged) << Where(place);
         }
-        EXPECT_EQ(row.Settings.TimeDiagram, 0) << Where(place);
-        EXPECT_EQ(row.Settings.TextWindow, place.Kind == 1 && place.Row == 5 ? 1 : 0) << Where(place);
-        EXPECT_EQ(row.Settings.LowerMaskName, -1) << Where(place);
-        EXPECT_EQ(row.Settings.UpperMaskName, -1) << Where(place);
+        EXPECT_EQ(row.Settings->TimeDiagram, 0) << Where(place);
+        EXPECT_EQ(row.Settings->TextWindow, place.Kind == 1 && place.Row == 5 ? 1 : 0) << Where(place);
+        EXPECT_EQ(row.Settings->LowerMaskName, -1) << Where(place);
+        EXPECT_EQ(row.Settings->UpperMaskName, -1) << Where(place);
     });
 }
 

@@ -146,8 +146,8 @@ TEST_F(SignalKindChangeTest, TheSignalLevelContinuesInOneSeriesAcrossKinds) {
     ParamDescriptor &mtts = Row(3, 2);
     EXPECT_EQ(series.Active, 1);
     EXPECT_EQ(series.ValuePtr, &mtts.Result.Value);
-    EXPECT_EQ(series.AnalyseFlagPtr, &mtts.Settings.Analyse);
-    EXPECT_EQ(series.DiagramFlagPtr, &mtts.Settings.TimeDiagram);
+    EXPECT_EQ(series.AnalyseFlagPtr, &mtts.Settings->Analyse);
+    EXPECT_EQ(series.DiagramFlagPtr, &mtts.Settings->TimeDiagram);
     Change(5);
     EXPECT_EQ(series.Active, 0);
     Change(1);

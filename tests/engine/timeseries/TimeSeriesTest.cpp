@@ -1,6 +1,7 @@
 #include "TimeSeriesFixture.h"
 
 #include "chartlib/Chartlib.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "platform/NoValue.h"
 
 #include <cmath>
@@ -69,7 +70,7 @@ TEST_F(TimeSeriesTest, TurningTheRowOffReleasesItsSeriesAndItsLine) {
     TimeSeriesViews().RemoveSeries = [&](int32_t, int32_t slot) { removed.push_back(slot); };
     ParamDescriptor &signal = DiagramRow(2);
     BindRowTimeSeries(&signal, true);
-    signal.Settings.TimeDiagram = 0;
+    WritableRowSettings(signal).TimeDiagram = 0;
     BindRowTimeSeries(&signal, false);
     EXPECT_EQ(BoundCount(), 1);
     BindRowTimeSeries(&signal, true);
@@ -80,7 +81,7 @@ TEST_F(TimeSeriesTest, TurningTheRowOffReleasesItsSeriesAndItsLine) {
 TEST_F(TimeSeriesTest, AGraphPointIsBoundOnceAndReadThroughItsCurve) {
     TimeSeriesViews().CurvePointValue = [](int32_t kind, int32_t index) { return float(kind * 1000 + index); };
     ParamDescriptor &spectrum = Row(1, 2); // any row with a unit group serves
-    spectrum.Settings.Analyse = 1;
+    WritableRowSettings(spectrum).Analyse = 1;
     BindParamTimeSeries(QStringLiteral("Спектр 1.000кГц"), 1, 7, &spectrum, false);
     BindParamTimeSeries(QStringLiteral("Спектр 1.000кГц"), 1, 7, &spectrum, false);
     ASSERT_EQ(BoundCount(), 1);
