@@ -1,4 +1,5 @@
 #include "CatalogueFixture.h"
+
 #include "engine/catalogue/ParamSettingsWrite.h"
 
 #include <cstring>
@@ -164,9 +165,14 @@ TEST_F(Catalogue, CurveRowsPublishTheirSettingsByGraphKindAndSignalKind) {
     });
     int32_t published = 0;
     for (int32_t g = 0; g < GraphKindCount; ++g)
-        for (int32_t kind = 0; kind < 8; ++kind)
+        for (int32_t kind = 0; kind < 8; ++kind) {
             published += GraphParamSettings[g][kind] != nullptr;
+            // The writing side finds the very settings published, and nothing where nothing is.
+            EXPECT_EQ(WritableGraphParamSettings(g, kind), GraphParamSettings[g][kind]) << g << " " << kind;
+        }
     EXPECT_EQ(published, curves);
+    for (const auto &[g, kind] : {std::pair{-1, 1}, {GraphKindCount, 1}, {0, -1}, {0, 8}})
+        EXPECT_EQ(WritableGraphParamSettings(g, kind), nullptr) << g << " " << kind;
     EXPECT_EQ(GraphParamSettings[0][5], &Row(5, 10).Settings); // NOISE oscillogram
     EXPECT_EQ(GraphParamSettings[37][5], &Row(5, 13).Settings);
     EXPECT_EQ(GraphParamSettings[36][6], &Row(6, 28).Settings);
