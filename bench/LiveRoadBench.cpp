@@ -11,6 +11,7 @@
 #include "engine/TimeSeries.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ParamDescriptor.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "link/EmulatorSynthesis.h"
 #include "link/Library.h"
@@ -116,7 +117,7 @@ public:
         SendCommand();
         for (int kind : desk.GraphKinds) {
             // The curve's row analysed, as the user who keeps the window open has it.
-            if (ParamSettings *settings = GraphParamSettings[std::size_t(kind)][std::size_t(road.Kind)])
+            if (ParamSettings *settings = WritableGraphParamSettings(kind, road.Kind))
                 settings->Analyse = 1;
             auto *window = new TForm_Graphic(kind);
             Open(window);
@@ -126,8 +127,8 @@ public:
         for (int32_t row : road.Rows) {
             if (!desk.ValueWindows)
                 break;
-            table.Rows[row].Settings.Analyse = 1;
-            table.Rows[row].Settings.TextWindow = 1;
+            WritableRowSettings(table.Rows[row]).Analyse = 1;
+            WritableRowSettings(table.Rows[row]).TextWindow = 1;
             ShowParamScaleLabel(QString::fromUtf8(table.Rows[row].Caption), road.Kind, row);
         }
         // Time diagrams open as the parameter window opens them: the diagram of the row's unit comes up
@@ -140,7 +141,7 @@ public:
                 diagram = new TForm_TimeDiagram(row.UnitGroup);
                 Open(diagram);
             }
-            row.Settings.TimeDiagram = 1;
+            WritableRowSettings(row).TimeDiagram = 1;
             BindRowTimeSeries(TableRowKeyOf(&row), true);
         }
         QApplication::processEvents();

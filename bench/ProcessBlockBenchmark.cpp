@@ -9,6 +9,7 @@
 #include "engine/SpectrumAveraging.h"
 #include "engine/SyncMeasurement.h"
 #include "engine/catalogue/ParamCatalogue.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "state/DeviceSettings.h"
 #include "state/DeviceSettingsInForce.h"
@@ -46,7 +47,7 @@ void SetUpDslRates() {
     constexpr int32_t FirstDslRow = 31;
     ParamDescriptor *rows = ParameterTableOf(3).Rows;
     for (int32_t row = FirstDslRow; row < ParameterTableOf(3).RowCount; ++row)
-        rows[row].Settings.Analyse = 1;
+        WritableRowSettings(rows[row]).Analyse = 1;
 }
 
 // The own MTTS on the coaxial pair (type 8): the impedance of every line, calibration running.

@@ -17,6 +17,7 @@
 #include "chart/ChartlibChart.h"
 #include "engine/EngineBuffers.h"
 #include "engine/catalogue/ParamCatalogue.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "link/Emulator.h"
 #include "link/Library.h"
 #include "platform/Clock.h"
@@ -135,8 +136,8 @@ private:
 void BM_ProtocolEntryWithTwoPictures(benchmark::State &state) {
     DemoProgram program;
     for (int kind : {0, 1}) {
-        GraphParamSettings[kind][1]->Analyse = 1;
-        GraphParamSettings[kind][1]->Protocol = 1;
+        WritableGraphParamSettings(kind, 1)->Analyse = 1;
+        WritableGraphParamSettings(kind, 1)->Protocol = 1;
     }
     WritableDeviceSettings().ConnectionType = 3;
     program.Start();

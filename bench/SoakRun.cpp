@@ -6,6 +6,7 @@
 #include "chart/ChartlibChart.h"
 #include "engine/EngineBuffers.h"
 #include "engine/catalogue/ParamCatalogue.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "link/Emulator.h"
 #include "link/Library.h"
 #include "platform/MessageService.h"
@@ -48,7 +49,7 @@ int main(int argc, char **argv) {
     WritableDeviceSettings().Sin.F1 = 3.3f;
     WritableDeviceSettings().Mode |= 0x08;
     if (GraphParamSettings[0][1])
-        GraphParamSettings[0][1]->Analyse = 1;
+        WritableGraphParamSettings(0, 1)->Analyse = 1;
     form->Button_Start->click();
     if (!Emulator) {
         std::printf("the demo measurement did not start\n");

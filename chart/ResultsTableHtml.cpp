@@ -79,7 +79,7 @@ QString NormCell(const ParamDescriptor &row, const NormSide &side, const QString
 QString MarginCell(const ParamDescriptor &row) {
     if (!row.MarginAllowed)
         return NotApplicableCell + QStringLiteral("</td></tr>\n");
-    return (row.Settings.ComputeMargin ? PlainCell : OffCell) + MarginOrBlank(row.Result.Margin) +
+    return (row.Settings->ComputeMargin ? PlainCell : OffCell) + MarginOrBlank(row.Result.Margin) +
            QStringLiteral("</td></tr>\n");
 }
 

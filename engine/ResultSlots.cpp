@@ -22,7 +22,7 @@ bool ResultAnalysed(ResultSlot slot) {
         const ParameterTable table = ParameterTableOf(kind);
         for (int32_t i = 0; i < table.RowCount; ++i)
             if (&table.Rows[i].Result.Value == value)
-                return table.Rows[i].Settings.Analyse != 0;
+                return table.Rows[i].Settings->Analyse != 0;
     }
     return false;
 }

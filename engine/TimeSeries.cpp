@@ -22,7 +22,7 @@ TTimeSeriesViews &TimeSeriesViews() {
 
 bool TimeSeries::Sampling() const {
     const ParamDescriptor *row = TableRowOf(Row);
-    return row && row->Settings.Analyse && (PointIndex >= 0 || row->Settings.TimeDiagram);
+    return row && row->Settings->Analyse && (PointIndex >= 0 || row->Settings->TimeDiagram);
 }
 
 namespace {
@@ -97,7 +97,7 @@ std::unique_ptr<TimeSeries> NewSeries(TTableRowKey key, const QString &caption) 
     series->UnitCode = row.UnitGroup;
     series->ParamId = row.ParamId;
     series->Caption = BoundedCaption(caption);
-    series->Colour = row.Settings.Colour;
+    series->Colour = row.Settings->Colour;
     return series;
 }
 
@@ -140,7 +140,7 @@ void BindRowTimeSeries(TTableRowKey key, bool releaseIfOff) {
     const TSlotChoice choice = ChooseSlot([id](const TimeSeries &series) { return series.ParamId == id; });
     if (ReportNoSlot(choice))
         return;
-    if (row->Settings.Analyse && row->Settings.TimeDiagram) {
+    if (row->Settings->Analyse && row->Settings->TimeDiagram) {
         std::unique_ptr<TimeSeries> &slot = TimeSeriesSlots[std::size_t(choice.Slot)];
         if (!choice.Exists) {
             try {
@@ -173,7 +173,7 @@ void BindParamTimeSeries(const QString &caption, int32_t graphKind, int32_t poin
     });
     if (ReportNoSlot(choice))
         return;
-    if (!row->Settings.Analyse || choice.Exists) {
+    if (!row->Settings->Analyse || choice.Exists) {
         if (releaseIfFound)
             ReleaseTimeSeries(choice.Slot);
         return;

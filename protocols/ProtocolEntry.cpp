@@ -236,7 +236,7 @@ void WriteContentsRow(const std::vector<ParamDescriptor> &rows) {
     QStringList lines = {QStringLiteral("<tr align=center><td align=left><A href=\".\\") + ProtocolFileNames[DataPage] +
                          '#' + p + QStringLiteral("\"><STRONG><SMALL>") + ProtocolEntryTitle +
                          QStringLiteral("</SMALL></STRONG></A></td>\n")};
-    const bool quality = rows.size() > std::size_t(QualityRow) && rows[QualityRow].Settings.Analyse &&
+    const bool quality = rows.size() > std::size_t(QualityRow) && rows[QualityRow].Settings->Analyse &&
                          rows[QualityRow].Result.Value != NoValue;
     lines << (quality
                   ? QStringLiteral("<td>") + FormatMargin(rows[QualityRow].Result.Value) + QStringLiteral(" дБ</td>")

@@ -1,5 +1,6 @@
 #include "storage/ConfigParamKeys.h"
 
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "storage/ConfigNumber.h"
 #include "storage/DeviceSettingsKeys.h"
 #include "storage/FilePaths.h"
@@ -110,7 +111,8 @@ const NormSide &SideOf(int which) {
 void WriteNorm(const ParamDescriptor &row, TCustomIniFile &ini, const QString &section, const QString &prefix,
                const NormSide &side, const ConfigFileNames &names) {
     if (!JudgedByMaskFiles(row)) {
-        ini.WriteFloat(section, NormKey(prefix, u" Значение нормы ", side), RoundFrequency(row.Settings.*side.Value));
+        ini.WriteFloat(section, NormKey(prefix, u" Значение нормы ", side),
+                       RoundFrequency(row.Settings.get().*side.Value));
         return;
     }
     int count = 0;
@@ -129,7 +131,7 @@ void WriteNorm(const ParamDescriptor &row, TCustomIniFile &ini, const QString &s
 // The value of a norm judged by a number; the row's own value where the file has none.
 float ReadNormValue(const ParamDescriptor &row, const ParamSettings &start, TCustomIniFile &ini, const QString &section,
                     const QString &prefix, const NormSide &side) {
-    return ReadKeptFloat(ini, section, NormKey(prefix, u" Значение нормы ", side), row.Settings.*side.Value,
+    return ReadKeptFloat(ini, section, NormKey(prefix, u" Значение нормы ", side), row.Settings.get().*side.Value,
                          start.*side.Value);
 }
 
@@ -137,7 +139,7 @@ void ReadNorm(ParamDescriptor &row, const ParamSettings &start, TCustomIniFile &
               const QString &prefix, const NormSide &side, const ConfigFileNames &names) {
     const QString section = SectionOf(tableName);
     if (!JudgedByMaskFiles(row)) {
-        row.Settings.*side.Value = ReadNormValue(row, start, ini, section, prefix, side);
+        WritableRowSettings(row).*side.Value = ReadNormValue(row, start, ini, section, prefix, side);
         return;
     }
     // A count beyond the keys of the section cannot name that many templates: it is damaged.
@@ -157,7 +159,7 @@ void ReadNorm(ParamDescriptor &row, const ParamSettings &start, TCustomIniFile &
         }
         text = LoadMaskTemplates(row, ini, paths, scale, row.MaskSlot, side.Which, tableName, prefix, names);
     }
-    StoreMaskName(row.Settings.*side.MaskName, text);
+    StoreMaskName(WritableRowSettings(row).*side.MaskName, text);
 }
 
 } // namespace
@@ -186,7 +188,7 @@ void ReadParamRow(ParamDescriptor &row, const ParamSettings &start, TCustomIniFi
                   const ConfigFileNames &names) {
     const QString section = SectionOf(tableName);
     const QString prefix = PrefixOf(row);
-    ParamSettings &s = row.Settings;
+    ParamSettings &s = WritableRowSettings(row);
     ReadFlag(ini, section, prefix + QStringLiteral(" Анализ параметра"), s.Analyse, start.Analyse);
     EndRowAnalysisLoan(s);
     ReadFlag(ini, section, prefix + QStringLiteral(" Протокол"), s.Protocol, start.Protocol);
@@ -227,7 +229,7 @@ QString LoadMaskTemplates(const ParamDescriptor &row, TCustomIniFile &ini, QStri
     mask->Scale = int16_t(std::clamp(scale, MinMaskScale, MaxMaskScale));
     ConfigTemplateChooser chooser(names);
     mask->LoadFiles(chooser);
-    mask->Active = row.Settings.Analyse && row.Settings.*side.Apply && row.*side.Allowed ? 1 : 0;
+    mask->Active = row.Settings->Analyse && row.Settings.get().*side.Apply && row.*side.Allowed ? 1 : 0;
     // The text names the files the mask holds: a template left out as damaged is not named.
     QString text;
     for (const QString &name : mask->Names)
@@ -271,5 +273,5 @@ float ReadParamLowerNorm(TCustomIniFile &ini, int32_t signalKind, int32_t row) {
         if (table.SignalKind == signalKind && !JudgedByMaskFiles(descriptor))
             return ReadNormValue(descriptor, StartParamSettings(signalKind, row), ini,
                                  SectionOf(QString::fromUtf16(table.Name)), PrefixOf(descriptor), LowerNorm);
-    return descriptor.Settings.LowerNorm;
+    return descriptor.Settings->LowerNorm;
 }

@@ -3,6 +3,7 @@
 #include "engine/EngineBuffers.h"
 #include "engine/WeightingCurveWrite.h"
 #include "engine/catalogue/MaskNameList.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/catalogue/RowAnalysisLoan.h"
 #include "engine/masks/MaskArrayWrite.h"
@@ -78,7 +79,7 @@ TTables TakeTables() {
     for (int32_t kind = FirstTableKind; kind <= LastTableKind; ++kind) {
         const ParameterTable table = ParameterTableOf(kind);
         const auto k = std::size_t(kind);
-        t.Rows[k].assign(table.Rows, table.Rows + table.RowCount);
+        t.Rows[k] = std::vector<ParamDescriptor>(table.Rows, table.Rows + table.RowCount);
         for (int32_t i = 0; i < table.RowCount; ++i) {
             const ParamSettings &s = table.Rows[i].Settings;
             t.LowerNames[k] << MaskNameAt(s.LowerMaskName);
@@ -108,7 +109,7 @@ void PlaceRows(const TTables &t) {
         const auto k = std::size_t(kind);
         std::vector<ParamDescriptor> rows(table.Rows, table.Rows + table.RowCount);
         for (int32_t i = 0; i < table.RowCount && std::size_t(i) < t.Rows[k].size(); ++i) {
-            ParamSettings &placed = rows[std::size_t(i)].Settings;
+            ParamSettings &placed = WritableRowSettings(rows[std::size_t(i)]);
             const ParamSettings live = placed;
             placed = t.Rows[k][std::size_t(i)].Settings;
             placed.TimeDiagram = live.TimeDiagram;
@@ -257,10 +258,10 @@ void UserSetsRowView(const ParamSettings &row, const std::function<void(ParamSet
         for (int32_t i = 0; i < table.RowCount; ++i) {
             if (&table.Rows[i].Settings != &row)
                 continue;
-            set(table.Rows[i].Settings);
+            set(WritableRowSettings(table.Rows[i]));
             std::vector<ParamDescriptor> &users = layer.Tables.Rows[std::size_t(kind)];
             if ((layer.Laid & LaysTables) && std::size_t(i) < users.size())
-                set(users[std::size_t(i)].Settings);
+                set(WritableRowSettings(users[std::size_t(i)]));
             return;
         }
     }

@@ -54,8 +54,8 @@ void ClearMaskFileNames(ParamDescriptor *table, int32_t rows) {
         const ParamDescriptor &row = table[i];
         if (!row.TextNorms)
             continue;
-        ClearMaskName(row.Settings.LowerMaskName);
-        ClearMaskName(row.Settings.UpperMaskName);
+        ClearMaskName(row.Settings->LowerMaskName);
+        ClearMaskName(row.Settings->UpperMaskName);
     }
 }
 

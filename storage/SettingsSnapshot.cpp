@@ -3,6 +3,7 @@
 #include "chartlib/Chartlib.h"
 #include "engine/EngineBuffers.h"
 #include "engine/catalogue/MaskNameList.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/masks/MaskArray.h"
 #include "platform/Cp1251.h"
 #include "platform/StoredPath.h"
@@ -94,8 +95,8 @@ bool PutParamBlock(QByteArray &out) {
         for (int i = 0; i < table.RowCount; ++i) {
             const ParamDescriptor &row = table.Rows[i];
             Put(out, &row.Settings, sizeof row.Settings);
-            if (row.TextNorms == 1 && !(PutText(out, MaskNameAt(row.Settings.LowerMaskName)) &&
-                                        PutText(out, MaskNameAt(row.Settings.UpperMaskName))))
+            if (row.TextNorms == 1 && !(PutText(out, MaskNameAt(row.Settings->LowerMaskName)) &&
+                                        PutText(out, MaskNameAt(row.Settings->UpperMaskName))))
                 return false;
         }
     }
@@ -310,7 +311,7 @@ bool ReadParamTableBlock(QBuffer &stream, const QByteArray &version, int kind, c
             ParamSettings settings;
             if (!ReadBytes(stream, &settings, sizeof settings))
                 return Fail(error, QStringLiteral("таблица параметров %1, строка %2").arg(kind).arg(i));
-            rows[std::size_t(i)].Settings = settings;
+            WritableRowSettings(rows[std::size_t(i)]) = settings;
             if (rows[std::size_t(i)].TextNorms == 1 &&
                 !(ReadFileName(stream, maskDir, lower) && ReadFileName(stream, maskDir, upper)))
                 return Fail(error, QStringLiteral("маски строки %2 таблицы параметров %1").arg(kind).arg(i));
@@ -341,7 +342,7 @@ std::unique_ptr<TSettingsSnapshot> ReadSettingsSnapshot(QBuffer &stream, const Q
         return nullptr;
     for (int kind = FirstTableKind; kind <= LastTableKind; ++kind) {
         const ParameterTable table = ParameterTableOf(kind);
-        snapshot->Rows[std::size_t(kind)].assign(table.Rows, table.Rows + table.RowCount);
+        snapshot->Rows[std::size_t(kind)] = std::vector<ParamDescriptor>(table.Rows, table.Rows + table.RowCount);
         if (!ReadParamTableBlock(stream, version, kind, maskDir, snapshot->Rows[std::size_t(kind)],
                                  snapshot->LowerNames[std::size_t(kind)], snapshot->UpperNames[std::size_t(kind)],
                                  error))

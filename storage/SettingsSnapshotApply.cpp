@@ -4,6 +4,7 @@
 #include "engine/EngineBuffers.h"
 #include "engine/WeightingCurveWrite.h"
 #include "engine/catalogue/MaskNameListWrite.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/masks/MaskArrayWrite.h"
 #include "link/Dspio9.h"
 #include "link/Library.h"
@@ -147,8 +148,8 @@ void ApplyDuringPlayback(TSettingsSnapshot &s) {
 }
 
 void ApplyToScenarioRow(const TSettingsSnapshot &s) {
-    CallService(SnapshotServices().SetScenarioRowFromConfig, s.Settings, s.Rows[5][4].Settings.LowerNorm,
-                s.Rows[3][10].Settings.LowerNorm, s.Rows[1][17].Settings.LowerNorm);
+    CallService(SnapshotServices().SetScenarioRowFromConfig, s.Settings, s.Rows[5][4].Settings->LowerNorm,
+                s.Rows[3][10].Settings->LowerNorm, s.Rows[1][17].Settings->LowerNorm);
 }
 
 } // namespace
@@ -255,13 +256,14 @@ void ApplyParamRows(ParamDescriptor *live, const ParamDescriptor *read, int32_t 
     for (int32_t i = 0; i < rowCount; ++i) {
         ParamDescriptor &row = live[i];
         const ParamSettings kept = row.Settings;
-        row = read[i];
-        row.Settings.LowerMaskName = kept.LowerMaskName;
-        row.Settings.UpperMaskName = kept.UpperMaskName;
+        WriteWholeRow(row, read[i]);
+        ParamSettings &settings = WritableRowSettings(row);
+        settings.LowerMaskName = kept.LowerMaskName;
+        settings.UpperMaskName = kept.UpperMaskName;
         if (keepViewFlags) {
-            row.Settings.Protocol = kept.Protocol;
-            row.Settings.TimeDiagram = kept.TimeDiagram;
-            row.Settings.TextWindow = kept.TextWindow;
+            settings.Protocol = kept.Protocol;
+            settings.TimeDiagram = kept.TimeDiagram;
+            settings.TextWindow = kept.TextWindow;
         }
         if (row.TextNorms != 1)
             continue;
@@ -271,8 +273,8 @@ void ApplyParamRows(ParamDescriptor *live, const ParamDescriptor *read, int32_t 
             else if (index >= 0)
                 StoreMaskName(index, QString());
         };
-        store(row.Settings.LowerMaskName, lowerNames.value(i));
-        store(row.Settings.UpperMaskName, upperNames.value(i));
+        store(settings.LowerMaskName, lowerNames.value(i));
+        store(settings.UpperMaskName, upperNames.value(i));
     }
 }
 

@@ -27,7 +27,7 @@ void ArrangeGraphWindows() {
     std::array<int, GraphKindCount> used{};
     for (int32_t row = 0; row < table.RowCount; ++row) {
         const ParamDescriptor &p = table.Rows[row];
-        if (p.GraphKind >= 0 && p.GraphKind < GraphKindCount && p.Settings.Analyse)
+        if (p.GraphKind >= 0 && p.GraphKind < GraphKindCount && p.Settings->Analyse)
             ++used[std::size_t(p.GraphKind)];
     }
     host->Create({ConfigWindowKind::ResultTable, 0});

@@ -3,6 +3,7 @@
 #include "chart/Chart.h"
 #include "controls/Placemnt.h"
 #include "engine/EngineBuffers.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "state/DeviceSettings.h"
 #include "storage/SettingsLayer.h"
@@ -110,8 +111,8 @@ void TForm_Graphic::LoadYRange() {
     YMin = row->MinValue;
     YMax = row->MaxValue;
     YIncrement = row->Increment;
-    YShownMax = row->Settings.YScaleMax;
-    YShownMin = row->Settings.YScaleMin;
+    YShownMax = row->Settings->YScaleMax;
+    YShownMin = row->Settings->YScaleMin;
     Chart1->LeftAxis().SetIncrement(YIncrement);
 }
 
@@ -145,8 +146,8 @@ void TForm_Graphic::SetDefaultXRange(bool force) {
         YShownMax = range.YShownMax;
         YShownMin = range.YShownMin;
         if (ParamDescriptor *row = FindKindParam()) {
-            row->Settings.YScaleMax = float(YShownMax);
-            row->Settings.YScaleMin = float(YShownMin);
+            WritableRowSettings(*row).YScaleMax = float(YShownMax);
+            WritableRowSettings(*row).YScaleMin = float(YShownMin);
         }
         Chart1->LeftAxis().SetMinMax(YShownMin, YShownMax);
     }

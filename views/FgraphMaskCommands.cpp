@@ -6,11 +6,12 @@
 #include "chart/GraphTableText.h"
 #include "chartlib/Chartlib.h"
 #include "engine/catalogue/GraphKindTable.h"
+#include "engine/catalogue/MaskCodeRange.h"
 #include "engine/catalogue/MaskNameListWrite.h"
 #include "engine/catalogue/ParamDescriptor.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/evaluation/PointVerdicts.h"
 #include "engine/masks/MaskArrayWrite.h"
-#include "engine/catalogue/MaskCodeRange.h"
 #include "engine/masks/MaskTransform.h"
 #include "platform/OwnFile.h"
 #include "platform/ProgramDir.h"
@@ -82,8 +83,8 @@ void TForm_Graphic::PopupMenu_ChartPopup() {
     const bool open = UserWriteOf(LaysTables) != UserWrite::Refused;
     N_SetAsMaskUp->setEnabled(open && row.UpperNormAllowed);
     N_SetAsMaskDn->setEnabled(open && row.LowerNormAllowed);
-    N_ClearMaskUp->setEnabled(open && row.UpperNormAllowed && row.Settings.ApplyUpper && SlotMask(row.MaskSlot, 0));
-    N_ClearMaskDn->setEnabled(open && row.LowerNormAllowed && row.Settings.ApplyLower && SlotMask(row.MaskSlot, 1));
+    N_ClearMaskUp->setEnabled(open && row.UpperNormAllowed && row.Settings->ApplyUpper && SlotMask(row.MaskSlot, 0));
+    N_ClearMaskDn->setEnabled(open && row.LowerNormAllowed && row.Settings->ApplyLower && SlotMask(row.MaskSlot, 1));
 }
 
 void TForm_Graphic::N_SaveToMaskClick() {
@@ -166,7 +167,7 @@ void TForm_Graphic::SetMaskFromFile(int side, const QString &path) {
     installed.Active = 0;
     AllocPointVerdicts(slot);
 
-    ParamSettings &s = row.Settings;
+    ParamSettings &s = WritableRowSettings(row);
     if (side == 1) {
         if (row.LowerNormAllowed)
             s.ApplyLower = 1;
@@ -190,7 +191,7 @@ void TForm_Graphic::ClearMaskSide(int side) {
     if (!RowHasSlot(chosen) || side < 0 || side > 1 || !UserMayWrite(LaysTables))
         return;
     ParamDescriptor &row = *chosen;
-    (side == 1 ? row.Settings.ApplyLower : row.Settings.ApplyUpper) = 0;
+    (side == 1 ? WritableRowSettings(row).ApplyLower : WritableRowSettings(row).ApplyUpper) = 0;
     if (TMASK *mask = WritableSlotMask(row.MaskSlot, side))
         mask->Active = 0;
     RebindMasks(side);

@@ -142,7 +142,7 @@ void TForm_BasePar::FillRows() {
     for (int32_t i = 0; i < RowCount; ++i) {
         const ParamDescriptor &row = Table()[i];
         GridRowOfRow[std::size_t(i)] = -1;
-        if (!row.Settings.Analyse)
+        if (!row.Settings->Analyse)
             continue;
         const int gridRow = ++shown;
         RowOfGridRow[std::size_t(gridRow - 1)] = i;
@@ -192,7 +192,7 @@ void TForm_BasePar::RefreshValues() {
 
 void TForm_BasePar::UpdateNormCells(int32_t parameterGridRow) {
     const int32_t i = parameterGridRow - 1;
-    if (!Ready || i < 0 || i >= RowCount || !Table()[i].Settings.Analyse)
+    if (!Ready || i < 0 || i >= RowCount || !Table()[i].Settings->Analyse)
         return;
     const int gridRow = GridRowOfRow[std::size_t(i)];
     if (gridRow < 1)

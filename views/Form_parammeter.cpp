@@ -6,6 +6,7 @@
 #include "controls/Zeltcspinedit.h"
 #include "engine/ConfiguredSignalKind.h"
 #include "engine/TimeSeries.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/catalogue/RowAnalysisLoan.h"
 #include "engine/masks/MaskArrayWrite.h"
@@ -311,13 +312,13 @@ void TForm_MeasPar::CBoxClick(int column, int row) {
         return;
     }
     const auto toggle = [column](ParamSettings &s) {
-        uint8_t &flag = *ParamSwitch(s, column);
+        uint8_t &flag = s.*ParamSwitchField(column);
         flag = flag ? 0 : 1;
     };
     if (column == ColProtocol)
         UserSetsRowView(RowOf(row).Settings, toggle);
     else
-        toggle(RowOf(row).Settings);
+        toggle(WritableRowSettings(RowOf(row)));
     ShowRow(row);
     SG->setFocus();
     ColumnAction(column, row);
@@ -334,8 +335,8 @@ void TForm_MeasPar::ColumnAction(int column, int row) {
         if (IsCurrentTable())
             if (TForm_BasePar *results = LocalResultTable())
                 results->ResizeGrid();
-        SetParamFromConfig(tableRow, param.Settings.TimeDiagram != 0, Index);
-        if (param.GraphKind >= 0 && param.Settings.Analyse == 1 && ParamWindowHost.ShowGraphWindow)
+        SetParamFromConfig(tableRow, param.Settings->TimeDiagram != 0, Index);
+        if (param.GraphKind >= 0 && param.Settings->Analyse == 1 && ParamWindowHost.ShowGraphWindow)
             ParamWindowHost.ShowGraphWindow(param.GraphKind);
         break;
     case ColTimeDiagram:
@@ -459,7 +460,7 @@ void TForm_MeasPar::PlaceNormEditor() {
     edit->SetMinValue(RoundTo3Decimals(param.ScaleMin));
     edit->SetMaxValue(RoundTo3Decimals(param.ScaleMax));
     writing_ = true;
-    edit->SetValue(RoundTo3Decimals(lower ? param.Settings.LowerNorm : param.Settings.UpperNorm));
+    edit->SetValue(RoundTo3Decimals(lower ? param.Settings->LowerNorm : param.Settings->UpperNorm));
     writing_ = false;
     edit->setEnabled(!locked);
     edit->installEventFilter(this);
@@ -506,7 +507,7 @@ void TForm_MeasPar::SpEdtChange() {
         return;
     if (!agreed) {
         writing_ = true;
-        edit->SetValue(editorColumn_ == ColLowerNorm ? param.Settings.LowerNorm : param.Settings.UpperNorm);
+        edit->SetValue(editorColumn_ == ColLowerNorm ? param.Settings->LowerNorm : param.Settings->UpperNorm);
         writing_ = false;
         return;
     }
@@ -518,7 +519,8 @@ void TForm_MeasPar::SpEdtChange() {
     const double norm = SnapNorm(param, typed);
     if (param.WireBytes != 4 && edit->Increment() < NormCodeStep(param))
         edit->SetIncrement(NormCodeStep(param));
-    (editorColumn_ == ColLowerNorm ? param.Settings.LowerNorm : param.Settings.UpperNorm) = float(norm);
+    (editorColumn_ == ColLowerNorm ? WritableRowSettings(param).LowerNorm : WritableRowSettings(param).UpperNorm) =
+        float(norm);
     GridItem(SG, editorColumn_, editorRow_)->setText(FormatValue(norm));
     RefreshResultNormCells(editorRow_);
     NoteSettingsChange();
@@ -533,7 +535,7 @@ void TForm_MeasPar::SpEdtExit() {
     SpEdtChange();
     const ParamDescriptor &param = RowOf(editorRow_);
     writing_ = true;
-    edit->SetValue(editorColumn_ == ColLowerNorm ? param.Settings.LowerNorm : param.Settings.UpperNorm);
+    edit->SetValue(editorColumn_ == ColLowerNorm ? param.Settings->LowerNorm : param.Settings->UpperNorm);
     writing_ = false;
 }
 

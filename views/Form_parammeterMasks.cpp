@@ -1,10 +1,11 @@
 #include "views/Form_parammeter.h"
 
+#include "engine/catalogue/MaskCodeRange.h"
 #include "engine/catalogue/MaskNameListWrite.h"
 #include "engine/catalogue/ParamDescriptor.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/evaluation/PointVerdicts.h"
 #include "engine/masks/MaskArrayWrite.h"
-#include "engine/catalogue/MaskCodeRange.h"
 #include "platform/ProgramDir.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
@@ -69,14 +70,14 @@ void TForm_MeasPar::EditMaskNorm(int column, int row) {
         return;
 
     QTableWidgetItem *cell = SG->item(row, column);
-    int16_t &name = upper ? param.Settings.UpperMaskName : param.Settings.LowerMaskName;
+    int16_t &name = upper ? WritableRowSettings(param).UpperMaskName : WritableRowSettings(param).LowerMaskName;
     if (entry->Paths.isEmpty()) {
         // No mask is no norm: the row neither names one nor applies one, so no view shows a norm that
         // nothing judges.
         entry.reset();
         if (name >= 0)
             StoreMaskName(name, QString());
-        (upper ? param.Settings.ApplyUpper : param.Settings.ApplyLower) = 0;
+        (upper ? WritableRowSettings(param).ApplyUpper : WritableRowSettings(param).ApplyLower) = 0;
         ShowRow(row);
     } else {
         DescribeMask(*entry, param);

@@ -7,6 +7,7 @@
 #include "controls/PlacementDamage.h"
 #include "controls/Placemnt.h"
 #include "engine/EngineBuffers.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/catalogue/TimeDiagramAxes.h"
 #include "platform/DateTime.h"
@@ -476,12 +477,15 @@ void TForm_TimeDiagram::DeleteLine(int lineIndex) {
         return;
     TimeSeries &series = *TimeSeriesSlots[std::size_t(slot)];
     if (series.ParamId >= 0 && series.ParamId < 100) {
+        // The series' own switch goes off too: a graph point's is its curve row's analysis.
         for (int32_t kind = FirstTableKind; kind <= LastTableKind; ++kind) {
             const ParameterTable table = ParameterTableOf(kind);
             for (int32_t row = 0; row < table.RowCount; ++row)
                 if (table.Rows[row].ParamId == series.ParamId)
                     UserSetsRowView(table.Rows[row].Settings, [](ParamSettings &s) { s.TimeDiagram = 0; });
         }
+        if (series.PointIndex >= 0 && TableRowOf(series.Row))
+            WritableRowSettings(ParameterTableOf(series.Row.TableKind).Rows[series.Row.Row]).Analyse = 0;
         if (ScaleLabelHost.ShowParams)
             ScaleLabelHost.ShowParams();
         series.RefCount = 1;

@@ -11,11 +11,11 @@
 namespace {
 
 bool LowerApplied(const ParamDescriptor &row) {
-    return row.LowerNormAllowed && row.Settings.ApplyLower;
+    return row.LowerNormAllowed && row.Settings->ApplyLower;
 }
 
 bool UpperApplied(const ParamDescriptor &row) {
-    return row.UpperNormAllowed && row.Settings.ApplyUpper;
+    return row.UpperNormAllowed && row.Settings->ApplyUpper;
 }
 
 } // namespace
@@ -44,33 +44,34 @@ bool ParamCellAllowed(const ParamDescriptor &row, int column) {
     }
 }
 
-uint8_t *ParamSwitch(ParamDescriptor &row, int column) {
-    return ParamSwitch(row.Settings, column);
-}
-
-uint8_t *ParamSwitch(ParamSettings &s, int column) {
+uint8_t ParamSettings::*ParamSwitchField(int column) {
     switch (column) {
     case ColAnalyse:
-        return &s.Analyse;
+        return &ParamSettings::Analyse;
     case ColProtocol:
-        return &s.Protocol;
+        return &ParamSettings::Protocol;
     case ColTimeDiagram:
-        return &s.TimeDiagram;
+        return &ParamSettings::TimeDiagram;
     case ColTextWindow:
-        return &s.TextWindow;
+        return &ParamSettings::TextWindow;
     case ColApplyLower:
-        return &s.ApplyLower;
+        return &ParamSettings::ApplyLower;
     case ColApplyUpper:
-        return &s.ApplyUpper;
+        return &ParamSettings::ApplyUpper;
     case ColMargin:
-        return &s.ComputeMargin;
+        return &ParamSettings::ComputeMargin;
     default:
         return nullptr;
     }
 }
 
+const uint8_t *ParamSwitch(const ParamDescriptor &row, int column) {
+    uint8_t ParamSettings::*field = ParamSwitchField(column);
+    return field ? &(row.Settings.get().*field) : nullptr;
+}
+
 bool ParamBoxEnabled(const ParamDescriptor &row, int column, bool locked) {
-    const bool analysed = row.Settings.Analyse;
+    const bool analysed = row.Settings->Analyse;
     switch (column) {
     case ColAnalyse:
         return !locked;

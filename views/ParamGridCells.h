@@ -31,9 +31,11 @@ inline constexpr int32_t CellRed = 0x0000FF;
 
 // Whether the row has the cell's setting at all (column 0 and column 1 always).
 bool ParamCellAllowed(const ParamDescriptor &row, int column);
-// The switch a check-box column stores; null for columns 0, 6 and 8.
-uint8_t *ParamSwitch(ParamDescriptor &row, int column);
-uint8_t *ParamSwitch(ParamSettings &s, int column);
+// The field of the switch a check-box column stores; null for columns 0, 6 and 8. Applied to a row's settings it
+// reads them (ParamSwitch); only a unit with the tables' writing side can write through it.
+uint8_t ParamSettings::*ParamSwitchField(int column);
+// The switch a check-box column stores, to read; null for columns 0, 6 and 8.
+const uint8_t *ParamSwitch(const ParamDescriptor &row, int column);
 // Whether the check box of a column may be changed: the analysis switch only while the settings are not
 // locked, the others only while the row is analysed; norm and margin switches also not while locked.
 bool ParamBoxEnabled(const ParamDescriptor &row, int column, bool locked);

@@ -5,6 +5,7 @@
 #include "controls/Placemnt.h"
 #include "controls/WindowPlacement.h"
 #include "engine/EngineBuffers.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/evaluation/PointVerdicts.h"
 #include "platform/DateTime.h"
@@ -115,7 +116,7 @@ bool OpenScaleLabel(const QString &name, const std::function<bool(const TFormSca
 // whose rule keeps it the user's whatever layer lies; false where the switch was off already.
 bool SwitchRowTextWindowOff(TTableRowKey key) {
     const ParamDescriptor *row = TableRowOf(key);
-    if (!row || !row->Settings.TextWindow)
+    if (!row || !row->Settings->TextWindow)
         return false;
     UserSetsRowView(row->Settings, [](ParamSettings &s) { s.TextWindow = 0; });
     return true;

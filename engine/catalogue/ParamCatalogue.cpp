@@ -2,6 +2,7 @@
 
 #include "engine/catalogue/ConnectionTypes.h"
 #include "engine/catalogue/MaskNameListWrite.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/catalogue/RowAnalysisLoan.h"
 #include "engine/catalogue/TimeDiagramAxes.h"
@@ -14,7 +15,7 @@
 #include <iterator>
 
 float *ParamResultSlots[ParamResultSlotCount];
-ParamSettings *GraphParamSettings[GraphKindCount][8];
+const ParamSettings *GraphParamSettings[GraphKindCount][8];
 TEventNormPointers EventNormPointers;
 
 namespace {
@@ -37,12 +38,38 @@ constexpr EventNormRow EventNormRows[EventNormCount] = {
     {3, 11, false}, // MTTS "Мин.Сигн/шум,дБ"
 };
 
+ParamDescriptor &EventRow(int32_t index) {
+    const EventNormRow &where = EventNormRows[index];
+    return ParameterTableOf(where.SignalKind).Rows[where.Row];
+}
+
 } // namespace
+
+ParamSettings *WritableGraphParamSettings(int32_t graphKind, int32_t signalKind) {
+    if (graphKind < 0 || graphKind >= GraphKindCount || signalKind < 0 || signalKind >= 8)
+        return nullptr;
+    const ParamSettings *published = GraphParamSettings[graphKind][signalKind];
+    const ParameterTable table = ParameterTableOf(signalKind);
+    for (int32_t i = 0; published && i < table.RowCount; ++i)
+        if (&table.Rows[i].Settings == published)
+            return &WritableRowSettings(table.Rows[i]);
+    return nullptr;
+}
+
+uint8_t &WritableEventApply(EventNormIndex index) {
+    ParamSettings &settings = WritableRowSettings(EventRow(index));
+    return EventNormRows[index].Upper ? settings.ApplyUpper : settings.ApplyLower;
+}
+
+float &WritableEventNorm(EventNormIndex index) {
+    ParamSettings &settings = WritableRowSettings(EventRow(index));
+    return EventNormRows[index].Upper ? settings.UpperNorm : settings.LowerNorm;
+}
 
 void InitEventNormPointers() {
     for (int32_t i = 0; i < EventNormCount; ++i) {
         const EventNormRow &where = EventNormRows[i];
-        ParamSettings &settings = ParameterTableOf(where.SignalKind).Rows[where.Row].Settings;
+        const ParamSettings &settings = EventRow(i).Settings;
         EventNormPointers.Apply[i] = where.Upper ? &settings.ApplyUpper : &settings.ApplyLower;
         EventNormPointers.Norm[i] = where.Upper ? &settings.UpperNorm : &settings.LowerNorm;
     }

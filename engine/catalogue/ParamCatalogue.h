@@ -8,12 +8,14 @@
 inline constexpr int32_t ParamResultSlotCount = 129;
 extern float *ParamResultSlots[ParamResultSlotCount];
 
-// For every curve row, its settings by [graph kind][signal kind]; null where the kind has no such curve.
+// For every curve row, its settings by [graph kind][signal kind], to read; null where the kind has no such curve.
+// The writing side (WritableGraphParamSettings) is in engine/catalogue/ParamSettingsWrite.h.
 inline constexpr int32_t GraphKindCount = 39;
-extern ParamSettings *GraphParamSettings[GraphKindCount][8];
+extern const ParamSettings *GraphParamSettings[GraphKindCount][8];
 
 // The random-event rows whose switches and norms steer the meter's event counting and the automatic
-// protocol interval: Apply[i] is the ApplyLower or ApplyUpper switch and Norm[i] the matching norm.
+// protocol interval: Apply[i] is the ApplyLower or ApplyUpper switch and Norm[i] the matching norm, to read (the
+// writing side, WritableEventApply and WritableEventNorm, is in engine/catalogue/ParamSettingsWrite.h).
 enum EventNormIndex : int32_t {
     EventNoiseTimer,
     EventNoiseMaxNoise,
@@ -27,8 +29,8 @@ enum EventNormIndex : int32_t {
 };
 
 struct TEventNormPointers {
-    uint8_t *Apply[EventNormCount];
-    float *Norm[EventNormCount];
+    const uint8_t *Apply[EventNormCount];
+    const float *Norm[EventNormCount];
 };
 extern TEventNormPointers EventNormPointers;
 

@@ -15,7 +15,7 @@ inline constexpr uint8_t ParamNotJudged = 3;
 // The user's settings of one parameter row. Stored byte for byte in the binary settings snapshots of
 // configurations and recordings, so the layout is a file format: every field sits at its natural
 // alignment and the gaps are explicit, zeroed members, which gives the same bytes as a packed record
-// while the engine may still point at single fields (EventNormPointers, GraphParamSettings).
+// while the engine may still point at single fields (EventNormPointers, GraphParamSettings, both const).
 struct ParamSettings {
     uint8_t Analyse;
     uint8_t Protocol;
@@ -73,6 +73,34 @@ static_assert(offsetof(ParamResult, Value) == 0);
 static_assert(offsetof(ParamResult, Margin) == 4);
 static_assert(offsetof(ParamResult, Verdict) == 8);
 
+struct RowSettingsWriter;
+
+// A row's settings as every unit reads them. A playback with its recording's settings and a peer that holds this
+// analyser lay their tables over the user's, so the settings are written only through the writing side
+// (engine/catalogue/ParamSettingsWrite.h), which the owner (storage/SettingsLayer) and the units whose rule the
+// layers check names include; every other unit gets a const record, its address as a const pointer, and cannot
+// assign the settings whole (nor a row, which holds them). Same size and layout as ParamSettings.
+class RowSettings {
+public:
+    RowSettings() = default;
+    RowSettings(const RowSettings &) = default;
+    explicit RowSettings(const ParamSettings &settings) : value_(settings) {}
+    RowSettings &operator=(const RowSettings &) = delete;
+
+    const ParamSettings *operator->() const { return &value_; }
+    operator const ParamSettings &() const { return value_; }
+    const ParamSettings &get() const { return value_; }
+    const ParamSettings *operator&() const { return &value_; }
+
+private:
+    friend struct RowSettingsWriter;
+    ParamSettings value_;
+};
+
+static_assert(sizeof(RowSettings) == sizeof(ParamSettings) && alignof(RowSettings) == alignof(ParamSettings));
+static_assert(std::is_standard_layout_v<RowSettings> && std::is_trivially_copyable_v<RowSettings>);
+static_assert(!std::is_copy_assignable_v<RowSettings> && !std::is_move_assignable_v<RowSettings>);
+
 // One row of a ParameterTable: the fixed description of a measured parameter, the user's settings for
 // it and its last result. Texts are static UTF-8 and end with a line feed where the row has them.
 struct ParamDescriptor {
@@ -98,6 +126,9 @@ struct ParamDescriptor {
     int16_t ParamId;      // same quantity, same id across tables; -1 none
     int8_t UnitGroup;     // time-diagram window of the parameter, -1 none
 
-    ParamSettings Settings;
+    RowSettings Settings;
     ParamResult Result;
 };
+
+static_assert(std::is_standard_layout_v<ParamDescriptor> && std::is_trivially_copyable_v<ParamDescriptor>);
+static_assert(!std::is_copy_assignable_v<ParamDescriptor>, "a row assigned whole would write its settings");

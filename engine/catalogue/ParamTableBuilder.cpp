@@ -1,6 +1,7 @@
 #include "engine/catalogue/ParamTableBuilder.h"
 
 #include "engine/catalogue/ParamCatalogue.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 
 #include <algorithm>
 #include <iterator>
@@ -12,7 +13,7 @@ constexpr int32_t MaxTableRows = *std::max_element(std::begin(ParamTableRowCount
 ParamSettings StartSettings[LastTableKind + 1][MaxTableRows];
 
 // Out pointers of rows that publish nothing.
-ParamSettings *ScratchSettings;
+const ParamSettings *ScratchSettings;
 float *ScratchResult;
 
 uint8_t Bit(uint8_t mask, uint8_t bit) {
@@ -43,7 +44,7 @@ void SetParamDescriptor(ParamDescriptor &row, const ParamRowData &data) {
     row.UnitGroup = data.UnitGroup;
 }
 
-void SetParamSettings(ParamSettings &settings, ParamSettings *&out, const ParamRowData &data) {
+void SetParamSettings(ParamSettings &settings, const ParamSettings *&out, const ParamRowData &data) {
     settings = ParamSettings{};
     settings.Analyse = Bit(data.Defaults, DefaultA);
     settings.Protocol = Bit(data.Defaults, DefaultP);
@@ -82,8 +83,8 @@ void ParamTableBuilder::Add(const ParamRowData &data) {
     SetParamDescriptor(row, data);
 
     const bool publishesGraph = data.GraphKind >= 0 && data.GraphKind < GraphKindCount;
-    SetParamSettings(row.Settings, publishesGraph ? GraphParamSettings[data.GraphKind][SignalKind] : ScratchSettings,
-                     data);
+    SetParamSettings(WritableRowSettings(row),
+                     publishesGraph ? GraphParamSettings[data.GraphKind][SignalKind] : ScratchSettings, data);
     StartSettings[SignalKind][index] = row.Settings;
 
     const bool publishesResult = data.ResultSlot >= 0 && data.ResultSlot < ParamResultSlotCount;

@@ -2,6 +2,7 @@
 
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ParamDescriptor.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 
 #include <algorithm>
 #include <utility>
@@ -15,7 +16,7 @@ std::vector<TRowKey> &LentRows() {
     return rows;
 }
 
-ParamSettings *RowOf(TRowKey key) {
+const ParamSettings *RowOf(TRowKey key) {
     if (key.GraphKind < 0 || key.GraphKind >= GraphKindCount || key.SignalKind < 0 || key.SignalKind >= 8)
         return nullptr;
     return GraphParamSettings[key.GraphKind][key.SignalKind];
@@ -29,7 +30,7 @@ bool IsLent(const ParamSettings &row) {
 } // namespace
 
 bool LendRowAnalysis(TRowKey key) {
-    ParamSettings *row = RowOf(key);
+    ParamSettings *row = WritableGraphParamSettings(key.GraphKind, key.SignalKind);
     if (!row || row->Analyse)
         return false;
     row->Analyse = 1;
@@ -38,7 +39,7 @@ bool LendRowAnalysis(TRowKey key) {
 }
 
 bool GiveBackRowAnalysis(TRowKey key) {
-    ParamSettings *row = RowOf(key);
+    ParamSettings *row = WritableGraphParamSettings(key.GraphKind, key.SignalKind);
     if (!row || !IsLent(*row))
         return false;
     EndRowAnalysisLoan(*row);

@@ -53,7 +53,7 @@ void CheckCurveAgainstMasks(const float *x, const float *y, int32_t n, int32_t s
     row->Result.Margin = NoValue;
     const TMASK *upper = MarginMask(slot, MaskUpperSide);
     const TMASK *lower = MarginMask(slot, MaskLowerSide);
-    if (!row->Settings.ComputeMargin || !row->MarginAllowed || (!upper && !lower) || !x || !y)
+    if (!row->Settings->ComputeMargin || !row->MarginAllowed || (!upper && !lower) || !x || !y)
         return;
     double xlo = upper ? upper->Points.front().x : lower->Points.front().x;
     double xhi = upper ? upper->Points.back().x : lower->Points.back().x;

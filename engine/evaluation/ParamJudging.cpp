@@ -43,7 +43,7 @@ void ComputeParamMargin(ParamDescriptor &row) {
 }
 
 void JudgeIfAnalysed(ParamDescriptor &row) {
-    if (!row.Settings.Analyse)
+    if (!row.Settings->Analyse)
         return;
     JudgeParam(row);
     ComputeParamMargin(row);
@@ -60,7 +60,7 @@ void EvaluateParamTable(ParamDescriptor *rows, int32_t count) {
     for (int32_t i = ComplianceRow + 1; i < count; ++i) {
         ParamDescriptor &row = rows[i];
         JudgeIfAnalysed(row);
-        if (!row.Settings.Analyse)
+        if (!row.Settings->Analyse)
             continue;
         if (row.Result.Margin != NoValue) {
             quality.Result.Value = std::min(quality.Result.Value, row.Result.Margin);
@@ -68,9 +68,9 @@ void EvaluateParamTable(ParamDescriptor *rows, int32_t count) {
         }
         compliance.Result.Verdict &= row.Result.Verdict;
     }
-    if (margins == 0 || !quality.Settings.Analyse)
+    if (margins == 0 || !quality.Settings->Analyse)
         quality.Result.Value = NoValue;
     JudgeIfAnalysed(quality);
-    if (quality.Settings.Analyse)
+    if (quality.Settings->Analyse)
         compliance.Result.Verdict &= quality.Result.Verdict;
 }

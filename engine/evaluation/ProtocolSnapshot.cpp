@@ -145,7 +145,7 @@ TSnapshotCurve SnapshotCurve(const ParamDescriptor &row) {
 bool HasPointVerdicts(const ParamDescriptor &row, int32_t count) {
     const int32_t slot = row.MaskSlot;
     return slot >= 0 && slot < MaskSlotCount && PointVerdicts[slot] && PointVerdictSize(slot) >= count &&
-           (row.Settings.ApplyLower || row.Settings.ApplyUpper);
+           (row.Settings->ApplyLower || row.Settings->ApplyUpper);
 }
 
 // A picture belongs to a row with points, to the oscillogram and the spectrum, and to the weighted
@@ -212,7 +212,7 @@ void WriteSnapshotResults(const ParamDescriptor *table, int32_t rowCount, std::v
 }
 
 bool HasProtocolCurve(const ParamDescriptor &row) {
-    return row.Settings.Analyse && row.Settings.Protocol && row.GraphKind >= 0 && row.GraphKind < GraphKindCount;
+    return row.Settings->Analyse && row.Settings->Protocol && row.GraphKind >= 0 && row.GraphKind < GraphKindCount;
 }
 
 void WriteSnapshotCurves(const ParamDescriptor *table, int32_t rowCount, std::vector<uint8_t> &buffer,

@@ -3,6 +3,7 @@
 #include "chartlib/Chartlib.h"
 #include "engine/catalogue/MaskCodeRange.h"
 #include "engine/catalogue/MaskNameListWrite.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/catalogue/ValueQuantizer.h"
 #include "engine/evaluation/ProtocolSnapshot.h"
@@ -117,24 +118,24 @@ void WriteParamSettings(TRemoteWriter &w) {
     for (int32_t kind = 1; kind <= RemoteTableKinds; ++kind) {
         const ParameterTable table = ParameterTableOf(kind);
         const auto analysed = std::count_if(table.Rows, table.Rows + table.RowCount,
-                                            [](const ParamDescriptor &row) { return row.Settings.Analyse != 0; });
+                                            [](const ParamDescriptor &row) { return row.Settings->Analyse != 0; });
         w.B(uint8_t(analysed));
         for (int32_t i = 0; i < table.RowCount; ++i) {
             const ParamDescriptor &row = table.Rows[i];
-            if (!row.Settings.Analyse)
+            if (!row.Settings->Analyse)
                 continue;
             w.B(uint8_t(i));
             if (row.ProtocolAllowed)
-                w.B(row.Settings.Protocol);
+                w.B(row.Settings->Protocol);
             if (row.MarginAllowed)
-                w.B(row.Settings.ComputeMargin);
+                w.B(row.Settings->ComputeMargin);
             if (row.LowerNormAllowed) {
-                w.B(row.Settings.ApplyLower);
-                WriteNorm(w, row, row.Settings.LowerNorm, row.Settings.LowerMaskName);
+                w.B(row.Settings->ApplyLower);
+                WriteNorm(w, row, row.Settings->LowerNorm, row.Settings->LowerMaskName);
             }
             if (row.UpperNormAllowed) {
-                w.B(row.Settings.ApplyUpper);
-                WriteNorm(w, row, row.Settings.UpperNorm, row.Settings.UpperMaskName);
+                w.B(row.Settings->ApplyUpper);
+                WriteNorm(w, row, row.Settings->UpperNorm, row.Settings->UpperMaskName);
             }
         }
     }
@@ -194,15 +195,15 @@ bool ReadParamSettings(TRemoteReader &r, TRemoteParse &p) {
             if (!r.Ok() || index >= table.RowCount)
                 return false;
             const ParamDescriptor &row = table.Rows[index];
-            TReceivedRow got{kind, index, row.Settings.Protocol, row.Settings.ComputeMargin, {}, {}};
+            TReceivedRow got{kind, index, row.Settings->Protocol, row.Settings->ComputeMargin, {}, {}};
             if (row.ProtocolAllowed)
                 got.Protocol = r.B();
             if (row.MarginAllowed)
                 got.Margin = r.B();
             if (row.LowerNormAllowed)
-                got.Lower = ReadNorm(r, row, row.Settings.LowerNorm);
+                got.Lower = ReadNorm(r, row, row.Settings->LowerNorm);
             if (row.UpperNormAllowed)
-                got.Upper = ReadNorm(r, row, row.Settings.UpperNorm);
+                got.Upper = ReadNorm(r, row, row.Settings->UpperNorm);
             rows.push_back(got);
         }
     }
@@ -222,14 +223,14 @@ bool ReadParamSettings(TRemoteReader &r, TRemoteParse &p) {
     for (int32_t kind = 1; kind <= RemoteTableKinds; ++kind) {
         const ParameterTable table = ParameterTableOf(kind);
         for (int32_t i = 0; i < table.RowCount; ++i) {
-            if (table.Rows[i].Settings.Analyse)
+            if (table.Rows[i].Settings->Analyse)
                 analysed.emplace_back(kind, i);
-            table.Rows[i].Settings.Analyse = 0;
+            WritableRowSettings(table.Rows[i]).Analyse = 0;
         }
     }
     for (const TReceivedRow &got : rows) {
         ParamDescriptor &row = ParameterTableOf(got.Kind).Rows[got.Row];
-        ParamSettings &set = row.Settings;
+        ParamSettings &set = WritableRowSettings(row);
         set.Analyse = 1;
         set.Protocol = got.Protocol;
         set.ComputeMargin = got.Margin;
@@ -248,7 +249,7 @@ bool ReadParamSettings(TRemoteReader &r, TRemoteParse &p) {
     }
 
     for (const auto &[kind, i] : analysed)
-        if (!ParameterTableOf(kind).Rows[i].Settings.Analyse)
+        if (!ParameterTableOf(kind).Rows[i].Settings->Analyse)
             CallPeer(RemoteLinkPeers().RowAnalysisOff, kind - 1, i);
 
     for (auto &[slot, mask] : masks) {

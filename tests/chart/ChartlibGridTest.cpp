@@ -1,6 +1,7 @@
 #include "chart/ChartlibChart.h"
 
 #include "engine/catalogue/ParamDescriptor.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/masks/MaskArrayWrite.h"
 #include "platform/Cp1251.h"
 #include "platform/FileErrorText.h"
@@ -273,8 +274,8 @@ ParamDescriptor Row(const char *caption, float value, uint8_t verdict) {
     ParamDescriptor row{};
     row.Caption = caption;
     row.MaskSlot = -1;
-    row.Settings.Analyse = 1;
-    row.Settings.LowerMaskName = row.Settings.UpperMaskName = -1;
+    WritableRowSettings(row).Analyse = 1;
+    WritableRowSettings(row).LowerMaskName = WritableRowSettings(row).UpperMaskName = -1;
     row.Result = {value, NoValue, verdict, {}};
     return row;
 }
@@ -286,23 +287,23 @@ TEST_F(ChartlibGrid, ResultsWindowIsSavedAsTheResultsTableOfItsAnalysedRows) {
     results.rows.push_back(Row("Качество\n", NoValue, 3));
     results.rows.push_back(Row("Соответствие\n", NoValue, 0));
     ParamDescriptor level = Row("Уровень,дБм0\n", -12.5f, 1);
-    level.Settings.Protocol = 0; // the grid export takes it all the same
+    WritableRowSettings(level).Protocol = 0; // the grid export takes it all the same
     level.LowerNormAllowed = level.UpperNormAllowed = level.MarginAllowed = 1;
-    level.Settings.ApplyUpper = 1;
-    level.Settings.UpperNorm = 3;
-    level.Settings.ComputeMargin = 1;
+    WritableRowSettings(level).ApplyUpper = 1;
+    WritableRowSettings(level).UpperNorm = 3;
+    WritableRowSettings(level).ComputeMargin = 1;
     level.Result.Margin = 15.5f;
     results.rows.push_back(level);
     ParamDescriptor curve = Row("АЧХ\n", 0, 1);
     curve.MaskSlot = 9;
     curve.TextNorms = 1;
     curve.LowerNormAllowed = curve.UpperNormAllowed = 1;
-    curve.Settings.ApplyLower = curve.Settings.ApplyUpper = 1;
-    curve.Settings.LowerMaskName = 0;
-    curve.Settings.UpperMaskName = 7; // beyond the list: no template
+    WritableRowSettings(curve).ApplyLower = WritableRowSettings(curve).ApplyUpper = 1;
+    WritableRowSettings(curve).LowerMaskName = 0;
+    WritableRowSettings(curve).UpperMaskName = 7; // beyond the list: no template
     results.rows.push_back(curve);
     ParamDescriptor skipped = Row("Не анализируется\n", 1, 1);
-    skipped.Settings.Analyse = 0;
+    WritableRowSettings(skipped).Analyse = 0;
     results.rows.push_back(skipped);
     MaskArray[9][MaskLowerSide] = std::make_unique<TMASK>();
 

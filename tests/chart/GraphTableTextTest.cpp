@@ -1,5 +1,6 @@
 #include "chart/GraphTableText.h"
 #include "engine/catalogue/ParamDescriptor.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "platform/Cp1251.h"
 #include "platform/FileErrorText.h"
 #include "platform/MessageService.h"
@@ -113,9 +114,9 @@ TEST(GraphTableText, ElevenPointsGiveThreeRowsWithEmptyPairsAtTheEnd) {
 TEST(GraphTableText, HtmlEscapesMaskNamesAndLeavesOutSelectiveGaps) {
     ParamDescriptor row{};
     row.LowerNormAllowed = 1;
-    row.Settings.ApplyLower = 1;
-    row.Settings.LowerMaskName = 0;
-    row.Settings.UpperMaskName = -1;
+    WritableRowSettings(row).ApplyLower = 1;
+    WritableRowSettings(row).LowerMaskName = 0;
+    WritableRowSettings(row).UpperMaskName = -1;
     const float x[] = {100, 200, 300};
     const float y[] = {-300, -20, NoValue};
     QStringList lines;

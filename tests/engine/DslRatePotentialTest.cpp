@@ -2,6 +2,7 @@
 
 #include "engine/DslRatePotential.h"
 #include "engine/ResultSlots.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 
 #include <cmath>
@@ -85,8 +86,8 @@ TEST_F(DslTest, RowsFollowTheirAnalyseSwitches) {
     const int32_t firstPair = 31;
     for (int32_t k = 0; k < 20; ++k)
         SetResult(ResultSlot(SlotMttsFirstDslRate + k), -5);
-    rows[firstPair].Settings.Analyse = 1;     // ADSL_dn rate
-    rows[firstPair + 3].Settings.Analyse = 1; // ADSL2_dn percentage
+    WritableRowSettings(rows[firstPair]).Analyse = 1;     // ADSL_dn rate
+    WritableRowSettings(rows[firstPair + 3]).Analyse = 1; // ADSL2_dn percentage
     MeasureDslRates(SlotMttsFirstDslRate);
     EXPECT_EQ(ResultValue(SlotMttsFirstDslRate), 8064);
     EXPECT_EQ(ResultValue(ResultSlot(SlotMttsFirstDslRate + 1)), -5);

@@ -5,6 +5,7 @@
 #include "engine/RandomEventAnalysis.h"
 #include "engine/ResultSlots.h"
 #include "engine/catalogue/ParamCatalogue.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "state/DeviceSettings.h"
 #include "state/DeviceSettingsInForce.h"
 
@@ -25,8 +26,8 @@ void Print(const char *key, double value) {
 }
 
 void SetNorm(EventNormIndex index, float norm) {
-    *EventNormPointers.Apply[index] = 1;
-    *EventNormPointers.Norm[index] = norm;
+    WritableEventApply(index) = 1;
+    WritableEventNorm(index) = norm;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "engine/GeneratorSourceResistance.h"
 #include "engine/ImpedanceMeasurement.h"
 #include "engine/ResultSlots.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 
 #include <complex>
@@ -171,9 +172,9 @@ TEST_F(ImpedanceTest, MeasuresOnlyWithTheOwnCombOnThePair) {
     }));
     EXPECT_TRUE(blocked([&] {
         for (int32_t kind : {14, 15, 8, 9, 11, 10, 13})
-            GraphParamSettings[kind][3]->Analyse = 0;
-        ParameterTableOf(3).Rows[8].Settings.Analyse = 0;
-        ParameterTableOf(3).Rows[9].Settings.Analyse = 0;
+            WritableGraphParamSettings(kind, 3)->Analyse = 0;
+        WritableRowSettings(ParameterTableOf(3).Rows[8]).Analyse = 0;
+        WritableRowSettings(ParameterTableOf(3).Rows[9]).Analyse = 0;
     }));
 }
 

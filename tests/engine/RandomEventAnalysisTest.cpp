@@ -8,6 +8,7 @@
 #include "engine/catalogue/ParamCatalogue.h"
 
 #include "EngineTestSettings.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 
 #include <gtest/gtest.h>
 
@@ -49,12 +50,12 @@ protected:
         Settings.EventCounting = 1;
         Settings.EventMergeInterval = 1;
         EngineBuffers.SampleGain = 0.001f;
-        *EventNormPointers.Apply[EventSinTimer] = 1;
-        *EventNormPointers.Norm[EventSinTimer] = 900;
-        *EventNormPointers.Apply[EventSinMinSignal] = 1;
-        *EventNormPointers.Norm[EventSinMinSignal] = -40;
-        *EventNormPointers.Apply[EventSinMaxNoise] = 0;
-        *EventNormPointers.Apply[EventSinMinSnr] = 0;
+        WritableEventApply(EventSinTimer) = 1;
+        WritableEventNorm(EventSinTimer) = 900;
+        WritableEventApply(EventSinMinSignal) = 1;
+        WritableEventNorm(EventSinMinSignal) = -40;
+        WritableEventApply(EventSinMaxNoise) = 0;
+        WritableEventApply(EventSinMinSnr) = 0;
         NowStamp = 46000;
         RandomEventSetup = {};
     }
@@ -156,7 +157,7 @@ TEST_F(RandomEvents, FramesOutsideTheIntervalOnlyClearTheExtremes) {
     SinFrameAfter(1, QuietFrame); // not started
     EXPECT_EQ(ResultValue(SinMinSignalEvents), NoValue);
     ASSERT_EQ(StartSin(0), 1);
-    *EventNormPointers.Norm[EventSinTimer] = 2;
+    WritableEventNorm(EventSinTimer) = 2;
     SinFrameAfter(1, QuietFrame);
     SinFrameAfter(1, QuietFrame);
     SetResult(SinTimer, 2);
@@ -164,8 +165,8 @@ TEST_F(RandomEvents, FramesOutsideTheIntervalOnlyClearTheExtremes) {
     EXPECT_EQ(ResultValue(SinTimer), 2);
     EXPECT_EQ(ResultValue(SinMinSignalEvents), 2);
     EXPECT_EQ(ResultValue(SinMinSignal), NoValue);
-    *EventNormPointers.Norm[EventSinTimer] = 900;
-    *EventNormPointers.Apply[EventSinTimer] = 0;
+    WritableEventNorm(EventSinTimer) = 900;
+    WritableEventApply(EventSinTimer) = 0;
     SinFrameAfter(1, QuietFrame);
     EXPECT_EQ(ResultValue(SinMinSignalEvents), 2);
     EXPECT_EQ(ResultValue(SinMinSignal), NoValue);
@@ -181,8 +182,8 @@ TEST_F(RandomEvents, ExtremesAreHeldByTheBlocksOwnValues) {
     EXPECT_EQ(ResultValue(SinMaxNoise), 20);
     EXPECT_EQ(ResultValue(SinMinSnr), -20);
 
-    *EventNormPointers.Apply[EventNoiseTimer] = 1;
-    *EventNormPointers.Norm[EventNoiseTimer] = 900;
+    WritableEventApply(EventNoiseTimer) = 1;
+    WritableEventNorm(EventNoiseTimer) = 900;
     ASSERT_EQ(StartRandomEvents(5), 1);
     SetResult(NoiseNoise, NoValue);
     NowStamp += OneSecond;
@@ -197,10 +198,10 @@ TEST_F(RandomEvents, ExtremesAreHeldByTheBlocksOwnValues) {
 }
 
 TEST_F(RandomEvents, MttsCombFactorNeedsLinesTwoBinsApart) {
-    *EventNormPointers.Apply[EventMttsTimer] = 1;
-    *EventNormPointers.Norm[EventMttsTimer] = 900;
-    *EventNormPointers.Apply[EventMttsMinSnr] = 1;
-    *EventNormPointers.Norm[EventMttsMinSnr] = 100;
+    WritableEventApply(EventMttsTimer) = 1;
+    WritableEventNorm(EventMttsTimer) = 900;
+    WritableEventApply(EventMttsMinSnr) = 1;
+    WritableEventNorm(EventMttsMinSnr) = 100;
     struct Case {
         int32_t spacing;
         float snr; // for q2 = 400

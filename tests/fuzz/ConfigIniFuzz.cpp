@@ -50,7 +50,7 @@ struct FuzzProgram {
 
 bool RowNamesInList(const ParameterTable &table) {
     for (int32_t i = 0; i < table.RowCount; ++i)
-        for (const int16_t index : {table.Rows[i].Settings.LowerMaskName, table.Rows[i].Settings.UpperMaskName})
+        for (const int16_t index : {table.Rows[i].Settings->LowerMaskName, table.Rows[i].Settings->UpperMaskName})
             if (index >= MaskNameList.size())
                 return false;
     return true;

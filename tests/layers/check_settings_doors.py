@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Whether the parts of what is in force that stand behind a door (the settings record, the program's options, the
-masks, the mask names, the weighting) refuse a write from a unit that no rule lets write them: each form of writing
-below is planted, one at a time, in a source beside the graph windows' (the flags of the views library, the headers
-a views unit reads) and must fail to build, or, where the compiler cannot see it (a cast that takes the const away,
-the writing side included), be found by check_settings_writes.py. A read planted the same way must build, so that a
-failure is the write's.
+masks, the mask names, the weighting, the parameter tables' settings) refuse a write from a unit that no rule lets
+write them: each form of writing below is planted, one at a time, in a source beside the graph windows' (the flags of
+the views library, the headers a views unit reads) and must fail to build, or, where the compiler cannot see it (a
+cast that takes the const away, the writing side included), be found by check_settings_writes.py. A read planted the
+same way must build, so that a failure is the write's.
 
 Usage: check_settings_doors.py <source folder> <build folder>"""
 
@@ -22,6 +22,8 @@ from product_sources import without_comments  # noqa: E402
 
 HEADERS = """#include "engine/EngineBuffers.h"
 #include "engine/catalogue/MaskNameList.h"
+#include "engine/catalogue/ParamCatalogue.h"
+#include "engine/catalogue/ParameterTable.h"
 #include "engine/masks/MaskArray.h"
 #include "settings/GeneratorStates.h"
 #include "settings/masters/MasterFreq.h"
@@ -29,10 +31,13 @@ HEADERS = """#include "engine/EngineBuffers.h"
 #include "state/DeviceSettings.h"
 #include "state/ProgramSettings.h"
 #include "storage/SettingsLayer.h"
+#include "storage/SettingsSnapshotApply.h"
 #include "views/Fgraph.h"
+#include "views/ParamGridCells.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 """
 
@@ -123,6 +128,60 @@ FORMS = [
     ("the record's writing side without its header", "WritableDeviceSettings().BandF0 = 1;", BUILD),
     ("the user's record's writing side without its header", "WritableUsersDeviceSettings().BandF0 = 1;", BUILD),
     ("the record in force replaced without its header", "DeviceSettingsInForce() = nullptr;", BUILD),
+    ("a row's norm set", "ParamTableSin[17].Settings->LowerNorm = 5;", BUILD),
+    ("a row's norm compounded", "ParameterTableOf(1).Rows[slot].Settings->UpperNorm += 1;", BUILD),
+    ("a row's switch stepped", "++ParamTableSin[3].Settings->Analyse;", BUILD),
+    ("a row's switch flipped", "ParamTableMtts[2].Settings->ApplyLower ^= 1;", BUILD),
+    ("one of two norms chosen and set",
+     "(side ? ParamTableSin[3].Settings->LowerNorm : ParamTableSin[3].Settings->UpperNorm) = 1;", BUILD),
+    ("a switch through the parameter window's cell accessor", "*ParamSwitch(ParamTableSin[3], ColAnalyse) = 1;", BUILD),
+    ("a row's mask-name index set", "ParamTableSin[5].Settings->LowerMaskName = 0;", BUILD),
+    ("a mask name stored into a row", "StoreMaskName(ParamTableSin[5].Settings->UpperMaskName, QString());", BUILD),
+    ("a row's settings assigned whole", "ParamTableSin[3].Settings = ParamTableSin[4].Settings;", BUILD),
+    ("a row's settings assigned from a record", "ParamTableSin[3].Settings = RowSettings(ParamSettings{});", BUILD),
+    ("a row assigned whole", "ParamTableSin[3] = ParamTableSin[4];", BUILD),
+    ("a row assigned whole through the table's accessor", "ParameterTableOf(1).Rows[slot] = ParamDescriptor{};",
+     BUILD),
+    ("memcpy over a row's settings",
+     "std::memcpy(&ParamTableSin[3].Settings, &ParamTableSin[4].Settings, sizeof(ParamSettings));", BUILD),
+    ("memset over a row's settings", "std::memset(&ParamTableSin[3].Settings, 0, sizeof(ParamSettings));", BUILD),
+    ("std::swap of two rows", "std::swap(ParamTableSin[3], ParamTableSin[4]);", BUILD),
+    ("std::swap of two rows' settings", "std::swap(ParamTableSin[3].Settings, ParamTableSin[4].Settings);", BUILD),
+    ("std::swap of two norms",
+     "std::swap(ParamTableSin[3].Settings->LowerNorm, ParamTableSin[3].Settings->UpperNorm);", BUILD),
+    ("std::exchange of a mask-name index",
+     "value = std::exchange(ParamTableSin[3].Settings->LowerMaskName, -1);", BUILD),
+    ("std::exchange of a norm", "(void)std::exchange(ParamTableSin[3].Settings->UpperNorm, 1.0f);", BUILD),
+    ("std::exchange of a row's settings",
+     "(void)std::exchange(ParamTableSin[3].Settings, ParamTableSin[4].Settings);", BUILD),
+    ("an auto & binding of a row's settings", "auto &s = ParamTableSin[3].Settings; s->Analyse = 1;", BUILD),
+    ("an auto * binding of a row's settings", "auto *s = &ParamTableSin[3].Settings; s->Analyse = 1;", BUILD),
+    ("an auto & binding of a row", "auto &row = ParamTableSin[3]; row.Settings->Protocol = 1;", BUILD),
+    ("a ParamSettings & binding", "ParamSettings &s = ParamTableSin[3].Settings; (void)s;", BUILD),
+    ("a ParamSettings & binding through get()", "ParamSettings &s = ParamTableSin[3].Settings.get(); (void)s;", BUILD),
+    ("a ParamSettings * binding", "ParamSettings *s = &ParamTableSin[3].Settings; (void)s;", BUILD),
+    ("a lambda's init-capture of a row's settings", "[&s = ParamTableSin[3].Settings] { s->Protocol = 1; }();", BUILD),
+    ("a pointer to member of the settings",
+     "uint8_t ParamSettings::*f = &ParamSettings::Analyse; ParamTableSin[3].Settings.get().*f = 1;", BUILD),
+    ("a pointer to member of the row",
+     "RowSettings ParamDescriptor::*f = &ParamDescriptor::Settings; ParamTableSin[3].*f = ParamTableSin[4].*f;", BUILD),
+    ("a range-for reset over a table", "for (ParamDescriptor &row : ParamTableSin) row.Settings->LowerMaskName = -1;",
+     BUILD),
+    ("a reset over every table by kind, bound in the condition",
+     "for (int32_t kind : {1, 3}) { const ParameterTable t = ParameterTableOf(kind); for (int32_t i = 0; "
+     "i < t.RowCount; ++i) if (auto *s = &t.Rows[i].Settings; s && s->Analyse) s->Analyse = 0; }", BUILD),
+    ("a write through GraphParamSettings", "GraphParamSettings[18][1]->Analyse = 1;", BUILD),
+    ("a GraphParamSettings pointer bound writable", "ParamSettings *s = GraphParamSettings[18][1]; (void)s;", BUILD),
+    ("a norm through EventNormPointers", "*EventNormPointers.Norm[EventSinTimer] = 900;", BUILD),
+    ("a switch through EventNormPointers", "*EventNormPointers.Apply[EventSinTimer] ^= 1;", BUILD),
+    ("the tables' writing side's accessor without its header", "WritableRowSettings(ParamTableSin[3]).Analyse = 1;",
+     BUILD),
+    ("the curve rows' writing side without its header", "WritableGraphParamSettings(18, 1)->Analyse = 1;", BUILD),
+    ("the event norms' writing side without its header", "WritableEventNorm(EventSinTimer) = 1;", BUILD),
+    ("a row overwritten whole by the writing side without its header",
+     "WriteWholeRow(ParamTableSin[3], ParamTableSin[4]);", BUILD),
+    ("the view's writer named without its header", "RowSettingsWriter::Of(ParamTableSin[3].Settings).Analyse = 1;",
+     BUILD),
     ("const_cast of the options", "const_cast<TProgramSettings &>(ProgramSettings).AutoProtocol = 1;", CHECK),
     ("a C-style cast of the options", "((TProgramSettings &)ProgramSettings).AutoWindowChange = 1;", CHECK),
     ("memset through a C-style cast of the options", "std::memset((void *)&ProgramSettings, 0, 4);", CHECK),
@@ -143,12 +202,33 @@ FORMS = [
     ("the user's record's writing side included", '#include "storage/UsersDeviceSettingsWrite.h"', CHECK),
     ("the header that points the record in force elsewhere included", '#include "state/DeviceSettingsInForce.h"',
      CHECK),
+    ("memset over a whole row", "std::memset(&ParamTableSin[3], 0, sizeof(ParamDescriptor));", CHECK),
+    ("memcpy over a whole row through the table's accessor",
+     "std::memcpy(ParameterTableOf(1).Rows + slot, &ParamTableSin[4], sizeof(ParamDescriptor));", CHECK),
+    ("memset over a row's settings by std::addressof",
+     "std::memset(std::addressof(ParamTableSin[3].Settings), 0, sizeof(ParamSettings));", CHECK),
+    ("a snapshot's rows applied over a table", "ApplyParamRows(ParamTableSin, ParamTableSin, 1, {}, {}, false);",
+     CHECK),
+    ("const_cast of a row's settings", "const_cast<ParamSettings &>(ParamTableSin[3].Settings.get()).Analyse = 1;",
+     CHECK),
+    ("a C-style cast of a row's settings", "((ParamSettings *)&ParamTableSin[3].Settings)->LowerNorm = 1;", CHECK),
+    ("const_cast of a curve row's settings", "const_cast<ParamSettings *>(GraphParamSettings[18][1])->Analyse = 1;",
+     CHECK),
+    ("const_cast of an event norm", "*const_cast<float *>(EventNormPointers.Norm[EventSinTimer]) = 1;", CHECK),
+    ("a C-style cast of an event switch", "*(uint8_t *)EventNormPointers.Apply[EventSinTimer] = 1;", CHECK),
+    ("the tables' writing side included", '#include "engine/catalogue/ParamSettingsWrite.h"', CHECK),
     ("the record, the user's record and their blocks read", "value = int16_t(DeviceSettings->AveragingInterval + "
      "UsersDeviceSettings().BandF0 + GeneratorBlock(0)->Level + BlockOf(MasterFreqKind).Interval);", READ),
     ("the options and a mask read", "value = ProgramSettings.AutoProtocol; if (const TMASK *m = SlotMask(slot, "
      "side)) value = m->Active; value = w.BoundMask(side) ? 1 : 0; value = int16_t(WeightingCurve.Count);", READ),
     ("the mask names read", "value = int16_t(MaskNameList.size() + MaskNameList.value(0).size() + "
      "MaskNameAt(value).size()); for (const QString &n : MaskNameList) value = int16_t(n.size());", READ),
+    ("a row's settings, the curve rows' and the event norms read, a row's result written",
+     "const ParamSettings kept = ParamTableSin[3].Settings; const ParamSettings *p = &ParamTableSin[4].Settings; "
+     "ParamDescriptor row = ParamTableSin[5]; value = int16_t(kept.Protocol + p->Protocol + row.Settings->Analyse + "
+     "ParamTableSin[3].Settings.get().LowerMaskName + GraphParamSettings[18][1]->Protocol + "
+     "*EventNormPointers.Apply[EventSinTimer] + *ParamSwitch(ParamTableSin[3], ColAnalyse)); "
+     "ParamTableSin[3].Result.Value = *EventNormPointers.Norm[EventSinTimer];", READ),
 ]
 
 

@@ -4,7 +4,11 @@
 Where a part is behind a door, the compiler is the check: every unit reads it through a const view, and only the
 units DOORS lists with their rule may include its writing side; this check fails on any other include of it, on a
 listed unit that no longer includes it, on a header that would hand it on, and on a cast that takes a view's const
-away. The parts not behind a door yet are found by pattern, as below.
+away. The parameter tables' settings stand behind one too: a row's settings read as a const record (RowSettings), and
+GraphParamSettings and EventNormPointers give const pointers; what the compiler cannot see of them is found here: a
+row written as raw bytes (memcpy, memmove or memset over a row or its settings' address taken by std::addressof) and
+a snapshot's rows applied over a table (ApplyParamRows). The parts not behind a door yet are found by pattern, as
+below.
 
 What is in force has one owner, storage/SettingsLayer: a playback with its recording's settings and a peer that
 holds this analyser lay theirs over the user's, and every window, menu, command and peer message that writes
@@ -12,7 +16,7 @@ what a layer lays goes by the owner's rule for that part (the user's write outli
 while a layer lies: the parameter window's lock, the question that breaks a pairing). The writes this check finds
 in product code are those of
   - the settings record as a whole (*DeviceSettings = ...),
-  - the parameter tables' settings: a row's settings replaced, a norm, a switch or a mask name set,
+  - a mask's name stored in the mask-name list (StoreMaskName), a snapshot's rows applied over a table,
   - the weighting characteristic (SetWeightingCurve, ApplyWeightingTable, ApplyWeighting),
   - a single field of the settings record that is the user's setting: through DeviceSettings->, through a name
     bound to a record or a block of it (a reference, a pointer, a parameter, an accessor such as S() or
@@ -43,21 +47,11 @@ KNOWN = {
     "storage/SettingsLayer": "the owner: lays a part over the user's and puts the user's back",
     "storage/SettingsSnapshotApply": "a configuration or a recording's settings record put in force through the "
                                      "owner (PrepareLoadOverUsersSettings, LayOver, UserConfigurationLoaded)",
-    "storage/SettingsSnapshot": "reads a settings record into a snapshot, nothing in force",
-    "engine/catalogue/ParamTableBuilder": "the tables built at the program's start",
-    "engine/catalogue/RowAnalysisLoan": "a master's run lends its curve row's analysis switch by the row's key and "
-                                        "gives it back as it ends; a save reads the user's setting (UsersAnalyse)",
+    "engine/catalogue/ParamSettingsWrite": "the tables' writing side itself: a row overwritten whole (WriteWholeRow)",
     "settings/MeterSettings": "the meter page's weighting applied: refused while a recording lays the tables "
                               "(UserWriteOf), after the question that breaks a pairing",
     "settings/window/MeterPage": "the same, from the meter page",
-    "settings/remote/RemoteParamRecords": "a peer's tables and masks: laid over the user's (LayOver) at the pairing",
     "settings/remote/RemoteRecords": "a peer's weighting: laid over the user's (LayOver) at the pairing",
-    "views/Form_parammeter": "the parameter window: locked while a recording lays the tables (UserWriteOf), "
-                             "asks to break a pairing first",
-    "views/Form_parammeterMasks": "the parameter window's masks, under the same lock and question",
-    "views/ParamGridCells": "the switch of a row, for the parameter window",
-    "views/FgraphMaskCommands": "a graph window's chart menu: UserMayWrite (refused while a recording lays "
-                                "the tables, asks to break a pairing)",
 }
 
 # The parts behind a door: the writing side's header with the names it declares, and the units that may include it
@@ -126,11 +120,48 @@ DOORS = {
         },
     },
 }
+# The parameter tables' settings: every unit reads a row's settings through its const view (RowSettings), and the
+# curve rows' and the event counting's settings through const pointers (GraphParamSettings, EventNormPointers); a row
+# cannot be assigned whole. A row's result is the run's own and stays writable everywhere.
+DOORS["engine/catalogue/ParamSettingsWrite.h"] = {
+    "names": ("RowSettingsWriter", "WritableRowSettings", "WriteWholeRow", "WritableGraphParamSettings",
+              "WritableEventApply", "WritableEventNorm"),
+    # The const view names its writing side as a friend, which no unit can use without the writing header.
+    "declared_in": ("engine/catalogue/ParamDescriptor.h",),
+    "units": {
+        "storage/SettingsLayer": "the owner: lays a layer's tables over the user's and puts the user's back; the "
+                                 "user's view of a row (UserSetsRowView) in force and in the user's rows",
+        "storage/SettingsSnapshotApply": "a configuration's or a recording's tables put in force through the owner "
+                                         "(PrepareLoadOverUsersSettings, LayOver)",
+        "storage/SettingsSnapshot": "a snapshot's rows read from a file or a recording, nothing in force",
+        "storage/ConfigParamKeys": "a configuration's tables read, inside a load through the owner",
+        "engine/catalogue/ParamTableBuilder": "the tables built at the program's start",
+        "engine/catalogue/ParamCatalogue": "the writing side of the settings it publishes (the curve rows', the "
+                                           "event counting's), found by the row they belong to",
+        "engine/catalogue/RowAnalysisLoan": "a master's run lends its curve row's analysis switch by the row's key "
+                                            "and gives it back as it ends; a save reads the user's setting "
+                                            "(UsersAnalyse)",
+        "settings/remote/RemoteParamRecords": "a peer's tables: laid over the user's (LayOver) at the pairing",
+        "views/Form_parammeter": "the parameter window: locked while a recording lays the tables (UserWriteOf), asks "
+                                 "to break a pairing first; the protocol switch through UserSetsRowView",
+        "views/Form_parammeterMasks": "the parameter window's masks, under the same lock and question",
+        "views/FgraphMaskCommands": "a graph window's chart menu: UserMayWrite (refused while a recording lays the "
+                                    "tables, asks to break a pairing)",
+        "views/FgraphKinds": "a graph window's Y scale: the user's through UserSetsRowView; the range a graph kind "
+                             "takes from the record in force follows that record on the rows in force",
+        "views/Form_timediagr": "a time diagram line deleted switches its rows' time diagram off, which no layer "
+                                "lays (the switch in force is the user's under every layer); its colour through "
+                                "UserSetsRowView",
+        "views/Scalelabel": "a value window closed switches its row's text window off, which no layer lays",
+    },
+}
+
 # The const views of the parts behind a door and their types: a cast that takes the const away writes around the
 # owner.
-GUARDED_TYPES = r"(?:TProgramSettings|TMASK|QStringList|TWeightingCurve|TDeviceSettings|MasterBlock|MirvakBlock|GenBlock)"
+GUARDED_TYPES = (r"(?:TProgramSettings|TMASK|QStringList|TWeightingCurve|TDeviceSettings|MasterBlock|MirvakBlock|"
+                 r"GenBlock|ParamSettings|RowSettings|ParamDescriptor)")
 GUARDED_VIEWS = (r"(?:ProgramSettings|MaskNameList|SlotMask|GetActiveMask|BoundMask|WeightingCurve|DeviceSettings|"
-                 r"UsersDeviceSettings|BlockOf|GeneratorBlock)")
+                 r"UsersDeviceSettings|GraphParamSettings|EventNormPointers|BlockOf|GeneratorBlock)")
 CASTS = re.compile(
     r"\b(?:const_cast|reinterpret_cast)\s*<[^;]*?\b" + GUARDED_TYPES + r"\b"  # to a guarded type
     r"|\b(?:const_cast|reinterpret_cast|static_cast)\s*<(?!\s*const\b)[^>]*>\s*\(\s*[&*]?\s*" + GUARDED_VIEWS +
@@ -140,15 +171,15 @@ CASTS = re.compile(
 )
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
-FIELDS = r"(?:LowerNorm|UpperNorm|ApplyLower|ApplyUpper|Analyse|Protocol|ComputeMargin|LowerMaskName|UpperMaskName)"
 WRITES = re.compile(
     r"\*\s*DeviceSettings\s*=(?!=)|\b(?:Writable|WritableUsers)DeviceSettings\s*\(\s*\)\s*=(?!=)"  # the record replaced
-    r"|\b(?:Lower|Upper)MaskName\s*=(?!=)"  # a row's mask name index
-    r"|\bSettings\s*\.\s*" + FIELDS + r"\s*=(?!=)"  # a norm or a switch
-    r"|\?[^;()]*\bSettings\s*\.\s*" + FIELDS + r"\s*\)\s*=(?!=)"  # one of two, chosen
-    r"|[\])]\s*\.\s*Settings\s*=(?!=)|\bApplyParamRows\s*\(|\bParamSwitch\s*\("  # a row's settings
+    r"|\bApplyParamRows\s*\("  # a snapshot's rows over a table
     r"|\bApplyWeightingTable\s*\(|\bApplyWeighting\s*\("  # the weighting
+    r"|\baddressof\s*\([^;]*\bSettings\b"  # a row's settings' address taken around its const view
 )
+# The tables' rows by name: a raw write over one (its settings with it) is a write no compiler refuses.
+TABLE_ROWS = r"(?:\bRows\b|\bParamTable(?:Sin2?|Mtts|Prbs|Noise|Mirvak|Sync)\b|\bSettings\b)"
+RAW_WRITE = re.compile(r"\b(?:memcpy|memmove|memset)\s*\(\s*([^,;]*)")
 
 
 # Each unit that writes a user's field of the settings record, with the rule it goes by.
@@ -376,25 +407,21 @@ def field_writes(text, record):
     return found
 
 
-def row_writes(text):
-    """The lines of `text` (C++ without its comments) that write a norm, a switch or a mask name of a row through a
-    name bound to its settings (a ParamSettings reference or pointer that is not const), assigned, compounded or
-    stepped."""
-    names = {m.group(2) for m in re.finditer(r"(?<![\w.>])(const\s+)?\bParamSettings\s*[&*]\s*(\w+)", text)
-             if not m.group(1)}
-    lines = set()
-    for name in names:
-        field = r"(?<![\w.>])" + name + r"\s*(?:\.|->)\s*" + FIELDS
-        for m in re.finditer(field + r"\s*" + ASSIGN + r"|(?:\+\+|--)\s*" + field, text):
-            lines.add(line_of(text, m.start()))
-    return lines
+def raw_row_writes(text):
+    """The lines of `text` (C++ without its comments) that write a table's row or its settings as raw bytes: memcpy,
+    memmove or memset whose target names a table's rows, a row's settings or a name bound to a row (a ParamDescriptor
+    reference or pointer that is not const)."""
+    rows = {m.group(2) for m in re.finditer(r"(?<![\w.>])(const\s+)?\bParamDescriptor\s*[&*]\s*(\w+)", text)
+            if not m.group(1)}
+    target = re.compile(TABLE_ROWS + "".join(r"|\b" + re.escape(name) + r"\b" for name in sorted(rows)))
+    return {line_of(text, m.start()) for m in RAW_WRITE.finditer(text) if target.search(m.group(1))}
 
 
 def layer_writes(text):
     """The lines of `text` (C++ without its comments) that write the tables, masks or weighting a layer lays, or
     the settings record whole, or take the const away from a part behind a door."""
     lines = {line_of(text, match.start()) for pattern in (WRITES, CASTS) for match in pattern.finditer(text)}
-    return lines | row_writes(text)
+    return lines | raw_row_writes(text)
 
 
 DOOR_NAMES = {door: re.compile(r"(?<![\w.>:/])(?:" + "|".join(d["names"]) + r")\b") for door, d in DOORS.items()}
@@ -423,7 +450,7 @@ def unit_door_faults(relative, text):
                 faults.append(f"{where}: a header includes {door}: include it in the unit's source only")
             else:
                 seen.add(door)
-        if unit not in units:
+        if unit not in units and relative.as_posix() not in d.get("declared_in", ()):
             for m in DOOR_NAMES[door].finditer(text):
                 faults.append(f"{relative.as_posix()}:{line_of(text, m.start())}: uses {m.group(0)}, the writing "
                               f"side of {door}, in a unit its door does not list")

@@ -1,4 +1,5 @@
 #include "protocols/ProtocolDataPage.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "protocols/ProtocolSettingsPage.h"
 
 #include "chart/ResultsTableHtml.h"
@@ -54,10 +55,10 @@ ParamDescriptor Row(const char *caption, int8_t graphKind = -1) {
     row.Caption = caption;
     row.GraphKind = graphKind;
     row.MaskSlot = -1;
-    row.Settings.Analyse = 1;
-    row.Settings.Protocol = 1;
-    row.Settings.LowerMaskName = -1;
-    row.Settings.UpperMaskName = -1;
+    WritableRowSettings(row).Analyse = 1;
+    WritableRowSettings(row).Protocol = 1;
+    WritableRowSettings(row).LowerMaskName = -1;
+    WritableRowSettings(row).UpperMaskName = -1;
     row.Result = {NoValue, NoValue, ParamNotJudged, {}};
     return row;
 }
@@ -104,21 +105,21 @@ TEST_F(ProtocolDataPage, ResultsTableShowsVerdictsNormsMarginsAndMaskNames) {
     rows[1].Result = {NoValue, NoValue, ParamFailed, {}};
     ParamDescriptor &level = rows[2];
     level.LowerNormAllowed = level.UpperNormAllowed = level.MarginAllowed = 1;
-    level.Settings.ApplyLower = 1;
-    level.Settings.LowerNorm = -40;
-    level.Settings.UpperNorm = 10; // allowed, not applied: yellow and empty
-    level.Settings.ComputeMargin = 1;
+    WritableRowSettings(level).ApplyLower = 1;
+    WritableRowSettings(level).LowerNorm = -40;
+    WritableRowSettings(level).UpperNorm = 10; // allowed, not applied: yellow and empty
+    WritableRowSettings(level).ComputeMargin = 1;
     level.Result = {-45.5f, -5.5f, ParamFailed, {}};
     rows[3].Result = {-70, NoValue, ParamPassed, {}}; // no norms allowed: gainsboro
     ParamDescriptor &curve = rows[4];
     curve.TextNorms = 1;
     curve.MaskSlot = 33;
     curve.LowerNormAllowed = curve.UpperNormAllowed = 1;
-    curve.Settings.ApplyLower = curve.Settings.ApplyUpper = 1;
-    curve.Settings.LowerMaskName = 0;
-    curve.Settings.UpperMaskName = 1;
+    WritableRowSettings(curve).ApplyLower = WritableRowSettings(curve).ApplyUpper = 1;
+    WritableRowSettings(curve).LowerMaskName = 0;
+    WritableRowSettings(curve).UpperMaskName = 1;
     curve.Result = {NoValue, NoValue, ParamNotJudged, {}}; // no mask in the slot: not judged
-    rows[5].Settings.Protocol = 0;
+    WritableRowSettings(rows[5]).Protocol = 0;
 
     QStringList lines;
     WriteResultsTableHtml(lines, rows.data(), int(rows.size()), 0, MaskNameList, QStringLiteral("SIN"));
@@ -415,7 +416,7 @@ TEST_F(ProtocolDataPage, CurveSectionsReadTheSnapshotsOwnBlock) {
     std::vector<ParamDescriptor> rows = {
         Row("Рефлектограмма,дБ\n", 3), Row("Без протокола\n", 4), Row("Число\n"),
         Row("Осциллограмма\n", 0),     Row("Чужой\n", 39),        Row("Рефлектограмма,%\n", 4)};
-    rows[1].Settings.Protocol = 0;
+    WritableRowSettings(rows[1]).Protocol = 0;
     TProtocolSnapshot holder;
     WriteSnapshotCurves(rows.data(), int32_t(rows.size()), holder.Curves, holder.Pictures);
 

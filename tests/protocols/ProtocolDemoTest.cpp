@@ -1,6 +1,7 @@
 #include "shell/DemoFixture.h"
 
 #include "ProtocolLinks.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "support/Screenshot.h"
 
 #include "engine/EngineBuffers.h"
@@ -68,8 +69,8 @@ TEST_F(ProtocolDemoTest, TheProtocolButtonWritesEntriesThatStopFiles) {
     // The oscillogram and the spectrum of SIN go into the protocol, each with its window's picture.
     for (int kind : {0, 1}) {
         ASSERT_NE(GraphParamSettings[kind][1], nullptr);
-        GraphParamSettings[kind][1]->Analyse = 1;
-        GraphParamSettings[kind][1]->Protocol = 1;
+        WritableGraphParamSettings(kind, 1)->Analyse = 1;
+        WritableGraphParamSettings(kind, 1)->Protocol = 1;
     }
     form.Button_Start->click();
     ASSERT_TRUE(messages.empty());
@@ -89,8 +90,8 @@ TEST_F(ProtocolDemoTest, TheProtocolButtonWritesEntriesThatStopFiles) {
         return QString::fromUtf8(row.Caption).startsWith(QStringLiteral("Сигн/шум"));
     });
     ASSERT_NE(snr, sin.Rows + sin.RowCount);
-    snr->Settings.LowerNorm = 200;
-    snr->Settings.ApplyLower = 1;
+    WritableRowSettings(*snr).LowerNorm = 200;
+    WritableRowSettings(*snr).ApplyLower = 1;
     const double first = NowStamp;
     for (int i = 0; i < 2000 && NowStamp - first < 1.2 / 86400; ++i)
         RunBlocks(1);

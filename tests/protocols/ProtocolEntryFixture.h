@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/catalogue/ParamCatalogue.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/evaluation/ProtocolSnapshot.h"
 #include "platform/Cp1251.h"
@@ -99,14 +100,14 @@ HolderWithPicture(TDateTime time, TProtocolSnapshot &holder, int pictures = 1) {
             saved.push_back({row, row->Settings});
             const bool curve =
                 int(kinds.size()) < pictures && std::find(kinds.begin(), kinds.end(), row->GraphKind) == kinds.end();
-            row->Settings.Analyse = curve ? 1 : row->Settings.Analyse;
-            row->Settings.Protocol = curve ? 1 : 0;
+            WritableRowSettings(*row).Analyse = curve ? 1 : WritableRowSettings(*row).Analyse;
+            WritableRowSettings(*row).Protocol = curve ? 1 : 0;
             if (curve)
                 kinds.push_back(row->GraphKind);
         }
     if (int(kinds.size()) < pictures) {
         for (const auto &[row, settings] : saved)
-            row->Settings = settings;
+            WritableRowSettings(*row) = settings;
         return {};
     }
     holder = ReadyHolder(time);
@@ -180,7 +181,7 @@ protected:
 
     void TearDown() override {
         for (auto it = savedFlags_.rbegin(); it != savedFlags_.rend(); ++it)
-            it->first->Settings = it->second;
+            WritableRowSettings(*it->first) = it->second;
         SetMessageBoxHandler({});
         ResetProtocol();
         DeviceSettingsInForce() = savedSettings_;

@@ -3,6 +3,7 @@
 #include "engine/WeightingCurveWrite.h"
 #include "engine/catalogue/MaskCodeRange.h"
 #include "engine/catalogue/MaskNameListWrite.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/catalogue/ValueQuantizer.h"
 #include "engine/evaluation/ProtocolSnapshot.h"
@@ -48,7 +49,7 @@ protected:
         for (int kind = 1; kind <= 5; ++kind) {
             const ParameterTable table = ParameterTableOf(kind);
             for (int i = 0; i < table.RowCount; ++i)
-                table.Rows[i].Settings = savedRows[k++];
+                WritableRowSettings(table.Rows[i]) = savedRows[k++];
         }
         WritableMaskNameList() = savedNames;
         ClearMasks();
@@ -68,7 +69,7 @@ protected:
         for (int kind = 1; kind <= 5; ++kind) {
             const ParameterTable table = ParameterTableOf(kind);
             for (int i = 0; i < table.RowCount; ++i)
-                table.Rows[i].Settings.Analyse = 0;
+                WritableRowSettings(table.Rows[i]).Analyse = 0;
         }
     }
     // The first row of the five tables that passes the test, or null.
@@ -124,33 +125,33 @@ TEST_F(RemoteParamTest, ParameterSettingsArriveAtThePeer) {
     ASSERT_TRUE(raw);
     ASSERT_TRUE(curve);
     ParamDescriptor &c = *coded;
-    c.Settings = {};
-    c.Settings.Analyse = 1;
-    c.Settings.Protocol = 1;
-    c.Settings.ApplyLower = 1;
-    c.Settings.LowerNorm = c.MinValue + (c.MaxValue - c.MinValue) * 0.3137f;
+    WritableRowSettings(c) = {};
+    WritableRowSettings(c).Analyse = 1;
+    WritableRowSettings(c).Protocol = 1;
+    WritableRowSettings(c).ApplyLower = 1;
+    WritableRowSettings(c).LowerNorm = c.MinValue + (c.MaxValue - c.MinValue) * 0.3137f;
     ParamDescriptor &f = *raw;
-    f.Settings.Analyse = 1;
-    f.Settings.ApplyLower = 1;
-    f.Settings.LowerNorm = 12.3456f;
+    WritableRowSettings(f).Analyse = 1;
+    WritableRowSettings(f).ApplyLower = 1;
+    WritableRowSettings(f).LowerNorm = 12.3456f;
     ParamDescriptor &m = *curve;
-    m.Settings.Analyse = 1;
-    m.Settings.ApplyUpper = 1;
+    WritableRowSettings(m).Analyse = 1;
+    WritableRowSettings(m).ApplyUpper = 1;
     WritableMaskNameList() = {QStringLiteral("Верх.9sf;")};
-    m.Settings.UpperMaskName = 0;
+    WritableRowSettings(m).UpperMaskName = 0;
     if (bare)
-        bare->Settings.Analyse = 1;
+        WritableRowSettings(*bare).Analyse = 1;
     const Bytes message = Sent({26});
 
     // The receiver analyses everything and holds other norms and no template names before.
     for (int kind = 1; kind <= 5; ++kind) {
         const ParameterTable table = ParameterTableOf(kind);
         for (int i = 0; i < table.RowCount; ++i) {
-            table.Rows[i].Settings.Analyse = 1;
-            table.Rows[i].Settings.LowerNorm = -1;
+            WritableRowSettings(table.Rows[i]).Analyse = 1;
+            WritableRowSettings(table.Rows[i]).LowerNorm = -1;
         }
     }
-    m.Settings.UpperMaskName = -1;
+    WritableRowSettings(m).UpperMaskName = -1;
     WritableMaskNameList().clear();
     peer.PeerConnectState = 1;
     ReceiveAtPeer(message);
@@ -159,16 +160,16 @@ TEST_F(RemoteParamTest, ParameterSettingsArriveAtThePeer) {
     for (int kind = 1; kind <= 5; ++kind) {
         const ParameterTable table = ParameterTableOf(kind);
         for (int i = 0; i < table.RowCount; ++i)
-            analysed += table.Rows[i].Settings.Analyse;
+            analysed += table.Rows[i].Settings->Analyse;
     }
     EXPECT_EQ(analysed, bare ? 4 : 3);
-    EXPECT_EQ(c.Settings.Analyse, 1);
-    EXPECT_EQ(c.Settings.ApplyLower, 1);
-    double snapped = c.Settings.LowerNorm;
+    EXPECT_EQ(c.Settings->Analyse, 1);
+    EXPECT_EQ(c.Settings->ApplyLower, 1);
+    double snapped = c.Settings->LowerNorm;
     DequantizeByDescriptor(c, snapped, QuantizeByDescriptor(c, c.MinValue + (c.MaxValue - c.MinValue) * 0.3137f));
-    EXPECT_FLOAT_EQ(c.Settings.LowerNorm, float(snapped));
-    EXPECT_EQ(f.Settings.LowerNorm, 12.3456f) << "a 4-byte norm travels as the float itself";
-    ASSERT_EQ(m.Settings.UpperMaskName, 0);
+    EXPECT_FLOAT_EQ(c.Settings->LowerNorm, float(snapped));
+    EXPECT_EQ(f.Settings->LowerNorm, 12.3456f) << "a 4-byte norm travels as the float itself";
+    ASSERT_EQ(m.Settings->UpperMaskName, 0);
     EXPECT_EQ(MaskNameList.value(0), QStringLiteral("Верх.9sf;"));
 }
 
@@ -344,7 +345,7 @@ TEST_F(RemoteParamTest, TheUsersMasksAreInForceAgainWhenThePeerLetsGo) {
         FindRow([](const ParamDescriptor &r) { return r.TextNorms && r.MaskSlot >= 0 && r.LowerNormAllowed; });
     ASSERT_NE(row, nullptr);
     const int slot = row->MaskSlot;
-    row->Settings.Analyse = 1;
+    WritableRowSettings(*row).Analyse = 1;
     // Masks and weighting named `name`, at level `y`, in force on the row.
     const auto putInForce = [&](const QString &name, double y) {
         auto mask = std::make_unique<TMASK>();
@@ -356,8 +357,8 @@ TEST_F(RemoteParamTest, TheUsersMasksAreInForceAgainWhenThePeerLetsGo) {
         mask->Names = {name + QStringLiteral(".9sf")};
         mask->Paths = mask->Names;
         MaskArray[slot][MaskLowerSide] = std::move(mask);
-        row->Settings.ApplyLower = 1;
-        StoreMaskName(row->Settings.LowerMaskName, name + QStringLiteral(".9sf;"));
+        WritableRowSettings(*row).ApplyLower = 1;
+        StoreMaskName(WritableRowSettings(*row).LowerMaskName, name + QStringLiteral(".9sf;"));
         const float x[] = {0.3f, 3.4f};
         const float a[] = {float(y), float(y) + 1};
         ASSERT_TRUE(SetWeightingCurve(2, x, a));
@@ -370,7 +371,7 @@ TEST_F(RemoteParamTest, TheUsersMasksAreInForceAgainWhenThePeerLetsGo) {
         return QStringLiteral("%1 %2 | %3 | %4 %5")
             .arg(mask ? mask->Names.join(u';') : QStringLiteral("none"))
             .arg(mask && !mask->Points.empty() ? qRound(mask->Points[0].y) : 0)
-            .arg(MaskNameAt(row->Settings.LowerMaskName))
+            .arg(MaskNameAt(row->Settings->LowerMaskName))
             .arg(WeightingCurve.Count > 0 ? qRound(WeightingCurve.Attenuations[0]) : 0)
             .arg(FileNameList.value(DeviceSettings->WeightingIndex))
             .toStdString();
@@ -402,6 +403,6 @@ TEST_F(RemoteParamTest, TheUsersMasksAreInForceAgainWhenThePeerLetsGo) {
         DropRemoteMessages();
         ASSERT_EQ(ValueOf(peer.PeerConnectState), 0);
         EXPECT_EQ(inForce(), users);
-        EXPECT_EQ(ValueOf(row->Settings.ApplyLower), 1);
+        EXPECT_EQ(ValueOf(row->Settings->ApplyLower), 1);
     }
 }

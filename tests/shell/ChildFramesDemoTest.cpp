@@ -1,4 +1,5 @@
 #include "ScenarioDemoFixture.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "support/Screenshot.h"
 
 #include "engine/catalogue/ParamCatalogue.h"
@@ -49,8 +50,8 @@ protected:
 
     // The level row's value window, opened as a configuration opens it.
     static QPointer<QWidget> OpenLevelWindow() {
-        Level().Settings.Analyse = 1;
-        Level().Settings.TextWindow = 1;
+        WritableRowSettings(Level()).Analyse = 1;
+        WritableRowSettings(Level()).TextWindow = 1;
         BindRowTextWindow(SinLevelRow, SinTable);
         return LevelWindow();
     }
@@ -73,8 +74,8 @@ protected:
     QString SaveSinConfiguration(const QString &name, bool valueWindow) {
         QDir().mkpath(dir.path(QStringLiteral("Config")));
         const QString file = dir.path(QStringLiteral("Config/") + name);
-        Level().Settings.Analyse = 1;
-        Level().Settings.TextWindow = valueWindow ? 1 : 0;
+        WritableRowSettings(Level()).Analyse = 1;
+        WritableRowSettings(Level()).TextWindow = valueWindow ? 1 : 0;
         EXPECT_TRUE(SaveConfiguration(file, false));
         return file;
     }
@@ -134,14 +135,14 @@ TEST_F(ChildFramesDemoTest, AValueWindowSwitchedOffLeavesNoFrame) {
         {"the peer's parameter settings without the row", [] { OpenLevelWindow(); },
          [] {
              // The peer's message as its remote exchange encodes its rows, the level row not analysed there.
-             Level().Settings.Analyse = 0;
+             WritableRowSettings(Level()).Analyse = 0;
              TRemoteOutgoing message;
              EncodeRemoteItem(ParamSettings_R, message);
-             Level().Settings.Analyse = 1;
+             WritableRowSettings(Level()).Analyse = 1;
              WritableDeviceSettings().PeerConnectState = 2; // the peer controls this analyser
              ParseRemoteMessage(message.Data.data(), int32_t(message.Data.size()));
              WritableDeviceSettings().PeerConnectState = 0;
-             ASSERT_FALSE(Level().Settings.Analyse);
+             ASSERT_FALSE(Level().Settings->Analyse);
          }},
     };
     for (const auto &road : roads) {
@@ -187,13 +188,13 @@ TEST_F(ChildFramesDemoTest, AGraphPointsValueWindowClosedWithItsCurveLeavesNoFra
         {"a change of block size", [&] { form.ApplyBlockSize(true, false); }},
         {"its row no longer analysed",
          [&] {
-             ASSERT_TRUE(sin.Rows[oscillogramRow].Settings.Analyse);
+             ASSERT_TRUE(sin.Rows[oscillogramRow].Settings->Analyse);
              parameters()->CBoxClick(ColAnalyse, oscillogramRow + 1);
-             ASSERT_FALSE(sin.Rows[oscillogramRow].Settings.Analyse);
+             ASSERT_FALSE(sin.Rows[oscillogramRow].Settings->Analyse);
          }},
     };
     for (const auto &road : roads) {
-        if (!sin.Rows[oscillogramRow].Settings.Analyse)
+        if (!sin.Rows[oscillogramRow].Settings->Analyse)
             parameters()->CBoxClick(ColAnalyse, oscillogramRow + 1);
         const QPointer<QWidget> window = OpenPointWindow(0);
         ASSERT_NE(window, nullptr) << road.road;

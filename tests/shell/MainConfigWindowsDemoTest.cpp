@@ -207,7 +207,7 @@ TEST_F(ConfigWindowsDemoTest, TheAutomaticWindowChangeOpensTheGraphWindowsOfTheN
     std::set<int> expected;
     const ParameterTable table = ParameterTableOf(1);
     for (int32_t row = 0; row < table.RowCount; ++row)
-        if (table.Rows[row].GraphKind >= 0 && table.Rows[row].Settings.Analyse)
+        if (table.Rows[row].GraphKind >= 0 && table.Rows[row].Settings->Analyse)
             expected.insert(table.Rows[row].GraphKind);
     ASSERT_FALSE(expected.empty());
     for (int kind = 0; kind < GraphWindowCount; ++kind)

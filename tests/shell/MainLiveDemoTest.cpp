@@ -1,4 +1,5 @@
 #include "DemoFixture.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "support/Screenshot.h"
 
 #include "chart/Chart.h"
@@ -112,8 +113,8 @@ protected:
         ParamDescriptor *row = spectrum.FindKindParam();
         ASSERT_NE(row, nullptr);
         ASSERT_TRUE(row->UpperNormAllowed);
-        row->Settings.Analyse = 1;
-        row->Settings.ApplyUpper = 1;
+        WritableRowSettings(*row).Analyse = 1;
+        WritableRowSettings(*row).ApplyUpper = 1;
         spectrum.RebindMasks(MaskUpperSide);
     }
 
@@ -132,7 +133,7 @@ TEST_F(LiveDemoTest, TheGraphWindowsFollowTheEmulatorsBlocks) {
     ASSERT_LT(toneKHz, ValueOf(DeviceSettings->BandF1));
     // The oscillogram is drawn once its row is analysed, as the user switches it on in the SIN table.
     ASSERT_NE(GraphParamSettings[0][1], nullptr);
-    GraphParamSettings[0][1]->Analyse = 1;
+    WritableGraphParamSettings(0, 1)->Analyse = 1;
 
     form.Button_Start->click();
     ASSERT_TRUE(messages.empty());
@@ -247,8 +248,8 @@ TEST_F(LiveDemoTest, AValueWindowFollowsTheLevel) {
     TMainForm &form = StartSinDemo();
     ParamDescriptor &level = ParameterTableOf(1).Rows[3];
     ASSERT_EQ(QString::fromUtf8(level.Caption), QStringLiteral("Сигнал,дБм0\n"));
-    level.Settings.Analyse = 1;
-    level.Settings.TextWindow = 1;
+    WritableRowSettings(level).Analyse = 1;
+    WritableRowSettings(level).TextWindow = 1;
     ASSERT_TRUE(ShowParamScaleLabel(QStringLiteral("SIN:") + QString::fromUtf8(level.Caption), 1, 3));
     auto *window = qobject_cast<TFormScaleLabel *>(ScaleLabelWindows[9].data());
     ASSERT_NE(window, nullptr);
@@ -308,7 +309,7 @@ TEST_F(LiveDemoTest, AValueWindowFollowsTheLevel) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(ScaleLabelWindows[9].isNull());
     EXPECT_TRUE(sub.isNull());
-    EXPECT_EQ(level.Settings.TextWindow, 0);
+    EXPECT_EQ(level.Settings->TextWindow, 0);
     for (QAction *candidate : form.WindowMenuItems())
         EXPECT_NE(candidate->property("Tag").toInt(), 90);
 }
@@ -410,8 +411,8 @@ TEST_F(LiveDemoTest, ATimeDiagramSlidesAndTheValueTableOpensViews) {
     TMainForm &form = StartSinDemo();
     ParamDescriptor &level = ParameterTableOf(1).Rows[3];
     ASSERT_EQ(QString::fromUtf8(level.Caption), QStringLiteral("Сигнал,дБм0\n"));
-    level.Settings.Analyse = 1;
-    level.Settings.TimeDiagram = 1;
+    WritableRowSettings(level).Analyse = 1;
+    WritableRowSettings(level).TimeDiagram = 1;
     BindRowTimeSeries(TableRowKeyOf(&level), true);
     auto *diagram = qobject_cast<TForm_TimeDiagram *>(TimeDiagramWindows[std::size_t(level.UnitGroup)].data());
     ASSERT_NE(diagram, nullptr);
@@ -449,7 +450,7 @@ TEST_F(LiveDemoTest, ATimeDiagramSlidesAndTheValueTableOpensViews) {
     ASSERT_NE(spectrum, nullptr);
     ParamDescriptor *spectrumRow = spectrum->FindKindParam();
     ASSERT_NE(spectrumRow, nullptr);
-    spectrumRow->Settings.Analyse = 1;
+    WritableRowSettings(*spectrumRow).Analyse = 1;
     form.MdiArea->tileSubWindows();
     RunBlocks(3);
     ASSERT_TRUE(spectrum->Table1->isVisible());
@@ -534,7 +535,7 @@ TEST_F(LiveDemoTest, ATimeDiagramSlidesAndTheValueTableOpensViews) {
     EXPECT_TRUE(canClose);
     for (const std::unique_ptr<TimeSeries> &slot : TimeSeriesSlots)
         EXPECT_FALSE(slot);
-    level.Settings.TimeDiagram = 0;
+    WritableRowSettings(level).TimeDiagram = 0;
 }
 
 // The spectrum of the running demonstration: the current curve becomes the upper mask, raised to half
@@ -576,7 +577,7 @@ TEST_F(LiveDemoTest, AMaskFromTheCurveCursorsAndTheScaleBar) {
     // "Установить график как маску сверху" with the row analysed.
     ParamDescriptor *row = spectrum->FindKindParam();
     ASSERT_NE(row, nullptr);
-    row->Settings.Analyse = 1;
+    WritableRowSettings(*row).Analyse = 1;
     TChartDialogs dialogs;
     const QString maskPath = dir.path(QStringLiteral("Masks/curve.9sf"));
     dialogs.askSaveFileName = [&](QWidget *, const TSaveDialogRequest &) { return maskPath; };
@@ -588,7 +589,7 @@ TEST_F(LiveDemoTest, AMaskFromTheCurveCursorsAndTheScaleBar) {
     const TMASK *mask = spectrum->BoundMask(MaskUpperSide);
     ASSERT_NE(mask, nullptr);
     ASSERT_TRUE(mask->Active);
-    EXPECT_EQ(MaskNameList.value(row->Settings.UpperMaskName), QStringLiteral("curve.9sf;"));
+    EXPECT_EQ(MaskNameList.value(row->Settings->UpperMaskName), QStringLiteral("curve.9sf;"));
 
     // The tone's display point, and the verdicts of the points of the band.
     const TEngineBuffers &b = EngineBuffers;
@@ -656,15 +657,15 @@ TEST_F(LiveDemoTest, AMaskFromTheCurveCursorsAndTheScaleBar) {
     EXPECT_DOUBLE_EQ(bottom.Maximum(), spectrum->FullXMax);
     EXPECT_DOUBLE_EQ(spectrum->Chart1->LeftAxis().Minimum(), spectrum->YMin);
     EXPECT_DOUBLE_EQ(spectrum->Chart1->LeftAxis().Maximum(), spectrum->YMax);
-    EXPECT_FLOAT_EQ(row->Settings.YScaleMax, float(spectrum->YMax));
+    EXPECT_FLOAT_EQ(row->Settings->YScaleMax, float(spectrum->YMax));
     // Automatic Y takes the curve's range with a tenth of margin.
     form.findChild<QToolButton *>(QStringLiteral("Tlb_AutoY"))->click();
     const TChartAxis &left = spectrum->Chart1->LeftAxis();
     EXPECT_GT(left.Maximum(), b.PowerSpectrum[tone]);
     EXPECT_LT(left.Maximum(), b.PowerSpectrum[tone] + 0.2 * (left.Maximum() - left.Minimum()));
     EXPECT_TRUE(form.StopMeasurement(QString(), false));
-    row->Settings.UpperMaskName = -1;
-    row->Settings.ApplyUpper = 0;
+    WritableRowSettings(*row).UpperMaskName = -1;
+    WritableRowSettings(*row).ApplyUpper = 0;
 }
 
 // Clearing the frequency master's window starts its characteristic afresh.

@@ -4,6 +4,7 @@
 
 #include "engine/ResultArrays.h"
 #include "engine/catalogue/ParamCatalogue.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "protocols/Form_cmt.h"
 #include "shell/WindowRegistries.h"
@@ -53,8 +54,8 @@ TEST_F(MttsProtocolTest, TheProtocolFilesTheMttsImpedanceTheGraphsShow) {
                                             [&](const ParamDescriptor &r) { return r.GraphKind == curve.kind; });
         ASSERT_NE(row, mtts.Rows + mtts.RowCount) << curve.kind;
         changed.emplace_back(row, row->Settings);
-        row->Settings.Analyse = 1;
-        row->Settings.Protocol = 1;
+        WritableRowSettings(*row).Analyse = 1;
+        WritableRowSettings(*row).Protocol = 1;
     }
     // The windows stay as opened whatever kind the blocks are taken for.
     const int16_t arrange = ProgramSettings.AutoWindowChange;
@@ -81,7 +82,7 @@ TEST_F(MttsProtocolTest, TheProtocolFilesTheMttsImpedanceTheGraphsShow) {
     const QString folder = dir.path(QStringLiteral("Протоколы/"));
     StopAndFileProtocolInto(form, folder);
     for (const auto &[row, settings] : changed)
-        row->Settings = settings;
+        WritableRowSettings(*row) = settings;
     WritableProgramSettings().AutoWindowChange = arrange;
     const QString page = FiledDataPage(folder);
     ASSERT_FALSE(page.isEmpty()) << QDir(folder).entryList(QDir::Files).join(' ').toStdString();

@@ -1,4 +1,5 @@
 #include "DemoFixture.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "support/Screenshot.h"
 
 #include "chartlib/Chartlib.h"
@@ -88,14 +89,14 @@ TEST_F(ParamWindowsDemoTest, TheSinNormEditedInTheParameterWindowTurnsTheResultR
     form.N_TileVertClick();
 
     ParamDescriptor &level = ParameterTableOf(1).Rows[SinLevelRow - 1];
-    ASSERT_TRUE(level.Settings.Analyse);
+    ASSERT_TRUE(level.Settings->Analyse);
     const int shown = results->GridRowOfRow[std::size_t(SinLevelRow - 1)];
     ASSERT_GT(shown, 0);
     EXPECT_EQ(results->SG->item(shown, 0)->text(), QStringLiteral("Сигнал,дБм0"));
     EXPECT_EQ(results->SG->item(shown, 3)->text(), QString()) << "no upper norm applied yet";
     params->CBoxClick(ColApplyUpper, SinLevelRow);
     params->CBoxClick(ColMargin, SinLevelRow);
-    ASSERT_TRUE(level.Settings.ApplyUpper && level.Settings.ComputeMargin);
+    ASSERT_TRUE(level.Settings->ApplyUpper && level.Settings->ComputeMargin);
     ASSERT_TRUE(params->SGSelectCell(ColUpperNorm, SinLevelRow));
     TZeltCSpinEdit *edit = params->SpinEdit();
     ASSERT_NE(edit, nullptr);
@@ -106,7 +107,7 @@ TEST_F(ParamWindowsDemoTest, TheSinNormEditedInTheParameterWindowTurnsTheResultR
     // A norm above the level: within the norm, with the distance to it as margin.
     edit->SetValue(std::round(measured) + 10);
     params->SpEdtExit();
-    const double above = level.Settings.UpperNorm;
+    const double above = level.Settings->UpperNorm;
     EXPECT_EQ(results->SG->item(shown, 3)->text(), QStringLiteral("<=") + FormatValue(above));
     RunBlocks(3);
     EXPECT_EQ(level.Result.Verdict, ParamPassed);
@@ -119,7 +120,7 @@ TEST_F(ParamWindowsDemoTest, TheSinNormEditedInTheParameterWindowTurnsTheResultR
     // The level leaves the norm: the verdict fails, the value and margin cells turn red with white text.
     edit->SetValue(std::round(measured) - 5);
     params->SpEdtExit();
-    const double below = level.Settings.UpperNorm;
+    const double below = level.Settings->UpperNorm;
     RunBlocks(3);
     EXPECT_EQ(level.Result.Verdict, ParamFailed);
     EXPECT_NEAR(level.Result.Margin, below - level.Result.Value, 1e-3);
@@ -177,7 +178,7 @@ TEST_F(ParamWindowsDemoTest, TheMenusOpenTheParameterWindowsAndTheResultTables) 
         if (table.Rows[i].GraphKind == 0)
             oscillogram = i + 1;
     ASSERT_GT(oscillogram, 0);
-    ASSERT_FALSE(table.Rows[oscillogram - 1].Settings.Analyse);
+    ASSERT_FALSE(table.Rows[oscillogram - 1].Settings->Analyse);
     sin->CBoxClick(ColAnalyse, oscillogram);
     EXPECT_NE(qobject_cast<TForm_Graphic *>(GraphWindows[0].data()), nullptr);
     EXPECT_TRUE(form.Menu_Spectr->actions()[0]->isChecked());
@@ -185,7 +186,7 @@ TEST_F(ParamWindowsDemoTest, TheMenusOpenTheParameterWindowsAndTheResultTables) 
     // The value-window switch opens the row's value window as a child of the main window; closing that
     // window turns the switch off, and the parameter window shows it.
     ParamDescriptor &level = table.Rows[SinLevelRow - 1];
-    ASSERT_TRUE(level.Settings.Analyse);
+    ASSERT_TRUE(level.Settings->Analyse);
     sin->CBoxClick(ColTextWindow, SinLevelRow);
     QWidget *value = nullptr;
     for (const QPointer<QWidget> &slot : ScaleLabelWindows)
@@ -197,7 +198,7 @@ TEST_F(ParamWindowsDemoTest, TheMenusOpenTheParameterWindowsAndTheResultTables) 
     EXPECT_TRUE(sin->BoxChecked(ColTextWindow, SinLevelRow));
     form.SubWindowOf(value)->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(level.Settings.TextWindow, 0);
+    EXPECT_EQ(level.Settings->TextWindow, 0);
     EXPECT_FALSE(sin->BoxChecked(ColTextWindow, SinLevelRow));
 
     // A closed parameter window leaves its slot and its Window-menu item.
@@ -267,7 +268,7 @@ TEST_F(ParamWindowsDemoTest, ChangesThatBreakTheRemoteLinkAskInTheirOrder) {
         s.ConnectState = 1;
     };
     // An applied norm, so that the margin switch can change too.
-    level.Settings.ApplyUpper = 1;
+    WritableRowSettings(level).ApplyUpper = 1;
     params->ShowParams();
     for (int column : {ColAnalyse, ColProtocol, ColApplyUpper, ColMargin}) {
         for (int peer : {1, 0}) {
@@ -281,7 +282,7 @@ TEST_F(ParamWindowsDemoTest, ChangesThatBreakTheRemoteLinkAskInTheirOrder) {
     linked(1);
     params->CBoxClick(ColTimeDiagram, SinLevelRow);
     EXPECT_TRUE(asked.isEmpty());
-    EXPECT_EQ(level.Settings.TimeDiagram, 1);
+    EXPECT_EQ(level.Settings->TimeDiagram, 1);
 
     ASSERT_TRUE(params->SGSelectCell(ColUpperNorm, SinLevelRow));
     for (int peer : {1, 0}) {
@@ -368,7 +369,7 @@ TEST_F(ParamWindowsDemoTest, AfterARestartTheResultTableNamesTheConfiguredKindBe
             ASSERT_NE(params, nullptr);
             int32_t row = 2;
             while (row < results->RowCount &&
-                   (!results->Table()[row].Settings.Analyse || results->Table()[row].GraphKind >= 0))
+                   (!results->Table()[row].Settings->Analyse || results->Table()[row].GraphKind >= 0))
                 ++row;
             ASSERT_LT(row, results->RowCount);
             ASSERT_GT(results->GridRowOfRow[std::size_t(row)], 0);

@@ -1,4 +1,5 @@
 #include "PlaybackDemoFixture.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "storage/SettingsResets.h"
 #include "support/SaveDialogAnswers.h"
 #include "support/Screenshot.h"
@@ -72,7 +73,7 @@ std::vector<double> PlayedCurve(TForm_Graphic &window) {
 TEST_F(PlaybackDemoTest, ADemoRecordingPlaysBackWithItsGraphsMoving) {
     TMainForm &form = StartSinDemo();
     ASSERT_NE(GraphParamSettings[0][1], nullptr);
-    GraphParamSettings[0][1]->Analyse = 1;
+    WritableGraphParamSettings(0, 1)->Analyse = 1;
     form.Button_Start->click();
     ASSERT_NE(Emulator, nullptr);
     CountBlocks();
@@ -541,7 +542,7 @@ TEST_F(PlaybackDemoTest, AGraphWindowShowsTheMaskInForceAcrossTwoPlaybacksAndThe
         SCOPED_TRACE(byClose ? "the second playback ends with the program" : "the second playback ends by its bar");
         TMainForm *form = &StartSinDemo();
         WritableProgramSettings().UseRecordedSettings = 1;
-        ParamSettings &spectrumRow = *GraphParamSettings[1][1];
+        ParamSettings &spectrumRow = *WritableGraphParamSettings(1, 1);
         spectrumRow.Analyse = 1;
         spectrumRow.ApplyUpper = 1;
         install(3.0);

@@ -4,6 +4,7 @@
 #include "ImpedanceSetup.h"
 #include "SelectiveSimWindow.h"
 #include "SimulatedInstrument.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "support/Screenshot.h"
 
 #include "chart/ChartSeries.h"
@@ -694,14 +695,14 @@ TEST_F(SelectiveCalibrationTest, TheProtocolFilesTheImpedanceTheGraphShows) {
     ASSERT_EQ(shown.size(), 4u);
 
     const ParamSettings before = zRow->Settings;
-    zRow->Settings.Analyse = 1;
-    zRow->Settings.Protocol = 1;
+    WritableRowSettings(*zRow).Analyse = 1;
+    WritableRowSettings(*zRow).Protocol = 1;
     CommentDialogAnswer = [](TForm_Cmt &dialog) { dialog.BitBtn1->click(); };
     form.Button_Protocol->click();
     ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
     const QString folder = dir.path(QStringLiteral("Протоколы/"));
     StopAndFileProtocolInto(form, folder);
-    zRow->Settings = before;
+    WritableRowSettings(*zRow) = before;
     const QString page = FiledDataPage(folder);
     ASSERT_FALSE(page.isEmpty()) << QDir(folder).entryList(QDir::Files).join(' ').toStdString();
     const auto filed = FiledCurve(page, QStringLiteral("Мирвак: Z"));

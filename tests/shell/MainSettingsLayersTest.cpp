@@ -11,6 +11,7 @@
 #include "engine/catalogue/ConnectionTypes.h"
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/catalogue/ParamCatalogue.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/masks/MaskArrayWrite.h"
 #include "platform/Clock.h"
@@ -323,10 +324,10 @@ protected:
         WritableDeviceSettings().MasterF.SinValue = n.MasterSin;
         WritableDeviceSettings().Mirvak.SinLevel = n.SelectiveSin;
         WritableDeviceSettings().AveragingInterval = n.Averaging;
-        SinRow(CurveRowOf(18)).Settings.Analyse = uint8_t(n.CurveRows & 1);
-        SinRow(CurveRowOf(19)).Settings.Analyse = uint8_t(n.CurveRows >> 1 & 1);
-        SinRow(maskRow).Settings.YScaleMax = n.YMax;
-        ParamSettings &snr = SinRow(snrRow).Settings;
+        WritableRowSettings(SinRow(CurveRowOf(18))).Analyse = uint8_t(n.CurveRows & 1);
+        WritableRowSettings(SinRow(CurveRowOf(19))).Analyse = uint8_t(n.CurveRows >> 1 & 1);
+        WritableRowSettings(SinRow(maskRow)).YScaleMax = n.YMax;
+        ParamSettings &snr = WritableRowSettings(SinRow(snrRow));
         snr.Colour = n.Colour;
         snr.Protocol = uint8_t(n.Protocol);
         snr.TimeDiagram = uint8_t(n.TimeDiagram);
@@ -360,9 +361,9 @@ protected:
         const TMASK *mask = GetActiveMask(masked.MaskSlot, MaskLowerSide);
         const TMASK *upper = GetActiveMask(masked.MaskSlot, MaskUpperSide);
         // A mask judges exactly where its row names it and its switch is on.
-        const std::string named = Stem(MaskNameAt(masked.Settings.LowerMaskName));
+        const std::string named = Stem(MaskNameAt(masked.Settings->LowerMaskName));
         const std::string judging = mask ? Stem(mask->Names.join(u';')) : "none";
-        const std::string upperNamed = Stem(MaskNameAt(masked.Settings.UpperMaskName));
+        const std::string upperNamed = Stem(MaskNameAt(masked.Settings->UpperMaskName));
         const std::string weighting =
             WeightingCurve.Count > 0 || closed ? Stem(FileNameList.value(DeviceSettings->WeightingIndex)) : "none";
         return {"",
@@ -380,8 +381,8 @@ protected:
                 DeviceSettings->MasterF.SinValue,
                 DeviceSettings->Mirvak.SinLevel,
                 DeviceSettings->AveragingInterval,
-                SinRow(CurveRowOf(18)).Settings.Analyse | SinRow(CurveRowOf(19)).Settings.Analyse << 1,
-                masked.Settings.YScaleMax,
+                SinRow(CurveRowOf(18)).Settings->Analyse | SinRow(CurveRowOf(19)).Settings->Analyse << 1,
+                masked.Settings->YScaleMax,
                 snr.Colour,
                 snr.Protocol,
                 snr.TimeDiagram,
@@ -1126,7 +1127,7 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
             // The norm editor asked to break the pairing; its end rebuilds or closes the editor's window under
             // the question, and what was typed is the user's all the same.
             done = ValueOf(DeviceSettings->PeerConnectState) == 0;
-            edited = SinRow(snrRow).Settings.LowerNorm == EditedNorm;
+            edited = SinRow(snrRow).Settings->LowerNorm == EditedNorm;
             EXPECT_TRUE(edited) << "the norm typed once the pairing was ended";
         }
         if (row.action == Action::Load)

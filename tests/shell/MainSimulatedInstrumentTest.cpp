@@ -9,6 +9,7 @@
 #include "engine/ResultArrays.h"
 #include "engine/ResultSlots.h"
 #include "engine/catalogue/ParamCatalogue.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "link/Dspio9.h"
 #include "link/Ft_spi.h"
@@ -256,8 +257,8 @@ TEST_F(SimulatedInstrumentTest, MeterFramesCountRandomEventsOfTheRunningKind) {
     s.Sin.State = 1;
     s.Sin.F1 = 40; // bin 64 of the watch's 1024-point grid at 640 kHz
     s.EventMergeInterval = 0.2f;
-    *EventNormPointers.Apply[EventSinMinSignal] = 1;
-    *EventNormPointers.Norm[EventSinMinSignal] = -100;
+    WritableEventApply(EventSinMinSignal) = 1;
+    WritableEventNorm(EventSinMinSignal) = -100;
     form.StatusBar2->SetPanelText(0, QStringLiteral("R-9"));
     form.Button_Start->click();
     ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();

@@ -1,4 +1,5 @@
 #include "DemoFixture.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "support/PackedValue.h"
 #include "support/Screenshot.h"
 
@@ -88,7 +89,7 @@ TEST_F(MasterDemoTest, AFrequencyMasterRunDrawsItsCharacteristicStepByStep) {
     m.AutoByTime = 0;
     WritableDeviceSettings().AfcRef = 0;
     ASSERT_NE(GraphParamSettings[18][1], nullptr);
-    GraphParamSettings[18][1]->Analyse = 1;
+    WritableGraphParamSettings(18, 1)->Analyse = 1;
 
     form.Button_Start->click();
     ASSERT_TRUE(messages.empty());
@@ -255,7 +256,7 @@ MasterBlock &BlockOf(const MasterChoice &master) {
 }
 
 ParamSettings &CurveRow(const MasterChoice &master) {
-    return *GraphParamSettings[master.graphKind][1];
+    return *WritableGraphParamSettings(master.graphKind, 1);
 }
 
 // A manual run over two marked plan values in a narrow band.

@@ -6,6 +6,7 @@
 // with the master stopped.
 #include "DemoFixture.h"
 #include "SettingsWindowPage.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "support/PackedValue.h"
 #include "support/Screenshot.h"
 #include "support/WaitUntil.h"
@@ -83,7 +84,7 @@ protected:
     MasterBlock &Block() const {
         return Master().level ? WritableDeviceSettings().MasterL : WritableDeviceSettings().MasterF;
     }
-    ParamSettings &CurveRow() const { return *GraphParamSettings[Master().graphKind][1]; }
+    ParamSettings &CurveRow() const { return *WritableGraphParamSettings(Master().graphKind, 1); }
     void StartRun() const { Master().level ? StartMasterLev() : StartMasterFreq(); }
 
     TMainForm &StartDemo(const QStringList &arguments) {

@@ -54,7 +54,7 @@ protected:
     static const ParamDescriptor *MaskedGraphRow() {
         const ParameterTable sin = ParameterTableOf(1);
         for (int32_t row = 0; row < sin.RowCount; ++row)
-            if (sin.Rows[row].GraphKind >= 0 && sin.Rows[row].MaskSlot >= 0 && sin.Rows[row].Settings.Analyse &&
+            if (sin.Rows[row].GraphKind >= 0 && sin.Rows[row].MaskSlot >= 0 && sin.Rows[row].Settings->Analyse &&
                 sin.Rows[row].FileMask)
                 return &sin.Rows[row];
         return nullptr;

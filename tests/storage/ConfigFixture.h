@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "storage/ConfigurationServices.h"
 #include "storage/DeviceSettingsKeys.h"
 #include "storage/FilePaths.h"
@@ -70,7 +71,7 @@ protected:
         for (int32_t kind = FirstTableKind; kind <= LastTableKind; ++kind) {
             const ParameterTable table = ParameterTableOf(kind);
             for (int32_t i = 0; i < table.RowCount; ++i)
-                table.Rows[i] = savedRows[at++];
+                WriteWholeRow(table.Rows[i], savedRows[at++]);
         }
         FreeAllMasks();
         WritableMaskNameList().clear();

@@ -1,4 +1,5 @@
 #include "storage/ConfigOptions.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "storage/ConfigOptionsSources.h"
 #include "support/PackedValue.h"
 
@@ -188,7 +189,7 @@ TEST_F(ConfigOptionsTest, TheSourceCodesNameTheCurveRowsOfTheCatalogue) {
 TEST_F(ConfigOptionsTest, ReadingBindsTheSourcesOnlyWhenTheSettingsLockIsFree) {
     Write(File("d.cfg"), QStringLiteral("[Временные диаграммы]\r\n№1 FormIndex=1\r\n№1 Title=АЧХ 5\r\n№1 Color=0\r\n"
                                         "№1 Index=100\r\n№1 Pos=5\r\n№2 Index=7\r\n№2 Pos=1\r\nВсего графиков=2\r\n"));
-    TimeSeriesSourceOf(100, false).Row->Settings.Analyse = 1;
+    WritableRowSettings(*TimeSeriesSourceOf(100, false).Row).Analyse = 1;
     TMemIniFile ini(File("d.cfg"));
     SettingsLoadState = 2; // as during a configuration load
     ReadTimeSeriesKeys(ini);

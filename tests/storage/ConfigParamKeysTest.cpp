@@ -1,6 +1,7 @@
 #include "storage/ConfigParamKeys.h"
 
 #include "ConfigFixture.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "support/DamagedNumbers.h"
 
 #include "storage/ConfigDamage.h"
@@ -61,7 +62,7 @@ TEST_F(ConfigParamKeysTest, EveryRowReadsBackIntoDifferentLiveValues) {
     for (int32_t kind = FirstTableKind; kind <= LastTableKind; ++kind) {
         const ParameterTable table = ParameterTableOf(kind);
         for (int32_t i = 0; i < table.RowCount; ++i) {
-            Randomise(random, table.Rows[i].Settings);
+            Randomise(random, WritableRowSettings(table.Rows[i]));
             written.push_back(table.Rows[i].Settings);
         }
     }
@@ -72,7 +73,7 @@ TEST_F(ConfigParamKeysTest, EveryRowReadsBackIntoDifferentLiveValues) {
     for (int32_t kind = FirstTableKind; kind <= LastTableKind; ++kind) {
         const ParameterTable table = ParameterTableOf(kind);
         for (int32_t i = 0; i < table.RowCount; ++i)
-            Randomise(random, table.Rows[i].Settings);
+            Randomise(random, WritableRowSettings(table.Rows[i]));
     }
     TMemIniFile read(ConfigName());
     ReadParamTables(read, Names());
@@ -112,8 +113,8 @@ TEST_F(ConfigParamKeysTest, TemplatesInTheMaskFolderAreStoredRelativeAndBuildOne
     QString table;
     ParamDescriptor *row = MaskRow(&table);
     ASSERT_NE(row, nullptr);
-    row->Settings.Analyse = 1;
-    row->Settings.ApplyLower = 1;
+    WritableRowSettings(*row).Analyse = 1;
+    WritableRowSettings(*row).ApplyLower = 1;
     PutMask(*row, MaskLowerSide, {Template(maskDir, "a.9pf", pointsA), Template(maskDir, "b.9pf", pointsB)}, 80);
     {
         TMemIniFile ini(ConfigName());
@@ -133,7 +134,7 @@ TEST_F(ConfigParamKeysTest, TemplatesInTheMaskFolderAreStoredRelativeAndBuildOne
     EXPECT_EQ(ini.ReadInteger(section, prefix + " Количество шаблонов сверху", -1), 0);
 
     FreeAllMasks();
-    row->Settings.LowerMaskName = -1;
+    WritableRowSettings(*row).LowerMaskName = -1;
     ReadParamRow(*row, row->Settings, ini, table, Names());
     const TMASK *mask = PendingMaskArray[row->MaskSlot][MaskLowerSide].get();
     ASSERT_NE(mask, nullptr);
@@ -143,7 +144,7 @@ TEST_F(ConfigParamKeysTest, TemplatesInTheMaskFolderAreStoredRelativeAndBuildOne
     EXPECT_EQ(mask->Upper, 0);
     EXPECT_EQ(mask->Active, row->LowerNormAllowed ? 1 : 0);
     EXPECT_FALSE(mask->Points.empty());
-    EXPECT_EQ(MaskNameAt(row->Settings.LowerMaskName), "a.9pf;b.9pf;");
+    EXPECT_EQ(MaskNameAt(row->Settings->LowerMaskName), "a.9pf;b.9pf;");
     EXPECT_EQ(PendingMaskArray[row->MaskSlot][MaskUpperSide], nullptr);
     EXPECT_EQ(MaskArray[row->MaskSlot][MaskLowerSide], nullptr) << "the masks in force change only at the swap";
     EXPECT_TRUE(boxes.empty());
@@ -165,7 +166,7 @@ TEST_F(ConfigParamKeysTest, ATemplateWhoseDriveIsGoneIsTakenFromTheLastMaskFolde
     EXPECT_EQ(mask->Scale, 100) << "the default scale";
     EXPECT_EQ(mask->Upper, 1);
     EXPECT_EQ(ini.ReadString(section, prefix + " Имя шаблона сверху #1", {}), found);
-    EXPECT_EQ(MaskNameAt(row->Settings.UpperMaskName), "c.9pf;");
+    EXPECT_EQ(MaskNameAt(row->Settings->UpperMaskName), "c.9pf;");
 }
 
 // Files written on the original platform name their sub-folders with backslashes.
@@ -203,11 +204,11 @@ TEST_F(ConfigParamKeysTest, ATemplateNotFoundBuildsNoMaskAndEndsABatch) {
         TMemIniFile ini(ConfigName());
         ini.WriteString(section, prefix + " Количество шаблонов снизу", "1");
         ini.WriteString(section, prefix + " Имя шаблона снизу #1", "missing.9pf");
-        row->Settings.LowerMaskName = -1;
+        WritableRowSettings(*row).LowerMaskName = -1;
         ReadParamRow(*row, row->Settings, ini, table, Names());
         EXPECT_EQ(PendingMaskArray[row->MaskSlot][MaskLowerSide], nullptr);
-        EXPECT_EQ(MaskNameAt(row->Settings.LowerMaskName), QString());
-        EXPECT_GE(row->Settings.LowerMaskName, 0);
+        EXPECT_EQ(MaskNameAt(row->Settings->LowerMaskName), QString());
+        EXPECT_GE(row->Settings->LowerMaskName, 0);
     }
     EXPECT_EQ(fileDialogs, 1) << "the user is asked only outside a batch";
     EXPECT_EQ(boxes.size(), 1u);
@@ -232,7 +233,7 @@ TEST_F(ConfigParamKeysTest, ANormValueKeepsTheDecimalsOfTheMaximumFrequency) {
     QString table;
     ParamDescriptor *row = FindRow([](const ParamDescriptor &r) { return r.TextNorms != 1; }, &table);
     ASSERT_NE(row, nullptr);
-    row->Settings.LowerNorm = 1.23456789f;
+    WritableRowSettings(*row).LowerNorm = 1.23456789f;
     const struct {
         float maxFrequency;
         const char *text;
@@ -251,8 +252,8 @@ TEST_F(ConfigParamKeysTest, DamagedValuesKeepSaneSettingsAndBuildNoStrayMask) {
     ParamDescriptor *plain = FindRow([](const ParamDescriptor &r) { return r.TextNorms != 1; }, &table);
     ASSERT_NE(plain, nullptr);
     const QString section = Section(table), prefix = Prefix(*plain);
-    plain->Settings.LowerNorm = 7.5f;
-    plain->Settings.YScaleMax = 30;
+    WritableRowSettings(*plain).LowerNorm = 7.5f;
+    WritableRowSettings(*plain).YScaleMax = 30;
     const struct {
         const char *key;
         const char *value;
@@ -275,9 +276,9 @@ TEST_F(ConfigParamKeysTest, DamagedValuesKeepSaneSettingsAndBuildNoStrayMask) {
         TMemIniFile ini(ConfigName());
         ini.WriteString(section, prefix + c.key, c.value);
         ReadParamRow(*plain, start, ini, table, Names());
-        EXPECT_EQ(plain->Settings.LowerNorm, c.lowerNorm) << c.key << c.value;
-        EXPECT_EQ(plain->Settings.YScaleMax, c.yMax) << c.key << c.value;
-        EXPECT_EQ(plain->Settings.Analyse, c.analyse) << c.key << c.value;
+        EXPECT_EQ(plain->Settings->LowerNorm, c.lowerNorm) << c.key << c.value;
+        EXPECT_EQ(plain->Settings->YScaleMax, c.yMax) << c.key << c.value;
+        EXPECT_EQ(plain->Settings->Analyse, c.analyse) << c.key << c.value;
     }
 
     ParamDescriptor *row = MaskRow(&table);
@@ -318,7 +319,7 @@ TEST_F(ConfigParamKeysTest, DamagedValuesKeepSaneSettingsAndBuildNoStrayMask) {
         for (const auto &entry : PendingMaskArray)
             pending += (entry[0] != nullptr) + (entry[1] != nullptr);
         EXPECT_EQ(pending, m.built ? 1 : 0);
-        EXPECT_EQ(MaskNameAt(row->Settings.LowerMaskName), m.built ? QStringLiteral("a.9pf;") : QString());
+        EXPECT_EQ(MaskNameAt(row->Settings->LowerMaskName), m.built ? QStringLiteral("a.9pf;") : QString());
     }
 }
 
@@ -353,13 +354,13 @@ TEST_F(ConfigParamKeysTest, ADamagedSwitchTakesTheValueOfAFreshlyStartedProgram)
     const auto opposeStart = [&] {
         eachRow([&](int32_t, ParamDescriptor &row, std::size_t at) {
             for (const auto &sw : switches)
-                row.Settings.*sw.field = fresh[at].Settings.*sw.field ? 0 : 1;
+                WritableRowSettings(row).*sw.field = fresh[at].Settings.get().*sw.field ? 0 : 1;
         });
     };
     int startedOn = 0;
     eachRow([&](int32_t, ParamDescriptor &, std::size_t at) {
         for (const auto &sw : switches)
-            startedOn += fresh[at].Settings.*sw.field != 0;
+            startedOn += fresh[at].Settings.get().*sw.field != 0;
     });
     ASSERT_GT(startedOn, 0) << "a switch a fresh program holds on tells the start from off";
 
@@ -387,11 +388,11 @@ TEST_F(ConfigParamKeysTest, ADamagedSwitchTakesTheValueOfAFreshlyStartedProgram)
             const QString section = Section(QString::fromUtf16(tables[kind - 1]));
             for (const auto &sw : switches) {
                 const QString key = Prefix(row) + QString::fromUtf8(sw.key);
-                const QString start = QString::number(fresh[at].Settings.*sw.field);
+                const QString start = QString::number(fresh[at].Settings.get().*sw.field);
                 const QString named = u'[' + section + QStringLiteral("] ") + key + QStringLiteral(" = ") + start;
                 const QString seen = named + QStringLiteral(" from '") + damagedText[key] + QStringLiteral("': ");
-                if (QString::number(row.Settings.*sw.field) != start)
-                    inForce << seen + QString::number(row.Settings.*sw.field);
+                if (QString::number(row.Settings.get().*sw.field) != start)
+                    inForce << seen + QString::number(row.Settings.get().*sw.field);
                 if (!told.contains(named))
                     untold << seen + told.filter(u'[' + section + QStringLiteral("] ") + key + u' ').join(u',');
                 if (const QString written = saved.ReadString(section, key, QStringLiteral("none")); written != start)

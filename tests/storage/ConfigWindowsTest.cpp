@@ -1,5 +1,6 @@
 #include "storage/ConfigWindows.h"
 #include "FakeWindowHost.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "storage/ParamTablesReset.h"
 #include "storage/WindowArrangement.h"
 
@@ -262,7 +263,7 @@ protected:
         // Only the curves of graph kinds 5 and 6 are analysed.
         const ParameterTable table = ParameterTableOf(SignalKind);
         for (int32_t row = 0; row < table.RowCount; ++row)
-            table.Rows[row].Settings.Analyse =
+            WritableRowSettings(table.Rows[row]).Analyse =
                 table.Rows[row].GraphKind < 0 || table.Rows[row].GraphKind == 5 || table.Rows[row].GraphKind == 6;
         host.open = {QStringLiteral("Graph1"), QStringLiteral("Graph6")};
     }
@@ -293,7 +294,7 @@ TEST_F(WindowArrangementTest, OpensTheKindsGraphWindowsAndArrangesOnlyUnderThePe
     const ParameterTable table = ParameterTableOf(SignalKind);
     for (const Case &c : cases) {
         for (int32_t row = 0; row < table.RowCount; ++row)
-            table.Rows[row].Settings.Analyse =
+            WritableRowSettings(table.Rows[row]).Analyse =
                 table.Rows[row].GraphKind < 0 || c.kinds.count(table.Rows[row].GraphKind);
         host.log.clear();
         ArrangeGraphWindows();

@@ -1,4 +1,5 @@
 #include "storage/Configuration.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "storage/ConfigOptions.h"
 #include "storage/ConfigParamKeys.h"
 #include "storage/DeviceSettingsKeyTable.h"
@@ -133,9 +134,9 @@ TEST_F(ConfigurationTest, ASavedConfigurationBringsTheLiveStateBack) {
     live.MeterImpedance = 75;
     live.AveragingInterval = 20;
     live.MasterF.Interval = 7;
-    ParamTableSin[2].Settings.Analyse = 0;
-    ParamTableSin[2].Settings.LowerNorm = -33.25f;
-    ParamTableMtts[5].Settings.Colour = 0x123456;
+    WritableRowSettings(ParamTableSin[2]).Analyse = 0;
+    WritableRowSettings(ParamTableSin[2]).LowerNorm = -33.25f;
+    WritableRowSettings(ParamTableMtts[5]).Colour = 0x123456;
     // The program options travel with the configuration too.
     const TProgramSettings options = ProgramSettings;
     WritableProgramSettings().RecordingWindows[1] = {1, {}, 46000.25, 46000.5};
@@ -158,9 +159,9 @@ TEST_F(ConfigurationTest, ASavedConfigurationBringsTheLiveStateBack) {
     live.MeterImpedance = 600;
     live.AveragingInterval = 3;
     live.MasterF.Interval = 99;
-    ParamTableSin[2].Settings.Analyse = 1;
-    ParamTableSin[2].Settings.LowerNorm = 0;
-    ParamTableMtts[5].Settings.Colour = 0;
+    WritableRowSettings(ParamTableSin[2]).Analyse = 1;
+    WritableRowSettings(ParamTableSin[2]).LowerNorm = 0;
+    WritableRowSettings(ParamTableMtts[5]).Colour = 0;
     WritableProgramSettings().RecordingWindows[1] = {};
     WritableProgramSettings().Precision = 2;
     calls.clear();
@@ -182,7 +183,7 @@ TEST_F(ConfigurationTest, ASavedConfigurationBringsTheLiveStateBack) {
     RecomputeControlToneFields(saved);
     EXPECT_EQ(Differences(live, saved), std::vector<std::size_t>{});
     EXPECT_EQ(std::memcmp(&ParamTableSin[2].Settings, &sinRow, sizeof sinRow), 0);
-    EXPECT_EQ(ParamTableMtts[5].Settings.Colour, mttsRow.Colour);
+    EXPECT_EQ(ParamTableMtts[5].Settings->Colour, mttsRow.Colour);
     EXPECT_EQ(SettingsLoadState, 1);
     EXPECT_EQ(captions.back(), file);
     // The new block size reaches the engine's steps, and everything that follows the settings is told.
@@ -199,7 +200,7 @@ TEST_F(ConfigurationTest, ASavedConfigurationBringsTheLiveStateBack) {
 TEST_F(ConfigurationTest, AConfigurationSavedAgainInUtf8LoadsAsTheOneWritten) {
     live.Sin.F1 = 12.5f;
     live.MeterImpedance = 75;
-    ParamTableSin[2].Settings.LowerNorm = -33.25f;
+    WritableRowSettings(ParamTableSin[2]).LowerNorm = -33.25f;
     const QString file = ConfigName(QStringLiteral("линия.cfg"));
     ASSERT_TRUE(SaveConfiguration(file, false));
     ASSERT_TRUE(LoadConfiguration(file));
@@ -216,7 +217,7 @@ TEST_F(ConfigurationTest, AConfigurationSavedAgainInUtf8LoadsAsTheOneWritten) {
         saved.close();
         live.Sin.F1 = 1;
         live.MeterImpedance = 600;
-        ParamTableSin[2].Settings.LowerNorm = 0;
+        WritableRowSettings(ParamTableSin[2]).LowerNorm = 0;
         ASSERT_TRUE(LoadConfiguration(file));
         EXPECT_EQ(Differences(live, loaded), std::vector<std::size_t>{});
         EXPECT_EQ(std::memcmp(&ParamTableSin[2].Settings, &row, sizeof row), 0);
@@ -228,7 +229,7 @@ TEST_F(ConfigurationTest, LoadingDuringPlaybackTakesOnlyTheMeterSettings) {
     live.AveragingInterval = 30;
     live.CableVelocity = 150;
     live.Sin.F1 = 3;
-    ParamTableSin[2].Settings.LowerNorm = -12.5f;
+    WritableRowSettings(ParamTableSin[2]).LowerNorm = -12.5f;
     const QString file = ConfigName();
     ASSERT_TRUE(SaveConfiguration(file, false));
     const TDeviceSettings saved = live;
@@ -238,7 +239,7 @@ TEST_F(ConfigurationTest, LoadingDuringPlaybackTakesOnlyTheMeterSettings) {
     live.CableVelocity = 200;
     live.Sin.F1 = 9;
     live.MeterRef = 4;
-    ParamTableSin[2].Settings.LowerNorm = 0;
+    WritableRowSettings(ParamTableSin[2]).LowerNorm = 0;
     TDeviceSettings expected = live;
     expected.SpectrumStepIndex = saved.SpectrumStepIndex;
     expected.PresentationStep = saved.PresentationStep;
@@ -251,7 +252,7 @@ TEST_F(ConfigurationTest, LoadingDuringPlaybackTakesOnlyTheMeterSettings) {
     RecomputeBlockSizeFields(expected);
     EXPECT_EQ(Differences(live, expected), std::vector<std::size_t>{});
     EXPECT_EQ(ValueOf(live.WeightingIndex), 0) << "the weighting file of the configuration is the one in force";
-    EXPECT_EQ(ParamTableSin[2].Settings.LowerNorm, -12.5f) << "the tables are replaced";
+    EXPECT_EQ(ParamTableSin[2].Settings->LowerNorm, -12.5f) << "the tables are replaced";
     const std::vector<QString> want = {"ClosePointValueWindows", "RefreshSettingsStatus", "ApplyBlockSize 1",
                                        "RefreshParamTables",     "ResetGraphsAndMasks",   "Recompute",
                                        "RefreshGraphWindows"};

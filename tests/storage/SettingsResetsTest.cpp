@@ -1,4 +1,5 @@
 #include "storage/SettingsResets.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "support/PackedValue.h"
 
 #include "engine/EngineBuffers.h"
@@ -93,16 +94,16 @@ TEST_F(SettingsResets, MaskFileNamesOfMaskRowsAreEmptied) {
     rows[1].TextNorms = 0;
     rows[2].TextNorms = 1;
     WritableMaskNameList() = {QStringLiteral("a.9sf;"), QStringLiteral("b.9sf;"), QStringLiteral("c.9sf;")};
-    rows[0].Settings.LowerMaskName = 0;
-    rows[0].Settings.UpperMaskName = -1;
-    rows[1].Settings.LowerMaskName = 1;
-    rows[1].Settings.UpperMaskName = -1;
-    rows[2].Settings.LowerMaskName = 40;
-    rows[2].Settings.UpperMaskName = 2;
+    WritableRowSettings(rows[0]).LowerMaskName = 0;
+    WritableRowSettings(rows[0]).UpperMaskName = -1;
+    WritableRowSettings(rows[1]).LowerMaskName = 1;
+    WritableRowSettings(rows[1]).UpperMaskName = -1;
+    WritableRowSettings(rows[2]).LowerMaskName = 40;
+    WritableRowSettings(rows[2]).UpperMaskName = 2;
     ClearMaskFileNames(rows, 3);
     EXPECT_EQ(MaskNameList, (QStringList{QString(), QStringLiteral("b.9sf;"), QString()}));
-    EXPECT_EQ(rows[0].Settings.LowerMaskName, 0);
-    EXPECT_EQ(rows[2].Settings.UpperMaskName, 2);
+    EXPECT_EQ(rows[0].Settings->LowerMaskName, 0);
+    EXPECT_EQ(rows[2].Settings->UpperMaskName, 2);
     ClearMaskFileNames(nullptr, 3);
 }
 
@@ -131,7 +132,7 @@ TEST_F(SettingsResets, ResetAllResultsLeavesNoMaskAndNoWeighting) {
             maskRow = &ParamTableMtts[i];
     ASSERT_NE(maskRow, nullptr);
     WritableMaskNameList() = {QStringLiteral("x.9af;")};
-    maskRow->Settings.UpperMaskName = 0;
+    WritableRowSettings(*maskRow).UpperMaskName = 0;
     settings.PeerConnectState = 1;
     MaskArray[4][MaskUpperSide] = MaskWith(3, 1);
     PendingMaskArray[6][MaskLowerSide] = MaskWith(2, 1);

@@ -1,4 +1,5 @@
 #include "storage/SettingsSnapshotApply.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "support/PackedValue.h"
 
 #include "OutOfRangeSettings.h"
@@ -104,11 +105,11 @@ TEST_F(SnapshotApply, AConfigurationComesBackWithTheRunningProgramsIndexes) {
     WritableMaskNameList() = {QStringLiteral("a.9pf;")};
     ParamDescriptor &textRow = ParamTableNoise[8];
     textRow.TextNorms = 1;
-    textRow.Settings.LowerMaskName = 0;
-    textRow.Settings.UpperMaskName = -1;
-    textRow.Settings.LowerNorm = -42;
-    ParamTableSin[5].Settings.TimeDiagram = 1;
-    ParamTableSync[3].Settings.TimeDiagram = 1;
+    WritableRowSettings(textRow).LowerMaskName = 0;
+    WritableRowSettings(textRow).UpperMaskName = -1;
+    WritableRowSettings(textRow).LowerNorm = -42;
+    WritableRowSettings(ParamTableSin[5]).TimeDiagram = 1;
+    WritableRowSettings(ParamTableSync[3]).TimeDiagram = 1;
     auto mask = std::make_unique<TMASK>();
     mask->Points = {{1, 2}};
     mask->Names = {QStringLiteral("m.9nf")};
@@ -121,11 +122,11 @@ TEST_F(SnapshotApply, AConfigurationComesBackWithTheRunningProgramsIndexes) {
     s.WeightingIndex = 2;
     FileNameList = {QStringLiteral("p"), QStringLiteral("q"), QStringLiteral("r")};
     WritableMaskNameList() = {QStringLiteral("z"), QStringLiteral("y")};
-    textRow.Settings.LowerMaskName = 1;
-    textRow.Settings.UpperMaskName = -1;
-    textRow.Settings.LowerNorm = 0;
-    ParamTableSin[5].Settings.TimeDiagram = 0;
-    ParamTableSync[3].Settings.TimeDiagram = 0;
+    WritableRowSettings(textRow).LowerMaskName = 1;
+    WritableRowSettings(textRow).UpperMaskName = -1;
+    WritableRowSettings(textRow).LowerNorm = 0;
+    WritableRowSettings(ParamTableSin[5]).TimeDiagram = 0;
+    WritableRowSettings(ParamTableSync[3]).TimeDiagram = 0;
     SetWeightingCurve(0, nullptr, nullptr);
     MaskArray[7][1].reset();
 
@@ -136,12 +137,12 @@ TEST_F(SnapshotApply, AConfigurationComesBackWithTheRunningProgramsIndexes) {
     EXPECT_EQ(ValueOf(s.WeightingIndex), 2);
     EXPECT_EQ(FileNameList.at(2), SnapshotMaskFolder + QStringLiteral("w.9wf"));
     EXPECT_EQ(WeightingCurve.Count, 2);
-    EXPECT_EQ(textRow.Settings.LowerMaskName, 1);
-    EXPECT_EQ(textRow.Settings.LowerNorm, -42);
+    EXPECT_EQ(textRow.Settings->LowerMaskName, 1);
+    EXPECT_EQ(textRow.Settings->LowerNorm, -42);
     EXPECT_EQ(MaskNameList.at(1), SnapshotMaskFolder + QStringLiteral("a.9pf;"));
     EXPECT_EQ(MaskNameList.at(0), QStringLiteral("z"));
-    EXPECT_EQ(ParamTableSin[5].Settings.TimeDiagram, 1);  // taken from the file
-    EXPECT_EQ(ParamTableSync[3].Settings.TimeDiagram, 0); // the selective and SYNC tables keep theirs
+    EXPECT_EQ(ParamTableSin[5].Settings->TimeDiagram, 1);  // taken from the file
+    EXPECT_EQ(ParamTableSync[3].Settings->TimeDiagram, 0); // the selective and SYNC tables keep theirs
     ASSERT_TRUE(PendingMaskArray[7][1]);
     EXPECT_EQ(PendingMaskArray[7][1]->Paths.at(0), SnapshotMaskFolder + QStringLiteral("m.9nf"));
     // The stored generator restarted and everything issued at once.
@@ -177,19 +178,19 @@ TEST_F(SnapshotApply, PlaybackKeepsTheLiveMeterViewUnlessRecordedSettingsAreUsed
         WritableDeviceSettings() = QuietSettings();
         WritableDeviceSettings().CableVelocity = 150;
         WritableDeviceSettings().BandF0 = 1;
-        ParamTableSin[3].Settings.LowerNorm = -7;
+        WritableRowSettings(ParamTableSin[3]).LowerNorm = -7;
         MaskArray[9][0] = std::make_unique<TMASK>();
         MaskArray[9][0]->Points = {{1, 2}};
         const QByteArray snapshot = Snapshot();
         MaskArray[9][0].reset();
         WritableDeviceSettings().CableVelocity = 200;
         WritableDeviceSettings().BandF0 = 2;
-        ParamTableSin[3].Settings.LowerNorm = 0;
+        WritableRowSettings(ParamTableSin[3]).LowerNorm = 0;
         WritableProgramSettings().UseRecordedSettings = useRecorded;
         ASSERT_TRUE(Apply(snapshot, SnapshotMode::Playback));
         EXPECT_EQ(ValueOf(DeviceSettings->CableVelocity), useRecorded ? 150 : 200);
         EXPECT_EQ(ValueOf(DeviceSettings->BandF0), 1); // the recorded band edges always
-        EXPECT_EQ(ParamTableSin[3].Settings.LowerNorm, useRecorded ? -7 : 0);
+        EXPECT_EQ(ParamTableSin[3].Settings->LowerNorm, useRecorded ? -7 : 0);
         // The recorded mask is swapped in with the recorded settings; without them it does not wait for the
         // next swap either.
         EXPECT_EQ(calls_, useRecorded ? "masks;" : "");
@@ -200,9 +201,9 @@ TEST_F(SnapshotApply, PlaybackKeepsTheLiveMeterViewUnlessRecordedSettingsAreUsed
 }
 
 TEST_F(SnapshotApply, AScenarioRowOnlyHandsTheRecordOn) {
-    ParamTableNoise[4].Settings.LowerNorm = 4;
-    ParamTableMtts[10].Settings.LowerNorm = 10;
-    ParamTableSin[17].Settings.LowerNorm = 17;
+    WritableRowSettings(ParamTableNoise[4]).LowerNorm = 4;
+    WritableRowSettings(ParamTableMtts[10]).LowerNorm = 10;
+    WritableRowSettings(ParamTableSin[17]).LowerNorm = 17;
     WritableDeviceSettings().MaxFrequency = 512;
     auto mask = std::make_unique<TMASK>();
     mask->Points = {{1, 2}};
@@ -210,12 +211,12 @@ TEST_F(SnapshotApply, AScenarioRowOnlyHandsTheRecordOn) {
     const QByteArray snapshot = Snapshot();
     MaskArray[9][0].reset();
     WritableDeviceSettings() = QuietSettings();
-    ParamTableSin[17].Settings.LowerNorm = 0;
+    WritableRowSettings(ParamTableSin[17]).LowerNorm = 0;
     ASSERT_TRUE(Apply(snapshot, SnapshotMode::ScenarioRow));
     EXPECT_EQ(calls_, "scenario 4 10 17;");
     EXPECT_EQ(scenarioMaxFrequency_, 512);
     EXPECT_EQ(ValueOf(DeviceSettings->MaxFrequency), 1024);
-    EXPECT_EQ(ParamTableSin[17].Settings.LowerNorm, 0);
+    EXPECT_EQ(ParamTableSin[17].Settings->LowerNorm, 0);
     EXPECT_FALSE(MaskArray[9][0]);
     EXPECT_FALSE(PendingMaskArray[9][0]) << "the file's mask waits for the next swap";
 }

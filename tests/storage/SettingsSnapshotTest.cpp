@@ -1,4 +1,5 @@
 #include "storage/SettingsSnapshot.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "support/PackedValue.h"
 
 #include "SnapshotTestState.h"
@@ -134,13 +135,13 @@ TEST_P(OldSnapshots, MigrateByTheirVersion) {
     const QByteArray fixture = ReadFixture(QString::fromLatin1(f.Fixture));
     SetFixedState(); // the text-norm rows the fixtures were written with
     WritableDeviceSettings() = DefaultDeviceSettings();
-    ParameterTableOf(f.SkippedKind).Rows[f.SkippedRow].Settings.LowerNorm = 1234.5f;
+    WritableRowSettings(ParameterTableOf(f.SkippedKind).Rows[f.SkippedRow]).LowerNorm = 1234.5f;
     QString error;
     qint64 left = -1;
     const auto s = Read(fixture, error, &left);
     ASSERT_TRUE(s) << error.toStdString();
     EXPECT_EQ(left, 0);
-    EXPECT_EQ(ValueOf(s->Rows[std::size_t(f.SkippedKind)][std::size_t(f.SkippedRow)].Settings.LowerNorm), 1234.5f);
+    EXPECT_EQ(ValueOf(s->Rows[std::size_t(f.SkippedKind)][std::size_t(f.SkippedRow)].Settings->LowerNorm), 1234.5f);
     EXPECT_EQ(reinterpret_cast<const uint8_t *>(&s->Rows[std::size_t(f.ReadKind)][std::size_t(f.ReadRow)].Settings)[1],
               RowByte(f.ReadKind, f.ReadRow, 1));
     ASSERT_TRUE(s->Masks[f.UpperSlot][0]);
@@ -208,7 +209,7 @@ TEST_F(SettingsSnapshot, DamagedSnapshotsChangeNothingLive) {
 
     const QByteArray before = LiveImage();
     const QStringList fileNames = FileNameList, maskNames = MaskNameList;
-    const float lowerNorm = ParamTableSin[5].Settings.LowerNorm;
+    const float lowerNorm = ParamTableSin[5].Settings->LowerNorm;
     for (const QByteArray &bytes : damaged) {
         QByteArray body = Body(bytes);
         QBuffer stream(&body);
@@ -221,7 +222,7 @@ TEST_F(SettingsSnapshot, DamagedSnapshotsChangeNothingLive) {
     }
     EXPECT_EQ(FileNameList, fileNames);
     EXPECT_EQ(MaskNameList, maskNames);
-    EXPECT_EQ(ParamTableSin[5].Settings.LowerNorm, lowerNorm);
+    EXPECT_EQ(ParamTableSin[5].Settings->LowerNorm, lowerNorm);
     for (const auto &slot : PendingMaskArray)
         EXPECT_FALSE(slot[0] || slot[1]);
     EXPECT_EQ(WeightingCurve.Count, 3);

@@ -6,6 +6,7 @@
 #include "engine/EngineBuffers.h"
 #include "engine/WeightingCurveWrite.h"
 #include "engine/catalogue/MaskNameListWrite.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/masks/MaskArrayWrite.h"
 #include "state/DeviceSettings.h"
@@ -62,11 +63,11 @@ protected:
         // Every test starts from rows without mask templates, whatever the tests before left.
         for (int kind = FirstTableKind; kind <= LastTableKind; ++kind) {
             const ParameterTable t = ParameterTableOf(kind);
-            savedTables_[std::size_t(kind)].assign(t.Rows, t.Rows + t.RowCount);
+            savedTables_[std::size_t(kind)] = std::vector<ParamDescriptor>(t.Rows, t.Rows + t.RowCount);
             for (int r = 0; r < t.RowCount; ++r) {
                 t.Rows[r].TextNorms = 0;
-                t.Rows[r].Settings.LowerMaskName = -1;
-                t.Rows[r].Settings.UpperMaskName = -1;
+                WritableRowSettings(t.Rows[r]).LowerMaskName = -1;
+                WritableRowSettings(t.Rows[r]).UpperMaskName = -1;
             }
         }
         savedKind_ = ConnectionKind;
@@ -80,8 +81,8 @@ protected:
         SetWeightingCurve(int32_t(savedWeighting_.size()), savedWeighting_.data(), savedWeightingY_.data());
         ConnectionKind = savedKind_;
         for (int kind = FirstTableKind; kind <= LastTableKind; ++kind)
-            std::copy(savedTables_[std::size_t(kind)].begin(), savedTables_[std::size_t(kind)].end(),
-                      ParameterTableOf(kind).Rows);
+            for (std::size_t r = 0; r < savedTables_[std::size_t(kind)].size(); ++r)
+                WriteWholeRow(ParameterTableOf(kind).Rows[r], savedTables_[std::size_t(kind)][r]);
         WritableMaskNameList() = savedMaskNames_;
         FileNameList = savedFileNames_;
         DeviceSettingsInForce() = savedSettings_;
@@ -108,19 +109,19 @@ protected:
         for (int kind = FirstTableKind; kind <= LastTableKind; ++kind) {
             const ParameterTable t = ParameterTableOf(kind);
             for (int r = 0; r < t.RowCount; ++r) {
-                auto *s = reinterpret_cast<uint8_t *>(&t.Rows[r].Settings);
+                auto *s = reinterpret_cast<uint8_t *>(&WritableRowSettings(t.Rows[r]));
                 for (int j = 0; j < 40; ++j)
                     s[j] = RowByte(kind, r, j);
-                t.Rows[r].Settings.LowerMaskName = -1;
-                t.Rows[r].Settings.UpperMaskName = -1;
+                WritableRowSettings(t.Rows[r]).LowerMaskName = -1;
+                WritableRowSettings(t.Rows[r]).UpperMaskName = -1;
                 t.Rows[r].TextNorms = 0;
             }
         }
         for (const TTextRow &row : FixtureTextRows) {
             ParamDescriptor &d = ParameterTableOf(row.Kind).Rows[row.Row];
             d.TextNorms = 1;
-            d.Settings.LowerMaskName = row.Lower;
-            d.Settings.UpperMaskName = row.Upper;
+            WritableRowSettings(d).LowerMaskName = row.Lower;
+            WritableRowSettings(d).UpperMaskName = row.Upper;
         }
         const float x[] = {0.3f, 1.0f, 3.4f}, y[] = {-1.5f, 0.0f, 2.25f};
         SetWeightingCurve(3, x, y);

@@ -4,6 +4,7 @@
 #include "engine/ResultArrays.h"
 #include "engine/catalogue/MaskNameListWrite.h"
 #include "engine/catalogue/ParamDescriptor.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/evaluation/PointVerdicts.h"
 #include "engine/masks/MaskArrayWrite.h"
@@ -102,9 +103,9 @@ TEST_F(GraphMasks, TheCurveBecomesTheUpperMaskAndIsSwitchedOn) {
     ASSERT_NE(row, nullptr);
     ASSERT_EQ(row->MaskSlot, SpectrumSlot);
     ASSERT_TRUE(row->UpperNormAllowed);
-    row->Settings.Analyse = 1;
-    row->Settings.ApplyUpper = 0;
-    row->Settings.UpperMaskName = -1;
+    WritableRowSettings(*row).Analyse = 1;
+    WritableRowSettings(*row).ApplyUpper = 0;
+    WritableRowSettings(*row).UpperMaskName = -1;
     RecordingOn = true;
 
     answer = dir.path("spectrum.9sf");
@@ -126,10 +127,10 @@ TEST_F(GraphMasks, TheCurveBecomesTheUpperMaskAndIsSwitchedOn) {
     EXPECT_EQ(mask->Upper, 1);
     EXPECT_EQ(mask->Scale, 100);
     EXPECT_TRUE(mask->Active);
-    EXPECT_EQ(row->Settings.ApplyUpper, 1);
+    EXPECT_EQ(row->Settings->ApplyUpper, 1);
     EXPECT_GE(PointVerdictSize(SpectrumSlot), 0);
-    ASSERT_GE(row->Settings.UpperMaskName, 0);
-    EXPECT_EQ(MaskNameList.value(row->Settings.UpperMaskName), QStringLiteral("spectrum.9sf;"));
+    ASSERT_GE(row->Settings->UpperMaskName, 0);
+    EXPECT_EQ(MaskNameList.value(row->Settings->UpperMaskName), QStringLiteral("spectrum.9sf;"));
     EXPECT_EQ(RecordChangeMask & 0x01, 0x01);
     EXPECT_EQ(refreshes, 1);
     EXPECT_TRUE(w.Label_TopMask->isVisibleTo(&w));
@@ -148,7 +149,7 @@ TEST_F(GraphMasks, TheCurveBecomesTheUpperMaskAndIsSwitchedOn) {
     answer = dir.path("second.9sf");
     Trigger(w, w.N_SetAsMaskUp);
     EXPECT_EQ(MaskNameList.size(), names);
-    EXPECT_EQ(MaskNameList.value(row->Settings.UpperMaskName), QStringLiteral("second.9sf;"));
+    EXPECT_EQ(MaskNameList.value(row->Settings->UpperMaskName), QStringLiteral("second.9sf;"));
     EXPECT_EQ(RecordChangeMask, 0);
     EXPECT_EQ(w.BoundMask(0), SlotMask(SpectrumSlot, 0));
 }
@@ -167,8 +168,8 @@ TEST_F(GraphMasks, AWindowDrawsTheMaskInForceAfterItWasReplacedOrFreed) {
     TForm_Graphic &w = Open(1);
     ParamDescriptor *row = w.FindKindParam();
     ASSERT_NE(row, nullptr);
-    row->Settings.Analyse = 1;
-    row->Settings.ApplyUpper = 1;
+    WritableRowSettings(*row).Analyse = 1;
+    WritableRowSettings(*row).ApplyUpper = 1;
     const auto install = [](double level, const QString &name) {
         auto mask = std::make_unique<TMASK>();
         mask->Points = {{0.0, level}, {1000.0, level}};
@@ -217,7 +218,7 @@ TEST_F(GraphMasks, ACurvePointWithoutAValueIsLeftOutOfItsMask) {
     w.RedrawGraph();
     ParamDescriptor *row = w.FindKindParam();
     ASSERT_NE(row, nullptr);
-    row->Settings.Analyse = 1;
+    WritableRowSettings(*row).Analyse = 1;
     answer = dir.path("gap.9sf");
     Trigger(w, w.N_SetAsMaskUp);
     const TMaskFileContents saved = ReadMaskPoints(answer);
@@ -280,13 +281,13 @@ TEST_F(GraphMasks, CancellingTheSaveDialogInstallsNothing) {
     ParamDescriptor *row = w.FindKindParam();
     ASSERT_NE(row, nullptr);
     ASSERT_EQ(row->MaskSlot, ResponseSlot);
-    row->Settings.ApplyLower = 0;
+    WritableRowSettings(*row).ApplyLower = 0;
     RecordingOn = true;
     const QStringList names = MaskNameList;
     answer.clear();
     Trigger(w, w.N_SetAsMaskDn);
     EXPECT_EQ(SlotMask(ResponseSlot, 1), nullptr);
-    EXPECT_EQ(row->Settings.ApplyLower, 0);
+    EXPECT_EQ(row->Settings->ApplyLower, 0);
     EXPECT_EQ(MaskNameList, names);
     EXPECT_EQ(RecordChangeMask, 0);
     EXPECT_EQ(refreshes, 0);
@@ -300,7 +301,7 @@ TEST_F(GraphMasks, DeletingASideSwitchesItOffButKeepsItLoaded) {
     TForm_Graphic &w = Open(1);
     ParamDescriptor *row = w.FindKindParam();
     ASSERT_NE(row, nullptr);
-    row->Settings.Analyse = 1;
+    WritableRowSettings(*row).Analyse = 1;
     w.SetMaskFromFile(0, MaskFile("flat.9sf", "0 -30\r\n300 -30\r\n"));
     ASSERT_NE(SlotMask(SpectrumSlot, 0), nullptr);
     w.PopupMenu_ChartPopup();
@@ -308,7 +309,7 @@ TEST_F(GraphMasks, DeletingASideSwitchesItOffButKeepsItLoaded) {
     EXPECT_FALSE(w.N_ClearMaskDn->isEnabled());
 
     Trigger(w, w.N_ClearMaskUp);
-    EXPECT_EQ(row->Settings.ApplyUpper, 0);
+    EXPECT_EQ(row->Settings->ApplyUpper, 0);
     ASSERT_NE(SlotMask(SpectrumSlot, 0), nullptr);
     EXPECT_FALSE(SlotMask(SpectrumSlot, 0)->Active);
     EXPECT_TRUE(QFileInfo::exists(dir.path("flat.9sf")));
@@ -350,7 +351,7 @@ TEST_F(GraphMasks, TheOscillogramShiftsAndScalesItsMasks) {
     ParamDescriptor *row = w.FindKindParam();
     ASSERT_NE(row, nullptr);
     ASSERT_TRUE(row->UpperNormAllowed);
-    row->Settings.Analyse = 1;
+    WritableRowSettings(*row).Analyse = 1;
     w.SetMaskFromFile(0, MaskFile("pulse.9vt", "0 0.5\r\n100 -0.25\r\n"));
     const TMASK *mask = w.BoundMask(0);
     ASSERT_NE(mask, nullptr);
@@ -381,7 +382,7 @@ TEST_F(GraphMasks, TheOscillogramShiftsAndScalesItsMasks) {
 TEST_F(GraphMasks, UnderPrbsTheOscillogramsMaskLabelShowsNotJudged) {
     SignalKind = 5;
     TForm_Graphic &w = Open(0);
-    w.FindKindParam()->Settings.Analyse = 1;
+    WritableRowSettings(*w.FindKindParam()).Analyse = 1;
     w.SetMaskFromFile(0, MaskFile("pulse.9vt", "0 0.5\r\n100 0.5\r\n"));
     const TMASK *mask = w.BoundMask(0);
     ASSERT_NE(mask, nullptr);
@@ -403,7 +404,7 @@ TEST_F(GraphMasks, AVerdictOf255ColoursTheCellInTheLowerMasksColour) {
     ParamDescriptor *row = w.FindKindParam();
     ASSERT_NE(row, nullptr);
     ASSERT_TRUE(row->LowerNormAllowed);
-    row->Settings.Analyse = 1;
+    WritableRowSettings(*row).Analyse = 1;
     w.MaskColours[1] = 0x0080FF; // orange: a green byte other than 255 writes white
     w.SetMaskFromFile(1, MaskFile("floor.9af", "100 -5\r\n200 -5\r\n"));
     ASSERT_TRUE(w.BoundMask(1) && w.BoundMask(1)->Active);
@@ -461,7 +462,7 @@ TEST_F(GraphMasks, BindingRepointsTheValueWindowsOfTheKindsPoints) {
     auto *other = qobject_cast<TFormScaleLabel *>(ScaleLabelWindows[8].data());
     ASSERT_NE(other, nullptr);
     TForm_Graphic &w = Open(1);
-    w.FindKindParam()->Settings.Analyse = 1;
+    WritableRowSettings(*w.FindKindParam()).Analyse = 1;
     w.SetMaskFromFile(0, MaskFile("flat.9sf", "0 -30\r\n300 -30\r\n"));
     EXPECT_EQ(point->IndexMask, SpectrumSlot);
     EXPECT_EQ(other->IndexMask, -1);

@@ -5,6 +5,7 @@
 
 #include "chart/Chart.h"
 #include "engine/catalogue/ParamDescriptor.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/evaluation/PointVerdicts.h"
 #include "engine/masks/MaskArrayWrite.h"
 #include "state/MainGlobals.h"
@@ -161,7 +162,7 @@ TEST_F(GraphRedraw, AMaximisedSpectrumWithAMaskAndAZoomedOneShowTheTone) {
     w.resize(1600, 1000);
     ParamDescriptor *row = w.FindKindParam();
     ASSERT_NE(row, nullptr);
-    row->Settings.Analyse = 1;
+    WritableRowSettings(*row).Analyse = 1;
     dir.write("upper.9sf", "== a mask\r\n0 -86\r\n600 -86\r\n800 -20\r\n1300 -20\r\n");
     w.SetMaskFromFile(0, dir.path("upper.9sf"));
     ASSERT_NE(w.BoundMask(0), nullptr);

@@ -2,6 +2,7 @@
 
 #include "engine/MasterParam.h"
 #include "engine/catalogue/ParamCatalogue.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "state/DeviceSettings.h"
 #include "state/DeviceSettingsWrite.h"
 
@@ -31,7 +32,7 @@ TEST_F(GraphMasterCurve, KindsEighteenAndNineteenReadTheMastersLists) {
         SCOPED_TRACE(kind);
         TMaster_Param *&holder = kind == 18 ? FreqMasterParam : LevelMasterParam;
         ASSERT_NE(GraphParamSettings[kind][1], nullptr);
-        GraphParamSettings[kind][1]->Analyse = 1;
+        WritableGraphParamSettings(kind, 1)->Analyse = 1;
         EXPECT_FALSE(GraphCurve(kind).has_value());
         EXPECT_FALSE(KindVisible(kind));
 
@@ -47,7 +48,7 @@ TEST_F(GraphMasterCurve, KindsEighteenAndNineteenReadTheMastersLists) {
         EXPECT_EQ(curve->X, master.XValues());
         EXPECT_EQ(curve->Y[1], -20);
         EXPECT_TRUE(KindVisible(kind));
-        GraphParamSettings[kind][1]->Analyse = 0;
+        WritableGraphParamSettings(kind, 1)->Analyse = 0;
         EXPECT_FALSE(KindVisible(kind));
         holder = nullptr;
     }

@@ -6,6 +6,7 @@
 #include "engine/RandomSource.h"
 #include "engine/SpectrumAveraging.h"
 #include "engine/catalogue/ParamCatalogue.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "state/DeviceSettings.h"
 #include "state/DeviceSettingsWrite.h"
 #include "views/Fgraph.h"
@@ -93,9 +94,9 @@ protected:
         saved = *DeviceSettings;
         BuildParamCatalogue();
         // Every curve row analysed: the table shows what is measured, not what the user chose.
-        for (auto &row : GraphParamSettings)
-            for (ParamSettings *settings : row)
-                if (settings)
+        for (int32_t kind = 0; kind < GraphKindCount; ++kind)
+            for (int32_t signalKind = 0; signalKind < 8; ++signalKind)
+                if (ParamSettings *settings = WritableGraphParamSettings(kind, signalKind))
                     settings->Analyse = 1;
         std::memset(EepromImage, 0, sizeof EepromImage);
         SeedEngineRandom(3);

@@ -3,6 +3,7 @@
 #include "chart/ChartlibChart.h"
 #include "engine/EngineBuffers.h"
 #include "engine/catalogue/ParamCatalogue.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "state/DeviceSettings.h"
 #include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
@@ -59,7 +60,7 @@ protected:
 
     static void Analyse(int kind, int signalKind) {
         ASSERT_NE(GraphParamSettings[kind][signalKind], nullptr) << kind << " " << signalKind;
-        GraphParamSettings[kind][signalKind]->Analyse = 1;
+        WritableGraphParamSettings(kind, signalKind)->Analyse = 1;
     }
 
     // A spectrum of the display points 0..count-1: a tone of -10 dBm0 at point 120 on a -90 floor.

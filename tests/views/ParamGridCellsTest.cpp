@@ -1,4 +1,5 @@
 #include "views/ParamGridCells.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "views/ResultTableCells.h"
 
 #include "chart/ResultsTableHtml.h"
@@ -73,40 +74,40 @@ TEST_F(ParamCellsTest, NormsSnapToTheRowsCodeAndStayInItsRange) {
 
 TEST_F(ParamCellsTest, BoxesFollowTheAnalysisSwitchAndTheLock) {
     ParamDescriptor &level = Sin(SinLevel);
-    level.Settings.Analyse = 1;
-    level.Settings.ApplyLower = 0;
-    level.Settings.ApplyUpper = 0;
+    WritableRowSettings(level).Analyse = 1;
+    WritableRowSettings(level).ApplyLower = 0;
+    WritableRowSettings(level).ApplyUpper = 0;
     EXPECT_TRUE(ParamBoxEnabled(level, ColAnalyse, false));
     EXPECT_TRUE(ParamBoxEnabled(level, ColApplyUpper, false));
     EXPECT_FALSE(ParamBoxEnabled(level, ColMargin, false)) << "no norm applied: no margin";
-    level.Settings.ApplyUpper = 1;
+    WritableRowSettings(level).ApplyUpper = 1;
     EXPECT_TRUE(ParamBoxEnabled(level, ColMargin, false));
     // Locked: analysis, norms and margin stay, protocol, time diagram and value window follow Analyse.
     for (int column : {ColAnalyse, ColApplyLower, ColApplyUpper, ColMargin})
         EXPECT_FALSE(ParamBoxEnabled(level, column, true)) << column;
     for (int column : {ColProtocol, ColTimeDiagram, ColTextWindow})
         EXPECT_TRUE(ParamBoxEnabled(level, column, true)) << column;
-    level.Settings.Analyse = 0;
+    WritableRowSettings(level).Analyse = 0;
     for (int column : {ColProtocol, ColTimeDiagram, ColTextWindow, ColApplyUpper, ColMargin})
         EXPECT_FALSE(ParamBoxEnabled(level, column, false)) << column;
     // The compliance row has no time diagram.
     EXPECT_FALSE(ParamCellAllowed(Sin(ComplianceRow), ColTimeDiagram));
     EXPECT_EQ(ParamSwitch(level, ColLowerNorm), nullptr);
-    EXPECT_EQ(ParamSwitch(level, ColMargin), &level.Settings.ComputeMargin);
+    EXPECT_EQ(ParamSwitch(level, ColMargin), &level.Settings->ComputeMargin);
 }
 
 TEST_F(ParamCellsTest, CellColoursShowWhatIsAppliedAndWhatTheRowLacks) {
     ParamDescriptor &level = Sin(SinLevel);
-    level.Settings = {};
-    level.Settings.Analyse = 1;
-    level.Settings.ApplyUpper = 1;
+    WritableRowSettings(level) = {};
+    WritableRowSettings(level).Analyse = 1;
+    WritableRowSettings(level).ApplyUpper = 1;
     EXPECT_EQ(ParamCellColour(level, ColAnalyse), CellWhite);
     EXPECT_EQ(ParamCellColour(level, ColLowerNorm), CellYellow);
     EXPECT_EQ(ParamCellColour(level, ColUpperNorm), CellWhite);
     EXPECT_EQ(ParamCellColour(level, ColMargin), CellYellow);
-    level.Settings.ComputeMargin = 1;
+    WritableRowSettings(level).ComputeMargin = 1;
     EXPECT_EQ(ParamCellColour(level, ColMargin), CellWhite);
-    level.Settings.Analyse = 0;
+    WritableRowSettings(level).Analyse = 0;
     EXPECT_EQ(ParamCellColour(level, ColAnalyse), CellYellow);
     EXPECT_EQ(ParamCellColour(Sin(ComplianceRow), ColLowerNorm), CellGrey);
     EXPECT_EQ(ParamCellColour(Sin(ComplianceRow), ColTimeDiagram), CellGrey);
@@ -133,11 +134,11 @@ TEST_F(ParamCellsTest, TemplateNamesAreTheFirstFileWithDotsForMore) {
 
 TEST_F(ParamCellsTest, ResultCellsShowNormsValuesAndVerdicts) {
     ParamDescriptor &level = Sin(SinLevel);
-    level.Settings.Analyse = 1;
-    level.Settings.ApplyLower = 0;
-    level.Settings.ApplyUpper = 1;
-    level.Settings.UpperNorm = -10;
-    level.Settings.ComputeMargin = 1;
+    WritableRowSettings(level).Analyse = 1;
+    WritableRowSettings(level).ApplyLower = 0;
+    WritableRowSettings(level).ApplyUpper = 1;
+    WritableRowSettings(level).UpperNorm = -10;
+    WritableRowSettings(level).ComputeMargin = 1;
     ParamResult result{-4.5f, -5.5f, ParamFailed, {}};
     EXPECT_EQ(ResultNormText(level, false, false), QString());
     EXPECT_EQ(ResultCellColour(level, result, ResColLower), CellYellow);
@@ -150,7 +151,7 @@ TEST_F(ParamCellsTest, ResultCellsShowNormsValuesAndVerdicts) {
     EXPECT_EQ(ResultMarginText(level, result), QString());
     EXPECT_EQ(ResultCellColour(level, result, ResColMargin), CellWhite);
     EXPECT_EQ(ResultCellColour(level, result, ResColValue), CellWhite);
-    level.Settings.ComputeMargin = 0;
+    WritableRowSettings(level).ComputeMargin = 0;
     EXPECT_EQ(ResultCellColour(level, result, ResColMargin), CellYellow);
 
     // The compliance row shows its verdict; a curve with a graph but no mask slot shows its verdict after
@@ -169,9 +170,9 @@ TEST_F(ParamCellsTest, ResultCellsShowNormsValuesAndVerdicts) {
 
     // A curve row names its template by the name list, or by the mask object where that is asked for.
     ParamDescriptor &selective = Sin(SinSelective);
-    selective.Settings.ApplyUpper = 1;
+    WritableRowSettings(selective).ApplyUpper = 1;
     EXPECT_EQ(ResultNormText(selective, true, false), QString());
-    StoreMaskName(selective.Settings.UpperMaskName, QStringLiteral("top.9sf;"));
+    StoreMaskName(WritableRowSettings(selective).UpperMaskName, QStringLiteral("top.9sf;"));
     EXPECT_EQ(ResultNormText(selective, true, false), QStringLiteral("<top.9sf"));
     EXPECT_EQ(ResultNormText(selective, true, true), QString()) << "no mask in the slot";
 }
@@ -184,17 +185,17 @@ TEST_F(ParamCellsTest, AFailingMarginKeepsItsMinusAtEveryPrecision) {
     const int32_t count = ParameterTableOf(1).RowCount;
     ParamDescriptor &level = rows[SinLevel];
     ParamDescriptor &quality = rows[QualityRow];
-    level.Settings.Analyse = level.Settings.ComputeMargin = 1;
-    quality.Settings.Analyse = 1;
-    ASSERT_TRUE(quality.LowerNormAllowed && quality.Settings.ApplyLower && quality.Settings.LowerNorm == 0);
+    WritableRowSettings(level).Analyse = WritableRowSettings(level).ComputeMargin = 1;
+    WritableRowSettings(quality).Analyse = 1;
+    ASSERT_TRUE(quality.LowerNormAllowed && quality.Settings->ApplyLower && quality.Settings->LowerNorm == 0);
     for (int precision = 0; precision <= 10; ++precision) {
         SetPrecisionZeros(precision);
         const double shown = std::pow(10.0, -precision);
         for (const bool upper : {false, true}) {
-            level.Settings.ApplyLower = !upper;
-            level.Settings.ApplyUpper = upper;
+            WritableRowSettings(level).ApplyLower = !upper;
+            WritableRowSettings(level).ApplyUpper = upper;
             for (const float norm : {0.0f, -5.0f, 12.5f, -47.375f}) {
-                (upper ? level.Settings.UpperNorm : level.Settings.LowerNorm) = norm;
+                (upper ? WritableRowSettings(level).UpperNorm : WritableRowSettings(level).LowerNorm) = norm;
                 const double ulp = std::nextafter(std::fabs(norm), HUGE_VALF) - std::fabs(norm);
                 for (const double step : {0.4 * shown, 0.0004 * shown, 1e-6, ulp, 0.0}) {
                     for (const int side : {-1, 1}) {

@@ -1,3 +1,4 @@
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "views/Form_parambase.h"
 #include "views/Form_parammeter.h"
 
@@ -166,7 +167,7 @@ TEST_F(ParamWindowsTest, NormsSnapToTheCodeUnlessTheRowTravelsAsAFloat) {
     ASSERT_NE(edit, nullptr);
     EXPECT_DOUBLE_EQ(edit->MinValue(), Sin(TimerRow).ScaleMin);
     edit->SetValue(905);
-    EXPECT_FLOAT_EQ(Sin(TimerRow).Settings.LowerNorm, 910);
+    EXPECT_FLOAT_EQ(Sin(TimerRow).Settings->LowerNorm, 910);
     EXPECT_GE(edit->Increment(), 10);
     window.SpEdtExit();
     EXPECT_DOUBLE_EQ(edit->GetValue(), 910);
@@ -177,7 +178,7 @@ TEST_F(ParamWindowsTest, NormsSnapToTheCodeUnlessTheRowTravelsAsAFloat) {
     ASSERT_NE(edit, nullptr);
     edit->SetValue(3.14159);
     window.SpEdtExit();
-    EXPECT_FLOAT_EQ(Sin(FrequencyRow).Settings.LowerNorm, 3.14f);
+    EXPECT_FLOAT_EQ(Sin(FrequencyRow).Settings->LowerNorm, 3.14f);
 }
 
 // Entering the norm editor asks whether to break the peer's control; a refusal sends the focus back to
@@ -218,14 +219,14 @@ TEST_F(ParamWindowsTest, ADeclinedBreakLeavesTheNormUnchanged) {
         messages << request.text;
         return int(IdNo);
     });
-    const float norm = Sin(LevelRow).Settings.UpperNorm;
+    const float norm = Sin(LevelRow).Settings->UpperNorm;
     const QString cell = window.SG->item(LevelRow, ColUpperNorm)->text();
     const QPointF middle(edit->width() / 2.0, edit->height() / 2.0);
     QWheelEvent wheel(middle, edit->mapToGlobal(middle), {}, {0, 120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
                       false);
     QApplication::sendEvent(edit, &wheel);
     EXPECT_EQ(messages.size(), 1) << "the wheel asks";
-    EXPECT_EQ(Sin(LevelRow).Settings.UpperNorm, norm);
+    EXPECT_EQ(Sin(LevelRow).Settings->UpperNorm, norm);
     EXPECT_DOUBLE_EQ(edit->GetValue(), RoundTo3Decimals(norm));
 
     messages.clear();
@@ -236,7 +237,7 @@ TEST_F(ParamWindowsTest, ADeclinedBreakLeavesTheNormUnchanged) {
     QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, up.center());
     QApplication::processEvents();
     EXPECT_EQ(messages.size(), 1) << "the click asks once";
-    EXPECT_EQ(Sin(LevelRow).Settings.UpperNorm, norm);
+    EXPECT_EQ(Sin(LevelRow).Settings->UpperNorm, norm);
     EXPECT_EQ(window.SG->item(LevelRow, ColUpperNorm)->text(), cell);
     EXPECT_EQ(ValueOf(s.PeerConnectState), 1);
     s = saved;
@@ -245,7 +246,7 @@ TEST_F(ParamWindowsTest, ADeclinedBreakLeavesTheNormUnchanged) {
 TEST_F(ParamWindowsTest, PlaybackWithRecordedSettingsAndScenariosLockAnalysisAndNorms) {
     TForm_MeasPar &window = *OpenParams();
     ASSERT_TRUE(window.SGSelectCell(ColUpperNorm, LevelRow));
-    Sin(LevelRow).Settings.Analyse = 1;
+    WritableRowSettings(Sin(LevelRow)).Analyse = 1;
     window.EnableEditors();
     EXPECT_TRUE(window.CheckBoxAt(ColAnalyse, LevelRow)->isEnabled());
     EXPECT_TRUE(window.SpinEdit()->isEnabled());
@@ -258,9 +259,9 @@ TEST_F(ParamWindowsTest, PlaybackWithRecordedSettingsAndScenariosLockAnalysisAnd
     EXPECT_FALSE(window.CheckBoxAt(ColApplyUpper, LevelRow)->isEnabled());
     EXPECT_FALSE(window.SpinEdit()->isEnabled());
     EXPECT_TRUE(window.CheckBoxAt(ColProtocol, LevelRow)->isEnabled());
-    const uint8_t analyse = Sin(LevelRow).Settings.Analyse;
+    const uint8_t analyse = Sin(LevelRow).Settings->Analyse;
     window.CBoxClick(ColAnalyse, LevelRow);
-    EXPECT_EQ(Sin(LevelRow).Settings.Analyse, analyse);
+    EXPECT_EQ(Sin(LevelRow).Settings->Analyse, analyse);
 
     WritableProgramSettings().UseRecordedSettings = 0;
     EXPECT_FALSE(window.SettingsLocked());
@@ -273,21 +274,21 @@ TEST_F(ParamWindowsTest, PlaybackWithRecordedSettingsAndScenariosLockAnalysisAnd
 
 TEST_F(ParamWindowsTest, EveryChangeIsNotedForTheRecordingWhileItRuns) {
     TForm_MeasPar &window = *OpenParams();
-    Sin(LevelRow).Settings.Analyse = 1;
+    WritableRowSettings(Sin(LevelRow)).Analyse = 1;
     window.ShowParams();
     window.CBoxClick(ColProtocol, LevelRow);
     EXPECT_EQ(RecordChangeMask, 0);
     RecordingOn = true;
-    const uint8_t before = Sin(LevelRow).Settings.Protocol;
+    const uint8_t before = Sin(LevelRow).Settings->Protocol;
     window.CBoxClick(ColProtocol, LevelRow);
-    EXPECT_NE(Sin(LevelRow).Settings.Protocol, before);
+    EXPECT_NE(Sin(LevelRow).Settings->Protocol, before);
     EXPECT_EQ(RecordChangeMask & 1, 1);
-    EXPECT_EQ(window.BoxChecked(ColProtocol, LevelRow), Sin(LevelRow).Settings.Protocol != 0);
+    EXPECT_EQ(window.BoxChecked(ColProtocol, LevelRow), Sin(LevelRow).Settings->Protocol != 0);
     RecordChangeMask = 0;
     ASSERT_TRUE(window.SGSelectCell(ColUpperNorm, LevelRow));
     window.SpinEdit()->SetValue(-12);
     EXPECT_EQ(RecordChangeMask & 1, 1);
-    EXPECT_FLOAT_EQ(Sin(LevelRow).Settings.UpperNorm, -12);
+    EXPECT_FLOAT_EQ(Sin(LevelRow).Settings->UpperNorm, -12);
 }
 
 TEST_F(ParamWindowsTest, MaskNormsComeFromTheMaskDialogAndAnEmptyChoiceDeletesTheMask) {
@@ -310,8 +311,8 @@ TEST_F(ParamWindowsTest, MaskNormsComeFromTheMaskDialogAndAnEmptyChoiceDeletesTh
         mask->Points = {{0, -70}, {300, -70}};
         EXPECT_EQ(SettingsLoadState, 2) << "settings loading waits while the dialog is open";
     };
-    selective.Settings.Analyse = 1;
-    selective.Settings.ApplyUpper = 1;
+    WritableRowSettings(selective).Analyse = 1;
+    WritableRowSettings(selective).ApplyUpper = 1;
     window.MaskButton()->click();
     TMASK *mask = WritableSlotMask(SelectiveSlot, MaskUpperSide);
     ASSERT_NE(mask, nullptr);
@@ -322,8 +323,8 @@ TEST_F(ParamWindowsTest, MaskNormsComeFromTheMaskDialogAndAnEmptyChoiceDeletesTh
     EXPECT_DOUBLE_EQ(mask->YMin, selective.MinValue);
     EXPECT_EQ(mask->CodeSteps, selective.CodeSteps);
     EXPECT_EQ(window.SG->item(SelectiveRow, ColUpperNorm)->text(), QStringLiteral("a.9sf..."));
-    ASSERT_GE(selective.Settings.UpperMaskName, 0);
-    EXPECT_EQ(MaskNameAt(selective.Settings.UpperMaskName), QStringLiteral("a.9sf;b.9sf;"));
+    ASSERT_GE(selective.Settings->UpperMaskName, 0);
+    EXPECT_EQ(MaskNameAt(selective.Settings->UpperMaskName), QStringLiteral("a.9sf;b.9sf;"));
     EXPECT_NE(PointVerdicts[SelectiveSlot], nullptr);
     EXPECT_EQ(SettingsLoadState, 1);
 
@@ -333,7 +334,7 @@ TEST_F(ParamWindowsTest, MaskNormsComeFromTheMaskDialogAndAnEmptyChoiceDeletesTh
         mask->Names.clear();
         mask->Paths.clear();
     };
-    const int16_t entry = selective.Settings.UpperMaskName;
+    const int16_t entry = selective.Settings->UpperMaskName;
     window.BtnClick(ColUpperNorm, SelectiveRow);
     EXPECT_EQ(SlotMask(SelectiveSlot, MaskUpperSide), nullptr);
     EXPECT_EQ(window.SG->item(SelectiveRow, ColUpperNorm)->text(), QString());
@@ -341,7 +342,7 @@ TEST_F(ParamWindowsTest, MaskNormsComeFromTheMaskDialogAndAnEmptyChoiceDeletesTh
     // ... and no norm is left to show: the name entry is emptied (never removed) and the side no longer
     // applies, so a refill shows an empty cell and the result table no norm.
     EXPECT_EQ(MaskNameAt(entry), QString());
-    EXPECT_EQ(selective.Settings.ApplyUpper, 0);
+    EXPECT_EQ(selective.Settings->ApplyUpper, 0);
     EXPECT_FALSE(window.BoxChecked(ColApplyUpper, SelectiveRow));
     window.ShowParams();
     EXPECT_EQ(window.SG->item(SelectiveRow, ColUpperNorm)->text(), QString());
@@ -365,7 +366,7 @@ TEST_F(ParamWindowsTest, TheMaskDialogEditsTheMaskInItsSlotWhateverTookItsPlaceM
     dir.write(QStringLiteral("Masks/a.9sf"), "0 -30\r\n300 -30\r\n");
     for (const bool emptied : {false, true}) {
         SCOPED_TRACE(emptied ? "the slot left without a mask" : "the slot's mask replaced");
-        const int16_t name = selective.Settings.UpperMaskName;
+        const int16_t name = selective.Settings->UpperMaskName;
         window.RunMaskDialog = [&](TForm_SetMask &dialog) {
             dialog.DirLBoxChange(dir.path(QStringLiteral("Masks/")));
             ASSERT_EQ(dialog.SrcList->count(), 1);
@@ -379,13 +380,13 @@ TEST_F(ParamWindowsTest, TheMaskDialogEditsTheMaskInItsSlotWhateverTookItsPlaceM
         const TMASK *mask = SlotMask(SelectiveSlot, MaskUpperSide);
         if (emptied) {
             EXPECT_EQ(mask, nullptr);
-            EXPECT_EQ(selective.Settings.UpperMaskName, name) << "the row names no mask it does not have";
+            EXPECT_EQ(selective.Settings->UpperMaskName, name) << "the row names no mask it does not have";
         } else {
             ASSERT_NE(mask, nullptr);
             EXPECT_EQ(mask->Names, QStringList{QStringLiteral("a.9sf")});
             ASSERT_EQ(mask->Count(), 2);
             EXPECT_EQ(mask->Points[0].y, -30);
-            EXPECT_EQ(MaskNameAt(selective.Settings.UpperMaskName), QStringLiteral("a.9sf;"));
+            EXPECT_EQ(MaskNameAt(selective.Settings->UpperMaskName), QStringLiteral("a.9sf;"));
         }
         EXPECT_EQ(SettingsLoadState, 1) << "the lock is let go";
     }
@@ -429,7 +430,7 @@ TEST_F(ParamWindowsTest, NothingMeasuredShowsNoVerdict) {
 TEST_F(ParamWindowsTest, TheResultTableShowsTheAnalysedRowsAndColoursWhatFails) {
     ParameterTable sin = ParameterTableOf(1);
     for (int32_t i = 0; i < sin.RowCount; ++i)
-        sin.Rows[i].Settings.Analyse = i <= ComplianceRow;
+        WritableRowSettings(sin.Rows[i]).Analyse = i <= ComplianceRow;
     TForm_BasePar &table = *OpenResults();
     EXPECT_EQ(table.windowTitle(), QStringLiteral("SIN - Результаты измерений"));
     EXPECT_EQ(ShownRows(table), 2);
@@ -438,7 +439,7 @@ TEST_F(ParamWindowsTest, TheResultTableShowsTheAnalysedRowsAndColoursWhatFails) 
     // Analysis switched on in the parameter window brings the row in.
     TForm_MeasPar &params = *OpenParams();
     params.CBoxClick(ColAnalyse, LevelRow);
-    ASSERT_EQ(Sin(LevelRow).Settings.Analyse, 1);
+    ASSERT_EQ(Sin(LevelRow).Settings->Analyse, 1);
     ASSERT_EQ(ShownRows(table), 3);
     EXPECT_EQ(table.RowOfGridRow[2], LevelRow - 1);
     EXPECT_EQ(table.GridRowOfRow[std::size_t(LevelRow - 1)], 3);
@@ -482,12 +483,12 @@ TEST_P(ParamWindowsOnScreen, MeasuredValuesAndMarginsShowWholeInTheirCells) {
     } cases[] = {{2, -20.0f, -5.0f}, {3, -113.537f, -13.537f}, {6, -113.537125f, -13.537125f}};
     ParameterTable sin = ParameterTableOf(1);
     for (int32_t i = 0; i < sin.RowCount; ++i)
-        sin.Rows[i].Settings.Analyse = i <= ComplianceRow;
+        WritableRowSettings(sin.Rows[i]).Analyse = i <= ComplianceRow;
     ParamDescriptor &level = Sin(LevelRow);
-    level.Settings.Analyse = 1;
-    level.Settings.ApplyUpper = 1;
-    level.Settings.ComputeMargin = 1;
-    level.Settings.UpperNorm = -25;
+    WritableRowSettings(level).Analyse = 1;
+    WritableRowSettings(level).ApplyUpper = 1;
+    WritableRowSettings(level).ComputeMargin = 1;
+    WritableRowSettings(level).UpperNorm = -25;
     TForm_BasePar &table = *OpenResults();
     table.resize(640, 200);
     table.show();
@@ -542,7 +543,7 @@ TEST_F(ParamWindowsTest, AKindChangeRenamesTheTableButKeepsItsSection) {
 }
 
 TEST_F(ParamWindowsTest, ADoubleClickOnAParameterOpensItsRowInTheParameterWindow) {
-    Sin(LevelRow).Settings.Analyse = 1;
+    WritableRowSettings(Sin(LevelRow)).Analyse = 1;
     TForm_BasePar &table = *OpenResults();
     int asked = -1;
     ParamWindowHost.ShowMeasParWindow = [&](int index) -> QWidget * {
@@ -563,10 +564,10 @@ TEST_F(ParamWindowsTest, ADoubleClickOnAParameterOpensItsRowInTheParameterWindow
 // brings the window back.
 TEST_F(ParamWindowsTest, AnalysisOffClosesTheValueWindowAndOnReopensIt) {
     ParamDescriptor &level = Sin(LevelRow);
-    level.Settings.Analyse = 1;
+    WritableRowSettings(level).Analyse = 1;
     TForm_MeasPar &window = *OpenParams();
     window.CBoxClick(ColTextWindow, LevelRow);
-    ASSERT_EQ(level.Settings.TextWindow, 1);
+    ASSERT_EQ(level.Settings->TextWindow, 1);
     const auto openWindows = [] {
         int n = 0;
         for (const QPointer<QWidget> &slot : ScaleLabelWindows)
@@ -577,13 +578,13 @@ TEST_F(ParamWindowsTest, AnalysisOffClosesTheValueWindowAndOnReopensIt) {
     window.CBoxClick(ColAnalyse, LevelRow);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(openWindows(), 0);
-    EXPECT_EQ(level.Settings.TextWindow, 1);
+    EXPECT_EQ(level.Settings->TextWindow, 1);
     window.CBoxClick(ColAnalyse, LevelRow);
     EXPECT_EQ(openWindows(), 1);
     window.CBoxClick(ColTextWindow, LevelRow);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(openWindows(), 0);
-    EXPECT_EQ(level.Settings.TextWindow, 0);
+    EXPECT_EQ(level.Settings->TextWindow, 0);
 }
 
 } // namespace

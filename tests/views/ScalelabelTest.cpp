@@ -2,6 +2,7 @@
 #include "chartlib/Chartlib.h"
 #include "engine/EngineBuffers.h"
 #include "engine/catalogue/ParamCatalogue.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/evaluation/PointVerdicts.h"
 #include "platform/Cp1251.h"
@@ -203,7 +204,7 @@ TEST_F(ValueWindowTest, AGraphPointReadsItsCurveAndVerdictWithinBounds) {
     ASSERT_TRUE(ShowPointScaleLabel(QStringLiteral("Сел.уровни 12.5 кГц"), 9, 9, 1, PointSlot));
     TFormScaleLabel *window = Window(9);
     EXPECT_EQ(window->Label2->text(), QStringLiteral("Не измеряется")) << "nothing measured the spectrum yet";
-    ParamSettings &spectrumRow = *GraphParamSettings[1][SinKind];
+    ParamSettings &spectrumRow = *WritableGraphParamSettings(1, SinKind);
     spectrumRow.Analyse = 0;
     SignalKind = SinKind;
     UpdateScaleLabels();
@@ -299,7 +300,7 @@ TEST_F(ValueWindowTest, TheValueFileNameStaysInItsFolder) {
 }
 
 TEST_F(ValueWindowTest, ClosingClearsTheSlotAndTheRowsSwitch) {
-    ParamSettings &settings = SinRow(SinLevelRow).Settings;
+    ParamSettings &settings = WritableRowSettings(SinRow(SinLevelRow));
     settings.TextWindow = 1;
     ASSERT_TRUE(ShowParamScaleLabel(SinName(SinLevelRow), SinKind, SinLevelRow));
     ASSERT_TRUE(ShowPointScaleLabel(QStringLiteral("point"), 0, 0, 1, -1));
@@ -325,29 +326,29 @@ TEST_F(ValueWindowTest, ClosingClearsTheSlotAndTheRowsSwitch) {
 // recording's settings lie over the user's tables, the switch is off in force, in what a save writes of the
 // user's rows, and after the layer's end.
 TEST_F(ValueWindowTest, ClosingUnderALayerSwitchesTheUsersRowOff) {
-    ParamSettings &settings = SinRow(SinLevelRow).Settings;
-    settings.TextWindow = 1;
+    const RowSettings &settings = SinRow(SinLevelRow).Settings;
+    WritableRowSettings(SinRow(SinLevelRow)).TextWindow = 1;
     ASSERT_TRUE(ShowParamScaleLabel(SinName(SinLevelRow), SinKind, SinLevelRow));
     BeginSettingsLayer(SettingsLayerKind::Recording);
     const auto noLayer = qScopeGuard([] { EndSettingsLayer(SettingsLayerKind::Recording); });
     LayOver(LaysTables);
     ASSERT_TRUE(Window(9)->close());
-    EXPECT_EQ(settings.TextWindow, 0);
+    EXPECT_EQ(settings->TextWindow, 0);
     EXPECT_EQ(paramRefreshes, 1);
     int saved = -1;
-    WithUsersTablesInPlace([&saved] { saved = SinRow(SinLevelRow).Settings.TextWindow; });
+    WithUsersTablesInPlace([&saved] { saved = SinRow(SinLevelRow).Settings->TextWindow; });
     EXPECT_EQ(saved, 0) << "a save writes the user's switch off";
     EndSettingsLayer(SettingsLayerKind::Recording);
     EXPECT_EQ(SettingsLayer(), SettingsLayerKind::None);
-    EXPECT_EQ(settings.TextWindow, 0) << "the user's switch after the layer";
+    EXPECT_EQ(settings->TextWindow, 0) << "the user's switch after the layer";
 
     // Closed for a row no longer analysed, the window leaves the switch on: the row's window comes back with it.
-    settings.TextWindow = 1;
+    WritableRowSettings(SinRow(SinLevelRow)).TextWindow = 1;
     ASSERT_TRUE(ShowParamScaleLabel(SinName(SinLevelRow), SinKind, SinLevelRow));
     CloseParamScaleLabels(SinKind, SinLevelRow);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(OpenCount(), 0);
-    EXPECT_EQ(settings.TextWindow, 1);
+    EXPECT_EQ(settings->TextWindow, 1);
     EXPECT_EQ(paramRefreshes, 1);
 }
 

@@ -6,6 +6,7 @@
 #include "engine/EngineBuffers.h"
 #include "engine/TimeSeries.h"
 #include "engine/catalogue/ParamCatalogue.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/catalogue/TimeDiagramAxes.h"
 #include "platform/FileErrorText.h"
@@ -89,8 +90,8 @@ protected:
     // The SIN signal level bound as the parameter window binds it, with `value` measured.
     TForm_TimeDiagram &BindSignal(float value) {
         ParamDescriptor &row = Row(1, SignalId);
-        row.Settings.Analyse = 1;
-        row.Settings.TimeDiagram = 1;
+        WritableRowSettings(row).Analyse = 1;
+        WritableRowSettings(row).TimeDiagram = 1;
         row.Result.Value = value;
         BindRowTimeSeries(TableRowKeyOf(&row), true);
         EXPECT_TRUE(windows[std::size_t(row.UnitGroup)]);
@@ -289,7 +290,7 @@ TEST_F(TimeDiagramTest, DeletingALineSwitchesItsParameterOffEverywhere) {
     int refreshes = 0;
     ScaleLabelHost.ShowParams = [&] { ++refreshes; };
     for (int32_t kind = FirstTableKind; kind <= LastTableKind; ++kind)
-        Row(kind, SignalId).Settings.TimeDiagram = 1;
+        WritableRowSettings(Row(kind, SignalId)).TimeDiagram = 1;
     TForm_TimeDiagram &window = BindSignal(-10);
     BindRowTimeSeries(TableRowKeyOf(&Row(1, SignalId)), false);
     ASSERT_EQ(TimeSeriesSlots[29]->RefCount, 2);
@@ -300,7 +301,7 @@ TEST_F(TimeDiagramTest, DeletingALineSwitchesItsParameterOffEverywhere) {
     for (int32_t kind = FirstTableKind; kind <= LastTableKind; ++kind) {
         const ParamDescriptor &row = Row(kind, SignalId);
         if (row.ParamId == SignalId) {
-            EXPECT_EQ(row.Settings.TimeDiagram, 0) << "table " << kind;
+            EXPECT_EQ(row.Settings->TimeDiagram, 0) << "table " << kind;
         }
     }
     EXPECT_EQ(refreshes, 1);
@@ -504,7 +505,7 @@ TEST_F(TimeDiagramTest, TheLineColourReachesTheParameterRows) {
     EXPECT_EQ(TimeSeriesSlots[29]->Colour, value);
     for (int32_t kind = FirstTableKind; kind <= 5; ++kind)
         if (const ParamDescriptor &row = Row(kind, SignalId); row.ParamId == SignalId) {
-            EXPECT_EQ(row.Settings.Colour, value) << "table " << kind;
+            EXPECT_EQ(row.Settings->Colour, value) << "table " << kind;
         }
     const QString section = window.windowTitle();
     window.close();

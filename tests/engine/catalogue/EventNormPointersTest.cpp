@@ -1,5 +1,7 @@
 #include "CatalogueFixture.h"
 
+#include "engine/catalogue/ParamSettingsWrite.h"
+
 TEST_F(Catalogue, EventNormPointersReachTheRandomEventRows) {
     struct EventCase {
         EventNormIndex Index;
@@ -16,9 +18,12 @@ TEST_F(Catalogue, EventNormPointersReachTheRandomEventRows) {
     };
     for (const EventCase &c : cases) {
         SCOPED_TRACE(c.Index);
-        ParamSettings &settings = Row(c.Kind, c.Row).Settings;
+        const ParamSettings &settings = Row(c.Kind, c.Row).Settings;
         EXPECT_EQ(EventNormPointers.Apply[c.Index], c.Upper ? &settings.ApplyUpper : &settings.ApplyLower);
         EXPECT_EQ(EventNormPointers.Norm[c.Index], c.Upper ? &settings.UpperNorm : &settings.LowerNorm);
+        // The writing side writes the very fields the counting reads.
+        EXPECT_EQ(&WritableEventApply(c.Index), EventNormPointers.Apply[c.Index]);
+        EXPECT_EQ(&WritableEventNorm(c.Index), EventNormPointers.Norm[c.Index]);
         EXPECT_EQ(*EventNormPointers.Apply[c.Index], c.Apply);
         EXPECT_EQ(*EventNormPointers.Norm[c.Index], c.Norm);
     }

@@ -1,4 +1,5 @@
 #include "CatalogueFixture.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 
 #include <array>
 #include <cstring>
@@ -16,7 +17,7 @@ template <typename T> std::array<uint8_t, sizeof(T)> BytesOf(const T &record) {
 // Settings snapshots store the 40 bytes as they are, gaps included, so the builder must leave the
 // gaps zero even over a row that held other bytes before.
 TEST_F(Catalogue, SettingsOfARowAreTheStoredFortyByteImage) {
-    std::memset(&Row(1, 3).Settings, 0xAA, sizeof(ParamSettings));
+    std::memset(&WritableRowSettings(Row(1, 3)), 0xAA, sizeof(ParamSettings));
     BuildParamCatalogue();
 
     // SIN "Сигнал,дБм0": A P, norms -40 and 10, factor 1, no templates, Y -80..10, blue.

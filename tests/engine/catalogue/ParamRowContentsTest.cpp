@@ -87,12 +87,12 @@ TEST_F(Catalogue, RowsHoldTheirListedContents) {
         EXPECT_EQ(row.GraphKind, c.GraphKind);
         EXPECT_EQ(std::string(row.FileMask), std::string(c.FileMask) + "\n");
         EXPECT_EQ(DefaultLetters(row.Settings), c.Defaults);
-        EXPECT_EQ(row.Settings.LowerNorm, c.LowerNorm);
-        EXPECT_EQ(row.Settings.UpperNorm, c.UpperNorm);
-        EXPECT_EQ(row.Settings.Factor, c.Factor);
-        EXPECT_EQ(row.Settings.YScaleMin, c.YMin);
-        EXPECT_EQ(row.Settings.YScaleMax, c.YMax);
-        EXPECT_EQ(row.Settings.Colour, c.Colour);
+        EXPECT_EQ(row.Settings->LowerNorm, c.LowerNorm);
+        EXPECT_EQ(row.Settings->UpperNorm, c.UpperNorm);
+        EXPECT_EQ(row.Settings->Factor, c.Factor);
+        EXPECT_EQ(row.Settings->YScaleMin, c.YMin);
+        EXPECT_EQ(row.Settings->YScaleMax, c.YMax);
+        EXPECT_EQ(row.Settings->Colour, c.Colour);
     }
 }
 
@@ -117,7 +117,7 @@ TEST_F(Catalogue, DslRateRowsDifferBetweenMttsAndPrbs) {
         EXPECT_EQ(prbs.ParamId, -1);
         EXPECT_EQ(mtts.TimeDiagramAllowed, 1);
         EXPECT_EQ(prbs.TimeDiagramAllowed, 0);
-        EXPECT_EQ(mtts.Settings.LowerNorm, prbs.Settings.LowerNorm);
+        EXPECT_EQ(mtts.Settings->LowerNorm, prbs.Settings->LowerNorm);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "CatalogueFixture.h"
 
+#include "engine/catalogue/ParamSettingsWrite.h"
+
 #include <cstring>
 #include <map>
 #include <set>
@@ -61,7 +63,7 @@ TEST_F(Catalogue, EveryTableStartsWithQualityAndComplianceRows) {
         EXPECT_EQ(quality.CodeSteps, 44000);
         EXPECT_EQ(quality.WireBytes, 2);
         EXPECT_EQ(DefaultLetters(quality.Settings), "APL--");
-        EXPECT_EQ(quality.Settings.LowerNorm, 0);
+        EXPECT_EQ(quality.Settings->LowerNorm, 0);
         EXPECT_STREQ(quality.Hint, "Минимальный запас соответствия \nнормам параметров, измеряемых в дБ");
 
         const ParamDescriptor &mark = Row(kind, ComplianceRow);
@@ -80,8 +82,8 @@ TEST_F(Catalogue, EveryRowAndItsRemoteCopyStartWithoutAValue) {
     ForEachRow([](RowPlace, ParamDescriptor &row, ParamResult &remote) {
         row.Result = ParamResult{5, 6, 0, {}};
         remote = ParamResult{7, 8, 0, {}};
-        row.Settings.TimeDiagram = 1;
-        row.Settings.LowerMaskName = 3;
+        WritableRowSettings(row).TimeDiagram = 1;
+        WritableRowSettings(row).LowerMaskName = 3;
     });
     BuildParamCatalogue();
 
@@ -92,10 +94,10 @@ TEST_F(Catalogue, EveryRowAndItsRemoteCopyStartWithoutAValue) {
             // Nothing measured is nothing judged: no row may show "Норма" before its first judgement.
             EXPECT_EQ(r.Verdict, ParamNotJudged) << Where(place);
         }
-        EXPECT_EQ(row.Settings.TimeDiagram, 0) << Where(place);
-        EXPECT_EQ(row.Settings.TextWindow, place.Kind == 1 && place.Row == 5 ? 1 : 0) << Where(place);
-        EXPECT_EQ(row.Settings.LowerMaskName, -1) << Where(place);
-        EXPECT_EQ(row.Settings.UpperMaskName, -1) << Where(place);
+        EXPECT_EQ(row.Settings->TimeDiagram, 0) << Where(place);
+        EXPECT_EQ(row.Settings->TextWindow, place.Kind == 1 && place.Row == 5 ? 1 : 0) << Where(place);
+        EXPECT_EQ(row.Settings->LowerMaskName, -1) << Where(place);
+        EXPECT_EQ(row.Settings->UpperMaskName, -1) << Where(place);
     });
 }
 
@@ -163,9 +165,14 @@ TEST_F(Catalogue, CurveRowsPublishTheirSettingsByGraphKindAndSignalKind) {
     });
     int32_t published = 0;
     for (int32_t g = 0; g < GraphKindCount; ++g)
-        for (int32_t kind = 0; kind < 8; ++kind)
+        for (int32_t kind = 0; kind < 8; ++kind) {
             published += GraphParamSettings[g][kind] != nullptr;
+            // The writing side finds the very settings published, and nothing where nothing is.
+            EXPECT_EQ(WritableGraphParamSettings(g, kind), GraphParamSettings[g][kind]) << g << " " << kind;
+        }
     EXPECT_EQ(published, curves);
+    for (const auto &[g, kind] : {std::pair{-1, 1}, {GraphKindCount, 1}, {0, -1}, {0, 8}})
+        EXPECT_EQ(WritableGraphParamSettings(g, kind), nullptr) << g << " " << kind;
     EXPECT_EQ(GraphParamSettings[0][5], &Row(5, 10).Settings); // NOISE oscillogram
     EXPECT_EQ(GraphParamSettings[37][5], &Row(5, 13).Settings);
     EXPECT_EQ(GraphParamSettings[36][6], &Row(6, 28).Settings);

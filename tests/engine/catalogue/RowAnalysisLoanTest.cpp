@@ -1,5 +1,6 @@
 #include "CatalogueFixture.h"
 
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/catalogue/RowAnalysisLoan.h"
 
 // A row the user left off is lent and given back; while lent, the user's setting reads off. A row the user
@@ -8,8 +9,8 @@
 // lends nothing.
 TEST_F(Catalogue, ALentRowAnalysisGoesBackToTheUsersSetting) {
     const TRowKey key{18, 1}, otherKey{19, 1};
-    ParamSettings &row = *GraphParamSettings[18][1];
-    ParamSettings &other = *GraphParamSettings[19][1];
+    ParamSettings &row = *WritableGraphParamSettings(18, 1);
+    ParamSettings &other = *WritableGraphParamSettings(19, 1);
     row.Analyse = 0;
     other.Analyse = 1;
     EXPECT_TRUE(LendRowAnalysis(key));

@@ -1,4 +1,5 @@
 #include "engine/evaluation/CurveMargin.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/evaluation/MaskLookup.h"
 
 #include "EvaluationFixture.h"
@@ -13,7 +14,7 @@ protected:
         EvaluationTest::SetUp();
         row = FindParamByMaskSlot(1);
         ASSERT_NE(row, nullptr);
-        row->Settings.ComputeMargin = 1;
+        WritableRowSettings(*row).ComputeMargin = 1;
     }
     float Margin(std::vector<float> x, std::vector<float> y) {
         CheckCurveAgainstMasks(x.data(), y.data(), int32_t(x.size()), 1);
@@ -58,7 +59,7 @@ TEST_F(CurveMargin, RowsWithoutMarginOrWithoutTemplateMasksGetNone) {
     mask->Active = 0;
     EXPECT_EQ(Margin({50}, {0}), NoValue);
     mask->Active = 1;
-    row->Settings.ComputeMargin = 0;
+    WritableRowSettings(*row).ComputeMargin = 0;
     EXPECT_EQ(Margin({50}, {0}), NoValue);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/evaluation/ParamJudging.h"
 
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "platform/NoValue.h"
 
@@ -12,9 +13,10 @@ ParamDescriptor NumberRow(float value, float lower, float upper) {
     ParamDescriptor row{};
     row.MaskSlot = -1;
     row.LowerNormAllowed = row.UpperNormAllowed = row.MarginAllowed = 1;
-    row.Settings.Analyse = row.Settings.ApplyLower = row.Settings.ApplyUpper = row.Settings.ComputeMargin = 1;
-    row.Settings.LowerNorm = lower;
-    row.Settings.UpperNorm = upper;
+    WritableRowSettings(row).Analyse = WritableRowSettings(row).ApplyLower = WritableRowSettings(row).ApplyUpper =
+        WritableRowSettings(row).ComputeMargin = 1;
+    WritableRowSettings(row).LowerNorm = lower;
+    WritableRowSettings(row).UpperNorm = upper;
     row.Result.Value = value;
     row.Result.Margin = NoValue;
     return row;
@@ -48,7 +50,7 @@ TEST(ParamJudging, NumbersAgainstTheirNorms) {
 
 TEST(ParamJudging, OnlyAppliedAndAllowedNormsCount) {
     ParamDescriptor row = NumberRow(50, 0, 10);
-    row.Settings.ApplyUpper = 0;
+    WritableRowSettings(row).ApplyUpper = 0;
     JudgeIfAnalysed(row);
     EXPECT_EQ(row.Result.Verdict, ParamPassed);
     EXPECT_EQ(row.Result.Margin, 50);
@@ -66,7 +68,7 @@ TEST(ParamJudging, OnlyAppliedAndAllowedNormsCount) {
     EXPECT_EQ(text.Result.Margin, 7); // a curve's margin comes from its masks
 
     ParamDescriptor off = NumberRow(50, 0, 10);
-    off.Settings.Analyse = 0;
+    WritableRowSettings(off).Analyse = 0;
     off.Result.Verdict = 1;
     JudgeIfAnalysed(off);
     EXPECT_EQ(off.Result.Verdict, 1);
@@ -75,18 +77,20 @@ TEST(ParamJudging, OnlyAppliedAndAllowedNormsCount) {
 // Quality and compliance rows as the tables begin, with the quality's default lower norm 0.
 std::vector<ParamDescriptor> Table(std::vector<ParamDescriptor> rows) {
     ParamDescriptor quality = NumberRow(0, 0, 0);
-    quality.Settings.ApplyUpper = 0;
+    WritableRowSettings(quality).ApplyUpper = 0;
     ParamDescriptor compliance{};
     compliance.MaskSlot = -1;
-    compliance.Settings.Analyse = 1;
+    WritableRowSettings(compliance).Analyse = 1;
     compliance.Result.Value = NoValue;
-    rows.insert(rows.begin(), {quality, compliance});
-    return rows;
+    std::vector<ParamDescriptor> table{quality, compliance};
+    for (const ParamDescriptor &row : rows)
+        table.push_back(row);
+    return table;
 }
 
 TEST(ParamJudging, TableWithoutMarginsHasNoQualityAndIsNotJudged) {
     ParamDescriptor plain = NumberRow(5, 0, 10);
-    plain.Settings.ApplyLower = plain.Settings.ApplyUpper = 0;
+    WritableRowSettings(plain).ApplyLower = WritableRowSettings(plain).ApplyUpper = 0;
     std::vector<ParamDescriptor> rows = Table({plain, plain});
     EvaluateParamTable(rows.data(), int32_t(rows.size()));
     EXPECT_EQ(rows[QualityRow].Result.Value, NoValue);
@@ -112,7 +116,7 @@ TEST(ParamJudging, QualityIsTheSmallestMarginAndComplianceTheAndOfVerdicts) {
 
 TEST(ParamJudging, QualitySwitchedOffStaysEmptyAndOutOfTheCompliance) {
     std::vector<ParamDescriptor> rows = Table({NumberRow(5, 0, 10)});
-    rows[QualityRow].Settings.Analyse = 0;
+    WritableRowSettings(rows[QualityRow]).Analyse = 0;
     EvaluateParamTable(rows.data(), int32_t(rows.size()));
     EXPECT_EQ(rows[QualityRow].Result.Value, NoValue);
     EXPECT_EQ(rows[ComplianceRow].Result.Verdict, ParamPassed);

@@ -1,4 +1,5 @@
 #include "engine/evaluation/ProtocolSnapshot.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/evaluation/ResultDispatcher.h"
 
 #include "EvaluationFixture.h"
@@ -92,10 +93,10 @@ protected:
     // Marks only the given rows of a table for the protocol.
     static void ProtocolRowsOnly(const ParameterTable &table, std::initializer_list<int32_t> rows) {
         for (int32_t i = 0; i < table.RowCount; ++i)
-            table.Rows[i].Settings.Protocol = 0;
+            WritableRowSettings(table.Rows[i]).Protocol = 0;
         for (int32_t row : rows) {
-            table.Rows[row].Settings.Analyse = 1;
-            table.Rows[row].Settings.Protocol = 1;
+            WritableRowSettings(table.Rows[row]).Analyse = 1;
+            WritableRowSettings(table.Rows[row]).Protocol = 1;
         }
     }
 
@@ -202,9 +203,9 @@ TEST_F(ProtocolSnapshotTest, EchoTablesTakeThreeArraysAndTheMaskedPointsTheirVer
     InstallMask(slot, MaskUpperSide, {{0, 0}, {1000, 0}});
     for (int32_t i = 0; i < TableEchoCount; ++i)
         PointVerdicts[slot][i] = i == 2 ? 0 : i == 5 ? 255 : 1;
-    prbs.Rows[levels].Settings.ApplyUpper = 1;
-    prbs.Rows[percents].Settings.ApplyUpper = 0;
-    prbs.Rows[percents].Settings.ApplyLower = 0;
+    WritableRowSettings(prbs.Rows[levels]).ApplyUpper = 1;
+    WritableRowSettings(prbs.Rows[percents]).ApplyUpper = 0;
+    WritableRowSettings(prbs.Rows[percents]).ApplyLower = 0;
 
     ASSERT_TRUE(SaveKindProtocol(4));
     const std::vector<CurveRecord> records = ReadCurves(LocalProtocolSnapshot.Curves);
@@ -327,8 +328,8 @@ TEST_F(ProtocolSnapshotTest, IntervalFollowsAveragingOrTheScenarioRow) {
         {"random-event row, a kind without timer", TScenarioTiming{0, 3}, 1, 4, 11},
         {"random-event row, no averaging, a kind without timer: 0 + 2, at least 5", TScenarioTiming{0, 4}, 1, 4, 5, 0},
     };
-    *EventNormPointers.Norm[EventSinTimer] = 20;
-    *EventNormPointers.Norm[EventMttsTimer] = 7.9f;
+    WritableEventNorm(EventSinTimer) = 20;
+    WritableEventNorm(EventMttsTimer) = 7.9f;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ProtocolSnapshotServices().ScenarioTiming = [&c] { return c.scenario; };

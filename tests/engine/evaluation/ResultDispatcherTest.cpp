@@ -1,4 +1,5 @@
 #include "engine/evaluation/ResultDispatcher.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/evaluation/AutoMaxLevel.h"
 #include "engine/evaluation/GeneratorCode.h"
 #include "engine/evaluation/MaskLookup.h"
@@ -17,9 +18,9 @@ protected:
     // The SIN table with a signal level of 5 dBm0 judged against an upper norm of 0.
     void JudgeSinLevelAbove() {
         ParamDescriptor &level = ParamTableSin[3];
-        level.Settings.Analyse = 1;
-        level.Settings.ApplyUpper = 1;
-        level.Settings.UpperNorm = 0;
+        WritableRowSettings(level).Analyse = 1;
+        WritableRowSettings(level).ApplyUpper = 1;
+        WritableRowSettings(level).UpperNorm = 0;
         level.Result.Value = 5;
         level.Result.Verdict = ParamNotJudged;
     }
@@ -31,8 +32,8 @@ protected:
 TEST_F(Dispatch, TheNoiseLevelHasAMarginAndAQualityOnlyWhenItsMarginIsOn) {
     SignalKind = 5;
     ParamDescriptor &noise = ParamTableNoise[2];
-    ASSERT_TRUE(noise.MarginAllowed && noise.Settings.ApplyUpper);
-    EXPECT_FALSE(noise.Settings.ComputeMargin) << "off by default";
+    ASSERT_TRUE(noise.MarginAllowed && noise.Settings->ApplyUpper);
+    EXPECT_FALSE(noise.Settings->ComputeMargin) << "off by default";
     noise.Result.Value = -37.5f;
     ResultDispatcher(1);
     EXPECT_EQ(noise.Result.Verdict, ParamFailed);
@@ -41,7 +42,7 @@ TEST_F(Dispatch, TheNoiseLevelHasAMarginAndAQualityOnlyWhenItsMarginIsOn) {
     EXPECT_EQ(ParamTableNoise[QualityRow].Result.Verdict, ParamNotJudged);
     EXPECT_EQ(ParamTableNoise[ComplianceRow].Result.Verdict, ParamFailed);
 
-    noise.Settings.ComputeMargin = 1;
+    WritableRowSettings(noise).ComputeMargin = 1;
     ResultDispatcher(1);
     EXPECT_FLOAT_EQ(noise.Result.Margin, -22.5f);
     EXPECT_FLOAT_EQ(ParamTableNoise[QualityRow].Result.Value, -22.5f);
@@ -124,8 +125,8 @@ TEST_F(Dispatch, MaskedSpectrumIsMarkedAndItsRowJudgedByTheMask) {
     std::copy(p, p + 4, EngineBuffers.PowerSpectrum);
     ParamDescriptor *row = FindParamByMaskSlot(1);
     ASSERT_NE(row, nullptr);
-    row->Settings.Analyse = 1;
-    row->Settings.ComputeMargin = 1;
+    WritableRowSettings(*row).Analyse = 1;
+    WritableRowSettings(*row).ComputeMargin = 1;
     ResultDispatcher(1);
     EXPECT_EQ(PointVerdictAt(1, 0), 1);
     EXPECT_EQ(PointVerdictAt(1, 1), 0);
@@ -144,8 +145,8 @@ TEST_F(Dispatch, CurveOutsideItsMasksPassesWithoutMargin) {
     std::copy(f, f + 3, EngineBuffers.FrequencyAxis);
     std::copy(p, p + 3, EngineBuffers.PowerSpectrum);
     ParamDescriptor *row = FindParamByMaskSlot(1);
-    row->Settings.Analyse = 1;
-    row->Settings.ComputeMargin = 1;
+    WritableRowSettings(*row).Analyse = 1;
+    WritableRowSettings(*row).ComputeMargin = 1;
     ResultDispatcher(1);
     EXPECT_EQ(mask->Passed, 1);
     EXPECT_EQ(row->Result.Verdict, ParamPassed);

@@ -148,11 +148,11 @@ TEST_F(SignalKindChangeTest, TheSignalLevelContinuesInOneSeriesAcrossKinds) {
     EXPECT_EQ(series.Row, TableRowKeyOf(&mtts));
     // The series reads the MTTS row's value and switches now.
     mtts.Result.Value = -7;
-    mtts.Settings.Analyse = 1;
-    mtts.Settings.TimeDiagram = 1;
+    WritableRowSettings(mtts).Analyse = 1;
+    WritableRowSettings(mtts).TimeDiagram = 1;
     EXPECT_EQ(SampledValue(series), -7.0f);
     EXPECT_TRUE(series.Sampling());
-    mtts.Settings.TimeDiagram = 0;
+    WritableRowSettings(mtts).TimeDiagram = 0;
     EXPECT_FALSE(series.Sampling()) << "the MTTS row's time diagram switch, not the SIN row's";
     Change(5);
     EXPECT_EQ(series.Active, 0);

@@ -3,6 +3,7 @@
 #include "engine/EngineBuffers.h"
 #include "engine/TimeSeries.h"
 #include "engine/catalogue/ParamCatalogue.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "platform/MessageService.h"
 #include "state/DeviceSettings.h"
@@ -53,8 +54,8 @@ public:
     // A row of the SIN table switched on for a time diagram.
     static ParamDescriptor &DiagramRow(int16_t paramId) {
         ParamDescriptor &row = Row(1, paramId);
-        row.Settings.Analyse = 1;
-        row.Settings.TimeDiagram = 1;
+        WritableRowSettings(row).Analyse = 1;
+        WritableRowSettings(row).TimeDiagram = 1;
         return row;
     }
     static int BoundCount() {

@@ -1,6 +1,7 @@
 #include "TimeSeriesFixture.h"
 
 #include "chartlib/Chartlib.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "platform/NoValue.h"
 
 #include <cmath>
@@ -13,7 +14,7 @@ float CurveValue = 0;
 constexpr int16_t CurveRowId = 111;
 TimeSeries &PointSeries(int32_t slot, int16_t paramId, uint8_t analyse) {
     ParamDescriptor &curveRow = TimeSeriesTest::Row(1, CurveRowId);
-    curveRow.Settings.Analyse = analyse;
+    WritableRowSettings(curveRow).Analyse = analyse;
     auto series = std::make_unique<TimeSeries>();
     series->ParamId = paramId;
     series->GraphKind = 1;
@@ -74,7 +75,7 @@ TEST_F(TimeSeriesTest, TurningTheRowOffReleasesItsSeriesAndItsLine) {
     TimeSeriesViews().RemoveSeries = [&](int32_t, int32_t slot) { removed.push_back(slot); };
     ParamDescriptor &signal = DiagramRow(2);
     BindRowTimeSeries(TableRowKeyOf(&signal), true);
-    signal.Settings.TimeDiagram = 0;
+    WritableRowSettings(signal).TimeDiagram = 0;
     BindRowTimeSeries(TableRowKeyOf(&signal), false);
     EXPECT_EQ(BoundCount(), 1);
     BindRowTimeSeries(TableRowKeyOf(&signal), true);
@@ -85,7 +86,7 @@ TEST_F(TimeSeriesTest, TurningTheRowOffReleasesItsSeriesAndItsLine) {
 TEST_F(TimeSeriesTest, AGraphPointIsBoundOnceAndReadThroughItsCurve) {
     TimeSeriesViews().CurvePointValue = [](int32_t kind, int32_t index) { return float(kind * 1000 + index); };
     ParamDescriptor &spectrum = Row(1, 2); // any row with a unit group serves
-    spectrum.Settings.Analyse = 1;
+    WritableRowSettings(spectrum).Analyse = 1;
     BindParamTimeSeries(QStringLiteral("Спектр 1.000кГц"), 1, 7, TableRowKeyOf(&spectrum), false);
     BindParamTimeSeries(QStringLiteral("Спектр 1.000кГц"), 1, 7, TableRowKeyOf(&spectrum), false);
     ASSERT_EQ(BoundCount(), 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/catalogue/ParamCatalogue.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "platform/MessageService.h"
 #include "protocols/ScenarClass.h"
 #include "state/DeviceSettingsWrite.h"
@@ -52,9 +53,9 @@ protected:
         s.AdcSizeIndex = 0;
         RecomputeBlockSizeFields(s);
         s.ConnectState = 1;
-        ParamTableSin[17].Settings.LowerNorm = 60.9f;
-        ParamTableMtts[10].Settings.LowerNorm = 0;
-        ParamTableNoise[4].Settings.LowerNorm = 30;
+        WritableRowSettings(ParamTableSin[17]).LowerNorm = 60.9f;
+        WritableRowSettings(ParamTableMtts[10]).LowerNorm = 0;
+        WritableRowSettings(ParamTableNoise[4]).LowerNorm = 30;
         return s;
     }
 

@@ -1,6 +1,7 @@
 #include "protocols/ScenarioConfigRows.h"
 
 #include "ScenarioConfigFixture.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/catalogue/ParamTableBuilder.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/masks/MaskArrayWrite.h"
@@ -152,7 +153,7 @@ TEST_F(ScenarioConfigRows, ATimerNormThatIsNoNumberIsTheStartOneAndTold) {
     program.write(QStringLiteral("counting.cfg"), ToCp1251(text));
     const float start = StartParamSettings(1, 17).LowerNorm;
     for (const float live : {12.5f, 40.0f}) {
-        ParamTableSin[17].Settings.LowerNorm = live;
+        WritableRowSettings(ParamTableSin[17]).LowerNorm = live;
         messages.clear();
         ASSERT_TRUE(ReadConfigIntoRow(path, true, 0));
         EXPECT_EQ(CurrentScenario->Rows[0].SinTimerNorm, start);
@@ -168,19 +169,19 @@ TEST_F(ScenarioConfigRows, ATimerNormThatIsNoNumberIsTheStartOneAndTold) {
 // changed since), as long as the live record is the one it was read over.
 TEST_F(ScenarioConfigRows, RowsOfOneFillTakeAConfigurationsFirstReadWhileTheLiveRecordIsUnchanged) {
     const QString counting = WriteIniConfig(CountingSettings(), QStringLiteral("counting.cfg"));
-    ParamTableSin[17].Settings.LowerNorm = 12;
+    WritableRowSettings(ParamTableSin[17]).LowerNorm = 12;
     const QString master = WriteIniConfig(MasterSettings(), QStringLiteral("master.cfg"));
     TConfigRowReads reads;
     ASSERT_TRUE(ReadConfigIntoRow(counting, true, 0, &reads));
     ASSERT_TRUE(ReadConfigIntoRow(master, true, 1, &reads));
     program.write(QStringLiteral("counting.cfg"), program.read(QStringLiteral("master.cfg")));
-    ParamTableSin[17].Settings.LowerNorm = 5;
+    WritableRowSettings(ParamTableSin[17]).LowerNorm = 5;
 
     ASSERT_TRUE(ReadConfigIntoRow(counting, true, 2, &reads));
     EXPECT_EQ(CurrentScenario->Rows[2].ModeClass, 0);
     EXPECT_EQ(CurrentScenario->Rows[2].Duration, 66);
     EXPECT_EQ(CurrentScenario->Rows[2].SinTimerNorm, 60.9f);
-    EXPECT_EQ(ParamTableSin[17].Settings.LowerNorm, 5.0f) << "a remembered configuration is not read again";
+    EXPECT_EQ(ParamTableSin[17].Settings->LowerNorm, 5.0f) << "a remembered configuration is not read again";
 
     // Without the memo, or over another live record, the file is read as it is now.
     ASSERT_TRUE(ReadConfigIntoRow(counting, true, 3));
@@ -189,7 +190,7 @@ TEST_F(ScenarioConfigRows, RowsOfOneFillTakeAConfigurationsFirstReadWhileTheLive
     ASSERT_TRUE(ReadConfigIntoRow(counting, true, 4, &reads));
     EXPECT_EQ(CurrentScenario->Rows[4].ModeClass, 1);
     EXPECT_EQ(CurrentScenario->Rows[4].SinTimerNorm, 12.0f);
-    EXPECT_EQ(ParamTableSin[17].Settings.LowerNorm, 5.0f) << "the live table is the user's";
+    EXPECT_EQ(ParamTableSin[17].Settings->LowerNorm, 5.0f) << "the live table is the user's";
 }
 
 TEST_F(ScenarioConfigRows, ARefreshedRowKeepsItsPoolEntryWithTheReplacementsName) {

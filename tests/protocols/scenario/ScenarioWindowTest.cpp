@@ -1,3 +1,4 @@
+#include "engine/catalogue/ParamSettingsWrite.h"
 #include "protocols/Form_scn.h"
 #include "protocols/ScenarioRunState.h"
 
@@ -258,11 +259,11 @@ TEST_F(ScenarioWindow, ARowsConfigurationLeavesTheUsersSettingsAlone) {
     TDeviceSettings file = CountingSettings();
     FileNameList << program.path(QStringLiteral("Masks/files.9wf"));
     file.WeightingIndex = int16_t(FileNameList.size() - 1);
-    level.Settings.Analyse = 0;
-    level.Settings.TextWindow = 0;
-    level.Settings.TimeDiagram = 1;
-    level.Settings.ApplyLower = 0;
-    level.Settings.LowerNorm = -10;
+    WritableRowSettings(level).Analyse = 0;
+    WritableRowSettings(level).TextWindow = 0;
+    WritableRowSettings(level).TimeDiagram = 1;
+    WritableRowSettings(level).ApplyLower = 0;
+    WritableRowSettings(level).LowerNorm = -10;
     const QString config = WriteIniConfig(file, QStringLiteral("other.cfg"));
 
     // The user's own settings.
@@ -270,9 +271,9 @@ TEST_F(ScenarioWindow, ARowsConfigurationLeavesTheUsersSettingsAlone) {
     WritableDeviceSettings().WeightingIndex = int16_t(FileNameList.size() - 1);
     const float x[] = {1.0f, 2.0f}, y[] = {0.5f, 1.5f};
     ASSERT_TRUE(SetWeightingCurve(2, x, y));
-    ParamTableSin[17].Settings.LowerNorm = 5;
-    level.Settings.Analyse = 1;
-    level.Settings.TimeDiagram = 0;
+    WritableRowSettings(ParamTableSin[17]).LowerNorm = 5;
+    WritableRowSettings(level).Analyse = 1;
+    WritableRowSettings(level).TimeDiagram = 0;
     auto *params = new TForm_MeasPar(0);
     MeasParWindows[0] = params;
     const auto closeWindows = qScopeGuard([] {
@@ -288,9 +289,9 @@ TEST_F(ScenarioWindow, ARowsConfigurationLeavesTheUsersSettingsAlone) {
     ASSERT_NE(params->SpinEdit(), nullptr);
     params->SpinEdit()->SetValue(30);
     params->SpEdtExit();
-    ASSERT_EQ(level.Settings.TextWindow, 1);
-    ASSERT_EQ(level.Settings.ApplyLower, 1);
-    ASSERT_EQ(level.Settings.LowerNorm, 30.0f);
+    ASSERT_EQ(level.Settings->TextWindow, 1);
+    ASSERT_EQ(level.Settings->ApplyLower, 1);
+    ASSERT_EQ(level.Settings->LowerNorm, 30.0f);
     const QString shownNorm = params->SG->item(LevelRow, ColLowerNorm)->text();
 
     const TDeviceSettings live = *DeviceSettings;
@@ -357,7 +358,7 @@ TEST_F(ScenarioWindow, ARowsConfigurationLeavesTheUsersSettingsAlone) {
 // and the live tables stay as the user left them.
 TEST_F(ScenarioWindow, AnOpenedScenarioShowsEachRowWithItsOwnConfiguration) {
     const QString counting = WriteIniConfig(CountingSettings(), QStringLiteral("counting.cfg"));
-    ParamTableSin[17].Settings.LowerNorm = 12;
+    WritableRowSettings(ParamTableSin[17]).LowerNorm = 12;
     const QString master = WriteIniConfig(MasterSettings(), QStringLiteral("master.cfg"));
     openAnswers = {counting, master, counting, master, counting};
     for (int i = 0; i < 5; ++i)
@@ -365,7 +366,7 @@ TEST_F(ScenarioWindow, AnOpenedScenarioShowsEachRowWithItsOwnConfiguration) {
     saveAnswers = {program.path(QStringLiteral("mixed"))};
     form->Tlb_SaveAsClick();
     const QString scenario = CurrentScenario->Name;
-    ParamTableSin[17].Settings.LowerNorm = 0;
+    WritableRowSettings(ParamTableSin[17]).LowerNorm = 0;
 
     form->OpenScenarioFile(scenario);
     ASSERT_EQ(CurrentScenario->RowCount(), 5);
@@ -377,7 +378,7 @@ TEST_F(ScenarioWindow, AnOpenedScenarioShowsEachRowWithItsOwnConfiguration) {
                   isCounting ? QStringLiteral("00:01:06") : QStringLiteral("00:00:35"));
         EXPECT_EQ(CurrentScenario->Rows[std::size_t(gridRow - 1)].SinTimerNorm, isCounting ? 60.9f : 12.0f);
     }
-    EXPECT_EQ(ParamTableSin[17].Settings.LowerNorm, 0.0f);
+    EXPECT_EQ(ParamTableSin[17].Settings->LowerNorm, 0.0f);
 
     // Each grid control stands at the right edge of its cell, centred in its height.
     for (int column : {ColPrt, ColResult}) {
