@@ -504,8 +504,10 @@ def same_second(stamp, calls):
         raise NotInSecond(late, stamp, own)
 
 
-# The tries of b's action in a's second, each with its clock moved by as much as the try before missed.
-SECOND_TRIES = 4
+# The tries of b's action in a's second, each with its clock moved by as much as the try before missed. A loaded
+# machine stretches each try's counted time by another amount, so that four tries were seen to miss by a second
+# either way.
+SECOND_TRIES = 8
 
 
 def clock(run, moved=0):
