@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 
 #include <charconv>
 #include <cmath>
@@ -220,7 +221,7 @@ bool TZeltCSpinEdit::IsValidChar(QChar key) {
     if (maxLength_ > 0 && lineEdit()->text().size() >= maxLength_)
         valid = false;
     if (key == u'\r')
-        SetValue(CheckValue(GetValue()));
+        TakeText();
     if (key == u'\b' || key == u'.')
         valid = true;
     if (!editorEnabled_)
@@ -248,7 +249,23 @@ void TZeltCSpinEdit::CMEnter() {
 }
 
 void TZeltCSpinEdit::CMExit() {
-    SetValue(CheckValue(GetValue()));
+    TakeText();
+}
+
+bool TZeltCSpinEdit::Typing() const {
+    // Every written value resets the line's modified flag; only keys set it. While typed text is being
+    // normalised, its Change still belongs to the typing: Typed follows it.
+    return takingTyped_ || lineEdit()->isModified();
+}
+
+void TZeltCSpinEdit::TakeText() {
+    const bool typed = Typing();
+    {
+        const QScopedValueRollback<bool> taking(takingTyped_, typed);
+        SetValue(CheckValue(GetValue()));
+    }
+    if (typed)
+        emit Typed();
 }
 
 void TZeltCSpinEdit::Beep() {

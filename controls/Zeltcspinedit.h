@@ -32,6 +32,9 @@ public:
     // so a step chosen by the caret stays for a run of clicks.
     void SetValue(double x);
     double CheckValue(double x) const;
+    // Whether the text holds keys typed since the value was last written: a text on its way ("0" of
+    // "0.2") that is not yet the value the user means.
+    bool Typing() const;
 
     double MinValue() const { return minValue_; }
     void SetMinValue(double value);
@@ -64,6 +67,8 @@ public slots:
 signals:
     // The text changed, by typing or by a written value.
     void Change();
+    // A typed text became the value: Enter or the focus leaving after typing (once normalised and clamped).
+    void Typed();
 
 protected:
     virtual void Beep();
@@ -75,6 +80,9 @@ protected:
     StepEnabled stepEnabled() const override;
 
 private:
+    // Normalises and clamps the text (Enter, leaving the field) and tells Typed when keys made it.
+    void TakeText();
+
     double minValue_ = 0;
     double maxValue_ = 0;
     double increment_ = 1;
@@ -83,4 +91,5 @@ private:
     bool baseIncrementSaved_ = false;
     bool editorEnabled_ = true;
     bool autoSelect_ = true;
+    bool takingTyped_ = false;
 };

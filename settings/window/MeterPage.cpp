@@ -336,7 +336,15 @@ void TMeterPage::Connect() {
     connect(Edit_M9_SpectrStep, &TZeltCSpinEdit::Change, this, &TMeterPage::SpectrumStepChanged);
     OnEnterAndExit(Edit_M9_SpectrStep, [this] { SpectrumStepEntered(); });
     connect(Edit_M9_VCable, &QLineEdit::returnPressed, this, &TMeterPage::VelocityEntered);
-    connect(Edit_M9_Phasing, &TZeltCSpinEdit::Change, this, &TMeterPage::CheckPhasingReference);
+    // A reference being typed is checked once it is the value (Enter or leaving the field): "0" on the way
+    // to "0.2" is no reference. A written or stepped value is checked at once.
+    connect(Edit_M9_Phasing, &TZeltCSpinEdit::Change, this, [this] {
+        if (Edit_M9_Phasing->Typing())
+            CheckSetMeter();
+        else
+            CheckPhasingReference();
+    });
+    connect(Edit_M9_Phasing, &TZeltCSpinEdit::Typed, this, &TMeterPage::CheckPhasingReference);
     connect(CB_M9_PhasingOn, &QCheckBox::clicked, this, &TMeterPage::CheckPhasingReference);
     connect(Button_SetParam, &QPushButton::clicked, this, &TMeterPage::SetParamClick);
     connect(Button_M9_SetParam, &QPushButton::clicked, this, &TMeterPage::M9SetParamClick);
@@ -612,13 +620,15 @@ void TMeterPage::CheckPhasingReference() {
     const int index = std::clamp(chosen, 0, int(SpectrumSizes.size()) - 1);
     const double resolution = s.SampleRate / SpectrumSizes[std::size_t(index)];
     if (CB_M9_PhasingOn->isChecked() && Edit_M9_Phasing->GetValue() < resolution) {
+        // Unticked before the box shows: the box takes the focus, the field's leaving takes its text, and
+        // that check must find the refusal done rather than raise a second box.
+        CB_M9_PhasingOn->setChecked(false);
         ShowMessage({QStringLiteral("Заданное значение опорной частоты фазограммы [") +
                          DoubleToText(Edit_M9_Phasing->GetValue(), 4) + QStringLiteral(" кГц] ") +
                          QStringLiteral("\r\nдолжно превышать значение разрешения спектра [") +
                          DoubleToText(resolution, 6) + QStringLiteral(" кГц]") +
                          QStringLiteral("\r\nНеобходимо уменьшить разрешение спектра."),
                      LoadStr(7), MsgIcon::Warning, MsgButtons::Ok});
-        CB_M9_PhasingOn->setChecked(false);
         return;
     }
     CheckSetMeter();

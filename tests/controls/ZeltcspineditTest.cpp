@@ -349,6 +349,60 @@ TEST(ZeltCSpinEdit, ChangeIsRaisedByWrittenValuesAndTyping) {
     EXPECT_EQ(edit.GetValue(), 123);
 }
 
+// A text the user types is on its way until Enter or leaving the field makes it the value: Typing holds
+// from the first key until then (also through the Change of its normalising), and Typed is told once. A
+// written or stepped value is no typing, and leaving a field nobody typed in tells nothing.
+TEST(ZeltCSpinEdit, TypedTextBecomesTheValueOnEnterOrLeavingAndIsToldOnce) {
+    enum class Edit { Type, Write, Step };
+    enum class End { Enter, Leave };
+    const struct {
+        Edit edit;
+        End end;
+        const char *text; // the field's text once the value is taken
+        int typed;        // Typed signals
+    } cases[] = {
+        {Edit::Type, End::Enter, "10", 1},  {Edit::Type, End::Leave, "10", 1},
+        {Edit::Write, End::Enter, "3", 0},  {Edit::Write, End::Leave, "3", 0},
+        {Edit::Step, End::Enter, "1.5", 0}, {Edit::Step, End::Leave, "1.5", 0},
+    };
+    for (const auto &c : cases) {
+        const std::string name = std::to_string(int(c.edit)) + "/" + std::to_string(int(c.end));
+        SpinEdit edit;
+        edit.SetMinValue(0);
+        edit.SetMaxValue(10);
+        edit.SetValue(0.5);
+        QStringList typingAtChange;
+        QObject::connect(&edit, &TZeltCSpinEdit::Change, &edit,
+                         [&] { typingAtChange << (edit.Typing() ? QStringLiteral("typing") : QStringLiteral("value")); });
+        QSignalSpy typed(&edit, &TZeltCSpinEdit::Typed);
+        switch (c.edit) {
+        case Edit::Type:
+            edit.lineEdit()->selectAll();
+            QTest::keyClicks(&edit, "12");
+            EXPECT_TRUE(edit.Typing()) << name;
+            break;
+        case Edit::Write:
+            edit.SetValue(3);
+            break;
+        case Edit::Step:
+            QTest::keyClick(&edit, Qt::Key_Up);
+            break;
+        }
+        EXPECT_EQ(typed.count(), 0) << name;
+        if (c.end == End::Enter)
+            QTest::keyClick(&edit, Qt::Key_Return);
+        else
+            edit.LeaveField();
+        EXPECT_EQ(edit.Text(), c.text) << name;
+        EXPECT_EQ(typed.count(), c.typed) << name;
+        EXPECT_FALSE(edit.Typing()) << name;
+        // Every Change while keys made the text, the clamping's too, belongs to the typing.
+        EXPECT_EQ(typingAtChange, c.edit == Edit::Type ? QStringList(3, QStringLiteral("typing"))
+                                                       : QStringList{QStringLiteral("value")})
+            << name << ": " << typingAtChange.join(' ').toStdString();
+    }
+}
+
 TEST(ZeltCSpinEdit, EnteringTheFieldSelectsTheTextUnlessTheMouseIsDown) {
     SpinEdit edit;
     edit.SetText("12.5");

@@ -17,6 +17,7 @@
 #include "support/MessageBoxUser.h"
 #include "support/PackedValue.h"
 #include "support/Screenshot.h"
+#include "support/WaitUntil.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,7 +27,9 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <memory>
@@ -352,6 +355,85 @@ TEST_F(MeterPage, APhasogramReferenceBelowTheResolutionIsRefused) {
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Заданное значение опорной частоты фазограммы [0.1000 кГц] ")));
     EXPECT_FALSE(page->CB_M9_PhasingOn->isChecked());
+}
+
+// The phasogram's reference as a user types it, the box ticked or not, and leaves the field by each way: a
+// text on its way ("0" of "0.2") is no reference yet; a refusal is one box, the field keeps what was typed
+// (clamped to the field's least value) and the box is unticked.
+TEST_F(MeterPage, APhasogramReferenceIsCheckedOnceTypedWithOneBoxAtMost) {
+    settings.ConnectionType = 7;
+    settings.MaxFrequency = 256; // references up to 0.256 kHz
+    settings.SampleRate = 640;
+    settings.BandF1 = 256;
+    settings.AdcSizeIndex = 2; // the precise analysis: 640 / 8192 = 0.078125 kHz
+    settings.PhasogramRef = 0.25f;
+    enum class Leave { Enter, Tab, Click };
+    const struct {
+        const char *typed;
+        bool ticked;
+        Leave leave;
+        const char *refused; // the reference the box names, none when there is no box
+        const char *shown;
+    } cases[] = {
+        {"0.2", true, Leave::Enter, nullptr, "0.2"},
+        {"0.2", true, Leave::Tab, nullptr, "0.2"},
+        {"0.2", true, Leave::Click, nullptr, "0.2"},
+        {"0.05", true, Leave::Enter, "[0.0500 кГц]", "0.05"},
+        {"0.05", true, Leave::Tab, "[0.0500 кГц]", "0.05"},
+        {"0.05", true, Leave::Click, "[0.0500 кГц]", "0.05"},
+        {"0", true, Leave::Enter, "[0.0010 кГц]", "0.001"},
+        {"0", true, Leave::Tab, "[0.0010 кГц]", "0.001"},
+        {"0.05", false, Leave::Tab, nullptr, "0.05"},
+    };
+    QWidget window;
+    auto *row = new QHBoxLayout(&window);
+    page->setParent(&window);
+    // The fixture owns the page: the window gives it back however the test ends.
+    const auto giveBack = qScopeGuard([this] { page->setParent(nullptr); });
+    row->addWidget(page.get());
+    window.show();
+    for (const auto &c : cases) {
+        const std::string name = std::string(c.typed) + (c.ticked ? " ticked" : " unticked") + " left by " +
+                                 std::to_string(int(c.leave));
+        settings.Phasogram = c.ticked ? 1 : 0;
+        page->Refresh();
+        ASSERT_TRUE(page->Edit_M9_Phasing->isEnabled()) << name;
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << name;
+        page->Edit_M9_Phasing->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(WaitUntil([&] { return page->Edit_M9_Phasing->hasFocus(); })) << name;
+        MessageBoxUser boxes;
+        QTest::keyClicks(page->Edit_M9_Phasing, QString::fromLatin1(c.typed));
+        switch (c.leave) {
+        case Leave::Enter:
+            QTest::keyClick(page->Edit_M9_Phasing, Qt::Key_Return);
+            break;
+        case Leave::Tab:
+            QTest::keyClick(page->Edit_M9_Phasing, Qt::Key_Tab);
+            break;
+        case Leave::Click:
+            QTest::mouseClick(page->Edit_M9_Lmin, Qt::LeftButton, {}, QPoint(6, page->Edit_M9_Lmin->height() / 2));
+            break;
+        }
+        ASSERT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() == nullptr; })) << name;
+        if (c.refused) {
+            ASSERT_EQ(boxes.texts.size(), 1) << name << ": " << boxes.texts.join(" | ").toStdString();
+            EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("Заданное значение опорной частоты фазограммы ") +
+                                                  QString::fromUtf8(c.refused)))
+                << name << ": " << boxes.texts[0].toStdString();
+        } else {
+            EXPECT_EQ(boxes.texts, QStringList()) << name;
+        }
+        EXPECT_EQ(page->Edit_M9_Phasing->text(), QString::fromLatin1(c.shown)) << name;
+        EXPECT_EQ(page->CB_M9_PhasingOn->isChecked(), c.ticked && !c.refused) << name;
+    }
+    // A reference below the resolution, typed with the box unticked, is refused once when the box is ticked.
+    MessageBoxUser boxes;
+    QTest::mouseClick(page->CB_M9_PhasingOn, Qt::LeftButton, {}, QPoint(6, page->CB_M9_PhasingOn->height() / 2));
+    ASSERT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_EQ(boxes.texts.size(), 1);
+    EXPECT_FALSE(page->CB_M9_PhasingOn->isChecked());
+    EXPECT_EQ(page->Edit_M9_Phasing->text(), QStringLiteral("0.05"));
 }
 
 TEST_F(MeterPage, ReferencePresetsSetTheReferenceAndTheMaximumLevelsFollow) {
