@@ -53,3 +53,13 @@ QByteArray ToCp1251(const QString &text) {
 bool EncodableInCp1251(QChar c) {
     return c == u'?' || EncodeChar(c.unicode()) != '?';
 }
+
+QString CharactersNotInCp1251(const QString &text) {
+    QString lacking;
+    for (const char32_t c : text.toUcs4()) {
+        const QString character = QString::fromUcs4(&c, 1);
+        if ((character.size() > 1 || !EncodableInCp1251(character[0])) && !lacking.contains(character))
+            lacking += character;
+    }
+    return lacking;
+}

@@ -1,12 +1,18 @@
 #include "protocols/Form_scnmessage.h"
 
+#include "platform/MessageService.h"
+#include "platform/StringTable.h"
 #include "protocols/PauseMessage.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -14,7 +20,7 @@ constexpr int MaxMessageLength = 300;
 
 } // namespace
 
-TForm_ScnMsg::TForm_ScnMsg(QWidget *owner) : QDialog(owner) {
+TForm_ScnMsg::TForm_ScnMsg(QWidget *owner) : QDialog(owner), limit_(MaxMessageLength) {
     setObjectName(QStringLiteral("Form_ScnMsg"));
     setWindowTitle(QStringLiteral("Введите сообщение при паузе:"));
     // A dialog without border icons: no system menu, no minimise or maximise.
@@ -38,11 +44,18 @@ TForm_ScnMsg::TForm_ScnMsg(QWidget *owner) : QDialog(owner) {
     resize(400, 220);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Memo1->document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
+        addedEnd_ = position + added;
+        added_ = added;
+    });
     connect(Memo1, &QPlainTextEdit::textChanged, this, &TForm_ScnMsg::KeepWithinLength);
 }
 
 void TForm_ScnMsg::SetLines(const QStringList &lines) {
-    Memo1->setPlainText(lines.join(u'\n'));
+    const QString text = lines.join(u'\n');
+    // A message read from a scenario may be longer than one typed here: it is shown, and kept, whole.
+    limit_ = std::max<qsizetype>(MaxMessageLength, text.size());
+    Memo1->setPlainText(text);
 }
 
 QStringList TForm_ScnMsg::Lines() const {
@@ -50,14 +63,46 @@ QStringList TForm_ScnMsg::Lines() const {
     return text.isEmpty() ? QStringList() : text.split(u'\n');
 }
 
-// Text typed or pasted beyond the limit is cut off.
+// A character typed beyond the limit is refused with a beep; of a text pasted or dropped beyond it, what fits
+// is kept and the box says how much. What stood in the message before stays whole.
 void TForm_ScnMsg::KeepWithinLength() {
-    const QString text = Memo1->toPlainText();
-    if (text.size() <= MaxMessageLength)
+    const qsizetype size = Memo1->toPlainText().size();
+    const qsizetype excess = size - limit_;
+    if (excess <= 0)
         return;
-    const QSignalBlocker blocker(Memo1);
-    Memo1->setPlainText(text.left(MaxMessageLength));
-    Memo1->moveCursor(QTextCursor::End);
+    const int added = added_;
+    const int end = int(std::clamp<qsizetype>(addedEnd_, excess, size));
+    QTextCursor cursor(Memo1->document());
+    cursor.setPosition(end - int(excess));
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    {
+        const QSignalBlocker blocker(Memo1);
+        cursor.removeSelectedText();
+    }
+    Memo1->setTextCursor(cursor);
+    if (added <= 1) {
+        QApplication::beep();
+        return;
+    }
+    ShowMessage({QStringLiteral("Сообщение при паузе - не более %1 символов: из вставленных %2 принято %3.")
+                     .arg(limit_)
+                     .arg(added)
+                     .arg(added - excess),
+                 LoadStr(7), MsgIcon::Warning, MsgButtons::Ok});
+}
+
+void TForm_ScnMsg::done(int result) {
+    if (result == Accepted) {
+        const QString unfit = PauseMessageUnfit(Lines());
+        if (!unfit.isEmpty()) {
+            // The dialog stays open with the text, for the user to shorten or mend it, or to cancel.
+            ShowMessage({unfit + QStringLiteral("\nСообщение не сохранено: исправьте его или нажмите \"Отмена\"."),
+                         LoadStr(7), MsgIcon::Warning, MsgButtons::Ok});
+            Memo1->setFocus();
+            return;
+        }
+    }
+    QDialog::done(result);
 }
 
 bool EditPauseMessage(QWidget *owner, ScenarioRow &row) {

@@ -9,7 +9,7 @@ class QWidget;
 struct ScenarioRow;
 
 // "Введите сообщение при паузе:", the modal editor of a scenario row's pause message (at most 300
-// characters).
+// characters, or as many as a message read from a scenario holds).
 class TForm_ScnMsg : public QDialog {
     Q_OBJECT
 public:
@@ -23,10 +23,18 @@ public:
     void SetLines(const QStringList &lines);
     QStringList Lines() const;
 
+    // OK with a message the row's field cannot hold whole tells what does not fit and keeps the dialog open.
+    void done(int result) override;
+
 private:
     void KeepWithinLength();
+
+    qsizetype limit_;
+    // Where the text's last change ended, and how many characters it added.
+    int addedEnd_ = 0;
+    int added_ = 0;
 };
 
-// Shows the editor with the row's message; OK puts the edited lines into the row, Cancel leaves it as it
-// was. True on OK.
+// Shows the editor with the row's message; OK puts the edited lines into the row (the editor takes OK only for
+// lines the row holds whole), Cancel leaves it as it was. True on OK.
 bool EditPauseMessage(QWidget *owner, ScenarioRow &row);

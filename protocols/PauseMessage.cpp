@@ -7,6 +7,14 @@ namespace {
 
 const QString LineEnd = QStringLiteral(" \n ");
 
+// The lines as the row's field holds them.
+QString StoredText(const QStringList &lines) {
+    QString text;
+    for (const QString &line : lines)
+        text += line + LineEnd;
+    return text;
+}
+
 } // namespace
 
 QStringList PauseMessageLines(const ScenarioRow &row) {
@@ -21,11 +29,27 @@ QStringList PauseMessageLines(const ScenarioRow &row) {
 }
 
 bool SetPauseMessage(ScenarioRow &row, const QStringList &lines) {
-    QString text;
-    for (const QString &line : lines)
-        text += line + LineEnd;
+    const QString text = StoredText(lines);
     SetFixedText(row.PauseMessage, text);
     return FitsFixedText(text, sizeof row.PauseMessage);
+}
+
+QString PauseMessageUnfit(const QStringList &lines) {
+    const QString text = StoredText(lines);
+    const QString lacking = CharactersNotInCp1251(text);
+    QStringList told;
+    if (!lacking.isEmpty())
+        told << QStringLiteral("Символы \"%1\" не записываются в сценарий (в его кодировке их нет) и стали бы "
+                               "знаками '?'.")
+                    .arg(lacking);
+    const qsizetype bytes = ToCp1251(text).size();
+    if (bytes > PauseMessageSize)
+        told << QStringLiteral("Сообщение занимает в сценарии %1 байт (каждая строка - на 3 больше, чем в ней "
+                               "символов), а поле вмещает %2: сократите его на %3 байт.")
+                    .arg(bytes)
+                    .arg(PauseMessageSize)
+                    .arg(bytes - PauseMessageSize);
+    return told.join(u'\n');
 }
 
 QStringList ExtractCommands(const QStringList &lines) {

@@ -13,6 +13,10 @@ QStringList PauseMessageLines(const ScenarioRow &row);
 // The lines, each followed by " \n ", into PauseMessage (cut to the field); false where the field could not
 // hold them whole.
 bool SetPauseMessage(ScenarioRow &row, const QStringList &lines);
+// What the row's field could not hold of the lines, told as the user reads it: the characters windows-1251
+// lacks (each would be written as '?') and the bytes beyond the field (every line costs three more than its
+// characters); empty when the lines fit whole.
+QString PauseMessageUnfit(const QStringList &lines);
 
 // The pieces of the lines enclosed in "@", upper-cased, in order, each as "@" followed by its text (the
 // lines are joined without separators first, so a piece may span lines). An "@" that is never closed

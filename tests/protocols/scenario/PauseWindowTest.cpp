@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -242,10 +243,123 @@ TEST(PauseMessageEditor, OkTakesTheLinesAndCancelKeepsTheOldMessage) {
     }
 }
 
-TEST(PauseMessageEditor, TheMessageIsAtMost300Characters) {
-    TForm_ScnMsg editor;
-    editor.Memo1->setPlainText(QString(350, u'я'));
-    EXPECT_EQ(editor.Memo1->toPlainText().size(), 300);
+// Lines as the user types them into the editor: each line's keys, Enter between lines.
+void TypeLines(QPlainTextEdit &memo, const QStringList &lines) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(&memo, Qt::Key_Return);
+        for (const QChar c : lines[i])
+            QTest::sendKeyEvent(QTest::Click, &memo, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// A message the row's field cannot hold whole (its bytes with three more for every line's end, or a
+// character the scenario's code page lacks): OK tells what does not fit in one box and the editor stays open
+// with the text as typed; the row keeps its message until OK takes lines it holds whole.
+TEST(PauseMessageEditor, AMessageTheRowCannotHoldWholeIsToldAndTheEditorKeepsIt) {
+    QStringList ninetyEight(97, QStringLiteral("ab"));
+    ninetyEight << QStringLiteral("@k@"); // 294 characters, 491 bytes in the row
+    const struct {
+        const char *name;
+        QStringList lines;
+        QStringList told; // what the box says, piece by piece; empty: OK takes the lines
+    } cases[] = {
+        {"98 short lines", ninetyEight, {QStringLiteral("занимает в сценарии 491 байт"),
+                                         QStringLiteral("вмещает 450: сократите его на 41 байт")}},
+        {"a character the code page lacks", {QStringLiteral("Уровень ≥ 5 дБ")}, {QStringLiteral("\"≥\"")}},
+        {"both", ninetyEight.mid(0, 96) << QStringLiteral("≥≥ @k@"), {QStringLiteral("\"≥\""),
+                                                                       QStringLiteral("сократите его на")}},
+        {"a message that fits", {QStringLiteral("Подключите кабель"), QStringLiteral("@k1 on@")}, {}},
+    };
+    for (const auto &c : cases) {
+        ScenarioRow row;
+        SetPauseMessage(row, {QStringLiteral("старое")});
+        QStringList boxes;
+        SetMessageBoxHandler([&boxes](const MessageRequest &r) {
+            boxes << r.text;
+            return int(IdOk);
+        });
+        bool stayedOpen = false;
+        QString shown;
+        QObject scope;
+        QTimer::singleShot(0, &scope, [&] {
+            auto *editor = qobject_cast<TForm_ScnMsg *>(QApplication::activeModalWidget());
+            ASSERT_NE(editor, nullptr);
+            editor->Memo1->clear();
+            TypeLines(*editor->Memo1, c.lines);
+            QTest::mouseClick(editor->BitBtn1, Qt::LeftButton);
+            stayedOpen = editor->isVisible();
+            shown = editor->Memo1->toPlainText();
+            if (stayedOpen) {
+                SaveScreenshot(*editor, QStringLiteral("scenario_pause_message_unfit"));
+                QTest::mouseClick(editor->BitBtn2, Qt::LeftButton);
+            }
+        });
+        const bool ok = EditPauseMessage(nullptr, row);
+        SetMessageBoxHandler({});
+        EXPECT_EQ(shown, c.lines.join(u'\n')) << c.name;
+        EXPECT_EQ(stayedOpen, !c.told.isEmpty()) << c.name;
+        EXPECT_EQ(ok, c.told.isEmpty()) << c.name;
+        if (c.told.isEmpty()) {
+            EXPECT_EQ(boxes, QStringList()) << c.name;
+            EXPECT_EQ(PauseMessageLines(row), c.lines) << c.name;
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1) << c.name;
+        for (const QString &piece : c.told)
+            EXPECT_TRUE(boxes[0].contains(piece)) << c.name << ": " << boxes[0].toStdString();
+        EXPECT_EQ(PauseMessageLines(row), QStringList{QStringLiteral("старое")}) << c.name;
+    }
+}
+
+// The editor takes 300 characters: a key beyond is refused wherever the caret stands, and what stood in the
+// message stays whole; a paste beyond keeps what fits and says so in one box; a message read from a scenario
+// that is longer shows and stays whole.
+TEST(PauseMessageEditor, TheEditorKeepsWhatStoodAndTellsWhatAPasteLost) {
+    QStringList boxes;
+    SetMessageBoxHandler([&boxes](const MessageRequest &r) {
+        boxes << r.text;
+        return int(IdOk);
+    });
+    const QString full = QString(150, u'я') + QString(150, u'ю');
+    {
+        TForm_ScnMsg editor;
+        TypeLines(*editor.Memo1, {full});
+        ASSERT_EQ(editor.Memo1->toPlainText(), full);
+        for (const QTextCursor::MoveOperation at : {QTextCursor::End, QTextCursor::Start}) {
+            editor.Memo1->moveCursor(at);
+            TypeLines(*editor.Memo1, {QStringLiteral("x")});
+            QTest::keyClick(editor.Memo1, Qt::Key_Return);
+            EXPECT_EQ(editor.Memo1->toPlainText(), full) << int(at);
+        }
+        EXPECT_EQ(boxes, QStringList());
+    }
+    {
+        TForm_ScnMsg editor;
+        TypeLines(*editor.Memo1, {QStringLiteral("ab")});
+        editor.Memo1->moveCursor(QTextCursor::Start);
+        editor.Memo1->insertPlainText(QString(350, u'ж'));
+        EXPECT_EQ(editor.Memo1->toPlainText(), QString(298, u'ж') + QStringLiteral("ab"));
+        EXPECT_EQ(boxes, QStringList{QStringLiteral("Сообщение при паузе - не более 300 символов: из вставленных "
+                                                    "350 принято 298.")});
+    }
+    boxes.clear();
+    ScenarioRow row;
+    const QStringList read{QString(440, u'щ')}; // 443 bytes: the row holds it, the editor's 300 do not
+    ASSERT_TRUE(SetPauseMessage(row, read));
+    QObject scope;
+    QTimer::singleShot(0, &scope, [] {
+        auto *editor = qobject_cast<TForm_ScnMsg *>(QApplication::activeModalWidget());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->Memo1->toPlainText().size(), 440);
+        editor->Memo1->moveCursor(QTextCursor::End);
+        QTest::keyClick(editor->Memo1, Qt::Key_Backspace);
+        QTest::mouseClick(editor->BitBtn1, Qt::LeftButton);
+    });
+    EXPECT_TRUE(EditPauseMessage(nullptr, row));
+    EXPECT_EQ(PauseMessageLines(row), QStringList{QString(439, u'щ')});
+    EXPECT_EQ(boxes, QStringList());
+    SetMessageBoxHandler({});
 }
 
 } // namespace
