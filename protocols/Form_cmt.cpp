@@ -27,17 +27,20 @@ std::function<void(TForm_Cmt &dialog)> CommentDialogAnswer;
 
 namespace {
 
-// Only what a page in windows-1251 can hold is typed into the comment.
-class TCp1251Validator : public QValidator {
+// Only what a page in windows-1251 can hold is typed into the comment, and only as much as the protocol's
+// comment fields hold whole: '&', '<' and '>' take more room there than in the edit.
+class TCommentValidator : public QValidator {
 public:
     using QValidator::QValidator;
     State validate(QString &input, int &) const override {
         for (const QChar c : input)
             if (c.unicode() < 0x20 || !EncodableInCp1251(c))
                 return Invalid;
-        return Acceptable;
+        return ProtocolCommentFits(input) ? Acceptable : Invalid;
     }
 };
+
+constexpr int MaxTypedFolderLength = 250;
 
 QString WithSlash(const QString &folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
@@ -54,7 +57,7 @@ TForm_Cmt::TForm_Cmt(QWidget *owner, int mode) : QDialog(owner), mode_(mode) {
     Label1 = NamedControl(new QLabel(QStringLiteral("Укажите каталог для размещения файлов протокола:"), Panel_Path),
                           "Label1");
     Edit2 = NamedControl(new QLineEdit(Panel_Path), "Edit2");
-    Edit2->setMaxLength(250);
+    Edit2->setMaxLength(MaxTypedFolderLength);
     DirList = NamedControl(new QListWidget(Panel_Path), "DirList");
     DriveList = NamedControl(new QComboBox(Panel_Path), "DriveList");
     auto *path = new QVBoxLayout(Panel_Path);
@@ -71,7 +74,7 @@ TForm_Cmt::TForm_Cmt(QWidget *owner, int mode) : QDialog(owner), mode_(mode) {
                           "Label3");
     Edit1 = NamedControl(new QLineEdit(Panel_Cmt), "Edit1");
     Edit1->setMaxLength(55);
-    Edit1->setValidator(new TCp1251Validator(Edit1));
+    Edit1->setValidator(new TCommentValidator(Edit1));
     BitBtn1 = NamedControl(new QPushButton(QStringLiteral("Сохранить протокол"), Panel_Cmt), "BitBtn1");
     BitBtn2 = NamedControl(new QPushButton(QStringLiteral("Не сохранять протокол"), Panel_Cmt), "BitBtn2");
     BitBtn1->setDefault(true);
@@ -125,7 +128,8 @@ void TForm_Cmt::FillFolderLists() {
 void TForm_Cmt::DirListChange(const QString &folder) {
     folder_ = WithSlash(QDir::cleanPath(folder));
     FillFolderLists();
-    Edit2->setText(folder_);
+    // A deeper folder than one typed here stays whole: cut, it would read as another folder on leaving.
+    SetTextWhole(*Edit2, folder_, MaxTypedFolderLength);
 }
 
 void TForm_Cmt::Edit2Exit() {
@@ -142,7 +146,7 @@ void TForm_Cmt::Edit2Exit() {
     if (answer == IdYes && !typed.isEmpty() && MakeFolderPath(typed))
         DirListChange(typed);
     else
-        Edit2->setText(folder_);
+        SetTextWhole(*Edit2, folder_, MaxTypedFolderLength);
 }
 
 bool TForm_Cmt::eventFilter(QObject *watched, QEvent *event) {

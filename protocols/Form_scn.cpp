@@ -37,7 +37,6 @@
 namespace {
 
 const QString Caption = QStringLiteral("Сценарий");
-constexpr int MaxCommentLength = 100;
 constexpr int RepeatPanelWidth = 25;
 // Wide enough for the repeat bar with a series' countdown beside the comment bar.
 constexpr QSize DefaultSize(760, 300);
@@ -152,7 +151,7 @@ TForm_Scenario::TForm_Scenario(const QString &iniFileName, QWidget *parent)
     ToolBar4->addWidget(Label1);
     Edit1 = new QLineEdit(ToolBar4);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setMaxLength(MaxCommentLength);
+    Edit1->setMaxLength(MaxTypedCommentLength);
     ToolBar4->addWidget(Edit1);
 
     SG = new QTableWidget(this);

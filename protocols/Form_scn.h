@@ -120,7 +120,9 @@ public:
     QLabel *Panel_ViewRepeat;
     QToolBar *ToolBar4;
     QLabel *Label1;
-    QLineEdit *Edit1;
+    QLineEdit *Edit1; // the scenario's comment
+    // What a comment typed into Edit1 may hold; one read from a scenario shows whole however long.
+    static constexpr int MaxTypedCommentLength = 100;
     QTableWidget *SG;
     QStatusBar *StatusBar1;
     TFormStorage *FormStorage1;

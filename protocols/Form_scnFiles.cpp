@@ -3,6 +3,7 @@
 #include "chart/ChartlibChart.h"
 #include "chartlib/Chartlib.h"
 #include "controls/FileDialogs.h"
+#include "controls/FormHelpers.h"
 #include "platform/DiskPath.h"
 #include "platform/MessageService.h"
 #include "platform/ModalQuestion.h"
@@ -279,7 +280,9 @@ void TForm_Scenario::FillGrid(bool withResults) {
     SG->setRowCount(std::max<int>(s.RowCount(), 1) + 1);
     {
         const QSignalBlocker blocker(Edit1);
-        Edit1->setText(s.CommentIndex >= 0 ? FileNameList.value(s.CommentIndex) : QString());
+        // A comment read from a scenario may be longer than one typed here: shown whole, it is edited whole.
+        SetTextWhole(*Edit1, s.CommentIndex >= 0 ? FileNameList.value(s.CommentIndex) : QString(),
+                     MaxTypedCommentLength);
     }
     MaskEdit1->setText(SecondsToClock(s.RepeatInterval, true));
     switch (s.RepeatKind) {

@@ -61,12 +61,25 @@ QString ProtocolCommentField() {
     return marker + QString(ProtocolCommentFieldSize - marker.size(), QLatin1Char(' '));
 }
 
-QString ProtocolCommentText(const QString &comment) {
+namespace {
+
+// The comment as a page holds it before the field's width applies: without control characters, escaped.
+QString EscapedComment(const QString &comment) {
     QString kept;
     for (const QChar c : comment)
         if (c.unicode() >= 0x20)
             kept += c;
-    return HtmlCut(HtmlEscaped(kept), ProtocolCommentFieldSize);
+    return HtmlEscaped(kept);
+}
+
+} // namespace
+
+QString ProtocolCommentText(const QString &comment) {
+    return HtmlCut(EscapedComment(comment), ProtocolCommentFieldSize);
+}
+
+bool ProtocolCommentFits(const QString &comment) {
+    return EscapedComment(comment).size() <= ProtocolCommentFieldSize;
 }
 
 namespace {

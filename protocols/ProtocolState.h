@@ -62,6 +62,9 @@ QString ProtocolCommentField();
 // The comment as every page shows it, in the comment fields and in the entry titles: without control
 // characters, escaped, and cut to the field's width without splitting an entity.
 QString ProtocolCommentText(const QString &comment);
+// Whether the comment fields hold the comment whole once it is escaped ('&' takes five characters there,
+// '<' and '>' four each).
+bool ProtocolCommentFits(const QString &comment);
 
 // 1 while the entries are written by an analyser its peer controls: set by every entry from the peer's
 // connection state, cleared when the protocol is filed.

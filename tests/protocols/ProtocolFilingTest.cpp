@@ -1,6 +1,7 @@
 #include "ProtocolEntryFixture.h"
 
 #include "ProtocolLinks.h"
+#include "chart/HtmlText.h"
 #include "platform/FileLock.h"
 #include "protocols/PackageWork.h"
 
@@ -818,6 +819,59 @@ TEST_F(ProtocolEntryTest, SaveDialogPanelsFolderAndComment) {
     EXPECT_EQ(messages[0].text, QStringLiteral("Каталог ") + dir.path(QStringLiteral("refused")) +
                                     QStringLiteral(" не существует.\n Создать его?"));
     EXPECT_EQ(ProtocolDirReport(), dir.path(QStringLiteral("made/here/")));
+}
+
+// The comment as the user types it stands whole in the protocol's comment fields: the edit takes only what
+// the fields hold once escaped ('&' five characters there, '<' and '>' four each), up to its 55 characters.
+TEST_F(ProtocolEntryTest, TheSaveDialogTakesOnlyACommentTheProtocolHoldsWhole) {
+    const struct {
+        QString typed, kept;
+    } cases[] = {
+        {QString(20, u'&'), QString(11, u'&')}, // 55 characters in the field; a twelfth would need 60
+        {QString(20, u'<'), QString(14, u'<')}, // 56
+        {QString(20, u'>'), QString(14, u'>')},
+        {QString(50, u'x') + QStringLiteral("&&"), QString(50, u'x') + u'&'},
+        {QString(60, u'a'), QString(55, u'a')},
+        {QStringLiteral("R&D <линия> №5"), QStringLiteral("R&D <линия> №5")},
+    };
+    for (const auto &c : cases) {
+        QString shown;
+        WhenDialogShows([&](TForm_Cmt &form) {
+            form.Edit1->setFocus();
+            for (const QChar ch : c.typed)
+                QTest::sendKeyEvent(QTest::Click, form.Edit1, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+            shown = form.Edit1->text();
+            QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+        });
+        EXPECT_TRUE(AskProtocolDialog(0)) << c.typed.toStdString();
+        EXPECT_EQ(shown, c.kept) << c.typed.toStdString();
+        EXPECT_EQ(ProtocolComment, c.kept) << c.typed.toStdString();
+        EXPECT_EQ(CommentFieldText(ProtocolComment).trimmed(), HtmlEscaped(c.kept)) << c.typed.toStdString();
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+// A folder deeper than the 250 characters one types in the dialog shows whole and is the folder taken: cut, it
+// would read as another folder, asked about and made.
+TEST_F(ProtocolEntryTest, TheSaveDialogShowsADeepFolderWhole) {
+    const QString deep = dir.path(QString(120, u'a') + u'/' + QString(120, u'b') + u'/');
+    ASSERT_GT(deep.size(), 250);
+    ASSERT_TRUE(QDir().mkpath(deep));
+    ProtocolDirReport() = deep;
+    answer = IdYes;
+    QString shown;
+    WhenDialogShows([&](TForm_Cmt &form) {
+        shown = form.Edit2->text();
+        form.Edit2->setFocus();
+        form.Edit1->setFocus();
+        QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+    });
+    EXPECT_TRUE(AskProtocolDialog(1));
+    EXPECT_EQ(shown, deep);
+    EXPECT_EQ(ProtocolDirReport(), deep);
+    EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
+    EXPECT_EQ(QDir(dir.path(QString(120, u'a'))).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList{QString(120, u'b')});
 }
 
 // Enter in the folder controls chooses a folder and never files the protocol: in the folder field it takes

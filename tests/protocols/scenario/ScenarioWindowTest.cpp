@@ -41,6 +41,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -655,6 +656,30 @@ TEST_F(ScenarioWindow, TheRepeatControlsSetTheScenario) {
     form->Edit1->setText(QStringLiteral("Линия 7"));
     form->Edit1Change();
     EXPECT_EQ(FileNameList.value(CurrentScenario->CommentIndex), QStringLiteral("Линия 7"));
+}
+
+// One typed in the window takes at most 100 characters; a comment read from a scenario that is longer shows
+// whole, and an edit of it stores it whole with the edit.
+TEST_F(ScenarioWindow, ACommentReadLongerThanTheFieldStaysWholeWhenEdited) {
+    AddTwoRows();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->Edit1->setFocus();
+    QTest::keyClicks(form->Edit1, QString(120, u'z'));
+    EXPECT_EQ(FileNameList.value(CurrentScenario->CommentIndex), QString(100, u'z'));
+    const QString read = QString(80, u'д') + QString(80, u'е');
+    program.write(QStringLiteral("commented.scn"),
+                  ToCp1251(QStringLiteral("[Сценарий]\r\nКомментарий=") + read +
+                           QStringLiteral("\r\nКоличество конфигураций=1\r\nКонфигурация №1 Имя=mtts.cfg\r\n")));
+    form->Modified = false;
+    form->OpenScenarioFile(program.path(QStringLiteral("commented.scn")));
+    ASSERT_EQ(CurrentScenario->RowCount(), 1);
+    EXPECT_EQ(form->Edit1->text(), read);
+    form->Edit1->setFocus();
+    QTest::keyClick(form->Edit1, Qt::Key_End);
+    QTest::keyClick(form->Edit1, Qt::Key_Backspace);
+    QTest::keyClicks(form->Edit1, QStringLiteral("xy"));
+    EXPECT_EQ(FileNameList.value(CurrentScenario->CommentIndex), read.chopped(1) + u'x');
 }
 
 // A scenario whose values lie outside the window's controls opens with the values the controls show in
