@@ -2,6 +2,9 @@
 
 #include "controls/FormHelpers.h"
 #include "controls/Placemnt.h"
+#include "platform/Cp1251.h"
+#include "platform/MessageService.h"
+#include "platform/StringTable.h"
 #include "shell/MaximizeFit.h"
 #include "settings/remote/RemoteExchange.h"
 #include "state/DeviceSettings.h"
@@ -162,6 +165,15 @@ void TForm_Txt::Btn_SendClick() {
     const QString text = RE_Send->toPlainText();
     if (text.isEmpty())
         return;
+    // The peer gets the text in windows-1251: a character it lacks would arrive as '?'. The message stays in
+    // the edit, as one refused for its length does.
+    if (const QString lacking = CharactersNotInCp1251(text); !lacking.isEmpty()) {
+        ShowMessage({QStringLiteral("Символы \"%1\" не передаются (в кодировке сообщения их нет) и пришли бы "
+                                    "знаками '?'.\nСообщение не передано: исправьте его.")
+                         .arg(lacking),
+                     LoadStr(7), MsgIcon::Warning, MsgButtons::Ok});
+        return;
+    }
     OutgoingTextMessage = text;
     // A message refused for its length stays in the edit, so that nothing typed is lost.
     if (!SendRemoteMessage({SendTxt_R}))

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSplitter>
+#include <QTest>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -262,6 +263,30 @@ TEST_F(TextWindowTest, TooLongMessageStaysInTheEdit) {
     text->RE_Send->setPlainText(QString(31993, QLatin1Char('x')));
     text->Btn_SendClick();
     EXPECT_EQ(RemoteMessage.Size, 32000);
+}
+
+// A message with characters the link's code page lacks is refused with one box naming them, and stays in the
+// edit as typed; nothing goes to the link.
+TEST_F(TextWindowTest, AMessageWithCharactersTheLinkLacksStaysInTheEdit) {
+    TMainForm &form = Start();
+    TForm_Txt *text = Open(form);
+    ASSERT_NE(text, nullptr);
+    WritableDeviceSettings().ConnectState = 2;
+    text->ShowIncomingMessage();
+    WritableDeviceSettings().Mode = 0;
+    const QString typed = QStringLiteral("Уровень ≥ 5 дБ ≥ 3 \U0001F600");
+    text->RE_Send->setFocus();
+    for (const char32_t c : typed.toUcs4())
+        QTest::sendKeyEvent(QTest::Click, text->RE_Send, Qt::Key_unknown, QString::fromUcs4(&c, 1), Qt::NoModifier);
+    ASSERT_EQ(text->RE_Send->toPlainText(), typed);
+    QTest::mouseClick(text->Btn_Send, Qt::LeftButton);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Символы \"≥\U0001F600\" не передаются")))
+        << messages[0].text.toStdString();
+    EXPECT_EQ(text->RE_Send->toPlainText(), typed);
+    EXPECT_TRUE(text->RE_Get->toPlainText().isEmpty());
+    EXPECT_EQ(DeviceSettings->Mode & 0x200, 0);
+    EXPECT_TRUE(OutgoingTextMessage.isEmpty());
 }
 
 // The window keeps the height of its list in R9.ini, in the section of its caption.
