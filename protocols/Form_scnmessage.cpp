@@ -9,7 +9,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -44,10 +43,6 @@ TForm_ScnMsg::TForm_ScnMsg(QWidget *owner) : QDialog(owner), limit_(MaxMessageLe
     resize(400, 220);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Memo1->document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
-        addedEnd_ = position + added;
-        added_ = added;
-    });
     connect(Memo1, &QPlainTextEdit::textChanged, this, &TForm_ScnMsg::KeepWithinLength);
 }
 
@@ -64,22 +59,33 @@ QStringList TForm_ScnMsg::Lines() const {
 }
 
 // A character typed beyond the limit is refused with a beep; of a text pasted or dropped beyond it, what fits
-// is kept and the box says how much. What stood in the message before stays whole.
+// is kept and the box says how much. What stood in the message before stays whole: the change is found
+// against the text before it (the document's own report of a paste takes in the whole text around it).
 void TForm_ScnMsg::KeepWithinLength() {
-    const qsizetype size = Memo1->toPlainText().size();
-    const qsizetype excess = size - limit_;
-    if (excess <= 0)
+    const QString text = Memo1->toPlainText();
+    const qsizetype excess = text.size() - limit_;
+    if (excess <= 0) {
+        shown_ = text;
         return;
-    const int added = added_;
-    const int end = int(std::clamp<qsizetype>(addedEnd_, excess, size));
+    }
+    const qsizetype most = std::min(text.size(), shown_.size());
+    qsizetype before = 0;
+    while (before < most && text[before] == shown_[before])
+        ++before;
+    qsizetype after = 0;
+    while (after < most - before && text[text.size() - 1 - after] == shown_[shown_.size() - 1 - after])
+        ++after;
+    const qsizetype added = text.size() - before - after;
+    const qsizetype kept = added - excess;
     QTextCursor cursor(Memo1->document());
-    cursor.setPosition(end - int(excess));
-    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.setPosition(int(before + kept));
+    cursor.setPosition(int(before + added), QTextCursor::KeepAnchor);
     {
         const QSignalBlocker blocker(Memo1);
         cursor.removeSelectedText();
     }
     Memo1->setTextCursor(cursor);
+    shown_ = Memo1->toPlainText();
     if (added <= 1) {
         QApplication::beep();
         return;
@@ -87,7 +93,7 @@ void TForm_ScnMsg::KeepWithinLength() {
     ShowMessage({QStringLiteral("Сообщение при паузе - не более %1 символов: из вставленных %2 принято %3.")
                      .arg(limit_)
                      .arg(added)
-                     .arg(added - excess),
+                     .arg(kept),
                  LoadStr(7), MsgIcon::Warning, MsgButtons::Ok});
 }
 

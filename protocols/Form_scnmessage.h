@@ -30,9 +30,8 @@ private:
     void KeepWithinLength();
 
     qsizetype limit_;
-    // Where the text's last change ended, and how many characters it added.
-    int addedEnd_ = 0;
-    int added_ = 0;
+    // The text as it stood after its last change.
+    QString shown_;
 };
 
 // Shows the editor with the row's message; OK puts the edited lines into the row (the editor takes OK only for

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -338,8 +339,11 @@ TEST(PauseMessageEditor, TheEditorKeepsWhatStoodAndTellsWhatAPasteLost) {
         TForm_ScnMsg editor;
         TypeLines(*editor.Memo1, {QStringLiteral("ab")});
         editor.Memo1->moveCursor(QTextCursor::Start);
-        editor.Memo1->insertPlainText(QString(350, u'ж'));
-        EXPECT_EQ(editor.Memo1->toPlainText(), QString(298, u'ж') + QStringLiteral("ab"));
+        editor.Memo1->moveCursor(QTextCursor::NextCharacter);
+        QGuiApplication::clipboard()->setText(QString(350, u'ж'));
+        QTest::keyClick(editor.Memo1, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(editor.Memo1->toPlainText(), u'a' + QString(298, u'ж') + u'b');
+        EXPECT_EQ(editor.Memo1->textCursor().position(), 299);
         EXPECT_EQ(boxes, QStringList{QStringLiteral("Сообщение при паузе - не более 300 символов: из вставленных "
                                                     "350 принято 298.")});
     }
