@@ -15,7 +15,7 @@
 #include "platform/MessageService.h"
 #include "state/DeviceSettings.h"
 #include "state/DeviceSettingsInForce.h"
-#include "state/FileNameList.h"
+#include "state/FileNameListWrite.h"
 #include "state/MainGlobals.h"
 #include "state/SettingsLoadState.h"
 
@@ -50,7 +50,7 @@ protected:
         }
         FreeAllMasks();
         WritableMaskNameList().clear();
-        FileNameList.clear();
+        WritableFileNameList().clear();
         SettingsLoadState = 1;
         ConfigurationServices() = {};
         SnapshotServices() = {};
@@ -75,7 +75,7 @@ protected:
         }
         FreeAllMasks();
         WritableMaskNameList().clear();
-        FileNameList.clear();
+        WritableFileNameList().clear();
         SetWeightingCurve(0, nullptr, nullptr);
         ConfigurationServices() = {};
         SnapshotServices() = {};
