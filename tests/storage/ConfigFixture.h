@@ -86,7 +86,7 @@ protected:
         SettingsLoadState = 1;
     }
 
-    ConfigFileNames Names() { return {maskDir, &FileNameList, dirMaskFile}; }
+    ConfigFileNames Names() { return {maskDir, &WritableFileNameList(), dirMaskFile}; }
     QString ConfigName(const QString &name = QStringLiteral("c.cfg")) const { return root.path() + u'/' + name; }
 
     QString WriteFile(const QString &path, const QByteArray &bytes) {

@@ -39,7 +39,7 @@ ParamDescriptor &Row() {
     return ParameterTableOf(1).Rows[3];
 }
 
-// A row's settings as the user has them: every field apart from the view's differs from the layer's below.
+// A row's settings as the user has them: the norms and switches differ from the layer's below.
 ParamSettings UsersSettings() {
     ParamSettings s = Row().Settings;
     s.Analyse = 1;
@@ -64,7 +64,7 @@ bool SameBytes(const ParamSettings &a, const ParamSettings &b) {
 
 // Each setter of a row's view writes its field alone: in force at once, and under a recording that lays the tables
 // into the user's row as well, so that it is the user's after the layer's end, while every other field of the user's
-// row (a norm, the analysis and norm switches, a mask name) stays as the user had it and the layer's stay the layer's.
+// row (the norms, the analysis and norm switches) stays as the user had it and the layer's stay the layer's.
 TEST_F(RowViewSetters, EachSetterWritesItsViewFieldAloneInForceAndInTheUsersRow) {
     for (const TViewSetter &setter : ViewSetters) {
         for (const bool layered : {false, true}) {
@@ -78,7 +78,7 @@ TEST_F(RowViewSetters, EachSetterWritesItsViewFieldAloneInForceAndInTheUsersRow)
                 laid.Analyse = 0;
                 laid.LowerNorm = 77.0f;
                 laid.ApplyLower = 0;
-                laid.LowerMaskName = 0;
+                laid.UpperNorm = 88.0f;
                 WritableRowSettings(Row()) = laid;
             }
             setter.Set(Row().Settings);
