@@ -169,8 +169,9 @@ DOORS["state/FileNameListWrite.h"] = {
         "storage/SettingsSnapshotApply": "a configuration's or a recording's weighting name put in force through the "
                                          "owner (PrepareLoadOverUsersSettings, LayOver)",
         "storage/Configuration": "a configuration's weighting name read, inside a load through the owner",
-        "settings/MeterSettings": "the meter page's weighting emptied: refused while a recording lays the tables "
-                                  "(UserWriteOf), after the question that breaks a pairing",
+        "settings/MeterSettings": "the weighting's name emptied: the meter page's apply, refused while a recording "
+                                  "lays the tables (UserWriteOf), after the question that breaks a pairing; a reset of "
+                                  "everything, no layer lying (the owner ends it)",
     },
 }
 
