@@ -3,8 +3,9 @@
 masks, the mask names, the weighting, the parameter tables' settings) refuse a write from a unit that no rule lets
 write them: each form of writing below is planted, one at a time, in a source beside the graph windows' (the flags of
 the views library, the headers a views unit reads) and must fail to build, or, where the compiler cannot see it (a
-cast that takes the const away, the writing side included), be found by check_settings_writes.py. A read planted the
-same way must build, so that a failure is the write's.
+cast that takes the const away, the writing side included), be found by check_settings_writes.py or, from the syntax
+tree, by tests/clang/check_dropped_const.py, under the name of a views unit and of a graph-window unit that neither
+lists. A read planted the same way must build, so that a failure is the write's.
 
 Usage: check_settings_doors.py <source folder> <build folder>"""
 
