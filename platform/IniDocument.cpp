@@ -261,27 +261,43 @@ void IniDocument::Clear() {
     IndexSections();
 }
 
-const IniDocument::Block *IniDocument::FindSection(const QString &section) const {
+int IniDocument::SectionIndex(const QString &section) const {
     // An empty name is never the memo: the memo starts empty.
     if (section.isEmpty() || section != lastAsked_) {
         const auto found = sections_.constFind(Folded(section));
         lastAsked_ = section;
         lastAskedBlock_ = found == sections_.constEnd() ? -1 : *found;
     }
-    return lastAskedBlock_ < 0 ? nullptr : &blocks_[std::size_t(lastAskedBlock_)];
+    return lastAskedBlock_;
+}
+
+const IniDocument::Block *IniDocument::FindSection(const QString &section) const {
+    const int index = SectionIndex(section);
+    return index < 0 ? nullptr : &blocks_[std::size_t(index)];
 }
 
 IniDocument::Block *IniDocument::FindSection(const QString &section) {
-    return const_cast<Block *>(std::as_const(*this).FindSection(section));
+    const int index = SectionIndex(section);
+    return index < 0 ? nullptr : &blocks_[std::size_t(index)];
 }
 
 const IniDocument::Line *IniDocument::FindKey(const Block &block, const QString &ident) {
     return FindFolded(block, Folded(ident));
 }
 
-const IniDocument::Line *IniDocument::FindFolded(const Block &block, const QString &folded) {
+int IniDocument::FoldedIndex(const Block &block, const QString &folded) {
     const auto found = block.keys.constFind(folded);
-    return found == block.keys.constEnd() ? nullptr : &block.lines[std::size_t(*found)];
+    return found == block.keys.constEnd() ? -1 : *found;
+}
+
+const IniDocument::Line *IniDocument::FindFolded(const Block &block, const QString &folded) {
+    const int index = FoldedIndex(block, folded);
+    return index < 0 ? nullptr : &block.lines[std::size_t(index)];
+}
+
+IniDocument::Line *IniDocument::FindFolded(Block &block, const QString &folded) {
+    const int index = FoldedIndex(block, folded);
+    return index < 0 ? nullptr : &block.lines[std::size_t(index)];
 }
 
 QString IniDocument::ValueOf(const Line &line) const {
@@ -338,8 +354,8 @@ bool IniDocument::SetValue(const QString &section, const QString &ident, const Q
     }
 
     const QString folded = Folded(keyName);
-    if (const Line *found = FindFolded(*block, folded)) {
-        Line &line = const_cast<Line &>(*found);
+    if (Line *found = FindFolded(*block, folded)) {
+        Line &line = *found;
         if (line.utf8 == utf8_) {
             if (line.bytes.size() - line.valueStart == valueBytes.size() && line.bytes.endsWith(valueBytes))
                 return false;

@@ -93,11 +93,16 @@ private:
     Line KeyLine(const QString &name, const QByteArray &value) const;
     void AddParsedLine(Line line);
     void IndexSections();
+    // The index in blocks_ of the section's first occurrence, or -1.
+    int SectionIndex(const QString &section) const;
     // The block of the section's first occurrence, or nothing.
     const Block *FindSection(const QString &section) const;
     Block *FindSection(const QString &section);
     static const Line *FindKey(const Block &block, const QString &ident);
+    // The index in the block's lines of the key line of that folded name, or -1.
+    static int FoldedIndex(const Block &block, const QString &folded);
     static const Line *FindFolded(const Block &block, const QString &folded);
+    static Line *FindFolded(Block &block, const QString &folded);
     // Each key line of the section that is its name's first, in file order.
     template <typename Visit> void ForEachKey(const QString &section, Visit visit) const;
     QString ValueOf(const Line &line) const;

@@ -88,9 +88,7 @@ void ClearScenario(TScenarClass &scenario) {
 }
 
 void StoreScenarioComment(TScenarClass &scenario, const QString &comment) {
-    if (scenario.CommentIndex >= 0 && scenario.CommentIndex < FileNameList.size())
-        FileNameList[scenario.CommentIndex] = comment;
-    else
+    if (!ReplaceTakenFileNameEntry(scenario.CommentIndex, comment))
         scenario.CommentIndex = TakeFileNameEntry(comment);
 }
 

@@ -31,9 +31,7 @@ bool PrepareRow(const QString &fileName, bool add, int index) {
         if (index < 0 || index >= scenario.RowCount())
             return false;
         int16_t &pooled = scenario.Rows[std::size_t(index)].ConfigIndex;
-        if (pooled >= 0 && pooled < FileNameList.size())
-            FileNameList[pooled] = fileName;
-        else
+        if (!ReplaceTakenFileNameEntry(pooled, fileName))
             pooled = TakeFileNameEntry(fileName);
     }
     ScenarioInsertIndex = index;

@@ -8,7 +8,7 @@
 #include "platform/NumberFormat.h"
 #include "settings/InterlockTargets.h"
 #include "state/DeviceSettings.h"
-#include "state/FileNameList.h"
+#include "state/FileNameListWrite.h"
 #include "state/SettingsBounds.h"
 #include "storage/SettingsSnapshotApply.h"
 
@@ -104,7 +104,7 @@ void ApplyWeighting(TDeviceSettings &settings, const std::vector<float> &x, cons
 void ClearWeightingName(const TDeviceSettings &settings) {
     const int index = settings.WeightingIndex;
     if (index >= 0 && index < FileNameList.size())
-        FileNameList[index].clear();
+        WritableFileNameList()[index].clear();
     if (InterlockTargets().ClearWeightedGraph)
         InterlockTargets().ClearWeightedGraph();
 }

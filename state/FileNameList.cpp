@@ -1,10 +1,12 @@
 #include "state/FileNameList.h"
 
+#include "state/FileNameListWrite.h"
+
 #include <set>
 
-QStringList FileNameList;
-
 namespace {
+
+QStringList Names;
 
 // A given-back entry holds this text; it tells a given-back index from one that a replaced list reuses.
 const QString &GivenBack() {
@@ -21,7 +23,19 @@ bool IsGivenBack(int16_t index) {
     return index < FileNameList.size() && FileNameList[index] == GivenBack();
 }
 
+// The entries handed out by TakeFileNameEntry and not given back: the only ones its users may write.
+std::set<int16_t> &TakenEntries() {
+    static std::set<int16_t> entries;
+    return entries;
+}
+
 } // namespace
+
+const QStringList &FileNameList = Names;
+
+QStringList &WritableFileNameList() {
+    return Names;
+}
 
 int16_t AppendFileName(QStringList &list, const QString &text) {
     if (list.size() >= FileNameListCapacity)
@@ -32,20 +46,34 @@ int16_t AppendFileName(QStringList &list, const QString &text) {
 
 int16_t TakeFileNameEntry(const QString &text) {
     std::set<int16_t> &entries = GivenBackEntries();
-    while (!entries.empty()) {
-        const int16_t index = entries.extract(entries.begin()).value();
-        if (IsGivenBack(index)) {
-            FileNameList[index] = text;
-            return index;
+    int16_t index = -1;
+    while (index < 0 && !entries.empty()) {
+        const int16_t given = entries.extract(entries.begin()).value();
+        if (IsGivenBack(given)) {
+            Names[given] = text;
+            index = given;
         }
     }
-    return AppendFileName(FileNameList, text);
+    if (index < 0)
+        index = AppendFileName(Names, text);
+    if (index >= 0)
+        TakenEntries().insert(index);
+    return index;
+}
+
+bool ReplaceTakenFileNameEntry(int index, const QString &text) {
+    if (index < 0 || index >= FileNameList.size() || !TakenEntries().contains(int16_t(index)) ||
+        IsGivenBack(int16_t(index)))
+        return false;
+    Names[index] = text;
+    return true;
 }
 
 void GiveBackFileNameEntry(int index) {
-    if (index < 0 || index >= FileNameList.size() || IsGivenBack(int16_t(index)))
+    if (index < 0 || index >= FileNameList.size() || IsGivenBack(int16_t(index)) ||
+        TakenEntries().erase(int16_t(index)) == 0)
         return;
-    FileNameList[index] = GivenBack();
+    Names[index] = GivenBack();
     GivenBackEntries().insert(int16_t(index));
 }
 

@@ -29,7 +29,7 @@
 #include "platform/StringTable.h"
 #include "state/AveragingIntervalLoan.h"
 #include "state/DeviceSettingsWrite.h"
-#include "state/FileNameList.h"
+#include "state/FileNameListWrite.h"
 #include "state/MainGlobals.h"
 #include "state/SettingsLoadState.h"
 
@@ -60,7 +60,7 @@ QString loadedConfigVersion;
 ConfigFileNames FileNames() {
     const auto &maskDir = SnapshotServices().MaskDir;
     const auto &dirMaskFile = ConfigurationServices().DirMaskFile;
-    return {maskDir ? maskDir() : QString(), &FileNameList, dirMaskFile ? dirMaskFile() : QString()};
+    return {maskDir ? maskDir() : QString(), &WritableFileNameList(), dirMaskFile ? dirMaskFile() : QString()};
 }
 
 // A batch run ends on it: it must not go on as if the configuration had been loaded.
@@ -256,7 +256,7 @@ QString ReadConfigSettings(TCustomIniFile &ini, TDeviceSettings &copy, QStringLi
     // No index when the list had no room for the path: the weighting is read, but its name is not kept.
     QString unkept;
     const bool kept = copy.WeightingIndex >= 0 && copy.WeightingIndex < FileNameList.size();
-    LoadWeightingFile(kept ? FileNameList[copy.WeightingIndex] : unkept, names);
+    LoadWeightingFile(kept ? WritableFileNameList()[copy.WeightingIndex] : unkept, names);
     ReadParamTables(ini, names);
     return loadedConfigVersion;
 }

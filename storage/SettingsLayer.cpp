@@ -11,7 +11,7 @@
 #include "link/Library.h"
 #include "link/connection/ConnectionServices.h"
 #include "state/DeviceSettingsWrite.h"
-#include "state/FileNameList.h"
+#include "state/FileNameListWrite.h"
 #include "state/MainGlobals.h"
 #include "state/ProgramSettingsWrite.h"
 #include "storage/DeviceSettingsKeys.h"
@@ -251,7 +251,10 @@ void UserEditedSettings(const TDeviceSettings &before) {
         CopyEditedKeyFields(layer.Record, before, *DeviceSettings);
 }
 
-void UserSetsRowView(const ParamSettings &row, const std::function<void(ParamSettings &)> &set) {
+namespace {
+
+// The row in force whose settings `row` is, and the user's row under a layer that lays the tables, each set.
+void SetRowView(const ParamSettings &row, const std::function<void(ParamSettings &)> &set) {
     TLayerState &layer = Layer();
     for (int32_t kind = FirstTableKind; kind <= LastTableKind; ++kind) {
         const ParameterTable table = ParameterTableOf(kind);
@@ -265,6 +268,26 @@ void UserSetsRowView(const ParamSettings &row, const std::function<void(ParamSet
             return;
         }
     }
+}
+
+} // namespace
+
+void UserSetsRowSwitch(const ParamSettings &row, RowViewSwitch which, bool on) {
+    uint8_t ParamSettings::*field = which == RowViewSwitch::Protocol      ? &ParamSettings::Protocol
+                                    : which == RowViewSwitch::TimeDiagram ? &ParamSettings::TimeDiagram
+                                                                          : &ParamSettings::TextWindow;
+    SetRowView(row, [field, on](ParamSettings &s) { s.*field = on ? 1 : 0; });
+}
+
+void UserSetsRowYScale(const ParamSettings &row, float lowest, float highest) {
+    SetRowView(row, [lowest, highest](ParamSettings &s) {
+        s.YScaleMin = lowest;
+        s.YScaleMax = highest;
+    });
+}
+
+void UserSetsRowColour(const ParamSettings &row, int32_t colour) {
+    SetRowView(row, [colour](ParamSettings &s) { s.Colour = colour; });
 }
 
 TProgramSettings UsersProgramSettings() {
@@ -358,12 +381,12 @@ void WithUsersTablesInPlace(const std::function<void()> &write) {
     PlaceRows(layer.Tables);
     swapMasks();
     if (named)
-        FileNameList[weightingIndex] = layer.Tables.WeightingName;
+        WritableFileNameList()[weightingIndex] = layer.Tables.WeightingName;
     std::vector<TRowKey> loans = SetAsideRowAnalysisLoans();
     write();
     PutBackRowAnalysisLoans(std::move(loans));
     if (named)
-        FileNameList[weightingIndex] = laidName;
+        WritableFileNameList()[weightingIndex] = laidName;
     swapMasks();
     PlaceRows(laid);
 }

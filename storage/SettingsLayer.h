@@ -51,7 +51,7 @@ void EndSettingsLayer(SettingsLayerKind kind);
 // UserSetOptions), outliving the layer. The parameter tables, their masks and the weighting are refused
 // while a recording lays them or is about to (a playback with its settings): a write in force there would
 // be gone at the layer's end. The rows' protocol switches are the user's under a recording, which leaves
-// them in force (UserSetsRowView). Under a peer every part but the options (no settings of the analyser)
+// them in force (UserSetsRowSwitch). Under a peer every part but the options (no settings of the analyser)
 // waits for the pairing's end, which the user is asked for first and which puts the user's in force.
 enum class UserWrite { Users, BreaksPairing, Refused };
 UserWrite UserWriteOf(unsigned parts);
@@ -64,13 +64,18 @@ const TDeviceSettings &UsersDeviceSettings();
 // changed is the user's too, in the user's record while a layer lays it, and outlives the layer.
 void UserEditedSettings(const TDeviceSettings &before);
 
-// The user set the view of a row in force (a graph's Y scale, a time diagram line's colour, the protocol
-// switch once UserWriteOf(LaysProtocolSwitches) let it): `set` changes the view in force at once and, while a
-// layer lays the tables, the user's row as well, so that it outlives the layer and every save writes it. No
-// layer lays the time diagram and text window switches, so the ones in force are the user's under every layer;
-// a window that switches one (a value window closed, a time diagram's line deleted) goes through here all the
-// same, so that no window writes a row itself.
-void UserSetsRowView(const ParamSettings &row, const std::function<void(ParamSettings &)> &set);
+// The user sets the view of a row in force: a graph's Y scale, a time diagram line's colour, and the row's
+// protocol, time diagram and text window switches (the protocol switch once UserWriteOf(LaysProtocolSwitches)
+// let it). The view changes in force at once and, while a layer lays the tables, in the user's row as well, so
+// that it outlives the layer and every save writes it. No layer lays the time diagram and text window switches,
+// so the ones in force are the user's under every layer; a window that switches one (a value window closed, a
+// time diagram's line deleted) goes through here all the same, so that no window writes a row itself. Only these
+// fields can be set here: the norms, the analysis and norm switches and the mask names stay behind the tables'
+// rule. `row` is a row's settings in force; another record is left alone.
+enum class RowViewSwitch { Protocol, TimeDiagram, TextWindow };
+void UserSetsRowSwitch(const ParamSettings &row, RowViewSwitch which, bool on);
+void UserSetsRowYScale(const ParamSettings &row, float lowest, float highest);
+void UserSetsRowColour(const ParamSettings &row, int32_t colour);
 
 // The program's options as the user's settings hold them: those in force with the user's options in place
 // of a layer's.

@@ -12,7 +12,7 @@
 #include "platform/Clock.h"
 #include "state/AveragingIntervalLoan.h"
 #include "state/DeviceSettingsWrite.h"
-#include "state/FileNameList.h"
+#include "state/FileNameListWrite.h"
 #include "state/MainGlobals.h"
 #include "state/ProgramSettings.h"
 #include "state/SettingsBounds.h"
@@ -238,12 +238,12 @@ void ApplyWeightingTable(TDeviceSettings &settings, int32_t count, const float *
     const bool named = index >= 0 && index < FileNameList.size();
     if (WeightingCurve.Count > 0) {
         if (named) {
-            FileNameList[index] = name;
+            WritableFileNameList()[index] = name;
         } else {
-            settings.WeightingIndex = AppendFileName(FileNameList, name);
+            settings.WeightingIndex = AppendFileName(WritableFileNameList(), name);
         }
     } else if (named) {
-        FileNameList[index].clear();
+        WritableFileNameList()[index].clear();
     }
 }
 

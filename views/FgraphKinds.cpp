@@ -128,10 +128,7 @@ void TForm_Graphic::StoreYRange() {
         return;
     YShownMax = Chart1->LeftAxis().Maximum();
     YShownMin = Chart1->LeftAxis().Minimum();
-    UserSetsRowView(param->Settings, [this](ParamSettings &s) {
-        s.YScaleMax = float(YShownMax);
-        s.YScaleMin = float(YShownMin);
-    });
+    UserSetsRowYScale(param->Settings, float(YShownMin), float(YShownMax));
 }
 
 void TForm_Graphic::SetDefaultXRange(bool force) {

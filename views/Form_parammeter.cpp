@@ -311,14 +311,12 @@ void TForm_MeasPar::CBoxClick(int column, int row) {
         SG->setFocus();
         return;
     }
-    const auto toggle = [column](ParamSettings &s) {
-        uint8_t &flag = s.*ParamSwitchField(column);
+    if (column == ColProtocol) {
+        UserSetsRowSwitch(RowOf(row).Settings, RowViewSwitch::Protocol, !RowOf(row).Settings->Protocol);
+    } else {
+        uint8_t &flag = WritableRowSettings(RowOf(row)).*ParamSwitchField(column);
         flag = flag ? 0 : 1;
-    };
-    if (column == ColProtocol)
-        UserSetsRowView(RowOf(row).Settings, toggle);
-    else
-        toggle(WritableRowSettings(RowOf(row)));
+    }
     ShowRow(row);
     SG->setFocus();
     ColumnAction(column, row);

@@ -461,7 +461,7 @@ void TForm_TimeDiagram::ChooseLineColour(int lineIndex) {
             const ParameterTable table = ParameterTableOf(kind);
             for (int32_t row = 0; row < table.RowCount; ++row)
                 if (table.Rows[row].ParamId == series->ParamId)
-                    UserSetsRowView(table.Rows[row].Settings, [value](ParamSettings &s) { s.Colour = value; });
+                    UserSetsRowColour(table.Rows[row].Settings, value);
         }
         series->Colour = value;
     }
@@ -482,7 +482,7 @@ void TForm_TimeDiagram::DeleteLine(int lineIndex) {
             const ParameterTable table = ParameterTableOf(kind);
             for (int32_t row = 0; row < table.RowCount; ++row)
                 if (table.Rows[row].ParamId == series.ParamId)
-                    UserSetsRowView(table.Rows[row].Settings, [](ParamSettings &s) { s.TimeDiagram = 0; });
+                    UserSetsRowSwitch(table.Rows[row].Settings, RowViewSwitch::TimeDiagram, false);
         }
         if (series.PointIndex >= 0 && TableRowOf(series.Row))
             WritableRowSettings(ParameterTableOf(series.Row.TableKind).Rows[series.Row.Row]).Analyse = 0;

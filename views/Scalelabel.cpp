@@ -5,7 +5,6 @@
 #include "controls/Placemnt.h"
 #include "controls/WindowPlacement.h"
 #include "engine/EngineBuffers.h"
-#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/evaluation/PointVerdicts.h"
 #include "platform/DateTime.h"
@@ -118,7 +117,7 @@ bool SwitchRowTextWindowOff(TTableRowKey key) {
     const ParamDescriptor *row = TableRowOf(key);
     if (!row || !row->Settings->TextWindow)
         return false;
-    UserSetsRowView(row->Settings, [](ParamSettings &s) { s.TextWindow = 0; });
+    UserSetsRowSwitch(row->Settings, RowViewSwitch::TextWindow, false);
     return true;
 }
 

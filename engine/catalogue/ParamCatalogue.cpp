@@ -15,8 +15,19 @@
 #include <iterator>
 
 float *ParamResultSlots[ParamResultSlotCount];
-const ParamSettings *GraphParamSettings[GraphKindCount][8];
-TEventNormPointers EventNormPointers;
+namespace {
+
+const ParamSettings *GraphSlots[GraphKindCount][8];
+TEventNormPointers EventSlots;
+
+} // namespace
+
+TGraphParamSettings &GraphParamSettings = GraphSlots;
+const TEventNormPointers &EventNormPointers = EventSlots;
+
+const ParamSettings *&PublishedGraphSettings(int32_t graphKind, int32_t signalKind) {
+    return GraphSlots[graphKind][signalKind];
+}
 
 namespace {
 
@@ -70,14 +81,14 @@ void InitEventNormPointers() {
     for (int32_t i = 0; i < EventNormCount; ++i) {
         const EventNormRow &where = EventNormRows[i];
         const ParamSettings &settings = EventRow(i).Settings;
-        EventNormPointers.Apply[i] = where.Upper ? &settings.ApplyUpper : &settings.ApplyLower;
-        EventNormPointers.Norm[i] = where.Upper ? &settings.UpperNorm : &settings.LowerNorm;
+        EventSlots.Apply[i] = where.Upper ? &settings.ApplyUpper : &settings.ApplyLower;
+        EventSlots.Norm[i] = where.Upper ? &settings.UpperNorm : &settings.LowerNorm;
     }
 }
 
 void BuildParamCatalogue() {
     std::fill(std::begin(ParamResultSlots), std::end(ParamResultSlots), nullptr);
-    std::fill(&GraphParamSettings[0][0], &GraphParamSettings[0][0] + GraphKindCount * 8, nullptr);
+    std::fill(&GraphSlots[0][0], &GraphSlots[0][0] + GraphKindCount * 8, nullptr);
 
     WritableMaskNameList().clear();
     ForgetRowAnalysisLoans();

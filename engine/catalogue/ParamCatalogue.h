@@ -9,9 +9,12 @@ inline constexpr int32_t ParamResultSlotCount = 129;
 extern float *ParamResultSlots[ParamResultSlotCount];
 
 // For every curve row, its settings by [graph kind][signal kind], to read; null where the kind has no such curve.
-// The writing side (WritableGraphParamSettings) is in engine/catalogue/ParamSettingsWrite.h.
+// The slots themselves are const too: only the catalogue points them (PublishedGraphSettings), so no unit can
+// point one at settings of its own. The writing side (WritableGraphParamSettings) is in
+// engine/catalogue/ParamSettingsWrite.h.
 inline constexpr int32_t GraphKindCount = 39;
-extern const ParamSettings *GraphParamSettings[GraphKindCount][8];
+using TGraphParamSettings = const ParamSettings *const[GraphKindCount][8];
+extern TGraphParamSettings &GraphParamSettings;
 
 // The random-event rows whose switches and norms steer the meter's event counting and the automatic
 // protocol interval: Apply[i] is the ApplyLower or ApplyUpper switch and Norm[i] the matching norm, to read (the
@@ -32,7 +35,8 @@ struct TEventNormPointers {
     const uint8_t *Apply[EventNormCount];
     const float *Norm[EventNormCount];
 };
-extern TEventNormPointers EventNormPointers;
+// Its slots, as those of GraphParamSettings, are pointed by the catalogue alone (InitEventNormPointers).
+extern const TEventNormPointers &EventNormPointers;
 
 // Fills every table and its remote copy from the catalogue's data, the quantizers, the connection-type
 // lists and the time-diagram presets, and publishes the pointers above. Called once at start, before

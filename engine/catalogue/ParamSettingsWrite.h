@@ -29,6 +29,10 @@ inline void WriteWholeRow(ParamDescriptor &row, const ParamDescriptor &from) {
 // The settings GraphParamSettings publishes for a graph kind and signal kind, to write; null where it has none.
 ParamSettings *WritableGraphParamSettings(int32_t graphKind, int32_t signalKind);
 
+// The slot of GraphParamSettings for a graph kind and signal kind, which the catalogue points as it builds the
+// tables; graphKind below GraphKindCount and signalKind below 8.
+const ParamSettings *&PublishedGraphSettings(int32_t graphKind, int32_t signalKind);
+
 // The switch and the norm EventNormPointers publishes for an event counting, to write.
 uint8_t &WritableEventApply(EventNormIndex index);
 float &WritableEventNorm(EventNormIndex index);

@@ -84,7 +84,7 @@ void ParamTableBuilder::Add(const ParamRowData &data) {
 
     const bool publishesGraph = data.GraphKind >= 0 && data.GraphKind < GraphKindCount;
     SetParamSettings(WritableRowSettings(row),
-                     publishesGraph ? GraphParamSettings[data.GraphKind][SignalKind] : ScratchSettings, data);
+                     publishesGraph ? PublishedGraphSettings(data.GraphKind, SignalKind) : ScratchSettings, data);
     StartSettings[SignalKind][index] = row.Settings;
 
     const bool publishesResult = data.ResultSlot >= 0 && data.ResultSlot < ParamResultSlotCount;

@@ -454,8 +454,7 @@ void TMasterPage::SpinUpClick() {
 }
 
 double TMasterPage::RangeLast() const {
-    auto *self = const_cast<TMasterPage *>(this);
-    return self->Edit_RangeFirst->GetValue() + (self->Edit_RangeN->GetValue() - 1) * self->Edit_RangeStep->GetValue();
+    return Edit_RangeFirst->GetValue() + (Edit_RangeN->GetValue() - 1) * Edit_RangeStep->GetValue();
 }
 
 void TMasterPage::ShowRangeLast(bool rounded) {

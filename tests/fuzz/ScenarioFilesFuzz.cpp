@@ -14,7 +14,7 @@
 #include "protocols/ScenarioFiles.h"
 #include "state/DeviceSettings.h"
 #include "state/DeviceSettingsInForce.h"
-#include "state/FileNameList.h"
+#include "state/FileNameListWrite.h"
 #include "state/MainGlobals.h"
 
 #include <QDir>
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     DeviceSettingsInForce() = &rig.settings;
     rig.dirReport.clear();
     rig.framesetName.clear();
-    FileNameList.clear();
+    WritableFileNameList().clear();
     TScenarClass &scenario = *CurrentScenario;
     ClearScenario(scenario);
     scenario.CommentIndex = -1;

@@ -3,8 +3,9 @@
 masks, the mask names, the weighting, the parameter tables' settings) refuse a write from a unit that no rule lets
 write them: each form of writing below is planted, one at a time, in a source beside the graph windows' (the flags of
 the views library, the headers a views unit reads) and must fail to build, or, where the compiler cannot see it (a
-cast that takes the const away, the writing side included), be found by check_settings_writes.py. A read planted the
-same way must build, so that a failure is the write's.
+cast that takes the const away, the writing side included), be found by check_settings_writes.py or, from the syntax
+tree, by tests/clang/check_dropped_const.py, under the name of a views unit and of a graph-window unit that neither
+lists. A read planted the same way must build, so that a failure is the write's.
 
 Usage: check_settings_doors.py <source folder> <build folder>"""
 
@@ -18,6 +19,8 @@ import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import check_settings_writes  # noqa: E402
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "clang"))
+import check_dropped_const  # noqa: E402
 from product_sources import without_comments  # noqa: E402
 
 HEADERS = """#include "engine/EngineBuffers.h"
@@ -232,6 +235,79 @@ FORMS = [
 ]
 
 
+# A row's view through the owner, the weighting's name, and the casts of a local alias (the syntax tree's check,
+# tests/clang/check_dropped_const.py). TREE forms must be found there, under the name of a views unit and of a
+# graph-window unit that neither list names; a form of code beginning with "template" is planted outside a function.
+TREE = "found by the syntax tree"
+HEADERS += """#include "state/FileNameList.h"
+
+#include <cstdio>
+#include <type_traits>
+"""
+FORMS += [
+    ("a row's norm through the row view's callback",
+     "UserSetsRowView(ParamTableSin[3].Settings, [](ParamSettings &s) { s.LowerNorm = 5; });", BUILD),
+    ("a row's analysis switch through the row view's callback",
+     "UserSetsRowView(ParamTableSin[3].Settings, [](ParamSettings &s) { s.Analyse = 1; });", BUILD),
+    ("a row's mask name through the row view's callback",
+     "UserSetsRowView(ParamTableSin[3].Settings, [](ParamSettings &s) { s.LowerMaskName = 0; });", BUILD),
+    ("a row's settings kept from the row view's callback and written later",
+     "ParamSettings *kept = nullptr; UserSetsRowView(ParamTableSin[3].Settings, [&kept](ParamSettings &s) { "
+     "kept = &s; }); kept->UpperNorm = 1;", BUILD),
+    ("a row's norm through a view setter", "UserSetsRowSwitch(ParamTableSin[3].Settings, &ParamSettings::Analyse, 1);",
+     BUILD),
+    ("a row's view setter handing its settings on",
+     "ParamSettings &s = UserSetsRowColour(ParamTableSin[3].Settings, 0); (void)s;", BUILD),
+    ("the weighting's name renamed", "FileNameList[DeviceSettings->WeightingIndex] = QString();", BUILD),
+    ("the weighting's name emptied", "FileNameList[DeviceSettings->WeightingIndex].clear();", BUILD),
+    ("the file names assigned whole", "FileNameList = QStringList();", BUILD),
+    ("a file name appended", "FileNameList << QString();", BUILD),
+    ("an auto & binding of the file names", "auto &n = FileNameList; n[0] = QString();", BUILD),
+    ("a QStringList & binding of the file names", "QStringList &n = FileNameList; (void)n;", BUILD),
+    ("the file names' writing side without its header", "WritableFileNameList()[0] = QString();", BUILD),
+    ("const_cast of the file names", "const_cast<QStringList &>(FileNameList)[0] = QString();", CHECK),
+    ("the file names' writing side included", '#include "state/FileNameListWrite.h"', CHECK),
+    ("a curve row's slot repointed", "GraphParamSettings[18][1] = &ParamTableSin[3].Settings;", BUILD),
+    ("std::swap of two curve rows' slots", "std::swap(GraphParamSettings[18][1], GraphParamSettings[18][2]);", BUILD),
+    ("an event norm's slot repointed", "EventNormPointers.Norm[EventSinTimer] = nullptr;", BUILD),
+    ("an event switch's slot repointed",
+     "EventNormPointers.Apply[EventSinTimer] = &ParamTableSin[3].Settings->Analyse;", BUILD),
+    ("memset over the event slots", "std::memset(&EventNormPointers, 0, sizeof(void *));", BUILD),
+    ("the catalogue's slot writer without its header", "PublishedGraphSettings(18, 1) = nullptr;", BUILD),
+    ("const_cast of a local alias of an event norm",
+     "const float *n = EventNormPointers.Norm[EventSinTimer]; *const_cast<float *>(n) = 900;", TREE),
+    ("const_cast of a local alias of the weighting's attenuations",
+     "const float *a = WeightingCurve.Attenuations; const_cast<float *>(a)[0] = 1;", TREE),
+    ("const_cast of a local alias of a row's analysis switch",
+     "const uint8_t *a = &ParamTableSin[3].Settings->Analyse; *const_cast<uint8_t *>(a) = 1;", TREE),
+    ("a helper template returning const_cast<T &>(v)",
+     "template <typename T> T &Unconst(const T &v) { return const_cast<T &>(v); } "
+     "void PlantedUnconst() { Unconst(ParamTableSin[3].Settings.get()).Analyse = 1; }", TREE),
+    ("a generic lambda returning a const_cast", "auto unconst = [](const auto &v) -> auto & { return "
+     "const_cast<std::remove_cvref_t<decltype(v)> &>(v); }; unconst(*EventNormPointers.Norm[EventSinTimer]) = 1;",
+     TREE),
+    ("memcpy through a C-style cast of a local alias to void *",
+     "const float *n = EventNormPointers.Norm[EventSinTimer]; std::memcpy((void *)n, &copy, 4);", TREE),
+    ("fread through a C-style cast of a local alias to void *",
+     "const float *a = WeightingCurve.Attenuations; (void)std::fread((void *)a, 4, 1, stdin);", TREE),
+    ("a C-style cast of a local alias of a row's settings",
+     "const ParamSettings *s = &ParamTableSin[3].Settings; ((ParamSettings *)s)->UpperNorm = 1;", TREE),
+    ("memcpy over the rows through a local alias of the table's rows",
+     "auto *rows = ParameterTableOf(1).Rows; std::memcpy(rows + slot, &ParamTableSin[4], sizeof(ParamDescriptor));",
+     TREE),
+    ("fread into a row through a local alias of a row",
+     "ParamDescriptor &row = ParamTableSin[3]; (void)std::fread(&row, sizeof row, 1, stdin);", TREE),
+    ("a row's view set through the owner's setters, the file names and the slots read",
+     "UserSetsRowSwitch(ParamTableSin[3].Settings, RowViewSwitch::TextWindow, false); "
+     "UserSetsRowYScale(ParamTableSin[3].Settings, 0, 1); UserSetsRowColour(ParamTableSin[3].Settings, 0); "
+     "value = int16_t(FileNameList.size() + FileNameList.value(0).size()); const ParamSettings *g = "
+     "GraphParamSettings[18][1]; const float *n = EventNormPointers.Norm[EventSinTimer]; value = int16_t(g ? *n : 0);",
+     READ),
+]
+# The units the check names a planted form by: a views unit and a graph-window unit, neither listed anywhere.
+PLANTED_UNITS = ("views/PlantedUnit", "views/FgraphCursors")
+
+
 def views_command(build):
     """The compiler's arguments for a source of the views library, without its source and output."""
     entries = json.loads((build / "compile_commands.json").read_text())
@@ -250,11 +326,16 @@ def views_command(build):
     raise SystemExit("no compile command of the views library in compile_commands.json")
 
 
+def planted(code, index=0):
+    """The line that plants `code`: in a function of its own, or as it is where it declares a template."""
+    return code if code.startswith(("#include", "template")) else FUNCTION.format(index=index, code=code)
+
+
 def lines_refused(command, directory, codes):
     """The indexes of `codes` whose function the compiler refuses, all compiled as one source."""
     with tempfile.TemporaryDirectory() as folder:
         source = pathlib.Path(folder) / "planted.cpp"
-        lines = [FUNCTION.format(index=i, code=code) for i, code in enumerate(codes)]
+        lines = [planted(code, i) for i, code in enumerate(codes)]
         source.write_text(HEADERS + "\n".join(lines) + "\n")
         first = HEADERS.count("\n") + 1
         done = subprocess.run(command + ["-fsyntax-only", "-ferror-limit=0", str(source)], cwd=directory,
@@ -272,11 +353,27 @@ def lines_refused(command, directory, codes):
 
 
 def found_by_check(code, record):
-    """Whether check_settings_writes.py finds the planted code in a views unit that no door lists."""
-    planted = code if code.startswith("#include") else FUNCTION.format(index=0, code=code)
-    text = without_comments(HEADERS + planted + "\n")
-    return bool(check_settings_writes.writes_in(text, record) or
-                check_settings_writes.unit_door_faults(pathlib.Path("views/PlantedUnit.cpp"), text)[0])
+    """Whether check_settings_writes.py finds the planted code in each planted unit, which no door lists."""
+    text = without_comments(HEADERS + planted(code) + "\n")
+    return all(check_settings_writes.writes_in(text, record) or
+               check_settings_writes.unit_door_faults(pathlib.Path(unit + ".cpp"), text)[0] for unit in PLANTED_UNITS)
+
+
+def found_in_tree(root, build, codes):
+    """For each of `codes`, all of which build, what check_dropped_const.py says of it under the name of each planted
+    unit, none of which may let it pass (else nothing), and what clang said where it could not read them."""
+    with tempfile.TemporaryDirectory() as folder:
+        source = pathlib.Path(folder) / "planted.cpp"
+        source.write_text(HEADERS + "\n".join(planted(code, i) for i, code in enumerate(codes)) + "\n")
+        first = HEADERS.count("\n") + 1
+        found, unread = check_dropped_const.hits_in_source(source, build, root)
+    said = {i: set() for i in range(len(codes))}
+    for tag, path, line, _ in found:
+        if pathlib.Path(path) == source and line - first in said:
+            allowed = check_dropped_const.allowed(tag)
+            said[line - first] |= {(unit, tag) for unit in PLANTED_UNITS if unit not in allowed}
+    return {i: sorted(f"{unit}: {check_dropped_const.WHAT[tag]}" for unit, tag in named)
+            if {unit for unit, _ in named} == set(PLANTED_UNITS) else [] for i, named in said.items()}, unread
 
 
 def main():
@@ -287,16 +384,22 @@ def main():
     compiled = [(i, code) for i, (_, code, caught) in enumerate(FORMS) if caught != CHECK or "#include" not in code]
     refused, errors = lines_refused(command, directory, [code for _, code in compiled])
     built = {i: n not in refused for n, (i, _) in enumerate(compiled)}
+    # The forms the syntax tree must find, and the reads, which it must pass, in a source that builds.
+    read = [i for i, (_, _, caught) in enumerate(FORMS) if caught in (TREE, READ) and built.get(i)]
+    in_tree, unread = found_in_tree(root, build, [FORMS[i][1] for i in read])
+    tree = {i: in_tree[n] for n, i in enumerate(read)}
     faults = []
     for i, (form, code, caught) in enumerate(FORMS):
-        found = found_by_check(code, record)
-        ok = {BUILD: not built.get(i, True), CHECK: found, READ: built.get(i, False) and not found}[caught]
+        found = found_by_check(code, record) or bool(tree.get(i))
+        ok = {BUILD: not built.get(i, True), CHECK: found, TREE: bool(tree.get(i)),
+              READ: built.get(i, False) and not found}[caught]
         print(f"{'ok  ' if ok else 'FAIL'} {form}: {caught} (builds: {built.get(i, '-')}, found by the check: "
-              f"{found})")
+              f"{found})" + "".join(f"\n       {fault}" for fault in tree.get(i, [])))
         if not ok:
             faults.append(form)
     if faults:
         print(errors)
+        print(unread or "")
     return 1 if faults else 0
 
 

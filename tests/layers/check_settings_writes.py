@@ -125,12 +125,14 @@ DOORS = {
 # cannot be assigned whole. A row's result is the run's own and stays writable everywhere.
 DOORS["engine/catalogue/ParamSettingsWrite.h"] = {
     "names": ("RowSettingsWriter", "WritableRowSettings", "WriteWholeRow", "WritableGraphParamSettings",
+              "PublishedGraphSettings",
               "WritableEventApply", "WritableEventNorm"),
     # The const view names its writing side as a friend, which no unit can use without the writing header.
     "declared_in": ("engine/catalogue/ParamDescriptor.h",),
     "units": {
         "storage/SettingsLayer": "the owner: lays a layer's tables over the user's and puts the user's back; the "
-                                 "user's view of a row (UserSetsRowView) in force and in the user's rows",
+                                 "user's view of a row (UserSetsRowSwitch, UserSetsRowYScale, UserSetsRowColour) in force "
+                                 "and in the user's rows",
         "storage/SettingsSnapshotApply": "a configuration's or a recording's tables put in force through the owner "
                                          "(PrepareLoadOverUsersSettings, LayOver)",
         "storage/SettingsSnapshot": "a snapshot's rows read from a file or a recording, nothing in force",
@@ -143,25 +145,58 @@ DOORS["engine/catalogue/ParamSettingsWrite.h"] = {
                                             "(UsersAnalyse)",
         "settings/remote/RemoteParamRecords": "a peer's tables: laid over the user's (LayOver) at the pairing",
         "views/Form_parammeter": "the parameter window: locked while a recording lays the tables (UserWriteOf), asks "
-                                 "to break a pairing first; the protocol switch through UserSetsRowView",
+                                 "to break a pairing first; the protocol switch through UserSetsRowSwitch",
         "views/Form_parammeterMasks": "the parameter window's masks, under the same lock and question",
         "views/FgraphMaskCommands": "a graph window's chart menu: UserMayWrite (refused while a recording lays the "
                                     "tables, asks to break a pairing)",
-        "views/FgraphKinds": "a graph window's Y scale: the user's through UserSetsRowView; the range a graph kind "
+        "views/FgraphKinds": "a graph window's Y scale: the user's through UserSetsRowYScale; the range a graph kind "
                              "takes from the record in force follows that record on the rows in force",
         "views/Form_timediagr": "a time diagram line deleted switches its rows' time diagram off, which no layer "
                                 "lays (the switch in force is the user's under every layer); its colour through "
-                                "UserSetsRowView",
-        "views/Scalelabel": "a value window closed switches its row's text window off, which no layer lays",
+                                "UserSetsRowColour",
     },
+}
+
+# The file-name list: the entry at the weighting's index is the weighting's name in force, which a playback or a
+# peer lays with the weighting. Every unit reads the list through its const view (FileNameList); a scenario writes
+# only the entries it took (TakeFileNameEntry, ReplaceTakenFileNameEntry, GiveBackFileNameEntry), never the
+# weighting's.
+DOORS["state/FileNameListWrite.h"] = {
+    "names": ("WritableFileNameList",),
+    "units": {
+        "state/FileNameList": "the list's storage itself: a scenario's own entries, taken and given back",
+        "storage/SettingsLayer": "the owner: lays a layer's weighting name over the user's and puts the user's back",
+        "storage/SettingsSnapshotApply": "a configuration's or a recording's weighting name put in force through the "
+                                         "owner (PrepareLoadOverUsersSettings, LayOver)",
+        "storage/Configuration": "a configuration's weighting name read, inside a load through the owner",
+        "settings/MeterSettings": "the weighting's name emptied: the meter page's apply, refused while a recording "
+                                  "lays the tables (UserWriteOf), after the question that breaks a pairing; a reset of "
+                                  "everything, no layer lying (the owner ends it)",
+    },
+}
+
+# The units where a cast takes const away, each with its reason: tests/clang/check_dropped_const.py reads every cast of
+# the program's syntax tree (a local alias cast too, a template's, a C-style one to void * under memcpy) and fails on
+# such a cast in any other unit, as on a parameter table's row written as raw bytes outside the units that the
+# tables' door lists. None of these touches a part behind a door: each hands a Qt call a writable pointer to an
+# object that it only reads, or that Qt keeps as writable.
+CONST_CASTS = {
+    "chart/Chart": "a window's place in the area's stacking list, whose entries Qt keeps as writable pointers: looked "
+                   "up, nothing written",
+    "controls/Apputils": "a form's placement widget looked up to read its size limits",
+    "controls/WindowPlacement": "the form of a control: Qt hands a widget's parents as writable widgets",
+    "controls/RxctrlsListBox": "the list box handed to its owner's row-height callback, which takes a writable one",
+    "controls/Speedbar": "a section's place in its bar's list, whose entries are writable pointers: looked up",
+    "controls/FileDialogs": "the dialog as the parent of Qt's replace question, which takes a writable widget",
+    "views/FgraphSeries": "the chart's bottom axis read through Qt's accessor, which has no const one",
 }
 
 # The const views of the parts behind a door and their types: a cast that takes the const away writes around the
 # owner.
 GUARDED_TYPES = (r"(?:TProgramSettings|TMASK|QStringList|TWeightingCurve|TDeviceSettings|MasterBlock|MirvakBlock|"
                  r"GenBlock|ParamSettings|RowSettings|ParamDescriptor)")
-GUARDED_VIEWS = (r"(?:ProgramSettings|MaskNameList|SlotMask|GetActiveMask|BoundMask|WeightingCurve|DeviceSettings|"
-                 r"UsersDeviceSettings|GraphParamSettings|EventNormPointers|BlockOf|GeneratorBlock)")
+GUARDED_VIEWS = (r"(?:ProgramSettings|MaskNameList|FileNameList|SlotMask|GetActiveMask|BoundMask|WeightingCurve|"
+                 r"DeviceSettings|UsersDeviceSettings|GraphParamSettings|EventNormPointers|BlockOf|GeneratorBlock)")
 CASTS = re.compile(
     r"\b(?:const_cast|reinterpret_cast)\s*<[^;]*?\b" + GUARDED_TYPES + r"\b"  # to a guarded type
     r"|\b(?:const_cast|reinterpret_cast|static_cast)\s*<(?!\s*const\b)[^>]*>\s*\(\s*[&*]?\s*" + GUARDED_VIEWS +

@@ -5,7 +5,7 @@
 #include "platform/Cp1251.h"
 #include "protocols/ProtocolState.h"
 #include "state/DeviceSettings.h"
-#include "state/FileNameList.h"
+#include "state/FileNameListWrite.h"
 #include "state/MainGlobals.h"
 
 #include "state/DeviceSettingsInForce.h"
@@ -44,7 +44,7 @@ protected:
         Settings.SyncGenState = 0;
         DeviceSettingsInForce() = &Settings;
         InstanceNumber = 1;
-        FileNameList.clear();
+        WritableFileNameList().clear();
         WritableMaskNameList().clear();
 
         ProtocolHeader = TProtocolHeader();
@@ -81,7 +81,7 @@ protected:
         InstanceNumber = savedInstance_;
         ProtocolHeader = savedHeader_;
         std::copy(std::begin(savedLevels_), std::end(savedLevels_), std::begin(RangeMaxLevels));
-        FileNameList = savedFiles_;
+        WritableFileNameList() = savedFiles_;
         WritableMaskNameList() = savedMasks_;
         for (QString &path : ProtocolFilePaths)
             path.clear();

@@ -1,6 +1,7 @@
 #include "protocols/ProtocolSettingsPage.h"
 
 #include "protocols/ProtocolPagesFixture.h"
+#include "state/FileNameListWrite.h"
 
 #include <cmath>
 
@@ -176,7 +177,7 @@ TEST_F(ProtocolSettingsPage, GeneratorGroupByConnectionAndGeneratorKind) {
 }
 
 TEST_F(ProtocolSettingsPage, SectionGoesToThePageInWindows1251WithTheRunningModesFirst) {
-    FileNameList = {QStringLiteral("/r9/Data/A<B>&C.9wf")};
+    WritableFileNameList() = {QStringLiteral("/r9/Data/A<B>&C.9wf")};
     Settings.WeightingIndex = 0;
     Settings.Mirvak.RunState = 1;
     Settings.Mirvak.SubMode = 3;

@@ -9,7 +9,7 @@
 #include "platform/MessageService.h"
 #include "settings/SettingsFixture.h"
 #include "state/AveragingIntervalLoan.h"
-#include "state/FileNameList.h"
+#include "state/FileNameListWrite.h"
 #include "state/MainGlobals.h"
 #include "support/DamagedPointLines.h"
 #include "support/FileDialogUser.h"
@@ -49,7 +49,7 @@ protected:
     void SetUp() override {
         SettingsTest::SetUp();
         BuildParamCatalogue();
-        FileNameList.clear();
+        WritableFileNameList().clear();
         settings.WeightingIndex = -1;
         settings.ConnectionType = 5;
         settings.MeterImpedance = 600;
@@ -77,7 +77,7 @@ protected:
         page.reset();
         SetMessageBoxHandler({});
         SetWeightingCurve(0, nullptr, nullptr);
-        FileNameList.clear();
+        WritableFileNameList().clear();
         SettingsTest::TearDown();
     }
     QString WriteFile(const QString &name, const QByteArray &text) {

@@ -7,7 +7,7 @@
 #include "platform/NoValue.h"
 #include "settings/InterlockTargets.h"
 #include "settings/SettingsFixture.h"
-#include "state/FileNameList.h"
+#include "state/FileNameListWrite.h"
 #include "support/PackedValue.h"
 
 #include <cstring>
@@ -91,13 +91,13 @@ class Weighting : public SettingsTest {
 protected:
     void SetUp() override {
         SettingsTest::SetUp();
-        FileNameList = {QStringLiteral("mask.9sf")};
+        WritableFileNameList() = {QStringLiteral("mask.9sf")};
         settings.WeightingIndex = -1;
         InterlockTargets().ClearWeightedGraph = [this] { ++graphClears; };
     }
     void TearDown() override {
         SetWeightingCurve(0, nullptr, nullptr);
-        FileNameList.clear();
+        WritableFileNameList().clear();
         InterlockTargets() = {};
         SettingsTest::TearDown();
     }

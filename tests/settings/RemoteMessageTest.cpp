@@ -5,7 +5,7 @@
 #include "engine/masks/MaskArrayWrite.h"
 #include "platform/Clock.h"
 #include "state/DeviceSettingsInForce.h"
-#include "state/FileNameList.h"
+#include "state/FileNameListWrite.h"
 #include "state/ProgramSettings.h"
 #include "state/ProgramSettingsWrite.h"
 #include "state/TextMessages.h"
@@ -249,7 +249,7 @@ TEST_F(RemoteLinkTest, WeightingTravelsWithItsName) {
         SCOPED_TRACE(entry.toStdString());
         DeviceSettingsInForce() = &settings;
         ASSERT_TRUE(SetWeightingCurve(3, x, y));
-        FileNameList = {entry};
+        WritableFileNameList() = {entry};
         settings.WeightingIndex = 0;
         const Bytes m = Sent({23});
         ASSERT_EQ(m.size(), 42u + 3u * 4u + 1u + 10u + 1u); // the name "Кривая.9wf" in 10 bytes, then padding
@@ -267,7 +267,7 @@ TEST_F(RemoteLinkTest, WeightingTravelsWithItsName) {
         DropRemoteMessages();
     }
     DeviceSettingsInForce() = &settings;
-    FileNameList.clear();
+    WritableFileNameList().clear();
 }
 
 // An unpaired receiver refuses a guarded record without decoding it and replies with DontSupport_R

@@ -16,7 +16,7 @@
 #include "settings/remote/RemoteResultsBlock.h"
 #include "state/DeviceSettingsInForce.h"
 #include "state/DeviceSettingsWrite.h"
-#include "state/FileNameList.h"
+#include "state/FileNameListWrite.h"
 #include "storage/SettingsLayer.h"
 #include "storage/SettingsResets.h"
 
@@ -362,7 +362,7 @@ TEST_F(RemoteParamTest, TheUsersMasksAreInForceAgainWhenThePeerLetsGo) {
         const float x[] = {0.3f, 3.4f};
         const float a[] = {float(y), float(y) + 1};
         ASSERT_TRUE(SetWeightingCurve(2, x, a));
-        FileNameList = {name + QStringLiteral(".9wf")};
+        WritableFileNameList() = {name + QStringLiteral(".9wf")};
         WritableDeviceSettings().WeightingIndex = 0;
     };
     // What is in force now, by the names and levels of the row's mask and the weighting.

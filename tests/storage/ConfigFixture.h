@@ -15,7 +15,7 @@
 #include "platform/MessageService.h"
 #include "state/DeviceSettings.h"
 #include "state/DeviceSettingsInForce.h"
-#include "state/FileNameList.h"
+#include "state/FileNameListWrite.h"
 #include "state/MainGlobals.h"
 #include "state/SettingsLoadState.h"
 
@@ -50,7 +50,7 @@ protected:
         }
         FreeAllMasks();
         WritableMaskNameList().clear();
-        FileNameList.clear();
+        WritableFileNameList().clear();
         SettingsLoadState = 1;
         ConfigurationServices() = {};
         SnapshotServices() = {};
@@ -75,7 +75,7 @@ protected:
         }
         FreeAllMasks();
         WritableMaskNameList().clear();
-        FileNameList.clear();
+        WritableFileNameList().clear();
         SetWeightingCurve(0, nullptr, nullptr);
         ConfigurationServices() = {};
         SnapshotServices() = {};
@@ -86,7 +86,7 @@ protected:
         SettingsLoadState = 1;
     }
 
-    ConfigFileNames Names() { return {maskDir, &FileNameList, dirMaskFile}; }
+    ConfigFileNames Names() { return {maskDir, &WritableFileNameList(), dirMaskFile}; }
     QString ConfigName(const QString &name = QStringLiteral("c.cfg")) const { return root.path() + u'/' + name; }
 
     QString WriteFile(const QString &path, const QByteArray &bytes) {

@@ -27,6 +27,7 @@
 #include "state/MainGlobals.h"
 #include "state/ProgramSettings.h"
 #include "state/ProgramSettingsWrite.h"
+#include "state/FileNameListWrite.h"
 
 #include <cerrno>
 #include <cstring>
@@ -45,7 +46,7 @@ protected:
     // read at the load (no permission to read it, obeyed even by root).
     QString LoadNamingWeighting(const QByteArray &bytes, bool unreadable = false) {
         const QString weighting = WriteFile(maskDir + QStringLiteral("w.9wf"), bytes);
-        FileNameList = {weighting};
+        WritableFileNameList() = {weighting};
         live.WeightingIndex = 0;
         const QString file = ConfigName();
         EXPECT_TRUE(SaveConfiguration(file, false));

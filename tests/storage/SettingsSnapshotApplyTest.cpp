@@ -14,6 +14,7 @@
 #include "storage/GeneratorRestart.h"
 #include "storage/SettingsSnapshot.h"
 #include "support/QuietSettings.h"
+#include "state/FileNameListWrite.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -100,7 +101,7 @@ TEST_F(SnapshotApply, AConfigurationComesBackWithTheRunningProgramsIndexes) {
     s.WeightingIndex = -1;
     const float x[] = {0.3f, 3.4f}, y[] = {1, 2};
     SetWeightingCurve(2, x, y);
-    FileNameList = {QStringLiteral("/old/w.9wf")};
+    WritableFileNameList() = {QStringLiteral("/old/w.9wf")};
     s.WeightingIndex = 0;
     WritableMaskNameList() = {QStringLiteral("a.9pf;")};
     ParamDescriptor &textRow = ParamTableNoise[8];
@@ -120,7 +121,7 @@ TEST_F(SnapshotApply, AConfigurationComesBackWithTheRunningProgramsIndexes) {
     // A different live state: other settings, other indexes, other view switches.
     s = QuietSettings();
     s.WeightingIndex = 2;
-    FileNameList = {QStringLiteral("p"), QStringLiteral("q"), QStringLiteral("r")};
+    WritableFileNameList() = {QStringLiteral("p"), QStringLiteral("q"), QStringLiteral("r")};
     WritableMaskNameList() = {QStringLiteral("z"), QStringLiteral("y")};
     WritableRowSettings(textRow).LowerMaskName = 1;
     WritableRowSettings(textRow).UpperMaskName = -1;
@@ -153,9 +154,9 @@ TEST_F(SnapshotApply, AConfigurationComesBackWithTheRunningProgramsIndexes) {
 // The indexes are int16: a list that holds all they reach takes no more, and the weighting stays unnamed
 // rather than getting an index outside the list.
 TEST_F(SnapshotApply, AWeightingNameFindsNoRoomInAFullListAndStaysUnnamed) {
-    FileNameList.clear();
+    WritableFileNameList().clear();
     for (int i = 0; i < FileNameListCapacity; ++i)
-        FileNameList.append(QString());
+        WritableFileNameList().append(QString());
     WritableDeviceSettings().WeightingIndex = -1;
     const float x[] = {0.3f, 3.4f}, y[] = {1, 2};
     ApplyWeightingTable(2, x, y, QStringLiteral("/m/w.9wf"));
@@ -165,7 +166,7 @@ TEST_F(SnapshotApply, AWeightingNameFindsNoRoomInAFullListAndStaysUnnamed) {
 }
 
 TEST_F(SnapshotApply, AWeightingSnapshotWithoutPointsEmptiesTheName) {
-    FileNameList = {QStringLiteral("/m/w.9wf")};
+    WritableFileNameList() = {QStringLiteral("/m/w.9wf")};
     WritableDeviceSettings().WeightingIndex = 0;
     ApplyWeightingTable(0, nullptr, nullptr, QString());
     EXPECT_EQ(FileNameList.at(0), QString());

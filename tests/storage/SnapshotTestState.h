@@ -12,7 +12,7 @@
 #include "state/DeviceSettings.h"
 #include "state/DeviceSettingsInForce.h"
 #include "state/DeviceSettingsWrite.h"
-#include "state/FileNameList.h"
+#include "state/FileNameListWrite.h"
 #include "state/MainGlobals.h"
 #include "support/Fixtures.h"
 
@@ -84,7 +84,7 @@ protected:
             for (std::size_t r = 0; r < savedTables_[std::size_t(kind)].size(); ++r)
                 WriteWholeRow(ParameterTableOf(kind).Rows[r], savedTables_[std::size_t(kind)][r]);
         WritableMaskNameList() = savedMaskNames_;
-        FileNameList = savedFileNames_;
+        WritableFileNameList() = savedFileNames_;
         DeviceSettingsInForce() = savedSettings_;
     }
 
@@ -104,7 +104,7 @@ protected:
             bytes[i] = ImageByte(i);
         WritableDeviceSettings().Sin.State = -1; // a failed start is stored as off
         WritableDeviceSettings().WeightingIndex = 1;
-        FileNameList = {QStringLiteral("x"), QStringLiteral("C:\\Masks\\Псоф.9wf")};
+        WritableFileNameList() = {QStringLiteral("x"), QStringLiteral("C:\\Masks\\Псоф.9wf")};
         WritableMaskNameList() = {QStringLiteral("a.9pf;b.9pf;"), QStringLiteral("/r9/Masks/Шум.9nf;")};
         for (int kind = FirstTableKind; kind <= LastTableKind; ++kind) {
             const ParameterTable t = ParameterTableOf(kind);

@@ -6,6 +6,7 @@
 #include "support/StoredPlaces.h"
 
 #include "platform/IniFile.h"
+#include "state/FileNameListWrite.h"
 
 namespace {
 
@@ -21,14 +22,14 @@ protected:
 
     // The weighting file the configuration names once saved and loaded again, and its first attenuation.
     QString WeightingRoundTrip(const QString &chosen, float *attenuation) {
-        FileNameList = {chosen};
+        WritableFileNameList() = {chosen};
         live.WeightingIndex = 0;
         {
             TMemIniFile ini(ConfigName());
             WriteDeviceSettingsKeys(ini, live, Names());
             ini.UpdateFile();
         }
-        FileNameList.clear();
+        WritableFileNameList().clear();
         return WeightingLoaded(attenuation);
     }
     QString WeightingLoaded(float *attenuation) {

@@ -8,6 +8,7 @@
 #include "platform/Cp1251.h"
 #include "platform/NumberFormat.h"
 #include "state/DeviceSettingsWrite.h"
+#include "state/FileNameListWrite.h"
 #include "storage/SettingsResets.h"
 
 #include <QScopeGuard>
@@ -214,7 +215,7 @@ TEST_F(ScenarioConfigRows, ARefreshedRowKeepsItsPoolEntryWithTheReplacementsName
 TEST_F(ScenarioConfigRows, ARowThatTheFileNameListCannotHoldIsRefused) {
     const QString path = WriteBinaryConfig("V6.11", QuietSettings());
     while (FileNameList.size() < FileNameListCapacity - 2)
-        FileNameList.append(QString());
+        WritableFileNameList().append(QString());
     ASSERT_TRUE(ReadConfigIntoRow(path, true, 0)); // the last entry but one; the comment keeps the last
     EXPECT_EQ(CurrentScenario->Rows[0].ConfigIndex, FileNameListCapacity - 2);
     EXPECT_FALSE(ReadConfigIntoRow(path, true, 1));
@@ -225,6 +226,59 @@ TEST_F(ScenarioConfigRows, ARowThatTheFileNameListCannotHoldIsRefused) {
     DeleteConfigRow(*CurrentScenario, 0);
     EXPECT_TRUE(ReadConfigIntoRow(path, true, 0));
     EXPECT_EQ(CurrentScenario->Rows[0].ConfigIndex, FileNameListCapacity - 2);
+}
+
+// A scenario writes only the file-name entries it took: an index of its that names the weighting's entry (read from
+// a damaged file, or taken before the list was replaced) renames nothing of the weighting's by any road that writes
+// or gives back an entry, and where the scenario stores a text it takes an entry of its own.
+TEST_F(ScenarioConfigRows, NoRoadOfTheScenarioWritesTheWeightingsName) {
+    const QString path = WriteBinaryConfig("V6.11", QuietSettings());
+    const QString comment = QStringLiteral("Линия 7");
+    struct Road {
+        const char *name;
+        std::function<void(int16_t)> write;
+    };
+    const Road roads[] = {
+        {"a row's configuration replaced",
+         [&](int16_t weighting) {
+             ASSERT_TRUE(ReadConfigIntoRow(path, true, 0));
+             CurrentScenario->Rows[0].ConfigIndex = weighting;
+             ASSERT_TRUE(ReadConfigIntoRow(path, false, 0));
+             EXPECT_NE(CurrentScenario->Rows[0].ConfigIndex, weighting);
+             EXPECT_EQ(FileNameList.value(CurrentScenario->Rows[0].ConfigIndex), path);
+         }},
+        {"the comment stored",
+         [&](int16_t weighting) {
+             CurrentScenario->CommentIndex = weighting;
+             StoreScenarioComment(*CurrentScenario, comment);
+             EXPECT_NE(CurrentScenario->CommentIndex, weighting);
+             EXPECT_EQ(FileNameList.value(CurrentScenario->CommentIndex), comment);
+         }},
+        {"a row deleted",
+         [&](int16_t weighting) {
+             ASSERT_TRUE(ReadConfigIntoRow(path, true, 0));
+             CurrentScenario->Rows[0].ConfigIndex = weighting;
+             DeleteConfigRow(*CurrentScenario, 0);
+         }},
+        {"the scenario cleared",
+         [&](int16_t weighting) {
+             ASSERT_TRUE(ReadConfigIntoRow(path, true, 0));
+             CurrentScenario->Rows[0].ConfigIndex = weighting;
+             ClearScenario(*CurrentScenario);
+         }},
+    };
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.name);
+        ClearScenario(*CurrentScenario);
+        const QString name = QStringLiteral("/m/%1.9wf").arg(QString::fromUtf8(road.name));
+        const int16_t weighting = AppendFileName(WritableFileNameList(), name);
+        WritableDeviceSettings().WeightingIndex = weighting;
+        road.write(weighting);
+        EXPECT_EQ(FileNameList.value(weighting), name);
+        // The entry is no scenario's to hand out either.
+        EXPECT_NE(TakeFileNameEntry(comment), weighting);
+        EXPECT_EQ(FileNameList.value(weighting), name);
+    }
 }
 
 TEST_F(ScenarioConfigRows, WithoutTheScenarioTheLoadersScenarioModeFillsNothing) {

@@ -3,7 +3,7 @@
 #include "platform/MessageService.h"
 #include "protocols/ScenarClass.h"
 #include "protocols/ScenarioFiles.h"
-#include "state/FileNameList.h"
+#include "state/FileNameListWrite.h"
 #include "support/TempProgramDir.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ protected:
     void TearDown() override {
         ScenarioProtocolLinks() = savedLinks_;
         SetMessageBoxHandler({});
-        FileNameList = savedNames_;
+        WritableFileNameList() = savedNames_;
     }
 
     // An (empty) file, with its folders.
@@ -42,8 +42,7 @@ protected:
     }
 
     int16_t Pool(const QString &path) {
-        FileNameList.append(path);
-        return int16_t(FileNameList.size() - 1);
+        return TakeFileNameEntry(path);
     }
 
     void AddRow(TScenarClass &scenario, const QString &path) {

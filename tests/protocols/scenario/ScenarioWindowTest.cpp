@@ -23,6 +23,7 @@
 #include "views/Form_parammeter.h"
 #include "views/ParamGridCells.h"
 #include "views/Scalelabel.h"
+#include "state/FileNameListWrite.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -258,7 +259,7 @@ TEST_F(ScenarioWindow, ARowsConfigurationLeavesTheUsersSettingsAlone) {
     // The configuration the rows take: no value window and no lower norm on the level, other view flags,
     // its own weighting.
     TDeviceSettings file = CountingSettings();
-    FileNameList << program.path(QStringLiteral("Masks/files.9wf"));
+    WritableFileNameList() << program.path(QStringLiteral("Masks/files.9wf"));
     file.WeightingIndex = int16_t(FileNameList.size() - 1);
     WritableRowSettings(level).Analyse = 0;
     WritableRowSettings(level).TextWindow = 0;
@@ -268,7 +269,7 @@ TEST_F(ScenarioWindow, ARowsConfigurationLeavesTheUsersSettingsAlone) {
     const QString config = WriteIniConfig(file, QStringLiteral("other.cfg"));
 
     // The user's own settings.
-    FileNameList << program.path(QStringLiteral("Masks/users.9wf"));
+    WritableFileNameList() << program.path(QStringLiteral("Masks/users.9wf"));
     WritableDeviceSettings().WeightingIndex = int16_t(FileNameList.size() - 1);
     const float x[] = {1.0f, 2.0f}, y[] = {0.5f, 1.5f};
     ASSERT_TRUE(SetWeightingCurve(2, x, y));
