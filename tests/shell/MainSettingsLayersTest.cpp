@@ -1274,10 +1274,10 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         bool done = Act(form, row.action);
         bool edited = done;
         // The questions that break a pairing the action asked.
-        const auto breakQuestions = std::count_if(messages.begin() + std::ptrdiff_t(boxesBefore), messages.end(),
-                                                  [](const MessageRequest &m) {
-                                                      return m.text.startsWith(QStringLiteral("Прервать соединение"));
-                                                  });
+        const auto breakQuestions =
+            std::count_if(messages.begin() + std::ptrdiff_t(boxesBefore), messages.end(), [](const MessageRequest &m) {
+                return m.text.startsWith(QStringLiteral("Прервать соединение"));
+            });
         if (row.action == Action::BarSwitched && row.layer == Layer::PlaybackPeer) {
             // The norm editor asked to break the pairing; its end rebuilds or closes the editor's window under
             // the question, and what was typed is the user's all the same.
