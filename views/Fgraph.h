@@ -184,8 +184,6 @@ private:
     void SetupAxes();
     void CreateDataSeries();
     void BindMask(int side);
-    // The bound mask, to set its look and shift or scale it, as the chart's own view of it.
-    TMASK *WritableBoundMask(int side) const;
     void BuildMaskPanel();
     void BuildMaskMenuItems();
     void ShiftMasksStep();

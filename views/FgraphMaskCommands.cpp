@@ -28,6 +28,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <memory>
@@ -241,15 +243,24 @@ void TForm_Graphic::ShiftTraceMask(int side) {
     SetMaskFromFile(side, trace2);
 }
 
+// The shift and the scale move the masks in force, which are the parameter tables' (a configuration saves the
+// scale): by the owner's rule for the tables, refused while a recording lays them and asked under a peer, whose
+// end puts the user's masks in force to be moved.
 void TForm_Graphic::SBtn_ShiftMouseDown(int direction, Qt::KeyboardModifiers modifiers) {
-    if (!ShiftTimer) {
-        ShiftTimer = new QTimer(this);
-        ShiftTimer->setInterval(ShiftRepeatMs);
-        connect(ShiftTimer, &QTimer::timeout, this, &TForm_Graphic::ShiftMasksStep);
-    }
+    // The question takes the press from the button, whose release never comes: a shift asked for is one step.
+    const bool asked = UserWriteOf(LaysTables) == UserWrite::BreaksPairing;
+    if (!UserMayWrite(LaysTables))
+        return;
     ShiftState = modifiers;
     ShiftButton = direction;
-    ShiftTimer->start();
+    if (!asked) {
+        if (!ShiftTimer) {
+            ShiftTimer = new QTimer(this);
+            ShiftTimer->setInterval(ShiftRepeatMs);
+            connect(ShiftTimer, &QTimer::timeout, this, &TForm_Graphic::ShiftMasksStep);
+        }
+        ShiftTimer->start();
+    }
     ShiftMasksStep();
 }
 
@@ -259,12 +270,17 @@ void TForm_Graphic::SBtn_ShiftMouseUp() {
 }
 
 void TForm_Graphic::ShiftMasksStep() {
+    // A layer that came while the button is held (a pairing) stops the shift: its masks are not the user's.
+    if (UserWriteOf(LaysTables) != UserWrite::Users) {
+        SBtn_ShiftMouseUp();
+        return;
+    }
     const TChartAxis &bottom = Chart1->BottomAxis();
     const double step = MaskShiftStep(bottom.Maximum() - bottom.Minimum(), Chart1->ChartWidth(), width(),
                                       ShiftState.testFlag(Qt::ShiftModifier), ShiftState.testFlag(Qt::ControlModifier));
     bool moved = false;
     for (const int side : {0, 1})
-        if (TMASK *mask = WritableBoundMask(side); mask && mask->Active) {
+        if (TMASK *mask = WritableSlotMask(maskSlots_[side], side); mask && mask->Active) {
             ShiftMaskX(*mask, ShiftButton * step);
             moved = true;
         }
@@ -274,10 +290,18 @@ void TForm_Graphic::ShiftMasksStep() {
 
 void TForm_Graphic::Edit_ScaleMaskChange(int percent) {
     bool changed = false;
+    if (UserMayWrite(LaysTables))
+        for (const int side : {0, 1})
+            if (TMASK *mask = WritableSlotMask(maskSlots_[side], side); mask && mask->Active) {
+                ScaleMask(*mask, percent);
+                changed = true;
+            }
+    // The edit shows the scale that stands: the one refused gives way to it, and a pairing's end that the
+    // question brought showed the user's before it was scaled.
     for (const int side : {0, 1})
-        if (TMASK *mask = WritableBoundMask(side); mask && mask->Active) {
-            ScaleMask(*mask, percent);
-            changed = true;
+        if (const TMASK *mask = BoundMask(side); mask && mask->Active) {
+            const QSignalBlocker quiet(Edit_ScaleMask);
+            Edit_ScaleMask->setValue(mask->Scale);
         }
     if (changed)
         Chart1->Repaint();
@@ -295,7 +319,8 @@ void TForm_Graphic::ShowMaskColourDialog(int side) {
         if (confirmed)
             MaskColours[side] = WinColorValue(colour);
     }
-    if (TMASK *mask = confirmed ? WritableBoundMask(side) : nullptr) {
+    // The look is the window's, which every binding gives the mask again: no layer's part.
+    if (TMASK *mask = confirmed ? WritableSlotMask(maskSlots_[side], side) : nullptr) {
         mask->Colour = MaskColours[side];
         mask->Width = uint8_t(MaskWidths[side]);
         mask->IsLine = uint8_t(MaskIsLine[side]);

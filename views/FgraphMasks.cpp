@@ -6,6 +6,7 @@
 #include "engine/evaluation/PointVerdicts.h"
 #include "engine/masks/MaskArrayWrite.h"
 #include "engine/masks/MaskSlot.h"
+#include "storage/SettingsLayer.h"
 #include "views/GraphHost.h"
 #include "views/Scalelabel.h"
 #include "views/masks/MaskDrawing.h"
@@ -112,11 +113,7 @@ void TForm_Graphic::ResetMaskBinding() {
 }
 
 const TMASK *TForm_Graphic::BoundMask(int side) const {
-    return WritableBoundMask(side);
-}
-
-TMASK *TForm_Graphic::WritableBoundMask(int side) const {
-    return side == 0 || side == 1 ? WritableSlotMask(maskSlots_[side], side) : nullptr;
+    return side == 0 || side == 1 ? SlotMask(maskSlots_[side], side) : nullptr;
 }
 
 void TForm_Graphic::BindMask(int side) {
@@ -187,6 +184,8 @@ void TForm_Graphic::UpdateMaskPanel() {
     if (lower)
         Label_DnMask->setText(QStringLiteral(" норма снизу: ") + FirstName(bottom) + QLatin1Char(' '));
     ScrollMask_Panel->setVisible(kind_ == 0 && (upper || lower));
+    // The shift and the scale are locked where the tables' editors are (SBtn_ShiftMouseDown).
+    ScrollMask_Panel->setEnabled(UserWriteOf(LaysTables) != UserWrite::Refused);
     ColourMaskLabels();
 }
 

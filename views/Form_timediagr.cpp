@@ -7,7 +7,6 @@
 #include "controls/PlacementDamage.h"
 #include "controls/Placemnt.h"
 #include "engine/EngineBuffers.h"
-#include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/catalogue/TimeDiagramAxes.h"
 #include "platform/DateTime.h"
@@ -470,22 +469,20 @@ void TForm_TimeDiagram::ChooseLineColour(int lineIndex) {
 }
 
 // Deleting a parameter's line switches its time diagram off in every table that has the parameter and
-// frees the series however many bindings held it.
+// frees the series however many bindings held it. A graph point's line is only released: its curve row's id
+// (100 and up, or none) is no parameter's, and the row's analysis stays as the user set it.
 void TForm_TimeDiagram::DeleteLine(int lineIndex) {
     const int32_t slot = SlotOfLine(lineIndex);
     if (slot < 0)
         return;
     TimeSeries &series = *TimeSeriesSlots[std::size_t(slot)];
     if (series.ParamId >= 0 && series.ParamId < 100) {
-        // The series' own switch goes off too: a graph point's is its curve row's analysis.
         for (int32_t kind = FirstTableKind; kind <= LastTableKind; ++kind) {
             const ParameterTable table = ParameterTableOf(kind);
             for (int32_t row = 0; row < table.RowCount; ++row)
                 if (table.Rows[row].ParamId == series.ParamId)
                     UserSetsRowSwitch(table.Rows[row].Settings, RowViewSwitch::TimeDiagram, false);
         }
-        if (series.PointIndex >= 0 && TableRowOf(series.Row))
-            WritableRowSettings(ParameterTableOf(series.Row.TableKind).Rows[series.Row.Row]).Analyse = 0;
         if (ScaleLabelHost.ShowParams)
             ScaleLabelHost.ShowParams();
         series.RefCount = 1;

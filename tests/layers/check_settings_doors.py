@@ -308,6 +308,42 @@ FORMS += [
 PLANTED_UNITS = ("views/PlantedUnit", "views/FgraphCursors")
 
 
+# The graph window's own units: a form planted in a member of the window (whose private members every unit defining
+# one can reach), in a unit of it that no door lists, must fail to build or be found by the check naming that unit.
+# Each is compiled alone: the planted members share one name.
+GRAPH_WINDOW_UNIT = pathlib.Path("views/FgraphCursors.cpp")
+MEMBER = "void TForm_Graphic::FormActivate() {{ {code} }}"
+GRAPH_WINDOW_FORMS = [
+    ("the bound mask written through a member of the window", "WritableBoundMask(0)->Scale = 50;", BUILD),
+    ("the bound mask switched off through a member of the window", "WritableBoundMask(1)->Active = 0;", BUILD),
+    ("the bound slot's mask through the masks' writing side",
+     "WritableSlotMask(maskSlots_[0], 0)->Scale = 50;", BUILD),
+    ("const_cast of the bound mask in a member", "const_cast<TMASK *>(BoundMask(0))->Scale = 50;", CHECK),
+    ("a C-style cast of the bound mask in a member", "((TMASK *)BoundMask(1))->Active = 0;", CHECK),
+    ("the masks' writing side included in a graph window's unit", '#include "engine/masks/MaskArrayWrite.h"', CHECK),
+    ("the bound mask read in a member", "if (const TMASK *m = BoundMask(0)) SeenSignalKind = m->Scale;", READ),
+]
+
+
+def graph_window_faults(command, directory, record):
+    """The forms of GRAPH_WINDOW_FORMS that are not caught as they must be."""
+    faults = []
+    for form, code, caught in GRAPH_WINDOW_FORMS:
+        included = code.startswith("#include")
+        built = None if included else not lines_refused(command, directory, [code], MEMBER)[0]
+        text = without_comments(HEADERS + (code if included else MEMBER.format(code=code)) + "\n")
+        unit_faults = check_settings_writes.unit_door_faults(GRAPH_WINDOW_UNIT, text)[0]
+        # The check names the unit in every fault it tells of a source: a write found, or a door's fault.
+        named = all(fault.startswith(GRAPH_WINDOW_UNIT.as_posix() + ":") for fault in unit_faults)
+        found = bool(check_settings_writes.writes_in(text, record) or unit_faults) and named
+        ok = {BUILD: built is False, CHECK: found, READ: built is True and not found}[caught]
+        print(f"{'ok  ' if ok else 'FAIL'} {form} ({GRAPH_WINDOW_UNIT}): {caught} (builds: "
+              f"{'-' if built is None else built}, found by the check: {found})")
+        if not ok:
+            faults.append(form)
+    return faults
+
+
 def views_command(build):
     """The compiler's arguments for a source of the views library, without its source and output."""
     entries = json.loads((build / "compile_commands.json").read_text())
@@ -326,16 +362,16 @@ def views_command(build):
     raise SystemExit("no compile command of the views library in compile_commands.json")
 
 
-def planted(code, index=0):
+def planted(code, index=0, function=FUNCTION):
     """The line that plants `code`: in a function of its own, or as it is where it declares a template."""
-    return code if code.startswith(("#include", "template")) else FUNCTION.format(index=index, code=code)
+    return code if code.startswith(("#include", "template")) else function.format(index=index, code=code)
 
 
-def lines_refused(command, directory, codes):
+def lines_refused(command, directory, codes, function=FUNCTION):
     """The indexes of `codes` whose function the compiler refuses, all compiled as one source."""
     with tempfile.TemporaryDirectory() as folder:
         source = pathlib.Path(folder) / "planted.cpp"
-        lines = [planted(code, i) for i, code in enumerate(codes)]
+        lines = [planted(code, i, function) for i, code in enumerate(codes)]
         source.write_text(HEADERS + "\n".join(lines) + "\n")
         first = HEADERS.count("\n") + 1
         done = subprocess.run(command + ["-fsyntax-only", "-ferror-limit=0", str(source)], cwd=directory,
@@ -397,6 +433,7 @@ def main():
               f"{found})" + "".join(f"\n       {fault}" for fault in tree.get(i, [])))
         if not ok:
             faults.append(form)
+    faults += graph_window_faults(command, directory, record)
     if faults:
         print(errors)
         print(unread or "")

@@ -81,9 +81,9 @@ DOORS = {
             "views/Form_parammeter": "the parameter window's norm switch: locked while a recording lays the tables "
                                      "(UserWriteOf), asks to break a pairing first",
             "views/Form_parammeterMasks": "the parameter window's masks, under the same lock and question",
-            "views/FgraphMaskCommands": "a graph window's chart menu: UserMayWrite (refused while a recording lays "
-                                        "the tables, asks to break a pairing); its shift, scale and colours of the "
-                                        "bound mask",
+            "views/FgraphMaskCommands": "a graph window's chart menu, and its shift and scale of the bound mask: "
+                                        "UserMayWrite (refused while a recording lays the tables, asks to break a "
+                                        "pairing); the bound mask's look, which every binding gives it again",
             "views/FgraphMasks": "a graph window binds its slot: the mask's look and its switch from the row",
         },
     },
@@ -151,9 +151,6 @@ DOORS["engine/catalogue/ParamSettingsWrite.h"] = {
                                     "tables, asks to break a pairing)",
         "views/FgraphKinds": "a graph window's Y scale: the user's through UserSetsRowYScale; the range a graph kind "
                              "takes from the record in force follows that record on the rows in force",
-        "views/Form_timediagr": "a time diagram line deleted switches its rows' time diagram off, which no layer "
-                                "lays (the switch in force is the user's under every layer); its colour through "
-                                "UserSetsRowColour",
     },
 }
 

@@ -54,6 +54,9 @@ RULES = [
      "the peer's"),
     ("view-switches-stay-in-force", "the time diagram and text window switches in force, which no layer lays, stay "
      "at a layer's end"),
+    # The oscillogram's edits of the masks in force.
+    ("scope-bar-by-tables-rule", "the oscillogram's bar scales and shifts the masks in force by the owner's rule for "
+     "the tables: locked under a recording, asked under a peer"),
 ]
 SUMMARY = re.compile(r"settings layer rows run: (\d+), rows failed: (\d+)")
 ROW_BEGUN = re.compile(r"settings layer row begins: (.*)$")

@@ -14,6 +14,7 @@
 #include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/masks/MaskArrayWrite.h"
+#include "engine/masks/TMASK.h"
 #include "platform/Clock.h"
 #include "platform/Cp1251.h"
 #include "platform/IniFile.h"
@@ -39,6 +40,7 @@
 #include "support/FileDialogUser.h"
 #include "support/PackedValue.h"
 #include "support/Screenshot.h"
+#include "support/WaitUntil.h"
 #include "views/Fgraph.h"
 #include "views/Form_parammeter.h"
 #include "views/Form_timediagr.h"
@@ -57,6 +59,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSpinBox>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -97,7 +101,10 @@ enum class Action {
     LineColourSet,
     ProtocolSwitched,
     TimeDiagramSwitched,
-    TextWindowSwitched
+    TextWindowSwitched,
+    MaskScaled,
+    MaskShifted,
+    PointLineDeleted
 };
 enum class End { None, Close, Stop, LineBroken, WaitRunOut, ProgramClose, ThisSideBreaks, Answered };
 
@@ -132,7 +139,10 @@ const char *Name(Action v) {
                             "a time diagram line's colour chosen",
                             "the parameter window's protocol switch turned over",
                             "the parameter window's time diagram switch turned on",
-                            "the parameter window's text window switch turned on"}[int(v)];
+                            "the parameter window's text window switch turned on",
+                            "the oscillogram's mask scaled on its bar",
+                            "the oscillogram's masks shifted on its bar",
+                            "a graph point's time diagram line deleted"}[int(v)];
 }
 const char *Name(End v) {
     return (const char *[]){"-",
@@ -181,6 +191,10 @@ struct Named {
     int Protocol = 1;
     int TimeDiagram = 0;
     int TextWindow = 0;
+    // The scale of the oscillogram's lower mask (NOISE), which every configuration here holds at 100 %, and the
+    // analysis of the curve row whose graph's point a time diagram draws, on in every configuration here.
+    int ScopeScale = 100;
+    int PointAnalyse = 1;
     bool operator==(const Named &) const = default;
 };
 const Named Users{"user", 30, 1, "user", "user", 1.5f, 120, 0, 1, 0.06f};
@@ -221,6 +235,12 @@ const Named PartFile = [] {
 }();
 // The colour a time diagram's line is given (0x00BBGGRR).
 constexpr int32_t ChosenColour = 0x3070A0;
+// The scale the oscillogram's bar gives its masks, in percent.
+constexpr int EditedScopeScale = 50;
+// The oscillogram's row of the NOISE table, judged by masks of the oscillogram's slot, and the graph kind of the
+// SIN row whose point a time diagram draws (the selective levels).
+constexpr int32_t NoiseKind = 5;
+constexpr int PointGraphKind = 1;
 
 // The user's settings and the recording's on a coaxial meter alone on the line.
 const Named UsersCoaxial = [] {
@@ -260,7 +280,8 @@ std::ostream &operator<<(std::ostream &out, const Named &n) {
                << n.UpperMask << " control " << n.ControlF1 << " kHz master SIN " << n.MasterSin << " selective SIN "
                << n.SelectiveSin << " dBm0 averaging " << n.Averaging << " s curve rows " << n.CurveRows << " Y max "
                << n.YMax << " colour " << n.Colour << " protocol switch " << n.Protocol << " time diagram "
-               << n.TimeDiagram << " text window " << n.TextWindow << "}";
+               << n.TimeDiagram << " text window " << n.TextWindow << " oscillogram's mask at " << n.ScopeScale
+               << " % point's row analysed " << n.PointAnalyse << "}";
 }
 
 // The stem of a mask or weighting file name ("user" of ".../user.9sf;"), or "none".
@@ -276,6 +297,15 @@ std::string MaskSeen(const std::string &named, const std::string &judging) {
 
 ParamDescriptor &SinRow(int32_t i) {
     return ParameterTableOf(1).Rows[i];
+}
+
+// The row of the NOISE table that the oscillogram's masks judge.
+ParamDescriptor &ScopeRow() {
+    const ParameterTable noise = ParameterTableOf(NoiseKind);
+    for (int32_t i = 0; i < noise.RowCount; ++i)
+        if (noise.Rows[i].GraphKind == 0)
+            return noise.Rows[i];
+    return noise.Rows[0];
 }
 
 // The SIN row whose curve a master's graph kind (18, 19) draws; -1 for none.
@@ -327,6 +357,7 @@ protected:
         WritableRowSettings(SinRow(CurveRowOf(18))).Analyse = uint8_t(n.CurveRows & 1);
         WritableRowSettings(SinRow(CurveRowOf(19))).Analyse = uint8_t(n.CurveRows >> 1 & 1);
         WritableRowSettings(SinRow(maskRow)).YScaleMax = n.YMax;
+        WritableRowSettings(SinRow(pointRow)).Analyse = uint8_t(n.PointAnalyse);
         ParamSettings &snr = WritableRowSettings(SinRow(snrRow));
         snr.Colour = n.Colour;
         snr.Protocol = uint8_t(n.Protocol);
@@ -351,6 +382,16 @@ protected:
         ini.WriteString(section, prefix + QStringLiteral(" Количество шаблонов снизу"), QStringLiteral("1"));
         ini.WriteString(section, prefix + QStringLiteral(" Масштаб шаблона снизу"), QStringLiteral("100"));
         ini.WriteString(section, prefix + QStringLiteral(" Имя шаблона снизу #1"), mask);
+        // The oscillogram's lower mask under a NOISE signal.
+        const QString scope = dir.path(QStringLiteral("Masks/%1.9vt").arg(QString::fromStdString(n.Mask)));
+        WriteFile(scope, "0 2\n100000 2\n");
+        const QString noise = QStringLiteral("Настройка параметров ШУМ");
+        const QString scopePrefix = QString::fromUtf8(ScopeRow().Caption).remove(u'\n');
+        ini.WriteString(noise, scopePrefix + QStringLiteral(" Анализ параметра"), QStringLiteral("1"));
+        ini.WriteString(noise, scopePrefix + QStringLiteral(" Норма снизу"), QStringLiteral("1"));
+        ini.WriteString(noise, scopePrefix + QStringLiteral(" Количество шаблонов снизу"), QStringLiteral("1"));
+        ini.WriteString(noise, scopePrefix + QStringLiteral(" Масштаб шаблона снизу"), QString::number(n.ScopeScale));
+        ini.WriteString(noise, scopePrefix + QStringLiteral(" Имя шаблона снизу #1"), scope);
         ini.UpdateFile();
     }
 
@@ -366,7 +407,7 @@ protected:
         const std::string upperNamed = Stem(MaskNameAt(masked.Settings->UpperMaskName));
         const std::string weighting =
             WeightingCurve.Count > 0 || closed ? Stem(FileNameList.value(DeviceSettings->WeightingIndex)) : "none";
-        return {"",
+        Named n{"",
                 snr.LowerNorm,
                 snr.ApplyLower,
                 MaskSeen(named, judging),
@@ -387,6 +428,10 @@ protected:
                 snr.Protocol,
                 snr.TimeDiagram,
                 snr.TextWindow};
+        const TMASK *scope = SlotMask(ScopeRow().MaskSlot, MaskLowerSide);
+        n.ScopeScale = scope ? scope->Scale : 0;
+        n.PointAnalyse = SinRow(pointRow).Settings->Analyse;
+        return n;
     }
 
     // What default1.cfg holds, by the same values; nullopt without the file.
@@ -436,6 +481,13 @@ protected:
         saved.Protocol = ini.ReadString(section, snr + QStringLiteral(" Протокол"), {}).toInt();
         saved.TimeDiagram = ini.ReadString(section, snr + QStringLiteral(" Временная диаграмма"), {}).toInt();
         saved.TextWindow = ini.ReadString(section, snr + QStringLiteral(" Текстовое окно"), {}).toInt();
+        saved.ScopeScale = ini.ReadString(QStringLiteral("Настройка параметров ШУМ"),
+                                          QString::fromUtf8(ScopeRow().Caption).remove(u'\n') +
+                                              QStringLiteral(" Масштаб шаблона снизу"),
+                                          {})
+                               .toInt();
+        const QString point = QString::fromUtf8(SinRow(pointRow).Caption).remove(u'\n');
+        saved.PointAnalyse = ini.ReadString(section, point + QStringLiteral(" Анализ параметра"), {}).toInt();
         return saved;
     }
     static constexpr QStringView Options = u"Дополнительно";
@@ -478,8 +530,12 @@ protected:
         TMainForm &form = StartSinDemo();
         snrRow = SnrRow();
         maskRow = LowerMaskRow();
+        pointRow = FindRow([](const ParamDescriptor &r) { return r.GraphKind == PointGraphKind; });
         ASSERT_GE(snrRow, 0);
         ASSERT_GE(maskRow, 0);
+        ASSERT_GE(pointRow, 0);
+        ASSERT_GE(ScopeRow().MaskSlot, 0);
+        ASSERT_EQ(ScopeRow().GraphKind, 0);
         int level = -10;
         for (const Named *n : {&Users, &Recordings, &Peers, &Files})
             WriteConfiguration(*n, level -= 10);
@@ -775,6 +831,11 @@ protected:
             SaveScreenshot(form, QStringLiteral("layers_row_switch_%1").arg(column));
             return true;
         }
+        case Action::MaskScaled:
+        case Action::MaskShifted:
+            return EditScopeMasks(form, action == Action::MaskScaled);
+        case Action::PointLineDeleted:
+            return DeletePointLine(form);
         case Action::MasterPageEdited:
             return TypeOnPage(form, "Edit_SIN_masterF_L", EditedPageSin);
         case Action::SelectivePageEdited:
@@ -813,6 +874,89 @@ protected:
         }
         params->CBoxClick(ColTimeDiagram, snrRow + 1);
         return item != nullptr;
+    }
+
+    // The oscillogram's window under a NOISE signal, whose bar scales its masks to EditedScopeScale or shifts them
+    // one step right; false where the bar is not offered. The demonstration's SIN blocks are held back meanwhile:
+    // one recognised would take the signal the window judges by back to SIN.
+    bool EditScopeMasks(TMainForm &form, bool scale) {
+        auto deliver = Emulator ? std::exchange(Emulator->OnAdcArray, {}) : decltype(Emulator->OnAdcArray)();
+        if (Emulator)
+            Emulator->OnAdcArray = [](TEmulator *, const int16_t *, uint32_t, uint32_t) {};
+        const int kind = std::exchange(SignalKind, NoiseKind);
+        const auto held = qScopeGuard([&deliver, kind] {
+            if (Emulator && deliver)
+                Emulator->OnAdcArray = deliver;
+            SignalKind = kind;
+        });
+        TForm_Graphic *scope = OpenGraph(form, 0);
+        EXPECT_NE(scope, nullptr);
+        if (!scope)
+            return false;
+        const auto closed = qScopeGuard([scope] { delete scope; });
+        EXPECT_TRUE(scope->ScrollMask_Panel->isVisibleTo(scope)) << "the oscillogram's masks judge";
+        // The window with its bar as the user finds it, for a look by eye.
+        SaveScreenshot(*scope, QStringLiteral("layers_scope_bar_%1").arg(int(SettingsLayer())));
+        if (!scope->ScrollMask_Panel->isVisibleTo(scope) || !scope->ScrollMask_Panel->isEnabled())
+            return false;
+        if (scale)
+            scope->Edit_ScaleMask->setValue(EditedScopeScale);
+        else
+            QTest::mouseClick(scope->SBtn_Right, Qt::LeftButton);
+        const TMASK *mask = scope->BoundMask(MaskLowerSide);
+        EXPECT_NE(mask, nullptr) << "the oscillogram judged by the user's mask";
+        if (mask && scale) {
+            EXPECT_EQ(mask->Scale, EditedScopeScale);
+            EXPECT_EQ(scope->Edit_ScaleMask->value(), EditedScopeScale) << "the bar shows the scale in force";
+        }
+        shiftedX = mask && !mask->Points.empty() ? double(mask->Points.front().x) : -1;
+        if (!scale)
+            EXPECT_GT(shiftedX, 0) << "the mask moved right";
+        return true;
+    }
+
+    // A value cell of the selective levels' graph exported to a time diagram by the table's Ctrl-click; the line
+    // it draws is deleted by the diagram's legend menu. False where a step is not offered.
+    bool DeletePointLine(TMainForm &form) {
+        SignalKind = 1;
+        // The value table is shown at every spectrum step.
+        const int minStep = std::exchange(SpectrumTableMinStep, 0);
+        const auto kept = qScopeGuard([minStep] { SpectrumTableMinStep = minStep; });
+        TForm_Graphic *graph = OpenGraph(form, PointGraphKind);
+        EXPECT_NE(graph, nullptr);
+        if (!graph)
+            return false;
+        const auto closed = qScopeGuard([graph] { delete graph; });
+        // The window draws the curve in force once it is on screen.
+        QModelIndex cell;
+        const QAbstractItemModel *model = graph->Table1->model();
+        const bool shown = WaitUntil([&] {
+            graph->RedrawGraph();
+            for (int r = 0; r < model->rowCount(); ++r)
+                for (int c = 0; c < model->columnCount(); ++c)
+                    if (graph->ValueTable().PointOfCell(c, r + 1) >= 0) {
+                        cell = model->index(r, c);
+                        return true;
+                    }
+            return false;
+        });
+        EXPECT_TRUE(shown) << "the graph shows values";
+        if (!shown)
+            return false;
+        graph->Table1->scrollTo(cell);
+        QTest::mouseClick(graph->Table1->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          graph->Table1->visualRect(cell).center());
+        auto *diagram =
+            qobject_cast<TForm_TimeDiagram *>(TimeDiagramWindows[std::size_t(SinRow(pointRow).UnitGroup)].data());
+        EXPECT_NE(diagram, nullptr) << "the point's line is drawn";
+        if (!diagram)
+            return false;
+        EXPECT_EQ(diagram->Menu_Delete->actions().size(), 1) << "the point's line alone";
+        if (diagram->Menu_Delete->actions().isEmpty())
+            return false;
+        diagram->Menu_Delete->actions().first()->trigger();
+        EXPECT_TRUE(diagram->Menu_Delete->actions().isEmpty()) << "the line is gone";
+        return true;
     }
 
     // `n` with the view of a row that `action` sets; nothing for another action.
@@ -870,12 +1014,14 @@ protected:
         EXPECT_TRUE(form.StopMeasurement(QString(), false));
     }
 
-    int snrRow = -1, maskRow = -1;
+    int snrRow = -1, maskRow = -1, pointRow = -1;
     bool savedByStop = false;
     // The row runs on a virtual clock of its own.
     bool rowInVirtualTime = false;
     // The Y scale's top the scale bar stored.
     float scaled = 0;
+    // The first x of the oscillogram's mask the bar shifted, -1 without a mask.
+    double shiftedX = 0;
     std::vector<uint8_t> pairing, letGo, peerMasterF, peerMasterL;
     QString recording, coaxialRecording;
 };
@@ -916,7 +1062,10 @@ std::vector<Row> Rows() {
                               Action::LineColourSet,
                               Action::ProtocolSwitched,
                               Action::TimeDiagramSwitched,
-                              Action::TextWindowSwitched};
+                              Action::TextWindowSwitched,
+                              Action::MaskScaled,
+                              Action::MaskShifted,
+                              Action::PointLineDeleted};
     // The options dialog switches off the automatic window change the user had on; a scenario and a link
     // led from here hold it off while they last.
     const auto on = [](Action action) {
@@ -1121,8 +1270,14 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         if (row.layer == Layer::Peer || row.layer == Layer::PlaybackPeer)
             clock.emplace();
         rowInVirtualTime = clock.has_value();
+        const std::size_t boxesBefore = messages.size();
         bool done = Act(form, row.action);
         bool edited = done;
+        // The questions that break a pairing the action asked.
+        const auto breakQuestions =
+            std::count_if(messages.begin() + std::ptrdiff_t(boxesBefore), messages.end(), [](const MessageRequest &m) {
+                return m.text.startsWith(QStringLiteral("Прервать соединение"));
+            });
         if (row.action == Action::BarSwitched && row.layer == Layer::PlaybackPeer) {
             // The norm editor asked to break the pairing; its end rebuilds or closes the editor's window under
             // the question, and what was typed is the user's all the same.
@@ -1158,6 +1313,20 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         }
         if (row.action == Action::LinkLed || row.action == Action::ControlEditedLinkLed) {
             EXPECT_EQ(done, !playback) << "no link is set up during a playback";
+        }
+        // The oscillogram's bar moves the masks in force, which are the tables': locked where their editors are,
+        // asked under a peer.
+        if (row.action == Action::MaskScaled || row.action == Action::MaskShifted) {
+            EXPECT_EQ(done, !recordedPlays) << "locked exactly while a recording's settings are in force";
+            EXPECT_EQ(breakQuestions, row.layer == Layer::Peer ? 1 : 0) << "asked to break the pairing first";
+        }
+        if (done && row.action == Action::MaskScaled)
+            users.ScopeScale = EditedScopeScale;
+        // A graph point's line goes alone: its curve row's analysis stays as the user's and the layer's are, under
+        // every layer, and the pairing stays.
+        if (row.action == Action::PointLineDeleted) {
+            EXPECT_TRUE(done) << "offered under every layer";
+            EXPECT_EQ(breakQuestions, 0) << "a line deleted asks nothing";
         }
         if (done && row.action == Action::NormEdited)
             users.Snr = EditedNorm;
@@ -1205,7 +1374,8 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         // Chosen, not applied: nothing changes until the page's button, after the layer's end.
         const bool inert = row.action == Action::Nothing || row.action == Action::Stop ||
                            row.action == Action::MasterRunning || row.action == Action::OptionsInScenario ||
-                           row.action == Action::WeightingChosen || peerMaster;
+                           row.action == Action::WeightingChosen || row.action == Action::PointLineDeleted ||
+                           peerMaster;
         // Where it is in force at once: everything without a layer and once a peer has let go (every change
         // breaks the pairing first); during a playback the tables, masks and weighting of a load, and an
         // edit the playback lets through.
@@ -1349,6 +1519,12 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         if (row.end == End::ProgramClose)
             after.TextWindow = 0;
         EXPECT_EQ(InForce(row.end == End::ProgramClose), after) << "the user's settings in force after the layer";
+        // A shift is kept in force alone, no configuration stores it.
+        if (row.action == Action::MaskShifted) {
+            const TMASK *scope = SlotMask(ScopeRow().MaskSlot, MaskLowerSide);
+            EXPECT_EQ(scope && !scope->Points.empty() ? scope->Points.front().x : -1.0, done ? shiftedX : 0.0)
+                << "the user's oscillogram mask where the bar left it";
+        }
         // The caption names the configuration last loaded or saved: Stop saves default1.cfg.
         const Named *loaded = row.action == Action::Load ? &Files : row.action == Action::PartLoad ? &PartFile : &own;
         EXPECT_EQ(form.CaptionText, MainCaptionText(savedByStop ? DefaultConfig() : ConfigOf(*loaded)));

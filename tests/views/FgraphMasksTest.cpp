@@ -18,6 +18,7 @@
 #include "support/HostileFiles.h"
 #include "support/QStringPrinting.h"
 #include "support/Screenshot.h"
+#include "support/WaitUntil.h"
 #include "views/GraphHost.h"
 #include "views/Scalelabel.h"
 
@@ -29,6 +30,7 @@
 #include <QMenu>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTimer>
 
 namespace {
 
@@ -376,6 +378,27 @@ TEST_F(GraphMasks, TheOscillogramShiftsAndScalesItsMasks) {
     w.Edit_ScaleMask->setValue(200);
     EXPECT_DOUBLE_EQ(mask->Points[0].y, 1.0);
     EXPECT_EQ(mask->Scale, 200);
+}
+
+// A peer that pairs while a shift button is held lays its masks: the repeat stops at its next step and moves
+// nothing of the peer's.
+TEST_F(GraphMasks, APairingWhileAShiftButtonIsHeldStopsTheShift) {
+    SignalKind = 5;
+    TForm_Graphic &w = Open(0);
+    WritableRowSettings(*w.FindKindParam()).Analyse = 1;
+    w.SetMaskFromFile(0, MaskFile("pulse.9vt", "0 0.5\r\n100 -0.25\r\n"));
+    const TMASK *mask = w.BoundMask(0);
+    ASSERT_TRUE(mask && mask->Active);
+    w.Chart1->Repaint();
+    const qsizetype timers = w.findChildren<QTimer *>().size();
+    w.SBtn_ShiftMouseDown(1, Qt::NoModifier);
+    ASSERT_EQ(w.findChildren<QTimer *>().size(), timers + 1) << "the button repeats while held";
+    const double held = mask->Points[0].x;
+    ASSERT_GT(held, 0);
+    WritableDeviceSettings().PeerConnectState = 1;
+    EXPECT_TRUE(WaitUntil([&] { return w.findChildren<QTimer *>().size() == timers; })) << "the repeat stops";
+    EXPECT_EQ(mask->Points[0].x, held);
+    w.SBtn_ShiftMouseUp();
 }
 
 // Under PRBS nothing judges the oscillogram, so a mark left from NOISE does not colour its label.
