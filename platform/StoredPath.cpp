@@ -2,6 +2,8 @@
 
 #include "platform/DiskPath.h"
 
+#include <QFileInfo>
+
 #include <utility>
 
 namespace {
@@ -33,6 +35,20 @@ bool IsOriginalPlatformPath(const QString &path) {
     // of a file here.
     const auto latin = [](QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
     return path.size() >= 3 && latin(path[0]) && path[1] == u':' && (path[2] == u'\\' || path[2] == u'/');
+}
+
+QString MissingFileFolder(const QString &path, const QString &folder, const QString &otherFolder) {
+    const auto native = [](const QString &name) { return DiskPath(QString(name).replace(u'\\', u'/')); };
+    if (IsAbsolutePath(path) && !IsOriginalPlatformPath(path))
+        if (const QString own = QFileInfo(native(path)).path(); QFileInfo(own).isDir())
+            return PathInFolder(own, QString());
+    for (const QString &candidate : {folder, otherFolder})
+        if (!candidate.isEmpty() && QFileInfo(native(candidate)).isDir())
+            return PathInFolder(native(candidate), QString());
+    for (const QString &candidate : {folder, otherFolder})
+        if (!candidate.isEmpty())
+            return PathInFolder(native(candidate), QString());
+    return {};
 }
 
 TPathFolder::TPathFolder(QString folder)

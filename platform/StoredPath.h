@@ -17,6 +17,13 @@ bool IsAbsolutePath(const QString &path);
 // The original platform's absolute paths: a drive or a leading '\'.
 bool IsOriginalPlatformPath(const QString &path);
 
+// Where the dialog for a missing stored file opens: the path's own folder when it is a folder of this file system
+// and still there, else the first of the two folders that is there, else the first given (the dialog starts in
+// its nearest folder that is there), each with '/' at its end; empty without a folder. Never the process's
+// working folder, which a relative path or one of the original platform (its drive read here as a folder of
+// the working folder) would otherwise lead to.
+QString MissingFileFolder(const QString &path, const QString &folder, const QString &otherFolder);
+
 class TPathFolder {
 public:
     explicit TPathFolder(QString folder);

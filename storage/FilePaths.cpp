@@ -7,7 +7,10 @@
 #include "platform/StringTable.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include <utility>
 
@@ -34,11 +37,15 @@ QString FolderOf(const QString &path) {
     return QFileInfo(NativeName(path)).path();
 }
 
-QString SameFolderKey(const QString &folder) {
-    QString key = NativeName(folder);
-    while (key.endsWith(u'/') && key.size() > 1)
-        key.chop(1);
-    return key.toUpper();
+// One file under two names, as the file system tells: its folder spelt otherwise ('/' at its end, "..", a link),
+// or named in another case on a file system that ignores case. Folders whose names differ in case alone are two
+// folders here, each with files of its own.
+bool SameFile(const QString &a, const QString &b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(QFile::encodeName(NativeName(a)).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(NativeName(b)).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 
 // The miss of every lookup: a log line that ends the batch, or the user's choice of a file, offered in
@@ -90,16 +97,6 @@ int AskWhichFolder(const QString &path, const QString &a, const QString &b) {
 
 } // namespace
 
-QString MissingFileFolder(const QString &path, const QString &folder, const QString &otherFolder) {
-    const QString own = FolderOf(path);
-    if (IsAbsolutePath(path) && QFileInfo(own).isDir())
-        return PathInFolder(own, QString());
-    for (const QString &candidate : {folder, otherFolder})
-        if (!candidate.isEmpty() && QFileInfo(NativeName(candidate)).isDir())
-            return PathInFolder(NativeName(candidate), QString());
-    return {};
-}
-
 void SetFilePathQuestions(FilePathQuestions questions) {
     pathQuestions = std::move(questions);
 }
@@ -128,7 +125,7 @@ bool ResolveFilePath(QString &path, const QString &folder2, const QString &folde
             const QString b = TPathFolder(folder2).Absolute(current);
             const bool inA = FileExists(a);
             const bool inB = FileExists(b);
-            if (inA && inB && SameFolderKey(folder1) != SameFolderKey(folder2) && !BatchMessagesDiverted()) {
+            if (inA && inB && !SameFile(a, b) && !BatchMessagesDiverted()) {
                 const int choice = AskWhichFolder(current, a, b);
                 if (choice != 1 && choice != 2)
                     return false;

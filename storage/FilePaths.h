@@ -21,11 +21,6 @@ struct FilePathQuestions {
 };
 void SetFilePathQuestions(FilePathQuestions questions);
 
-// Where the dialog for a missing file opens: the path's own folder when it is absolute and still there,
-// else the first of the two folders that is there (with '/' at its end), else empty. Never the
-// process's working folder, which a relative or foreign path would otherwise lead to.
-QString MissingFileFolder(const QString &path, const QString &folder, const QString &otherFolder);
-
 // For files named inside a configuration: the path itself, else its file name in firstFolder, else in
 // secondFolder (a name the original platform stored, where neither has it exactly, without regard to case in
 // the same order); otherwise the user is asked for the file (false and an empty path on cancel). In batch
@@ -33,6 +28,7 @@ QString MissingFileFolder(const QString &path, const QString &folder, const QStr
 bool LocateFile(QString &path, const QString &secondFolder, const QString &firstFolder);
 
 // For files named inside a scenario: an absolute path as it stands; a relative one in folder 1 or folder
-// 2, asking which when it lies in both and the folders differ (batch mode takes folder 1). On cancel the
+// 2, asking which when each holds a file of its own (batch mode takes folder 1): folders are compared as the
+// file system names them, so that Config and CONFIG are two, and one folder spelt two ways asks nothing. On cancel the
 // path stays as it was and the result is false; a miss is handled as by LocateFile.
 bool ResolveFilePath(QString &path, const QString &folder2, const QString &folder1);

@@ -53,6 +53,12 @@ bool RowHasSlot(const ParamDescriptor *row) {
     return row && row->MaskSlot >= 0;
 }
 
+// Where the window's mask files are: the last mask folder, the program's Masks folder before there is one.
+QString MaskFilesFolder() {
+    const QString *hostFolder = GraphHost.DirMaskFile ? GraphHost.DirMaskFile() : nullptr;
+    return hostFolder && !hostFolder->isEmpty() ? *hostFolder : ProgramDir() + QStringLiteral("Masks/");
+}
+
 } // namespace
 
 void TForm_Graphic::BuildMaskMenuItems() {
@@ -158,7 +164,7 @@ void TForm_Graphic::SetMaskFromFile(int side, const QString &path) {
     mask->Paths << path;
     mask->Upper = side == 0 ? 1 : 0;
     mask->Scale = 100;
-    TMaskFileAsk ask(this);
+    TMaskFileAsk ask(this, MaskFilesFolder);
     mask->LoadFiles(ask);
     if (mask->Names.isEmpty())
         return;
@@ -203,11 +209,9 @@ void TForm_Graphic::ClearMaskSide(int side) {
 
 namespace {
 
-// The two trace files of a selective kind in the last mask folder (the program's Masks folder before
-// there is one): "<caption>_след1<ext>" and "_след2".
+// The two trace files of a selective kind in the mask files' folder: "<caption>_след1<ext>" and "_след2".
 QString TracePath(int kind, const ParamDescriptor &row, int trace) {
-    const QString *hostFolder = GraphHost.DirMaskFile ? GraphHost.DirMaskFile() : nullptr;
-    const QString folder = hostFolder && !hostFolder->isEmpty() ? *hostFolder : ProgramDir() + QStringLiteral("Masks/");
+    const QString folder = MaskFilesFolder();
     const QString name = CaptionWithoutBlanks(kind).replace(QLatin1Char(':'), QLatin1Char('_'));
     const QString ext = RowFileMask(row).remove(QLatin1Char('*'));
     return folder + name + QStringLiteral("_след") + QString::number(trace) + ext;

@@ -2,7 +2,8 @@
 // own: a case that aborts, ones that trip each sanitizer, one that hangs with a second thread waiting, each
 // among neighbours with results of their own, parameters printed with the characters that a CMake list
 // reads as its own syntax, a suite whose set-up crashes, a failure that quotes a passing run's output, a
-// suite gtest disables by a name behind its prefix, and a case that exists only in the runs' environment.
+// suite gtest disables by a name behind its prefix, a case that exists only in the runs' environment, and cases
+// that fork a child which ends or runs on in the program.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -10,12 +11,16 @@
 #include <QProcessEnvironment>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <iostream>
 #include <string>
 #include <string_view>
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -142,3 +147,34 @@ class CaseRunPlantOfRunsLocale : public ::testing::Test {
                                 []() -> CaseRunPlantOfRunsLocale * { return new CaseRunPlantOfRunsLocale; });
     return true;
 }();
+
+// Cases that fork a child, last of the program, so that a child that runs on meets only its own suite's cases.
+namespace {
+
+bool ForkedChild = false;
+
+// A child of the running case, which either ends at once or returns to run on in the program as its parent
+// does; the parent waits for its end.
+void ForkAChild(bool runsOn) {
+    std::cout.flush();
+    std::fflush(stdout);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!runsOn)
+            _exit(0);
+        ForkedChild = true;
+        return;
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
+} // namespace
+
+TEST(CaseRunPlantsForked, ForksAChildThatEnds) { ForkAChild(false); }
+
+TEST(CaseRunPlantsForked, ForksAChildThatRunsOn) { ForkAChild(true); }
+
+// Fails in the child alone, which its parent's pass of the case must not hide.
+TEST(CaseRunPlantsForked, FailsInTheChildAlone) { EXPECT_FALSE(ForkedChild) << "planted failure of the child"; }

@@ -8,9 +8,10 @@ include them, and runs them: each case's fate must be told by name, once, as the
 whatever its neighbours did, and the ctest test of each run must end as its cases did. ctest is started in
 an environment other than the runs' own, so that a case the program has only in the runs' is selected only
 where the program is listed as it runs. The runner alone runs them again with each of several of gtest's
-settings in its caller's environment: the same fates, and a new process only after a crash; and a case that
-reads a child run of itself passes as well. Then the start
-check (support/check-case-selection.py) must pass there, and fail on a case left out, a case run twice, a
+settings, and another runner's, in its caller's environment: the same fates, a new process only after a crash and
+no file written where such a setting names one; and a case that reads a child run of itself passes as well.
+ctest reads a listing made anew with each setting that would narrow it in its caller's environment as without it.
+Then the start check (support/check-case-selection.py) must pass there, and fail on a case left out, a case run twice, a
 name the program does not list and the case of the runs' environment left out, each in a scratch folder of
 its own.
 """
@@ -25,7 +26,7 @@ import xml.etree.ElementTree as ElementTree
 
 SUPPORT = pathlib.Path(__file__).resolve().parent.parent / "support"
 sys.path.insert(0, str(SUPPORT))
-from gtest_listing import listed_cases, registered_runs  # noqa: E402
+from gtest_listing import gtest_setting, listed_cases, registered_runs  # noqa: E402
 
 FATE = re.compile(r"^\[ r9 runs  \]   (\S+)  +(.+)$", re.M)
 RERUN = "run again in a new process"
@@ -51,6 +52,10 @@ FATES = [
     ("CaseRunPlantsQuoting.AbortsAfterItsChild", r"crashed: killed by SIGABRT", 2),
     ("On/DISABLED_CaseRunPlantsOff.Case/0", r"disabled", 0),
     ("CaseRunPlantsOfRunsLocale.Passes", r"passed", 1),
+    ("CaseRunPlantsForked.ForksAChildThatEnds", r"passed", 1),
+    ("CaseRunPlantsForked.ForksAChildThatRunsOn", r"failed: a child it forked \(process \d+\) ran on into the program's cases",
+     1),
+    ("CaseRunPlantsForked.FailsInTheChildAlone", r"passed", 2),
 ]
 # How ctest ends each test, by name.
 STATUSES = {
@@ -63,6 +68,7 @@ STATUSES = {
     "r9_case_run_plants:CaseRunPlantsQuoting.*": "fail",
     "On/DISABLED_CaseRunPlantsOff.Case/0": "notrun",
     "CaseRunPlantsOfRunsLocale.Passes": "run",
+    "r9_case_run_plants:CaseRunPlantsForked.*": "fail",
 }
 # The one test whose program fails outside its cases: the crash of its suite's set-up.
 FAILS_OUTSIDE = "CaseRunPlantsSetUpCrash.NeverStarts"
@@ -72,9 +78,16 @@ HANG_STACKS = ["CaseRunPlants_Hangs_Test::TestBody", "PlantedHangWorker"]
 CALLER_LOCALE = "LC_ALL=C"
 OF_RUNS_LOCALE = "CaseRunPlantsOfRunsLocale.Passes"
 # gtest's settings in the runner's caller's environment, each alone: those of its output for a human, which the
-# runs keep, and ones that would run a disabled case, stop at a failure or run each case twice, which they leave out.
+# runs keep, and ones that would run a disabled case, stop at a failure (also another runner's: every case after
+# it told skipped), run each case twice or write files of their own, which they leave out.
 CALLER_SETTINGS = [("GTEST_COLOR", "yes"), ("GTEST_BRIEF", "1"), ("GTEST_PRINT_TIME", "0"),
-                   ("GTEST_ALSO_RUN_DISABLED_TESTS", "1"), ("GTEST_FAIL_FAST", "1"), ("GTEST_REPEAT", "2")]
+                   ("GTEST_ALSO_RUN_DISABLED_TESTS", "1"), ("GTEST_FAIL_FAST", "1"), ("GTEST_REPEAT", "2"),
+                   ("TESTBRIDGE_TEST_RUNNER_FAIL_FAST", "1")]
+# Settings that name a file gtest would write: the runs write none there.
+CALLER_FILES = ["XML_OUTPUT_FILE"]
+# Settings of the caller's environment that narrow a program's listing: ctest's reading of the runs and the start
+# check read it as the runs have it, whatever their caller set.
+LISTING_SETTINGS = [("GTEST_FILTER", "CaseRunPlants.PassesFirst"), ("TESTBRIDGE_TEST_ONLY", "CaseRunPlants.PassesFirst")]
 # The case that reads a child run of itself (CaseRunScreenPlants.cpp).
 SCREEN_CASE = "CaseRunScreenPlants.PassesOnAScreenOfItsOwn"
 
@@ -82,7 +95,7 @@ SCREEN_CASE = "CaseRunScreenPlants.PassesOnAScreenOfItsOwn"
 def caller_environment(**settings):
     """This one with the caller's locale and `settings`, and none of gtest's settings of its own caller."""
     name, _, value = CALLER_LOCALE.partition("=")
-    own = {key: text for key, text in os.environ.items() if not key.startswith("GTEST_")}
+    own = {key: text for key, text in os.environ.items() if not gtest_setting(key)}
     return dict(own, **{name: value}, **settings)
 
 
@@ -164,7 +177,7 @@ def check_patterns(program, sanitized, faults):
     """The runner asked by patterns, as a program's second pass asks it: the same fates, and after a crash the
     cases that did not end run again under a short filter of their own."""
     left_out = ("CaseRunPlantsAlone.*:CaseRunPlantsSkippedAlone.*:Brackets/*:CaseRunPlantsQuoting.*:On/*:"
-                "CaseRunPlantsOfRunsLocale.*:CaseRunPlantsSetUpCrash.*")
+                "CaseRunPlantsOfRunsLocale.*:CaseRunPlantsSetUpCrash.*:CaseRunPlantsForked.*")
     run = run_runner(program, f"-{left_out}", caller_environment())
     if run.returncode != 1:
         fail(faults, f"asked by patterns, the runner ended {run.returncode}, not 1")
@@ -182,12 +195,14 @@ def check_patterns(program, sanitized, faults):
 
 def check_caller_settings(program, screen_program, listed, sanitized, faults):
     """The runner asked by names, with each of gtest's settings in its caller's environment and the runs' own
-    locale: every case told by its own fate, and a new process only after each crash. The hang and the set-up's
-    crash are left out: they tell nothing of gtest's output here, and the hang costs its bound."""
+    locale: every case told by its own fate, and a new process only after each crash. The hang, the set-up's
+    crash and the forks are left out: they tell nothing of gtest's output here, the hang costs its bound, and a
+    child that runs on would run every case gtest orders after it (the parameterised ones last) once more."""
     asked = [case for case in listed if expected_fate(case, sanitized) and
-             not case.startswith(("CaseRunPlants.Hangs", "CaseRunPlantsSetUpCrash."))]
+             not case.startswith(("CaseRunPlants.Hangs", "CaseRunPlantsSetUpCrash.", "CaseRunPlantsForked."))]
     crashes = sum(expected_fate(case, sanitized)[1].startswith("crashed") for case in asked)
-    for name, value in CALLER_SETTINGS:
+    files = [(name, os.path.join(SCRATCH.name, f"{name}.named")) for name in CALLER_FILES]
+    for name, value in CALLER_SETTINGS + files:
         run = run_runner(program, ":".join(asked), dict(caller_environment(**{name: value}), LC_ALL="C.UTF-8"))
         told = dict(FATE.findall(run.stdout))
         if run.returncode != 1:
@@ -205,9 +220,36 @@ def check_caller_settings(program, screen_program, listed, sanitized, faults):
             fail(faults, f"with {name}={value}, the runner started a new process {reruns} times, not {crashes}")
         if "outside its cases" in run.stdout:
             fail(faults, f"with {name}={value}, the runner blames the program outside its cases")
+        if name in CALLER_FILES and os.path.exists(value):
+            fail(faults, f"with {name}={value}, the runs wrote that file")
         screen = run_runner(screen_program, SCREEN_CASE, dict(caller_environment(**{name: value}), LC_ALL="C.UTF-8"))
         if screen.returncode != 0 or dict(FATE.findall(screen.stdout)).get(SCREEN_CASE) != "passed":
             fail(faults, f"with {name}={value}, {SCREEN_CASE} did not pass")
+
+
+def selected_cases(folder, environment):
+    """The cases the runs of a ctest folder select by name, as ctest reads them in `environment`."""
+    return sorted(case for _, _, asked, _, _ in registered_runs(folder, environment)
+                  if not any(c in asked for c in "*?-") for case in asked.split(":"))
+
+
+def check_caller_listing(folder, runs_include, faults):
+    """With each setting that narrows a listing in the caller's environment, ctest reads the runs of a listing made
+    anew (in a folder of its own) as without it, and the start check passes."""
+    whole = selected_cases(folder, caller_environment())
+    for name, value in LISTING_SETTINGS:
+        environment = caller_environment(**{name: value})
+        fresh = pathlib.Path(tempfile.mkdtemp(dir=SCRATCH.name))
+        include = fresh / "runs_include.cmake"
+        include.write_text(re.sub(r"set\(R9_CASES_DIR \[==\[.*?\]==\]\)", lambda _: f"set(R9_CASES_DIR [==[{fresh}]==])",
+                                  runs_include.read_text()))
+        selected = selected_cases(scratch_with(include), environment)
+        if selected != whole:
+            fail(faults, f"with {name}={value}, ctest reads runs of {len(selected)} cases, not {len(whole)}")
+        run = subprocess.run([sys.executable, SUPPORT / "check-case-selection.py", folder], capture_output=True,
+                             text=True, env=environment)
+        if run.returncode != 0:
+            fail(faults, f"with {name}={value}, the start check fails:\n{run.stdout}{run.stderr}")
 
 
 def check_selection(folder, runs_file, faults):
@@ -248,6 +290,7 @@ def main():
     folder, listed = check_runs(program, runs_include, sanitized, faults)
     check_patterns(program, sanitized, faults)
     check_caller_settings(program, str(pathlib.Path(sys.argv[4]).resolve()), listed, sanitized, faults)
+    check_caller_listing(folder, runs_include, faults)
     values = dict(re.findall(r"set\((R9_CASES_\w+) \[==\[(.*?)\]==\]\)", runs_include.read_text()))
     suite = re.search(r"set\(R9_CASES_SUITE (\S+)\)", runs_include.read_text())[1]
     check_selection(folder, pathlib.Path(values["R9_CASES_DIR"]) / f"{suite}_case_runs.cmake", faults)

@@ -1,14 +1,17 @@
 #include "storage/FilePaths.h"
 #include "storage/MainCaption.h"
 
+#include "platform/DiskPath.h"
 #include "platform/MessageService.h"
 #include "state/MainGlobals.h"
 #include "support/DiskNames.h"
+#include "support/WorkingFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <vector>
@@ -65,23 +68,52 @@ protected:
     QString fileAnswer;
 };
 
-TEST_F(FilePathsTest, ResolveTakesTheOnlyOrTheFirstEqualFolderSilently) {
+TEST_F(FilePathsTest, ResolveTakesTheOnlyFolderSilently) {
     Touch(two, QStringLiteral("only2.cfg"));
     QString path = QStringLiteral("only2.cfg");
     EXPECT_TRUE(ResolveFilePath(path, two, one));
     EXPECT_EQ(path, two + QStringLiteral("/only2.cfg"));
-
-    // Folders that differ only in letter case count as one: folder 1 wins without a question.
-    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("Cfg")));
-    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("CFG")));
-    const QString lower = root.path() + QStringLiteral("/Cfg");
-    const QString upper = root.path() + QStringLiteral("/CFG");
-    Touch(lower, QStringLiteral("both.cfg"));
-    Touch(upper, QStringLiteral("both.cfg"));
-    path = QStringLiteral("both.cfg");
-    EXPECT_TRUE(ResolveFilePath(path, upper, lower));
-    EXPECT_EQ(path, lower + QStringLiteral("/both.cfg"));
     EXPECT_TRUE(questions.empty());
+    EXPECT_TRUE(boxes.empty());
+}
+
+// Folders are the file system's: names that differ in case alone (also where upper case makes them one text,
+// "maße" and "MASSE") are two folders, and a file in each is asked for; one folder spelt two ways ('/' at its
+// end, "..", a link) holds one file, taken without a question. Each row answers "2" to a question.
+TEST_F(FilePathsTest, ResolveComparesFoldersAsTheFileSystemNamesThem) {
+    const QDir base(root.path());
+    ASSERT_TRUE(QFile::link(root.path() + QStringLiteral("/Config"), root.path() + QStringLiteral("/Link")));
+    struct Case {
+        QString folder1, folder2;
+        bool asked;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Config"), QStringLiteral("CONFIG"), true},
+        {QStringLiteral("CONFIG"), QStringLiteral("Config"), true},
+        {QStringLiteral("Config"), QStringLiteral("config"), true},
+        {QStringLiteral("maße"), QStringLiteral("MASSE"), true},
+        {QStringLiteral("Данные"), QStringLiteral("ДАННЫЕ"), true},
+        {QStringLiteral("Config"), QStringLiteral("Config"), false},
+        {QStringLiteral("Config"), QStringLiteral("Config/"), false},
+        {QStringLiteral("Config"), QStringLiteral("one/../Config"), false},
+        {QStringLiteral("Config"), QStringLiteral("Link"), false},
+    };
+    folderAnswer = 2;
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.folder1 + QStringLiteral(" | ") + c.folder2).toStdString());
+        for (const QString &folder : {c.folder1, c.folder2})
+            if (!QFileInfo(base.filePath(folder)).isDir()) {
+                ASSERT_TRUE(base.mkpath(folder));
+                Touch(base.filePath(folder), QStringLiteral("x.cfg"));
+            }
+        const QString folder1 = base.filePath(c.folder1);
+        const QString folder2 = base.filePath(c.folder2);
+        questions.clear();
+        QString path = QStringLiteral("x.cfg");
+        EXPECT_TRUE(ResolveFilePath(path, folder2, folder1));
+        EXPECT_EQ(questions.size(), c.asked ? 1u : 0u);
+        EXPECT_EQ(path, PathInFolder(c.asked ? folder2 : folder1, QStringLiteral("x.cfg")));
+    }
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -136,9 +168,14 @@ TEST_F(FilePathsTest, ResolveMissingAsksForAFileOrEndsTheBatch) {
 }
 
 // The dialog for a missing file opens where such files are, never in the process's working folder: the
-// file's own folder while it is there, else the folders the lookup searched, in its order.
+// file's own folder while it is there, else the folders the lookup searched, in its order, else the first of
+// them (the dialog starts in its nearest folder that is there). A name the original platform stored names no
+// folder here, even where the working folder holds one of its spelling.
 TEST_F(FilePathsTest, TheDialogForAMissingFileOpensWhereSuchFilesAre) {
     const QString gone = root.path() + QStringLiteral("/gone");
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("C:/R9/Config")));
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("D:/old/w")));
+    const WorkingFolder working(root.path());
     struct Case {
         QString path, folder2, folder1, offered;
     };
@@ -147,7 +184,8 @@ TEST_F(FilePathsTest, TheDialogForAMissingFileOpensWhereSuchFilesAre) {
           Case{QStringLiteral("C:\\R9\\Config\\x.cfg"), two, one, two + u'/'},
           Case{QStringLiteral("x.cfg"), two, one, two + u'/'}, Case{QStringLiteral("w\\x.cfg"), gone, one, one + u'/'},
           Case{gone + QStringLiteral("/x.cfg"), QString(), one, one + u'/'},
-          Case{QStringLiteral("x.cfg"), gone, gone, QString()}}) {
+          Case{QStringLiteral("x.cfg"), gone, one, one + u'/'}, Case{QStringLiteral("x.cfg"), gone, gone, gone + u'/'},
+          Case{QStringLiteral("C:\\R9\\Config\\x.cfg"), QString(), QString(), QString()}}) {
         SCOPED_TRACE(c.path.toStdString());
         dialogFolders.clear();
         QString path = c.path;
@@ -156,11 +194,13 @@ TEST_F(FilePathsTest, TheDialogForAMissingFileOpensWhereSuchFilesAre) {
         EXPECT_EQ(dialogFolders[0], c.offered);
     }
     // A file named inside a configuration: first the folder searched first.
-    dialogFolders.clear();
-    QString path = QStringLiteral("C:\\old\\w\\a.9wf");
-    EXPECT_FALSE(LocateFile(path, two, one));
-    ASSERT_EQ(dialogFolders.size(), 1u);
-    EXPECT_EQ(dialogFolders[0], one + u'/');
+    for (const QString &stored : {QStringLiteral("C:\\old\\w\\a.9wf"), QStringLiteral("D:/old/w/a.9wf")}) {
+        dialogFolders.clear();
+        QString path = stored;
+        EXPECT_FALSE(LocateFile(path, two, one));
+        ASSERT_EQ(dialogFolders.size(), 1u);
+        EXPECT_EQ(dialogFolders[0], one + u'/');
+    }
 }
 
 TEST_F(FilePathsTest, LocateLooksInTheLastMaskFolderThenTheMaskFolder) {

@@ -43,9 +43,10 @@ private:
         Write(fate + (' ' + CaseName(test)));
     }
 
-    // The line goes out at once, unbuffered: a crash right after it leaves it in the file.
-    void Write(std::string line) {
-        line += '\n';
+    // The line goes out at once, unbuffered: a crash right after it leaves it in the file. It is the writer's:
+    // a child a case forks shares the file, and its lines must not pass for the program's.
+    void Write(const std::string &event) {
+        const std::string line = std::to_string(getpid()) + ' ' + event + '\n';
         const char *next = line.data();
         size_t left = line.size();
         while (left > 0) {

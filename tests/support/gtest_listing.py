@@ -7,8 +7,9 @@ cases a ctest folder registers, for the scripts that run or check a program's ca
 
 The cases are read from the listing gtest writes for a program (--gtest_list_tests with its JSON output), not
 from the one for a human, where a printed parameter may hold any character. A program lists its cases in the
-environment it is started in, as it runs them: a caller lists it in the runs' own environment, and gtest's
-settings of the caller's environment are taken out (a GTEST_FILTER there would narrow the listing unseen).
+environment it is started in, as it runs them: a caller lists it in the runs' own environment, and every
+setting of the caller's environment that gtest reads is taken out (a GTEST_FILTER or TESTBRIDGE_TEST_ONLY there
+would narrow the listing unseen).
 """
 
 import json
@@ -21,14 +22,23 @@ import tempfile
 RUNNER = "run-cases.py"
 # gtest's settings that only change how its output for a human looks: a run keeps the caller's.
 DISPLAY_SETTINGS = {"GTEST_COLOR", "GTEST_BRIEF", "GTEST_PRINT_TIME", "GTEST_PRINT_UTF8", "GTEST_STACK_TRACE_DEPTH"}
+# Every name of the environment gtest reads besides its own GTEST_ ones: a test runner's (Bazel's) filter and
+# stop at the first failure, the file of its XML report and the mark of a premature end.
+OTHER_RUNNERS_PREFIX = "TESTBRIDGE_"
+OTHER_RUNNERS_SETTINGS = {"XML_OUTPUT_FILE", "TEST_PREMATURE_EXIT_FILE"}
+
+
+def gtest_setting(name):
+    """Whether gtest reads the environment's `name` as a setting of its own."""
+    return name.startswith(("GTEST_", OTHER_RUNNERS_PREFIX)) or name in OTHER_RUNNERS_SETTINGS
 
 
 def program_environment(settings=(), display=False):
     """The caller's environment with `settings` ("NAME=value", as ctest's ENVIRONMENT gives them) laid over it,
-    and without gtest's own settings, but for those of its display where `display`: which cases run, how often
-    and in what order is the caller's command's alone."""
+    and without any setting gtest reads, but for those of its display where `display`: which cases run, how
+    often, in what order and what is written besides is the caller's command's alone."""
     environment = {name: value for name, value in os.environ.items()
-                   if not name.startswith("GTEST_") or (display and name in DISPLAY_SETTINGS)}
+                   if not gtest_setting(name) or (display and name in DISPLAY_SETTINGS)}
     for setting in settings:
         name, _, value = setting.partition("=")
         environment[name] = value
@@ -50,9 +60,11 @@ def listed_cases(program, gtest_filter=None, settings=(), cwd=None):
     return [f"{suite['name']}.{case['name']}" for suite in suites for case in suite.get("testsuite", [])]
 
 
-def registered_runs(folder):
-    """The runs of cases registered in a ctest folder: (test, program, its filter, environment, folder) each."""
-    shown = subprocess.run(["ctest", "--show-only=json-v1"], cwd=folder, capture_output=True, text=True)
+def registered_runs(folder, environment=None):
+    """The runs of cases registered in a ctest folder, as ctest reads them in `environment` (this one where None):
+    (test, program, its filter, environment, folder) each."""
+    shown = subprocess.run(["ctest", "--show-only=json-v1"], cwd=folder, capture_output=True, text=True,
+                           env=environment)
     if shown.returncode != 0:
         raise SystemExit(f"ctest --show-only failed in {folder}:\n{shown.stderr}")
     runs = []

@@ -9,13 +9,16 @@ sanitizer's report) ends the process with the cases after it unrun, and a case t
 for ever. So: a case that ends the process is told as crashed, and the cases of the run that never
 ended run again in a new process, each told by its own result; a case (or the program outside its
 cases) that makes no progress for <bound> seconds is told as hung, with every thread's stack (gdb), and
-is killed. The program's output passes through as it comes; a table of every case's fate ends it.
+is killed. The program's output passes through as it comes; a table of every case's fate ends it. A case that forks a
+child which, instead of ending, runs on in the program (into the cases after it) has failed, whatever the two
+processes tell of their cases: the child's lines, which carry its own process number, tell only that.
 
 Each case's start and end are read from the file of events the tests' main writes for the runner
 (tests/support/CaseEvents.h), line by line as they happen, never from gtest's output for a human: a
 case's own output may quote another run's lines, and the caller's display settings change them. The
-program lists and runs its cases in the runner's own environment (ctest's for the test), without the
-caller's gtest settings but for those of the display (gtest_listing.py).
+program lists and runs its cases in the runner's own environment (ctest's for the test), without any setting
+of the caller's that gtest reads (its own, another runner's TESTBRIDGE_ ones, the file of a report) but for those
+of the display (gtest_listing.py).
 
 Exit status: 1 when a case, or the program outside its cases, did not pass, skip or stay disabled; else 77
 when no case passed, each skipped or disabled (ctest's SKIP_RETURN_CODE); else 0.
@@ -87,6 +90,8 @@ class Run:
         self.events_path = events
         self.events_file = None
         self.events_partial = b""
+        # The children a case forked that ran on in the program: the case that forked each, by number.
+        self.forks = {}
         self.process = subprocess.Popen([program, "--gtest_filter=" + gtest_filter],
                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT, start_new_session=True,
@@ -109,8 +114,22 @@ class Run:
         written = self.events_file.read()
         *lines, self.events_partial = (self.events_partial + written).split(b"\n")
         for line in lines:
-            kind, _, case = line.decode(errors="replace").partition(" ")
-            self.event(kind, case)
+            pid, _, event = line.decode(errors="replace").partition(" ")
+            kind, _, case = event.partition(" ")
+            if pid == str(self.process.pid):
+                self.event(kind, case)
+            else:
+                self.forked_event(pid, kind, case)
+
+    def forked_event(self, pid, kind, case):
+        """A line of a child that a case forked and that runs on in the program: its first line is its end of the
+        case that forked it (a start, where it was forked outside any case). What the child tells of the cases
+        after it is not the program's."""
+        if pid in self.forks:
+            return
+        self.forks[pid] = case if kind in ENDS else None
+        where = f"case {case}" if kind in ENDS else "program, outside any case,"
+        say(f"a child the {where} forked (process {pid}) runs on into the program's cases")
 
     def event(self, kind, case):
         if kind == "program":
@@ -233,6 +252,11 @@ def main():
                                       "(tests/support/TestMain.cpp)?")
             elif code != 0 and not any(fates.get(case) == "failed" for case in waiting):
                 failed_outside.append(f"the program {ended} outside its cases")
+            for pid, case in run.forks.items():
+                if case:
+                    fates[case] = f"failed: a child it forked (process {pid}) ran on into the program's cases"
+                else:
+                    failed_outside.append(f"a child forked outside the cases (process {pid}) ran on into them")
             left = [case for case in cases if case not in fates]
             if len(left) == len(waiting):
                 for case in left:

@@ -19,7 +19,8 @@
 #include <QVBoxLayout>
 
 TForm_SetMask::TForm_SetMask(QWidget *parent, TMaskLookup mask, const QString &fileMask, QString *maskFolder)
-    : QDialog(parent), FileAsk(this), mask_(std::move(mask)), fileMask_(fileMask), maskFolder_(maskFolder) {
+    : QDialog(parent), FileAsk(this, [this] { return folder_; }), mask_(std::move(mask)), fileMask_(fileMask),
+      maskFolder_(maskFolder) {
     setObjectName(QStringLiteral("Form_SetMask"));
     setWindowTitle(QStringLiteral("Выбор маски"));
     DriveComboBox1 = NamedControl(new QComboBox(this), "DriveComboBox1");

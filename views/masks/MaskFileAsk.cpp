@@ -3,16 +3,19 @@
 #include "controls/FileDialogs.h"
 #include "platform/DiskPath.h"
 #include "platform/MessageService.h"
+#include "platform/StoredPath.h"
 
 #include <QFileInfo>
 
 QString TMaskFileAsk::ReplaceMissing(const QString &path) {
     ShowMessage({QStringLiteral("Файл '") + path + QStringLiteral("' не найден!\nУкажите путь к файлу или его замену!"),
                  QStringLiteral("Ошибка!"), MsgIcon::Warning, MsgButtons::Ok});
-    const QFileInfo info(DiskPath(path));
+    // A name stored by the original platform separates its folders by '\\'; its folder is no folder here.
+    const QFileInfo info(DiskPath(QString(path).replace(u'\\', u'/')));
     const QString pattern = QStringLiteral("*.") + info.suffix();
     const QString filter = pattern + QStringLiteral(" (") + pattern + QLatin1Char(')');
-    const QString start = info.absoluteFilePath();
+    const QString start =
+        PathInFolder(MissingFileFolder(path, folder_ ? folder_() : QString(), QString()), info.fileName());
     if (AskOpenFileName)
         return AskOpenFileName(owner_, start, filter);
     return ChooseOpenFile(owner_, QString(), start, filter, pattern);

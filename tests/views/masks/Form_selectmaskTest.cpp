@@ -6,16 +6,21 @@
 #include "support/DiskNames.h"
 #include "support/FileDialogUser.h"
 #include "support/MessageBoxUser.h"
+#include "support/QStringPrinting.h"
 #include "support/TempProgramDir.h"
+#include "support/WorkingFolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 namespace {
 
@@ -238,6 +243,41 @@ TEST_F(SetMaskDialog, TheRealDialogNamesTheSetAndAFailedWriteKeepsTheFolder) {
     dialog->Button1Click();
     EXPECT_EQ(messages.size(), 1);
     EXPECT_EQ(folder, before);
+}
+
+// A missing mask file is offered in the real dialog where mask files are: its own folder while it is there,
+// else the folder the dialog shows, whatever the working folder holds; a name the original platform stored
+// ("C:\\...", "D:/...", "\\\\server\\...") names no folder here. The file double-clicked there replaces it.
+TEST_F(SetMaskDialog, AMissingFileIsOfferedWhereMaskFilesAre) {
+    for (const char *folderHere : {"C:/R9/Masks", "D:/R9/Masks", "work/R9/Masks"})
+        ASSERT_TRUE(QDir().mkpath(dir.path(QString::fromLatin1(folderHere))));
+    dir.write(QStringLiteral("Masks/sub/b.9sf"), "0 2\n10 4\n");
+    const WorkingFolder working(dir.path(QStringLiteral("work")));
+    const QString masks = QFileInfo(dir.path(QStringLiteral("Masks"))).absoluteFilePath();
+    const struct {
+        QString missing, folder;
+    } cases[] = {
+        {QStringLiteral("C:\\R9\\Masks\\gone.9sf"), masks},
+        {QStringLiteral("D:/R9/Masks/gone.9sf"), masks},
+        {QStringLiteral("\\\\server\\R9\\Masks\\gone.9sf"), masks},
+        {QStringLiteral("R9/Masks/gone.9sf"), masks},
+        {masks + QStringLiteral("/sub/gone.9sf"), masks + QStringLiteral("/sub")},
+        {dir.path(QStringLiteral("Gone/gone.9sf")), masks},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.missing.toStdString());
+        FileDialogStart start;
+        QString chosen;
+        {
+            FileDialogUser user({QStringLiteral("b.9sf")}, start.Look(), {}, DialogEnd::DoubleClick);
+            chosen = dialog->FileAsk.ReplaceMissing(c.missing);
+            EXPECT_EQ(user.offered, 1);
+        }
+        EXPECT_EQ(start.folder, c.folder);
+        EXPECT_EQ(start.proposed, QStringLiteral("gone.9sf"));
+        EXPECT_EQ(chosen, c.folder + QStringLiteral("/b.9sf"));
+    }
+    EXPECT_EQ(messages.size(), int(std::size(cases)));
 }
 
 TEST_F(SetMaskDialog, EscapeClosesTheDialog) {
