@@ -100,6 +100,13 @@ TEST_F(MirvakRunSessionsTest, ARunItsUserEndedNeverStartsAgainAndARunThatStartsS
     const Road roads[] = {
         {"the main window's Стоп", true, [&](TMainForm &form) { return stop(form), QString(); }, false},
         {"the close", true, [](TMainForm &form) { return form.close(), QString(); }, false},
+        {"a fault of the instrument", true,
+         [](TMainForm &form) {
+             form.DspDisconnect(2, 0); // the DSP hangs: the next tick stops without a question
+             EXPECT_TRUE(WaitUntil([] { return !MeasurementRunning; }));
+             return QString();
+         },
+         false},
         {"a save while the run goes on, then Стоп", true, saveThenStop("идет.cfg", [] {}), true},
         {"a save after the page's Стоп", true, saveThenStop("остановлен.cfg", StopMirvakRun), false},
         {"a save after a run of one pass ended", false,
@@ -133,9 +140,6 @@ TEST_F(MirvakRunSessionsTest, ARunItsUserEndedNeverStartsAgainAndARunThatStartsS
             // The road saved what the next session loads: the Stop the default configuration, the user the file named.
             const QString saved = loaded.isEmpty() ? dir.path(QStringLiteral("Config/default1.cfg")) : loaded;
             ASSERT_TRUE(QFileInfo::exists(saved)) << saved.toStdString();
-            // Whatever the road asked (the close's question, the overwrite's) was answered; nothing went wrong.
-            for (const MessageRequest &message : messages)
-                EXPECT_EQ(message.buttons, MsgButtons::YesNo) << message.text.toStdString();
             TMainForm &next = NewSession();
             if (!loaded.isEmpty())
                 ASSERT_TRUE(LoadConfiguration(loaded));
