@@ -13,8 +13,10 @@
 #include "engine/SstParam2.h"
 #include "link/InstrumentIdent.h"
 #include "link/connection/Tr9sendgetcommand.h"
+#include "protocols/Form_scn.h"
 #include "selective/MirvakRun.h"
 #include "shell/FileChoice.h"
+#include "shell/ScenarioWindow.h"
 #include "shell/WindowRegistries.h"
 #include "sim/SimDspApplication.h"
 #include "state/DeviceSettingsWrite.h"
@@ -40,6 +42,11 @@ protected:
         WindowFactories.Graph = installed.Graph;
         sim = &Instrument();
         WriteSimPrograms(dir);
+    }
+    void TearDown() override {
+        ScenarioWindowHost().AskOpenFile = savedHost_.AskOpenFile;
+        ScenarioWindowHost().AskSaveFile = savedHost_.AskSaveFile;
+        DemoWindowTest::TearDown();
     }
 
     // A session as the program starts one: its settings from nothing, the default configuration loaded as the
@@ -73,7 +80,22 @@ protected:
         return file;
     }
 
+    // The run under way shows every point of its plan in the AFC window, the measurement having begun.
+    void ExpectPointsShown(TMainForm &form) {
+        EXPECT_TRUE(WaitUntil([] { return DeviceSettings->Mirvak.RunState >= 1 && MirvakFirmware == 1; }))
+            << "no run started";
+        form.CurrentIndex = RunCurve;
+        ASSERT_NE(form.ShowGraphWindow(), nullptr);
+        TForm_Graphic *curve = OpenGraphWindow(RunCurve);
+        ASSERT_NE(curve, nullptr);
+        EXPECT_TRUE(WaitUntil([&] { return Shown(*curve).size() == std::size(RunPlan); }))
+            << "the run measures and its window shows " << Shown(*curve).size() << " of " << std::size(RunPlan)
+            << " points";
+        EXPECT_NE(SstParam, nullptr);
+    }
+
     SimInstrument *sim = nullptr;
+    TScenarioWindowHost savedHost_ = ScenarioWindowHost();
 };
 
 // The session's run ended and its configurations saved by one road; the file the next session loads (empty: the
@@ -112,6 +134,29 @@ TEST_F(MirvakRunSessionsTest, ARunItsUserEndedNeverStartsAgainAndARunThatStartsS
         {"a save after a run of one pass ended", false,
          saveThenStop("прошел.cfg", [] { EXPECT_TRUE(WaitUntil([] { return DeviceSettings->Mirvak.RunState == 3; })); }),
          false},
+        // A scenario's row whose configuration stores the run, saved while it ran: the row starts the run again, which
+        // shows what it measures, and the main window's Стоп ends the row and the run.
+        {"a scenario's row that stores the run, then Стоп", true,
+         [&](TMainForm &form) {
+             const QString row = SaveAs(form, QStringLiteral("строка.cfg"));
+             StopMirvakRun();
+             EXPECT_TRUE(WaitUntil([] { return DeviceSettings->Mirvak.RunState == 0; }));
+             ScenarioWindowHost().AskOpenFile = [row](QWidget *, const TSaveDialogRequest &) { return row; };
+             ScenarioWindowHost().AskSaveFile = [this](QWidget *, const TSaveDialogRequest &) {
+                 return dir.path(QStringLiteral("прогон.scn"));
+             };
+             form.N_ScenarClick();
+             EXPECT_NE(ScenarioWindow(), nullptr);
+             if (ScenarioWindow()) {
+                 ScenarioWindow()->Tlb_AddCfgClick();
+                 ScenarioWindow()->Tlb_StartClick();
+             }
+             ExpectPointsShown(form);
+             EXPECT_EQ(ScenarioRunning, 1) << "the row still measures";
+             stop(form);
+             return QString();
+         },
+         false},
         // As the batch command NEW_CFG loads one: a configuration without a run, saved before this one started.
         {"a configuration without a run loaded while the run goes on, then Стоп", true,
          [&](TMainForm &form) {
@@ -144,8 +189,6 @@ TEST_F(MirvakRunSessionsTest, ARunItsUserEndedNeverStartsAgainAndARunThatStartsS
             if (!loaded.isEmpty())
                 ASSERT_TRUE(LoadConfiguration(loaded));
             ASSERT_NO_FATAL_FAILURE(PressStart(next));
-            next.CurrentIndex = RunCurve;
-            ASSERT_NE(next.ShowGraphWindow(), nullptr);
             bool selective = false;
             sim->WithApplication([&](SimDspApplication &app) { selective = app.SelectiveProgram(); });
             if (!road.resumes) {
@@ -153,14 +196,8 @@ TEST_F(MirvakRunSessionsTest, ARunItsUserEndedNeverStartsAgainAndARunThatStartsS
                 EXPECT_EQ(MirvakFirmware, 0);
                 EXPECT_FALSE(selective) << "the instrument was given the selective program";
             } else {
-                EXPECT_GE(ValueOf(DeviceSettings->Mirvak.RunState), 1) << "the run saved under way did not start";
                 EXPECT_TRUE(selective);
-                TForm_Graphic *curve = OpenGraphWindow(RunCurve);
-                ASSERT_NE(curve, nullptr);
-                EXPECT_TRUE(WaitUntil([&] { return Shown(*curve).size() == std::size(RunPlan); }))
-                    << "the run measures and its window shows " << Shown(*curve).size() << " of " << std::size(RunPlan)
-                    << " points";
-                EXPECT_NE(SstParam, nullptr);
+                ExpectPointsShown(next);
             }
             EXPECT_TRUE(next.StopMeasurement(QString(), false));
             sim->WithApplication([](SimDspApplication &app) {
