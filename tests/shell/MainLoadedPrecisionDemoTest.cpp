@@ -107,8 +107,9 @@ TEST_F(LoadedPrecisionTest, TheRestoredWindowsShowTheLoadedPrecisionBeforeAnyBlo
         auto *params = qobject_cast<TForm_MeasPar *>(MeasParWindows[0].data());
         ASSERT_NE(results, nullptr);
         ASSERT_NE(params, nullptr);
-        for (const auto &[name, decimals] : {std::pair{"results", NormDecimals(*results->SG, {ResColLower, ResColUpper})},
-                                             std::pair{"parameters", NormDecimals(*params->SG, {ColLowerNorm, ColUpperNorm})}}) {
+        for (const auto &[name, decimals] :
+             {std::pair{"results", NormDecimals(*results->SG, {ResColLower, ResColUpper})},
+              std::pair{"parameters", NormDecimals(*params->SG, {ColLowerNorm, ColUpperNorm})}}) {
             EXPECT_FALSE(decimals.empty()) << name << ": no norm shown";
             for (int shown : decimals)
                 EXPECT_EQ(shown, precision) << name;

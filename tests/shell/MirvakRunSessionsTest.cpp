@@ -132,7 +132,8 @@ TEST_F(MirvakRunSessionsTest, ARunItsUserEndedNeverStartsAgainAndARunThatStartsS
         {"a save while the run goes on, then Стоп", true, saveThenStop("идет.cfg", [] {}), true},
         {"a save after the page's Стоп", true, saveThenStop("остановлен.cfg", StopMirvakRun), false},
         {"a save after a run of one pass ended", false,
-         saveThenStop("прошел.cfg", [] { EXPECT_TRUE(WaitUntil([] { return DeviceSettings->Mirvak.RunState == 3; })); }),
+         saveThenStop("прошел.cfg",
+                      [] { EXPECT_TRUE(WaitUntil([] { return DeviceSettings->Mirvak.RunState == 3; })); }),
          false},
         // A scenario's row whose configuration stores the run, saved while it ran: the row starts the run again, which
         // shows what it measures, and the main window's Стоп ends the row and the run.
