@@ -688,5 +688,5 @@ void RegisterMirvakPage() {
             window->ShowMirvakSelectionFreq();
     };
     // A configuration that stores a selective run starts it again once it is in force.
-    GeneratorRestartServices().StartMirvak = StartMirvak;
+    GeneratorRestartServices().StartMirvak = ResumeMirvakRun;
 }

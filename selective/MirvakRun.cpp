@@ -165,6 +165,19 @@ void MarkMirvakStopped() {
     hooks.Call(hooks.ShowMirvakToneEntry);
 }
 
+void EndMirvakRunWithMeasurement() {
+    TDeviceSettings &s = WritableDeviceSettings();
+    if (s.Mirvak.RunState <= 0)
+        return;
+    // The instrument is told to end its run, whether or not a holder took its results: a run resumed without
+    // one measures as well.
+    s.Mirvak.RunActive = 0;
+    s.Mode |= 0x1000;
+    SendCommand();
+    // No stop report is waited for: the link goes with the measurement, and the run ends here.
+    MarkMirvakStopped();
+}
+
 void FinishMirvakRun() {
     if (DeviceSettings->Mirvak.RunActive == 0) {
         RequestMirvakStop();
@@ -196,6 +209,14 @@ void ResetMirvakResults() {
     PublishMirvakCurves();
     ResetMirvakWork();
     RecordChangeMask |= 0x40;
+}
+
+void ResumeMirvakRun() {
+    // As the page's Start: the results from nothing, in a holder of their own, which the run's items fill, and the
+    // instrument asked to run it, whatever the stored record said of that.
+    ResetMirvakResults();
+    WritableDeviceSettings().Mirvak.RunActive = 1;
+    StartMirvak();
 }
 
 void ResetMirvakOnRangeChange(float, float) {

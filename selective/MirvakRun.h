@@ -52,10 +52,15 @@ void BeginDueMirvakPass();
 void RequestMirvakStop();
 void MarkMirvakStopped();
 void FinishMirvakRun();
+// The measurement's Stop ends the run with it: the instrument is told, and the run reads as stopped at once, so
+// that the configuration the Stop saves and the next Start find no run under way.
+void EndMirvakRunWithMeasurement();
 // The Stop button of the selective page: the set-up command goes out empty, which stops the
 // instrument's measurement; without a running measurement no stop report comes, so the run ends at once.
 void StopMirvakRun();
 void ResetMirvakResults();
+// A run that a loaded configuration stores starts again whole: its holder and results from nothing, then its pass.
+void ResumeMirvakRun();
 void ResetMirvakOnRangeChange(float, float);
 void ResetMirvakGraphs();
 

@@ -23,6 +23,7 @@
 #include "protocols/ProtocolFiles.h"
 #include "protocols/ScenarioState.h"
 #include "selective/MirvakImpedanceState.h"
+#include "selective/MirvakRun.h"
 #include "selective/MirvakWork.h"
 #include "settings/GeneratorStates.h"
 #include "settings/Masters.h"
@@ -348,11 +349,8 @@ bool TMainForm::StopMeasurement(const QString &question, bool ask) {
         for (QTimer *timer : {Timer_G9master, Timer_M9master, Timer_PowerStatus, Timer1})
             timer->stop();
         TDeviceSettings &s = WritableDeviceSettings();
-        if (SstParam && s.Mirvak.RunState > 0) {
-            s.Mirvak.RunActive = 0;
-            s.Mode |= 0x1000;
-            SendCommand();
-        }
+        // Before the save below: the configuration it writes holds the run ended.
+        EndMirvakRunWithMeasurement();
         if (s.SyncGenState > 0) {
             s.SyncGenState = 0;
             s.Mode |= 0x2000;

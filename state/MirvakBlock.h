@@ -61,6 +61,13 @@ inline bool MirvakRunsContinuously(const MirvakBlock &m) {
     return (m.Options & MirvakContinuous) && (sub == 0 || sub == 1 || sub == 2 || sub == 3 || sub == 7 || sub == 8);
 }
 
+// A run under way that nobody asked to end: started or confirmed by the instrument, and still to run. A run
+// stopping (3), or one its Stop already told the instrument to end (RunActive 0), is over for whatever is saved
+// or started after it.
+inline bool MirvakRunUnderWay(const MirvakBlock &m) {
+    return (m.RunState == 1 || m.RunState == 2) && m.RunActive != 0;
+}
+
 static_assert(sizeof(MirvakBlock) == 1770);
 static_assert(offsetof(MirvakBlock, Flags) == 0);
 static_assert(offsetof(MirvakBlock, Set) == 1);

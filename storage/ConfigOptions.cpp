@@ -8,6 +8,7 @@
 #include "storage/ConfigNumber.h"
 #include "storage/ConfigOptionsSources.h"
 #include "storage/SettingsLayer.h"
+#include "storage/SettingsResets.h"
 
 #include <algorithm>
 
@@ -50,10 +51,13 @@ void SetProgramOptions(TProgramSettings options) {
     options.Precision = int16_t(std::clamp(int(options.Precision), MinPrecision, MaxPrecision));
     UserSetOptions(options);
     SetPrecisionZeros(ProgramSettings.Precision);
-    // The summaries were drawn at the precision before, a configuration's load sends its settings before
-    // its options.
-    if (ProgramSettings.Precision != before)
+    // The summaries, the parameter windows and the result tables were drawn at the precision before: a
+    // configuration's load puts its settings in force before its options, and the windows the start restores
+    // are built before the start's configuration is loaded.
+    if (ProgramSettings.Precision != before) {
         ShowModeSummaries();
+        RefreshParamTables();
+    }
 }
 
 QString ConfigOptionsSectionEnd(const QString &section) {

@@ -270,8 +270,9 @@ private:
             }
             break;
         case Key::After::MirvakRunState:
-            if (copy_.Mirvak.RunState > 0)
-                copy_.Mirvak.RunActive = 1;
+            // The file's run state is the whole run's: a run it stores is to run, one it does not store is not
+            // left asked to run by the record it was read over.
+            copy_.Mirvak.RunActive = copy_.Mirvak.RunState > 0 ? 1 : 0;
             break;
         default:
             break;

@@ -81,6 +81,14 @@ void SetFlagAt(TDeviceSettings &s, std::size_t offset, uint8_t value) {
     reinterpret_cast<uint8_t *>(&s)[offset] = value;
 }
 
+// A code's state stands in the file only while it runs: a selective run that was asked to stop is saved stopped,
+// so that no configuration loaded later starts again what its user ended.
+bool Running(const TDeviceSettings &s, const StoredState &code) {
+    if (code.State == Mirvak + offsetof(MirvakBlock, RunState))
+        return MirvakRunUnderWay(s.Mirvak);
+    return StateAt(s, code.State) != 0;
+}
+
 // The first generator that is not off, else blocked; then each run that is on overrides what came
 // before (its two codes say whether its SIN is on), the last one winning.
 template <std::size_t N> int32_t ChoiceOf(const TDeviceSettings &s, const StoredState (&codes)[N]) {
@@ -89,7 +97,7 @@ template <std::size_t N> int32_t ChoiceOf(const TDeviceSettings &s, const Stored
         if (StateAt(s, codes[i].State) != 0)
             code = i;
     for (int32_t run = FirstRunCode; run < int32_t(N); run += codes[run].SinFlag == NoField ? 1 : 2)
-        if (StateAt(s, codes[run].State) != 0)
+        if (Running(s, codes[run]))
             code = codes[run].SinFlag == NoField || FlagAt(s, codes[run].SinFlag) ? run : run + 1;
     return code;
 }

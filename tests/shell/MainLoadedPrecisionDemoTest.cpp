@@ -5,8 +5,16 @@
 #include "storage/ConfigOptions.h"
 #include "storage/Configuration.h"
 #include "support/Screenshot.h"
+#include "views/Form_parambase.h"
+#include "views/Form_parammeter.h"
+#include "views/ParamGridCells.h"
+#include "views/ResultTableCells.h"
 
+#include <QRegularExpression>
+#include <QTableWidget>
 #include <QToolButton>
+
+#include <string>
 
 namespace {
 
@@ -55,6 +63,61 @@ TEST_F(LoadedPrecisionTest, TheSummariesShowTheLoadedPrecisionBeforeAnyStart) {
     ExpectSummariesAt(form, QStringLiteral("135.00"));
     ASSERT_TRUE(LoadConfiguration(later));
     ExpectSummariesAt(form, QStringLiteral("135.000"));
+}
+
+// The decimals of every number norm a grid shows in the given columns; none when it shows none.
+std::vector<int> NormDecimals(const QTableWidget &grid, std::initializer_list<int> columns) {
+    static const QRegularExpression number(QStringLiteral("^[<>]?=?-?\\d+(?:\\.(\\d+))?$"));
+    std::vector<int> decimals;
+    for (int row = 1; row < grid.rowCount(); ++row)
+        for (int column : columns)
+            if (const QTableWidgetItem *item = grid.item(row, column)) {
+                const QRegularExpressionMatch match = number.match(item->text());
+                if (match.hasMatch())
+                    decimals.push_back(int(match.capturedLength(1)));
+            }
+    return decimals;
+}
+
+// The windows a restart restores (the results window and the SIN parameter window) are built before the start
+// loads its configuration: they show its precision, as the summaries do, before any block was measured.
+TEST_F(LoadedPrecisionTest, TheRestoredWindowsShowTheLoadedPrecisionBeforeAnyBlock) {
+    WindowFactories.MeasPar = installed.MeasPar;
+    WindowFactories.BasePar = installed.BasePar;
+    for (const int precision : {3, 1}) {
+        SCOPED_TRACE("precision " + std::to_string(precision));
+        {
+            TMainForm &form = StartSinDemo();
+            form.Button_Result->click();
+            form.CurrentIndex = 0;
+            ASSERT_NE(form.ShowMeasParWindow(), nullptr);
+            SetPrecision(precision);
+            form.SaveDefaultConfig();
+            form.close();
+            window.reset();
+        }
+        SetPrecision(2);
+        WritableDeviceSettings() = DefaultDeviceSettings();
+        TMainForm &form = Start({QStringLiteral("/demo")});
+        form.resize(1280, 800);
+        form.show(); // the first show restores the layout and loads the default configuration
+        ASSERT_FALSE(MeasurementRunning);
+        ASSERT_EQ(PrecisionZeros.size(), precision);
+        auto *results = qobject_cast<TForm_BasePar *>(BaseParWindows[0].data());
+        auto *params = qobject_cast<TForm_MeasPar *>(MeasParWindows[0].data());
+        ASSERT_NE(results, nullptr);
+        ASSERT_NE(params, nullptr);
+        for (const auto &[name, decimals] :
+             {std::pair{"results", NormDecimals(*results->SG, {ResColLower, ResColUpper})},
+              std::pair{"parameters", NormDecimals(*params->SG, {ColLowerNorm, ColUpperNorm})}}) {
+            EXPECT_FALSE(decimals.empty()) << name << ": no norm shown";
+            for (int shown : decimals)
+                EXPECT_EQ(shown, precision) << name;
+        }
+        ExpectSummariesAt(form, precision == 3 ? QStringLiteral("135.000") : QStringLiteral("135.0"));
+        SaveScreenshot(form, QStringLiteral("precision_%1_after_restart").arg(precision));
+        window.reset();
+    }
 }
 
 } // namespace

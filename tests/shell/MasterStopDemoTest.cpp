@@ -158,6 +158,21 @@ protected:
         EXPECT_EQ(LevelMasterParam, nullptr);
     }
 
+    // The next session, started as the program starts (its default configuration loaded by the first show), and
+    // its first Start: the run the Stop ended does not start again.
+    void ExpectNextSessionStartsNoRun() {
+        window.reset();
+        delete PackageWork;
+        PackageWork = nullptr;
+        WritableDeviceSettings() = DefaultDeviceSettings();
+        TMainForm &next = StartDemo({QStringLiteral("/demo")});
+        ASSERT_NO_FATAL_FAILURE(StartMeasurement(next));
+        EXPECT_EQ(ValueOf(Block().State), 0) << "the next session started the run its user ended";
+        EXPECT_FALSE(MasterTimerActive(MasterTimers().Timer_G9master));
+        EXPECT_FALSE(MasterTimerActive(MasterTimers().Timer_M9master));
+        EXPECT_TRUE(next.StopMeasurement(QString(), false));
+    }
+
     TScenarioWindowHost savedHost_;
 };
 
@@ -235,8 +250,12 @@ TEST_P(MasterStopDemoTest, TheMeasurementsStopEndsTheRun) {
     }
     ASSERT_FALSE(MeasurementRunning);
     ExpectRunEnded();
+    // What the Stop saved for the next session, whatever this one saves after.
+    const QString defaultConfig = dir.path(QStringLiteral("Config/default1.cfg"));
+    const QByteArray savedByStop = dir.read(QStringLiteral("Config/default1.cfg"));
+    ASSERT_FALSE(savedByStop.isEmpty()) << "the Stop saved no default configuration";
     if (path == StopPath::ProgramClose)
-        return;
+        return ExpectNextSessionStartsNoRun();
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(page->Button_Stop->isEnabledTo(page)) << "the page shows the run stopped";
     EXPECT_FALSE(page->Button_Next->isEnabledTo(page));
@@ -258,6 +277,8 @@ TEST_P(MasterStopDemoTest, TheMeasurementsStopEndsTheRun) {
     EXPECT_EQ(ValueOf(Block().State), 0) << "the configuration saved after the Stop holds the master stopped";
     EXPECT_FALSE(MasterTimerActive(MasterTimers().Timer_G9master));
     EXPECT_EQ(ValueOf(DeviceSettings->AveragingInterval), UsersInterval);
+    ASSERT_TRUE(WriteFileAtomically(defaultConfig, savedByStop));
+    ExpectNextSessionStartsNoRun();
 }
 
 std::vector<StopCase> StopCases() {

@@ -398,6 +398,32 @@ TEST_F(ConfigurationTest, ASaveStoresOneSwitchedOnStatePerSide) {
     EXPECT_EQ(ini.ReadString("Общие", "Версия", {}), "V6.11");
 }
 
+// A selective run stands in a saved configuration only while it runs: one its Stop asked to end, or one whose pass
+// ended and that is stopping, is saved stopped, and no load of the file starts it again. A load leaves the run asked
+// to run exactly when the file stores it, whatever the record it is read over asked.
+TEST_F(ConfigurationTest, ASelectiveRunIsSavedRunningOnlyWhileItRuns) {
+    const struct {
+        int32_t runState;
+        uint8_t runActive;
+        int stored;
+    } cases[] = {{0, 0, 0}, {1, 1, 1}, {2, 1, 1}, {3, 1, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {0, 1, 0}};
+    const QString file = ConfigName();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "run state " << c.runState << ", asked to run " << int(c.runActive));
+        live = DefaultDeviceSettings();
+        live.Mirvak.RunState = c.runState;
+        live.Mirvak.RunActive = c.runActive;
+        ASSERT_TRUE(SaveConfiguration(file, false));
+        EXPECT_EQ(TMemIniFile(file).ReadInteger("Мирвак", "GenStart", -9), c.stored);
+        // Read over a record whose run is under way: the file's state is the run's whole state.
+        live.Mirvak.RunState = 2;
+        live.Mirvak.RunActive = 1;
+        ASSERT_TRUE(LoadConfiguration(file));
+        EXPECT_EQ(ValueOf(live.Mirvak.RunState), c.stored);
+        EXPECT_EQ(int(live.Mirvak.RunActive), c.stored);
+    }
+}
+
 // A save writes the whole configuration anew: nothing of the old file is left, neither the section of a
 // window closed since nor a key the save no longer writes, nor the bytes of a legacy file. The old file is
 // not parsed only to be replaced.

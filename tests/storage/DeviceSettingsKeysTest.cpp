@@ -182,8 +182,7 @@ TEST_F(DeviceSettingsKeysTest, RandomRecordReadsBackIntoDifferentLiveValues) {
         expected.PresentationStep = float(saved.SpectrumStepIndex) * expected.SpectrumStep;
         expected.ControlStep = expected.SampleRate / 128;
         expected.ControlMinSpan = expected.SampleRate * 25 / 1024;
-        if (saved.Mirvak.RunState > 0)
-            expected.Mirvak.RunActive = 1;
+        expected.Mirvak.RunActive = saved.Mirvak.RunState > 0 ? 1 : 0;
 
         const auto *want = reinterpret_cast<const unsigned char *>(&expected);
         const auto *got = reinterpret_cast<const unsigned char *>(&read);

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The program killed inside each moment that sets a state of its own (a measurement running, its stop under way, a
-scenario's run running or paused, the protocol entry of a run before its filing), then started again in the same
-folders: the next start finds nothing left over that drops or refuses what follows. It files the killed run's
-protocol, takes a measurement and a protocol entry, which reaches the result folder whole, and files it at STOP_R9.
+scenario's run running or paused, the protocol entry of a run before its filing, a selective run), then started again
+in the same folders: the next start finds nothing left over that drops or refuses what follows. It files the killed
+run's protocol, takes a measurement and a protocol entry, which reaches the result folder whole, and files it at
+STOP_R9; a selective run that STOP_R9 ended before the kill does not start again.
 
 usage: moment_kills.py <r9 program> <fixtures folder> [case ...]"""
 import os
@@ -20,8 +21,8 @@ CLOSE_LINE = "Закрытие программы."
 REFUSALS = ("не произведен", "не выполнена", "Занято другой программой")
 
 
-def schedule(folder, results, scenario=None):
-    config = os.path.join(folder, "Config", "line3.cfg")
+def schedule(folder, results, scenario=None, config=None):
+    config = config or os.path.join(folder, "Config", "line3.cfg")
     named = "SCENARIO_NAME = " + scenario if scenario else "CONFIG_NAME = " + config
     return ["TIME_PERIOD_MS=100", "CLOSE_PROGRAM = NO", named, "RESULT_PATH = " + results]
 
@@ -32,8 +33,8 @@ def folders(folder):
     return os.path.join(folder, "out")
 
 
-def started(folder, results, scenario=None):
-    run = Run(folder, schedule(folder, results, scenario))
+def started(folder, results, scenario=None, config=None, **program):
+    run = Run(folder, schedule(folder, results, scenario, config), **program)
     first = "Загружен сценарий " + scenario if scenario else "Загружена конфигурация "
     run.wait_for(lambda: any(line.startswith(first) for line in run.log()[:1]), "the loading's log line")
     return run
@@ -131,6 +132,90 @@ def kill_while_a_scenario_stops(folder):
     killed_then_started_again(folder, stopped, scenario)
 
 
+# The simulated instrument in place of the USB device, and the programs it downloads: the smallest ordinary one and the
+# selective one it recognises by its record.
+ON_THE_SIMULATED_INSTRUMENT = {"arguments": (), "env": {"R9_USB_BACKEND": "sim"}}
+ORDINARY_PROGRAM = b":0400100012345678D8\r\n:00000001FF\r\n"
+SELECTIVE_PROGRAM = b":0E0000005239205353542050524F4752414D15\r\n:00000001FF\r\n"
+# The keys by which the configuration of the fixtures differs from one that stores a continuous AFC run under way over
+# 20, 120, 220 and 320 kHz on the 1024 kHz range, the generator and the meter at one end of the line: its load starts
+# the run. The frequencies on the grids of the range are the fixture's, four times.
+SELECTIVE_RUN_KEYS = {
+    "Общие R9": {"Максимальная частота,кГц": "1024", "Тип подключения": "4"},
+    "Генератор": {"МЧС частота1,кГц": "10", "МЧС частота2,кГц": "400", "МЧС Шаг гармоник,кГц": "10"},
+    "Измеритель": {"Индекс максимального измеряемого уровня": "2", "Полоса анализа: F0,кГц": "2.5",
+                   "Полоса анализа: F1,кГц": "1024"},
+    "Управление удаленным R9": {"КМЧС частота1,кГц": "162.5", "КМЧС частотаN,кГц": "645"},
+    "Мирвак": {"Тип источника": "1", "Диапазон частот: F1,кГц": "20", "Диапазон частот: N": "4",
+               "Диапазон частот: dF,кГц": "100", "SIN вкл": "1", "SIN уровень,дБм0": "-10", "Тип измерений": "0",
+               "Ширина полосы: B,кГц": "0.1", "Перенос спектра:  typeShiftSpectr": "4", "GenStart": "1"},
+}
+
+
+def selective_run_config():
+    with open(os.path.join(FIXTURES, "batch", "line3.cfg"), "rb") as f:
+        lines = f.read().decode("cp1251").split("\r\n")
+    section, changed = None, set()
+    for i, line in enumerate(lines):
+        if line.startswith("["):
+            section = line.strip("[]")
+            continue
+        key = line.split("=", 1)[0]
+        value = SELECTIVE_RUN_KEYS.get(section, {}).get(key)
+        if value is not None:
+            lines[i] = f"{key}={value}"
+            changed.add((section, key))
+    wanted = {(section, key) for section, keys in SELECTIVE_RUN_KEYS.items() for key in keys}
+    if changed != wanted:
+        raise AssertionError(f"the fixture lacks {sorted(wanted - changed)}")
+    return "\r\n".join(lines).encode("cp1251")
+
+
+# What a start that gives the instrument the selective program tells when the program is not in the folder.
+SELECTIVE_PROGRAM_ASKED = ("r9_307_sst", "Не найден файл с кодом загружаемой программы")
+
+
+def kill_after_a_selective_run_was_stopped(folder):
+    """A configuration storing a selective run under way, on the simulated instrument: START_R9 starts its run, STOP_R9
+    ends it and saves the default configuration, and the program is killed while it measures again. The next start
+    loads that default configuration, and its START_R9 starts no run: the selective program, taken out of the folder,
+    is not asked for."""
+    results = folders(folder)
+    for name, data in (("r9_307.i00", ORDINARY_PROGRAM), ("r9_307_sst.i00", SELECTIVE_PROGRAM),
+                       (os.path.join("Config", "run.cfg"), selective_run_config())):
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+    run = started(folder, results, config=os.path.join(folder, "Config", "run.cfg"), **ON_THE_SIMULATED_INSTRUMENT)
+    try:
+        run.command("START_R9")
+        save_entry(run, "прогон идет", os.path.join(results, CONTENTS_PAGE))
+        run.command("STOP_R9")
+        run.command("START_R9")
+        save_entry(run, "убит при измерении", os.path.join(results, CONTENTS_PAGE))
+    finally:
+        run.kill()
+    if not run.killed:
+        raise AssertionError(f"the program ended before the kill; log: {run.log()}")
+    os.remove(os.path.join(folder, "r9_307_sst.i00"))
+    default = os.path.join(folder, "Config", "default1.cfg")
+    if not os.path.exists(default):
+        raise AssertionError("STOP_R9 saved no default configuration")
+    run = started(folder, results, config=default, **ON_THE_SIMULATED_INSTRUMENT)
+    try:
+        run.command("START_R9")
+        save_entry(run, "после прерванного прогона", os.path.join(results, CONTENTS_PAGE))
+        run.command("STOP_R9")
+        run.command("CLOSE")
+        log = run.finish(120)
+    finally:
+        run.kill()
+    asked = [line for line in log if any(word in line for word in SELECTIVE_PROGRAM_ASKED)]
+    if asked:
+        raise AssertionError(f"the run STOP_R9 ended started again: {asked}")
+    if log[-1:] != [CLOSE_LINE]:
+        raise AssertionError(f"the log's last line: {log[-1:]}; log: {log}")
+
+
 if __name__ == "__main__":
     run_cases([kill_while_measuring, kill_while_stopping, kill_while_a_scenario_runs, kill_while_a_scenario_is_paused,
-               kill_while_a_scenario_stops], ONLY)
+               kill_while_a_scenario_stops, kill_after_a_selective_run_was_stopped], ONLY)
