@@ -88,6 +88,25 @@ const PlaybackRow Rows[] = {
      [](TMainForm &form, SimInstrument &, std::vector<int32_t> &kinds, const std::vector<MessageRequest> &messages) {
          StartGenerator(form, kinds, messages, [](TDeviceSettings &d) { d.Sin.State = 1; });
      }},
+    {"SIN2", 2,
+     [](TMainForm &form, SimInstrument &, std::vector<int32_t> &kinds, const std::vector<MessageRequest> &messages) {
+         StartGenerator(form, kinds, messages, [](TDeviceSettings &d) { d.Sin2.State = 1; });
+     }},
+    {"MTTS", 3,
+     [](TMainForm &form, SimInstrument &, std::vector<int32_t> &kinds, const std::vector<MessageRequest> &messages) {
+         StartGenerator(form, kinds, messages, [](TDeviceSettings &d) {
+             d.ConnectionType = 4;
+             d.Mtts.State = 1;
+         });
+     }},
+    {"PRBS", 4,
+     [](TMainForm &form, SimInstrument &, std::vector<int32_t> &kinds, const std::vector<MessageRequest> &messages) {
+         StartGenerator(form, kinds, messages, [](TDeviceSettings &d) { d.Rnd.State = 1; });
+     }},
+    {"NOISE", 5,
+     [](TMainForm &form, SimInstrument &, std::vector<int32_t> &kinds, const std::vector<MessageRequest> &messages) {
+         StartGenerator(form, kinds, messages, [](TDeviceSettings &d) { d.Noise.State = 1; });
+     }},
     {"MTTS impedance", 3,
      [](TMainForm &form, SimInstrument &sim, std::vector<int32_t> &kinds, const std::vector<MessageRequest> &messages) {
          StartMttsImpedance(form, sim, ImpedanceAt0Dbm0, kinds, messages);
