@@ -13,8 +13,8 @@ namespace {
 std::vector<QString> ShownSelectiveReadings() {
     std::vector<QString> shown = ShownReadings();
     const TMirvakWorkArrays &w = MirvakWorkArrays;
-    for (const std::vector<float> *curve : {&w.PointFreq, &w.Afc, &w.R, &w.X, &w.ZMod, &w.ZPhase, &w.MismatchA,
-                                            &w.MismatchK, &w.C, &w.L})
+    for (const std::vector<float> *curve : {&w.BinLevel, &w.BinWeighted, &w.PointFreq, &w.Afc, &w.R, &w.X, &w.ZMod,
+                                            &w.ZPhase, &w.MismatchA, &w.MismatchK, &w.C, &w.L})
         for (float v : *curve)
             shown.push_back(FormatValue(v));
     return shown;
@@ -35,6 +35,7 @@ void PrintTo(const SelectiveRow &row, std::ostream *out) {
 
 const SelectiveRow SelectiveRows[] = {
     {"AFC", 0, 4, {20, 100, 300, 600}},
+    {"monitoring", 2, 4, {100}},
     {"impedance", 3, 3, {0.3f, 1.02f, 10, 100, 300, 600, 1000}},
 };
 
@@ -71,8 +72,9 @@ TEST_P(SelectivePlaybackTest, APassPlaysBackWhatItShowedLive) {
         << row.name << ": run state " << int(DeviceSettings->Mirvak.RunState);
     const std::vector<QString> shownLive = ShownSelectiveReadings();
     ASSERT_EQ(MirvakWorkArrays.PointCount, int(row.plan.size())) << row.name;
-    const std::vector<float> &measured = row.subMode == 0 ? MirvakWorkArrays.Afc : MirvakWorkArrays.X;
-    ASSERT_TRUE(std::any_of(measured.begin(), measured.end(), [](float v) { return v != NoValue; }))
+    const TMirvakWorkArrays &w = MirvakWorkArrays;
+    const std::vector<float> &measured = row.subMode == 0 ? w.Afc : row.subMode == 3 ? w.X : w.BinLevel;
+    ASSERT_TRUE(std::any_of(measured.begin(), measured.end(), [](float v) { return v != NoValue && v > -300; }))
         << row.name << ": the pass measured nothing";
     const QString saved = dir.path(QStringLiteral("Data/selective_%1.idx").arg(QString::fromUtf8(row.name)));
     saveAnswers = {saved};

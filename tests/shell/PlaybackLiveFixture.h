@@ -72,6 +72,9 @@ public:
     void TearDown() override {
         if (PlayForm)
             delete PlayForm.data();
+        // A case that failed during its run leaves no measurement running for the next one.
+        if (window && !window->Button_Start->isEnabled())
+            window->StopMeasurement(QString(), false);
         SetFileChoiceHandler({});
         SetChartDialogs({});
         PlaybackOn = false;
