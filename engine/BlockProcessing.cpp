@@ -8,6 +8,7 @@
 #include "engine/MttsMeasurement.h"
 #include "engine/NoiseMeasurement.h"
 #include "engine/PrbsMeasurement.h"
+#include "engine/RandomSource.h"
 #include "engine/RecognitionSpectrum.h"
 #include "engine/ResultSlots.h"
 #include "engine/SampleScaling.h"
@@ -20,6 +21,7 @@
 #include "state/DeviceSettings.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 
 TNoiseRunMemory NoiseRunMemory;
@@ -169,6 +171,10 @@ void ProcessBlock() {
     const int32_t n = s.AdcSize;
     if (!AnalysisBuffersReady() || !ValidBlockSize(n))
         return;
+    NoteImpedanceStateAtBlockStart();
+    // The spectrum's floor is drawn from the block's own time: a playback draws for each block what was drawn live,
+    // whatever blocks, modes and runs came before.
+    SeedEngineRandom(std::bit_cast<uint64_t>(NowStamp));
     UpdateAveragingWeight();
     ScaleBlock(n);
 

@@ -1,5 +1,6 @@
 #include "engine/GeneratorSynthesis.h"
 
+#include "engine/LevelConversion.h"
 #include "state/DeviceSettings.h"
 
 #include <algorithm>
@@ -8,8 +9,7 @@
 int16_t SynthBuffer[SynthBufferLength];
 int16_t GenRangeStep = 1;
 
-int32_t ChooseGenRangeStep(float code, float amplitude, float limit) {
-    const int16_t type = DeviceSettings->ConnectionType;
+TOutputStage ChooseOutputStage(float code, TStageLimits limits, int16_t type, bool lowImpedance) {
     float k = 7672, down = 0.031623f, up = 31.622555f, e = 1;
     if (type > 5 && type != 11) {
         k = 14748;
@@ -17,24 +17,37 @@ int32_t ChooseGenRangeStep(float code, float amplitude, float limit) {
         up = 10;
         e = 0.5f;
     }
+    int16_t step = 0;
     if (type == 7) {
-        GenRangeStep = 1;
+        step = 1;
         code *= up;
-    } else if (amplitude * down * k * e > code) {
-        const bool lowImpedanceStage = DeviceSettings->GenLowImpedance && (type == 6 || type == 9 || type == 12);
+    } else if (limits.Amplitude * down * k * e > code) {
+        const bool lowImpedanceStage = lowImpedance && (type == 6 || type == 9 || type == 12);
         if (type == 10 || lowImpedanceStage) {
-            GenRangeStep = 0;
+            step = 0;
         } else {
             code *= up;
-            GenRangeStep = 1;
+            step = 1;
         }
-    } else if (code > limit) {
+    } else if (code > limits.Limit) {
         code *= 0.19952513f;
-        GenRangeStep = -1;
-    } else {
-        GenRangeStep = 0;
+        step = -1;
     }
-    return static_cast<int32_t>(std::trunc(code + 0.5f));
+    return {static_cast<int32_t>(std::trunc(code + 0.5f)), step};
+}
+
+int32_t ChooseGenRangeStep(float code, float amplitude, float limit) {
+    const TOutputStage stage = ChooseOutputStage(code, {amplitude, limit}, DeviceSettings->ConnectionType,
+                                                 DeviceSettings->GenLowImpedance != 0);
+    GenRangeStep = stage.Step;
+    return stage.Code;
+}
+
+int16_t OutputStageOf(const TDeviceSettings &s, float level, TStageLimits limits) {
+    const bool low = s.GenLowImpedance != 0;
+    return ChooseOutputStage(LevelToCode(level, s.GenImpedance, s.GenRef, s.ConnectionType, low), limits,
+                             s.ConnectionType, low)
+        .Step;
 }
 
 int16_t FitGeneratorFrequency(int16_t maxLen, float f, float fs, float &actualFrequency, uint32_t &phaseStep) {

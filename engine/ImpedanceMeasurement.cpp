@@ -22,6 +22,8 @@ TStampedValue LastCapacitance102;
 
 namespace {
 
+TImpedanceMeterState BlockStartState;
+
 constexpr float OmegaPerKHz = 6.2832f;
 constexpr int32_t MttsKind = 3;
 // The curve rows of the impedance: R, X, Z, mismatch coefficient and attenuation, phase, capacitance.
@@ -91,15 +93,16 @@ void StartStepsFor(int16_t state) {
     }
 }
 
-// The phase slope (rad per kHz) of the meter path at the current output stage and input range.
+// The phase slope (rad per kHz) of the meter path at the multitone's output stage and the input range.
 float PhaseSlope() {
     const TDeviceSettings &s = *DeviceSettings;
     const bool coaxial = s.ConnectionType == 8;
     const double phiE = PhaseCalibrationWord(s.ConnectionType, s.MaxFrequency) * std::numbers::pi / 2 / 32768;
     double a = 0;
-    if (GenRangeStep == -1)
+    const int16_t stage = OutputStageOf(s, s.Mtts.Level, ManyToneLimits);
+    if (stage == -1)
         a += coaxial ? -4.81 : -5.09;
-    else if (GenRangeStep == 1)
+    else if (stage == 1)
         a += coaxial ? 0.48 : 0.97;
     constexpr double BalancedRange[] = {-1.15, -7.1, -0.48};
     constexpr double CoaxialRange[] = {-0.23, -6.29, 0.31};
@@ -367,6 +370,23 @@ int16_t PhaseCalibrationWord(int32_t connectionType, float maxFrequency) {
     int16_t word = 0;
     std::memcpy(&word, EepromImage + offset, sizeof word);
     return word;
+}
+
+const TImpedanceMeterState &ImpedanceStateAtBlockStart() {
+    return BlockStartState;
+}
+
+void NoteImpedanceStateAtBlockStart() {
+    BlockStartState = {ImpedanceCalState, ImpedanceModel};
+}
+
+void RestoreImpedanceState(const TImpedanceMeterState &state) {
+    ImpedanceCalState = state.State;
+    ImpedanceModel = state.Model;
+}
+
+void ResetImpedanceState() {
+    RestoreImpedanceState({});
 }
 
 void MeasureImpedance() {

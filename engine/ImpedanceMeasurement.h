@@ -24,6 +24,21 @@ struct TImpedanceModel {
 };
 extern TImpedanceModel ImpedanceModel;
 
+// What the impedance meter reads a block with besides the block and its settings: ImpedanceCalState and the
+// model. A recording carries it with the settings, so that a playback reads each block as it was read live.
+struct TImpedanceMeterState {
+    int16_t State = -2;
+    TImpedanceModel Model;
+};
+
+// The meter's state at the start of the newest block, noted by ProcessBlock before it reads anything.
+const TImpedanceMeterState &ImpedanceStateAtBlockStart();
+void NoteImpedanceStateAtBlockStart();
+// Puts a recorded state in force for the next block.
+void RestoreImpedanceState(const TImpedanceMeterState &state);
+// The model as the program starts and no state: a block is read on the model not calibrated.
+void ResetImpedanceState();
+
 // A value with the time stamp (NowStamp) of the block it was measured in; kept for the line analysis.
 struct TStampedValue {
     float Value = NoValue;

@@ -31,14 +31,13 @@ constexpr std::array<uint16_t, 64> TonePattern{
 struct TWaveformLevel {
     int32_t Mode;
     GenBlock TDeviceSettings::*Generator;
-    float LowThreshold;
-    float HighThreshold;
+    TStageLimits Limits;
 };
 
 constexpr TWaveformLevel WaveformLevels[] = {
-    {EmuGenSin, &TDeviceSettings::Sin, 1.0f, 10952.0f},        {EmuGenSin2, &TDeviceSettings::Sin2, 0.7071f, 7744.159f},
-    {EmuGenMtts, &TDeviceSettings::Mtts, 0.3162f, 3463.02f},   {EmuGenRnd, &TDeviceSettings::Rnd, 1.0f, 10952.0f},
-    {EmuGenNoise, &TDeviceSettings::Noise, 0.3162f, 3463.02f},
+    {EmuGenSin, &TDeviceSettings::Sin, SingleToneLimits},   {EmuGenSin2, &TDeviceSettings::Sin2, TwoToneLimits},
+    {EmuGenMtts, &TDeviceSettings::Mtts, ManyToneLimits},   {EmuGenRnd, &TDeviceSettings::Rnd, SingleToneLimits},
+    {EmuGenNoise, &TDeviceSettings::Noise, ManyToneLimits},
 };
 
 int16_t SaturateCode(int32_t code) {
@@ -305,7 +304,7 @@ TEmulatorSettings TakeEmulatorSettings(int16_t *block) {
         s.HarmonicStep = gen.Step;
         s.ToneCount = static_cast<int16_t>(gen.Count);
         s.Code = SaturateCode(GenAmplitude(gen.Level, d.GenImpedance, d.GenRef, d.ConnectionType, d.GenLowImpedance,
-                                           w.LowThreshold, w.HighThreshold));
+                                           w.Limits.Amplitude, w.Limits.Limit));
         CalcFreqCorrTable(0, 0, 0);
         std::copy(std::begin(FreqCorrTable), std::end(FreqCorrTable), s.FreqCorr.begin());
         break;

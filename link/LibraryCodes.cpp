@@ -143,7 +143,7 @@ void CalcFreqCorrTable(std::int16_t k0, std::int16_t k1, std::int16_t k2) {
 std::int16_t CalcDacCode(float level, std::uint32_t phaseStep) {
     const std::int64_t code =
         GenAmplitude(level, DeviceSettings->GenImpedance, DeviceSettings->GenRef, DeviceSettings->ConnectionType,
-                     DeviceSettings->GenLowImpedance, 1.0f, 10952);
+                     DeviceSettings->GenLowImpedance, SingleToneLimits.Amplitude, SingleToneLimits.Limit);
     const GenCalibration k = CurrentGenCalibration();
     CalcFreqCorrTable(k.k0, k.k1, k.k2);
     const std::uint32_t entry = std::min<std::uint32_t>(phaseStep >> 22, FreqCorrTableLength - 1);

@@ -11,14 +11,6 @@ namespace {
 
 enum GeneratorKind : std::int16_t { MuteKind = 0, SinKind = 1, NoiseKind = 2, MultiKind = 3, RndKind = 4 };
 
-// Thresholds of the output-stage choice: the amplitude of the signal's peak and the largest code.
-struct StageLimits {
-    float amplitude, limit;
-};
-constexpr StageLimits SingleToneLimits = {1.0f, 10952};
-constexpr StageLimits TwoToneLimits = {0.7071f, 7744.159f};
-constexpr StageLimits ManyToneLimits = {0.3162f, 3463.02f};
-
 // Noise is set by its rms level; the generator's code refers to the peak of its table.
 constexpr float NoiseLevelCorrection = -0.45f + 1.72f;
 
@@ -40,15 +32,15 @@ struct GeneratorLoad {
     bool lowImpedance;
 };
 
-GeneratorWords PrepareGenerator(float level, StageLimits limits, const GeneratorLoad &load) {
+GeneratorWords PrepareGenerator(float level, TStageLimits limits, const GeneratorLoad &load) {
     GeneratorWords words;
-    words.code = GenAmplitude(level, load.R, load.ref, load.type, load.lowImpedance, limits.amplitude, limits.limit);
+    words.code = GenAmplitude(level, load.R, load.ref, load.type, load.lowImpedance, limits.Amplitude, limits.Limit);
     CalibrKoef_set(words.k, DeviceSettings->MaxFrequency, BcGeneratorPath(load.type));
     words.range = PrepareOutputRange();
     return words;
 }
 
-GeneratorWords PrepareGenerator(float level, StageLimits limits) {
+GeneratorWords PrepareGenerator(float level, TStageLimits limits) {
     const TDeviceSettings &d = *DeviceSettings;
     return PrepareGenerator(level, limits, {d.GenImpedance, d.GenRef, d.ConnectionType, d.GenLowImpedance != 0});
 }
@@ -77,7 +69,7 @@ bool Issue(const PacketWords &words, const char *name) {
     return SendWords(words, GeneratorPacket) || CommandRefused(NotIssued(name));
 }
 
-bool MultiTone(const GenBlock &gen, StageLimits limits, std::int32_t count, float step, const char *name) {
+bool MultiTone(const GenBlock &gen, TStageLimits limits, std::int32_t count, float step, const char *name) {
     const GeneratorWords w = PrepareGenerator(gen.Level, limits);
     return Issue(Header(MultiKind, w, count).Word(GridIndex(gen.F1)).Word(GridIndex(step)), name);
 }

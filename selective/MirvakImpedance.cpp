@@ -51,11 +51,13 @@ double Wrap(double a) {
     return std::remainder(a, TwoPi);
 }
 
-// The phase step (degrees) of the generator's output stage when it was raised (+1) or lowered (-1).
-float OutputStagePhase(int32_t connectionType) {
-    if (GenRangeStep < 0)
+// The phase step (degrees) of the selective tone's output stage when it was raised (+1) or lowered (-1).
+float OutputStagePhase(const TDeviceSettings &s) {
+    const int16_t stage = OutputStageOf(s, s.Mirvak.SinLevel, SingleToneLimits);
+    const int16_t connectionType = s.ConnectionType;
+    if (stage < 0)
         return connectionType == 3 ? -5.36f : -5.55f;
-    if (GenRangeStep > 0)
+    if (stage > 0)
         return connectionType == 3 ? 0.79f : 0.28f;
     return 0;
 }
@@ -337,7 +339,7 @@ TComplex MeasuredTransfer(float frequency, float level, float phase) {
     double c = 0;
     if (s.ConnectionType == 3 || s.ConnectionType == 8) {
         theta0 = PhaseCalibrationWord(s.ConnectionType, s.MaxFrequency) / 32768.0 * 1.5708;
-        r = OutputStagePhase(s.ConnectionType);
+        r = OutputStagePhase(s);
         c = -MirvakPhaseCorrection(s.ConnectionType, s.SampleRate, s.MaxLevelIndex, frequency);
     }
     const double d = s.MaxFrequency > 0 ? f * 1.28 / s.MaxFrequency * (theta0 - r * std::numbers::pi / 180) : 0;

@@ -75,7 +75,7 @@ void Recompute() {
         recompute(0);
 }
 
-void ApplyToPlayback(TSettingsSnapshot &s) {
+void ApplyToPlayback(TSettingsSnapshot &s, bool first) {
     TSnapshotServices &services = SnapshotServices();
     const bool recorded = ProgramSettings.UseRecordedSettings != 0;
     LayOver(LaysRecord | (recorded ? LaysMeterView | LaysTables : 0u));
@@ -97,6 +97,10 @@ void ApplyToPlayback(TSettingsSnapshot &s) {
         SwapInMasks(s);
     }
     CallService(services.RefreshAllPages);
+    // A later record was written where the run's settings changed: the run went on with its results and
+    // recognition as they stood, and recomputed where its record says so (the playback does that).
+    if (!first)
+        return;
     ResetParamTables();
     Recompute();
 }
@@ -215,7 +219,8 @@ bool ApplySettingsSnapshot(QBuffer &stream, SnapshotMode mode, const QByteArray 
         PrepareLoadOverUsersSettings();
     switch (mode) {
     case SnapshotMode::Playback:
-        ApplyToPlayback(*snapshot);
+    case SnapshotMode::PlaybackChange:
+        ApplyToPlayback(*snapshot, mode == SnapshotMode::Playback);
         break;
     case SnapshotMode::Configuration:
         ApplyToConfiguration(*snapshot);

@@ -15,7 +15,8 @@ class QBuffer;
 // Installing a settings snapshot: the settings record, the weighting characteristic, the parameter
 // tables and the pending masks, by the road the caller takes.
 enum class SnapshotMode : int {
-    Playback = 0,              // a settings record of a recording being played back
+    Playback = 0,              // a settings record of a recording being played back: its first, which starts it
+    PlaybackChange = 4,        // ... a later one: put in force as the run changed them, its results kept
     Configuration = 1,         // a configuration load
     PlaybackConfiguration = 2, // a configuration load while playback runs: only the meter settings
     ScenarioRow = 3,           // a scenario row's configuration: the record handed to the scenario window alone

@@ -35,7 +35,7 @@ struct TSetRecordTail {
     QByteArray MttsAdjustState; // MttsAdjustStateSize bytes when the record carries it, else empty
 };
 // Reads the tail from the current position of `file`; `withMtts` when the settings just applied carry
-// the MTTS level adjustment. False when the file ends before the tail does.
+// the impedance meter's state. False when the file ends before the tail does.
 bool ReadSetRecordTail(QIODevice &file, bool withMtts, TSetRecordTail &tail);
 
 // A ".rnd" record: the meter frame and the event values of its kind (MeterFrameEventCount of them).

@@ -4,6 +4,7 @@
 #include "engine/BlockProcessing.h"
 #include "engine/Calibration.h"
 #include "engine/EngineBuffers.h"
+#include "engine/ImpedanceMeasurement.h"
 #include "engine/RandomEventAnalysis.h"
 #include "engine/ResultSlots.h"
 #include "engine/SignalKindChange.h"
@@ -25,6 +26,7 @@
 #include "storage/SettingsSnapshotApply.h"
 #include "storage/playback/PlayRecordReaders.h"
 #include "storage/playback/PlaybackServices.h"
+#include "storage/recording/ImpedanceStateRecord.h"
 #include "storage/recording/RecordingServices.h"
 
 #include <QBuffer>
@@ -124,6 +126,7 @@ bool TR9_PlayData::Step() {
 
 void TR9_PlayData::RestartFromBeginning() {
     std::fill(std::begin(lastOffset_), std::end(lastOffset_), -1);
+    appliedSettings_.clear();
     lastPointCount_ = -1;
     lastSubMode_ = -1;
     DropSstGroup();
@@ -131,7 +134,7 @@ void TR9_PlayData::RestartFromBeginning() {
     position_ = 0;
     RestartClock = true;
     const TPlaybackServices &services = PlaybackServices();
-    CallService(RecordingServices().ResetMttsAdjustState);
+    ResetImpedanceState();
     CallService(services.InvalidateRemoteResults);
     CallService(ConnectionServices().RecomputeAfterSettings, 0);
     CallService(services.ClearMasterGraphs);
@@ -201,8 +204,16 @@ bool TR9_PlayData::TakeSet(int64_t offset) {
         ReportDamage(StreamSet, offset);
         return false;
     }
+    // The recorder writes a settings record again, settings unchanged, for what rides on it (the impedance meter's
+    // state, the level master's step): the settings in force are those, and live nothing was put in force anew,
+    // so nothing is here (putting them in force starts the signal's recognition and the results afresh).
+    const int64_t applied = appliedSettings_.size();
+    QByteArray same;
+    if (applied > 0 && applied <= left && ReadRecordBytes(file, offset, applied, same) && same == appliedSettings_)
+        return TakeSetTail(offset + applied, offset);
     // The snapshot's length is its own: read a part of the file and more while it is cut short. A
     // snapshot that is refused changes nothing, so it can be read again.
+    const bool first = appliedSettings_.isEmpty();
     QByteArray bytes;
     QBuffer record(&bytes);
     for (int64_t chunk = SettingsRecordChunk;; chunk *= 2) {
@@ -211,7 +222,7 @@ bool TR9_PlayData::TakeSet(int64_t offset) {
             return false;
         }
         record.open(QIODevice::ReadOnly);
-        if (ApplySettingsSnapshot(record, SnapshotMode::Playback, version_))
+        if (ApplySettingsSnapshot(record, first ? SnapshotMode::Playback : SnapshotMode::PlaybackChange, version_))
             break;
         record.close();
         if (chunk >= left) {
@@ -219,7 +230,13 @@ bool TR9_PlayData::TakeSet(int64_t offset) {
             return false;
         }
     }
-    if (!file.seek(offset + record.pos())) {
+    appliedSettings_ = bytes.left(record.pos());
+    return TakeSetTail(offset + record.pos(), offset);
+}
+
+bool TR9_PlayData::TakeSetTail(int64_t at, int64_t offset) {
+    QFile &file = *FileOf(StreamSet);
+    if (!file.seek(at)) {
         ReportDamage(StreamSet, offset);
         return false;
     }
@@ -250,11 +267,27 @@ bool TR9_PlayData::TakeSet(int64_t offset) {
     lastMasterFreqState_ = freqState;
     lastMasterLevState_ = levState;
     if (s.Mtts.State < 1)
-        CallService(services.ResetMttsAdjustState);
+        ResetImpedanceState();
     if (!tail.MttsAdjustState.isEmpty())
-        CallService(services.RestoreMttsAdjustState, tail.MttsAdjustState);
+        TakeImpedanceState(tail.MttsAdjustState);
     lastOffset_[StreamSet] = int32_t(offset);
     return true;
+}
+
+void TR9_PlayData::TakeImpedanceState(const QByteArray &bytes) {
+    if (const std::optional<TImpedanceMeterState> state = DecodeImpedanceState(bytes)) {
+        RestoreImpedanceState(*state);
+        return;
+    }
+    // A recording made before its records carried the meter's state: its blocks are read from the meter's
+    // start on, not calibrated, whatever calibration they were read with live; told once.
+    if (impedanceStateLacking_)
+        return;
+    impedanceStateLacking_ = true;
+    ResetImpedanceState();
+    ShowMessage({QStringLiteral("В записи нет состояния измерителя импеданса: R, X и Z воспроизводятся без его "
+                                "калибровки и могут отличаться от измеренных."),
+                 LoadStr(5), MsgIcon::Information, MsgButtons::Ok});
 }
 
 bool TR9_PlayData::TakeAdc(int64_t offset) {

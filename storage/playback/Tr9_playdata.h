@@ -50,12 +50,18 @@ public:
     // The stop-after time was reached in the last step.
     bool Paused = false;
     // Playback applies the recorded settings record again at the next step.
-    void ForgetSettingsRecord() { lastOffset_[StreamSet] = -1; }
+    void ForgetSettingsRecord() {
+        lastOffset_[StreamSet] = -1;
+        appliedSettings_.clear();
+    }
 
 private:
     TR9_PlayData() = default;
     void RestartFromBeginning();
     bool TakeSet(int64_t offset);
+    // The rest of a settings record after its snapshot, which ends at `at`; `offset` is the record's.
+    bool TakeSetTail(int64_t at, int64_t offset);
+    void TakeImpedanceState(const QByteArray &bytes);
     bool TakeAdc(int64_t offset);
     bool TakeRnd(int64_t offset);
     bool TakeRem(int64_t offset);
@@ -85,6 +91,8 @@ private:
     TSstResultItem lastSstItem_{};
     TAstRecord astRecord_; // the selective work state read in this step
     bool damaged_ = false;
+    QByteArray appliedSettings_; // the settings snapshot last put in force, as recorded
+    bool impedanceStateLacking_ = false; // told that the recording lacks the impedance meter's state
 };
 
 // The stop-after durations of the playback window's choices, days: -1 (no stop), 9.5 s, 59.5 s,

@@ -15,6 +15,7 @@
 #include "state/RecordChangeMask.h"
 #include "storage/SettingsSnapshot.h"
 #include "storage/recording/CutRecording.h"
+#include "storage/recording/ImpedanceStateRecord.h"
 #include "storage/recording/RecordingFormat.h"
 #include "storage/recording/RecordingServices.h"
 
@@ -22,7 +23,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -36,6 +36,7 @@ struct TRecordStream {
 struct TRecorder {
     bool FilesOpen = false;
     bool Failed = false;
+    int16_t ImpedanceStateCarried = -2; // the impedance meter's state the last settings record carried
     TRecordStream Index;
     std::array<TRecordStream, RecordStreamCount> Streams;
 };
@@ -191,15 +192,10 @@ bool WriteSetRecord() {
     const TRecordingServices &services = RecordingServices();
     Append(out, services.LevelMasterStepLevel ? services.LevelMasterStepLevel() : NoValue);
     const TDeviceSettings &s = *DeviceSettings;
+    // The impedance meter's state the newest block was read with: the next block of a playback is read with it.
     if (CarriesMttsAdjustState(s.ConnectionType) && s.Mtts.State > 0) {
-        QByteArray state = services.MttsAdjustState ? services.MttsAdjustState() : QByteArray();
-        if (state.size() != MttsAdjustStateSize) {
-            // Without the adjustment the record carries the state "none" and zero values.
-            state = QByteArray(MttsAdjustStateSize, '\0');
-            const int16_t none = -2;
-            std::memcpy(state.data(), &none, sizeof none);
-        }
-        out.append(state);
+        out.append(EncodeImpedanceState(ImpedanceStateAtBlockStart()));
+        Recorder.ImpedanceStateCarried = ImpedanceStateAtBlockStart().State;
     }
     return true;
 }
@@ -235,6 +231,12 @@ bool WriteIndexRecord() {
 }
 
 void WriteRecordingStep() {
+    // The impedance meter's state changed since a settings record last carried it (set from outside: the settings,
+    // the status bar's wait, a calibration started; or by its own calibration): this step's record carries it.
+    const TDeviceSettings &s = *DeviceSettings;
+    if (CarriesMttsAdjustState(s.ConnectionType) && s.Mtts.State > 0 &&
+        ImpedanceStateAtBlockStart().State != Recorder.ImpedanceStateCarried)
+        RecordChangeMask |= 0x01;
     // The order in which the streams of one step are written.
     static constexpr std::pair<int32_t, bool (*)()> Writers[] = {
         {0x02, WriteAdcRecord}, {0x04, WriteRndRecord}, {0x20, WriteSstRecord}, {0x40, WriteAstRecord},

@@ -42,8 +42,8 @@ static_assert(SetHeaderSize == 2068);
 inline constexpr int32_t SstRecordSize = 24;
 inline constexpr int32_t MeterFrameRecordSize = 16;
 inline constexpr int32_t SncRecordSize = 8;
-// The MTTS level adjustment of connection types 3 and 8: int16 state, int32, three floats and two
-// arrays of 256 floats.
+// The impedance meter's state in the settings records of connection types 3 and 8 (ImpedanceStateRecord): int16
+// state, int32, three floats and two arrays of 256 floats.
 inline constexpr int32_t MttsAdjustStateSize = 2 + 4 + 3 * 4 + 2 * 256 * 4;
 
 // The offsets of a recording are 32-bit: no file may grow past what they address.
@@ -68,5 +68,5 @@ QString RecordingFile(const QString &base, const char *extension);
 // Program folder + "Data/R9_WriteData" + the instance number: the base name of the recording being made.
 QString RecordingBaseName(int32_t instance);
 
-// The connection types whose settings records carry the MTTS level adjustment.
+// The connection types whose settings records carry the impedance meter's state (with the MTTS on).
 bool CarriesMttsAdjustState(int16_t connectionType);

@@ -9,8 +9,8 @@
 
 // What the recorder and playback take from windows above this folder and from subsystems that are not
 // built yet. Each fills its entries when it joins the program; an empty entry is one this program run
-// does not have: the recorder then writes the neutral record (no level-master step, no MTTS level
-// adjustment, an empty selective work state, no peer results) and playback leaves that step out.
+// does not have: the recorder then writes the neutral record (no level-master step, an empty selective
+// work state, no peer results) and playback leaves that step out.
 struct TRecordingServices {
     // The main window's recording switch (Button_SaveDataClick from the NSaveData menu item): inverts
     // RecordingOn and raises the settings record when it switches recording on.
@@ -25,12 +25,6 @@ struct TRecordingServices {
     // A recorded master run begins anew in playback.
     std::function<void()> ResetMasterFreqRun;
     std::function<void()> ResetMasterLevRun;
-
-    // The MTTS level adjustment of connection types 3 and 8 (MttsAdjustStateSize bytes), its restoration,
-    // and its reset to the start values with the state "none" (-2).
-    std::function<QByteArray()> MttsAdjustState;
-    std::function<void(const QByteArray &state)> RestoreMttsAdjustState;
-    std::function<void()> ResetMttsAdjustState;
 
     // The selective mode's work state for ".ast", written whole; the bin count of its work arrays, which
     // sizes the bin arrays of ".ast" from V6.10 on. In playback: a new start of the selective work when

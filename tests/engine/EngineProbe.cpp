@@ -81,12 +81,11 @@ float SumOfThree(int32_t t) {
     return P[t - 1] + P[t] + P[t + 1];
 }
 
-// Every block of the file through the block processing, 50 ms apart, without averaging, the engine's
-// random source seeded; prints the kind of each block and then calls after().
+// Every block of the file through the block processing, 50 ms apart from 45000 days on (each block seeds the
+// engine's random source with its time), without averaging; prints the kind of each block and then calls after().
 template <typename After> void ProcessBlocks(int32_t n, const char *path, After after) {
     Settings.AveragingInterval = 0;
     BuildParamCatalogue();
-    SeedEngineRandom(5);
     const auto codes = ReadFile<int16_t>(path);
     for (size_t first = 0; first + n <= codes.size(); first += n) {
         std::copy(codes.begin() + first, codes.begin() + first + n, EngineBuffers.AdcSampleBuffer);

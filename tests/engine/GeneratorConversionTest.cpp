@@ -57,8 +57,55 @@ TEST_F(GeneratorConversion, OutputStageFollowsTheCodeAndConnection) {
         Settings.ConnectionType = c.type;
         Settings.GenLowImpedance = c.lowImpedance;
         GenRangeStep = 99;
+        const TOutputStage stage = ChooseOutputStage(c.code, {c.amplitude, 25000}, c.type, c.lowImpedance != 0);
+        EXPECT_EQ(GenRangeStep, 99) << "the choice alone keeps the stage the last command chose";
+        EXPECT_EQ(stage.Code, c.result) << "type " << c.type << " code " << c.code;
+        EXPECT_EQ(stage.Step, c.step) << "type " << c.type << " code " << c.code;
         EXPECT_EQ(ChooseGenRangeStep(c.code, c.amplitude, 25000), c.result) << "type " << c.type << " code " << c.code;
         EXPECT_EQ(GenRangeStep, c.step) << "type " << c.type << " code " << c.code;
+    }
+}
+
+// The stage a block was measured at follows from its settings: the level, the load, the reference, the connection
+// type and the low-impedance flag, as the generator's command chose it. Codes from the level by hand: the balanced
+// output 7672 codes a volt, the transformer (types above 5 but 11) 14748, halved behind the low-impedance divider.
+TEST_F(GeneratorConversion, TheOutputStageOfASignalFollowsFromItsSettings) {
+    const struct {
+        int16_t type;
+        float R;
+        float ref;
+        uint8_t low;
+        float level;
+        TStageLimits limits;
+        int16_t step;
+    } rows[] = {
+        {3, 135, 0, 0, 0, ManyToneLimits, 0},     // 0.367 V: 2819 codes, at most 3463.02: direct
+        {3, 135, 0, 0, 3, ManyToneLimits, -1},    // 0.519 V: 3983 codes, above 3463.02: lowered
+        {3, 135, 0, 0, -40, ManyToneLimits, 1},   // 3.67 mV: 28 codes, below 0.3162 x 0.031623 x 7672: raised
+        {3, 135, -10, 0, 3, ManyToneLimits, 0},   // the reference takes 10 dB off: direct
+        {8, 75, 0, 0, 10, ManyToneLimits, -1},    // 0.866 V on the transformer: 12773 codes
+        {4, 600, 0, 0, 0, SingleToneLimits, 0},   // 0.775 V: 6053 codes, below 10952
+        {9, 150, 0, 1, -40, SingleToneLimits, 0}, // the low-impedance output of type 9 is never raised
+        {9, 150, 0, 0, -40, SingleToneLimits, 1},
+    };
+    for (const auto &row : rows) {
+        TDeviceSettings s = Settings;
+        s.ConnectionType = row.type;
+        s.GenImpedance = row.R;
+        s.GenRef = row.ref;
+        s.GenLowImpedance = row.low;
+        const double volts = std::sqrt(std::pow(10.0, (row.level + row.ref) / 10.0) * row.R * 1e-3);
+        const bool transformer = row.type > 5 && row.type != 11;
+        double code = volts * (transformer ? 14748 : row.R > 500 ? 7672 * 1.0186 : 7672);
+        if (row.low)
+            code *= (row.R + 3) / (2 * row.R);
+        const double raiseBelow = row.limits.Amplitude * (transformer ? 0.1 * 14748 * 0.5 : 0.031623 * 7672);
+        const bool neverRaised = row.type == 10 || (row.low && (row.type == 6 || row.type == 9 || row.type == 12));
+        const int16_t byHand = code < raiseBelow ? (neverRaised ? 0 : 1) : code > row.limits.Limit ? -1 : 0;
+        ASSERT_EQ(byHand, row.step) << "type " << row.type << " level " << row.level;
+        GenRangeStep = 7;
+        EXPECT_EQ(OutputStageOf(s, row.level, row.limits), row.step) << "type " << row.type << " level " << row.level;
+        EXPECT_EQ(GenRangeStep, 7);
     }
 }
 

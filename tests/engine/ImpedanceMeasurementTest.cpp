@@ -1,6 +1,7 @@
 #include "MttsTestSettings.h"
 
 #include "engine/GeneratorSourceResistance.h"
+#include "engine/GeneratorSynthesis.h"
 #include "engine/ImpedanceMeasurement.h"
 #include "engine/ResultSlots.h"
 #include "engine/catalogue/ParamSettingsWrite.h"
@@ -50,8 +51,9 @@ protected:
         SetComb(8, 8, lines);
         const double rg = GeneratorSourceResistance(75, Settings.SampleRate);
         const double lref = Settings.GenRef + Settings.Mtts.Level - 10 * std::log10(double(Settings.Mtts.Count));
-        // The coaxial path at input range 0 lags by 0.23 degrees at 1024 kHz, scaled by 1.28.
-        const double slope = 0.23 * std::numbers::pi / 180 * 1.28 / 1024;
+        // The coaxial path at input range 0 lags by 0.23 degrees at 1024 kHz, scaled by 1.28, and by what the
+        // output stage adds.
+        const double slope = (0.23 + stageLag) * std::numbers::pi / 180 * 1.28 / 1024;
         for (int32_t i = 0; i < lines; ++i) {
             const double f = first + spacing * i;
             const double w = 6.2832 * f;
@@ -64,6 +66,8 @@ protected:
             EngineBuffers.CombLineSignal[i] = static_cast<float>(lref - Settings.MeterRef - 20 * std::log10(std::abs(u) / 2));
         }
     }
+
+    double stageLag = 0; // degrees at 1024 kHz: the output stage's part of the path's phase
 };
 
 Complex Resistor(double r) {
@@ -109,6 +113,35 @@ TEST_F(ImpedanceTest, ResistiveLoadAtTheMeterImpedance) {
     EXPECT_EQ(ResultArrays.BitLoading[5], NoValue);
     EXPECT_EQ(ResultValue(SlotMttsRate), NoValue);
     EXPECT_EQ(ImpedanceCalState, -2);
+}
+
+// The path's phase depends on the generator's output stage, which the multitone's level chooses: on the coaxial
+// socket the amplitude code is 14748 a volt, the stage lowered above 3463.02 codes (4.81 degrees more lag at
+// 1024 kHz) and raised below 0.3162 x 0.1 x 14748 x 0.5 codes (0.48 degrees less). The block is read at the stage
+// its own settings choose, whatever stage the program's last generator command left (the mute at Stop raises it,
+// a playback sends none).
+TEST_F(ImpedanceTest, TheOutputStageIsTheOneTheMultitoneLevelChooses) {
+    const struct {
+        float level; // dBm0
+        double lag;
+        const char *stage;
+    } rows[] = {{-10, 0, "direct"}, {10, 4.81, "lowered"}, {-40, -0.48, "raised"}};
+    for (const auto &row : rows) {
+        const double code = std::sqrt(std::pow(10.0, row.level / 10.0) * 75 * 1e-3) * 14748;
+        ASSERT_EQ(row.lag > 0, code > 3463.02) << row.stage;
+        ASSERT_EQ(row.lag < 0, code < 0.3162 * 0.1 * 14748 * 0.5) << row.stage;
+        for (const int16_t left : {-1, 0, 1}) {
+            Settings.Mtts.Level = row.level;
+            stageLag = row.lag;
+            SetLoad(80, [](double) { return Resistor(75); });
+            GenRangeStep = left;
+            MeasureImpedance();
+            for (int32_t i : {0, 40, 79}) {
+                EXPECT_NEAR(ResultArrays.Resistance[i], 75, 0.01) << row.stage << ", left " << left << ", line " << i;
+                EXPECT_NEAR(ResultArrays.Reactance[i], 0, 0.01) << row.stage << ", left " << left << ", line " << i;
+            }
+        }
+    }
 }
 
 TEST_F(ImpedanceTest, LoopResistanceByItsSize) {

@@ -4,8 +4,6 @@
 #include "engine/Calibration.h"
 #include "engine/DslRatePotential.h"
 #include "engine/EngineBuffers.h"
-#include "engine/GeneratorSynthesis.h"
-#include "engine/RandomSource.h"
 #include "engine/ResultArrays.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "state/DeviceSettings.h"
@@ -59,7 +57,6 @@ void SetUpBlocks(int32_t n, float fs) {
     EngineBuffers.MeterScaleLevel = 35;
     std::memset(EepromImage, 0, sizeof EepromImage);
     BuildParamCatalogue();
-    SeedEngineRandom(5);
 }
 
 // Every block of the file through the block processing; prints each block's kind, then the comb of
@@ -141,7 +138,6 @@ int Run(int argc, char **argv) {
         Settings.GenRef = 0;
         Settings.Mtts = {10, 10, 0, 0, 10, static_cast<int32_t>(Arg(argv, 4)), 2};
         ImpedanceCalState = -2;
-        GenRangeStep = 0; // the generator's normal output stage
         RunBlocks(argv[5]);
         return 0;
     }

@@ -6,6 +6,7 @@ with the independent computation, within the tolerance stated at the check.
 Usage: check_engine_numbers.py <path of r9_engine_probe>
 """
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -315,6 +316,12 @@ class Lcg:
         return (self.state >> 33) >> 16
 
 
+def block_seed(stamp_days):
+    """Each block seeds the engine's generator with its time stamp's 64 bits (a double of days), so that a
+    playback draws for a block what was drawn for it live."""
+    return int.from_bytes(struct.pack('<d', stamp_days), 'little')
+
+
 def collapse_leakage(p, n, fs, seed, gain=1.0):
     """The leakage collapse from its description, in float64: every local peak of the spectrum (two
     falling neighbours a side) takes back the Hann leakage of up to 42 bins a side, interpolated in the
@@ -553,7 +560,8 @@ def check_first_points_and_weighted_noise():
             spectrum = recognition_spectrum(last) if n == 2048 else hann_spectrum(last)
             p = np.abs(spectrum[:n // 2]) ** 2
             p[0] = 0
-            p, _ = collapse_leakage(p, n, fs, 5, sample_gain())
+            # The probe processes its blocks 50 ms apart from 45000 days on: the last one is the second.
+            p, _ = collapse_leakage(p, n, fs, block_seed(45000 + 1 * 0.05 / 86400), sample_gain())
             for weighting in (None, WEIGHTING):
                 case = f"{name}, n={n}, {'weighted' if weighting is not None else 'no weighting'}"
                 got = probe("spectrum", n, fs, "-" if weighting is None else write("weighting.f32", weighting),

@@ -251,7 +251,13 @@ def check_impedance_divider():
     # The three bins of a Hann-windowed line hold 1.5 (a g 512)^2 for an amplitude of a codes.
     power = 10 ** (level / 10) * 75 * SPECTRUM_POWER_SCALE / 1000
     amplitude = np.sqrt(power / 1.5) / (512 * gain)
-    lag = 0.23 * np.pi / 180 * 1.28 / 1024 * f  # input range 0 on the coaxial path
+    # The multitone's command chooses the output stage by its amplitude code: on the coaxial socket 14748 codes a
+    # volt, lowered (-1) above 3463.02 codes, raised (+1) below 0.3162 x 0.1 x 14748 x 0.5. The path's phase at
+    # the lowered stage is 4.81 degrees more, at the raised one 0.48 degrees less, beside the 0.23 degrees of
+    # input range 0.
+    code = np.sqrt(10 ** (10 / 10) * 75 * 1e-3) * 14748
+    stage_degrees = 4.81 if code > 3463.02 else -0.48 if code < 0.3162 * 0.1 * 14748 * 0.5 else 0.0
+    lag = (0.23 + stage_degrees) * np.pi / 180 * 1.28 / 1024 * f
     codes = comb_codes(n, 2, 8, 8, lines, amplitude, delay=51.9695,
                        extra_phase=lambda j: np.angle(divider[j]) - lag[j])
     got = probe("impedance", n, fs, lines, write("divider.i16", codes))

@@ -1,5 +1,6 @@
 #include "RecordingFixture.h"
 
+#include "engine/ImpedanceMeasurement.h"
 #include "engine/SstParam2.h"
 #include "engine/SstResultItem.h"
 #include "engine/catalogue/ParameterTable.h"
@@ -7,6 +8,8 @@
 #include "state/ProgramSettingsWrite.h"
 #include "storage/playback/Tr9_playdata.h"
 #include "storage/recording/CutRecording.h"
+#include "storage/recording/ImpedanceStateRecord.h"
+#include "storage/recording/RecordingFormat.h"
 #include "support/PackedValue.h"
 #include "support/SstPointStream.h"
 
@@ -16,7 +19,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -491,25 +496,18 @@ TEST_F(PlaybackTest, EveryWholePointOfARecordingThatLostItemsIsMeasuredAndNoMixe
 namespace {
 
 // The tail of a settings record: the recorded identification under this program's own version and
-// build date, the level master's step level with the recorded time, and the MTTS level adjustment of
-// connection type 3 with the MTTS on.
+// build date, and the level master's step level with the recorded time.
 TEST_F(PlaybackTest, TheSettingsRecordsTailComesBack) {
-    WritableDeviceSettings().ConnectionType = 3;
-    WritableDeviceSettings().Mtts.State = 2;
     WritableDeviceSettings().MasterL.State = 2;
     const TInstrumentIdent ownIdent = InstrumentIdent;
     InstrumentIdent.SerialNumber = 4321;
-    const QByteArray state(MttsAdjustStateSize, '\x33');
-    RecordingServices().MttsAdjustState = [state] { return state; };
     RecordingServices().LevelMasterStepLevel = [] { return -7.5f; };
     Record(2);
     RecordingServices() = {};
     InstrumentIdent.SerialNumber = 0;
     InstrumentIdent.ProgramVersion = 612;
-    QByteArray restored;
     std::vector<std::pair<float, double>> steps;
     int levelRuns = 0;
-    RecordingServices().RestoreMttsAdjustState = [&restored](const QByteArray &bytes) { restored = bytes; };
     RecordingServices().RestoreLevelMasterStep = [&steps](float level, double time) { steps.push_back({level, time}); };
     RecordingServices().ResetMasterLevRun = [&levelRuns] { ++levelRuns; };
     std::unique_ptr<TR9_PlayData> play = Play();
@@ -517,12 +515,126 @@ TEST_F(PlaybackTest, TheSettingsRecordsTailComesBack) {
     ASSERT_TRUE(play->Step());
     EXPECT_EQ(ValueOf(InstrumentIdent.SerialNumber), 4321);
     EXPECT_EQ(ValueOf(InstrumentIdent.ProgramVersion), 612) << "the program keeps its own version word";
-    EXPECT_EQ(restored, state);
     ASSERT_EQ(steps.size(), 1u) << "the settings record was read once";
     EXPECT_EQ(steps[0].first, -7.5f);
     EXPECT_DOUBLE_EQ(steps[0].second, Start);
     EXPECT_EQ(levelRuns, 1);
     InstrumentIdent = ownIdent;
+}
+
+// The impedance meter's state rides on the settings records of connection types 3 and 8 while the MTTS runs, and
+// a playback reads the next block with it, whatever state the program holds. A recording made before the records
+// carried it (the state -2 and zeros in its place) is read from the meter's start on, not calibrated; that it
+// lacks the state is told once, however many records lack it and however often the playback loops.
+TEST_F(PlaybackTest, TheImpedanceMetersStateComesBackWithItsSettingsRecord) {
+    TImpedanceMeterState recorded;
+    recorded.State = 4;
+    recorded.Model.Cp = 4.5e-8f;
+    recorded.Model.Rs = 0.75f;
+    recorded.Model.Ls = 0.0004f;
+    recorded.Model.OpenSteps = 0;
+    recorded.Model.LoadSteps = 1;
+    recorded.Model.ShortSteps = 3;
+    recorded.Model.Calibrated = true;
+    for (int32_t i = 0; i < MaxCombLines; ++i) {
+        recorded.Model.MagnitudeCorrection[i] = 0.001f * float(i);
+        recorded.Model.PhaseCorrection[i] = -0.002f * float(i);
+    }
+    QByteArray lacking(MttsAdjustStateSize, '\0');
+    const int16_t none = -2;
+    std::memcpy(lacking.data(), &none, sizeof none);
+    const struct {
+        const char *name;
+        QByteArray tail;
+        bool carried;
+    } rows[] = {{"carried", EncodeImpedanceState(recorded), true}, {"lacking", lacking, false}};
+    for (const auto &row : rows) {
+        WritableDeviceSettings().ConnectionType = 3;
+        WritableDeviceSettings().Mtts.State = 2;
+        messages.clear();
+        RecordingOn = true;
+        for (int i = 0; i < 2; ++i) {
+            RecordChangeMask |= 0x01;
+            BlockStep(Start + i * Second, int16_t(i + 1));
+        }
+        CloseRecordFiles();
+        // Both settings records end in the meter's state: each is put in the row's place.
+        QFile set(Base() + QStringLiteral(".set"));
+        ASSERT_TRUE(set.open(QIODevice::ReadWrite)) << row.name;
+        QByteArray bytes = set.readAll();
+        const qsizetype record = (bytes.size() - SetHeaderSize) / 2;
+        ASSERT_EQ(bytes.size(), SetHeaderSize + 2 * record) << row.name;
+        for (qsizetype end : {SetHeaderSize + record, bytes.size()}) {
+            ASSERT_EQ(bytes.mid(end - MttsAdjustStateSize, MttsAdjustStateSize),
+                      EncodeImpedanceState(ImpedanceStateAtBlockStart()))
+                << row.name << ": the recorder writes the state of the newest block's start";
+            bytes.replace(end - MttsAdjustStateSize, MttsAdjustStateSize, row.tail);
+        }
+        ASSERT_TRUE(set.seek(0) && set.write(bytes) == bytes.size()) << row.name;
+        set.close();
+        // What the program holds when the playback starts: another state, a model calibrated otherwise.
+        TImpedanceMeterState held;
+        held.State = 1;
+        held.Model.Cp = 9e-8f;
+        held.Model.Calibrated = true;
+        RestoreImpedanceState(held);
+        std::unique_ptr<TR9_PlayData> play = Play();
+        for (int loop = 0; loop < 2; ++loop)
+            for (int i = 0; i < 2; ++i) {
+                ASSERT_TRUE(play->Step()) << row.name;
+                // The state the step's block was read with: the meter's, where the block was read as a multitone.
+                const TImpedanceMeterState read =
+                    SignalKind == 3 ? ImpedanceStateAtBlockStart() : TImpedanceMeterState{ImpedanceCalState, ImpedanceModel};
+                const TImpedanceMeterState expected = row.carried ? recorded : TImpedanceMeterState{};
+                EXPECT_EQ(read.State, expected.State) << row.name << ", step " << i << ", kind " << SignalKind;
+                EXPECT_EQ(read.Model.Calibrated, expected.Model.Calibrated) << row.name;
+                EXPECT_EQ(read.Model.Cp, expected.Model.Cp) << row.name;
+                EXPECT_EQ(read.Model.Rs, expected.Model.Rs) << row.name;
+                EXPECT_EQ(read.Model.Ls, expected.Model.Ls) << row.name;
+                EXPECT_EQ(read.Model.ShortSteps, expected.Model.ShortSteps) << row.name;
+                EXPECT_EQ(read.Model.LoadSteps, expected.Model.LoadSteps) << row.name;
+                EXPECT_EQ(read.Model.PhaseCorrection[255], expected.Model.PhaseCorrection[255]) << row.name;
+                EXPECT_EQ(read.Model.MagnitudeCorrection[17], expected.Model.MagnitudeCorrection[17]) << row.name;
+            }
+        if (row.carried) {
+            EXPECT_TRUE(messages.empty()) << row.name;
+        } else {
+            ASSERT_EQ(messages.size(), 1u) << row.name;
+            EXPECT_TRUE(messages[0].contains(QStringLiteral("нет состояния измерителя импеданса")))
+                << messages[0].toStdString();
+        }
+        play.reset();
+        PlaybackOn = false;
+        ResetImpedanceState();
+    }
+}
+
+// A state of the meter as the recorder writes it comes back whole; a record of another length, or one without the
+// mark that it carries the state, gives none.
+TEST(ImpedanceStateRecord, ReadsBackWhatItWroteAndNothingElse) {
+    TImpedanceMeterState state;
+    state.State = 2;
+    state.Model.OpenSteps = 1;
+    state.Model.LoadSteps = 4;
+    state.Model.ShortSteps = 4;
+    state.Model.Cp = 3.3e-8f;
+    state.Model.PhaseCorrection[3] = 0.25f;
+    const QByteArray bytes = EncodeImpedanceState(state);
+    ASSERT_EQ(bytes.size(), MttsAdjustStateSize);
+    const std::optional<TImpedanceMeterState> back = DecodeImpedanceState(bytes);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->State, 2);
+    EXPECT_EQ(back->Model.OpenSteps, 1);
+    EXPECT_EQ(back->Model.LoadSteps, 4);
+    EXPECT_EQ(back->Model.ShortSteps, 4);
+    EXPECT_FALSE(back->Model.Calibrated);
+    EXPECT_EQ(back->Model.Cp, 3.3e-8f);
+    EXPECT_EQ(back->Model.Rp, TImpedanceModel{}.Rp);
+    EXPECT_EQ(back->Model.PhaseCorrection[3], 0.25f);
+    EXPECT_FALSE(DecodeImpedanceState(bytes.left(MttsAdjustStateSize - 1)).has_value());
+    EXPECT_FALSE(DecodeImpedanceState(bytes + '\0').has_value());
+    EXPECT_FALSE(DecodeImpedanceState(QByteArray(MttsAdjustStateSize, '\x33')).has_value());
+    EXPECT_FALSE(DecodeImpedanceState(QByteArray(MttsAdjustStateSize, '\0')).has_value());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "state/ProgramSettingsWrite.h"
 #include "storage/SettingsSnapshot.h"
 #include "storage/recording/AstRecord.h"
+#include "storage/recording/ImpedanceStateRecord.h"
 #include "storage/recording/RecordingWindows.h"
 
 #include <QBuffer>
@@ -161,16 +162,15 @@ TEST_F(RecorderTest, TheSampleOffsetFollowsTheFileAcrossABlockSizeChange) {
     EXPECT_EQ(File(".adc").size(), 4096 + 8192);
 }
 
-// The MTTS level adjustment rides on settings records of connection types 3 and 8 while the MTTS runs.
-TEST_F(RecorderTest, SettingsRecordsOfImpedanceTypesCarryTheMttsAdjustment) {
+// The impedance meter's state at the newest block's start rides on settings records of connection types 3 and 8
+// while the MTTS runs.
+TEST_F(RecorderTest, SettingsRecordsOfImpedanceTypesCarryTheImpedanceMetersState) {
     WritableDeviceSettings().ConnectionType = 3;
     WritableDeviceSettings().Mtts.State = 2;
-    QByteArray state(MttsAdjustStateSize, '\x5a');
-    RecordingServices().MttsAdjustState = [state] { return state; };
     RecordingOn = true;
     BlockStep(1.0, 1);
     const QByteArray set = File(".set");
-    EXPECT_EQ(set.right(MttsAdjustStateSize), state);
+    EXPECT_EQ(set.right(MttsAdjustStateSize), EncodeImpedanceState(ImpedanceStateAtBlockStart()));
     EXPECT_EQ(set.size(), 2068 + SnapshotSize() + 81 + MttsAdjustStateSize);
 }
 
