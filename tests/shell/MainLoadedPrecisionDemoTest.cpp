@@ -1,10 +1,13 @@
+#include "ControlBarChecks.h"
 #include "DemoFixture.h"
 
 #include "chartlib/Chartlib.h"
+#include "shell/SummaryButton.h"
 #include "state/ProgramSettings.h"
 #include "storage/ConfigOptions.h"
 #include "storage/Configuration.h"
 #include "support/Screenshot.h"
+#include "support/WaitUntil.h"
 #include "views/Form_parambase.h"
 #include "views/Form_parammeter.h"
 #include "views/ParamGridCells.h"
@@ -41,6 +44,20 @@ protected:
     static void ExpectSummariesAt(TMainForm &form, const QString &impedance) {
         for (const QToolButton *summary : {form.ToolButton1, form.ToolButton20})
             EXPECT_TRUE(summary->text().startsWith(impedance + QStringLiteral(" Ом"))) << summary->text().toStdString();
+    }
+
+    // Both summary buttons in sight on the laid-out bar: each reached by a click and drawn whole, so that
+    // what is drawn is the summary in force. A summary that grew with the precision may have sent its band
+    // to a row below; the window's layout gives the grown bar its room at its next turn of events.
+    static void ExpectSummariesShown(TMainForm &form) {
+        EXPECT_TRUE(WaitUntil([&form] { return CutBands(form).isEmpty(); }))
+            << CutBands(form).join(u'\n').toStdString();
+        for (QToolButton *button : {form.ToolButton1, form.ToolButton20}) {
+            const auto *summary = dynamic_cast<const TSummaryButton *>(button);
+            ASSERT_NE(summary, nullptr);
+            EXPECT_TRUE(summary->isVisible()) << summary->objectName().toStdString();
+            EXPECT_EQ(summary->ShownText(), summary->text());
+        }
     }
 };
 
@@ -115,6 +132,7 @@ TEST_F(LoadedPrecisionTest, TheRestoredWindowsShowTheLoadedPrecisionBeforeAnyBlo
                 EXPECT_EQ(shown, precision) << name;
         }
         ExpectSummariesAt(form, precision == 3 ? QStringLiteral("135.000") : QStringLiteral("135.0"));
+        ExpectSummariesShown(form);
         SaveScreenshot(form, QStringLiteral("precision_%1_after_restart").arg(precision));
         window.reset();
     }
