@@ -1145,7 +1145,7 @@ TEST_F(SelectiveRunTest, APassNoteStandsWholeInTheStatusBar) {
     m.RunState = 3;
     NewlyToldInProtocol();
     form.ProcessSstItem({0, 0, 0, 1, 0, 2});
-    const QString note = MirvakWorkArrays.PassNote;
+    const QString note = MirvakWorkArrays.Told.Note;
     ASSERT_TRUE(note.endsWith(QStringLiteral("; АЧХ отнесена к 107.625 кГц вместо опорной 100.125 кГц")))
         << note.toStdString();
     EXPECT_EQ(NewlyToldInProtocol(), QStringList{note});
@@ -1157,7 +1157,7 @@ TEST_F(SelectiveRunTest, APassNoteStandsWholeInTheStatusBar) {
     m.RunState = 3;
     form.ProcessSstItem({0, 0, 0, 1, 0, 2});
     PlaybackOn = false;
-    EXPECT_EQ(MirvakWorkArrays.PassNote, note);
+    EXPECT_EQ(MirvakWorkArrays.Told.Note, note);
     EXPECT_EQ(NewlyToldInProtocol(), QStringList());
     EXPECT_TRUE(messages.empty()) << messages[0].text.toStdString();
     for (const QSize size : {QSize(1024, 768), QSize(1280, 1024)}) {
