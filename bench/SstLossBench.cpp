@@ -3,46 +3,37 @@
 // per second of each, their ratio, and the protocol entries the run with the loss wrote. A loss that lasts
 // is told once while it lasts (and again each time it comes back, here once per turn), so the run with it
 // keeps the pace of the run without.
-// The main window runs offscreen on connection type 4 at the 1024 kHz range with B = 0.1 kHz over four
+// The main window runs offscreen on connection type 4 at the 1024 kHz range with B = 0.5 kHz over four
 // points. Usage: r9_sst_loss_bench [benchmark options]; R9_BENCH_TURN_SECONDS (default 50) sets how long
 // each turn lasts: six turns of each, ten minutes in all by default.
 #include "SelectiveSimRun.h"
 
 #include "link/Dspio9.h"
-#include "link/InstrumentIdent.h"
 #include "link/Library.h"
-#include "platform/Cp1251.h"
 #include "platform/MessageService.h"
 #include "platform/usb/UsbPort.h"
 #include "protocols/ProtocolState.h"
 #include "selective/MirvakRun.h"
 #include "shell/Main.h"
-#include "sim/SimSstProgram.h"
 #include "sim/UsbPortSim.h"
 #include "state/DeviceSettings.h"
 #include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 
-#include "shell/AfcRunSetup.h"
+#include "shell/ToldInProtocol.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <QToolButton>
 
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -76,7 +67,11 @@ bool StartRun() {
     Form = OpenSelectiveInstrument(Folder, Plan, StartBoundSeconds);
     if (!Form)
         return false;
-    WritableDeviceSettings().Mirvak.Options = MirvakContinuous;
+    MirvakBlock &m = WritableDeviceSettings().Mirvak;
+    m.Options = MirvakContinuous;
+    // Bands of 0.5 kHz: a pass of 8 ms, some 120 passes a second, so that what the main thread spends at a pass
+    // end shows in the pace.
+    m.B = 0.5f;
     if (!BeginMirvakRun({}).isEmpty() || !DspIo)
         return false;
     DspIo->OnSstRez = [original = DspIo->OnSstRez](TDspIo9 *io, double re, double im, uint32_t f, uint32_t t,
@@ -97,11 +92,7 @@ std::map<bool, TTurns> Measured; // by loss
 
 // The entries the protocol's data page holds that tell something, and the protocol folder's bytes.
 std::pair<int, qint64> Protocol() {
-    int entries = 0;
-    QFile page(ProtocolState >= 1 ? ProtocolFilePaths[DataPage] : QString());
-    static const QRegularExpression note(QStringLiteral("<P><FONT COLOR=\"#FF0000\">"));
-    if (page.open(QIODevice::ReadOnly))
-        entries = int(FromCp1251(page.readAll()).count(note));
+    const int entries = int(TToldInProtocol().Newly().size());
     qint64 bytes = 0;
     if (ProtocolState >= 1)
         for (QDirIterator it(QFileInfo(ProtocolFilePaths[DataPage]).absolutePath(), QDir::Files,

@@ -4,6 +4,7 @@
 #include "ImpedanceSetup.h"
 #include "SelectiveSimWindow.h"
 #include "SimulatedInstrument.h"
+#include "ToldInProtocol.h"
 #include "engine/catalogue/ParamSettingsWrite.h"
 #include "support/Screenshot.h"
 
@@ -20,7 +21,6 @@
 #include "link/InstrumentIdent.h"
 #include "link/Library.h"
 #include "link/connection/Tr9sendgetcommand.h"
-#include "platform/Cp1251.h"
 #include "platform/NoValue.h"
 #include "platform/ProgramDir.h"
 #include "protocols/Form_cmt.h"
@@ -43,7 +43,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTextStream>
 #include <QToolButton>
 
@@ -178,25 +177,10 @@ protected:
     }
 
     // The texts of the told entries that the open protocol's data page took since the last call, in their order.
-    QStringList NewlyToldInProtocol() {
-        const QString path = ProtocolState >= 1 ? ProtocolFilePaths[DataPage] : QString();
-        if (path != std::exchange(protocolRead, path))
-            protocolReadTo = 0;
-        QFile page(path);
-        if (path.isEmpty() || !page.open(QIODevice::ReadOnly) || !page.seek(protocolReadTo))
-            return {};
-        const QString text = FromCp1251(page.readAll());
-        protocolReadTo = page.pos();
-        static const QRegularExpression note(QStringLiteral("<P><FONT COLOR=\"#FF0000\">([^<]*)</FONT></P>"));
-        QStringList told;
-        for (const QRegularExpressionMatch &m : note.globalMatch(text))
-            told << m.captured(1);
-        return told;
-    }
+    QStringList NewlyToldInProtocol() { return toldInProtocol.Newly(); }
 
     SimInstrument *sim = nullptr;
-    QString protocolRead; // the open protocol's data page, read up to protocolReadTo
-    qint64 protocolReadTo = 0;
+    TToldInProtocol toldInProtocol;
 };
 
 // An AFC run from Start to its curves: the instrument is opened, the page's Start loads the selective

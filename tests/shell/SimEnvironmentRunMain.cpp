@@ -7,17 +7,16 @@
 // and "box <text>" for every box. Usage: r9_sim_environment_run <sub-mode> <passes>.
 #include "AfcRunSetup.h"
 #include "SelectiveSimWindow.h"
+#include "ToldInProtocol.h"
 #include "support/WaitUntil.h"
 
 #include "link/Dspio9.h"
 #include "link/InstrumentIdent.h"
 #include "link/Library.h"
-#include "platform/Cp1251.h"
 #include "platform/MessageService.h"
 #include "platform/NoValue.h"
 #include "platform/NumberFormat.h"
 #include "platform/ProgramDir.h"
-#include "protocols/ProtocolState.h"
 #include "selective/MirvakImpedance.h"
 #include "selective/MirvakPlan.h"
 #include "selective/MirvakRun.h"
@@ -29,7 +28,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QRegularExpression>
 #include <QToolButton>
 
 #include <cstdio>
@@ -44,22 +42,8 @@ void Say(const QString &line) {
     std::fflush(stdout);
 }
 
-// The protocol's data page from where the last look stopped: the texts of the entries that tell something.
-QStringList NewlyTold(qint64 &readTo) {
-    QFile page(ProtocolState >= 1 ? ProtocolFilePaths[DataPage] : QString());
-    if (!page.open(QIODevice::ReadOnly) || !page.seek(readTo))
-        return {};
-    const QString text = FromCp1251(page.readAll());
-    readTo = page.pos();
-    static const QRegularExpression note(QStringLiteral("<P><FONT COLOR=\"#FF0000\">([^<]*)</FONT></P>"));
-    QStringList told;
-    for (const QRegularExpressionMatch &m : note.globalMatch(text))
-        told << m.captured(1);
-    return told;
-}
-
 // What the run shows once a pass ended.
-QString PassSeen(TMainForm &form, int pass, qint64 &readTo) {
+QString PassSeen(TMainForm &form, int pass, TToldInProtocol &protocol) {
     const TMirvakWorkArrays &w = MirvakWorkArrays;
     QStringList measured, z;
     for (int i = 0; i < w.PointCount && std::size_t(i) < w.PointFreq.size(); ++i) {
@@ -74,7 +58,7 @@ QString PassSeen(TMainForm &form, int pass, qint64 &readTo) {
     return QStringLiteral("pass %1 measured=%2 z=%3 status=%4 protocol=%5")
         .arg(pass)
         .arg(measured.join(QLatin1Char(',')), z.join(QLatin1Char(',')), form.StatusBar2->PanelText(3),
-             NewlyTold(readTo).join(QLatin1Char('|')));
+             protocol.Newly().join(QLatin1Char('|')));
 }
 
 } // namespace
@@ -129,14 +113,14 @@ int main(int argc, char **argv) {
         return 5;
     }
     int ended = 0;
-    qint64 readTo = 0;
-    NewlyTold(readTo);
+    TToldInProtocol protocol;
+    protocol.Newly();
     TDspIo9 *io = DspIo;
     const auto original = io->OnSstRez;
     io->OnSstRez = [&](TDspIo9 *sender, double re, double im, uint32_t f, uint32_t t, int16_t ovr, int16_t end) {
         original(sender, re, im, f, t, ovr, end);
         if (end != 0 && ended < passes)
-            Say(PassSeen(form, ended++, readTo));
+            Say(PassSeen(form, ended++, protocol));
     };
     const bool done = WaitUntil([&] { return ended >= passes; }, RunSeconds);
     if (!done) {
