@@ -3,35 +3,29 @@
 // passes measured per second of real time, and the share that recording keeps.
 // The main window runs offscreen on connection type 4 at the 1024 kHz range with B = 0.1 kHz; Запись is
 // pressed before the page's Start, as a user does. Usage: r9_sst_recording_bench [benchmark options].
-#include "link/InstrumentIdent.h"
+#include "SelectiveSimRun.h"
+
 #include "platform/MessageService.h"
 #include "selective/MirvakRun.h"
 #include "selective/MirvakWork.h"
 #include "shell/Main.h"
-#include "sim/SimSstProgram.h"
 #include "state/DeviceSettings.h"
 #include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "storage/recording/CutRecording.h"
 #include "storage/recording/RecordStreams.h"
 
-#include "shell/AfcRunSetup.h"
-
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <QToolButton>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,42 +39,13 @@ constexpr double PassBoundSeconds = 600;
 std::unique_ptr<TMainForm> Form;
 QString Folder;
 
-// The program's own event loop, as it runs for the user, until done() holds or `seconds` have passed.
-bool WaitUntil(const std::function<bool()> &done, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done() || std::chrono::steady_clock::now() > deadline)
-            loop.quit();
-    });
-    check.start(2);
-    if (!done())
-        loop.exec();
-    return done();
-}
-
-void WriteFile(const QString &name, const QByteArray &bytes) {
-    QFile file(Folder + QLatin1Char('/') + name);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-}
-
 // The main window with the simulated instrument opened and an AFC plan of PlanPoints frequencies.
 bool OpenInstrument() {
-    WriteFile(QStringLiteral("r9_307.i00"), ":0400100012345678D8\r\n:00000001FF\r\n");
-    WriteFile(QStringLiteral("r9_307_sst.i00"), QByteArray::fromStdString(SimSstProgramHex()));
-    Form = std::make_unique<TMainForm>(QStringList{});
-    Form->resize(1600, 1000);
-    Form->show();
-    Form->SetFrequencyPanel(1024);
     std::vector<float> plan;
     for (int i = 0; i < PlanPoints; ++i)
         plan.push_back(float(10 + 10 * i));
-    SetAfcRun(WritableDeviceSettings(), plan);
-    InstrumentIdent.DspFirmwareVersion = -1;
-    Form->Button_Start->click();
-    return WaitUntil([] { return InstrumentIdent.DspFirmwareVersion > 0; }, 60);
+    Form = OpenSelectiveInstrument(Folder, plan, 60);
+    return Form != nullptr;
 }
 
 struct TPasses {
@@ -99,7 +64,7 @@ std::string RunPass(bool recording, TPasses *passes) {
     const QString refusal = BeginMirvakRun({});
     if (!refusal.isEmpty())
         return refusal.toStdString();
-    if (!WaitUntil([] { return DeviceSettings->Mirvak.RunState == 3; }, PassBoundSeconds))
+    if (!WaitInEventLoop([] { return DeviceSettings->Mirvak.RunState == 3; }, PassBoundSeconds))
         return "the pass did not end";
     if (passes) {
         passes->Seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -22,30 +22,42 @@ bool BinMeasured(int32_t b) {
     return b >= 0 && std::size_t(b) < w.BinLevel.size() && w.BinLevel[std::size_t(b)] != SelectiveGap;
 }
 
-// The plan's frequencies that the pass did not measure.
-std::vector<float> UnmeasuredPlanFreqs() {
+// The plan's bins that the pass did not measure, and their frequencies.
+std::vector<int32_t> UnmeasuredPlanBins() {
     const TMirvakWorkArrays &w = MirvakWorkArrays;
-    std::vector<float> lost;
+    std::vector<int32_t> lost;
     for (int32_t b : w.PlanBins)
         if (!BinMeasured(b) && std::size_t(b) < w.BinFreq.size())
-            lost.push_back(w.BinFreq[std::size_t(b)]);
+            lost.push_back(b);
     return lost;
 }
 
-// The bands of a scan's range: how many its sweep did not measure, of how many.
-std::pair<int32_t, int32_t> UnsweptScanBands() {
+std::vector<float> UnmeasuredPlanFreqs() {
+    std::vector<float> freqs;
+    for (int32_t b : UnmeasuredPlanBins())
+        freqs.push_back(MirvakWorkArrays.BinFreq[std::size_t(b)]);
+    return freqs;
+}
+
+// The bands of a scan's range that its sweep did not measure, and how many bands the range has.
+std::vector<int32_t> UnsweptScanBands(int32_t &bands) {
     const TMirvakWorkArrays &w = MirvakWorkArrays;
     const MirvakBlock &m = DeviceSettings->Mirvak;
-    int32_t unswept = 0, bands = 0;
+    std::vector<int32_t> unswept;
+    bands = 0;
     for (int32_t b = 0; b < w.BinCount && std::size_t(b) < w.BinFreq.size(); ++b) {
         const float f = w.BinFreq[std::size_t(b)];
         if (f < m.Fc1 || f > m.FcN)
             continue;
         ++bands;
         if (std::size_t(b) >= w.ScanBinSwept.size() || w.ScanBinSwept[std::size_t(b)] == 0)
-            ++unswept;
+            unswept.push_back(b);
     }
-    return {unswept, bands};
+    return unswept;
+}
+
+bool ScanPass() {
+    return DeviceSettings->Mirvak.SubMode == 1;
 }
 
 // The measured points of the pass's AFC curve, when the curve is referred to a point of its own: the
@@ -112,8 +124,9 @@ void KeepAfcReference() {
 
 QString MirvakPassNote() {
     const TMirvakWorkArrays &w = MirvakWorkArrays;
-    if (DeviceSettings->Mirvak.SubMode == 1) {
-        const auto [unswept, bands] = UnsweptScanBands();
+    if (ScanPass()) {
+        int32_t bands = 0;
+        const std::size_t unswept = UnsweptScanBands(bands).size();
         return unswept > 0 ? QStringLiteral("Полосы сканирования не измерены в этом проходе: %1 из %2")
                                  .arg(unswept)
                                  .arg(bands)
@@ -132,6 +145,11 @@ QString MirvakPassNote() {
     if (afc)
         note += AfcReferenceNote(lost);
     return note;
+}
+
+std::vector<int32_t> MirvakPassUnmeasured() {
+    int32_t bands = 0;
+    return ScanPass() ? UnsweptScanBands(bands) : UnmeasuredPlanBins();
 }
 
 void ForgetMirvakAfcReference() {

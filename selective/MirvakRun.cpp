@@ -42,10 +42,6 @@ void MarkSettingsRecord() {
 // nor after the run stopped.
 bool PassEnded = false;
 
-// The overload that lasts was told at the end of the pass it began in: it is told once while it lasts, and
-// ends with it.
-bool OverloadTold = false;
-
 bool AfcSubMode(int subMode) {
     return subMode == 0 || subMode == -1;
 }
@@ -63,8 +59,8 @@ void StartMirvak() {
     m.RunState = 1;
     PassEnded = false;
     MirvakCalibrationRefusal.clear();
-    MirvakItemClipped = MirvakPassClipped = MirvakOverload = OverloadTold = false;
-    MirvakWorkArrays.PassNote.clear();
+    MirvakItemClipped = MirvakPassClipped = MirvakOverload = false;
+    MirvakWorkArrays.Told = {};
     BuildMirvakPlan();
     s.Mode |= 0x1101;
     if (m.SubMode == MirvakSubModeScan) {
@@ -86,14 +82,21 @@ namespace {
 
 // What a pass that ended leaves told: what it could not measure stands in the status bar until a pass
 // measures everything; points a clipped tone left unmeasured are told as the overload, which ends with the
-// first pass that clips nothing. True when the pass tells something not told before: a note of its own, or
-// the overload it began.
+// first pass that clips nothing. True when the pass tells something the pass before did not: the overload
+// it began, a loss that began or changed its points. A loss or an overload that lasts from pass to pass is
+// told once, so that a line that loses the same point in every pass does not fill the protocol.
 bool TellPassEnd() {
-    MirvakWorkArrays.PassNote = MirvakPassClipped ? QString() : MirvakPassNote();
-    if (MirvakPassClipped)
-        return !std::exchange(OverloadTold, true);
-    MirvakOverload = OverloadTold = false;
-    return !MirvakWorkArrays.PassNote.isEmpty();
+    TMirvakPassTold now;
+    now.Overload = MirvakPassClipped;
+    if (!MirvakPassClipped) {
+        MirvakOverload = false;
+        now.Note = MirvakPassNote();
+        if (!now.Note.isEmpty())
+            now.Unmeasured = MirvakPassUnmeasured();
+    }
+    const bool anew = now != MirvakWorkArrays.Told && (now.Overload || !now.Note.isEmpty());
+    MirvakWorkArrays.Told = std::move(now);
+    return anew;
 }
 
 } // namespace

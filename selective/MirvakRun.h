@@ -33,11 +33,12 @@ TMirvakPlanHooks &MirvakPlanHooks();
 
 void StartMirvak();
 // The end item of the pass under way: a one-pass run stops, a continuous one goes on with its next pass.
-// What the pass could not measure is told in the status bar (the work's PassNote) until a pass measures
+// What the pass could not measure is told in the status bar (the work's Told.Note) until a pass measures
 // everything; a calibration refused, or a pass the tone clipped, is told by a box only where the run stops
 // after its pass: a continuous run shows the overload in the status bar while it lasts. True when the pass
-// tells something new, for the measurement's record: its PassNote, once for each pass that has one, or the
-// overload (MirvakOverload), once at the end of the pass it began in.
+// tells something new, for the measurement's record (the work's Told): a loss once while the same points
+// stay unmeasured from pass to pass and again when they change or come back, the overload (MirvakOverload)
+// once at the end of the pass it began in.
 bool OnMirvakPassEnd();
 // The end item of a scan's sweep that another follows: told and ended as a pass is.
 bool OnMirvakSweepEnd();

@@ -115,7 +115,7 @@ void FreeMirvakWork() {
     w.ScanLeakage.Reset(0);
     w.BinCount = w.PointCount = w.PlanPoints = w.HighestBin = 0;
     w.PassBegun = false;
-    w.PassNote.clear();
+    w.Told = {};
 }
 
 void ResetMirvakCalibration() {

@@ -13,6 +13,17 @@
 // calibration arrays outlive a rebuild while their calibration is valid. Bin arrays have BinCount
 // entries, point arrays PointCount entries; NoValue marks a point without a value, SelectiveGap a bin
 // that was not measured.
+// What a pass end tells the user: the overload of a pass the tone clipped, or what the pass could not
+// measure (MirvakPassNote) with the bins it left unmeasured, which tell apart two passes whose notes read
+// alike. A pass end that tells what the one before told tells nothing new: what lasts is told once.
+struct TMirvakPassTold {
+    bool Overload = false;
+    QString Note;
+    std::vector<int32_t> Unmeasured;
+
+    bool operator==(const TMirvakPassTold &) const = default;
+};
+
 struct TMirvakWorkArrays {
     int32_t BinCount = 0;
     std::vector<float> BinFreq;    // kHz
@@ -51,9 +62,9 @@ struct TMirvakWorkArrays {
     std::vector<uint8_t> ScanBinSwept;
     // The pass under way began in this work (ClearMirvakPass): a bin it has not measured is not measured in it.
     bool PassBegun = false;
-    // What the user is told of the last pass that ended (MirvakPassNote): it stands with the results until a
-    // pass measures everything, and goes with the work.
-    QString PassNote;
+    // What the last pass that ended told: it stands with the results until a pass measures everything, and
+    // goes with the work.
+    TMirvakPassTold Told;
 };
 extern TMirvakWorkArrays MirvakWorkArrays;
 

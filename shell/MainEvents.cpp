@@ -442,7 +442,7 @@ void TMainForm::ProcessSstItem(const TSstBufferedItem &item) {
         ShowStatusTexts();
         // What the status bar now tells for the first time goes into the protocol as well.
         if (told)
-            AddToldEntry(MirvakOverload ? InputOverloadText() : MirvakWorkArrays.PassNote);
+            AddToldEntry(MirvakWorkArrays.Told.Overload ? InputOverloadText() : MirvakWorkArrays.Told.Note);
     }
 }
 

@@ -590,7 +590,7 @@ void TMainForm::ShowStatusTexts() {
     const int16_t selective = MirvakImpedanceCalState();
     selectiveImpedanceShown_ = DspIo && s.PeerConnectState < 1 && !ScenarioRunning && (type == 3 || type == 8) &&
                                MirvakFirmware == 1 && SstParam && selective > -2;
-    const QString &passNote = MirvakWorkArrays.PassNote;
+    const QString &passNote = MirvakWorkArrays.Told.Note;
     if (selectiveImpedanceShown_ && MirvakOverload) {
         StatusBar2->SetPanelText(3, InputOverloadText());
         return;

@@ -138,6 +138,9 @@ void SimDspApplication::ProduceMeterRecords(std::uint32_t elapsed) {
 // dP; uint32 T; Re and Im in three 16-bit words each, least significant first; int16 OVR; int16 end}.
 // The output buffer holds frames: a sample block waiting with its header and sixteen or more sample packets
 // is one of them, and does not keep the program from measuring.
+// Items the link loses are counted in their frame's record count but not carried: the frame arrives cut
+// short after the items before them, which tells the program that some went, and the items after them go
+// in the next frame.
 void SimDspApplication::ProduceSelective(std::uint32_t elapsed) {
     if (framesWaiting_ > MaxSelectiveFramesWaiting) {
         selective_.Hold(SamplesBy(elapsed));
@@ -149,26 +152,40 @@ void SimDspApplication::ProduceSelective(std::uint32_t elapsed) {
     base.echoes = config_.lineEchoes;
     const std::vector<SimSstItem> items = selective_.Produce(SamplesBy(elapsed), base, path, sampleRate_,
                                                              [this](std::uint64_t sample) { return SampleTime(sample); });
-    for (std::size_t at = 0; at < items.size(); at += MaxSelectiveRecordsPerFrame) {
-        const std::size_t count = std::min(MaxSelectiveRecordsPerFrame, items.size() - at);
+    std::vector<std::uint8_t> records;
+    std::size_t carried = 0, counted = 0;
+    const auto send = [&] {
+        if (counted == 0)
+            return;
         std::vector<std::uint8_t> header;
         SimAppendLe(header, DspTime(elapsed), 4);
         SimAppendLe(header, 0, 2);
         SimAppendLe(header, SelectiveFrameKind, 2);
-        SimAppendLe(header, std::uint32_t(count), 2);
+        SimAppendLe(header, std::uint32_t(counted), 2);
         SimAppendLe(header, 0, 2);
-        for (std::size_t i = at; i < at + count; ++i) {
-            const SimSstItem &item = items[i];
-            SimAppendLe(header, item.dP, 4);
-            SimAppendLe(header, item.T, 4);
+        header.insert(header.end(), records.begin(), records.end());
+        Queue(FrameHeaderType, std::move(header));
+        records.clear();
+        carried = counted = 0;
+    };
+    for (const SimSstItem &item : items) {
+        if (!item.lost && counted > carried)
+            send();
+        ++counted;
+        if (!item.lost) {
+            ++carried;
+            SimAppendLe(records, item.dP, 4);
+            SimAppendLe(records, item.T, 4);
             for (std::int64_t sum : {item.Re, item.Im})
                 for (int word = 0; word < 3; ++word)
-                    SimAppendLe(header, std::uint32_t(std::uint64_t(sum) >> (16 * word)), 2);
-            SimAppendLe(header, std::uint16_t(item.OVR), 2);
-            SimAppendLe(header, std::uint16_t(item.SstEnd), 2);
+                    SimAppendLe(records, std::uint32_t(std::uint64_t(sum) >> (16 * word)), 2);
+            SimAppendLe(records, std::uint16_t(item.OVR), 2);
+            SimAppendLe(records, std::uint16_t(item.SstEnd), 2);
         }
-        Queue(FrameHeaderType, std::move(header));
+        if (counted == MaxSelectiveRecordsPerFrame)
+            send();
     }
+    send();
 }
 
 SimImpedancePath SimDspApplication::ImpedancePath(int outputRange) const {

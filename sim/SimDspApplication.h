@@ -111,6 +111,8 @@ public:
     // What the lead ends are connected to: in the selective impedance sub-modes from the next measured
     // window on, under the own multitone of connection types 3 and 8 at once.
     void SetSelectiveLine(SimSstLine line);
+    // What befalls the selective items on their way from the next measured window on.
+    void SetSelectiveFaults(SimSstFaults faults) { selective_.SetFaults(faults); }
     // The instrument's time now, in 1/1024 s since the start: a frame stamped later began after this moment, and
     // so holds nothing measured before it.
     std::uint32_t Now() const;

@@ -119,6 +119,7 @@ void SimSstRun::Start(std::uint64_t firstSample) {
     running_ = true;
     point_ = 0;
     passStarted_ = false;
+    pass_ = 0;
     windowFirst_ = firstSample;
 }
 
@@ -234,10 +235,15 @@ void SimSstRun::Measure(const SimWaveform &base, const SimImpedancePath &path, d
     windowFirst_ += std::uint64_t(length);
     const std::uint32_t stamp = std::max<std::uint32_t>(1, timeOf(windowFirst_));
     const double scale = ItemScale(path.adcCodesPerVolt);
+    const SimSstFaults &faults = config_.faults;
+    if (faults.clipped.Hits(point_, pass_))
+        clipped = std::max<std::int64_t>(clipped, 1);
+    const bool lost = faults.lost.Hits(point_, pass_);
+    const bool cut = faults.cut.Hits(point_, pass_);
     for (std::size_t b = 0; b < bands; ++b)
         out.push_back(SimSstItem{window.words[b], b + 1 == bands ? stamp : 0, ItemValue(sum[b].real(), scale),
                                  ItemValue(sum[b].imag(), scale),
-                                 std::int16_t(std::min<std::int64_t>(clipped, INT16_MAX)), 0});
+                                 std::int16_t(std::min<std::int64_t>(clipped, INT16_MAX)), 0, lost || (cut && b > 0)});
     windows_.push_back(std::move(window));
     if (windows_.size() > KeptWindows)
         windows_.erase(windows_.begin());
@@ -246,8 +252,9 @@ void SimSstRun::Measure(const SimWaveform &base, const SimImpedancePath &path, d
     if (++point_ < Points())
         return;
     const bool again = setup_.runKind == Continuous;
-    out.push_back(SimSstItem{Measured(0), stamp, 0, 0, 0, std::int16_t(again && setup_.kind == Scan ? 1 : 2)});
+    out.push_back(SimSstItem{Measured(0), stamp, 0, 0, 0, std::int16_t(again && setup_.kind == Scan ? 1 : 2), false});
     point_ = 0;
     passStarted_ = false;
+    ++pass_;
     running_ = again;
 }

@@ -8,21 +8,42 @@
 #include <functional>
 #include <vector>
 
+// What befalls the items of one place of the plan (a scan's band; every place where `place` is negative) in
+// every `every`-th pass of a run from its first, places and passes counted from 0.
+struct SimSstFault {
+    bool on = false;
+    int place = -1;
+    std::uint32_t every = 1;
+
+    bool Hits(int at, std::uint64_t pass) const { return on && (place < 0 || place == at) && pass % every == 0; }
+};
+
+// The items' way to the program: the link loses a place's items (every place's: the pass lost whole, its end
+// item kept) or those after its first (the place cut short; a place of one item is never cut), and tells the
+// program by the frame that carried them arriving cut short; the converter clips a place's items.
+struct SimSstFaults {
+    SimSstFault lost;
+    SimSstFault cut;
+    SimSstFault clipped;
+};
+
 struct SimSstConfig {
     // The line's own noise under everything the generators put on it: ADC codes per unit of the noise
     // variable of SimSignalSource (about 4730 units rms), so that a band without a tone reads noise.
     double lineNoise = 0.002;
     SimSstLine line;
     SimSstMeter meter;
+    SimSstFaults faults;
 };
 
 // One selective result record as the DSP sends it (24 bytes on the wire, Re and Im in 48 bits).
 struct SimSstItem {
-    std::uint32_t dP = 0;      // the measuring frequency as a phase word of the sample rate
-    std::uint32_t T = 0;       // time stamp; 0 on every item of a point but its last
+    std::uint32_t dP = 0; // the measuring frequency as a phase word of the sample rate
+    std::uint32_t T = 0;  // time stamp; 0 on every item of a point but its last
     std::int64_t Re = 0, Im = 0;
-    std::int16_t OVR = 0;      // clipped samples in the item's window
-    std::int16_t SstEnd = 0;   // 0 an item, 1 the end of a scan sweep that another follows, 2 the end of a pass
+    std::int16_t OVR = 0;    // clipped samples in the item's window
+    std::int16_t SstEnd = 0; // 0 an item, 1 the end of a scan sweep that another follows, 2 the end of a pass
+    bool lost = false;       // not sent: the link loses it (SimSstFaults)
 };
 
 // One measured window, kept for tests: its first sample, length, the measuring words and the generator's
@@ -75,6 +96,8 @@ public:
                                     double sampleRate, const TimeOf &timeOf);
     // What the lead ends are connected to from the next window on.
     void SetLine(SimSstLine line) { config_.line = line; }
+    // What befalls the items from the next window on.
+    void SetFaults(SimSstFaults faults) { config_.faults = faults; }
     const SimSstLine &Line() const { return config_.line; }
     const SimSstMeter &Meter() const { return config_.meter; }
     double LineNoise() const { return config_.lineNoise; }
@@ -114,6 +137,7 @@ private:
     bool running_ = false;
     int point_ = 0;            // the point (or scan band) measured next
     bool passStarted_ = false; // an item of the current pass went out
+    std::uint64_t pass_ = 0;   // the pass under way, from 0 at the run's start
     std::uint64_t windowFirst_ = 0;
     std::vector<SimSstWindow> windows_;
     std::vector<double> hann_; // the window of the last band length

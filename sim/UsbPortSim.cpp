@@ -1,12 +1,21 @@
 #include "sim/UsbPortSim.h"
 
+#include "sim/SimEnvironment.h"
+
+#include <QtGlobal>
+
 #include <cstdlib>
 #include <filesystem>
 
 namespace {
 
+// The program's instrument, with the faults and the load its environment asks for.
 std::unique_ptr<UsbPort> CreateSimUsbPort() {
-    return std::make_unique<UsbPortSim>();
+    std::vector<std::string> complaints;
+    SimConfig config = SimConfigFromEnvironment([](const char *name) { return std::getenv(name); }, complaints);
+    for (const std::string &complaint : complaints)
+        qWarning("%s", complaint.c_str());
+    return std::make_unique<UsbPortSim>(std::make_shared<SimInstrument>(std::move(config)));
 }
 
 [[maybe_unused]] const bool Registered = RegisterUsbBackend("sim", CreateSimUsbPort);

@@ -4,6 +4,7 @@
 #include "ImpedanceSetup.h"
 #include "SelectiveSimWindow.h"
 #include "SimulatedInstrument.h"
+#include "ToldInProtocol.h"
 #include "engine/catalogue/ParamSettingsWrite.h"
 #include "support/Screenshot.h"
 
@@ -20,7 +21,6 @@
 #include "link/InstrumentIdent.h"
 #include "link/Library.h"
 #include "link/connection/Tr9sendgetcommand.h"
-#include "platform/Cp1251.h"
 #include "platform/NoValue.h"
 #include "platform/ProgramDir.h"
 #include "protocols/Form_cmt.h"
@@ -43,7 +43,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTextStream>
 #include <QToolButton>
 
@@ -178,25 +177,10 @@ protected:
     }
 
     // The texts of the told entries that the open protocol's data page took since the last call, in their order.
-    QStringList NewlyToldInProtocol() {
-        const QString path = ProtocolState >= 1 ? ProtocolFilePaths[DataPage] : QString();
-        if (path != std::exchange(protocolRead, path))
-            protocolReadTo = 0;
-        QFile page(path);
-        if (path.isEmpty() || !page.open(QIODevice::ReadOnly) || !page.seek(protocolReadTo))
-            return {};
-        const QString text = FromCp1251(page.readAll());
-        protocolReadTo = page.pos();
-        static const QRegularExpression note(QStringLiteral("<P><FONT COLOR=\"#FF0000\">([^<]*)</FONT></P>"));
-        QStringList told;
-        for (const QRegularExpressionMatch &m : note.globalMatch(text))
-            told << m.captured(1);
-        return told;
-    }
+    QStringList NewlyToldInProtocol() { return toldInProtocol.Newly(); }
 
     SimInstrument *sim = nullptr;
-    QString protocolRead; // the open protocol's data page, read up to protocolReadTo
-    qint64 protocolReadTo = 0;
+    TToldInProtocol toldInProtocol;
 };
 
 // An AFC run from Start to its curves: the instrument is opened, the page's Start loads the selective
@@ -1145,7 +1129,7 @@ TEST_F(SelectiveRunTest, APassNoteStandsWholeInTheStatusBar) {
     m.RunState = 3;
     NewlyToldInProtocol();
     form.ProcessSstItem({0, 0, 0, 1, 0, 2});
-    const QString note = MirvakWorkArrays.PassNote;
+    const QString note = MirvakWorkArrays.Told.Note;
     ASSERT_TRUE(note.endsWith(QStringLiteral("; АЧХ отнесена к 107.625 кГц вместо опорной 100.125 кГц")))
         << note.toStdString();
     EXPECT_EQ(NewlyToldInProtocol(), QStringList{note});
@@ -1157,7 +1141,7 @@ TEST_F(SelectiveRunTest, APassNoteStandsWholeInTheStatusBar) {
     m.RunState = 3;
     form.ProcessSstItem({0, 0, 0, 1, 0, 2});
     PlaybackOn = false;
-    EXPECT_EQ(MirvakWorkArrays.PassNote, note);
+    EXPECT_EQ(MirvakWorkArrays.Told.Note, note);
     EXPECT_EQ(NewlyToldInProtocol(), QStringList());
     EXPECT_TRUE(messages.empty()) << messages[0].text.toStdString();
     for (const QSize size : {QSize(1024, 768), QSize(1280, 1024)}) {
