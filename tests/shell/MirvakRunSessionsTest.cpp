@@ -14,6 +14,7 @@
 #include "link/InstrumentIdent.h"
 #include "link/connection/Tr9sendgetcommand.h"
 #include "protocols/Form_scn.h"
+#include "protocols/ScenarClass.h"
 #include "selective/MirvakRun.h"
 #include "shell/FileChoice.h"
 #include "shell/ScenarioWindow.h"
@@ -94,6 +95,33 @@ protected:
         EXPECT_NE(SstParam, nullptr);
     }
 
+    // The configuration saved under `name` while the run goes on, and the run then ended by its page's Стоп: a
+    // scenario's row or a schedule that loads the file starts the run again.
+    static QString SaveRunningThenEnd(TMainForm &form, const char *name) {
+        const QString file = SaveAs(form, QString::fromUtf8(name));
+        StopMirvakRun();
+        EXPECT_TRUE(WaitUntil([] { return DeviceSettings->Mirvak.RunState == 0; }));
+        return file;
+    }
+
+    // A scenario of one row, the configuration `row`, started from its window; a row of `seconds` ends by itself
+    // (none: the row's time as added) and puts nothing into the protocol.
+    void StartScenario(TMainForm &form, const QString &row, int seconds = 0) {
+        ScenarioWindowHost().AskOpenFile = [row](QWidget *, const TSaveDialogRequest &) { return row; };
+        ScenarioWindowHost().AskSaveFile = [this](QWidget *, const TSaveDialogRequest &) {
+            return dir.path(QStringLiteral("прогон.scn"));
+        };
+        form.N_ScenarClick();
+        ASSERT_NE(ScenarioWindow(), nullptr);
+        ScenarioWindow()->Tlb_AddCfgClick();
+        ASSERT_EQ(CurrentScenario->RowCount(), 1);
+        if (seconds > 0) {
+            CurrentScenario->Rows[0].Duration = seconds;
+            CurrentScenario->Rows[0].Prt = 0;
+        }
+        ScenarioWindow()->Tlb_StartClick();
+    }
+
     SimInstrument *sim = nullptr;
     TScenarioWindowHost savedHost_ = ScenarioWindowHost();
 };
@@ -139,23 +167,30 @@ TEST_F(MirvakRunSessionsTest, ARunItsUserEndedNeverStartsAgainAndARunThatStartsS
         // shows what it measures, and the main window's Стоп ends the row and the run.
         {"a scenario's row that stores the run, then Стоп", true,
          [&](TMainForm &form) {
-             const QString row = SaveAs(form, QStringLiteral("строка.cfg"));
-             StopMirvakRun();
-             EXPECT_TRUE(WaitUntil([] { return DeviceSettings->Mirvak.RunState == 0; }));
-             ScenarioWindowHost().AskOpenFile = [row](QWidget *, const TSaveDialogRequest &) { return row; };
-             ScenarioWindowHost().AskSaveFile = [this](QWidget *, const TSaveDialogRequest &) {
-                 return dir.path(QStringLiteral("прогон.scn"));
-             };
-             form.N_ScenarClick();
-             EXPECT_NE(ScenarioWindow(), nullptr);
-             if (ScenarioWindow()) {
-                 ScenarioWindow()->Tlb_AddCfgClick();
-                 ScenarioWindow()->Tlb_StartClick();
-             }
+             StartScenario(form, SaveRunningThenEnd(form, "строка.cfg"));
              ExpectPointsShown(form);
              EXPECT_EQ(ScenarioRunning, 1) << "the row still measures";
              stop(form);
              return QString();
+         },
+         false},
+        // The same row left to end by itself: the measurement goes on after the scenario's end, and its Стоп ends
+        // the run.
+        {"a scenario's row that stores the run, to the scenario's end, then Стоп", true,
+         [&](TMainForm &form) {
+             StartScenario(form, SaveRunningThenEnd(form, "строка.cfg"), 6);
+             ExpectPointsShown(form);
+             EXPECT_TRUE(WaitUntil([] { return ScenarioRunning == 0; })) << "the scenario did not end by itself";
+             EXPECT_TRUE(MeasurementRunning);
+             stop(form);
+             return QString();
+         },
+         false},
+        // The main window's Стоп, then the user's save: the configuration saved holds the run ended.
+        {"the main window's Стоп, then a save", true,
+         [&](TMainForm &form) {
+             stop(form);
+             return SaveAs(form, QStringLiteral("после стопа.cfg"));
          },
          false},
         // As the batch command NEW_CFG loads one: a configuration without a run, saved before this one started.
