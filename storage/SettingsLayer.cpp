@@ -1,6 +1,7 @@
 #include "storage/SettingsLayer.h"
 
 #include "engine/EngineBuffers.h"
+#include "engine/ImpedanceMeasurement.h"
 #include "engine/WeightingCurveWrite.h"
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/catalogue/ParamSettingsWrite.h"
@@ -61,6 +62,7 @@ struct TLayerState {
     TDeviceSettings Record{};
     TTables Tables;
     TOptions Options;
+    TImpedanceMeterState Impedance;
     // A scenario's run holds the automatic options off.
     bool OptionsHeld = false;
 };
@@ -192,6 +194,8 @@ void LayOver(unsigned parts) {
         layer.Tables = TakeTables();
     if (fresh & LaysOptions)
         layer.Options = OptionsOf(ProgramSettings);
+    if (fresh & LaysImpedanceMeter)
+        layer.Impedance = {ImpedanceCalState, ImpedanceModel};
     layer.Laid |= parts;
 }
 
@@ -214,7 +218,9 @@ void EndSettingsLayer(SettingsLayerKind kind) {
         WritableProgramSettings().AutoWindowChange = layer.Options.AutoWindowChange;
         WritableProgramSettings().AutoProtocol = layer.Options.AutoProtocol;
     }
-    if (laid) {
+    if (laid & LaysImpedanceMeter)
+        RestoreImpedanceState(layer.Impedance);
+    if (laid & ~unsigned(LaysImpedanceMeter)) {
         ResetParamTables();
         CallService(ConnectionServices().RecomputeAfterSettings, 0);
     }

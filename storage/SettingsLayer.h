@@ -19,7 +19,9 @@ enum class SettingsLayerKind { None, Recording, Peer };
 // presentation step, references, cable velocity, averaging interval); the parameter tables' settings with
 // their masks and the weighting characteristic; the program's options a pairing sets (the automatic window
 // change and the automatic protocol); the rows' protocol switches, which a peer's rows carry and a
-// recording leaves as the user has them (they go and come back with the tables).
+// recording leaves as the user has them (they go and come back with the tables); the impedance meter's state
+// and model, which a playback puts in force from its records and its own analysis moves on, and which the
+// user's live calibration must find again afterwards (no peer lays it: it is not in LaysEverything).
 enum SettingsLayerPart : unsigned {
     LaysRecord = 1,
     LaysMeterView = 2,
@@ -27,6 +29,7 @@ enum SettingsLayerPart : unsigned {
     LaysOptions = 8,
     LaysProtocolSwitches = 16,
     LaysEverything = LaysRecord | LaysMeterView | LaysTables | LaysOptions | LaysProtocolSwitches,
+    LaysImpedanceMeter = 32,
 };
 
 SettingsLayerKind SettingsLayer();

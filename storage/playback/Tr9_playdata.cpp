@@ -23,6 +23,7 @@
 #include "state/MainGlobals.h"
 #include "state/ProgramSettings.h"
 #include "storage/ServiceCall.h"
+#include "storage/SettingsLayer.h"
 #include "storage/SettingsSnapshotApply.h"
 #include "storage/playback/PlayRecordReaders.h"
 #include "storage/playback/PlaybackServices.h"
@@ -153,6 +154,9 @@ void TR9_PlayData::ReportDamage(int32_t stream, int64_t offset) {
 bool TR9_PlayData::ReadPlayRecord() {
     readFlags_ = 0;
     damaged_ = false;
+    // Every step may move the impedance meter (its recorded state, a loop's reset, the block's own analysis): the
+    // user's live state goes aside before the first, and again after a peer's layer that took its place has ended.
+    LayOver(LaysImpedanceMeter);
     // A partial record at the end is where the recording stops.
     if (position_ + int64_t(sizeof(IndexRecord)) > IndexSize())
         RestartFromBeginning();

@@ -1,6 +1,11 @@
 #include "MttsImpedanceRun.h"
 #include "PlaybackLiveFixture.h"
 
+#include "settings/SettingsInterlocks.h"
+
+#include <cstring>
+#include <limits>
+
 namespace {
 
 void PrintTo(const PlaybackRow &row, std::ostream *out) {
@@ -83,6 +88,94 @@ INSTANTIATE_TEST_SUITE_P(Modes, PlaybackEqualsLiveRowTest, ::testing::ValuesIn(R
                              std::replace(name.begin(), name.end(), ' ', '_');
                              return name;
                          });
+
+// The meter's state and model, calibration and all, as one value to compare.
+bool SameImpedanceState(const TImpedanceMeterState &a, const TImpedanceMeterState &b) {
+    const TImpedanceModel &x = a.Model;
+    const TImpedanceModel &y = b.Model;
+    return a.State == b.State && x.Calibrated == y.Calibrated && x.Rp == y.Rp && x.Cp == y.Cp && x.Rs == y.Rs &&
+           x.Ls == y.Ls && x.OpenSteps == y.OpenSteps && x.LoadSteps == y.LoadSteps && x.ShortSteps == y.ShortSteps &&
+           std::memcmp(x.MagnitudeCorrection, y.MagnitudeCorrection, sizeof x.MagnitudeCorrection) == 0 &&
+           std::memcmp(x.PhaseCorrection, y.PhaseCorrection, sizeof x.PhaseCorrection) == 0;
+}
+
+TImpedanceMeterState ImpedanceStateInForce() {
+    return {ImpedanceCalState, ImpedanceModel};
+}
+
+// A way a playback ends, and whether it first ran past the recording's end and began again.
+struct PlaybackEnd {
+    const char *name;
+    bool loops;
+    std::function<void(TMainForm &)> end;
+};
+
+const PlaybackEnd PlaybackEnds[] = {
+    {"the main window's playback button", false, [](TMainForm &form) { form.Button_PlayData->click(); }},
+    {"the bar's own close", false, [](TMainForm &) { PlayForm->close(); }},
+    {"the bar destroyed with its owner", false, [](TMainForm &) { delete PlayForm.data(); }},
+    {"the playback button after a loop", true, [](TMainForm &form) { form.Button_PlayData->click(); }},
+    {"the bar's close after a loop", true, [](TMainForm &) { PlayForm->close(); }},
+};
+
+// The user calibrates the MTTS impedance meter live, then plays back a recording the meter made uncalibrated.
+// The playback reads its blocks with the recording's meter, but however it ends, the user's calibration is in
+// force again, the same to the last bit.
+TEST_F(PlaybackEqualsLiveTest, ThePlaybacksEndPutsTheUsersImpedanceCalibrationBack) {
+    constexpr double Open = std::numeric_limits<double>::infinity();
+    const PlaybackRow &row = Rows[std::size(Rows) - 1];
+    ASSERT_STREQ(row.name, "MTTS impedance");
+    SimInstrument &sim = Instrument();
+    TMainForm &form = StartOnInstrument();
+    const QString saved = dir.path(QStringLiteral("Data/uncalibrated.idx"));
+    ASSERT_NO_FATAL_FAILURE(RecordLive(form, sim, row, saved));
+    ASSERT_FALSE(ImpedanceModel.Calibrated);
+
+    // The link's watch outlives a case that fails during its run, until the fixture stops the measurement.
+    static std::vector<int32_t> kinds;
+    // The user's own set-up, which the meter calibrates itself on, at another level than the recording's.
+    const MttsImpedanceSetup users = {{"t3-135-m10-640-r2", 3, 135, -10, 256, 2}, 240, MttsCalibration::Full};
+    ASSERT_NO_FATAL_FAILURE(StartMttsImpedance(form, sim, users, kinds, messages));
+    // The calibration as the settings window's apply starts it, with the ends open, then shorted; a wait a busy
+    // machine let run out before a block came is started again.
+    ASSERT_TRUE(Settle(sim, kinds, {Open, 0}));
+    for (int tries = 0; tries < 10 && ImpedanceCalState != 3; ++tries) {
+        UpdateMttsLoopMode();
+        ASSERT_TRUE(WaitUntil([] { return ImpedanceCalState == 3 || ImpedanceCalState == -2; }, 60));
+    }
+    ASSERT_EQ(ImpedanceCalState, 3);
+    ASSERT_TRUE(Settle(sim, kinds, {0, 0}));
+    ASSERT_TRUE(WaitUntil([] { return ImpedanceModel.Calibrated; }, 60)) << ImpedanceCalState;
+    ASSERT_TRUE(Settle(sim, kinds, {1000, 10e-9}));
+    ASSERT_TRUE(form.StopMeasurement(QString(), false));
+    const TImpedanceMeterState calibrated = ImpedanceStateInForce();
+    ASSERT_TRUE(calibrated.Model.Calibrated);
+
+    for (const PlaybackEnd &way : PlaybackEnds) {
+        openAnswer = saved;
+        form.Button_PlayData->click();
+        auto *bar = qobject_cast<TPlayForm *>(PlayForm.data());
+        ASSERT_NE(bar, nullptr) << way.name;
+        bar->Button_Start->click();
+        bar->Button_Stop->click();
+        TR9_PlayData *play = bar->PlayData();
+        ASSERT_NE(play, nullptr) << way.name;
+        while (play->Position() < play->IndexSize())
+            ASSERT_TRUE(play->Step()) << way.name;
+        if (way.loops) {
+            ASSERT_TRUE(play->Step()) << way.name;
+            ASSERT_LT(play->Position(), play->IndexSize()) << way.name << ": the playback began again";
+        }
+        // The playback reads its blocks with the meter the recording was made with.
+        EXPECT_FALSE(ImpedanceModel.Calibrated) << way.name;
+        way.end(form);
+        ASSERT_TRUE(WaitUntil([] { return PlayForm.isNull(); }, 30)) << way.name;
+        EXPECT_FALSE(PlaybackOn) << way.name;
+        EXPECT_TRUE(SameImpedanceState(ImpedanceStateInForce(), calibrated))
+            << way.name << ": state " << ImpedanceCalState << ", calibrated " << ImpedanceModel.Calibrated;
+        messages.clear();
+    }
+}
 
 } // namespace
 
