@@ -3,6 +3,7 @@
 #include "DemoFixture.h"
 #include "MttsImpedanceRun.h"
 #include "SimulatedInstrument.h"
+#include "support/PackedValue.h"
 #include "support/SaveDialogAnswers.h"
 
 #include "chartlib/Chartlib.h"
@@ -122,7 +123,7 @@ public:
         for (qsizetype at = 0; at + qsizetype(sizeof(IndexRecord)) <= bytes.size(); at += sizeof(IndexRecord)) {
             IndexRecord record;
             std::memcpy(&record, bytes.constData() + at, sizeof record);
-            times.push_back(record.Time);
+            times.push_back(ValueOf(record.Time));
         }
         return times;
     }
