@@ -11,10 +11,13 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 
 // The program's own event loop, as it runs for the user, until done() holds or `seconds` have passed.
 inline bool WaitInEventLoop(const std::function<bool()> &done, double seconds) {
@@ -48,4 +51,24 @@ inline std::unique_ptr<TMainForm> OpenSelectiveInstrument(const QString &folder,
     if (!WaitInEventLoop([] { return InstrumentIdent.DspFirmwareVersion > 0; }, seconds))
         return nullptr;
     return form;
+}
+
+// A turn of each side per iteration, the side that goes first alternating, so that both see the same load of the
+// machine and neither is always the one after the switch; the iteration is timed by what its turns measured
+// (`measured`: the seconds both sides have counted so far). False when a turn failed (`turn` returns why), which
+// ends the benchmark with that reason.
+inline bool AlternateSides(benchmark::State &state, const std::function<double()> &measured,
+                           const std::function<std::string(bool)> &turn) {
+    bool onFirst = false;
+    for (auto _ : state) {
+        const double before = measured();
+        for (bool on : {onFirst, !onFirst})
+            if (const std::string error = turn(on); !error.empty()) {
+                state.SkipWithError(error.c_str());
+                return false;
+            }
+        onFirst = !onFirst;
+        state.SetIterationTime(measured() - before);
+    }
+    return true;
 }

@@ -120,14 +120,12 @@ void LossAndNoLossInTurns(benchmark::State &state) {
         state.SkipWithError("the continuous run did not start");
         return;
     }
-    bool lossFirst = false;
-    for (auto _ : state) {
-        const double before = Measured[false].Seconds + Measured[true].Seconds;
-        for (bool lose : {lossFirst, !lossFirst})
+    AlternateSides(
+        state, [] { return Measured[false].Seconds + Measured[true].Seconds; },
+        [](bool lose) {
             Turn(lose);
-        lossFirst = !lossFirst;
-        state.SetIterationTime(Measured[false].Seconds + Measured[true].Seconds - before);
-    }
+            return std::string();
+        });
     for (bool lose : {false, true}) {
         const TTurns &t = Measured[lose];
         state.counters[lose ? "loss_passes_per_s" : "whole_passes_per_s"] = t.Seconds > 0 ? t.Passes / t.Seconds : 0;

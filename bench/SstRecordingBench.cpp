@@ -80,8 +80,7 @@ std::string LoadSelectiveProgram() {
     return RunPass(false, nullptr);
 }
 
-// A pass of each side per iteration, the side that goes first alternating, so that both see the same load
-// of the machine and neither is always the one after a toggle of Запись.
+// A pass with Запись and one without per iteration, in alternating order.
 void SelectivePasses(benchmark::State &state) {
     if (!Form) {
         state.SkipWithError("the simulated instrument did not open");
@@ -91,17 +90,10 @@ void SelectivePasses(benchmark::State &state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    bool recordingFirst = false;
-    for (auto _ : state) {
-        const double before = Passes[false].Seconds + Passes[true].Seconds;
-        for (bool recording : {recordingFirst, !recordingFirst})
-            if (const std::string error = RunPass(recording, &Passes[recording]); !error.empty()) {
-                state.SkipWithError(error.c_str());
-                return;
-            }
-        recordingFirst = !recordingFirst;
-        state.SetIterationTime(Passes[false].Seconds + Passes[true].Seconds - before);
-    }
+    if (!AlternateSides(
+            state, [] { return Passes[false].Seconds + Passes[true].Seconds; },
+            [](bool recording) { return RunPass(recording, &Passes[recording]); }))
+        return;
     if (RecordingOn)
         Form->Button_SaveData->click();
     for (bool recording : {false, true}) {
