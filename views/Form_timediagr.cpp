@@ -469,8 +469,9 @@ void TForm_TimeDiagram::ChooseLineColour(int lineIndex) {
 }
 
 // Deleting a parameter's line switches its time diagram off in every table that has the parameter and
-// frees the series however many bindings held it. A graph point's line is only released: its curve row's id
-// (100 and up, or none) is no parameter's, and the row's analysis stays as the user set it.
+// frees the series however many bindings held it. A graph point's line is only released, and its curve row's
+// analysis stays as the user set it: every curve whose points a diagram can take has a row identity of 100 and
+// up, which is no parameter's (the echo curves, whose rows have none, export no points).
 void TForm_TimeDiagram::DeleteLine(int lineIndex) {
     const int32_t slot = SlotOfLine(lineIndex);
     if (slot < 0)

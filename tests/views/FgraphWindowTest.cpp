@@ -5,6 +5,7 @@
 #include "chartlib/Chartlib.h"
 #include "engine/EngineBuffers.h"
 #include "engine/NoiseMeasurement.h"
+#include "engine/TimeSeries.h"
 #include "engine/catalogue/GraphKindTable.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ParameterTable.h"
@@ -32,8 +33,10 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTableView>
+#include <QTest>
 
 #include <cmath>
 #include <memory>
@@ -442,6 +445,55 @@ TEST_F(GraphWindow, TablesWithoutCellViewsDisableTheirItems) {
         w.Table1MouseDown(Qt::LeftButton, {5, 5}, Qt::ShiftModifier);
         EXPECT_FALSE(w.NTextWin->isEnabled()) << kind;
         EXPECT_FALSE(w.NTimeDiag->isEnabled()) << kind;
+    }
+}
+
+// A time diagram takes a point of a curve only where the curve's row has a parameter identity (100 and up): a
+// deleted line switches its row's analysis off only for rows below 100, so a point of a row without one would be
+// left analysed. The echo curves are the only ones whose rows have none and whose points have a unit: with the
+// echoes in their tables, a Ctrl-click and the table menu's export bind nothing, where the spectrum's bind.
+TEST_F(GraphWindow, OnlyCurvesWithAParameterIdentityExportPointsToATimeDiagram) {
+    const float delay[ReflectionRowCount] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const float distance[ReflectionRowCount] = {100, 200, 300, 400, 500, 600, 700, 800};
+    const float percent[ReflectionRowCount] = {50, 40, 30, 20, 10, 5, 2, 1};
+    const float level[ReflectionRowCount] = {-6, -8, -10, -14, -20, -26, -34, -40};
+    GraphSources.Reflections = [&] { return TReflectionRows{delay, distance, percent, level}; };
+    FillSpectrum(400);
+    const auto released = qScopeGuard([] { ReleaseAllTimeSeries(); });
+    const struct {
+        int kind, signalKind;
+        bool binds;
+    } cases[] = {{1, 1, true}, {3, 4, false}, {4, 4, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        ReleaseAllTimeSeries();
+        SignalKind = c.signalKind;
+        Analyse(c.kind, c.signalKind);
+        TForm_Graphic &w = Open(c.kind);
+        w.RedrawGraph();
+        const ParamDescriptor *row = w.FindKindParam();
+        ASSERT_NE(row, nullptr);
+        ASSERT_GE(row->UnitGroup, 0) << "a point of the curve has a unit to be drawn in";
+        EXPECT_EQ(row->ParamId >= 100, c.binds) << "the curve's row has a parameter identity";
+        QModelIndex cell;
+        const QAbstractItemModel *model = w.Table1->model();
+        for (int r = 0; r < model->rowCount() && !cell.isValid(); ++r)
+            for (int column = 1; column < model->columnCount() && !cell.isValid(); ++column)
+                if (w.ValueTable().PointOfCell(column, r + 1) >= 0)
+                    cell = model->index(r, column);
+        ASSERT_TRUE(cell.isValid()) << "the table shows the curve's points";
+        w.Table1->scrollTo(cell);
+        const QPoint at = w.Table1->visualRect(cell).center();
+        QTest::mouseClick(w.Table1->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+        w.NTimeDiagClick();
+        int bound = 0;
+        for (const std::unique_ptr<TimeSeries> &series : TimeSeriesSlots)
+            if (series) {
+                ++bound;
+                EXPECT_EQ(series->ParamId, row->ParamId);
+                EXPECT_EQ(series->GraphKind, c.kind);
+            }
+        EXPECT_EQ(bound, c.binds ? 1 : 0) << "the Ctrl-click and the menu's export take one point, once";
     }
 }
 
