@@ -39,7 +39,7 @@
 
 namespace {
 
-enum DispatchSource { FromBlock = 1, FromMeterFrame = 2, FromSelective = 3 };
+enum DispatchSource { FromBlock = 1, FromMeterFrame = 2, FromSelective = 3, FromSync = 4 };
 
 // The files in the order they are opened, as indexes of the data streams (-1 the index file), and
 // whether playback needs them.
@@ -431,14 +431,10 @@ bool TR9_PlayData::TakeSst(int64_t offset) {
 bool TR9_PlayData::TakeSnc(int64_t offset) {
     if (DeviceSettings->SyncGenState <= 0)
         return false;
-    float duration = 0;
-    float events = 0;
-    if (!ReadSncRecord(*FileOf(StreamSnc), offset, duration, events)) {
+    if (!ReadSncRecord(*FileOf(StreamSnc), offset, syncDuration_, syncEvents_)) {
         ReportDamage(StreamSnc, offset);
         return false;
     }
-    SetResult(SlotSyncDuration, duration);
-    SetResult(SlotSyncEvents, events);
     lastOffset_[StreamSnc] = int32_t(offset);
     readFlags_ |= FlagSnc;
     return true;
@@ -448,6 +444,17 @@ void TR9_PlayData::ShowPlayRecord() {
     const TPlaybackServices &services = PlaybackServices();
     if (readFlags_ & FlagAdc)
         ProcessBlock();
+    // The SYNC results are recorded as they stood once the step was handled live: after its block was analysed
+    // (and its event counted) or the instrument's pulse length came. They take the place of what the block's
+    // analysis counted here, and a result without a block goes to the views as live, without the fragment's
+    // spectrum computed afresh.
+    if ((readFlags_ & FlagSnc) && DeviceSettings->SyncGenState > 0) {
+        SignalKind = 7;
+        SetResult(SlotSyncDuration, syncDuration_);
+        SetResult(SlotSyncEvents, syncEvents_);
+        if (!(readFlags_ & FlagAdc))
+            ResultDispatcher(FromSync);
+    }
     if (readFlags_ & FlagRnd) {
         const int16_t kind = MeterFrameStore.Kind;
         if (kind == SignalKind || (kind == 2 && SignalKind == 5))
@@ -464,10 +471,6 @@ void TR9_PlayData::ShowPlayRecord() {
     if ((readFlags_ & FlagAst) && SelectiveRunActive()) {
         CallService(RecordingServices().RestoreSelectiveWorkState, astRecord_);
         CallService(services.StoreSstTraces);
-    }
-    if ((readFlags_ & FlagSnc) && DeviceSettings->SyncGenState > 0) {
-        SignalKind = 7;
-        RecalcSyncResults();
     }
     if (readFlags_ & (FlagAdc | FlagRnd | FlagSst | FlagAst)) {
         RebindTimeSeriesOnKindChange();

@@ -90,6 +90,8 @@ private:
     std::array<TSstResultItem, 5> sstBuffer_{};
     TSstResultItem lastSstItem_{};
     TAstRecord astRecord_; // the selective work state read in this step
+    float syncDuration_ = 0; // the SYNC results read in this step
+    float syncEvents_ = 0;
     bool damaged_ = false;
     QByteArray appliedSettings_; // the settings snapshot last put in force, as recorded
     bool impedanceStateLacking_ = false; // told that the recording lacks the impedance meter's state

@@ -24,9 +24,11 @@
 #include "state/MainGlobals.h"
 #include "storage/playback/Play_form.h"
 #include "storage/playback/Tr9_playdata.h"
+#include "storage/recording/RecordStreams.h"
 #include "storage/recording/RecordingFormat.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -105,14 +107,34 @@ public:
         return form;
     }
 
-    // Every block the link hands over from now on, as the windows show it once it is analysed, by its time.
+    // Every block and SYNC result the link hands over from now on, as the windows show it once it is analysed, by
+    // its step.
     void WatchReadings() {
+        notedSteps = RecordedSteps();
         const auto deliver = DspIo->OnAdcArray;
         DspIo->OnAdcArray = [this, deliver](TDspIo9 *sender, const int16_t *samples, uint32_t n, uint32_t t) {
             deliver(sender, samples, n, t);
-            if (RecordingOn)
-                live[NowStamp] = ShownReadings();
+            NoteLiveReadings();
         };
+        const auto deliverSync = DspIo->OnSyncMet;
+        DspIo->OnSyncMet = [this, deliverSync](TDspIo9 *sender, uint32_t value) {
+            deliverSync(sender, value);
+            NoteLiveReadings();
+        };
+    }
+
+    static qint64 RecordedSteps() {
+        return QFileInfo(RecordingFileNames()[0]).size() / qint64(sizeof(IndexRecord));
+    }
+
+    // What the windows show once an event of the instrument was handled and recorded, by the number of the
+    // recording's steps written so far: two steps of one time (a block and a result that followed it) are told
+    // apart, and an event the recording took no step for (one handled while the Stop goes on) is left out.
+    void NoteLiveReadings() {
+        const qint64 steps = RecordedSteps();
+        if (steps > notedSteps)
+            live[steps] = shown();
+        notedSteps = steps;
     }
 
     static std::vector<double> IndexTimes(const QString &path) {
@@ -159,11 +181,11 @@ public:
         int compared = 0;
         while (play->Position() < play->IndexSize()) {
             ASSERT_TRUE(play->Step()) << row.name << ' ' << between;
-            const auto at = live.find(NowStamp);
+            const auto at = live.find(play->Position() / qint64(sizeof(IndexRecord)));
             if (at == live.end() || SignalKind != row.kind)
                 continue;
             ++compared;
-            const std::vector<QString> played = ShownReadings();
+            const std::vector<QString> played = shown();
             ASSERT_EQ(played.size(), at->second.size()) << row.name << ' ' << between;
             for (std::size_t i = 0; i < played.size(); ++i)
                 ASSERT_EQ(played[i], at->second[i])
@@ -178,7 +200,10 @@ public:
         messages.clear();
     }
 
-    std::map<double, std::vector<QString>> live;
+    // What a row's windows show; a mode with windows of its own adds theirs.
+    std::function<std::vector<QString>()> shown = ShownReadings;
+    std::map<qint64, std::vector<QString>> live;
+    qint64 notedSteps = 0;
     float recordedMaxFrequency = 0;
     std::vector<TSaveDialogRequest> saveRequests;
     std::vector<QString> saveAnswers;
