@@ -5,10 +5,12 @@
 #include "engine/Calibration.h"
 #include "engine/EngineBuffers.h"
 #include "engine/ImpedanceMeasurement.h"
+#include "engine/MasterParam.h"
 #include "engine/RandomEventAnalysis.h"
 #include "engine/ResultSlots.h"
 #include "engine/SignalKindChange.h"
 #include "engine/SstParam2.h"
+#include "engine/SyncMeasurement.h"
 #include "engine/TimeSeries.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/evaluation/ProtocolSnapshot.h"
@@ -113,7 +115,17 @@ std::unique_ptr<TR9_PlayData> TR9_PlayData::Open(const QString &base) {
         return nullptr;
     }
     std::memcpy(EepromImage, eeprom.constData(), EepromImageLength);
+    data->BeginRuns();
     return data;
+}
+
+void TR9_PlayData::BeginRuns() {
+    // The recording begins as its measurement began: no master's characteristic, neither one an earlier playback
+    // or its pass left nor another run's, and a recorded master or SYNC run begins where its state first reads
+    // running.
+    lastMasterFreqState_ = lastMasterLevState_ = lastSyncState_ = 0;
+    CallService(PlaybackServices().ClearMasterGraphs);
+    DeleteMasterParams();
 }
 
 TR9_PlayData::~TR9_PlayData() = default;
@@ -138,7 +150,7 @@ void TR9_PlayData::RestartFromBeginning() {
     ResetImpedanceState();
     CallService(services.InvalidateRemoteResults);
     CallService(ConnectionServices().RecomputeAfterSettings, 0);
-    CallService(services.ClearMasterGraphs);
+    BeginRuns();
 }
 
 void TR9_PlayData::ReportDamage(int32_t stream, int64_t offset) {
@@ -270,6 +282,10 @@ bool TR9_PlayData::TakeSetTail(int64_t at, int64_t offset) {
     }
     lastMasterFreqState_ = freqState;
     lastMasterLevState_ = levState;
+    // A SYNC run starts with no event counted and no event time, as its start left them live.
+    if (s.SyncGenState > 0 && lastSyncState_ <= 0)
+        ResetSyncResults();
+    lastSyncState_ = s.SyncGenState;
     if (s.Mtts.State < 1)
         ResetImpedanceState();
     if (!tail.MttsAdjustState.isEmpty())

@@ -58,6 +58,7 @@ public:
 private:
     TR9_PlayData() = default;
     void RestartFromBeginning();
+    void BeginRuns();
     bool TakeSet(int64_t offset);
     // The rest of a settings record after its snapshot, which ends at `at`; `offset` is the record's.
     bool TakeSetTail(int64_t at, int64_t offset);
@@ -84,6 +85,7 @@ private:
     double startTime_ = 0;
     int32_t lastMasterFreqState_ = 0;
     int32_t lastMasterLevState_ = 0;
+    int32_t lastSyncState_ = 0;
     int32_t lastPointCount_ = -1;
     int32_t lastSubMode_ = -1;
     int32_t bufferedSst_ = 0;

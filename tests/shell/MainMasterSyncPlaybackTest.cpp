@@ -43,9 +43,10 @@ std::vector<QString> ShownMasterReadings() {
     return shown;
 }
 
-// The SYNC oscillogram and the spectrum of its fragment as their windows draw them.
+// The SYNC rows, the oscillogram and the spectrum of its fragment as their windows draw them. (The comb's line
+// results are the multitone's: a SYNC block neither measures nor clears them.)
 std::vector<QString> ShownSyncReadings() {
-    std::vector<QString> shown = ShownReadings();
+    std::vector<QString> shown = ShownParameterRows();
     const TEngineBuffers &b = EngineBuffers;
     const int32_t n = std::min(int32_t(DeviceSettings->AdcSize), MaxBlockSize);
     for (const float *curve : {b.SyncCurve, b.SyncTimeAxis})
@@ -96,7 +97,7 @@ struct MasterPlan {
 void StartMasterRun(const MasterPlan &plan, std::vector<int32_t> &kinds) {
     TDeviceSettings &d = WritableDeviceSettings();
     MasterBlock &m = plan.level ? d.MasterL : d.MasterF;
-    const float values[] = {plan.level ? -20.0f : 2.0f, plan.level ? -5.0f : 7.0f, plan.level ? 0.0f : 5.0f,
+    const float values[] = {plan.level ? -20.0f : 2.3f, plan.level ? -5.0f : 7.0f, plan.level ? 0.0f : 5.1f,
                             plan.level ? -12.0f : 11.0f};
     for (int i = 0; i < 4; ++i)
         m.Set[i] = {values[i], uint8_t(i == 3 ? 0 : 1)};
@@ -134,32 +135,46 @@ void StartMasterRun(const MasterPlan &plan, std::vector<int32_t> &kinds) {
     };
 }
 
-// The SYNC page's run: a count of pulses or monitoring, the instrument's pulse-length result every second, a
-// tone at the meter's input; the recording lasts until the run measured all of it (and, counting, reached its
-// count) and a few blocks after.
-void StartSyncRun(TMainForm &form, SimInstrument &sim, bool monitoring, std::vector<int32_t> &kinds) {
-    // The recording holds blocks measured before the run, as when the user records and then starts it.
-    ASSERT_TRUE(WaitUntil([] { return PlaybackEqualsLiveTest::RecordedSteps() >= 3; }, 60));
+// The SYNC page's run: a count of pulses or monitoring, started during the measurement or before it, the
+// instrument's pulse-length result every second, a tone at the meter's input from the run's first block on; the
+// recording lasts until the run measured all of it (and, counting, reached its count) and a few blocks after.
+struct SyncPlan {
+    bool monitoring;
+    bool beforeMeasurement; // the recording's first block is the run's
+};
+
+void StartSyncRun(TMainForm &form, SimInstrument &sim, const std::vector<MessageRequest> &messages,
+                  const SyncPlan &plan, std::vector<int32_t> &kinds) {
+    if (!plan.beforeMeasurement) {
+        ASSERT_NO_FATAL_FAILURE(StartMeasurement(form, sim, messages));
+        // The recording holds blocks measured before the run, as when the user records and then starts it.
+        ASSERT_TRUE(WaitUntil([] { return PlaybackEqualsLiveTest::RecordedSteps() >= 3; }, 60));
+    }
     TForm_SetDev *window = OpenSettingsWindow(form, QStringLiteral("N_Sync"));
     ASSERT_NE(window, nullptr);
     TSyncPage &page = *window->SyncPage;
-    (monitoring ? page.RB_SYNC_Monitor : page.RB_End)->setChecked(true);
+    (plan.monitoring ? page.RB_SYNC_Monitor : page.RB_End)->setChecked(true);
     page.Edit_Sync_CountPulse->SetValue(60);
-    page.Btn_SYNC_Start->click();
-    ASSERT_TRUE(WaitUntil([] { return DeviceSettings->SyncGenState == 2; }, 30));
     RunMeasured() = false;
-    sim.WithApplication([](SimDspApplication &app) {
-        app.Signal().SetSine(6000, 3100, DeviceSettings->SampleRate * 1000.0);
-        app.SetPower(0x05, 1234);
-    });
+    page.Btn_SYNC_Start->click();
+    if (plan.beforeMeasurement)
+        ASSERT_NO_FATAL_FAILURE(StartMeasurement(form, sim, messages));
+    sim.WithApplication([](SimDspApplication &app) { app.SetPower(0x05, 1234); });
+    // The tone comes once the run's commands (its generator muted) were taken.
+    auto toned = std::make_shared<bool>(false);
     const auto deliver = DspIo->OnAdcArray;
-    DspIo->OnAdcArray = [&kinds, deliver, monitoring](TDspIo9 *sender, const int16_t *samples, uint32_t n,
-                                                      uint32_t t) {
+    DspIo->OnAdcArray = [&kinds, &sim, deliver, plan, toned](TDspIo9 *sender, const int16_t *samples, uint32_t n,
+                                                              uint32_t t) {
         deliver(sender, samples, n, t);
+        if (!*toned && DeviceSettings->SyncGenState == 2) {
+            *toned = true;
+            sim.WithApplication(
+                [](SimDspApplication &app) { app.Signal().SetSine(6000, 3100, DeviceSettings->SampleRate * 1000.0); });
+        }
         if (ResultValue(SlotSyncEvents) >= 3 && ResultValue(SlotSyncDuration) == 123300 &&
             std::fabs(ResultValue(SlotSyncFrequency) - 3.1f) < 0.05f)
             RunMeasured() = true;
-        if (RunMeasured() && (monitoring || DeviceSettings->SyncGenState == 3))
+        if (RunMeasured() && (plan.monitoring || DeviceSettings->SyncGenState == 3))
             kinds.push_back(SignalKind);
     };
 }
@@ -195,16 +210,25 @@ const ModeRow Rows[] = {
           StartMasterRun({true, 0, 1}, kinds);
       }},
      ShownMasterReadings, 19},
-    {{"SYNC count", 7,
+    {{"level master wide timed", 1,
       [](TMainForm &form, SimInstrument &sim, std::vector<int32_t> &kinds, const std::vector<MessageRequest> &messages) {
           ASSERT_NO_FATAL_FAILURE(StartMeasurement(form, sim, messages));
-          StartSyncRun(form, sim, false, kinds);
+          StartMasterRun({true, 1, 1}, kinds);
+      }},
+     ShownMasterReadings, 19},
+    {{"SYNC count", 7,
+      [](TMainForm &form, SimInstrument &sim, std::vector<int32_t> &kinds, const std::vector<MessageRequest> &messages) {
+          StartSyncRun(form, sim, messages, {false, false}, kinds);
       }},
      ShownSyncReadings, 0},
     {{"SYNC monitoring", 7,
       [](TMainForm &form, SimInstrument &sim, std::vector<int32_t> &kinds, const std::vector<MessageRequest> &messages) {
-          ASSERT_NO_FATAL_FAILURE(StartMeasurement(form, sim, messages));
-          StartSyncRun(form, sim, true, kinds);
+          StartSyncRun(form, sim, messages, {true, false}, kinds);
+      }},
+     ShownSyncReadings, 0},
+    {{"SYNC count from the first block", 7,
+      [](TMainForm &form, SimInstrument &sim, std::vector<int32_t> &kinds, const std::vector<MessageRequest> &messages) {
+          StartSyncRun(form, sim, messages, {false, true}, kinds);
       }},
      ShownSyncReadings, 0},
 };
@@ -239,8 +263,18 @@ const OutsideValue RunValues[] = {
          d.MasterF.State = d.MasterL.State = 0;
          MasterFreqRun.MeterValue = MasterLevRun.MeterValue = 9.5f;
          MasterMeterArmed = 1;
+         // Another run's characteristics, its step begun long ago.
+         for (TMaster_Param **holder : {&FreqMasterParam, &LevelMasterParam}) {
+             if (!*holder)
+                 *holder = new TMaster_Param;
+             (*holder)->AddLevelPoint(3, 3, -7, -8);
+             (*holder)->StepTime = 1;
+         }
      },
-     [](const PlaybackEqualsLiveTest &) { return MasterFreqRun.MeterValue == 9.5f && MasterLevRun.MeterValue == 9.5f; }},
+     [](const PlaybackEqualsLiveTest &) {
+         return MasterFreqRun.MeterValue == 9.5f && MasterLevRun.MeterValue == 9.5f && FreqMasterParam &&
+                FreqMasterParam->ArrayCount == 1 && LevelMasterParam && LevelMasterParam->ArrayCount == 1;
+     }},
     {"the SYNC run's state, pulse count and events", "counted by the run", "the recorded state and results",
      [](PlaybackEqualsLiveTest &) {
          TDeviceSettings &d = WritableDeviceSettings();
@@ -254,7 +288,8 @@ const OutsideValue RunValues[] = {
 };
 
 // Each run recorded live and played back after the measurement's Стоп, after each of its own values and each
-// value of the shared table was changed, and after a restart: every step shows what it showed live.
+// value of the shared table was changed, and after a restart, in two passes of the looping playback: every step
+// shows what it showed live.
 TEST_P(MasterSyncPlaybackTest, EveryStepPlaysBackWhatItShowedLive) {
     const ModeRow &mode = GetParam();
     shown = mode.shown;
@@ -274,7 +309,7 @@ TEST_P(MasterSyncPlaybackTest, EveryStepPlaysBackWhatItShowedLive) {
         value->change(*this);
         ASSERT_TRUE(value->changed(*this)) << mode.row.name << ": " << value->value;
         ASSERT_NO_FATAL_FAILURE(ShowRunWindow(mode.graphKind));
-        ASSERT_NO_FATAL_FAILURE(PlayBack(mode.row, value->value, saved));
+        ASSERT_NO_FATAL_FAILURE(PlayBack(mode.row, value->value, saved, 2));
     }
 }
 

@@ -40,12 +40,18 @@
 // windows show of each block compared, and the values a block's analysis reads besides its samples changed
 // between the two.
 
-// What the windows show of one block: every parameter row's value and every point of the comb's curves, each
-// as the program formats it for the user.
-inline std::vector<QString> ShownReadings() {
+// Every parameter row's value, as the program formats it for the user.
+inline std::vector<QString> ShownParameterRows() {
     std::vector<QString> shown;
     for (float *slot : ParamResultSlots)
         shown.push_back(slot ? FormatValue(*slot) : QString());
+    return shown;
+}
+
+// What the windows show of one block: every parameter row's value and every point of the comb's curves, each
+// as the program formats it for the user.
+inline std::vector<QString> ShownReadings() {
+    std::vector<QString> shown = ShownParameterRows();
     const TResultArrays &r = ResultArrays;
     const int32_t n = LineResultCount();
     for (const float *array : {r.Phase, r.Frequency, r.Attenuation, r.GroupDelay, r.SignalToNoise, r.BitLoading,
@@ -166,9 +172,9 @@ public:
         ASSERT_EQ(DspIo, nullptr) << row.name;
     }
 
-    // Просмотр of the saved recording, stepped record by record to its end: every block that was recorded live
-    // shows what it showed live.
-    void PlayBack(const PlaybackRow &row, const char *between, const QString &saved) {
+    // Просмотр of the saved recording, stepped record by record to its end (and on, as the playback loops, for
+    // each further pass): every block that was recorded live shows what it showed live.
+    void PlayBack(const PlaybackRow &row, const char *between, const QString &saved, int passes = 1) {
         TMainForm &form = *window;
         openAnswer = saved;
         form.Button_PlayData->click();
@@ -179,20 +185,21 @@ public:
         TR9_PlayData *play = bar->PlayData();
         ASSERT_NE(play, nullptr);
         int compared = 0;
-        while (play->Position() < play->IndexSize()) {
-            ASSERT_TRUE(play->Step()) << row.name << ' ' << between;
-            const auto at = live.find(play->Position() / qint64(sizeof(IndexRecord)));
-            if (at == live.end() || SignalKind != row.kind)
-                continue;
-            ++compared;
-            const std::vector<QString> played = shown();
-            ASSERT_EQ(played.size(), at->second.size()) << row.name << ' ' << between;
-            for (std::size_t i = 0; i < played.size(); ++i)
-                ASSERT_EQ(played[i], at->second[i])
-                    << row.name << ' ' << between << ": reading " << i << " of the block at step "
-                    << play->Position() / int64_t(sizeof(IndexRecord));
-        }
-        EXPECT_GE(compared, 3) << row.name << ' ' << between;
+        for (int pass = 0; pass < passes; ++pass)
+            do {
+                ASSERT_TRUE(play->Step()) << row.name << ' ' << between;
+                const auto at = live.find(play->Position() / qint64(sizeof(IndexRecord)));
+                if (at == live.end() || SignalKind != row.kind)
+                    continue;
+                ++compared;
+                const std::vector<QString> played = shown();
+                ASSERT_EQ(played.size(), at->second.size()) << row.name << ' ' << between << ", pass " << pass;
+                for (std::size_t i = 0; i < played.size(); ++i)
+                    ASSERT_EQ(played[i], at->second[i])
+                        << row.name << ' ' << between << ", pass " << pass << ": reading " << i
+                        << " of the block at step " << play->Position() / int64_t(sizeof(IndexRecord));
+            } while (play->Position() < play->IndexSize());
+        EXPECT_GE(compared, 3 * passes) << row.name << ' ' << between;
         EXPECT_TRUE(messages.empty()) << row.name << ' ' << between << ": " << messages.front().text.toStdString();
         form.Button_PlayData->click();
         EXPECT_FALSE(PlaybackOn) << row.name << ' ' << between;
