@@ -103,7 +103,8 @@ void UpdateMasterLevParam() {
     if (!holder)
         return;
     const MasterBlock &m = DeviceSettings->MasterL;
-    const bool counts = !m.AutoByTime || InSettledPart(SinceMeterStep(*holder), m.Interval, CurrentStepTime());
+    const double sinceStep = SinceMeterStep(*holder);
+    const bool counts = !m.AutoByTime || InSettledPart(sinceStep, m.Interval, CurrentStepTime());
     if (counts && m.State == 2)
         holder->AddLevelPoint(SinRowValue(SinFrequencyRow), m.SinValue, MasterLevRun.MeterValue,
                               SinRowValue(SinLevelRow));
