@@ -19,9 +19,7 @@
 
 #include "controls/Zeltcspinedit.h"
 
-#include <QMdiArea>
 #include <QRadioButton>
-#include <QTabWidget>
 #include <QTimer>
 
 #include <cmath>
@@ -179,58 +177,33 @@ void StartSyncRun(TMainForm &form, SimInstrument &sim, const std::vector<Message
     };
 }
 
+ModeRow MasterRow(const char *name, MasterPlan plan) {
+    return {{name, 1,
+             [plan](TMainForm &form, SimInstrument &sim, std::vector<int32_t> &kinds,
+                    const std::vector<MessageRequest> &messages) {
+                 ASSERT_NO_FATAL_FAILURE(StartMeasurement(form, sim, messages));
+                 StartMasterRun(plan, kinds);
+             }},
+            ShownMasterReadings, plan.level ? 19 : 18};
+}
+
+ModeRow SyncRow(const char *name, SyncPlan plan) {
+    return {{name, 7,
+             [plan](TMainForm &form, SimInstrument &sim, std::vector<int32_t> &kinds,
+                    const std::vector<MessageRequest> &messages) { StartSyncRun(form, sim, messages, plan, kinds); }},
+            ShownSyncReadings, 0};
+}
+
 const ModeRow Rows[] = {
-    {{"frequency master narrow", 1,
-      [](TMainForm &form, SimInstrument &sim, std::vector<int32_t> &kinds, const std::vector<MessageRequest> &messages) {
-          ASSERT_NO_FATAL_FAILURE(StartMeasurement(form, sim, messages));
-          StartMasterRun({false, 0, 0}, kinds);
-      }},
-     ShownMasterReadings, 18},
-    {{"frequency master wide", 1,
-      [](TMainForm &form, SimInstrument &sim, std::vector<int32_t> &kinds, const std::vector<MessageRequest> &messages) {
-          ASSERT_NO_FATAL_FAILURE(StartMeasurement(form, sim, messages));
-          StartMasterRun({false, 1, 0}, kinds);
-      }},
-     ShownMasterReadings, 18},
-    {{"frequency master timed", 1,
-      [](TMainForm &form, SimInstrument &sim, std::vector<int32_t> &kinds, const std::vector<MessageRequest> &messages) {
-          ASSERT_NO_FATAL_FAILURE(StartMeasurement(form, sim, messages));
-          StartMasterRun({false, 0, 1}, kinds);
-      }},
-     ShownMasterReadings, 18},
-    {{"level master narrow", 1,
-      [](TMainForm &form, SimInstrument &sim, std::vector<int32_t> &kinds, const std::vector<MessageRequest> &messages) {
-          ASSERT_NO_FATAL_FAILURE(StartMeasurement(form, sim, messages));
-          StartMasterRun({true, 0, 0}, kinds);
-      }},
-     ShownMasterReadings, 19},
-    {{"level master timed", 1,
-      [](TMainForm &form, SimInstrument &sim, std::vector<int32_t> &kinds, const std::vector<MessageRequest> &messages) {
-          ASSERT_NO_FATAL_FAILURE(StartMeasurement(form, sim, messages));
-          StartMasterRun({true, 0, 1}, kinds);
-      }},
-     ShownMasterReadings, 19},
-    {{"level master wide timed", 1,
-      [](TMainForm &form, SimInstrument &sim, std::vector<int32_t> &kinds, const std::vector<MessageRequest> &messages) {
-          ASSERT_NO_FATAL_FAILURE(StartMeasurement(form, sim, messages));
-          StartMasterRun({true, 1, 1}, kinds);
-      }},
-     ShownMasterReadings, 19},
-    {{"SYNC count", 7,
-      [](TMainForm &form, SimInstrument &sim, std::vector<int32_t> &kinds, const std::vector<MessageRequest> &messages) {
-          StartSyncRun(form, sim, messages, {false, false}, kinds);
-      }},
-     ShownSyncReadings, 0},
-    {{"SYNC monitoring", 7,
-      [](TMainForm &form, SimInstrument &sim, std::vector<int32_t> &kinds, const std::vector<MessageRequest> &messages) {
-          StartSyncRun(form, sim, messages, {true, false}, kinds);
-      }},
-     ShownSyncReadings, 0},
-    {{"SYNC count from the first block", 7,
-      [](TMainForm &form, SimInstrument &sim, std::vector<int32_t> &kinds, const std::vector<MessageRequest> &messages) {
-          StartSyncRun(form, sim, messages, {false, true}, kinds);
-      }},
-     ShownSyncReadings, 0},
+    MasterRow("frequency master narrow", {false, 0, 0}),
+    MasterRow("frequency master wide", {false, 1, 0}),
+    MasterRow("frequency master timed", {false, 0, 1}),
+    MasterRow("level master narrow", {true, 0, 0}),
+    MasterRow("level master timed", {true, 0, 1}),
+    MasterRow("level master wide timed", {true, 1, 1}),
+    SyncRow("SYNC count", {false, false}),
+    SyncRow("SYNC monitoring", {true, false}),
+    SyncRow("SYNC count from the first block", {false, true}),
 };
 
 class MasterSyncPlaybackTest : public PlaybackEqualsLiveTest, public ::testing::WithParamInterface<ModeRow> {
