@@ -248,6 +248,10 @@ const OutsideValue RunValues[] = {
          return MasterFreqRun.MeterValue == 9.5f && MasterLevRun.MeterValue == 9.5f && FreqMasterParam &&
                 FreqMasterParam->ArrayCount == 1 && LevelMasterParam && LevelMasterParam->ArrayCount == 1;
      }},
+    {"the step time of the spectrum size (the level master's settling)", "the maximum frequency in force",
+     "the recorded maximum frequency",
+     [](PlaybackEqualsLiveTest &test) { test.ChangeSampleRate(4); },
+     [](const PlaybackEqualsLiveTest &) { return DeviceSettings->MaxFrequency == 4 && StepTimeTable[3] == 4.5f; }},
     {"the SYNC run's state, pulse count and events", "counted by the run", "the recorded state and results",
      [](PlaybackEqualsLiveTest &) {
          TDeviceSettings &d = WritableDeviceSettings();
