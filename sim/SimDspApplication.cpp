@@ -199,6 +199,7 @@ SimWaveform SimDspApplication::LineWaveform() const {
     const SimCommandState &state = checker_.Commands();
     SimWaveform waveform = state.Waveform();
     waveform.echoes = config_.lineEchoes;
+    waveform.noiseScale += config_.lineNoise;
     const SimGeneratorSetting &g = state.Generator();
     const std::vector<int> &mode = state.ModeWords();
     if (g.kind == MultitoneKind && !mode.empty() && (mode[0] == 3 || mode[0] == 8))

@@ -42,6 +42,9 @@ struct SimDspConfig {
     SimMessageReplies messages;
     // The line's reflections of the pseudo-random sequence: none on the ideal flat path.
     std::vector<SimEcho> lineEchoes;
+    // The line's own noise beside the looped-back generator, ADC codes per unit of the noise variable: none on
+    // the ideal path.
+    double lineNoise = 0;
     // The selective program's line.
     SimSstConfig selective;
 };
@@ -103,6 +106,8 @@ public:
     void ReportMessageEnd(int counter, int id, std::int16_t success);
     // Takes effect with the next generator packet.
     void SetLineEchoes(std::vector<SimEcho> echoes) { config_.lineEchoes = std::move(echoes); }
+    // Takes effect with the next generator packet.
+    void SetLineNoise(double scale) { config_.lineNoise = scale; }
 
     SimSignalSource &Signal() { return signal_; }
     bool SelectiveProgram() const { return selectiveProgram_; }

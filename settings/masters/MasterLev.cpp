@@ -6,7 +6,6 @@
 #include "engine/MasterParam.h"
 #include "engine/evaluation/CurveMarking.h"
 #include "engine/evaluation/MasterCurves.h"
-#include "platform/Clock.h"
 #include "platform/NoValue.h"
 #include "settings/GeneratorCommands.h"
 #include "settings/masters/MasterPageView.h"
@@ -21,7 +20,7 @@ TMasterRun MasterLevRun;
 namespace {
 
 constexpr int32_t LevVerdictSlot = 21;
-constexpr double MillisecondsPerDay = 86400000.0;
+constexpr double MillisecondsPerDay = SecondsPerDay * 1000;
 
 // The SIN frequency is fitted afresh at every step, so it may move slightly; the master keeps the
 // fitted value.
@@ -41,12 +40,12 @@ bool ToneAtSinFrequency() {
     return IsToneAtFrequency(SinRowValue(SinFrequencyRow), DeviceSettings->MasterL.SinValue);
 }
 
-// Milliseconds since the current meter step began: by the tick count live, by the recorded times in
-// playback.
-double SinceMeterStep(const TMaster_Param &holder) {
-    if (PlaybackOn)
-        return (NowStamp - holder.StepTime) * MillisecondsPerDay;
-    return double(TicksSince(uint32_t(holder.StepTick)));
+// Milliseconds since the current meter step began, on the frames' own times: a step begins with the first frame
+// measured after it, or at the armed meter's origin, which a playback finds from the frames it reads alike.
+double SinceMeterStep(TMaster_Param &holder) {
+    if (holder.StepTime == 0)
+        holder.StepTime = NowStamp;
+    return (NowStamp - holder.StepTime) * MillisecondsPerDay;
 }
 
 } // namespace
@@ -104,7 +103,8 @@ void UpdateMasterLevParam() {
     if (!holder)
         return;
     const MasterBlock &m = DeviceSettings->MasterL;
-    const bool counts = !m.AutoByTime || InSettledPart(SinceMeterStep(*holder), m.Interval, CurrentStepTime());
+    const double sinceStep = SinceMeterStep(*holder);
+    const bool counts = !m.AutoByTime || InSettledPart(sinceStep, m.Interval, CurrentStepTime());
     if (counts && m.State == 2)
         holder->AddLevelPoint(SinRowValue(SinFrequencyRow), m.SinValue, MasterLevRun.MeterValue,
                               SinRowValue(SinLevelRow));
@@ -116,13 +116,14 @@ float LevelMasterStepLevel() {
 }
 
 // A settings record is not always a step: the recording also writes one for other changes and, inside a
-// recording window, at every tick. Restamping at each of them would restart the settling time of the
-// step and drop every frame of a timed run, so only a new step moves the step time.
+// recording window, at every tick. Restarting the step at each of them would restart the settling time of
+// the step and drop every frame of a timed run, so only a new step (a new level, or the recording gone back
+// to its start) does. Live, the record of a step is written with the first block after it: the step begins,
+// as live, with the first frame measured from there on.
 void RestoreLevelMasterStep(float level, double time) {
     TMaster_Param *holder = LevelMasterParam;
-    const bool newStep =
-        level != MasterLevRun.MeterValue || (holder && (holder->StepTime == 0 || time < holder->StepTime));
+    const bool newStep = level != MasterLevRun.MeterValue || (holder && time < holder->StepTime);
     MasterLevRun.MeterValue = level;
     if (holder && level != NoValue && newStep)
-        holder->StepTime = time;
+        holder->StepTime = 0;
 }

@@ -205,6 +205,9 @@ bool NextMasterMeter(const TMasterKind &kind) {
         // A frame measured before the step never lands on the next plan value.
         holder->ResetCurrent();
         holder->StepTick = int32_t(GetTickCount());
+        // The step's frames are timed from the first frame measured after it (a recording writes the step with
+        // that frame's block).
+        holder->StepTime = 0;
     }
     NoteSettingsChange();
     return true;
@@ -252,8 +255,6 @@ void ResetMasterRun(const TMasterKind &kind) {
 }
 
 void MasterFrameHook(const TMasterKind &kind, bool toneFound) {
-    if (PlaybackOn)
-        return;
     const MasterBlock &m = BlockOf(kind);
     TMaster_Param *holder = *kind.Holder;
     QTimer *timer = MasterTimers().Timer_M9master;
@@ -261,11 +262,16 @@ void MasterFrameHook(const TMasterKind &kind, bool toneFound) {
         !holder || (kind.Level && !toneFound))
         return;
     if (kind.Level || m.BandType == 0) {
-        // The meter's schedule starts at the first frame with the tone, moved back by the settling time.
+        // The meter's schedule starts at the first frame with the tone, moved back by the settling time. Its
+        // frames are timed from there on their own times, which a playback reads alike and arms from; only a
+        // measurement steps by the timer.
         const float t = CurrentStepTime();
-        holder->ArmTick = holder->StepTick = int32_t(GetTickCount() - uint32_t(SettlingMs(t)));
-        SetMasterTimerInterval(timer, FirstMeterIntervalMs(m.Interval, t));
-        StartMasterTimer(timer);
+        holder->StepTime = NowStamp - SettlingMs(t) / (SecondsPerDay * 1000);
+        if (!PlaybackOn) {
+            holder->ArmTick = holder->StepTick = int32_t(GetTickCount() - uint32_t(SettlingMs(t)));
+            SetMasterTimerInterval(timer, FirstMeterIntervalMs(m.Interval, t));
+            StartMasterTimer(timer);
+        }
     }
     MasterMeterArmed = 1;
 }

@@ -5,10 +5,12 @@
 #include "engine/Calibration.h"
 #include "engine/EngineBuffers.h"
 #include "engine/ImpedanceMeasurement.h"
+#include "engine/MasterParam.h"
 #include "engine/RandomEventAnalysis.h"
 #include "engine/ResultSlots.h"
 #include "engine/SignalKindChange.h"
 #include "engine/SstParam2.h"
+#include "engine/SyncMeasurement.h"
 #include "engine/TimeSeries.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/evaluation/ProtocolSnapshot.h"
@@ -39,7 +41,7 @@
 
 namespace {
 
-enum DispatchSource { FromBlock = 1, FromMeterFrame = 2, FromSelective = 3 };
+enum DispatchSource { FromBlock = 1, FromMeterFrame = 2, FromSelective = 3, FromSync = 4 };
 
 // The files in the order they are opened, as indexes of the data streams (-1 the index file), and
 // whether playback needs them.
@@ -113,7 +115,17 @@ std::unique_ptr<TR9_PlayData> TR9_PlayData::Open(const QString &base) {
         return nullptr;
     }
     std::memcpy(EepromImage, eeprom.constData(), EepromImageLength);
+    data->BeginRuns();
     return data;
+}
+
+void TR9_PlayData::BeginRuns() {
+    // The recording begins as its measurement began: no master's characteristic, neither one an earlier playback
+    // or its pass left nor another run's, and a recorded master or SYNC run begins where its state first reads
+    // running.
+    lastMasterFreqState_ = lastMasterLevState_ = lastSyncState_ = 0;
+    CallService(PlaybackServices().ClearMasterGraphs);
+    DeleteMasterParams();
 }
 
 TR9_PlayData::~TR9_PlayData() = default;
@@ -138,7 +150,7 @@ void TR9_PlayData::RestartFromBeginning() {
     ResetImpedanceState();
     CallService(services.InvalidateRemoteResults);
     CallService(ConnectionServices().RecomputeAfterSettings, 0);
-    CallService(services.ClearMasterGraphs);
+    BeginRuns();
 }
 
 void TR9_PlayData::ReportDamage(int32_t stream, int64_t offset) {
@@ -270,6 +282,10 @@ bool TR9_PlayData::TakeSetTail(int64_t at, int64_t offset) {
     }
     lastMasterFreqState_ = freqState;
     lastMasterLevState_ = levState;
+    // A SYNC run starts with no event counted and no event time, as its start left them live.
+    if (s.SyncGenState > 0 && lastSyncState_ <= 0)
+        ResetSyncResults();
+    lastSyncState_ = s.SyncGenState;
     if (s.Mtts.State < 1)
         ResetImpedanceState();
     if (!tail.MttsAdjustState.isEmpty())
@@ -431,14 +447,10 @@ bool TR9_PlayData::TakeSst(int64_t offset) {
 bool TR9_PlayData::TakeSnc(int64_t offset) {
     if (DeviceSettings->SyncGenState <= 0)
         return false;
-    float duration = 0;
-    float events = 0;
-    if (!ReadSncRecord(*FileOf(StreamSnc), offset, duration, events)) {
+    if (!ReadSncRecord(*FileOf(StreamSnc), offset, syncDuration_, syncEvents_)) {
         ReportDamage(StreamSnc, offset);
         return false;
     }
-    SetResult(SlotSyncDuration, duration);
-    SetResult(SlotSyncEvents, events);
     lastOffset_[StreamSnc] = int32_t(offset);
     readFlags_ |= FlagSnc;
     return true;
@@ -448,6 +460,17 @@ void TR9_PlayData::ShowPlayRecord() {
     const TPlaybackServices &services = PlaybackServices();
     if (readFlags_ & FlagAdc)
         ProcessBlock();
+    // The SYNC results are recorded as they stood once the step was handled live: after its block was analysed
+    // (and its event counted) or the instrument's pulse length came. They take the place of what the block's
+    // analysis counted here, and a result without a block goes to the views as live, without the fragment's
+    // spectrum computed afresh.
+    if ((readFlags_ & FlagSnc) && DeviceSettings->SyncGenState > 0) {
+        SignalKind = 7;
+        SetResult(SlotSyncDuration, syncDuration_);
+        SetResult(SlotSyncEvents, syncEvents_);
+        if (!(readFlags_ & FlagAdc))
+            ResultDispatcher(FromSync);
+    }
     if (readFlags_ & FlagRnd) {
         const int16_t kind = MeterFrameStore.Kind;
         if (kind == SignalKind || (kind == 2 && SignalKind == 5))
@@ -464,10 +487,6 @@ void TR9_PlayData::ShowPlayRecord() {
     if ((readFlags_ & FlagAst) && SelectiveRunActive()) {
         CallService(RecordingServices().RestoreSelectiveWorkState, astRecord_);
         CallService(services.StoreSstTraces);
-    }
-    if ((readFlags_ & FlagSnc) && DeviceSettings->SyncGenState > 0) {
-        SignalKind = 7;
-        RecalcSyncResults();
     }
     if (readFlags_ & (FlagAdc | FlagRnd | FlagSst | FlagAst)) {
         RebindTimeSeriesOnKindChange();

@@ -58,6 +58,7 @@ public:
 private:
     TR9_PlayData() = default;
     void RestartFromBeginning();
+    void BeginRuns();
     bool TakeSet(int64_t offset);
     // The rest of a settings record after its snapshot, which ends at `at`; `offset` is the record's.
     bool TakeSetTail(int64_t at, int64_t offset);
@@ -84,12 +85,15 @@ private:
     double startTime_ = 0;
     int32_t lastMasterFreqState_ = 0;
     int32_t lastMasterLevState_ = 0;
+    int32_t lastSyncState_ = 0;
     int32_t lastPointCount_ = -1;
     int32_t lastSubMode_ = -1;
     int32_t bufferedSst_ = 0;
     std::array<TSstResultItem, 5> sstBuffer_{};
     TSstResultItem lastSstItem_{};
     TAstRecord astRecord_; // the selective work state read in this step
+    float syncDuration_ = 0; // the SYNC results read in this step
+    float syncEvents_ = 0;
     bool damaged_ = false;
     QByteArray appliedSettings_; // the settings snapshot last put in force, as recorded
     bool impedanceStateLacking_ = false; // told that the recording lacks the impedance meter's state

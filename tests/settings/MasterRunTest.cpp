@@ -365,17 +365,22 @@ TEST_F(MasterFreqRunTest, AWideBandRunEndsWithItsGeneratorAndMeasuresAtTheMeasur
     EXPECT_EQ(LocalProtocolSnapshot.MasterDone, 1);
 }
 
-TEST_F(MasterFreqRunTest, PlaybackArmsNothingAndOtherSignalKindsArmNothing) {
+// A playback finds the armed meter's origin from the frames it reads, as the measurement did, but starts no timer.
+TEST_F(MasterFreqRunTest, PlaybackStartsNoTimerAndOtherSignalKindsArmNothing) {
+    const QScopedValueRollback<double> stamp(NowStamp);
     StartMasterFreq();
     settings.MasterF.State = 2;
     SignalKind = 5;
     MasterFreqFrameHook();
     EXPECT_FALSE(m9.isActive());
+    EXPECT_EQ(MasterMeterArmed, 0);
     SignalKind = 1;
     PlaybackOn = true;
+    NowStamp = 46000.5;
     MasterFreqFrameHook();
     EXPECT_FALSE(m9.isActive());
-    EXPECT_EQ(MasterMeterArmed, 0);
+    EXPECT_EQ(MasterMeterArmed, 1);
+    EXPECT_NEAR((NowStamp - FreqMasterParam->StepTime) * 86400000.0, 9000, 0.01);
 }
 
 TEST_F(MasterFreqRunTest, ARescaleStopsTheRunSilentlyAndScalesThePlan) {
@@ -405,8 +410,13 @@ protected:
     }
 };
 
-// t = 3.0 s and 25 s steps: frames count from 9001 to 15999 ms after each meter step.
+// t = 3.0 s and 25 s steps: frames count from 9001 to 15999 ms after the first frame of each meter step, on the
+// frames' own times (as a recording carries them); the armed meter's step begins 9000 ms before its arming frame.
 TEST_F(MasterLevRunTest, ATimedRunTakesOnlyTheSettledFramesOfAStep) {
+    const QScopedValueRollback<double> stamp(NowStamp);
+    constexpr double Ms = 1.0 / 86400000.0;
+    const double t0 = 46000.5;
+    NowStamp = t0;
     StartMasterLev();
     const float band0 = settings.BandF0;
     EXPECT_FLOAT_EQ(band0, 1.0f - settings.SpectrumStep / 2);
@@ -417,25 +427,29 @@ TEST_F(MasterLevRunTest, ATimedRunTakesOnlyTheSettledFramesOfAStep) {
     Frame(tone + 0.5f, -29, 0);
     MasterLevFrameHook();
     EXPECT_FALSE(m9.isActive());
-    clock.Advance(12000);
+    NowStamp = t0 + 12000 * Ms;
     UpdateMasterLevParam();
     EXPECT_TRUE(LevelMasterParam->Points.empty());
 
     Frame(tone, -29, 0);
+    NowStamp = t0 + 13000 * Ms;
     MasterLevFrameHook();
     ASSERT_TRUE(m9.isActive());
     EXPECT_EQ(m9.interval(), 16000);
     EXPECT_EQ(uint32_t(LevelMasterParam->StepTick), clock.Ticks() - 9000);
+    EXPECT_NEAR((NowStamp - LevelMasterParam->StepTime) / Ms, 9000, 0.01);
 
-    // Meter step to -20 dBm0, then frames across its settled part.
+    // Meter step to -20 dBm0, begun by its first frame, then frames across its settled part (half a millisecond
+    // off each bound, which the frames' times in days carry to a few microseconds).
     MasterLevStep(&m9);
     EXPECT_EQ(MasterLevRun.MeterValue, -20);
+    const double first = t0 + 40000 * Ms;
     struct Case {
-        uint32_t at;
+        double at;
         float level;
     };
-    for (const Case c : {Case{9000, -50}, Case{9001, -19}, Case{15999, -21}, Case{16000, -50}}) {
-        clock.Advance(c.at - TicksSince(uint32_t(LevelMasterParam->StepTick)));
+    for (const Case c : {Case{0, -50}, Case{9000.5, -50}, Case{9001.5, -19}, Case{15998.5, -21}, Case{15999.5, -50}}) {
+        NowStamp = first + c.at * Ms;
         Frame(tone, c.level, 0);
         UpdateMasterLevParam();
     }
@@ -469,9 +483,9 @@ TEST_F(MasterLevRunTest, AManualRunTakesEveryFrameAndItsMeterRaisesOnlyTheRecomp
     EXPECT_EQ(LocalProtocolSnapshot.MasterDone, 1);
 }
 
-// Playback of a timed run: the recorded step level becomes the meter's, and the step's settling time runs
-// from the record where a new step begins, not from every settings record (a recording window writes one
-// at every tick).
+// Playback of a timed run: the recorded step level becomes the meter's, and the step's settling time runs from
+// the first frame after the record where a new step begins, as it ran live from the first frame after the step,
+// not from every settings record (a recording window writes one at every tick).
 TEST_F(MasterLevRunTest, PlaybackTakesTheStepLevelAndTimeFromTheRecording) {
     const QScopedValueRollback<double> stamp(NowStamp);
     PlaybackOn = true;
@@ -489,6 +503,7 @@ TEST_F(MasterLevRunTest, PlaybackTakesTheStepLevelAndTimeFromTheRecording) {
 
     RestoreLevelMasterStep(-20, t0);
     EXPECT_EQ(LevelMasterStepLevel(), -20);
+    frameAt(0, -50); // the step's first frame
     EXPECT_DOUBLE_EQ(LevelMasterParam->StepTime, t0);
     frameAt(8990, -50); // still settling
     frameAt(9010, -19);
@@ -501,17 +516,19 @@ TEST_F(MasterLevRunTest, PlaybackTakesTheStepLevelAndTimeFromTheRecording) {
     EXPECT_EQ(LevelMasterParam->Points[0].count, 2);
 
     RestoreLevelMasterStep(-10, t0 + 25000 * Ms);
-    EXPECT_DOUBLE_EQ(LevelMasterParam->StepTime, t0 + 25000 * Ms) << "a new level is a new step";
-    frameAt(25000 + 9010, -9);
+    frameAt(25500, -50);
+    EXPECT_DOUBLE_EQ(LevelMasterParam->StepTime, t0 + 25500 * Ms) << "a new level is a new step, from its frame";
+    frameAt(25500 + 9010, -9);
     ASSERT_EQ(LevelMasterParam->Points.size(), 2u);
     EXPECT_EQ(LevelMasterParam->Points[1].x, -10);
 
     // The recording loops: its first record is earlier than the step in force.
     RestoreLevelMasterStep(-10, t0);
-    EXPECT_DOUBLE_EQ(LevelMasterParam->StepTime, t0);
+    frameAt(100, -50);
+    EXPECT_DOUBLE_EQ(LevelMasterParam->StepTime, t0 + 100 * Ms);
     RestoreLevelMasterStep(NoValue, t0 + 40000 * Ms);
     EXPECT_EQ(LevelMasterStepLevel(), NoValue);
-    EXPECT_DOUBLE_EQ(LevelMasterParam->StepTime, t0) << "no step level, no step";
+    EXPECT_DOUBLE_EQ(LevelMasterParam->StepTime, t0 + 100 * Ms) << "no step level, no step";
 
     // Without a characteristic only the level is taken.
     DeleteMasterParams();

@@ -178,8 +178,8 @@ TEST_F(PlaybackDemoTest, ADemoRecordingPlaysBackWithItsGraphsMoving) {
 }
 
 // A level-master run recorded in demonstration mode and played back: the run begins anew with the
-// recording, every step's level returns with its settings record and starts that step's time there, and
-// the characteristic is built again at the recorded levels.
+// recording, every step's level returns with its settings record and starts that step's time at the first
+// frame from there on, and the characteristic is built again at the recorded levels.
 TEST_F(PlaybackDemoTest, ARecordedLevelMasterRunPlaysBackStepByStep) {
     TMainForm &form = Start({QStringLiteral("/demo")});
     messages.clear();
@@ -229,6 +229,7 @@ TEST_F(PlaybackDemoTest, ARecordedLevelMasterRunPlaysBackStepByStep) {
     TR9_PlayData *play = bar->PlayData();
     ASSERT_NE(play, nullptr);
     std::vector<float> played;
+    bool stepBegun = true;
     while (play->Position() < play->IndexSize()) {
         ASSERT_TRUE(play->Step());
         if (m.State < 2 || !LevelMasterParam)
@@ -236,7 +237,11 @@ TEST_F(PlaybackDemoTest, ARecordedLevelMasterRunPlaysBackStepByStep) {
         const float level = MasterLevRun.MeterValue;
         if (played.empty() || played.back() != level) {
             played.push_back(level);
-            EXPECT_DOUBLE_EQ(LevelMasterParam->StepTime, NowStamp) << "the step starts at its record";
+            stepBegun = false;
+        }
+        if (!stepBegun && SignalKind == 1) {
+            EXPECT_DOUBLE_EQ(LevelMasterParam->StepTime, NowStamp) << "the step starts at its first frame";
+            stepBegun = true;
         }
     }
     EXPECT_EQ(play->Position(), int64_t(index.size()) * 36);

@@ -24,9 +24,11 @@
 #include "state/MainGlobals.h"
 #include "storage/playback/Play_form.h"
 #include "storage/playback/Tr9_playdata.h"
+#include "storage/recording/RecordStreams.h"
 #include "storage/recording/RecordingFormat.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -38,12 +40,18 @@
 // windows show of each block compared, and the values a block's analysis reads besides its samples changed
 // between the two.
 
-// What the windows show of one block: every parameter row's value and every point of the comb's curves, each
-// as the program formats it for the user.
-inline std::vector<QString> ShownReadings() {
+// Every parameter row's value, as the program formats it for the user.
+inline std::vector<QString> ShownParameterRows() {
     std::vector<QString> shown;
     for (float *slot : ParamResultSlots)
         shown.push_back(slot ? FormatValue(*slot) : QString());
+    return shown;
+}
+
+// What the windows show of one block: every parameter row's value and every point of the comb's curves, each
+// as the program formats it for the user.
+inline std::vector<QString> ShownReadings() {
+    std::vector<QString> shown = ShownParameterRows();
     const TResultArrays &r = ResultArrays;
     const int32_t n = LineResultCount();
     for (const float *array : {r.Phase, r.Frequency, r.Attenuation, r.GroupDelay, r.SignalToNoise, r.BitLoading,
@@ -105,14 +113,34 @@ public:
         return form;
     }
 
-    // Every block the link hands over from now on, as the windows show it once it is analysed, by its time.
+    // Every block and SYNC result the link hands over from now on, as the windows show it once it is analysed, by
+    // its step.
     void WatchReadings() {
+        notedSteps = RecordedSteps();
         const auto deliver = DspIo->OnAdcArray;
         DspIo->OnAdcArray = [this, deliver](TDspIo9 *sender, const int16_t *samples, uint32_t n, uint32_t t) {
             deliver(sender, samples, n, t);
-            if (RecordingOn)
-                live[NowStamp] = ShownReadings();
+            NoteLiveReadings();
         };
+        const auto deliverSync = DspIo->OnSyncMet;
+        DspIo->OnSyncMet = [this, deliverSync](TDspIo9 *sender, uint32_t value) {
+            deliverSync(sender, value);
+            NoteLiveReadings();
+        };
+    }
+
+    static qint64 RecordedSteps() {
+        return QFileInfo(RecordingFileNames()[0]).size() / qint64(sizeof(IndexRecord));
+    }
+
+    // What the windows show once an event of the instrument was handled and recorded, by the number of the
+    // recording's steps written so far: two steps of one time (a block and a result that followed it) are told
+    // apart, and an event the recording took no step for (one handled while the Stop goes on) is left out.
+    void NoteLiveReadings() {
+        const qint64 steps = RecordedSteps();
+        if (steps > notedSteps)
+            live[steps] = shown();
+        notedSteps = steps;
     }
 
     static std::vector<double> IndexTimes(const QString &path) {
@@ -144,9 +172,9 @@ public:
         ASSERT_EQ(DspIo, nullptr) << row.name;
     }
 
-    // Просмотр of the saved recording, stepped record by record to its end: every block that was recorded live
-    // shows what it showed live.
-    void PlayBack(const PlaybackRow &row, const char *between, const QString &saved) {
+    // Просмотр of the saved recording, stepped record by record to its end (and on, as the playback loops, for
+    // each further pass): every block that was recorded live shows what it showed live.
+    void PlayBack(const PlaybackRow &row, const char *between, const QString &saved, int passes = 1) {
         TMainForm &form = *window;
         openAnswer = saved;
         form.Button_PlayData->click();
@@ -157,20 +185,21 @@ public:
         TR9_PlayData *play = bar->PlayData();
         ASSERT_NE(play, nullptr);
         int compared = 0;
-        while (play->Position() < play->IndexSize()) {
-            ASSERT_TRUE(play->Step()) << row.name << ' ' << between;
-            const auto at = live.find(NowStamp);
-            if (at == live.end() || SignalKind != row.kind)
-                continue;
-            ++compared;
-            const std::vector<QString> played = ShownReadings();
-            ASSERT_EQ(played.size(), at->second.size()) << row.name << ' ' << between;
-            for (std::size_t i = 0; i < played.size(); ++i)
-                ASSERT_EQ(played[i], at->second[i])
-                    << row.name << ' ' << between << ": reading " << i << " of the block at step "
-                    << play->Position() / int64_t(sizeof(IndexRecord));
-        }
-        EXPECT_GE(compared, 3) << row.name << ' ' << between;
+        for (int pass = 0; pass < passes; ++pass)
+            do {
+                ASSERT_TRUE(play->Step()) << row.name << ' ' << between;
+                const auto at = live.find(play->Position() / qint64(sizeof(IndexRecord)));
+                if (at == live.end() || SignalKind != row.kind)
+                    continue;
+                ++compared;
+                const std::vector<QString> played = shown();
+                ASSERT_EQ(played.size(), at->second.size()) << row.name << ' ' << between << ", pass " << pass;
+                for (std::size_t i = 0; i < played.size(); ++i)
+                    ASSERT_EQ(played[i], at->second[i])
+                        << row.name << ' ' << between << ", pass " << pass << ": reading " << i
+                        << " of the block at step " << play->Position() / int64_t(sizeof(IndexRecord));
+            } while (play->Position() < play->IndexSize());
+        EXPECT_GE(compared, 3 * passes) << row.name << ' ' << between;
         EXPECT_TRUE(messages.empty()) << row.name << ' ' << between << ": " << messages.front().text.toStdString();
         form.Button_PlayData->click();
         EXPECT_FALSE(PlaybackOn) << row.name << ' ' << between;
@@ -178,7 +207,10 @@ public:
         messages.clear();
     }
 
-    std::map<double, std::vector<QString>> live;
+    // What a row's windows show; a mode with windows of its own adds theirs.
+    std::function<std::vector<QString>()> shown = ShownReadings;
+    std::map<qint64, std::vector<QString>> live;
+    qint64 notedSteps = 0;
     float recordedMaxFrequency = 0;
     std::vector<TSaveDialogRequest> saveRequests;
     std::vector<QString> saveAnswers;
