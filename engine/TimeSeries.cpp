@@ -1,6 +1,7 @@
 #include "engine/TimeSeries.h"
 
 #include "chartlib/Chartlib.h"
+#include "engine/DispatchSource.h"
 #include "engine/EngineBuffers.h"
 #include "engine/catalogue/ParamDescriptor.h"
 #include "platform/MessageService.h"
@@ -34,9 +35,6 @@ constexpr int CaptionError = 5;
 
 // The meter frames carry the random-event counts; those rows take nothing else, and nothing else takes
 // a meter frame. A SYNC measurement passes every series.
-constexpr int32_t FromMeterFrame = 2;
-constexpr int32_t FromSync = 4;
-
 bool EventCountRow(int16_t paramId) {
     return paramId == 42 || (paramId >= 19 && paramId <= 27);
 }

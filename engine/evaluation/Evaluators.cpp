@@ -1,5 +1,6 @@
 #include "engine/evaluation/Evaluators.h"
 
+#include "engine/DispatchSource.h"
 #include "engine/catalogue/ConnectionTypes.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/evaluation/CurveMargin.h"
@@ -107,7 +108,6 @@ const Evaluator Evaluators[8] = {
 };
 
 constexpr int32_t SelectiveKind = 6;
-constexpr int32_t SelectiveResultSource = 3;
 
 void RunStep(const EvalStep &step, int32_t kind) {
     const TDispatchTargets &targets = DispatchTargets();
@@ -140,7 +140,7 @@ void EvaluateSignalKind(int32_t kind, int32_t source) {
     for (const EvalStep &step : evaluator.Steps)
         RunStep(step, kind);
     RedrawGraphs(evaluator.Redraw);
-    if (source == SelectiveResultSource)
+    if (source == FromSelective)
         RedrawGraphs(evaluator.RedrawForSelectiveResult);
     Dispatch(DispatchTargets().RefreshResultTable);
     if (kind == SelectiveKind)

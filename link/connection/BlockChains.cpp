@@ -15,8 +15,6 @@
 
 namespace {
 
-enum DispatchSource { FromBlock = 1, FromMeterFrame = 2, FromSelective = 3, FromSync = 4 };
-
 enum RecordStream : std::int32_t {
     SamplesStream = 0x02,
     EventsStream = 0x04,

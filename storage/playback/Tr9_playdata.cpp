@@ -41,8 +41,6 @@
 
 namespace {
 
-enum DispatchSource { FromBlock = 1, FromMeterFrame = 2, FromSelective = 3, FromSync = 4 };
-
 // The files in the order they are opened, as indexes of the data streams (-1 the index file), and
 // whether playback needs them.
 struct TPlayFile {
