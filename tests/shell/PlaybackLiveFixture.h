@@ -7,6 +7,7 @@
 #include "support/SaveDialogAnswers.h"
 
 #include "chartlib/Chartlib.h"
+#include "engine/AnalysisCarry.h"
 #include "engine/Calibration.h"
 #include "engine/EngineBuffers.h"
 #include "engine/GeneratorSynthesis.h"
@@ -93,6 +94,7 @@ public:
         GenRangeStep = 1;
         ImpedanceModel = TImpedanceModel{};
         ImpedanceCalState = -2;
+        ResetAnalysisCarry();
         WritableDeviceSettings() = DefaultDeviceSettings();
         StartOnInstrument();
     }
@@ -110,8 +112,10 @@ public:
         const auto deliver = DspIo->OnAdcArray;
         DspIo->OnAdcArray = [this, deliver](TDspIo9 *sender, const int16_t *samples, uint32_t n, uint32_t t) {
             deliver(sender, samples, n, t);
-            if (RecordingOn)
+            if (RecordingOn) {
                 live[NowStamp] = ShownReadings();
+                liveKinds[NowStamp] = SignalKind;
+            }
         };
     }
 
@@ -160,8 +164,13 @@ public:
         while (play->Position() < play->IndexSize()) {
             ASSERT_TRUE(play->Step()) << row.name << ' ' << between;
             const auto at = live.find(NowStamp);
-            if (at == live.end() || SignalKind != row.kind)
+            if (at == live.end() || SignalKind != row.kind) {
+                // A block the live run read as the row's kind is read so in playback too (not settling afresh).
+                ASSERT_TRUE(at == live.end() || liveKinds[NowStamp] != row.kind)
+                    << row.name << ' ' << between << ": the block at step "
+                    << play->Position() / int64_t(sizeof(IndexRecord)) << " read as kind " << SignalKind;
                 continue;
+            }
             ++compared;
             const std::vector<QString> played = ShownReadings();
             ASSERT_EQ(played.size(), at->second.size()) << row.name << ' ' << between;
@@ -179,6 +188,7 @@ public:
     }
 
     std::map<double, std::vector<QString>> live;
+    std::map<double, int32_t> liveKinds;
     float recordedMaxFrequency = 0;
     std::vector<TSaveDialogRequest> saveRequests;
     std::vector<QString> saveAnswers;
@@ -235,6 +245,27 @@ inline const OutsideValue OutsideValues[] = {
     {"the instrument's calibration image", "the instrument's identification", "the recording's header",
      [](PlaybackEqualsLiveTest &) { std::fill(std::begin(EepromImage), std::end(EepromImage), uint8_t(0x5A)); },
      [](const PlaybackEqualsLiveTest &) { return EepromImage[140] == 0x5A; }},
+    {"the results kept from the session's other measurements", "what the earlier blocks left",
+     "the recording's own, from the state its first block began with",
+     [](PlaybackEqualsLiveTest &) {
+         // A noise spectrum, a line response, a cable and a loop as another measurement of this session left them,
+         // fresh at the recording's time.
+         TNoiseReference &noise = EngineBuffers.NoiseReference;
+         noise.Stamp = NowStamp;
+         noise.Impedance = 600;
+         noise.Count = 128;
+         for (int32_t i = 0; i < noise.Count; ++i) {
+             noise.Frequencies[i] = 20.0f * float(i + 1);
+             noise.Levels[i] = -70;
+         }
+         std::fill(std::begin(LineAfc.Attenuation), std::end(LineAfc.Attenuation), 12.0f);
+         CableLengthKm = 7.5f;
+         CableModelIndex = 4;
+         LastLoopResistance = {300, NowStamp};
+         LastCapacitance102 = {120, NowStamp};
+         ReferenceFreshness = {true, true, true};
+     },
+     [](const PlaybackEqualsLiveTest &) { return CableLengthKm == 7.5f && LineAfc.Attenuation[0] == 12.0f; }},
     {"all the engine's values, after a restart", "as above", "as above",
      [](PlaybackEqualsLiveTest &test) { test.Restart(); }, [](const PlaybackEqualsLiveTest &) { return GenRangeStep == 1 && PlaybackOn == false; }},
 };

@@ -558,18 +558,17 @@ TEST_F(PlaybackTest, TheImpedanceMetersStateComesBackWithItsSettingsRecord) {
             BlockStep(Start + i * Second, int16_t(i + 1));
         }
         CloseRecordFiles();
-        // Both settings records end in the meter's state: each is put in the row's place.
+        // Both settings records carry the meter's state after their tails: each is put in the row's place.
         QFile set(Base() + QStringLiteral(".set"));
         ASSERT_TRUE(set.open(QIODevice::ReadWrite)) << row.name;
         QByteArray bytes = set.readAll();
-        const qsizetype record = (bytes.size() - SetHeaderSize) / 2;
-        ASSERT_EQ(bytes.size(), SetHeaderSize + 2 * record) << row.name;
-        for (qsizetype end : {SetHeaderSize + record, bytes.size()}) {
-            ASSERT_EQ(bytes.mid(end - MttsAdjustStateSize, MttsAdjustStateSize),
-                      EncodeImpedanceState(ImpedanceStateAtBlockStart()))
-                << row.name << ": the recorder writes the state of the newest block's start";
-            bytes.replace(end - MttsAdjustStateSize, MttsAdjustStateSize, row.tail);
+        const QByteArray written = EncodeImpedanceState(ImpedanceStateAtBlockStart());
+        int carried = 0;
+        for (qsizetype at = bytes.indexOf(written, SetHeaderSize); at >= 0; at = bytes.indexOf(written, at + 1)) {
+            bytes.replace(at, written.size(), row.tail);
+            ++carried;
         }
+        ASSERT_EQ(carried, 2) << row.name << ": the recorder writes the state of the newest block's start";
         ASSERT_TRUE(set.seek(0) && set.write(bytes) == bytes.size()) << row.name;
         set.close();
         // What the program holds when the playback starts: another state, a model calibrated otherwise.

@@ -10,6 +10,7 @@
 #include "state/DeviceSettingsWrite.h"
 #include "state/ProgramSettingsWrite.h"
 #include "storage/SettingsSnapshot.h"
+#include "storage/recording/AnalysisCarryRecord.h"
 #include "storage/recording/AstRecord.h"
 #include "storage/recording/ImpedanceStateRecord.h"
 #include "storage/recording/RecordingWindows.h"
@@ -80,7 +81,10 @@ TEST_F(RecorderTest, TheFirstStepWritesEveryStreamButSyncInItsLayout) {
     EXPECT_EQ(version, set.left(20));
     EXPECT_EQ(set.mid(20, 2048), QByteArray(reinterpret_cast<const char *>(EepromImage), 2048));
     const int32_t snapshot = SnapshotSize();
-    ASSERT_EQ(set.size(), 2068 + snapshot + 76 + 1 + 4) << "no MTTS adjustment outside types 3 and 8";
+    // The first step's record ends in what the analysis of its block began with.
+    const QByteArray carry = EncodeAnalysisCarry(AnalysisCarryAtBlockStart());
+    ASSERT_EQ(set.size(), 2068 + snapshot + 76 + 1 + 4 + carry.size()) << "no MTTS adjustment outside types 3 and 8";
+    EXPECT_EQ(set.right(carry.size()), carry);
     const qsizetype tail = 2068 + snapshot;
     EXPECT_EQ(At<int16_t>(set, tail + 40), 4321) << "the identification follows the snapshot";
     EXPECT_EQ(uint8_t(set[tail + 76]), 0x10) << "the settings-changed byte";
@@ -170,8 +174,10 @@ TEST_F(RecorderTest, SettingsRecordsOfImpedanceTypesCarryTheImpedanceMetersState
     RecordingOn = true;
     BlockStep(1.0, 1);
     const QByteArray set = File(".set");
-    EXPECT_EQ(set.right(MttsAdjustStateSize), EncodeImpedanceState(ImpedanceStateAtBlockStart()));
-    EXPECT_EQ(set.size(), 2068 + SnapshotSize() + 81 + MttsAdjustStateSize);
+    const qsizetype tailEnd = 2068 + SnapshotSize() + 81;
+    EXPECT_EQ(set.mid(tailEnd, MttsAdjustStateSize), EncodeImpedanceState(ImpedanceStateAtBlockStart()));
+    const QByteArray carry = EncodeAnalysisCarry(AnalysisCarryAtBlockStart());
+    EXPECT_EQ(set.size(), tailEnd + MttsAdjustStateSize + carry.size());
 }
 
 // Change bits raised while recording is off are not kept for a later recording, and nothing is created.
