@@ -1,5 +1,6 @@
 #include "RecordingFixture.h"
 
+#include "engine/AnalysisCarry.h"
 #include "engine/ImpedanceMeasurement.h"
 #include "engine/SstParam2.h"
 #include "engine/SstResultItem.h"
@@ -7,6 +8,7 @@
 #include "state/DeviceSettingsWrite.h"
 #include "state/ProgramSettingsWrite.h"
 #include "storage/playback/Tr9_playdata.h"
+#include "storage/recording/AnalysisCarryRecord.h"
 #include "storage/recording/CutRecording.h"
 #include "storage/recording/ImpedanceStateRecord.h"
 #include "storage/recording/RecordingFormat.h"
@@ -637,3 +639,62 @@ TEST(ImpedanceStateRecord, ReadsBackWhatItWroteAndNothingElse) {
 }
 
 } // namespace
+
+// A recording carries what the analysis of its first block began with: the playback reads that block with it, not
+// with what the program holds (here the results another measurement of the session left). A recording made before
+// its records carried it is read from a start as the program's, with no result kept from elsewhere; that it lacks
+// the state is told once, however often the playback loops. A damaged state is damage.
+TEST_F(PlaybackTest, TheAnalysisStateOfTheFirstBlockComesBackWithTheRecording) {
+    const auto session = [] {
+        EngineBuffers.NoiseReference.Count = 4;
+        EngineBuffers.NoiseReference.Levels[0] = -33;
+        CableLengthKm = 7.5f;
+        LastLoopResistance = {300, Start};
+    };
+    enum class Carry { Whole, Lacking, Damaged };
+    for (const Carry carry : {Carry::Whole, Carry::Lacking, Carry::Damaged}) {
+        const int row = int(carry);
+        ResetAnalysisCarry();
+        CableLengthKm = 2.25f;
+        LastLoopResistance = {180, Start};
+        NoteAnalysisCarryAtBlockStart();
+        const QByteArray written = EncodeAnalysisCarry(AnalysisCarryAtBlockStart());
+        Record(2);
+        CloseRecordFiles();
+        QFile set(Base() + QStringLiteral(".set"));
+        ASSERT_TRUE(set.open(QIODevice::ReadWrite)) << row;
+        QByteArray bytes = set.readAll();
+        ASSERT_TRUE(bytes.endsWith(written)) << row << ": the first block's record ends in it, and only it";
+        if (carry == Carry::Lacking)
+            bytes.chop(written.size());
+        if (carry == Carry::Damaged)
+            bytes.chop(1);
+        ASSERT_TRUE(set.resize(0) && set.write(bytes) == bytes.size()) << row;
+        set.close();
+        session();
+        messages.clear();
+        std::unique_ptr<TR9_PlayData> play = Play();
+        if (carry == Carry::Damaged) {
+            EXPECT_FALSE(play->Step()) << row;
+            ASSERT_EQ(messages.size(), 1u) << row;
+            EXPECT_TRUE(messages[0].contains(QStringLiteral("повреждён"))) << messages[0].toStdString();
+        } else {
+            for (int loop = 0; loop < 2; ++loop)
+                for (int i = 0; i < 2; ++i) {
+                    ASSERT_TRUE(play->Step()) << row;
+                    EXPECT_EQ(CableLengthKm, carry == Carry::Whole ? 2.25f : NoValue) << row << ", step " << i;
+                    EXPECT_EQ(LastLoopResistance.Value, carry == Carry::Whole ? 180 : NoValue) << row;
+                    EXPECT_EQ(EngineBuffers.NoiseReference.Count, 0) << row;
+                }
+            EXPECT_EQ(messages.size(), carry == Carry::Whole ? 0u : 1u) << row;
+            if (carry == Carry::Lacking && !messages.empty())
+                EXPECT_TRUE(messages[0].contains(QStringLiteral("нет состояния анализа"))) << messages[0].toStdString();
+        }
+        play.reset();
+        PlaybackOn = false;
+        QDir(dir.path(QStringLiteral("Data"))).removeRecursively();
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Data")));
+        blocks.clear();
+    }
+    ResetAnalysisCarry();
+}
