@@ -74,6 +74,7 @@ template <typename Io> bool Fields(Io &io, TAnalysisCarry &c) {
     uint8_t clockStarted = c.Clock.Started ? 1 : 0;
     uint8_t fresh[3] = {c.Freshness.Capacitance, c.Freshness.Resistance, c.Freshness.Noise};
     int32_t noiseCount = n.Count;
+    int32_t noiseCount2 = noiseCount;
     int32_t lineCount = c.LineAfc.Count;
     int32_t lineCount2 = lineCount;
     int32_t linePhases = MaxCombLines;
@@ -88,16 +89,18 @@ template <typename Io> bool Fields(Io &io, TAnalysisCarry &c) {
         io.Floats(c.BandNoiseCurve, MaxBlockSize) && io.Floats(c.WeightedNoiseCurve, MaxBlockSize) && io(m.Count) &&
         io(m.ConnectionType) && io(m.SampleRate) && io(m.AdcSize) && io(m.SampleGain) && io(n.Stamp) &&
         io(n.Impedance) && io.Floats(n.Frequencies, noiseCount, NoiseReferenceCapacity) &&
-        io.Floats(n.Levels, noiseCount, NoiseReferenceCapacity) &&
+        io.Floats(n.Levels, noiseCount2, NoiseReferenceCapacity) && noiseCount2 == noiseCount &&
         io.Floats(c.LineAfc.Frequencies, lineCount, LineAfcCapacity) &&
         io.Floats(c.LineAfc.Attenuation, lineCount2, LineAfcCapacity) && lineCount2 == lineCount &&
         io(c.CableLengthKm) && io(c.CableModelIndex) && io(c.LoopResistance.Value) && io(c.LoopResistance.Stamp) &&
         io(c.Capacitance102.Value) && io(c.Capacitance102.Stamp) && io(fresh);
+    // A flag is 0 or 1, the two counts of each pair of arrays one.
+    const bool flags = clockStarted <= 1 && fresh[0] <= 1 && fresh[1] <= 1 && fresh[2] <= 1;
     c.Clock.Started = clockStarted != 0;
     c.Freshness = {fresh[0] != 0, fresh[1] != 0, fresh[2] != 0};
     n.Count = noiseCount;
     c.LineAfc.Count = lineCount;
-    return whole;
+    return whole && flags;
 }
 
 } // namespace

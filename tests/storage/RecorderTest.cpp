@@ -510,6 +510,7 @@ TEST_F(RecorderTest, ADamagedAnalysisStateIsRefusedWhole) {
         {"longer than what it holds", put32(good, 8, uint32_t(good.size())), true},
         {"an array beyond the engine's", put32(good, powerCount, uint32_t(MaxSpectrumBins + 1)), true},
         {"a negative count", put32(good, powerCount, 0xFFFFFFFFu), true},
+        {"a flag neither 0 nor 1", put32(good, powerCount - 9, 2), true}, // whether the averaging's clock runs
         {"no mark", QByteArray(64, '\x01'), false},
     };
     for (const auto &row : rows) {
