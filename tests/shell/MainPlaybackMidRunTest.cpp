@@ -122,6 +122,18 @@ const MidRunRow Rows[] = {
      {}},
 };
 
+// The results kept from earlier measurements, as the user would see them: the playback gives back the session's.
+std::vector<QString> KeptResults() {
+    const TNoiseReference &noise = EngineBuffers.NoiseReference;
+    std::vector<QString> shown = {FormatValue(CableLengthKm), FormatValue(LastLoopResistance.Value),
+                                  FormatValue(LastCapacitance102.Value), QString::number(noise.Count)};
+    for (int32_t i = 0; i < noise.Count; ++i)
+        shown.push_back(FormatValue(noise.Levels[i]));
+    for (int32_t i = 0; i < LineAfc.Count; ++i)
+        shown.push_back(FormatValue(LineAfc.Attenuation[i]));
+    return shown;
+}
+
 class PlaybackMidRunTest : public PlaybackEqualsLiveTest, public ::testing::WithParamInterface<MidRunRow> {
 protected:
     // The row's mode measures a few blocks of its kind before Запись is pressed, and a few more are recorded.
@@ -161,7 +173,9 @@ TEST_P(PlaybackMidRunTest, EveryBlockOfARecordingBegunMidRunPlaysBackWhatItShowe
     for (const OutsideValue &value : OutsideValues) {
         value.change(*this);
         ASSERT_TRUE(value.changed(*this)) << row.name << ": " << value.value;
+        const std::vector<QString> kept = KeptResults();
         ASSERT_NO_FATAL_FAILURE(PlayBack(row, value.value, saved));
+        EXPECT_EQ(KeptResults(), kept) << row.name << ": " << value.value << ", the session's, after the playback";
     }
 }
 
