@@ -130,6 +130,7 @@ bool TR9_PlayData::Step() {
 void TR9_PlayData::RestartFromBeginning() {
     std::fill(std::begin(lastOffset_), std::end(lastOffset_), -1);
     appliedSettings_.clear();
+    carriedAt_ = -1;
     lastPointCount_ = -1;
     lastSubMode_ = -1;
     DropSstGroup();
@@ -293,13 +294,17 @@ bool TR9_PlayData::TakeAnalysisCarry(int64_t at, int64_t offset) {
         carry = ReadAnalysisCarry(file, damaged);
     else
         damaged = true;
-    if (carry) {
-        RestoreAnalysisCarry(*carry);
-        return true;
-    }
     if (damaged) {
         ReportDamage(StreamSet, offset);
         return false;
+    }
+    // A record read again for its settings (the "use the recorded settings" switch) finds the analysis gone on from
+    // what it carries.
+    if (std::exchange(carriedAt_, offset) == offset)
+        return true;
+    if (carry) {
+        RestoreAnalysisCarry(*carry);
+        return true;
     }
     // Only the recording's first step begins without blocks before it.
     if (offset != SetHeaderSize)

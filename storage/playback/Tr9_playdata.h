@@ -97,6 +97,7 @@ private:
     QByteArray appliedSettings_; // the settings snapshot last put in force, as recorded
     bool impedanceStateLacking_ = false; // told that the recording lacks the impedance meter's state
     bool analysisCarryLacking_ = false;  // ... the analysis's state at its start
+    int64_t carriedAt_ = -1;             // the settings record whose analysis state was put in force last
 };
 
 // The stop-after durations of the playback window's choices, days: -1 (no stop), 9.5 s, 59.5 s,

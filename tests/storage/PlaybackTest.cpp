@@ -686,6 +686,12 @@ TEST_F(PlaybackTest, TheAnalysisStateOfTheFirstBlockComesBackWithTheRecording) {
                     EXPECT_EQ(LastLoopResistance.Value, carry == Carry::Whole ? 180 : NoValue) << row;
                     EXPECT_EQ(EngineBuffers.NoiseReference.Count, 0) << row;
                 }
+            // The settings record read again for its settings: the analysis goes on from where it stands.
+            ASSERT_TRUE(play->Step()) << row; // the first step again
+            CableLengthKm = 3.5f;
+            play->ForgetSettingsRecord();
+            ASSERT_TRUE(play->Step()) << row;
+            EXPECT_EQ(CableLengthKm, 3.5f) << row;
             EXPECT_EQ(messages.size(), carry == Carry::Whole ? 0u : 1u) << row;
             if (carry == Carry::Lacking && !messages.empty())
                 EXPECT_TRUE(messages[0].contains(QStringLiteral("нет состояния анализа"))) << messages[0].toStdString();
