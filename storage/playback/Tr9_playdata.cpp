@@ -282,6 +282,11 @@ bool TR9_PlayData::TakeSetTail(int64_t at, int64_t offset) {
     // Last: putting the settings in force above starts the recognition afresh.
     if (!TakeAnalysisCarry(tailEnd, offset))
         return false;
+    // What the record lacks, told once in one message.
+    if (!lacking_.isEmpty()) {
+        const QString told = std::exchange(lacking_, {}).join(QLatin1Char('\n'));
+        ShowMessage({told, LoadStr(5), MsgIcon::Information, MsgButtons::Ok});
+    }
     lastOffset_[StreamSet] = int32_t(offset);
     return true;
 }
@@ -314,11 +319,10 @@ bool TR9_PlayData::TakeAnalysisCarry(int64_t at, int64_t offset) {
     ResetAnalysisCarry();
     if (std::exchange(analysisCarryLacking_, true))
         return true;
-    ShowMessage({QStringLiteral("В записи нет состояния анализа на её начало: усреднение и распознавание сигнала "
-                                "начинаются с её первого блока, а результаты прежних измерений (спектр шума, АЧХ "
-                                "линии, длина кабеля, сопротивление и ёмкость шлейфа) воспроизводятся как не "
-                                "измеренные. Первые блоки могут отличаться от измеренных."),
-                 LoadStr(5), MsgIcon::Information, MsgButtons::Ok});
+    lacking_.append(QStringLiteral("В записи нет состояния анализа на её начало: усреднение и распознавание "
+                                   "сигнала начинаются с её первого блока, а результаты прежних измерений (спектр "
+                                   "шума, АЧХ линии, длина кабеля, сопротивление и ёмкость шлейфа) воспроизводятся "
+                                   "как не измеренные. Первые блоки могут отличаться от измеренных."));
     return true;
 }
 
@@ -333,9 +337,8 @@ void TR9_PlayData::TakeImpedanceState(const QByteArray &bytes) {
         return;
     impedanceStateLacking_ = true;
     ResetImpedanceState();
-    ShowMessage({QStringLiteral("В записи нет состояния измерителя импеданса: R, X и Z воспроизводятся без его "
-                                "калибровки и могут отличаться от измеренных."),
-                 LoadStr(5), MsgIcon::Information, MsgButtons::Ok});
+    lacking_.append(QStringLiteral("В записи нет состояния измерителя импеданса: R, X и Z воспроизводятся без "
+                                   "его калибровки и могут отличаться от измеренных."));
 }
 
 bool TR9_PlayData::TakeAdc(int64_t offset) {

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -98,6 +99,7 @@ private:
     bool impedanceStateLacking_ = false; // told that the recording lacks the impedance meter's state
     bool analysisCarryLacking_ = false;  // ... the analysis's state at its start
     int64_t carriedAt_ = -1;             // the settings record whose analysis state was put in force last
+    QStringList lacking_;                // what the settings record of this step lacks, to be told
 };
 
 // The stop-after durations of the playback window's choices, days: -1 (no stop), 9.5 s, 59.5 s,

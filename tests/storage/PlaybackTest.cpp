@@ -704,3 +704,36 @@ TEST_F(PlaybackTest, TheAnalysisStateOfTheFirstBlockComesBackWithTheRecording) {
     }
     ResetAnalysisCarry();
 }
+
+// A recording of the impedance meter's connection types made before its records carried either state: both lacks
+// are told in one message, once.
+TEST_F(PlaybackTest, ARecordLackingBothStatesTellsItOnce) {
+    WritableDeviceSettings().ConnectionType = 3;
+    WritableDeviceSettings().Mtts.State = 2;
+    NoteImpedanceStateAtBlockStart();
+    NoteAnalysisCarryAtBlockStart();
+    const QByteArray impedance = EncodeImpedanceState(ImpedanceStateAtBlockStart());
+    const QByteArray carry = EncodeAnalysisCarry(AnalysisCarryAtBlockStart());
+    Record(2);
+    CloseRecordFiles();
+    QFile set(Base() + QStringLiteral(".set"));
+    ASSERT_TRUE(set.open(QIODevice::ReadWrite));
+    QByteArray bytes = set.readAll();
+    ASSERT_TRUE(bytes.endsWith(impedance + carry)) << "one settings record, the first";
+    bytes.chop(impedance.size() + carry.size());
+    QByteArray lacking(MttsAdjustStateSize, '\0');
+    const int16_t none = -2;
+    std::memcpy(lacking.data(), &none, sizeof none);
+    bytes.append(lacking);
+    ASSERT_TRUE(set.resize(0) && set.write(bytes) == bytes.size());
+    set.close();
+    std::unique_ptr<TR9_PlayData> play = Play();
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(play->Step());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("нет состояния измерителя импеданса")));
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("нет состояния анализа")));
+    play.reset();
+    ResetImpedanceState();
+    ResetAnalysisCarry();
+}
