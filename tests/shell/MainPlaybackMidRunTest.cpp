@@ -86,6 +86,14 @@ ModeStart After(int32_t kind, ModeStart first, ModeStart then) {
 
 constexpr MttsImpedanceSetup ImpedanceAt0Dbm0 = {{"t3-135-0-640-r2", 3, 135, 0, 256, 2}, 255, MttsCalibration::None};
 
+// The MTTS impedance meter on a load of 1 kOhm with 10 nF across.
+void StartImpedanceOfALoad(TMainForm &form, SimInstrument &sim, std::vector<int32_t> &kinds,
+                           const std::vector<MessageRequest> &messages) {
+    WritableDeviceSettings().AveragingInterval = 5;
+    ASSERT_NO_FATAL_FAILURE(StartMttsImpedance(form, sim, ImpedanceAt0Dbm0, kinds, messages));
+    sim.WithApplication([](SimDspApplication &app) { app.SetSelectiveLine({1000, 10e-9}); });
+}
+
 // A mode, and the rows whose readings live took from what earlier blocks or other measurements left.
 struct MidRunRow {
     PlaybackRow mode;
@@ -112,14 +120,10 @@ const MidRunRow Rows[] = {
     {{"PRBS line after NOISE", 4, After(5, StartNoiseOnThePair, StartPrbsLine)},
      {SlotPrbsAttenuationPerKm, SlotPrbsFirstRate}},
     {{"NOISE", 5, Generator([](TDeviceSettings &d) { d.Noise.State = 1; })}, {}},
-    {{"MTTS impedance", 3,
-      [](TMainForm &form, SimInstrument &sim, std::vector<int32_t> &kinds,
-         const std::vector<MessageRequest> &messages) {
-          WritableDeviceSettings().AveragingInterval = 5;
-          StartMttsImpedance(form, sim, ImpedanceAt0Dbm0, kinds, messages);
-          sim.WithApplication([](SimDspApplication &app) { app.SetSelectiveLine({1000, 10e-9}); });
-      }},
-     {}},
+    {{"MTTS impedance", 3, StartImpedanceOfALoad}, {}},
+    // The line measured by the reflectogram after the impedance meter read the loop's resistance: its resistance
+    // per km takes that reading while it is fresh.
+    {{"PRBS line after MTTS impedance", 4, After(3, StartImpedanceOfALoad, StartPrbsLine)}, {SlotPrbsResistancePerKm}},
 };
 
 // The results kept from earlier measurements, as the user would see them: the playback gives back the session's.
