@@ -7,6 +7,7 @@
 #include "engine/LineAnalysis.h"
 #include "engine/NoiseMeasurement.h"
 #include "engine/PrbsMeasurement.h"
+#include "engine/RandomEventAnalysis.h"
 #include "engine/SpectrumAveraging.h"
 
 #include <vector>
@@ -39,6 +40,7 @@ struct TAnalysisCarry {
     TStampedValue LoopResistance;
     TStampedValue Capacitance102;
     TReferenceFreshness Freshness;
+    TRandomEventCounts Events;
 };
 
 // What is in force now.
