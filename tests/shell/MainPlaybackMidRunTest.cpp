@@ -142,18 +142,31 @@ class PlaybackMidRunTest : public PlaybackEqualsLiveTest, public ::testing::With
 protected:
     // The row's mode measures a few blocks of its kind before Запись is pressed, and a few more are recorded.
     // The readings that take what earlier blocks or measurements left are measured in the recorded blocks.
-    void RecordMidRun(TMainForm &form, SimInstrument &sim, const MidRunRow &midRun, const QString &saved) {
+    // With `paused`, the switch goes off for a few blocks in the middle of the recording and on again.
+    void RecordMidRun(TMainForm &form, SimInstrument &sim, const MidRunRow &midRun, const QString &saved,
+                      bool paused = false) {
         const PlaybackRow &row = midRun.mode;
         static std::vector<int32_t> kinds; // the link's watch outlives a case that fails during its run
         kinds.clear();
         ASSERT_NO_FATAL_FAILURE(row.start(form, sim, kinds, messages)) << row.name;
         WatchReadings();
         const auto ofKind = [&] { return std::count(kinds.begin(), kinds.end(), row.kind); };
-        ASSERT_TRUE(WaitUntil([&] { return ofKind() >= 5; }, 120)) << row.name << ": " << kinds.size() << " blocks";
+        const auto moreBlocks = [&](std::ptrdiff_t more) {
+            const auto before = ofKind();
+            return WaitUntil([&] { return ofKind() >= before + more; }, 120);
+        };
+        ASSERT_TRUE(moreBlocks(5)) << row.name << ": " << kinds.size() << " blocks";
         form.Button_SaveData->click();
         ASSERT_TRUE(RecordingOn) << row.name;
-        const auto before = ofKind();
-        ASSERT_TRUE(WaitUntil([&] { return ofKind() >= before + 6; }, 120)) << row.name;
+        if (paused) {
+            ASSERT_TRUE(moreBlocks(3)) << row.name;
+            form.Button_SaveData->click();
+            ASSERT_FALSE(RecordingOn) << row.name;
+            ASSERT_TRUE(moreBlocks(3)) << row.name;
+            form.Button_SaveData->click();
+            ASSERT_TRUE(RecordingOn) << row.name;
+        }
+        ASSERT_TRUE(moreBlocks(6)) << row.name;
         for (const ResultSlot slot : midRun.kept)
             EXPECT_NE(ResultValue(slot), NoValue) << row.name << ": slot " << slot << " is measured";
         recordedMaxFrequency = DeviceSettings->MaxFrequency;
@@ -181,6 +194,17 @@ TEST_P(PlaybackMidRunTest, EveryBlockOfARecordingBegunMidRunPlaysBackWhatItShowe
         ASSERT_NO_FATAL_FAILURE(PlayBack(row, value.value, saved));
         EXPECT_EQ(KeptResults(), kept) << row.name << ": " << value.value << ", the session's, after the playback";
     }
+}
+
+// The recording switched off for a few blocks while the mode measures on, and on again: the blocks after the pause
+// play back as they were shown live, not as if they followed the blocks before it.
+TEST_P(PlaybackMidRunTest, ARecordingPausedMidRunPlaysBackWhatItShowedLive) {
+    const PlaybackRow &row = GetParam().mode;
+    SimInstrument &sim = Instrument();
+    TMainForm &form = StartOnInstrument();
+    const QString saved = dir.path(QStringLiteral("Data/%1.idx").arg(QString::fromUtf8(row.name).replace(' ', '_')));
+    ASSERT_NO_FATAL_FAILURE(RecordMidRun(form, sim, GetParam(), saved, true));
+    ASSERT_NO_FATAL_FAILURE(PlayBack(row, "after the Стоп", saved));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PlaybackMidRunTest, ::testing::ValuesIn(Rows),
