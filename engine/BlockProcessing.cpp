@@ -1,5 +1,6 @@
 #include "engine/BlockProcessing.h"
 
+#include "engine/AnalysisCarry.h"
 #include "engine/EngineBuffers.h"
 #include "engine/GroupDelay.h"
 #include "engine/ImpedanceMeasurement.h"
@@ -172,6 +173,7 @@ void ProcessBlock() {
     if (!AnalysisBuffersReady() || !ValidBlockSize(n))
         return;
     NoteImpedanceStateAtBlockStart();
+    NoteAnalysisCarryAtBlockStart();
     // The spectrum's floor is drawn from the block's own time: a playback draws for each block what was drawn live,
     // whatever blocks, modes and runs came before.
     SeedEngineRandom(std::bit_cast<uint64_t>(NowStamp));

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "engine/ResultSlots.h"
+#include "platform/NoValue.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 inline constexpr int32_t LineAfcCapacity = 1024;
 inline constexpr int32_t CableTypeCount = 6;
@@ -13,7 +16,8 @@ inline constexpr float DmtToneSpacing = 4.3125f; // kHz between two DMT tones
 struct TLineAfc {
     int32_t Count = 0;
     float Frequencies[LineAfcCapacity] = {}; // kHz, ascending
-    float Attenuation[LineAfcCapacity] = {}; // dB
+    float Attenuation[LineAfcCapacity];      // dB; not measured until a measurement found the line's
+    TLineAfc() { std::fill(std::begin(Attenuation), std::end(Attenuation), NoValue); }
 };
 extern TLineAfc LineAfc;
 

@@ -85,6 +85,10 @@ int32_t AllocAnalysisBuffers(bool withEmulatorBuffer) {
     return EngineBuffers.AllocatedSize;
 }
 
+int32_t SpectrumBinCount() {
+    return std::clamp(int32_t(DeviceSettings->AdcSize), 0, MaxBlockSize) / 2;
+}
+
 bool AnalysisBuffersReady() {
     return EngineBuffers.AllocatedSize != 0;
 }

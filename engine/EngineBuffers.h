@@ -127,4 +127,7 @@ int32_t AllocAnalysisBuffers(bool withEmulatorBuffer);
 // True when every array that the analysis of a block needs exists.
 bool AnalysisBuffersReady();
 
+// The bins of a spectrum of the block size in force.
+int32_t SpectrumBinCount();
+
 void FreeAnalysisBuffers();

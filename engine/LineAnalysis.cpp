@@ -18,6 +18,8 @@
 #include <array>
 #include <cmath>
 
+TReferenceFreshness ReferenceFreshness;
+
 namespace {
 
 constexpr double FreshSeconds = 300;
@@ -28,13 +30,6 @@ constexpr float ExtendedTop = 5120;       // kHz
 constexpr int32_t PulseSamples = 2048;
 constexpr int32_t ShortestWindow = 256;
 constexpr int32_t LongestWindow = 1024;
-
-struct TFreshness {
-    bool Capacitance = false;
-    bool Resistance = false;
-    bool Noise = false;
-};
-TFreshness Freshness;
 
 // Own scratch of the reflection spectra, so that the published spectra stay as they are.
 std::array<int32_t, PulseSamples> PulseScratch;
@@ -103,12 +98,12 @@ void FitCable(float perKm) {
     const float nominal = CableAttenuation(best, ReferenceFrequency);
     SetResult(SlotPrbsWireDiameter, CableDiameterMm[best]);
     SetResult(SlotPrbsAttenuationDeviation, (perKm - nominal) / nominal * 100);
-    if (Freshness.Capacitance) {
+    if (ReferenceFreshness.Capacitance) {
         const float c = LastCapacitance102.Value / CableLengthKm;
         SetResult(SlotPrbsCapacitancePerKm, c);
         SetResult(SlotPrbsCapacitanceDeviation, (c - CableCapacitanceNfPerKm) / CableCapacitanceNfPerKm * 100);
     }
-    if (Freshness.Resistance) {
+    if (ReferenceFreshness.Resistance) {
         const float r = LastLoopResistance.Value / CableLengthKm;
         const float nominalR = CableLoopResistance[best];
         SetResult(SlotPrbsResistancePerKm, r);
@@ -122,9 +117,9 @@ void AnalyseOpenEndReflection(float fresh) {
     TEngineBuffers &b = EngineBuffers;
     const TDeviceSettings &s = *DeviceSettings;
     if (fresh == 1) {
-        Freshness.Capacitance = Fresh(LastCapacitance102.Stamp);
-        Freshness.Resistance = Fresh(LastLoopResistance.Stamp);
-        Freshness.Noise = b.NoiseReference.Count > 0 && Fresh(b.NoiseReference.Stamp);
+        ReferenceFreshness.Capacitance = Fresh(LastCapacitance102.Stamp);
+        ReferenceFreshness.Resistance = Fresh(LastLoopResistance.Stamp);
+        ReferenceFreshness.Noise = b.NoiseReference.Count > 0 && Fresh(b.NoiseReference.Stamp);
     }
     for (int32_t slot = SlotPrbsOpenEndDelay; slot <= SlotPrbsFirstRate + 19; ++slot)
         SetResult(static_cast<ResultSlot>(slot), NoValue);
@@ -185,7 +180,7 @@ void AnalyseOpenEndReflection(float fresh) {
         return;
     FitCable(perKm);
     count = ExtendResponse(last, fmin, fmax);
-    if (Freshness.Noise)
+    if (ReferenceFreshness.Noise)
         MeasureDslRates(SlotPrbsFirstRate);
     for (int32_t i = last; i < count; ++i) {
         if (X[i] > s.MaxFrequency) {

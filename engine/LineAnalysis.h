@@ -9,6 +9,15 @@
 // whether the stored references (capacitance, loop resistance, noise) are younger than 300 s.
 void AnalyseOpenEndReflection(float fresh);
 
+// Whether the stored references were younger than 300 s when a block last re-evaluated them; the blocks that
+// continue its average read them so.
+struct TReferenceFreshness {
+    bool Capacitance = false;
+    bool Resistance = false;
+    bool Noise = false;
+};
+extern TReferenceFreshness ReferenceFreshness;
+
 // The spectrum of echo k of the reflectogram, in its own scratch buffers: frequencies (kHz) and levels
 // (dB) of up to 512 points, and the window [first, last] of reflectogram steps it was taken from.
 // Returns the number of points; 0 when the echo gives no spectrum (a flat window included).

@@ -32,15 +32,6 @@ constexpr int32_t LengthCableType = 2;
 constexpr float LengthReferenceFrequency = 300; // kHz
 constexpr float LongestFittedAttenuation = 50;  // dB
 
-int32_t SpectrumBins() {
-    return std::min(int32_t(DeviceSettings->AdcSize), MaxBlockSize) / 2;
-}
-
-void SetNoResults(std::initializer_list<ResultSlot> rows) {
-    for (ResultSlot slot : rows)
-        SetResult(slot, NoValue);
-}
-
 void SetNoDslResults() {
     for (int32_t k = 0; k < 20; ++k)
         SetResult(static_cast<ResultSlot>(SlotMttsFirstDslRate + k), NoValue);
@@ -53,7 +44,7 @@ int32_t MeasureCombLines(double &signalSum, double &noiseSum) {
     const TDeviceSettings &s = *DeviceSettings;
     TResultArrays &r = ResultArrays;
     TNoiseReference &noiseReference = b.NoiseReference;
-    const int32_t bins = SpectrumBins();
+    const int32_t bins = SpectrumBinCount();
     const bool ownCombOnPair = s.ConnectionType == 3 && s.Mtts.State == 2;
     int32_t lines = 0;
     for (int32_t i = 0; i < MaxCombLines; ++i) {

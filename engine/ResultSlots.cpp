@@ -14,6 +14,11 @@ float ResultValue(ResultSlot slot) {
     return row ? *row : NoValue;
 }
 
+void SetNoResults(std::initializer_list<ResultSlot> rows) {
+    for (ResultSlot slot : rows)
+        SetResult(slot, NoValue);
+}
+
 bool ResultAnalysed(ResultSlot slot) {
     const float *value = ParamResultSlots[slot];
     if (!value)

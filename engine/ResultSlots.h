@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 // The entries of ParamResultSlots that the engine writes, named after their rows.
 enum ResultSlot : int32_t {
@@ -82,6 +83,8 @@ inline constexpr int32_t MirvakResultSlotCount = 12;
 
 // Writes a result into its row; nothing when the catalogue has not published the slot.
 void SetResult(ResultSlot slot, float value);
+// Every row of the list not measured.
+void SetNoResults(std::initializer_list<ResultSlot> rows);
 // The value of a row as the engine last wrote it; NoValue when the slot is not published.
 float ResultValue(ResultSlot slot);
 // Whether the user has the row of a slot analysed; false when the slot is not published.

@@ -25,18 +25,9 @@ constexpr int32_t MinSeparateTones = 16;
 constexpr float Sin2GridDivisor = 256;
 constexpr float SameGridOffset = 0.01f; // bins
 
-int32_t SpectrumBins() {
-    return std::min(int32_t(DeviceSettings->AdcSize), MaxBlockSize) / 2;
-}
-
 // A power ratio in dB as a coefficient in percent.
 float Coefficient(float attenuation) {
     return std::pow(10.0f, -0.05f * attenuation) * 100.0f;
-}
-
-void SetNoResults(std::initializer_list<ResultSlot> rows) {
-    for (ResultSlot slot : rows)
-        SetResult(slot, NoValue);
 }
 
 float Attenuation(float level) {
@@ -125,7 +116,7 @@ float FrequencyShift(double f1, double f2, double x1, double x2) {
 void MeasureSin() {
     TEngineBuffers &b = EngineBuffers;
     const TDeviceSettings &s = *DeviceSettings;
-    const int32_t bins = SpectrumBins();
+    const int32_t bins = SpectrumBinCount();
     const int32_t lo = b.BandLowBin;
     const int32_t hi = b.BandHighBin;
     const int32_t t = RefinePeakBin(b.ToneBin1, lo, hi);
@@ -154,7 +145,7 @@ void MeasureSin2() {
     TEngineBuffers &b = EngineBuffers;
     const TDeviceSettings &s = *DeviceSettings;
     const float *P = b.PowerSpectrum;
-    const int32_t bins = SpectrumBins();
+    const int32_t bins = SpectrumBinCount();
     const int32_t lo = b.BandLowBin;
     const int32_t hi = b.BandHighBin;
     const int32_t t1 = RefinePeakBin(b.ToneBin1, 1, bins - 2);

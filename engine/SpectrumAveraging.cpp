@@ -7,21 +7,19 @@
 
 namespace {
 
-
-bool HavePreviousTime = false;
-double PreviousTime = 0;
+TAveragingClock Clock;
 
 } // namespace
 
 void UpdateAveragingWeight() {
     TEngineBuffers &b = EngineBuffers;
     const double t = NowStamp * SecondsPerDay;
-    if (!HavePreviousTime) {
-        PreviousTime = t;
-        HavePreviousTime = true;
+    if (!Clock.Started) {
+        Clock.PreviousTime = t;
+        Clock.Started = true;
     }
-    const double dt = t - PreviousTime;
-    PreviousTime = t;
+    const double dt = t - Clock.PreviousTime;
+    Clock.PreviousTime = t;
     b.AveragingWeight = 1;
     const int32_t T = DeviceSettings->AveragingInterval;
     if (T > 0 && dt > 0 && t != 0 && b.AveragingContinues == 1 && ImpedanceCalState < 0)
@@ -30,7 +28,15 @@ void UpdateAveragingWeight() {
 }
 
 void ResetAveragingClock() {
-    HavePreviousTime = false;
+    Clock = {};
+}
+
+TAveragingClock AveragingClock() {
+    return Clock;
+}
+
+void SetAveragingClock(const TAveragingClock &clock) {
+    Clock = clock;
 }
 
 void AverageSpectrum(int32_t n) {

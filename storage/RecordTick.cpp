@@ -20,6 +20,7 @@ void RecordTick() {
     }
     if (!RecordingOn) {
         RecordChangeMask = 0;
+        NoteStepLeftOut();
         return;
     }
     if (!RecordFilesOpen() && !OpenRecordFiles())

@@ -1,5 +1,6 @@
 #include "storage/SettingsLayer.h"
 
+#include "engine/AnalysisCarry.h"
 #include "engine/EngineBuffers.h"
 #include "engine/ImpedanceMeasurement.h"
 #include "engine/WeightingCurveWrite.h"
@@ -63,6 +64,7 @@ struct TLayerState {
     TTables Tables;
     TOptions Options;
     TImpedanceMeterState Impedance;
+    TAnalysisCarry Analysis;
     // A scenario's run holds the automatic options off.
     bool OptionsHeld = false;
 };
@@ -196,6 +198,8 @@ void LayOver(unsigned parts) {
         layer.Options = OptionsOf(ProgramSettings);
     if (fresh & LaysImpedanceMeter)
         layer.Impedance = {ImpedanceCalState, ImpedanceModel};
+    if (fresh & LaysAnalysis)
+        layer.Analysis = AnalysisCarryInForce();
     layer.Laid |= parts;
 }
 
@@ -220,7 +224,9 @@ void EndSettingsLayer(SettingsLayerKind kind) {
     }
     if (laid & LaysImpedanceMeter)
         RestoreImpedanceState(layer.Impedance);
-    if (laid & ~unsigned(LaysImpedanceMeter)) {
+    if (laid & LaysAnalysis)
+        RestoreAnalysisCarry(std::exchange(layer.Analysis, {}));
+    if (laid & ~unsigned(LaysImpedanceMeter | LaysAnalysis)) {
         ResetParamTables();
         CallService(ConnectionServices().RecomputeAfterSettings, 0);
     }

@@ -21,7 +21,9 @@ enum class SettingsLayerKind { None, Recording, Peer };
 // change and the automatic protocol); the rows' protocol switches, which a peer's rows carry and a
 // recording leaves as the user has them (they go and come back with the tables); the impedance meter's state
 // and model, which a playback puts in force from its records and its own analysis moves on, and which the
-// user's live calibration must find again afterwards (no peer lays it: it is not in LaysEverything).
+// user's live calibration must find again afterwards (no peer lays it: it is not in LaysEverything); and, alike,
+// what the analysis carries from block to block (its averages and the results kept from earlier measurements),
+// which a playback puts in force from its recording.
 enum SettingsLayerPart : unsigned {
     LaysRecord = 1,
     LaysMeterView = 2,
@@ -30,6 +32,7 @@ enum SettingsLayerPart : unsigned {
     LaysProtocolSwitches = 16,
     LaysEverything = LaysRecord | LaysMeterView | LaysTables | LaysOptions | LaysProtocolSwitches,
     LaysImpedanceMeter = 32,
+    LaysAnalysis = 64,
 };
 
 SettingsLayerKind SettingsLayer();

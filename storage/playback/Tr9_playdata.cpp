@@ -29,6 +29,7 @@
 #include "storage/SettingsSnapshotApply.h"
 #include "storage/playback/PlayRecordReaders.h"
 #include "storage/playback/PlaybackServices.h"
+#include "storage/recording/AnalysisCarryRecord.h"
 #include "storage/recording/ImpedanceStateRecord.h"
 #include "storage/recording/RecordingServices.h"
 
@@ -38,6 +39,7 @@
 #include <cmath>
 #include <cstring>
 #include <span>
+#include <utility>
 
 namespace {
 
@@ -138,6 +140,7 @@ bool TR9_PlayData::Step() {
 void TR9_PlayData::RestartFromBeginning() {
     std::fill(std::begin(lastOffset_), std::end(lastOffset_), -1);
     appliedSettings_.clear();
+    carriedAt_ = -1;
     lastPointCount_ = -1;
     lastSubMode_ = -1;
     DropSstGroup();
@@ -164,9 +167,10 @@ void TR9_PlayData::ReportDamage(int32_t stream, int64_t offset) {
 bool TR9_PlayData::ReadPlayRecord() {
     readFlags_ = 0;
     damaged_ = false;
-    // Every step may move the impedance meter (its recorded state, a loop's reset, the block's own analysis): the
-    // user's live state goes aside before the first, and again after a peer's layer that took its place has ended.
-    LayOver(LaysImpedanceMeter);
+    // Every step may move the impedance meter and what the analysis carries from block to block (their recorded
+    // states, a loop's reset, the block's own analysis): the live ones go aside before the first, and again after a
+    // peer's layer that took their place has ended.
+    LayOver(LaysImpedanceMeter | LaysAnalysis);
     // A partial record at the end is where the recording stops.
     if (position_ + int64_t(sizeof(IndexRecord)) > IndexSize())
         RestartFromBeginning();
@@ -260,6 +264,7 @@ bool TR9_PlayData::TakeSetTail(int64_t at, int64_t offset) {
         ReportDamage(StreamSet, offset);
         return false;
     }
+    const int64_t tailEnd = file.pos();
     // The recording's identification, under this program's own version and build date.
     tail.Ident.ProgramVersion = InstrumentIdent.ProgramVersion;
     tail.Ident.ProgramDate = InstrumentIdent.ProgramDate;
@@ -288,7 +293,50 @@ bool TR9_PlayData::TakeSetTail(int64_t at, int64_t offset) {
         ResetImpedanceState();
     if (!tail.MttsAdjustState.isEmpty())
         TakeImpedanceState(tail.MttsAdjustState);
+    // Last: putting the settings in force above starts the recognition afresh.
+    if (!TakeAnalysisCarry(tailEnd, offset))
+        return false;
+    // What the record lacks, told once in one message.
+    if (!lacking_.isEmpty()) {
+        const QString told = std::exchange(lacking_, {}).join(QLatin1Char('\n'));
+        ShowMessage({told, LoadStr(5), MsgIcon::Information, MsgButtons::Ok});
+    }
     lastOffset_[StreamSet] = int32_t(offset);
+    return true;
+}
+
+bool TR9_PlayData::TakeAnalysisCarry(int64_t at, int64_t offset) {
+    QFile &file = *FileOf(StreamSet);
+    bool damaged = false;
+    std::optional<TAnalysisCarry> carry;
+    if (file.seek(at))
+        carry = ReadAnalysisCarry(file, damaged);
+    else
+        damaged = true;
+    if (damaged) {
+        ReportDamage(StreamSet, offset);
+        return false;
+    }
+    // A record read again for its settings (the "use the recorded settings" switch) finds the analysis gone on from
+    // what it carries.
+    if (std::exchange(carriedAt_, offset) == offset)
+        return true;
+    if (carry) {
+        RestoreAnalysisCarry(*carry);
+        return true;
+    }
+    // Only the recording's first step begins without blocks before it.
+    if (offset != SetHeaderSize)
+        return true;
+    // A recording made before its records carried it: its blocks are read from a start as the program's, with no
+    // result of an earlier measurement; told once.
+    ResetAnalysisCarry();
+    if (std::exchange(analysisCarryLacking_, true))
+        return true;
+    lacking_.append(QStringLiteral("В записи нет состояния анализа на её начало: усреднение и распознавание "
+                                   "сигнала начинаются с её первого блока, а результаты прежних измерений (спектр "
+                                   "шума, АЧХ линии, длина кабеля, сопротивление и ёмкость шлейфа) воспроизводятся "
+                                   "как не измеренные. Первые блоки могут отличаться от измеренных."));
     return true;
 }
 
@@ -303,9 +351,8 @@ void TR9_PlayData::TakeImpedanceState(const QByteArray &bytes) {
         return;
     impedanceStateLacking_ = true;
     ResetImpedanceState();
-    ShowMessage({QStringLiteral("В записи нет состояния измерителя импеданса: R, X и Z воспроизводятся без его "
-                                "калибровки и могут отличаться от измеренных."),
-                 LoadStr(5), MsgIcon::Information, MsgButtons::Ok});
+    lacking_.append(QStringLiteral("В записи нет состояния измерителя импеданса: R, X и Z воспроизводятся без "
+                                   "его калибровки и могут отличаться от измеренных."));
 }
 
 bool TR9_PlayData::TakeAdc(int64_t offset) {

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -63,6 +64,9 @@ private:
     // The rest of a settings record after its snapshot, which ends at `at`; `offset` is the record's.
     bool TakeSetTail(int64_t at, int64_t offset);
     void TakeImpedanceState(const QByteArray &bytes);
+    // What the analysis of the recording's first block began with, or as the program starts where the recording
+    // lacks it (told once): what follows the settings record's tail at `at`.
+    bool TakeAnalysisCarry(int64_t at, int64_t offset);
     bool TakeAdc(int64_t offset);
     bool TakeRnd(int64_t offset);
     bool TakeRem(int64_t offset);
@@ -97,6 +101,9 @@ private:
     bool damaged_ = false;
     QByteArray appliedSettings_; // the settings snapshot last put in force, as recorded
     bool impedanceStateLacking_ = false; // told that the recording lacks the impedance meter's state
+    bool analysisCarryLacking_ = false;  // ... the analysis's state at its start
+    int64_t carriedAt_ = -1;             // the settings record whose analysis state was put in force last
+    QStringList lacking_;                // what the settings record of this step lacks, to be told
 };
 
 // The stop-after durations of the playback window's choices, days: -1 (no stop), 9.5 s, 59.5 s,

@@ -14,6 +14,7 @@
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
 #include "storage/SettingsSnapshot.h"
+#include "storage/recording/AnalysisCarryRecord.h"
 #include "storage/recording/CutRecording.h"
 #include "storage/recording/ImpedanceStateRecord.h"
 #include "storage/recording/RecordingFormat.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -37,6 +39,7 @@ struct TRecorder {
     bool FilesOpen = false;
     bool Failed = false;
     int16_t ImpedanceStateCarried = -2; // the impedance meter's state the last settings record carried
+    bool AnalysisCarryDue = true;       // the recording begins, or goes on after steps it left out
     TRecordStream Index;
     std::array<TRecordStream, RecordStreamCount> Streams;
 };
@@ -197,6 +200,9 @@ bool WriteSetRecord() {
         out.append(EncodeImpedanceState(ImpedanceStateAtBlockStart()));
         Recorder.ImpedanceStateCarried = ImpedanceStateAtBlockStart().State;
     }
+    // What the analysis of the newest block began with, where the blocks before it are not in the recording.
+    if (std::exchange(Recorder.AnalysisCarryDue, false))
+        out.append(EncodeAnalysisCarry(AnalysisCarryAtBlockStart()));
     return true;
 }
 
@@ -230,7 +236,16 @@ bool WriteIndexRecord() {
     return true;
 }
 
+void NoteStepLeftOut() {
+    if (Recorder.FilesOpen)
+        Recorder.AnalysisCarryDue = true;
+}
+
 void WriteRecordingStep() {
+    // The first step of a recording, or the first after steps it left out: its settings record carries what the
+    // newest block's analysis began with, and that block with it (a step of a meter frame writes none else).
+    if (Recorder.AnalysisCarryDue)
+        RecordChangeMask |= 0x03;
     // The impedance meter's state changed since a settings record last carried it (set from outside: the settings,
     // the status bar's wait, a calibration started; or by its own calibration): this step's record carries it.
     const TDeviceSettings &s = *DeviceSettings;

@@ -37,6 +37,10 @@ bool WriteIndexRecord();
 // index record.
 void WriteRecordingStep();
 
+// A step of the measurement passed with the recording switched off: the step that goes on with it starts from
+// what the analysis had then.
+void NoteStepLeftOut();
+
 // Closes the files and clears RecordFilesOpen, RecordChangeMask and RecordingOn. The files stay on
 // disk under RecordingFileNames().
 void CloseRecordFiles();

@@ -1,7 +1,9 @@
 // Any bytes as the files of a recording: every reader of playback (index records, the ".set" header and
-// the tail of its records, ".rnd", ".rem", ".sst", ".snc", ".ast" of each version and its point count)
-// either refuses them or gives records whose counts fit the bytes, and never reads past them.
+// the tail of its records with the analysis state that may follow it, ".rnd", ".rem", ".sst", ".snc", ".ast" of
+// each version and its point count) either refuses them or gives records whose counts fit the bytes, and never
+// reads past them.
 #include "storage/playback/PlayRecordReaders.h"
+#include "storage/recording/AnalysisCarryRecord.h"
 #include "storage/recording/AstRecord.h"
 
 #include <QBuffer>
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -76,6 +79,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 TSetRecordTail tail;
                 if (ReadSetRecordTail(file, withMtts, tail))
                     Check(tail.MttsAdjustState.size() == (withMtts ? MttsAdjustStateSize : 0));
+            }
+            file.seek(offset);
+            bool damaged = false;
+            if (const std::optional<TAnalysisCarry> carry = ReadAnalysisCarry(file, damaged)) {
+                Check(!damaged && file.pos() <= bytes.size());
+                Check(carry->AveragedPower.size() <= std::size_t(MaxSpectrumBins));
+                Check(carry->NoiseReference.Count >= 0 && carry->NoiseReference.Count <= NoiseReferenceCapacity);
+                Check(carry->LineAfc.Count >= 0 && carry->LineAfc.Count <= LineAfcCapacity);
+                // What was read is written again to the same bytes.
+                Check(EncodeAnalysisCarry(*carry) == bytes.mid(offset, file.pos() - offset));
             }
         }
     }

@@ -7,6 +7,7 @@
 #include "support/SaveDialogAnswers.h"
 
 #include "chartlib/Chartlib.h"
+#include "engine/AnalysisCarry.h"
 #include "engine/Calibration.h"
 #include "engine/EngineBuffers.h"
 #include "engine/GeneratorSynthesis.h"
@@ -101,6 +102,7 @@ public:
         GenRangeStep = 1;
         ImpedanceModel = TImpedanceModel{};
         ImpedanceCalState = -2;
+        ResetAnalysisCarry();
         WritableDeviceSettings() = DefaultDeviceSettings();
         StartOnInstrument();
     }
@@ -138,8 +140,10 @@ public:
     // apart, and an event the recording took no step for (one handled while the Stop goes on) is left out.
     void NoteLiveReadings() {
         const qint64 steps = RecordedSteps();
-        if (steps > notedSteps)
+        if (steps > notedSteps) {
             live[steps] = shown();
+            liveKinds[steps] = SignalKind;
+        }
         notedSteps = steps;
     }
 
@@ -188,16 +192,21 @@ public:
         for (int pass = 0; pass < passes; ++pass)
             do {
                 ASSERT_TRUE(play->Step()) << row.name << ' ' << between;
-                const auto at = live.find(play->Position() / qint64(sizeof(IndexRecord)));
-                if (at == live.end() || SignalKind != row.kind)
+                const qint64 step = play->Position() / qint64(sizeof(IndexRecord));
+                const auto at = live.find(step);
+                if (at == live.end() || SignalKind != row.kind) {
+                    // A block the live run read as the row's kind is read so in playback too (not settling afresh).
+                    ASSERT_TRUE(at == live.end() || liveKinds[step] != row.kind)
+                        << row.name << ' ' << between << ", pass " << pass << ": the block at step " << step
+                        << " read as kind " << SignalKind;
                     continue;
+                }
                 ++compared;
                 const std::vector<QString> played = shown();
                 ASSERT_EQ(played.size(), at->second.size()) << row.name << ' ' << between << ", pass " << pass;
                 for (std::size_t i = 0; i < played.size(); ++i)
-                    ASSERT_EQ(played[i], at->second[i])
-                        << row.name << ' ' << between << ", pass " << pass << ": reading " << i
-                        << " of the block at step " << play->Position() / int64_t(sizeof(IndexRecord));
+                    ASSERT_EQ(played[i], at->second[i]) << row.name << ' ' << between << ", pass " << pass
+                                                        << ": reading " << i << " of the block at step " << step;
             } while (play->Position() < play->IndexSize());
         EXPECT_GE(compared, 3 * passes) << row.name << ' ' << between;
         EXPECT_TRUE(messages.empty()) << row.name << ' ' << between << ": " << messages.front().text.toStdString();
@@ -210,6 +219,7 @@ public:
     // What a row's windows show; a mode with windows of its own adds theirs.
     std::function<std::vector<QString>()> shown = ShownReadings;
     std::map<qint64, std::vector<QString>> live;
+    std::map<qint64, int32_t> liveKinds;
     qint64 notedSteps = 0;
     float recordedMaxFrequency = 0;
     std::vector<TSaveDialogRequest> saveRequests;
@@ -267,6 +277,27 @@ inline const OutsideValue OutsideValues[] = {
     {"the instrument's calibration image", "the instrument's identification", "the recording's header",
      [](PlaybackEqualsLiveTest &) { std::fill(std::begin(EepromImage), std::end(EepromImage), uint8_t(0x5A)); },
      [](const PlaybackEqualsLiveTest &) { return EepromImage[140] == 0x5A; }},
+    {"the results kept from the session's other measurements", "what the earlier blocks left",
+     "the recording's own, from the state its first block began with",
+     [](PlaybackEqualsLiveTest &) {
+         // A noise spectrum, a line response, a cable and a loop as another measurement of this session left them,
+         // fresh at the recording's time.
+         TNoiseReference &noise = EngineBuffers.NoiseReference;
+         noise.Stamp = NowStamp;
+         noise.Impedance = 600;
+         noise.Count = 128;
+         for (int32_t i = 0; i < noise.Count; ++i) {
+             noise.Frequencies[i] = 20.0f * float(i + 1);
+             noise.Levels[i] = -70;
+         }
+         std::fill(std::begin(LineAfc.Attenuation), std::end(LineAfc.Attenuation), 12.0f);
+         CableLengthKm = 7.5f;
+         CableModelIndex = 4;
+         LastLoopResistance = {300, NowStamp};
+         LastCapacitance102 = {120, NowStamp};
+         ReferenceFreshness = {true, true, true};
+     },
+     [](const PlaybackEqualsLiveTest &) { return CableLengthKm == 7.5f && LineAfc.Attenuation[0] == 12.0f; }},
     {"all the engine's values, after a restart", "as above", "as above",
      [](PlaybackEqualsLiveTest &test) { test.Restart(); }, [](const PlaybackEqualsLiveTest &) { return GenRangeStep == 1 && PlaybackOn == false; }},
 };

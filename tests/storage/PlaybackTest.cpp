@@ -1,5 +1,6 @@
 #include "RecordingFixture.h"
 
+#include "engine/AnalysisCarry.h"
 #include "engine/ImpedanceMeasurement.h"
 #include "engine/SstParam2.h"
 #include "engine/SstResultItem.h"
@@ -7,6 +8,7 @@
 #include "state/DeviceSettingsWrite.h"
 #include "state/ProgramSettingsWrite.h"
 #include "storage/playback/Tr9_playdata.h"
+#include "storage/recording/AnalysisCarryRecord.h"
 #include "storage/recording/CutRecording.h"
 #include "storage/recording/ImpedanceStateRecord.h"
 #include "storage/recording/RecordingFormat.h"
@@ -558,18 +560,17 @@ TEST_F(PlaybackTest, TheImpedanceMetersStateComesBackWithItsSettingsRecord) {
             BlockStep(Start + i * Second, int16_t(i + 1));
         }
         CloseRecordFiles();
-        // Both settings records end in the meter's state: each is put in the row's place.
+        // Both settings records carry the meter's state after their tails: each is put in the row's place.
         QFile set(Base() + QStringLiteral(".set"));
         ASSERT_TRUE(set.open(QIODevice::ReadWrite)) << row.name;
         QByteArray bytes = set.readAll();
-        const qsizetype record = (bytes.size() - SetHeaderSize) / 2;
-        ASSERT_EQ(bytes.size(), SetHeaderSize + 2 * record) << row.name;
-        for (qsizetype end : {SetHeaderSize + record, bytes.size()}) {
-            ASSERT_EQ(bytes.mid(end - MttsAdjustStateSize, MttsAdjustStateSize),
-                      EncodeImpedanceState(ImpedanceStateAtBlockStart()))
-                << row.name << ": the recorder writes the state of the newest block's start";
-            bytes.replace(end - MttsAdjustStateSize, MttsAdjustStateSize, row.tail);
+        const QByteArray written = EncodeImpedanceState(ImpedanceStateAtBlockStart());
+        int carried = 0;
+        for (qsizetype at = bytes.indexOf(written, SetHeaderSize); at >= 0; at = bytes.indexOf(written, at + 1)) {
+            bytes.replace(at, written.size(), row.tail);
+            ++carried;
         }
+        ASSERT_EQ(carried, 2) << row.name << ": the recorder writes the state of the newest block's start";
         ASSERT_TRUE(set.seek(0) && set.write(bytes) == bytes.size()) << row.name;
         set.close();
         // What the program holds when the playback starts: another state, a model calibrated otherwise.
@@ -638,3 +639,101 @@ TEST(ImpedanceStateRecord, ReadsBackWhatItWroteAndNothingElse) {
 }
 
 } // namespace
+
+// A recording carries what the analysis of its first block began with: the playback reads that block with it, not
+// with what the program holds (here the results another measurement of the session left). A recording made before
+// its records carried it is read from a start as the program's, with no result kept from elsewhere; that it lacks
+// the state is told once, however often the playback loops. A damaged state is damage.
+TEST_F(PlaybackTest, TheAnalysisStateOfTheFirstBlockComesBackWithTheRecording) {
+    const auto session = [] {
+        EngineBuffers.NoiseReference.Count = 4;
+        EngineBuffers.NoiseReference.Levels[0] = -33;
+        CableLengthKm = 7.5f;
+        LastLoopResistance = {300, Start};
+    };
+    enum class Carry { Whole, Lacking, Damaged };
+    for (const Carry carry : {Carry::Whole, Carry::Lacking, Carry::Damaged}) {
+        const int row = int(carry);
+        ResetAnalysisCarry();
+        CableLengthKm = 2.25f;
+        LastLoopResistance = {180, Start};
+        NoteAnalysisCarryAtBlockStart();
+        const QByteArray written = EncodeAnalysisCarry(AnalysisCarryAtBlockStart());
+        Record(2);
+        CloseRecordFiles();
+        QFile set(Base() + QStringLiteral(".set"));
+        ASSERT_TRUE(set.open(QIODevice::ReadWrite)) << row;
+        QByteArray bytes = set.readAll();
+        ASSERT_TRUE(bytes.endsWith(written)) << row << ": the first block's record ends in it, and only it";
+        if (carry == Carry::Lacking)
+            bytes.chop(written.size());
+        if (carry == Carry::Damaged)
+            bytes.chop(1);
+        ASSERT_TRUE(set.resize(0) && set.write(bytes) == bytes.size()) << row;
+        set.close();
+        session();
+        messages.clear();
+        std::unique_ptr<TR9_PlayData> play = Play();
+        if (carry == Carry::Damaged) {
+            EXPECT_FALSE(play->Step()) << row;
+            ASSERT_EQ(messages.size(), 1u) << row;
+            EXPECT_TRUE(messages[0].contains(QStringLiteral("повреждён"))) << messages[0].toStdString();
+        } else {
+            for (int loop = 0; loop < 2; ++loop)
+                for (int i = 0; i < 2; ++i) {
+                    ASSERT_TRUE(play->Step()) << row;
+                    EXPECT_EQ(CableLengthKm, carry == Carry::Whole ? 2.25f : NoValue) << row << ", step " << i;
+                    EXPECT_EQ(LastLoopResistance.Value, carry == Carry::Whole ? 180 : NoValue) << row;
+                    EXPECT_EQ(EngineBuffers.NoiseReference.Count, 0) << row;
+                }
+            // The settings record read again for its settings: the analysis goes on from where it stands.
+            ASSERT_TRUE(play->Step()) << row; // the first step again
+            CableLengthKm = 3.5f;
+            play->ForgetSettingsRecord();
+            ASSERT_TRUE(play->Step()) << row;
+            EXPECT_EQ(CableLengthKm, 3.5f) << row;
+            EXPECT_EQ(messages.size(), carry == Carry::Whole ? 0u : 1u) << row;
+            if (carry == Carry::Lacking && !messages.empty())
+                EXPECT_TRUE(messages[0].contains(QStringLiteral("нет состояния анализа"))) << messages[0].toStdString();
+        }
+        play.reset();
+        PlaybackOn = false;
+        QDir(dir.path(QStringLiteral("Data"))).removeRecursively();
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Data")));
+        blocks.clear();
+    }
+    ResetAnalysisCarry();
+}
+
+// A recording of the impedance meter's connection types made before its records carried either state: both lacks
+// are told in one message, once.
+TEST_F(PlaybackTest, ARecordLackingBothStatesTellsItOnce) {
+    WritableDeviceSettings().ConnectionType = 3;
+    WritableDeviceSettings().Mtts.State = 2;
+    NoteImpedanceStateAtBlockStart();
+    NoteAnalysisCarryAtBlockStart();
+    const QByteArray impedance = EncodeImpedanceState(ImpedanceStateAtBlockStart());
+    const QByteArray carry = EncodeAnalysisCarry(AnalysisCarryAtBlockStart());
+    Record(2);
+    CloseRecordFiles();
+    QFile set(Base() + QStringLiteral(".set"));
+    ASSERT_TRUE(set.open(QIODevice::ReadWrite));
+    QByteArray bytes = set.readAll();
+    ASSERT_TRUE(bytes.endsWith(impedance + carry)) << "one settings record, the first";
+    bytes.chop(impedance.size() + carry.size());
+    QByteArray lacking(MttsAdjustStateSize, '\0');
+    const int16_t none = -2;
+    std::memcpy(lacking.data(), &none, sizeof none);
+    bytes.append(lacking);
+    ASSERT_TRUE(set.resize(0) && set.write(bytes) == bytes.size());
+    set.close();
+    std::unique_ptr<TR9_PlayData> play = Play();
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(play->Step());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("нет состояния измерителя импеданса")));
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("нет состояния анализа")));
+    play.reset();
+    ResetImpedanceState();
+    ResetAnalysisCarry();
+}

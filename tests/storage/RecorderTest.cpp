@@ -1,6 +1,7 @@
 #include "RecordingFixture.h"
 #include "support/PackedValue.h"
 
+#include "engine/AnalysisCarry.h"
 #include "engine/ResultSlots.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/evaluation/DispatchTargets.h"
@@ -10,6 +11,7 @@
 #include "state/DeviceSettingsWrite.h"
 #include "state/ProgramSettingsWrite.h"
 #include "storage/SettingsSnapshot.h"
+#include "storage/recording/AnalysisCarryRecord.h"
 #include "storage/recording/AstRecord.h"
 #include "storage/recording/ImpedanceStateRecord.h"
 #include "storage/recording/RecordingWindows.h"
@@ -18,6 +20,10 @@
 #include <QFile>
 
 #include <array>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -80,7 +86,10 @@ TEST_F(RecorderTest, TheFirstStepWritesEveryStreamButSyncInItsLayout) {
     EXPECT_EQ(version, set.left(20));
     EXPECT_EQ(set.mid(20, 2048), QByteArray(reinterpret_cast<const char *>(EepromImage), 2048));
     const int32_t snapshot = SnapshotSize();
-    ASSERT_EQ(set.size(), 2068 + snapshot + 76 + 1 + 4) << "no MTTS adjustment outside types 3 and 8";
+    // The first step's record ends in what the analysis of its block began with.
+    const QByteArray carry = EncodeAnalysisCarry(AnalysisCarryAtBlockStart());
+    ASSERT_EQ(set.size(), 2068 + snapshot + 76 + 1 + 4 + carry.size()) << "no MTTS adjustment outside types 3 and 8";
+    EXPECT_EQ(set.right(carry.size()), carry);
     const qsizetype tail = 2068 + snapshot;
     EXPECT_EQ(At<int16_t>(set, tail + 40), 4321) << "the identification follows the snapshot";
     EXPECT_EQ(uint8_t(set[tail + 76]), 0x10) << "the settings-changed byte";
@@ -170,8 +179,10 @@ TEST_F(RecorderTest, SettingsRecordsOfImpedanceTypesCarryTheImpedanceMetersState
     RecordingOn = true;
     BlockStep(1.0, 1);
     const QByteArray set = File(".set");
-    EXPECT_EQ(set.right(MttsAdjustStateSize), EncodeImpedanceState(ImpedanceStateAtBlockStart()));
-    EXPECT_EQ(set.size(), 2068 + SnapshotSize() + 81 + MttsAdjustStateSize);
+    const qsizetype tailEnd = 2068 + SnapshotSize() + 81;
+    EXPECT_EQ(set.mid(tailEnd, MttsAdjustStateSize), EncodeImpedanceState(ImpedanceStateAtBlockStart()));
+    const QByteArray carry = EncodeAnalysisCarry(AnalysisCarryAtBlockStart());
+    EXPECT_EQ(set.size(), tailEnd + MttsAdjustStateSize + carry.size());
 }
 
 // Change bits raised while recording is off are not kept for a later recording, and nothing is created.
@@ -372,3 +383,150 @@ TEST_F(RecorderTest, TheDispatchsChangeBitsReachTheMask) {
 }
 
 } // namespace
+
+namespace {
+
+// Every analysis state a settings file carries, in its order.
+std::vector<TAnalysisCarry> CarriedStates(const QByteArray &set) {
+    static const QByteArray mark("\xFF\xFF\xFF\xFFR9AC", 8);
+    std::vector<TAnalysisCarry> states;
+    QByteArray bytes = set;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    for (qsizetype at = set.indexOf(mark, SetHeaderSize); at >= 0; at = set.indexOf(mark, at + 1)) {
+        buffer.seek(at);
+        bool damaged = true;
+        if (const std::optional<TAnalysisCarry> state = ReadAnalysisCarry(buffer, damaged))
+            states.push_back(*state);
+        EXPECT_FALSE(damaged) << "at " << at;
+    }
+    return states;
+}
+
+} // namespace
+
+// The recording's first step, and the first after steps it left out (blocks analysed with the switch off), carry
+// what the analysis of their newest block began with, and that block; a step that goes straight on carries nothing
+// more. The noise spectrum's first level stands for what the blocks before each one left.
+TEST_F(RecorderTest, TheStepsThatBeginARecordingOrGoOnAfterAGapCarryTheAnalysisState) {
+    const auto block = [&](double time, int16_t seed, float left) {
+        EngineBuffers.NoiseReference.Count = 1;
+        EngineBuffers.NoiseReference.Levels[0] = left;
+        NoteAnalysisCarryAtBlockStart();
+        BlockStep(time, seed);
+    };
+    RecordingOn = true;
+    block(1.0, 1, -10);
+    RecordChangeMask |= 0x01;
+    block(2.0, 2, -20);
+    RecordingOn = false;
+    block(3.0, 3, -30);
+    const QByteArray leftOut(reinterpret_cast<const char *>(EngineBuffers.AdcSampleBuffer), 2048 * 2);
+    // Switched on again before a meter frame's step: the step writes the block it goes on from.
+    RecordingOn = true;
+    RecordChangeMask |= 0x01 | 0x04;
+    NowStamp = 3.5;
+    RecordTick();
+    RecordChangeMask |= 0x01;
+    block(4.0, 4, -40);
+
+    const std::vector<TAnalysisCarry> carried = CarriedStates(File(".set"));
+    ASSERT_EQ(carried.size(), 2u);
+    EXPECT_EQ(carried[0].NoiseReference.Levels[0], -10);
+    EXPECT_EQ(carried[1].NoiseReference.Levels[0], -30);
+    const std::vector<IndexRecord> index = IndexRecords();
+    ASSERT_EQ(index.size(), 4u);
+    EXPECT_EQ(File(".adc").mid(ValueOf(index[2].Offsets[StreamAdc]), 2048 * 2), leftOut);
+    ResetAnalysisCarry();
+}
+
+// What a record carries comes back whole: every field and array at its length.
+TEST_F(RecorderTest, TheAnalysisStateComesBackWhole) {
+    TAnalysisCarry state;
+    state.SignalKind = 3;
+    state.LastRecognition = {3, 0, 0, 12, 8, 40};
+    state.SinLevelStats = {4, -12.5, 160.25};
+    state.AveragingContinues = 1;
+    state.Clock = {true, 12345.5};
+    state.AveragedPower = {1.5f, 2.5f, 3.5f};
+    state.LinePhase[255] = -1.25f;
+    state.Reflectogram.assign(ReflectogramLength, 0.125f);
+    state.PrbsTail.Tau = 7;
+    state.PrbsTail.PassCounter = 9;
+    state.Phasogram = {1, 512, 2.5f, 4096};
+    state.BandNoiseCurve = {-40, -41};
+    state.WeightedNoiseCurve = {-50};
+    state.NoiseRun = {3, 4, 640, 2048, 0.5f};
+    state.NoiseReference.Stamp = 45000.5;
+    state.NoiseReference.Impedance = 135;
+    state.NoiseReference.Count = 2;
+    state.NoiseReference.Frequencies[1] = 20;
+    state.NoiseReference.Levels[1] = -90;
+    state.LineAfc.Count = 3;
+    state.LineAfc.Attenuation[2] = 17;
+    state.CableLengthKm = 2.5f;
+    state.CableModelIndex = 4;
+    state.LoopResistance = {310, 45000.25};
+    state.Capacitance102 = {112, 45000.125};
+    state.Freshness = {true, false, true};
+    state.Events.Setup.StartTime = 3888000000.5;
+    state.Events.Setup.CombSpacing = 12;
+    state.Events.Rows[RandomEventCountRows - 1] = 37.5f;
+    QByteArray bytes = EncodeAnalysisCarry(state);
+    const qsizetype whole = bytes.size();
+    bytes.append("next"); // the next record follows
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    bool damaged = true;
+    const std::optional<TAnalysisCarry> read = ReadAnalysisCarry(buffer, damaged);
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(damaged);
+    EXPECT_EQ(buffer.pos(), whole);
+    EXPECT_EQ(EncodeAnalysisCarry(*read), bytes.left(whole));
+    EXPECT_EQ(read->LineAfc.Attenuation[2], 17);
+    EXPECT_EQ(read->Reflectogram.size(), std::size_t(ReflectogramLength));
+    EXPECT_TRUE(read->Clock.Started);
+    EXPECT_FALSE(read->Freshness.Resistance);
+    EXPECT_EQ(read->NoiseReference.Count, 2);
+    EXPECT_EQ(read->Events.Setup.StartTime, 3888000000.5);
+    EXPECT_EQ(read->Events.Rows[RandomEventCountRows - 1], 37.5f);
+}
+
+// A record cut short, a length beyond the largest state or beyond what follows, an array longer than the engine
+// holds: damaged, and nothing is read from it. No mark: nothing, and the file stands where it stood.
+TEST_F(RecorderTest, ADamagedAnalysisStateIsRefusedWhole) {
+    TAnalysisCarry state;
+    state.AveragedPower.assign(16, 1.0f);
+    const QByteArray good = EncodeAnalysisCarry(state);
+    const auto put32 = [](QByteArray bytes, qsizetype at, uint32_t value) {
+        std::memcpy(bytes.data() + at, &value, sizeof value);
+        return bytes;
+    };
+    // Where the spectrum's count stands: the mark, the length, then the scalars before it.
+    const qsizetype powerCount = 8 + 4 + 4 + 6 * 4 + 3 * 8 + 4 + 1 + 8;
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        bool damaged;
+    } rows[] = {
+        {"whole", good, false},
+        {"cut short", good.left(good.size() - 1), true},
+        {"longer than any state", put32(good, 8, 1u << 30), true},
+        {"longer than what it holds", put32(good, 8, uint32_t(good.size())), true},
+        {"an array beyond the engine's", put32(good, powerCount, uint32_t(MaxSpectrumBins + 1)), true},
+        {"a negative count", put32(good, powerCount, 0xFFFFFFFFu), true},
+        {"a flag neither 0 nor 1", put32(good, powerCount - 9, 2), true}, // whether the averaging's clock runs
+        {"no mark", QByteArray(64, '\x01'), false},
+    };
+    for (const auto &row : rows) {
+        QByteArray bytes = row.bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        bool damaged = !row.damaged;
+        const std::optional<TAnalysisCarry> read = ReadAnalysisCarry(buffer, damaged);
+        EXPECT_EQ(damaged, row.damaged) << row.name;
+        EXPECT_EQ(read.has_value(), std::string(row.name) == "whole") << row.name;
+        if (std::string(row.name) == "no mark")
+            EXPECT_EQ(buffer.pos(), 0) << row.name;
+    }
+}
