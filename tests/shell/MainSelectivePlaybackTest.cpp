@@ -27,10 +27,12 @@ std::vector<QString> ShownSelectiveReadings() {
     return shown;
 }
 
-// One pass of a selective sub-mode: the sub-mode and what the lead ends are connected to.
+// A run of a selective sub-mode: the sub-mode, what the lead ends are connected to, and for a continuous run
+// the pass ends it lasts until the page's Стоп (a one-pass run without).
 struct SelectivePass {
     int8_t subMode;
     SimSstLine line;
+    int continuousPasses = 0;
 };
 
 // The lead ends as each calibration needs them: open, shorted, and on the known load of 600 Ohm.
@@ -53,6 +55,8 @@ struct SelectiveRow {
     std::vector<float> plan;
     std::vector<SelectivePass> before;
     std::vector<SelectivePass> recorded;
+    // Averaging interval (s): a continuous run averages each bin over its passes.
+    int32_t averaging = 0;
 };
 
 void PrintTo(const SelectiveRow &row, std::ostream *out) {
@@ -81,6 +85,10 @@ const SelectiveRow SelectiveRows[] = {
     {"scan", 5, {100}, {}, {{1, Line}}},
     {"monitoring", 5, {100}, {}, {{2, Line}}},
     {"impedance", 3, ImpedancePlan, {}, {{3, Line}}},
+    {"AFC_continuous_averaged", 4, AfcPlan, {}, {{0, Line, 3}}, 10},
+    {"scan_continuous_averaged", 5, {100}, {}, {{1, Line, 3}}, 10},
+    {"monitoring_continuous_averaged", 5, {100, 300}, {}, {{2, Line, 3}}, 10},
+    {"impedance_continuous", 3, ImpedancePlan, LeadCalibrations, {{3, Line, 3}}},
     {"open_leads_calibration", 3, ImpedancePlan, {}, {{4, OpenLeads}}},
     {"shorted_leads_calibration", 3, ImpedancePlan, {{4, OpenLeads}}, {{5, ShortedLeads}}},
     {"known_load_calibration", 3, ImpedancePlan, {{4, OpenLeads}, {5, ShortedLeads}}, {{6, KnownLoad}}},
@@ -92,19 +100,17 @@ const SelectiveRow SelectiveRows[] = {
     {"line_both_ends_in_the_recording", 3, ImpedancePlan, {}, Passes({LeadCalibrations, {{7, LineOpen}, {8, LineShorted}}})},
 };
 
-// The curves a pass of the sub-mode measures: at least one of them holds a value.
-std::vector<const std::vector<float> *> MeasuredCurves(int8_t subMode) {
+// Whether the pass under way of the sub-mode has measured anything: a value in one of the curves it measures.
+bool MeasuredSomething(int8_t subMode) {
     const TMirvakWorkArrays &w = MirvakWorkArrays;
-    switch (subMode) {
-    case -1:
-    case 0:
-        return {&w.Afc};
-    case 1:
-    case 2:
-        return {&w.BinLevel};
-    default:
-        return {&w.R, &w.X};
-    }
+    std::vector<const std::vector<float> *> curves = {&w.R, &w.X};
+    if (subMode == -1 || subMode == 0)
+        curves = {&w.Afc};
+    else if (subMode == 1 || subMode == 2)
+        curves = {&w.BinLevel};
+    return std::any_of(curves.begin(), curves.end(), [](const std::vector<float> *curve) {
+        return std::any_of(curve->begin(), curve->end(), [](float v) { return v != NoValue && v > SelectiveGap; });
+    });
 }
 
 // The calibration (or line end) a pass of the sub-mode makes valid, none for a measurement.
@@ -129,23 +135,42 @@ const int32_t *CalibrationMadeBy(int8_t subMode) {
 
 class SelectivePlaybackTest : public PlaybackEqualsLiveTest, public ::testing::WithParamInterface<SelectiveRow> {
 protected:
-    // One pass of the run's plan, from the page's Старт to its end.
+    // A run of the plan, from the page's Старт to its end: a one-pass run's own, a continuous one's by the
+    // page's Стоп after its passes.
     void RunPass(const SelectiveRow &row, const SelectivePass &pass) {
         Instrument().WithApplication([&](SimDspApplication &app) { app.SetSelectiveLine(pass.line); });
-        WritableDeviceSettings().Mirvak.SubMode = pass.subMode;
+        MirvakBlock &m = WritableDeviceSettings().Mirvak;
+        m.SubMode = pass.subMode;
+        m.Options = pass.continuousPasses > 0 ? MirvakContinuous : 0;
         ASSERT_TRUE(MirvakStartRefusal(QStringLiteral("+10")).isEmpty()) << row.name;
         const QString refusal = BeginMirvakRun({});
         ASSERT_TRUE(refusal.isEmpty()) << row.name << ": " << refusal.toStdString();
-        ASSERT_TRUE(WaitUntil([] { return DeviceSettings->Mirvak.RunState == 3; }, 120))
+        if (pass.continuousPasses > 0) {
+            ASSERT_NE(DspIo, nullptr);
+            int ends = 0;
+            const auto deliver = DspIo->OnSstRez;
+            DspIo->OnSstRez = [&ends, deliver](TDspIo9 *io, double re, double im, uint32_t f, uint32_t t,
+                                                int16_t ovr, int16_t end) {
+                deliver(io, re, im, f, t, ovr, end);
+                ends += end != 0 ? 1 : 0;
+            };
+            const bool passed = WaitUntil([&] { return ends >= pass.continuousPasses; }, 120);
+            DspIo->OnSstRez = deliver;
+            ASSERT_TRUE(passed) << row.name << ": " << ends << " pass ends";
+            ASSERT_EQ(ValueOf(DeviceSettings->Mirvak.RunState), 2) << row.name << ": the continuous run stopped";
+            // Stopped within its next pass, which the playback shows as far as it went.
+            ASSERT_TRUE(WaitUntil([&] { return MirvakPassUnderWay() && MeasuredSomething(pass.subMode); }, 60))
+                << row.name;
+            StopMirvakRun();
+        }
+        ASSERT_TRUE(WaitUntil([] { return DeviceSettings->Mirvak.RunState == 3 || DeviceSettings->Mirvak.RunState == 0; }, 120))
             << row.name << ", sub-mode " << int(pass.subMode) << ": run state " << int(DeviceSettings->Mirvak.RunState);
         ASSERT_TRUE(messages.empty()) << row.name << ", sub-mode " << int(pass.subMode) << ": "
                                       << messages.front().text.toStdString();
-        const std::vector<const std::vector<float> *> curves = MeasuredCurves(pass.subMode);
-        ASSERT_TRUE(std::any_of(curves.begin(), curves.end(), [](const std::vector<float> *curve) {
-            return std::any_of(curve->begin(), curve->end(), [](float v) { return v != NoValue && v > -300; });
-        })) << row.name << ", sub-mode " << int(pass.subMode) << ": the pass measured nothing";
-        // A scan's band is wide enough for its noise, which its fill below the floor enters.
-        if (pass.subMode == 1)
+        ASSERT_TRUE(MeasuredSomething(pass.subMode))
+            << row.name << ", sub-mode " << int(pass.subMode) << ": the pass measured nothing";
+        // A scan's band is wide enough for its noise, which its fill below the floor enters, once a sweep ends.
+        if (pass.subMode == 1 && pass.continuousPasses == 0)
             ASSERT_NE(ResultValue(SlotMirvakNoise), NoValue) << row.name << ": the scan measured no noise";
     }
 };
@@ -174,6 +199,7 @@ TEST_P(SelectivePlaybackTest, APassPlaysBackWhatItShowedLive) {
     s.Mirvak.CableLength = 500;
     s.Mirvak.Fc1 = 95;
     s.Mirvak.FcN = 103;
+    s.AveragingInterval = row.averaging;
     sim.WithApplication([](SimDspApplication &app) { app.SetSelectiveLine(Line); });
     form.Button_Start->click();
     ASSERT_TRUE(messages.empty()) << messages.front().text.toStdString();
