@@ -3,11 +3,14 @@
 #include "SelectiveSimWindow.h"
 
 #include "engine/ResultSlots.h"
+#include "engine/WeightingCurveWrite.h"
+#include "selective/MirvakImpedance.h"
 #include "selective/MirvakRun.h"
 #include "selective/MirvakWork.h"
 
 #include <algorithm>
 #include <limits>
+#include <span>
 
 namespace {
 
@@ -133,8 +136,36 @@ const int32_t *CalibrationMadeBy(int8_t subMode) {
     }
 }
 
+// The weighting characteristic of the live run, and another one the user loads before the playback.
+const float WeightingKHz[] = {0.3f, 100, 1000};
+const float WeightingDb[] = {0, -3, -10};
+const float OtherWeightingKHz[] = {1, 2000};
+const float OtherWeightingDb[] = {5, 5};
+
+// What the selective analysis reads besides the shared values above: the weighting of the scan's and the
+// monitoring's weighted levels and noise, and the leads' model of the impedance meter, which its calibrations
+// leave in the program.
+const OutsideValue SelectiveOutsideValues[] = {
+    {"the weighting characteristic", "the characteristic the user loaded", "the recorded settings' characteristic",
+     [](PlaybackEqualsLiveTest &) { SetWeightingCurve(2, OtherWeightingKHz, OtherWeightingDb); },
+     [](const PlaybackEqualsLiveTest &) { return WeightingCurve.Count == 2; }},
+    {"the leads' model of the impedance meter", "the leads' calibrations made",
+     "the recorded work state's calibrations, their defaults where it holds none",
+     [](PlaybackEqualsLiveTest &) {
+         MirvakLeadsCapacitance = 9e-7f;
+         MirvakLeadsInductance = 0.002f;
+         MirvakLeadsResistance = 7;
+     },
+     [](const PlaybackEqualsLiveTest &) { return MirvakLeadsResistance == 7; }},
+};
+
 class SelectivePlaybackTest : public PlaybackEqualsLiveTest, public ::testing::WithParamInterface<SelectiveRow> {
 protected:
+    void TearDown() override {
+        PlaybackEqualsLiveTest::TearDown();
+        SetWeightingCurve(0, nullptr, nullptr);
+    }
+
     // A run of the plan, from the page's Старт to its end: a one-pass run's own, a continuous one's by the
     // page's Стоп after its passes.
     void RunPass(const SelectiveRow &row, const SelectivePass &pass) {
@@ -169,6 +200,11 @@ protected:
                                       << messages.front().text.toStdString();
         ASSERT_TRUE(MeasuredSomething(pass.subMode))
             << row.name << ", sub-mode " << int(pass.subMode) << ": the pass measured nothing";
+        // The weighting in force weighs the levels of a scan and of the monitoring.
+        const std::vector<float> &weighted = MirvakWorkArrays.BinWeighted;
+        if (pass.subMode == 1 || pass.subMode == 2)
+            ASSERT_TRUE(std::any_of(weighted.begin(), weighted.end(), [](float v) { return v > SelectiveGap; }))
+                << row.name << ": no level weighted";
         // A scan's band is wide enough for its noise, which its fill below the floor enters, once a sweep ends.
         if (pass.subMode == 1 && pass.continuousPasses == 0)
             ASSERT_NE(ResultValue(SlotMirvakNoise), NoValue) << row.name << ": the scan measured no noise";
@@ -204,6 +240,7 @@ TEST_P(SelectivePlaybackTest, APassPlaysBackWhatItShowedLive) {
     form.Button_Start->click();
     ASSERT_TRUE(messages.empty()) << messages.front().text.toStdString();
     ASSERT_TRUE(WaitUntil([] { return InstrumentIdent.DspFirmwareVersion > 0; }, 30));
+    ASSERT_TRUE(SetWeightingCurve(int32_t(std::size(WeightingKHz)), WeightingKHz, WeightingDb));
     for (const SelectivePass &pass : row.before)
         ASSERT_NO_FATAL_FAILURE(RunPass(row, pass));
     form.Button_SaveData->click();
@@ -218,7 +255,13 @@ TEST_P(SelectivePlaybackTest, APassPlaysBackWhatItShowedLive) {
     const QString saved = dir.path(QStringLiteral("Data/selective_%1.idx").arg(QString::fromUtf8(row.name)));
     saveAnswers = {saved};
     ASSERT_TRUE(form.StopMeasurement(QString(), false)) << row.name;
-    for (const OutsideValue &value : OutsideValues) {
+    std::vector<const OutsideValue *> values;
+    for (const std::span<const OutsideValue> list :
+         {std::span<const OutsideValue>(OutsideValues), std::span<const OutsideValue>(SelectiveOutsideValues)})
+        for (const OutsideValue &value : list)
+            values.push_back(&value);
+    for (const OutsideValue *each : values) {
+        const OutsideValue &value = *each;
         value.change(*this);
         ASSERT_TRUE(value.changed(*this)) << row.name << ": " << value.value;
         TMainForm &shown = *window;
