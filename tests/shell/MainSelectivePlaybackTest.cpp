@@ -36,6 +36,8 @@ struct SelectivePass {
     int8_t subMode;
     SimSstLine line;
     int continuousPasses = 0;
+    // The recording starts within the run, in the pass after this many have ended (none: before the run).
+    int recordFromEnd = -1;
 };
 
 // The lead ends as each calibration needs them: open, shorted, and on the known load of 600 Ohm.
@@ -49,9 +51,10 @@ const SimSstLine LineOpen{1e6, 50e-9};
 const SimSstLine LineShorted{40, 0};
 
 // A selective sub-mode's plan (kHz; a scan's generator tone) on its connection type: the AFC's generator and
-// meter at one end of a line (4), or at the two ends of a line without a peer (5), where the AFC calibration
-// applies; the impedance's on one pair (3), all of 135 Ohm. The passes before the recording set up what the
-// recorded ones read (the calibrations in force); the recorded passes are measured with the recording on.
+// meter both on RTx (4, the bridge's fixed impedance), or the meter on RTx and the generator on Tx (5), where
+// the AFC calibration applies and the scan and monitoring are offered; the impedance meter's on RTx (3); 135 Ohm
+// where the type leaves the choice. The passes before the recording set up what the recorded ones read (the
+// calibrations in force); the recorded passes are measured with the recording on.
 struct SelectiveRow {
     const char *name;
     int16_t connectionType;
@@ -79,7 +82,7 @@ std::vector<SelectivePass> Passes(std::initializer_list<std::vector<SelectivePas
 }
 
 // Every sub-mode recorded alone, a measurement recorded after the calibrations it reads were made before the
-// recording, and both in one recording.
+// recording, and both in one recording; the continuous runs recorded from their start and from within a pass.
 const SelectiveRow SelectiveRows[] = {
     {"AFC", 4, AfcPlan, {}, {{0, Line}}},
     {"AFC_calibration", 5, AfcPlan, {}, {{-1, Line}}},
@@ -92,6 +95,10 @@ const SelectiveRow SelectiveRows[] = {
     {"scan_continuous_averaged", 5, {100}, {}, {{1, Line, 3}}, 10},
     {"monitoring_continuous_averaged", 5, {100, 300}, {}, {{2, Line, 3}}, 10},
     {"impedance_continuous", 3, ImpedancePlan, LeadCalibrations, {{3, Line, 3}}},
+    {"AFC_recorded_from_within_its_run", 4, AfcPlan, {}, {{0, Line, 4, 2}}, 10},
+    {"scan_recorded_from_within_its_run", 5, {100}, {}, {{1, Line, 4, 2}}, 10},
+    {"monitoring_recorded_from_within_its_run", 5, {100, 300}, {}, {{2, Line, 4, 2}}, 10},
+    {"impedance_recorded_from_within_its_run", 3, ImpedancePlan, LeadCalibrations, {{3, Line, 4, 2}}},
     {"open_leads_calibration", 3, ImpedancePlan, {}, {{4, OpenLeads}}},
     {"shorted_leads_calibration", 3, ImpedancePlan, {{4, OpenLeads}}, {{5, ShortedLeads}}},
     {"known_load_calibration", 3, ImpedancePlan, {{4, OpenLeads}, {5, ShortedLeads}}, {{6, KnownLoad}}},
@@ -100,7 +107,8 @@ const SelectiveRow SelectiveRows[] = {
     {"line_open_end", 3, ImpedancePlan, LeadCalibrations, {{7, LineOpen}}},
     {"line_shorted_end_after_open", 3, ImpedancePlan, Passes({LeadCalibrations, {{7, LineOpen}}}),
      {{8, LineShorted}}},
-    {"line_both_ends_in_the_recording", 3, ImpedancePlan, {}, Passes({LeadCalibrations, {{7, LineOpen}, {8, LineShorted}}})},
+    {"line_both_ends_in_the_recording", 3, ImpedancePlan, {},
+     Passes({LeadCalibrations, {{7, LineOpen}, {8, LineShorted}}})},
 };
 
 // Whether the pass under way of the sub-mode has measured anything: a value in one of the curves it measures.
@@ -166,6 +174,28 @@ protected:
         SetWeightingCurve(0, nullptr, nullptr);
     }
 
+    // The pass ends the instrument sends while it lives, counted from its run's start (the run loads its program
+    // into a link of its own) to the end of RunPass, which gives the link its own handler back.
+    struct PassEndCount {
+        explicit PassEndCount(TDspIo9 *io) : io(io), deliver(io->OnSstRez) {
+            io->OnSstRez = [this](TDspIo9 *sender, double re, double im, uint32_t f, uint32_t t, int16_t ovr,
+                                  int16_t end) {
+                deliver(sender, re, im, f, t, ovr, end);
+                ends += end != 0 ? 1 : 0;
+            };
+        }
+        ~PassEndCount() {
+            if (DspIo == io)
+                io->OnSstRez = deliver;
+        }
+        TDspIo9 *io;
+        decltype(TDspIo9::OnSstRez) deliver;
+        int ends = 0;
+    };
+
+    // Within a pass that has measured something.
+    static bool WithinAPass(int8_t subMode) { return MirvakPassUnderWay() && MeasuredSomething(subMode); }
+
     // A run of the plan, from the page's Старт to its end: a one-pass run's own, a continuous one's by the
     // page's Стоп after its passes.
     void RunPass(const SelectiveRow &row, const SelectivePass &pass) {
@@ -178,23 +208,23 @@ protected:
         ASSERT_TRUE(refusal.isEmpty()) << row.name << ": " << refusal.toStdString();
         if (pass.continuousPasses > 0) {
             ASSERT_NE(DspIo, nullptr);
-            int ends = 0;
-            const auto deliver = DspIo->OnSstRez;
-            DspIo->OnSstRez = [&ends, deliver](TDspIo9 *io, double re, double im, uint32_t f, uint32_t t,
-                                                int16_t ovr, int16_t end) {
-                deliver(io, re, im, f, t, ovr, end);
-                ends += end != 0 ? 1 : 0;
-            };
-            const bool passed = WaitUntil([&] { return ends >= pass.continuousPasses; }, 120);
-            DspIo->OnSstRez = deliver;
-            ASSERT_TRUE(passed) << row.name << ": " << ends << " pass ends";
+            const PassEndCount count(DspIo);
+            const auto passesEnded = [&](int n) { return count.ends >= n; };
+            if (pass.recordFromEnd >= 0) {
+                ASSERT_TRUE(WaitUntil([&] { return passesEnded(pass.recordFromEnd) && WithinAPass(pass.subMode); }, 120))
+                    << row.name << ": " << count.ends << " pass ends";
+                window->Button_SaveData->click();
+                ASSERT_TRUE(RecordingOn) << row.name;
+            }
+            ASSERT_TRUE(WaitUntil([&] { return passesEnded(pass.continuousPasses); }, 120))
+                << row.name << ": " << count.ends << " pass ends";
             ASSERT_EQ(ValueOf(DeviceSettings->Mirvak.RunState), 2) << row.name << ": the continuous run stopped";
             // Stopped within its next pass, which the playback shows as far as it went.
-            ASSERT_TRUE(WaitUntil([&] { return MirvakPassUnderWay() && MeasuredSomething(pass.subMode); }, 60))
-                << row.name;
+            ASSERT_TRUE(WaitUntil([&] { return WithinAPass(pass.subMode); }, 60)) << row.name;
             StopMirvakRun();
         }
-        ASSERT_TRUE(WaitUntil([] { return DeviceSettings->Mirvak.RunState == 3 || DeviceSettings->Mirvak.RunState == 0; }, 120))
+        ASSERT_TRUE(WaitUntil(
+            [] { return DeviceSettings->Mirvak.RunState == 3 || DeviceSettings->Mirvak.RunState == 0; }, 120))
             << row.name << ", sub-mode " << int(pass.subMode) << ": run state " << int(DeviceSettings->Mirvak.RunState);
         ASSERT_TRUE(messages.empty()) << row.name << ", sub-mode " << int(pass.subMode) << ": "
                                       << messages.front().text.toStdString();
@@ -243,10 +273,11 @@ TEST_P(SelectivePlaybackTest, APassPlaysBackWhatItShowedLive) {
     ASSERT_TRUE(SetWeightingCurve(int32_t(std::size(WeightingKHz)), WeightingKHz, WeightingDb));
     for (const SelectivePass &pass : row.before)
         ASSERT_NO_FATAL_FAILURE(RunPass(row, pass));
-    form.Button_SaveData->click();
-    ASSERT_TRUE(RecordingOn);
+    if (row.recorded.front().recordFromEnd < 0)
+        form.Button_SaveData->click();
     for (const SelectivePass &pass : row.recorded)
         ASSERT_NO_FATAL_FAILURE(RunPass(row, pass));
+    ASSERT_TRUE(RecordingOn);
     // Each calibration and line end the row's passes made is in force when the recording ends.
     for (const SelectivePass &pass : Passes({row.before, row.recorded}))
         if (const int32_t *valid = CalibrationMadeBy(pass.subMode))
