@@ -7,6 +7,7 @@
 #include "state/DeviceSettings.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <iterator>
 
@@ -29,6 +30,14 @@ constexpr float LowFrequencyReference = -17.9532f;
 constexpr float LowFrequencyTop = 7.6563f;
 constexpr int32_t ReachTwice = 2 * LeakageReach;
 
+// The fill's noise of a bin, 0 .. 1, drawn from the bin's frequency: a bin is filled alike whenever the state
+// was sized and however often it was recomputed, so that a recording's playback, whose work begins at another
+// moment than the run's, fills the bins as the run it recorded did.
+float FillNoise(float frequency) {
+    TSeededRandom draw(std::bit_cast<uint32_t>(frequency));
+    return float(draw.Next15()) / 32767.0f;
+}
+
 } // namespace
 
 void TScanLeakage::Reset(int32_t n) {
@@ -43,10 +52,6 @@ void TScanLeakage::Reset(int32_t n) {
     other_.assign(size * LeakageReach, 0);
     pre_.assign(size, 0);
     out_.assign(size, 0);
-    noise_.resize(size);
-    TRandomSource &random = EngineRandom();
-    for (float &r : noise_)
-        r = float(random.Next15()) / 32767.0f;
     ChangedFirst = 0;
     ChangedLast = -1;
 }
@@ -128,7 +133,7 @@ void TScanLeakage::Fill(const TLeakageInput &in, int32_t l) {
     auto fillBin = [&](int32_t j, float &t) {
         const std::size_t i = std::size_t(j);
         if (pre_[i] < h) {
-            out_[i] = t / 2 + noise_[i] * t / 2;
+            out_[i] = t / 2 + FillNoise(in.Freq[j]) * t / 2;
         } else {
             out_[i] = pre_[i];
             t = pre_[i];

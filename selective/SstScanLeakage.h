@@ -23,11 +23,11 @@ struct TLeakageInput {
 // The state is kept so that a scan's item, which changes one bin, recomputes only what that bin reaches:
 // the peaks within two bins, the peaks whose share the change moves (until a stretch of the leakage
 // reach passes unchanged), the bins those peaks reach and the skirts around them. Its results equal the
-// full recomputation's bit for bit: the noise of the fill is drawn once per bin at Reset, in bin order,
-// so a bin's fill depends only on the powers, not on how often it was recomputed.
+// full recomputation's bit for bit: the noise of a bin's fill is drawn from the bin's frequency, so a bin's
+// fill depends only on the powers and the bins, not on how often or since when it was recomputed.
 class TScanLeakage {
 public:
-    // Sizes the state for n bins, all powers 0, and draws the fill noise from the engine's random source.
+    // Sizes the state for n bins, all powers 0.
     void Reset(int32_t n);
     // Recomputes every bin.
     void Full(const TLeakageInput &in);
@@ -62,7 +62,6 @@ private:
     std::vector<float> other_;      // ... and on the other side
     std::vector<float> pre_;        // after the leakage removal, before the fill
     std::vector<float> out_;
-    std::vector<float> noise_; // 0 .. 1 per bin
 };
 
 // The leakage removal of a whole scan in one call: dst receives n bins.

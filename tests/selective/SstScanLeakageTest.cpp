@@ -50,7 +50,9 @@ protected:
 };
 
 // The incremental update after each item gives the full recomputation's bins bit for bit, the noise fill
-// included, whether the items come in scan order or revisit bins anywhere (a second pass with averaging).
+// included, whether the items come in scan order or revisit bins anywhere (a second pass with averaging),
+// and however many of the engine's random numbers were drawn between the two resets: a recording's playback
+// sizes its state at another moment than the run it recorded did.
 TEST_F(SstScanLeakage, UpdatesEqualTheFullRecomputation) {
     const int n = 600;
     const std::vector<float> target = Spectrum(n, 11);
@@ -72,7 +74,7 @@ TEST_F(SstScanLeakage, UpdatesEqualTheFullRecomputation) {
         incremental.Update(Input(freq, src, highest), b, previous);
         if (step % 37 == 0 || step == n - 1 || step == 2 * n - 1) {
             TScanLeakage full;
-            SeedEngineRandom(9);
+            SeedEngineRandom(uint64_t(step) + 10);
             full.Reset(n);
             full.Full(Input(freq, src, highest));
             ASSERT_TRUE(SameBits(incremental.Output(), full.Output())) << "after item " << step << " at bin " << b;

@@ -2,48 +2,248 @@
 #include "PlaybackLiveFixture.h"
 #include "SelectiveSimWindow.h"
 
+#include "engine/ResultSlots.h"
+#include "engine/WeightingCurveWrite.h"
+#include "selective/MirvakImpedance.h"
 #include "selective/MirvakRun.h"
 #include "selective/MirvakWork.h"
 
 #include <algorithm>
+#include <limits>
+#include <span>
 
 namespace {
 
-// What the selective graphs and their parameter rows show of a run: every row's value and every point's curves.
+// What the selective graphs and their parameter rows show of a run: every row's value, every point's curves
+// and the calibrations the page shows valid.
 std::vector<QString> ShownSelectiveReadings() {
     std::vector<QString> shown = ShownReadings();
     const TMirvakWorkArrays &w = MirvakWorkArrays;
-    for (const std::vector<float> *curve : {&w.BinLevel, &w.BinWeighted, &w.PointFreq, &w.Afc, &w.R, &w.X, &w.ZMod,
-                                            &w.ZPhase, &w.MismatchA, &w.MismatchK, &w.C, &w.L})
+    for (const std::vector<float> *curve :
+         {&w.BinLevel, &w.BinWeighted, &w.PointFreq, &w.Afc, &w.R, &w.X, &w.ZMod, &w.ZPhase, &w.MismatchA, &w.MismatchK,
+          &w.C, &w.L, &w.LineAtt, &w.LinePhase, &w.LineVelocity, &w.LineZMod, &w.LineZPhase})
         for (float v : *curve)
             shown.push_back(FormatValue(v));
+    for (int32_t valid : {MirvakCalOpenValid, MirvakCalShortValid, MirvakCalLoadValid, MirvakCalAfcValid,
+                          MirvakZOpenValid, MirvakZShortValid})
+        shown.push_back(QString::number(valid));
     return shown;
 }
 
-// A selective sub-mode's plan (kHz) on its connection type: the AFC's generator and meter at one end of a line (4),
-// the impedance's on one pair (3), both of 135 Ohm.
+// A run of a selective sub-mode: the sub-mode, what the lead ends are connected to, and for a continuous run
+// the pass ends it lasts until the page's Стоп (a one-pass run without).
+struct SelectivePass {
+    int8_t subMode;
+    SimSstLine line;
+    int continuousPasses = 0;
+    // The recording starts within the run, in the pass after this many have ended (none: before the run).
+    int recordFromEnd = -1;
+};
+
+// The lead ends as each calibration needs them: open, shorted, and on the known load of 600 Ohm.
+const SimSstLine OpenLeads{std::numeric_limits<double>::infinity(), 0};
+const SimSstLine ShortedLeads{0, 0};
+const SimSstLine KnownLoad{600, 0};
+// A line of 1000 Ohm with 10 nF across it, and the open and shorted pair of a short cable as its far end
+// open (its capacitance) and shorted (its loop resistance and inductance, taken as a resistance) show it.
+const SimSstLine Line{1000, 10e-9};
+const SimSstLine LineOpen{1e6, 50e-9};
+const SimSstLine LineShorted{40, 0};
+
+// A selective sub-mode's plan (kHz; a scan's generator tone) on its connection type: the AFC's generator and
+// meter both on RTx (4, the bridge's fixed impedance), or the meter on RTx and the generator on Tx (5), where
+// the AFC calibration applies and the scan and monitoring are offered; the impedance meter's on RTx (3); 135 Ohm
+// where the type leaves the choice. The passes before the recording set up what the recorded ones read (the
+// calibrations in force); the recorded passes are measured with the recording on.
 struct SelectiveRow {
     const char *name;
-    int8_t subMode;
     int16_t connectionType;
     std::vector<float> plan;
+    std::vector<SelectivePass> before;
+    std::vector<SelectivePass> recorded;
+    // Averaging interval (s): a continuous run averages each bin over its passes.
+    int32_t averaging = 0;
 };
 
 void PrintTo(const SelectiveRow &row, std::ostream *out) {
     *out << row.name;
 }
 
+const std::vector<float> AfcPlan = {20, 100, 300, 600};
+const std::vector<float> ImpedancePlan = {0.3f, 1.02f, 10, 100, 300, 600, 1000};
+// The impedance meter's three calibrations in the order the user makes them.
+const std::vector<SelectivePass> LeadCalibrations = {{4, OpenLeads}, {5, ShortedLeads}, {6, KnownLoad}};
+
+std::vector<SelectivePass> Passes(std::initializer_list<std::vector<SelectivePass>> parts) {
+    std::vector<SelectivePass> passes;
+    for (const std::vector<SelectivePass> &part : parts)
+        passes.insert(passes.end(), part.begin(), part.end());
+    return passes;
+}
+
+// Every sub-mode recorded alone, a measurement recorded after the calibrations it reads were made before the
+// recording, and both in one recording; the continuous runs recorded from their start and from within a pass.
 const SelectiveRow SelectiveRows[] = {
-    {"AFC", 0, 4, {20, 100, 300, 600}},
-    {"monitoring", 2, 4, {100}},
-    {"impedance", 3, 3, {0.3f, 1.02f, 10, 100, 300, 600, 1000}},
+    {"AFC", 4, AfcPlan, {}, {{0, Line}}},
+    {"AFC_calibration", 5, AfcPlan, {}, {{-1, Line}}},
+    {"AFC_calibrated_before", 5, AfcPlan, {{-1, Line}}, {{0, Line}}},
+    {"AFC_calibrated_in_the_recording", 5, AfcPlan, {}, {{-1, Line}, {0, Line}}},
+    {"scan", 5, {100}, {}, {{1, Line}}},
+    {"monitoring", 5, {100}, {}, {{2, Line}}},
+    {"impedance", 3, ImpedancePlan, {}, {{3, Line}}},
+    {"AFC_continuous_averaged", 4, AfcPlan, {}, {{0, Line, 3}}, 10},
+    {"scan_continuous_averaged", 5, {100}, {}, {{1, Line, 3}}, 10},
+    {"monitoring_continuous_averaged", 5, {100, 300}, {}, {{2, Line, 3}}, 10},
+    {"impedance_continuous", 3, ImpedancePlan, LeadCalibrations, {{3, Line, 3}}},
+    {"AFC_recorded_from_within_its_run", 4, AfcPlan, {}, {{0, Line, 4, 2}}, 10},
+    {"scan_recorded_from_within_its_run", 5, {100}, {}, {{1, Line, 4, 2}}, 10},
+    {"monitoring_recorded_from_within_its_run", 5, {100, 300}, {}, {{2, Line, 4, 2}}, 10},
+    {"impedance_recorded_from_within_its_run", 3, ImpedancePlan, LeadCalibrations, {{3, Line, 4, 2}}},
+    {"open_leads_calibration", 3, ImpedancePlan, {}, {{4, OpenLeads}}},
+    {"shorted_leads_calibration", 3, ImpedancePlan, {{4, OpenLeads}}, {{5, ShortedLeads}}},
+    {"known_load_calibration", 3, ImpedancePlan, {{4, OpenLeads}, {5, ShortedLeads}}, {{6, KnownLoad}}},
+    {"impedance_calibrated_before", 3, ImpedancePlan, LeadCalibrations, {{3, Line}}},
+    {"impedance_calibrated_in_the_recording", 3, ImpedancePlan, {}, Passes({LeadCalibrations, {{3, Line}}})},
+    {"line_open_end", 3, ImpedancePlan, LeadCalibrations, {{7, LineOpen}}},
+    {"line_shorted_end_after_open", 3, ImpedancePlan, Passes({LeadCalibrations, {{7, LineOpen}}}),
+     {{8, LineShorted}}},
+    {"line_both_ends_in_the_recording", 3, ImpedancePlan, {},
+     Passes({LeadCalibrations, {{7, LineOpen}, {8, LineShorted}}})},
 };
 
-class SelectivePlaybackTest : public PlaybackEqualsLiveTest, public ::testing::WithParamInterface<SelectiveRow> {};
+// Whether the pass under way of the sub-mode has measured anything: a value in one of the curves it measures.
+bool MeasuredSomething(int8_t subMode) {
+    const TMirvakWorkArrays &w = MirvakWorkArrays;
+    std::vector<const std::vector<float> *> curves = {&w.R, &w.X};
+    if (subMode == -1 || subMode == 0)
+        curves = {&w.Afc};
+    else if (subMode == 1 || subMode == 2)
+        curves = {&w.BinLevel};
+    return std::any_of(curves.begin(), curves.end(), [](const std::vector<float> *curve) {
+        return std::any_of(curve->begin(), curve->end(), [](float v) { return v != NoValue && v > SelectiveGap; });
+    });
+}
 
-// One pass of each selective sub-mode recorded live on the simulated instrument's selective program and played
-// back after the measurement's Стоп and after each value above was changed: the curves and rows show in playback
-// what they showed live, to the last digit shown.
+// The calibration (or line end) a pass of the sub-mode makes valid, none for a measurement.
+const int32_t *CalibrationMadeBy(int8_t subMode) {
+    switch (subMode) {
+    case -1:
+        return &MirvakCalAfcValid;
+    case 4:
+        return &MirvakCalOpenValid;
+    case 5:
+        return &MirvakCalShortValid;
+    case 6:
+        return &MirvakCalLoadValid;
+    case 7:
+        return &MirvakZOpenValid;
+    case 8:
+        return &MirvakZShortValid;
+    default:
+        return nullptr;
+    }
+}
+
+// The weighting characteristic of the live run, and another one the user loads before the playback.
+const float WeightingKHz[] = {0.3f, 100, 1000};
+const float WeightingDb[] = {0, -3, -10};
+const float OtherWeightingKHz[] = {1, 2000};
+const float OtherWeightingDb[] = {5, 5};
+
+// What the selective analysis reads besides the shared values above: the weighting of the scan's and the
+// monitoring's weighted levels and noise, and the leads' model of the impedance meter, which its calibrations
+// leave in the program.
+const OutsideValue SelectiveOutsideValues[] = {
+    {"the weighting characteristic", "the characteristic the user loaded", "the recorded settings' characteristic",
+     [](PlaybackEqualsLiveTest &) { SetWeightingCurve(2, OtherWeightingKHz, OtherWeightingDb); },
+     [](const PlaybackEqualsLiveTest &) { return WeightingCurve.Count == 2; }},
+    {"the leads' model of the impedance meter", "the leads' calibrations made",
+     "the recorded work state's calibrations, their defaults where it holds none",
+     [](PlaybackEqualsLiveTest &) {
+         MirvakLeadsCapacitance = 9e-7f;
+         MirvakLeadsInductance = 0.002f;
+         MirvakLeadsResistance = 7;
+     },
+     [](const PlaybackEqualsLiveTest &) { return MirvakLeadsResistance == 7; }},
+};
+
+class SelectivePlaybackTest : public PlaybackEqualsLiveTest, public ::testing::WithParamInterface<SelectiveRow> {
+protected:
+    void TearDown() override {
+        PlaybackEqualsLiveTest::TearDown();
+        SetWeightingCurve(0, nullptr, nullptr);
+    }
+
+    // The pass ends the instrument sends while it lives, counted from its run's start (the run loads its program
+    // into a link of its own) to the end of RunPass, which gives the link its own handler back.
+    struct PassEndCount {
+        explicit PassEndCount(TDspIo9 *io) : io(io), deliver(io->OnSstRez) {
+            io->OnSstRez = [this](TDspIo9 *sender, double re, double im, uint32_t f, uint32_t t, int16_t ovr,
+                                  int16_t end) {
+                deliver(sender, re, im, f, t, ovr, end);
+                ends += end != 0 ? 1 : 0;
+            };
+        }
+        ~PassEndCount() {
+            if (DspIo == io)
+                io->OnSstRez = deliver;
+        }
+        TDspIo9 *io;
+        decltype(TDspIo9::OnSstRez) deliver;
+        int ends = 0;
+    };
+
+    // Within a pass that has measured something.
+    static bool WithinAPass(int8_t subMode) { return MirvakPassUnderWay() && MeasuredSomething(subMode); }
+
+    // A run of the plan, from the page's Старт to its end: a one-pass run's own, a continuous one's by the
+    // page's Стоп after its passes.
+    void RunPass(const SelectiveRow &row, const SelectivePass &pass) {
+        Instrument().WithApplication([&](SimDspApplication &app) { app.SetSelectiveLine(pass.line); });
+        MirvakBlock &m = WritableDeviceSettings().Mirvak;
+        m.SubMode = pass.subMode;
+        m.Options = pass.continuousPasses > 0 ? MirvakContinuous : 0;
+        ASSERT_TRUE(MirvakStartRefusal(QStringLiteral("+10")).isEmpty()) << row.name;
+        const QString refusal = BeginMirvakRun({});
+        ASSERT_TRUE(refusal.isEmpty()) << row.name << ": " << refusal.toStdString();
+        if (pass.continuousPasses > 0) {
+            ASSERT_NE(DspIo, nullptr);
+            const PassEndCount count(DspIo);
+            const auto passesEnded = [&](int n) { return count.ends >= n; };
+            if (pass.recordFromEnd >= 0) {
+                ASSERT_TRUE(WaitUntil([&] { return passesEnded(pass.recordFromEnd) && WithinAPass(pass.subMode); }, 120))
+                    << row.name << ": " << count.ends << " pass ends";
+                window->Button_SaveData->click();
+                ASSERT_TRUE(RecordingOn) << row.name;
+            }
+            ASSERT_TRUE(WaitUntil([&] { return passesEnded(pass.continuousPasses); }, 120))
+                << row.name << ": " << count.ends << " pass ends";
+            ASSERT_EQ(ValueOf(DeviceSettings->Mirvak.RunState), 2) << row.name << ": the continuous run stopped";
+            // Stopped within its next pass, which the playback shows as far as it went.
+            ASSERT_TRUE(WaitUntil([&] { return WithinAPass(pass.subMode); }, 60)) << row.name;
+            StopMirvakRun();
+        }
+        ASSERT_TRUE(WaitUntil(
+            [] { return DeviceSettings->Mirvak.RunState == 3 || DeviceSettings->Mirvak.RunState == 0; }, 120))
+            << row.name << ", sub-mode " << int(pass.subMode) << ": run state " << int(DeviceSettings->Mirvak.RunState);
+        ASSERT_TRUE(messages.empty()) << row.name << ", sub-mode " << int(pass.subMode) << ": "
+                                      << messages.front().text.toStdString();
+        ASSERT_TRUE(MeasuredSomething(pass.subMode))
+            << row.name << ", sub-mode " << int(pass.subMode) << ": the pass measured nothing";
+        // The weighting in force weighs the levels of a scan and of the monitoring.
+        const std::vector<float> &weighted = MirvakWorkArrays.BinWeighted;
+        if (pass.subMode == 1 || pass.subMode == 2)
+            ASSERT_TRUE(std::any_of(weighted.begin(), weighted.end(), [](float v) { return v > SelectiveGap; }))
+                << row.name << ": no level weighted";
+        // A scan's band is wide enough for its noise, which its fill below the floor enters, once a sweep ends.
+        if (pass.subMode == 1 && pass.continuousPasses == 0)
+            ASSERT_NE(ResultValue(SlotMirvakNoise), NoValue) << row.name << ": the scan measured no noise";
+    }
+};
+
+// The passes of each selective sub-mode recorded live on the simulated instrument's selective program and
+// played back after the measurement's Стоп and after each value above was changed: the curves and rows show in
+// playback what they showed live, to the last digit shown.
 TEST_P(SelectivePlaybackTest, APassPlaysBackWhatItShowedLive) {
     const SelectiveRow &row = GetParam();
     SimInstrument &sim = Instrument();
@@ -56,30 +256,43 @@ TEST_P(SelectivePlaybackTest, APassPlaysBackWhatItShowedLive) {
     SetAfcRun(s, row.plan);
     s.ConnectionType = row.connectionType;
     s.GenImpedance = s.MeterImpedance = 135;
+    // The impedances the connection type fixes (the bridge's on type 4), as the user's choice of the type
+    // puts them in force and a playback of its settings does.
+    form.RefreshSettingsInterlocks();
     s.Mirvak.LoadOhm = 600;
     s.Mirvak.SinLevel = -5;
-    s.Mirvak.SubMode = row.subMode;
-    sim.WithApplication([](SimDspApplication &app) { app.SetSelectiveLine({1000, 10e-9}); });
+    s.Mirvak.AfcCalDb = 3;
+    s.Mirvak.CableLength = 500;
+    s.Mirvak.Fc1 = 95;
+    s.Mirvak.FcN = 103;
+    s.AveragingInterval = row.averaging;
+    sim.WithApplication([](SimDspApplication &app) { app.SetSelectiveLine(Line); });
     form.Button_Start->click();
     ASSERT_TRUE(messages.empty()) << messages.front().text.toStdString();
     ASSERT_TRUE(WaitUntil([] { return InstrumentIdent.DspFirmwareVersion > 0; }, 30));
-    form.Button_SaveData->click();
+    ASSERT_TRUE(SetWeightingCurve(int32_t(std::size(WeightingKHz)), WeightingKHz, WeightingDb));
+    for (const SelectivePass &pass : row.before)
+        ASSERT_NO_FATAL_FAILURE(RunPass(row, pass));
+    if (row.recorded.front().recordFromEnd < 0)
+        form.Button_SaveData->click();
+    for (const SelectivePass &pass : row.recorded)
+        ASSERT_NO_FATAL_FAILURE(RunPass(row, pass));
     ASSERT_TRUE(RecordingOn);
-    ASSERT_TRUE(MirvakStartRefusal(QStringLiteral("+10")).isEmpty());
-    const QString refusal = BeginMirvakRun({});
-    ASSERT_TRUE(refusal.isEmpty()) << refusal.toStdString();
-    ASSERT_TRUE(WaitUntil([] { return DeviceSettings->Mirvak.RunState == 3; }, 120))
-        << row.name << ": run state " << int(DeviceSettings->Mirvak.RunState);
+    // Each calibration and line end the row's passes made is in force when the recording ends.
+    for (const SelectivePass &pass : Passes({row.before, row.recorded}))
+        if (const int32_t *valid = CalibrationMadeBy(pass.subMode))
+            ASSERT_EQ(*valid, 1) << row.name << ": sub-mode " << int(pass.subMode) << " calibrated nothing";
     const std::vector<QString> shownLive = ShownSelectiveReadings();
-    ASSERT_EQ(MirvakWorkArrays.PointCount, int(row.plan.size())) << row.name;
-    const TMirvakWorkArrays &w = MirvakWorkArrays;
-    const std::vector<float> &measured = row.subMode == 0 ? w.Afc : row.subMode == 3 ? w.X : w.BinLevel;
-    ASSERT_TRUE(std::any_of(measured.begin(), measured.end(), [](float v) { return v != NoValue && v > -300; }))
-        << row.name << ": the pass measured nothing";
     const QString saved = dir.path(QStringLiteral("Data/selective_%1.idx").arg(QString::fromUtf8(row.name)));
     saveAnswers = {saved};
     ASSERT_TRUE(form.StopMeasurement(QString(), false)) << row.name;
-    for (const OutsideValue &value : OutsideValues) {
+    std::vector<const OutsideValue *> values;
+    for (const std::span<const OutsideValue> list :
+         {std::span<const OutsideValue>(OutsideValues), std::span<const OutsideValue>(SelectiveOutsideValues)})
+        for (const OutsideValue &value : list)
+            values.push_back(&value);
+    for (const OutsideValue *each : values) {
+        const OutsideValue &value = *each;
         value.change(*this);
         ASSERT_TRUE(value.changed(*this)) << row.name << ": " << value.value;
         TMainForm &shown = *window;
