@@ -63,6 +63,11 @@ UserWrite UserWriteOf(unsigned parts);
 // storage/UsersDeviceSettingsWrite.h.
 const TDeviceSettings &UsersDeviceSettings();
 
+// What a save writes: the user's settings record, with this run's state (the link's states, the generators, masters
+// and runs under way) as what runs here has it. Under a peer that is what is in force, which the peer and the
+// user's Stop change; under a recording it stays in the user's record, as the recording's is the recorded run's.
+TDeviceSettings UsersSettingsToSave();
+
 // The user edited what is in force (a settings page applied), which was `before`: every field the edit
 // changed is the user's too, in the user's record while a layer lays it, and outlives the layer.
 void UserEditedSettings(const TDeviceSettings &before);
