@@ -1,0 +1,174 @@
+// What runs (the SYNC run, the SIN generator) and the configurations the program saves by every road that saves
+// one while it runs or once it ended, in demonstration mode, then the next session's first Старт: a run the
+// main window's Стоп ended does not start again; what a configuration stores as running starts and is measured;
+// what a peer left in force when the Стоп came is what the next session starts. The state no configuration stores
+// (the pending commands, the peer's pairing, the SYNC run's pulse count) stays that of the session that loads one.
+#include "DemoFixture.h"
+#include "PeerMessages.h"
+
+#include "engine/EngineBuffers.h"
+#include "settings/SyncRun.h"
+#include "state/DeviceSettingsWrite.h"
+#include "state/MainGlobals.h"
+#include "state/SettingsBounds.h"
+#include "storage/Configuration.h"
+#include "support/PackedValue.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QToolButton>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+// A run of this session, started while the measurement goes on.
+struct RunKind {
+    const char *name;
+    std::function<void()> start;
+    std::function<bool()> running;
+    int signalKind; // what the analysis recognises while it runs
+};
+
+// How the session ends or saves; the file the next session loads (none: the default configuration its start
+// loads), whether the road stores the run as running, and whether the SIN generator is on at its save: the
+// session's choice, which the Стоп keeps in the default configuration it saves and then blocks, and a peer blocks.
+struct SaveRoad {
+    const char *name;
+    std::function<QString(TMainForm &)> end;
+    bool storesRun;
+    bool sinOnAtSave;
+};
+
+class RunStateSessionsDemoTest : public DemoWindowTest {
+protected:
+    TMainForm &NewSession() {
+        window.reset();
+        WritableDeviceSettings() = DefaultDeviceSettings();
+        FreeAnalysisBuffers();
+        TMainForm &form = Start({QStringLiteral("/demo")});
+        messages.clear();
+        form.resize(1600, 1000);
+        // Its first show loads the default configuration.
+        form.show();
+        return form;
+    }
+
+    void PressStart(TMainForm &form) {
+        form.Button_Start->click();
+        ASSERT_TRUE(WaitUntil([&] { return !form.Button_Start->isEnabled() && Emulator; }));
+        ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
+        blocks = 0;
+        CountBlocks();
+        RunBlocks(3);
+    }
+
+    QString Config(const char *name) const { return dir.path(QStringLiteral("Config/") + QString::fromUtf8(name)); }
+};
+
+TEST_F(RunStateSessionsDemoTest, ARunTheStopEndedNeverStartsAgainAndARunThatStartsIsMeasured) {
+    const RunKind kinds[] = {
+        {"the SYNC run",
+         [] {
+             // Counted pulses that outlast the session: the run goes on until it is ended.
+             WritableDeviceSettings().SyncCountPulse = SyncCountMax;
+             StartSync();
+         }, [] { return DeviceSettings->SyncGenState > 0; }, 7},
+        // The SIN generator is the session's own choice: the default configuration stores it as it ran at the Stop.
+        {"the SIN generator", [] {}, [] { return DeviceSettings->Sin.State > 0; }, 1},
+    };
+    const auto stop = [](TMainForm &form) { form.Button_Break->click(); };
+    const auto pairing = [] {
+        PeerMessageArrives(PeerMessageOf({Sync_R}));
+        EXPECT_EQ(ValueOf(DeviceSettings->PeerConnectState), 1) << "no pairing";
+    };
+    const SaveRoad roads[] = {
+        {"the main window's Стоп", [&](TMainForm &form) { return stop(form), QString(); }, false, true},
+        {"the close", [](TMainForm &form) { return form.close(), QString(); }, false, true},
+        {"Стоп, then a save",
+         [&](TMainForm &form) {
+             stop(form);
+             const QString file = Config("после стопа.cfg");
+             EXPECT_TRUE(SaveConfiguration(file, false));
+             return file;
+         },
+         false, false},
+        {"a save while it runs, then Стоп",
+         [&](TMainForm &form) {
+             const QString file = Config("идет.cfg");
+             EXPECT_TRUE(SaveConfiguration(file, false));
+             stop(form);
+             return file;
+         },
+         true, true},
+        // The peer holds the analyser when the Стоп comes: what runs here is what the peer left (its block).
+        {"a pairing, then Стоп",
+         [&](TMainForm &form) {
+             pairing();
+             stop(form);
+             return QString();
+         },
+         false, false},
+        {"a pairing the peer ended, then Стоп",
+         [&](TMainForm &form) {
+             pairing();
+             PeerMessageArrives(PeerMessageOf({Break_R}));
+             EXPECT_EQ(ValueOf(DeviceSettings->PeerConnectState), 0) << "the pairing did not end";
+             stop(form);
+             return QString();
+         },
+         false, false},
+    };
+    for (const RunKind &kind : kinds)
+        for (const SaveRoad &road : roads) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + road.name);
+            const bool starts = road.storesRun || (kind.signalKind == 1 && road.sinOnAtSave);
+            QString loaded;
+            {
+                window.reset();
+                WritableDeviceSettings() = DefaultDeviceSettings();
+                TMainForm &form = StartSinDemo();
+                ASSERT_NO_FATAL_FAILURE(PressStart(form));
+                kind.start();
+                RunBlocks(3);
+                ASSERT_TRUE(kind.running()) << "the run did not start";
+                ASSERT_EQ(SignalKind, kind.signalKind) << "the run is not measured";
+                loaded = road.end(form);
+                ASSERT_FALSE(MeasurementRunning);
+                ASSERT_TRUE(QFileInfo::exists(Config("default1.cfg"))) << "the Stop saved no default configuration";
+            }
+            TMainForm &next = NewSession();
+            if (!loaded.isEmpty())
+                ASSERT_TRUE(LoadConfiguration(loaded));
+            ASSERT_NO_FATAL_FAILURE(PressStart(next));
+            EXPECT_EQ(kind.running(), starts) << (starts ? "the stored run did not start" : "an ended run started again");
+            if (starts)
+                EXPECT_EQ(SignalKind, kind.signalKind) << "the run that started is not measured";
+            EXPECT_TRUE(next.StopMeasurement(QString(), false));
+            window.reset();
+            for (const QString &name : QDir(dir.path(QStringLiteral("Config"))).entryList(QDir::Files))
+                QFile::remove(Config(name.toUtf8().constData()));
+        }
+}
+
+// The state no configuration stores: a save writes none of it, and a load leaves the session's own in place.
+TEST_F(RunStateSessionsDemoTest, TheStateNoConfigurationStoresStaysTheLoadingSessions) {
+    NewSession();
+    TDeviceSettings &s = WritableDeviceSettings();
+    s.Mode = 0x2101;
+    s.PeerConnectState = 0;
+    s.SyncPulseCount = 17;
+    const QString file = Config("состояние.cfg");
+    ASSERT_TRUE(SaveConfiguration(file, false));
+    s.Mode = 0x40;
+    s.SyncPulseCount = 5;
+    s.PeerConnectState = 1;
+    ASSERT_TRUE(LoadConfiguration(file));
+    // The load puts its record in force with no command pending and no pairing: the session's own values.
+    EXPECT_EQ(ValueOf(DeviceSettings->PeerConnectState), 0);
+    EXPECT_EQ(ValueOf(DeviceSettings->SyncPulseCount), 5) << "a pulse count came from the file";
+    EXPECT_NE(ValueOf(DeviceSettings->Mode), 0x2101) << "pending commands came from the file";
+}
+
+} // namespace
