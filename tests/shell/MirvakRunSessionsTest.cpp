@@ -4,6 +4,7 @@
 // measures.
 
 #include "AfcRunSetup.h"
+#include "BatchMailbox.h"
 #include "DemoFixture.h"
 #include "FiledCurves.h"
 #include "PeerMessages.h"
@@ -14,10 +15,8 @@
 #include "engine/SstParam2.h"
 #include "link/InstrumentIdent.h"
 #include "link/connection/Tr9sendgetcommand.h"
-#include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
 #include "protocols/Form_scn.h"
-#include "protocols/PackageWork.h"
 #include "protocols/ScenarClass.h"
 #include "selective/MirvakRun.h"
 #include "shell/FileChoice.h"
@@ -158,16 +157,6 @@ protected:
     void ClearConfigFolder() const {
         for (const QString &name : QDir(dir.path(QStringLiteral("Config"))).entryList(QDir::Files))
             QFile::remove(dir.path(QStringLiteral("Config/") + name));
-    }
-
-    // The controlling program's command into the mailbox, and whether the program took it.
-    void Mail(const QString &command) const {
-        ASSERT_TRUE(WriteFileAtomically(dir.path(QStringLiteral("R9_307.mng")), ToCp1251(command + QStringLiteral("\r\n"))));
-    }
-    bool Acknowledged() const { return dir.read(QStringLiteral("R9_307.mng")) == MailboxAcknowledgement(); }
-    void MailAndWait(const QString &command) const {
-        ASSERT_NO_FATAL_FAILURE(Mail(command));
-        ASSERT_TRUE(WaitUntil([this] { return Acknowledged(); })) << command.toStdString() << " was not taken";
     }
 
     SimInstrument *sim = nullptr;
@@ -338,11 +327,11 @@ TEST_F(MirvakRunSessionsTest, UnderBatchControlARunEndedNeverStartsAgainAndARunT
         return [key, file] { return QLatin1String(key) + QStringLiteral(" = ") + *file + QStringLiteral("\r\n"); };
     };
     const auto start = [this](TMainForm &form) {
-        ASSERT_NO_FATAL_FAILURE(MailAndWait(QStringLiteral("START_R9")));
+        ASSERT_NO_FATAL_FAILURE(MailCommandTaken(dir, QStringLiteral("START_R9")));
         ASSERT_TRUE(WaitUntil([&] { return MeasurementRunning && !form.Button_Start->isEnabled(); }));
     };
     const auto stop = [this](TMainForm &form) {
-        ASSERT_NO_FATAL_FAILURE(MailAndWait(QStringLiteral("STOP_R9")));
+        ASSERT_NO_FATAL_FAILURE(MailCommandTaken(dir, QStringLiteral("STOP_R9")));
         ASSERT_TRUE(WaitUntil([&] { return !MeasurementRunning && form.Button_Start->isEnabled(); }));
     };
     const auto closed = [](TMainForm &form) {
@@ -360,7 +349,7 @@ TEST_F(MirvakRunSessionsTest, UnderBatchControlARunEndedNeverStartsAgainAndARunT
          [&](TMainForm &form) {
              start(form);
              ExpectPointsShown(form);
-             ASSERT_NO_FATAL_FAILURE(MailAndWait(QStringLiteral("NEW_CFG=") + plain));
+             ASSERT_NO_FATAL_FAILURE(MailCommandTaken(dir, QStringLiteral("NEW_CFG=") + plain));
              EXPECT_TRUE(WaitUntil([] { return DeviceSettings->Mirvak.RunState == 0 && MirvakFirmware == 0; }))
                  << "the configuration without a run left it running";
              stop(form);
@@ -370,7 +359,7 @@ TEST_F(MirvakRunSessionsTest, UnderBatchControlARunEndedNeverStartsAgainAndARunT
          naming("CONFIG_NAME", &plain),
          [&](TMainForm &form) {
              start(form);
-             ASSERT_NO_FATAL_FAILURE(MailAndWait(QStringLiteral("NEW_CFG=") + running));
+             ASSERT_NO_FATAL_FAILURE(MailCommandTaken(dir, QStringLiteral("NEW_CFG=") + running));
              ExpectPointsShown(form);
              stop(form);
          }},
@@ -378,14 +367,14 @@ TEST_F(MirvakRunSessionsTest, UnderBatchControlARunEndedNeverStartsAgainAndARunT
          [&](TMainForm &form) {
              start(form);
              ExpectPointsShown(form);
-             ASSERT_NO_FATAL_FAILURE(Mail(QStringLiteral("CLOSE")));
+             ASSERT_NO_FATAL_FAILURE(MailCommand(dir, QStringLiteral("CLOSE")));
              closed(form);
          }},
         // The scenario's row starts the run; the scenario's end closes the program, as CLOSE_PROGRAM asks.
         {"the schedule's scenario with the run's row, START_SCN, its end with CLOSE_PROGRAM",
          [&] { return naming("SCENARIO_NAME", &scenario)() + QStringLiteral("CLOSE_PROGRAM = YES\r\n"); },
          [&](TMainForm &form) {
-             ASSERT_NO_FATAL_FAILURE(MailAndWait(QStringLiteral("START_SCN")));
+             ASSERT_NO_FATAL_FAILURE(MailCommandTaken(dir, QStringLiteral("START_SCN")));
              ExpectPointsShown(form);
              closed(form);
          }},

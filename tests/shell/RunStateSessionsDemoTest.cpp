@@ -3,6 +3,7 @@
 // main window's Стоп ended does not start again; what a configuration stores as running starts and is measured;
 // what a peer left in force when the Стоп came is what the next session starts. The state no configuration stores
 // (the pending commands, the peer's pairing, the SYNC run's pulse count) stays that of the session that loads one.
+#include "BatchMailbox.h"
 #include "DemoFixture.h"
 #include "PeerMessages.h"
 
@@ -41,6 +42,16 @@ struct SaveRoad {
     bool sinOnAtSave;
 };
 
+const RunKind SyncRun{"the SYNC run",
+                      [] {
+                          // Counted pulses that outlast the session: the run goes on until it is ended.
+                          WritableDeviceSettings().SyncCountPulse = SyncCountMax;
+                          StartSync();
+                      },
+                      [] { return DeviceSettings->SyncGenState > 0; }, 7};
+// The SIN generator is the session's own choice: the default configuration stores it as it runs at the Stop.
+const RunKind SinGenerator{"the SIN generator", [] {}, [] { return DeviceSettings->Sin.State > 0; }, 1};
+
 class RunStateSessionsDemoTest : public DemoWindowTest {
 protected:
     TMainForm &NewSession() {
@@ -65,19 +76,23 @@ protected:
     }
 
     QString Config(const char *name) const { return dir.path(QStringLiteral("Config/") + QString::fromUtf8(name)); }
+
+    // The next session's first Старт: the run starts only where `starts`, and then is measured.
+    void ExpectNextSession(const RunKind &kind, const QString &loaded, bool starts) {
+        TMainForm &next = NewSession();
+        if (!loaded.isEmpty())
+            ASSERT_TRUE(LoadConfiguration(loaded));
+        ASSERT_NO_FATAL_FAILURE(PressStart(next));
+        EXPECT_EQ(kind.running(), starts) << (starts ? "the stored run did not start" : "an ended run started again");
+        if (starts)
+            EXPECT_EQ(SignalKind, kind.signalKind) << "the run that started is not measured";
+        EXPECT_TRUE(next.StopMeasurement(QString(), false));
+        window.reset();
+    }
 };
 
 TEST_F(RunStateSessionsDemoTest, ARunTheStopEndedNeverStartsAgainAndARunThatStartsIsMeasured) {
-    const RunKind kinds[] = {
-        {"the SYNC run",
-         [] {
-             // Counted pulses that outlast the session: the run goes on until it is ended.
-             WritableDeviceSettings().SyncCountPulse = SyncCountMax;
-             StartSync();
-         }, [] { return DeviceSettings->SyncGenState > 0; }, 7},
-        // The SIN generator is the session's own choice: the default configuration stores it as it ran at the Stop.
-        {"the SIN generator", [] {}, [] { return DeviceSettings->Sin.State > 0; }, 1},
-    };
+    const RunKind kinds[] = {SyncRun, SinGenerator};
     const auto stop = [](TMainForm &form) { form.Button_Break->click(); };
     const auto pairing = [] {
         PeerMessageArrives(PeerMessageOf({Sync_R}));
@@ -138,15 +153,7 @@ TEST_F(RunStateSessionsDemoTest, ARunTheStopEndedNeverStartsAgainAndARunThatStar
                 ASSERT_FALSE(MeasurementRunning);
                 ASSERT_TRUE(QFileInfo::exists(Config("default1.cfg"))) << "the Stop saved no default configuration";
             }
-            TMainForm &next = NewSession();
-            if (!loaded.isEmpty())
-                ASSERT_TRUE(LoadConfiguration(loaded));
-            ASSERT_NO_FATAL_FAILURE(PressStart(next));
-            EXPECT_EQ(kind.running(), starts) << (starts ? "the stored run did not start" : "an ended run started again");
-            if (starts)
-                EXPECT_EQ(SignalKind, kind.signalKind) << "the run that started is not measured";
-            EXPECT_TRUE(next.StopMeasurement(QString(), false));
-            window.reset();
+            ExpectNextSession(kind, loaded, starts);
             for (const QString &name : QDir(dir.path(QStringLiteral("Config"))).entryList(QDir::Files))
                 QFile::remove(Config(name.toUtf8().constData()));
         }
@@ -170,5 +177,99 @@ TEST_F(RunStateSessionsDemoTest, TheStateNoConfigurationStoresStaysTheLoadingSes
     EXPECT_EQ(ValueOf(DeviceSettings->SyncPulseCount), 5) << "a pulse count came from the file";
     EXPECT_NE(ValueOf(DeviceSettings->Mode), 0x2101) << "pending commands came from the file";
 }
+
+// The controlling program's roads: the session started with a schedule naming a configuration, the SYNC run started
+// by it or by a configuration the mailbox loads while the measurement goes on, ended by STOP_R9, by NEW_CFG of a
+// configuration without it, or by CLOSE; then the next session's first Старт.
+TEST_F(RunStateSessionsDemoTest, UnderBatchControlTheSyncRunEndedNeverStartsAgain) {
+    const QString plain = Config("без SYNC.cfg"), running = Config("SYNC.cfg");
+    {
+        window.reset();
+        WritableDeviceSettings() = DefaultDeviceSettings();
+        TMainForm &form = StartSinDemo();
+        ASSERT_NO_FATAL_FAILURE(PressStart(form));
+        ASSERT_TRUE(SaveConfiguration(plain, false));
+        SyncRun.start();
+        RunBlocks(3);
+        ASSERT_TRUE(SyncRun.running());
+        ASSERT_TRUE(SaveConfiguration(running, false));
+        EXPECT_TRUE(form.StopMeasurement(QString(), false));
+    }
+    const auto started = [this](TMainForm &form) {
+        ASSERT_NO_FATAL_FAILURE(MailCommandTaken(dir, QStringLiteral("START_R9")));
+        ASSERT_TRUE(WaitUntil([&] { return !form.Button_Start->isEnabled() && Emulator; }));
+        blocks = 0;
+        CountBlocks();
+        RunBlocks(3);
+    };
+    const auto measured = [] {
+        EXPECT_TRUE(SyncRun.running()) << "the configuration's run did not start";
+        EXPECT_EQ(SignalKind, SyncRun.signalKind) << "the run is not measured";
+    };
+    const auto stopped = [this](TMainForm &form) {
+        ASSERT_NO_FATAL_FAILURE(MailCommandTaken(dir, QStringLiteral("STOP_R9")));
+        ASSERT_TRUE(WaitUntil([&] { return !MeasurementRunning && form.Button_Start->isEnabled(); }));
+    };
+    struct BatchRoad {
+        const char *name;
+        const QString *config; // the schedule's
+        std::function<void(TMainForm &)> run;
+    };
+    const BatchRoad roads[] = {
+        {"START_R9, STOP_R9", &running,
+         [&](TMainForm &form) {
+             started(form);
+             measured();
+             stopped(form);
+         }},
+        {"START_R9, NEW_CFG without the run, STOP_R9", &running,
+         [&](TMainForm &form) {
+             started(form);
+             measured();
+             ASSERT_NO_FATAL_FAILURE(MailCommandTaken(dir, QStringLiteral("NEW_CFG=") + plain));
+             EXPECT_TRUE(WaitUntil([] { return !SyncRun.running(); })) << "the configuration left the run going";
+             stopped(form);
+         }},
+        {"a schedule without the run, START_R9, NEW_CFG with it, STOP_R9", &plain,
+         [&](TMainForm &form) {
+             started(form);
+             ASSERT_NO_FATAL_FAILURE(MailCommandTaken(dir, QStringLiteral("NEW_CFG=") + running));
+             RunBlocks(3);
+             measured();
+             stopped(form);
+         }},
+        {"START_R9, CLOSE", &running,
+         [&](TMainForm &form) {
+             started(form);
+             measured();
+             ASSERT_NO_FATAL_FAILURE(MailCommand(dir, QStringLiteral("CLOSE")));
+             EXPECT_TRUE(WaitUntil([&] { return !form.isVisible() && !MeasurementRunning; }))
+                 << "the program did not close";
+         }},
+    };
+    for (const BatchRoad &road : roads) {
+        SCOPED_TRACE(road.name);
+        QFile::remove(Config("default1.cfg"));
+        dir.write(QStringLiteral("plan.lst"),
+                  ToCp1251(QStringLiteral("CONFIG_NAME = ") + *road.config + QStringLiteral("\r\nTIME_PERIOD_MS=20\r\n")));
+        dir.write(QStringLiteral("R9_307.mng"), "NONE\r\n");
+        {
+            window.reset();
+            WritableDeviceSettings() = DefaultDeviceSettings();
+            FreeAnalysisBuffers();
+            TMainForm &form = Start({QStringLiteral("/demo"), QStringLiteral("plan.lst")});
+            form.resize(1600, 1000);
+            form.show();
+            ASSERT_NE(PackageWork, nullptr);
+            road.run(form);
+            ASSERT_FALSE(MeasurementRunning);
+            ASSERT_TRUE(QFileInfo::exists(Config("default1.cfg"))) << "the Stop saved no default configuration";
+        }
+        delete PackageWork;
+        PackageWork = nullptr;
+        ExpectNextSession(SyncRun, QString(), false);
+    }
+}
+
 
 } // namespace
