@@ -14,7 +14,8 @@
 #include <QString>
 
 inline void MailCommand(const TempProgramDir &dir, const QString &command) {
-    ASSERT_TRUE(WriteFileAtomically(dir.path(QStringLiteral("R9_307.mng")), ToCp1251(command + QStringLiteral("\r\n"))));
+    ASSERT_TRUE(
+        WriteFileAtomically(dir.path(QStringLiteral("R9_307.mng")), ToCp1251(command + QStringLiteral("\r\n"))));
 }
 
 inline bool MailboxAcknowledged(const TempProgramDir &dir) {

@@ -8,7 +8,11 @@
 #include "PeerMessages.h"
 
 #include "engine/EngineBuffers.h"
+#include "protocols/Form_scn.h"
+#include "protocols/ScenarClass.h"
 #include "settings/SyncRun.h"
+#include "shell/ScenarioWindow.h"
+#include "shell/WindowRegistries.h"
 #include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "state/SettingsBounds.h"
@@ -37,7 +41,7 @@ struct RunKind {
 // session's choice, which the Стоп keeps in the default configuration it saves and then blocks, and a peer blocks.
 struct SaveRoad {
     const char *name;
-    std::function<QString(TMainForm &)> end;
+    std::function<QString(TMainForm &, const RunKind &)> end;
     bool storesRun;
     bool sinOnAtSave;
 };
@@ -54,6 +58,35 @@ const RunKind SinGenerator{"the SIN generator", [] {}, [] { return DeviceSetting
 
 class RunStateSessionsDemoTest : public DemoWindowTest {
 protected:
+    void TearDown() override {
+        ScenarioWindowHost().AskOpenFile = savedHost_.AskOpenFile;
+        ScenarioWindowHost().AskSaveFile = savedHost_.AskSaveFile;
+        DemoWindowTest::TearDown();
+    }
+
+    // A scenario of one row, the configuration saved now (while the run goes on), started from its window; a row
+    // of `seconds` ends by itself (none: the row's time as added) and puts nothing into the protocol.
+    void StartScenarioOfThisRun(TMainForm &form, int seconds) {
+        const QString row = Config("строка.cfg");
+        ASSERT_TRUE(SaveConfiguration(row, false));
+        ScenarioWindowHost().AskOpenFile = [row](QWidget *, const TSaveDialogRequest &) { return row; };
+        ScenarioWindowHost().AskSaveFile = [this](QWidget *, const TSaveDialogRequest &) {
+            return dir.path(QStringLiteral("прогон.scn"));
+        };
+        form.N_ScenarClick();
+        ASSERT_NE(ScenarioWindow(), nullptr);
+        ScenarioWindow()->Tlb_AddCfgClick();
+        ASSERT_EQ(CurrentScenario->RowCount(), 1);
+        if (seconds > 0) {
+            CurrentScenario->Rows[0].Duration = seconds;
+            CurrentScenario->Rows[0].Prt = 0;
+        }
+        ScenarioWindow()->Tlb_StartClick();
+        ASSERT_TRUE(WaitUntil([] { return ScenarioRunning != 0; })) << "the scenario did not start";
+        RunBlocks(3);
+    }
+
+    TScenarioWindowHost savedHost_ = ScenarioWindowHost();
     TMainForm &NewSession() {
         window.reset();
         WritableDeviceSettings() = DefaultDeviceSettings();
@@ -99,10 +132,11 @@ TEST_F(RunStateSessionsDemoTest, ARunTheStopEndedNeverStartsAgainAndARunThatStar
         EXPECT_EQ(ValueOf(DeviceSettings->PeerConnectState), 1) << "no pairing";
     };
     const SaveRoad roads[] = {
-        {"the main window's Стоп", [&](TMainForm &form) { return stop(form), QString(); }, false, true},
-        {"the close", [](TMainForm &form) { return form.close(), QString(); }, false, true},
+        {"the main window's Стоп", [&](TMainForm &form, const RunKind &) { return stop(form), QString(); }, false,
+         true},
+        {"the close", [](TMainForm &form, const RunKind &) { return form.close(), QString(); }, false, true},
         {"Стоп, then a save",
-         [&](TMainForm &form) {
+         [&](TMainForm &form, const RunKind &) {
              stop(form);
              const QString file = Config("после стопа.cfg");
              EXPECT_TRUE(SaveConfiguration(file, false));
@@ -110,23 +144,44 @@ TEST_F(RunStateSessionsDemoTest, ARunTheStopEndedNeverStartsAgainAndARunThatStar
          },
          false, false},
         {"a save while it runs, then Стоп",
-         [&](TMainForm &form) {
+         [&](TMainForm &form, const RunKind &) {
              const QString file = Config("идет.cfg");
              EXPECT_TRUE(SaveConfiguration(file, false));
              stop(form);
              return file;
          },
          true, true},
+        // A scenario's row whose configuration stores the run: the row starts it again, and the Стоп ends the row.
+        {"a scenario's row that stores it, then Стоп",
+         [&](TMainForm &form, const RunKind &kind) {
+             StartScenarioOfThisRun(form, 0);
+             EXPECT_TRUE(kind.running()) << "the row did not start the run";
+             EXPECT_EQ(ScenarioRunning, 1) << "the row still measures";
+             stop(form);
+             return QString();
+         },
+         false, true},
+        // The same row left to end by itself: the measurement goes on after the scenario's end, and its Стоп ends it.
+        {"a scenario's row that stores it, to the scenario's end, then Стоп",
+         [&](TMainForm &form, const RunKind &kind) {
+             StartScenarioOfThisRun(form, 3);
+             EXPECT_TRUE(kind.running()) << "the row did not start the run";
+             EXPECT_TRUE(WaitUntil([] { return ScenarioRunning == 0; })) << "the scenario did not end by itself";
+             EXPECT_TRUE(MeasurementRunning);
+             stop(form);
+             return QString();
+         },
+         false, true},
         // The peer holds the analyser when the Стоп comes: what runs here is what the peer left (its block).
         {"a pairing, then Стоп",
-         [&](TMainForm &form) {
+         [&](TMainForm &form, const RunKind &) {
              pairing();
              stop(form);
              return QString();
          },
          false, false},
         {"a pairing the peer ended, then Стоп",
-         [&](TMainForm &form) {
+         [&](TMainForm &form, const RunKind &) {
              pairing();
              PeerMessageArrives(PeerMessageOf({Break_R}));
              EXPECT_EQ(ValueOf(DeviceSettings->PeerConnectState), 0) << "the pairing did not end";
@@ -149,7 +204,7 @@ TEST_F(RunStateSessionsDemoTest, ARunTheStopEndedNeverStartsAgainAndARunThatStar
                 RunBlocks(3);
                 ASSERT_TRUE(kind.running()) << "the run did not start";
                 ASSERT_EQ(SignalKind, kind.signalKind) << "the run is not measured";
-                loaded = road.end(form);
+                loaded = road.end(form, kind);
                 ASSERT_FALSE(MeasurementRunning);
                 ASSERT_TRUE(QFileInfo::exists(Config("default1.cfg"))) << "the Stop saved no default configuration";
             }
@@ -250,8 +305,8 @@ TEST_F(RunStateSessionsDemoTest, UnderBatchControlTheSyncRunEndedNeverStartsAgai
     for (const BatchRoad &road : roads) {
         SCOPED_TRACE(road.name);
         QFile::remove(Config("default1.cfg"));
-        dir.write(QStringLiteral("plan.lst"),
-                  ToCp1251(QStringLiteral("CONFIG_NAME = ") + *road.config + QStringLiteral("\r\nTIME_PERIOD_MS=20\r\n")));
+        dir.write(QStringLiteral("plan.lst"), ToCp1251(QStringLiteral("CONFIG_NAME = ") + *road.config +
+                                                       QStringLiteral("\r\nTIME_PERIOD_MS=20\r\n")));
         dir.write(QStringLiteral("R9_307.mng"), "NONE\r\n");
         {
             window.reset();
@@ -270,6 +325,5 @@ TEST_F(RunStateSessionsDemoTest, UnderBatchControlTheSyncRunEndedNeverStartsAgai
         ExpectNextSession(SyncRun, QString(), false);
     }
 }
-
 
 } // namespace
