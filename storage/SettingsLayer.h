@@ -11,7 +11,8 @@ struct ParamSettings;
 // A playback that uses its recording's settings and a peer that holds this analyser lay theirs over them,
 // one at a time. While a layer lies, the user's settings of every part it laid stand in the user's record,
 // which the user's actions change and every save reads; the layer's end, by whatever road, puts them in
-// force again as they stand then.
+// force again as they stand then. What runs here (the link, the generators, masters and runs under way) is no
+// setting of the user's: a peer's layer leaves it in force, where saves read it and its end keeps it.
 
 enum class SettingsLayerKind { None, Recording, Peer };
 
