@@ -25,5 +25,7 @@ inline bool MailboxAcknowledged(const TempProgramDir &dir) {
 // The command written and taken, waited for with the tests' deadline.
 inline void MailCommandTaken(const TempProgramDir &dir, const QString &command) {
     ASSERT_NO_FATAL_FAILURE(MailCommand(dir, command));
-    ASSERT_TRUE(WaitUntil([&dir] { return MailboxAcknowledged(dir); })) << command.toStdString() << " was not taken";
+    ASSERT_TRUE(WaitUntil([&dir] { return MailboxAcknowledged(dir); }))
+        << command.toStdString() << " was not taken; the batch log:\n"
+        << FromCp1251(dir.read(QStringLiteral("R9_307.msg"))).toStdString();
 }

@@ -296,7 +296,11 @@ struct BatchRoad {
     std::function<void(TMainForm &)> run;
 };
 
-TEST_F(MirvakRunSessionsTest, UnderBatchControlARunEndedNeverStartsAgainAndARunThatStartsShowsItsPoints) {
+// A fixture of its own, run in a process of its own: the selective curves' trace masks an earlier case's runs drew
+// stay bound to its rows by their names, and a schedule's load stops the batch at a mask file this folder lacks.
+class MirvakRunBatchSessionsTest : public MirvakRunSessionsTest {};
+
+TEST_F(MirvakRunBatchSessionsTest, ARunEndedNeverStartsAgainAndARunThatStartsShowsItsPoints) {
     // A configuration without a run, one saved while the run went on, and a scenario of one row of the latter that
     // ends by itself.
     QString plain, running;
