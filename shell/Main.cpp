@@ -45,7 +45,6 @@
 #include "storage/Configuration.h"
 #include "storage/RecordTick.h"
 #include "storage/SettingsLayer.h"
-#include "storage/UsersDeviceSettingsWrite.h"
 #include "storage/recording/CutRecording.h"
 
 #include <QAction>
@@ -401,17 +400,9 @@ void TMainForm::QueryClose(bool &canClose) {
 }
 
 void TMainForm::SaveDefaultConfig() {
-    // The next start loads this file: a master runs only in the session that started it, so the file
-    // holds both masters stopped, and the running session keeps its own states.
-    TDeviceSettings &s = WritableUsersDeviceSettings();
-    const int32_t masterF = s.MasterF.State, masterL = s.MasterL.State;
-    s.MasterF.State = 0;
-    s.MasterL.State = 0;
-    // The configuration writer replaces the old file only once the new one is complete, so the old
-    // default survives a failed save.
-    SaveConfiguration(ConfigDir + DefaultConfigName(InstanceNumber), 0);
-    s.MasterF.State = masterF;
-    s.MasterL.State = masterL;
+    // The next start loads this file. The configuration writer replaces the old file only once the new one is
+    // complete, so the old default survives a failed save.
+    SaveConfiguration(ConfigDir + DefaultConfigName(InstanceNumber), false, SavedMasters::Stopped);
 }
 
 void TMainForm::Button_ExitClick() {

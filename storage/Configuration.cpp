@@ -275,7 +275,7 @@ void ApplyIniConfiguration(const TDeviceSettings &copy) {
     UserConfigurationLoaded(copy);
 }
 
-bool SaveConfiguration(const QString &fileName, bool askState) {
+bool SaveConfiguration(const QString &fileName, bool askState, SavedMasters masters) {
     const TWaitCursor busy;
     PumpMessages();
     bool written = false;
@@ -286,7 +286,11 @@ bool SaveConfiguration(const QString &fileName, bool askState) {
         TMemIniFile ini(fileName, TMemIniFile::Start::Empty);
         ini.WriteString(QStringLiteral("Общие"), QStringLiteral("Версия"), ProgramVersionText);
         // The user's settings, never those a playback or a peer lays over them.
-        TDeviceSettings copy = UsersDeviceSettings();
+        TDeviceSettings copy = UsersSettingsToSave();
+        if (masters == SavedMasters::Stopped) {
+            copy.MasterF.State = 0;
+            copy.MasterL.State = 0;
+        }
         // A master run's 0 is not the user's: the file holds the interval the run gives back.
         if (&UsersDeviceSettings() == DeviceSettings)
             copy.AveragingInterval = UsersAveragingInterval();

@@ -137,12 +137,41 @@ void PutTablesInForce(TTables &t) {
     CallService(SettingsResetViews().RefreshMeterPage);
 }
 
+// The state of this run: the pending commands, the link's states, and the generators, masters and runs under way.
+void CopyRunState(TDeviceSettings &to, const TDeviceSettings &from) {
+    to.Mode = from.Mode;
+    to.ConnectState = from.ConnectState;
+    to.PeerConnectState = from.PeerConnectState;
+    for (GenBlock TDeviceSettings::*generator :
+         {&TDeviceSettings::Sin, &TDeviceSettings::Sin2, &TDeviceSettings::Mtts, &TDeviceSettings::Rnd,
+          &TDeviceSettings::Block, &TDeviceSettings::Noise})
+        (to.*generator).State = (from.*generator).State;
+    for (std::size_t i = 0; i < sizeof to.RemoteGenState / sizeof to.RemoteGenState[0]; ++i)
+        to.RemoteGenState[i] = from.RemoteGenState[i];
+    to.RemoteNoiseState = from.RemoteNoiseState;
+    to.MasterF.State = from.MasterF.State;
+    to.MasterL.State = from.MasterL.State;
+    to.Mirvak.RunState = from.Mirvak.RunState;
+    to.Mirvak.RunActive = from.Mirvak.RunActive;
+    to.SyncGenState = from.SyncGenState;
+    to.SyncPulseCount = from.SyncPulseCount;
+}
+
+// Whether what runs here is what is in force while the layer lies: a peer lays none of the user's run state and
+// runs what it runs on this analyser, where a run the user or the instrument ends meanwhile ends; a recording's
+// records hold the state of the run they recorded, and the user's record keeps this run's.
+bool RunStateInForce(const TLayerState &layer) {
+    return layer.Kind == SettingsLayerKind::Peer && layer.Under != SettingsLayerKind::Recording;
+}
+
 // The user's record in force again for the parts laid; the link states, the command bits and the weighting
-// index stay those of this run.
-void PutRecordInForce(const TDeviceSettings &users, unsigned laid) {
+// index stay those of this run, and so does the rest of its state where it was in force all along.
+void PutRecordInForce(const TDeviceSettings &users, unsigned laid, bool runStateInForce) {
     TDeviceSettings &live = WritableDeviceSettings();
     TDeviceSettings back = laid & LaysRecord ? users : live;
     CopyMeterView(back, laid & LaysMeterView ? users : live);
+    if (runStateInForce)
+        CopyRunState(back, live);
     back.Mode = live.Mode | 0x101;
     back.ConnectState = live.ConnectState;
     back.PeerConnectState = live.PeerConnectState;
@@ -211,10 +240,11 @@ void EndSettingsLayer(SettingsLayerKind kind) {
         layer.Under = SettingsLayerKind::None;
     if (layer.Kind != kind || kind == SettingsLayerKind::None)
         return;
+    const bool runStateInForce = RunStateInForce(layer);
     layer.Kind = std::exchange(layer.Under, SettingsLayerKind::None);
     const unsigned laid = std::exchange(layer.Laid, 0u);
     if (laid & (LaysRecord | LaysMeterView))
-        PutRecordInForce(layer.Record, laid);
+        PutRecordInForce(layer.Record, laid, runStateInForce);
     if (laid & LaysTables)
         PutTablesInForce(layer.Tables);
     layer.Tables = {};
@@ -255,6 +285,14 @@ TDeviceSettings &WritableUsersDeviceSettings() {
 
 const TDeviceSettings &UsersDeviceSettings() {
     return WritableUsersDeviceSettings();
+}
+
+TDeviceSettings UsersSettingsToSave() {
+    const TLayerState &layer = Layer();
+    TDeviceSettings saved = UsersDeviceSettings();
+    if (RunStateInForce(layer))
+        CopyRunState(saved, *DeviceSettings);
+    return saved;
 }
 
 void UserEditedSettings(const TDeviceSettings &before) {

@@ -11,7 +11,8 @@ struct ParamSettings;
 // A playback that uses its recording's settings and a peer that holds this analyser lay theirs over them,
 // one at a time. While a layer lies, the user's settings of every part it laid stand in the user's record,
 // which the user's actions change and every save reads; the layer's end, by whatever road, puts them in
-// force again as they stand then.
+// force again as they stand then. What runs here (the link, the generators, masters and runs under way) is no
+// setting of the user's: a peer's layer leaves it in force, where saves read it and its end keeps it.
 
 enum class SettingsLayerKind { None, Recording, Peer };
 
@@ -65,6 +66,11 @@ UserWrite UserWriteOf(unsigned parts);
 // The user's settings record: the live one while no layer lays it. Its writing side is
 // storage/UsersDeviceSettingsWrite.h.
 const TDeviceSettings &UsersDeviceSettings();
+
+// What a save writes: the user's settings record, with this run's state (the link's states, the generators, masters
+// and runs under way) as what runs here has it. Under a peer that is what is in force, which the peer and the
+// user's Stop change; under a recording it stays in the user's record, as the recording's is the recorded run's.
+TDeviceSettings UsersSettingsToSave();
 
 // The user edited what is in force (a settings page applied), which was `before`: every field the edit
 // changed is the user's too, in the user's record while a layer lays it, and outlives the layer.

@@ -311,7 +311,7 @@ DOORS.update({
             "settings/window/SetDevRemote": FIELD_WRITERS["settings/window/SetDevRemote"],
             "settings/window/SyncPage": FIELD_WRITERS["settings/window/SyncPage"],
             "shell/Form_techno": "the run's state: the service commands' mode bits",
-            "shell/Main": "the run's state: the mode, and both masters stopped in the default configuration it saves",
+            "shell/Main": "the run's state: the mode",
             "shell/MainEvents": "the run's state: the SYNC pulse count",
             "shell/MainMeasurement": "the run's state: Start and Stop set the mode, the link's and the generators' states",
             "shell/MainStatusBar": FIELD_WRITERS["shell/MainStatusBar"],
@@ -329,7 +329,6 @@ DOORS.update({
         "names": ("WritableUsersDeviceSettings",),
         "units": {
             "storage/SettingsLayer": "the owner: the user's record, under a layer the copy it puts back",
-            "shell/Main": "both masters stopped in the default configuration saved from the user's record",
         },
     },
     "state/DeviceSettingsInForce.h": {

@@ -1,6 +1,7 @@
 // What is in force has one owner: a playback (with or without its recorded settings) and a peer that holds
 // this analyser lay their settings over the user's, and however the layer ends, whatever the user did
 // meanwhile, the user's settings as they stand then are in force, shown in the caption and saved by Stop.
+#include "PeerMessages.h"
 #include "PlaybackDemoFixture.h"
 #include "SinTableRows.h"
 
@@ -504,26 +505,6 @@ protected:
         ini.UpdateFile();
     }
 
-    // The bytes a peer holding what is in force now puts on the line for a list of records.
-    static std::vector<uint8_t> SentFrom(const std::vector<uint8_t> &records) {
-        TDeviceSettings sender = *DeviceSettings;
-        sender.ConnectState = 2;
-        sender.PeerConnectState = 0;
-        TDeviceSettings *own = std::exchange(DeviceSettingsInForce(), &sender);
-        TRemoteOutgoing message;
-        for (uint8_t record : records)
-            EncodeRemoteItem(record, message);
-        if (message.Data.size() % 2)
-            message.Data.push_back(0);
-        DeviceSettingsInForce() = own;
-        return message.Data;
-    }
-    static void Arrives(const std::vector<uint8_t> &bytes) {
-        ParseRemoteMessage(bytes.data(), int32_t(bytes.size()));
-        RunOwnProgram();
-        DropRemoteMessages();
-    }
-
     // The configurations, the recording made with the recording's in force, and the peer's messages; then
     // a fresh program for the rows.
     void Prepare() {
@@ -546,16 +527,16 @@ protected:
         ASSERT_GE(CurveRowOf(19), 0);
         ASSERT_TRUE(LoadConfiguration(ConfigOf(Peers)));
         ASSERT_EQ(InForce(), Seen(Peers));
-        pairing = SentFrom({Sync_R, G9_Change_R, Sin_R, ChangeM9_R, ParamSettings_R});
-        letGo = SentFrom({Break_R});
+        pairing = PeerMessageOf({Sync_R, G9_Change_R, Sin_R, ChangeM9_R, ParamSettings_R});
+        letGo = PeerMessageOf({Break_R});
         // The peer's remote start of a master timed by itself with this side's SIN on: its timers step
         // the generator and the meter here.
         for (MasterBlock *master : {&WritableDeviceSettings().MasterF, &WritableDeviceSettings().MasterL}) {
             master->AutoByTime = 1;
             master->RemoteSinOn = 1;
         }
-        peerMasterF = SentFrom({masterF_R});
-        peerMasterL = SentFrom({masterL_R});
+        peerMasterF = PeerMessageOf({masterF_R});
+        peerMasterL = PeerMessageOf({masterL_R});
         ASSERT_FALSE(pairing.empty());
         ASSERT_TRUE(LoadConfiguration(ConfigOf(Recordings)));
         recording = RecordThreeSinBlocks(form);
@@ -795,7 +776,7 @@ protected:
         case Action::PeerStartsMasterF:
         case Action::PeerStartsMasterL: {
             const bool frequency = action == Action::PeerStartsMasterF;
-            Arrives(frequency ? peerMasterF : peerMasterL);
+            PeerMessageArrives(frequency ? peerMasterF : peerMasterL);
             const MasterBlock &master = frequency ? DeviceSettings->MasterF : DeviceSettings->MasterL;
             EXPECT_GT(ValueOf(master.State), 0) << "the peer's master runs here";
             EXPECT_EQ(ValueOf(DeviceSettings->AveragingInterval), 0) << "it measures without averaging";
@@ -1240,7 +1221,7 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
             }
         }
         if (row.layer == Layer::Peer || row.layer == Layer::PlaybackPeer) {
-            Arrives(pairing);
+            PeerMessageArrives(pairing);
             ASSERT_EQ(ValueOf(DeviceSettings->PeerConnectState), 1);
             // A pairing switches the automatic window change on and the automatic protocol off. The peer's
             // parameter settings carry no view of a row but the protocol switch: the Y scale, the colour and
@@ -1426,7 +1407,7 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
             break;
         case End::Close:
             if (row.layer == Layer::Peer || row.layer == Layer::PlaybackPeer)
-                Arrives(letGo);
+                PeerMessageArrives(letGo);
             if (playback) {
                 if (row.layer == Layer::PlaybackPeer) {
                     // The recording plays on round to its settings record, which it lays again.

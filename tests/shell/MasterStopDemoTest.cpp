@@ -4,7 +4,9 @@
 // during the measurement, the schedule's or a scenario row's configuration), the Stop ends the run: what
 // it lent comes back, the next Start carries nothing on, and a configuration saved after the Stop loads
 // with the master stopped.
+#include "BatchMailbox.h"
 #include "DemoFixture.h"
+#include "PeerMessages.h"
 #include "SettingsWindowPage.h"
 #include "engine/catalogue/ParamSettingsWrite.h"
 #include "support/PackedValue.h"
@@ -50,7 +52,7 @@ const MasterCase FrequencyRun{"frequency", false, 18, {2.0f, 5.0f}, -10.0f};
 const MasterCase LevelRun{"level", true, 19, {-20.0f, -10.0f}, 3.0f};
 
 // How the measurement ends, and with it how the run began.
-enum class StopPath { ToolBar, AfterConfigurationLoad, Batch, Scenario, InstrumentFault, ProgramClose };
+enum class StopPath { ToolBar, AfterConfigurationLoad, Batch, Scenario, InstrumentFault, ProgramClose, Pairing };
 
 struct StopCase {
     const char *name;
@@ -130,14 +132,9 @@ protected:
         return Master().level ? static_cast<TMasterPage *>(window->MasterLevPage) : window->MasterFreqPage;
     }
 
-    void Mail(const QByteArray &command) const {
-        ASSERT_TRUE(WriteFileAtomically(dir.path(QStringLiteral("R9_307.mng")), command));
-    }
-    bool Acknowledged() const { return dir.read(QStringLiteral("R9_307.mng")) == MailboxAcknowledgement(); }
-
     void StartMeasurement(TMainForm &form) {
         if (PackageWork)
-            Mail("START_R9\r\n");
+            MailCommand(dir, QStringLiteral("START_R9"));
         else
             form.Button_Start->click();
         ASSERT_TRUE(WaitUntil([&] { return !form.Button_Start->isEnabled() && Emulator; }));
@@ -166,6 +163,8 @@ protected:
         PackageWork = nullptr;
         WritableDeviceSettings() = DefaultDeviceSettings();
         TMainForm &next = StartDemo({QStringLiteral("/demo")});
+        EXPECT_EQ(ValueOf(DeviceSettings->AveragingInterval), UsersInterval)
+            << "the Stop saved the run's averaging interval in place of the user's";
         ASSERT_NO_FATAL_FAILURE(StartMeasurement(next));
         EXPECT_EQ(ValueOf(Block().State), 0) << "the next session started the run its user ended";
         EXPECT_FALSE(MasterTimerActive(MasterTimers().Timer_G9master));
@@ -234,8 +233,8 @@ TEST_P(MasterStopDemoTest, TheMeasurementsStopEndsTheRun) {
 
     switch (path) {
     case StopPath::Batch:
-        Mail("STOP_R9\r\n");
-        ASSERT_TRUE(WaitUntil([&] { return form->Button_Start->isEnabled() && Acknowledged(); }));
+        MailCommand(dir, QStringLiteral("STOP_R9"));
+        ASSERT_TRUE(WaitUntil([&] { return form->Button_Start->isEnabled() && MailboxAcknowledged(dir); }));
         break;
     case StopPath::InstrumentFault:
         form->DspDisconnect(2, 0); // the DSP hangs: the next tick stops without a question
@@ -243,6 +242,12 @@ TEST_P(MasterStopDemoTest, TheMeasurementsStopEndsTheRun) {
         break;
     case StopPath::ProgramClose:
         ASSERT_TRUE(form->close());
+        break;
+    // A peer pairs with this analyser while the run goes on; the tool bar's Stop ends both.
+    case StopPath::Pairing:
+        PeerMessageArrives(PeerMessageOf({Sync_R}));
+        ASSERT_EQ(ValueOf(DeviceSettings->PeerConnectState), 1) << "no pairing";
+        form->Button_Break->click();
         break;
     default:
         form->Button_Break->click();
@@ -288,7 +293,8 @@ std::vector<StopCase> StopCases() {
         {"batch_stop_r9", StopPath::Batch},
         {"scenario_row_stop", StopPath::Scenario},
         {"instrument_fault", StopPath::InstrumentFault},
-        {"program_close", StopPath::ProgramClose}};
+        {"program_close", StopPath::ProgramClose},
+        {"pairing_then_tool_bar_stop", StopPath::Pairing}};
     std::vector<StopCase> cases;
     for (const MasterCase &master : {FrequencyRun, LevelRun})
         for (const auto &[name, path] : paths)

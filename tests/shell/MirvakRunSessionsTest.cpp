@@ -4,8 +4,10 @@
 // measures.
 
 #include "AfcRunSetup.h"
+#include "BatchMailbox.h"
 #include "DemoFixture.h"
 #include "FiledCurves.h"
+#include "PeerMessages.h"
 #include "SelectiveSimWindow.h"
 #include "SimulatedInstrument.h"
 
@@ -13,6 +15,7 @@
 #include "engine/SstParam2.h"
 #include "link/InstrumentIdent.h"
 #include "link/connection/Tr9sendgetcommand.h"
+#include "platform/Cp1251.h"
 #include "protocols/Form_scn.h"
 #include "protocols/ScenarClass.h"
 #include "selective/MirvakRun.h"
@@ -50,14 +53,16 @@ protected:
         DemoWindowTest::TearDown();
     }
 
-    // A session as the program starts one: its settings from nothing, the default configuration loaded as the
-    // first show does, on the range the selective run needs.
-    TMainForm &NewSession() {
+    // A session as the program starts one with `arguments`: its settings from nothing, the default configuration
+    // loaded as the first show does, on the range the selective run needs.
+    TMainForm &NewSession(const QStringList &arguments = {}) {
         window.reset();
+        delete PackageWork;
+        PackageWork = nullptr;
         WritableDeviceSettings() = DefaultDeviceSettings();
         MirvakFirmware = 0;
         FreeAnalysisBuffers();
-        TMainForm &form = Start();
+        TMainForm &form = Start(arguments);
         messages.clear();
         // Its first show restores the layout and loads the default configuration.
         ShowOnSelectiveRange(form);
@@ -78,6 +83,9 @@ protected:
         SetFileChoiceHandler([file](const TFileChoice &) { return file; });
         form.N_SaveConfigClick();
         SetFileChoiceHandler({});
+        // The question's window goes once the command has returned to the program's event loop, as it does between
+        // two of the user's saves; a test's waits do not delete it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return file;
     }
 
@@ -120,6 +128,35 @@ protected:
             CurrentScenario->Rows[0].Prt = 0;
         }
         ScenarioWindow()->Tlb_StartClick();
+    }
+
+    // The next session, with `loaded` loaded after its start (none: the default configuration its start loads), and
+    // its first Старт: the run starts again only where `resumes`, and then shows what it measures. Its Стоп leaves
+    // the instrument idle.
+    void ExpectNextSession(const QString &loaded, bool resumes) {
+        TMainForm &next = NewSession();
+        if (!loaded.isEmpty())
+            ASSERT_TRUE(LoadConfiguration(loaded));
+        ASSERT_NO_FATAL_FAILURE(PressStart(next));
+        bool selective = false;
+        sim->WithApplication([&](SimDspApplication &app) { selective = app.SelectiveProgram(); });
+        if (!resumes) {
+            EXPECT_EQ(ValueOf(DeviceSettings->Mirvak.RunState), 0) << "a run its user ended started again";
+            EXPECT_EQ(MirvakFirmware, 0);
+            EXPECT_FALSE(selective) << "the instrument was given the selective program";
+        } else {
+            EXPECT_TRUE(selective);
+            ExpectPointsShown(next);
+        }
+        EXPECT_TRUE(next.StopMeasurement(QString(), false));
+        sim->WithApplication([](SimDspApplication &app) {
+            EXPECT_FALSE(app.Selective().Running()) << "the instrument still measures after Stop";
+        });
+    }
+
+    void ClearConfigFolder() const {
+        for (const QString &name : QDir(dir.path(QStringLiteral("Config"))).entryList(QDir::Files))
+            QFile::remove(dir.path(QStringLiteral("Config/") + name));
     }
 
     SimInstrument *sim = nullptr;
@@ -203,6 +240,28 @@ TEST_F(MirvakRunSessionsTest, ARunItsUserEndedNeverStartsAgainAndARunThatStartsS
              return QString();
          },
          false},
+        // A peer pairs with this analyser while the run goes on; the main window's Стоп ends the run and the pairing.
+        {"a pairing, then Стоп", true,
+         [&](TMainForm &form) {
+             PeerMessageArrives(PeerMessageOf({Sync_R}));
+             EXPECT_EQ(ValueOf(DeviceSettings->PeerConnectState), 1) << "no pairing";
+             stop(form);
+             return QString();
+         },
+         false},
+        // A run of one pass ends while a peer holds this analyser, the peer lets go, then the main window's Стоп.
+        {"a run of one pass ended during a pairing, the peer's break, then Стоп", false,
+         [&](TMainForm &form) {
+             PeerMessageArrives(PeerMessageOf({Sync_R}));
+             EXPECT_EQ(ValueOf(DeviceSettings->PeerConnectState), 1) << "no pairing";
+             EXPECT_TRUE(WaitUntil([] { return !MirvakRunUnderWay(DeviceSettings->Mirvak); }));
+             PeerMessageArrives(PeerMessageOf({Break_R}));
+             EXPECT_EQ(ValueOf(DeviceSettings->PeerConnectState), 0) << "the pairing did not end";
+             EXPECT_FALSE(MirvakRunUnderWay(DeviceSettings->Mirvak)) << "the pairing's end put the ended run back";
+             stop(form);
+             return QString();
+         },
+         false},
     };
     for (const Road &road : roads) {
         SCOPED_TRACE(road.name);
@@ -221,28 +280,123 @@ TEST_F(MirvakRunSessionsTest, ARunItsUserEndedNeverStartsAgainAndARunThatStartsS
             // The road saved what the next session loads: the Stop the default configuration, the user the file named.
             const QString saved = loaded.isEmpty() ? dir.path(QStringLiteral("Config/default1.cfg")) : loaded;
             ASSERT_TRUE(QFileInfo::exists(saved)) << saved.toStdString();
-            TMainForm &next = NewSession();
-            if (!loaded.isEmpty())
-                ASSERT_TRUE(LoadConfiguration(loaded));
-            ASSERT_NO_FATAL_FAILURE(PressStart(next));
-            bool selective = false;
-            sim->WithApplication([&](SimDspApplication &app) { selective = app.SelectiveProgram(); });
-            if (!road.resumes) {
-                EXPECT_EQ(ValueOf(DeviceSettings->Mirvak.RunState), 0) << "a run its user ended started again";
-                EXPECT_EQ(MirvakFirmware, 0);
-                EXPECT_FALSE(selective) << "the instrument was given the selective program";
-            } else {
-                EXPECT_TRUE(selective);
-                ExpectPointsShown(next);
-            }
-            EXPECT_TRUE(next.StopMeasurement(QString(), false));
-            sim->WithApplication([](SimDspApplication &app) {
-                EXPECT_FALSE(app.Selective().Running()) << "the instrument still measures after Stop";
-            });
+            ExpectNextSession(loaded, road.resumes);
         }
         window.reset();
-        for (const QString &name : QDir(dir.path(QStringLiteral("Config"))).entryList(QDir::Files))
-            QFile::remove(dir.path(QStringLiteral("Config/") + name));
+        ClearConfigFolder();
+    }
+}
+
+// The roads of a controlling program: the session started with a schedule as its argument, the run started by
+// the configuration or the scenario it names or a configuration the mailbox loads, and ended by the mailbox or by
+// the scenario's end that closes the program; then the next session's first Старт.
+struct BatchRoad {
+    const char *name;
+    std::function<QString()> schedule;
+    std::function<void(TMainForm &)> run;
+};
+
+// A fixture of its own, run in a process of its own: the selective curves' trace masks an earlier case's runs drew
+// stay bound to its rows by their names, and a schedule's load stops the batch at a mask file this folder lacks.
+class MirvakRunBatchSessionsTest : public MirvakRunSessionsTest {};
+
+TEST_F(MirvakRunBatchSessionsTest, ARunEndedNeverStartsAgainAndARunThatStartsShowsItsPoints) {
+    // A configuration without a run, one saved while the run went on, and a scenario of one row of the latter that
+    // ends by itself.
+    QString plain, running;
+    const QString scenario = dir.path(QStringLiteral("прогон.scn"));
+    {
+        TMainForm &form = NewSession();
+        SetAfcRun(WritableDeviceSettings(), RunPlan);
+        WritableDeviceSettings().Mirvak.Options |= MirvakContinuous;
+        plain = SaveAs(form, QStringLiteral("без прогона.cfg"));
+        ASSERT_NO_FATAL_FAILURE(PressStart(form));
+        const QString refusal = BeginMirvakRun({});
+        ASSERT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+        ASSERT_TRUE(WaitUntil([] { return DeviceSettings->Mirvak.RunState >= 2; }));
+        running = SaveRunningThenEnd(form, "прогон.cfg");
+        ScenarioWindowHost().AskOpenFile = [running](QWidget *, const TSaveDialogRequest &) { return running; };
+        ScenarioWindowHost().AskSaveFile = [scenario](QWidget *, const TSaveDialogRequest &) { return scenario; };
+        form.N_ScenarClick();
+        ASSERT_NE(ScenarioWindow(), nullptr);
+        ScenarioWindow()->Tlb_AddCfgClick();
+        ASSERT_EQ(CurrentScenario->RowCount(), 1);
+        CurrentScenario->Rows[0].Duration = 6;
+        CurrentScenario->Rows[0].Prt = 0;
+        ScenarioWindow()->Tlb_SaveAsClick();
+        ASSERT_TRUE(QFileInfo::exists(scenario));
+        EXPECT_TRUE(form.StopMeasurement(QString(), false));
+    }
+    const auto naming = [](const char *key, const QString *file) {
+        return [key, file] { return QLatin1String(key) + QStringLiteral(" = ") + *file + QStringLiteral("\r\n"); };
+    };
+    const auto start = [this](TMainForm &form) {
+        ASSERT_NO_FATAL_FAILURE(MailCommandTaken(dir, QStringLiteral("START_R9")));
+        ASSERT_TRUE(WaitUntil([&] { return MeasurementRunning && !form.Button_Start->isEnabled(); }));
+    };
+    const auto stop = [this](TMainForm &form) {
+        ASSERT_NO_FATAL_FAILURE(MailCommandTaken(dir, QStringLiteral("STOP_R9")));
+        ASSERT_TRUE(WaitUntil([&] { return !MeasurementRunning && form.Button_Start->isEnabled(); }));
+    };
+    const auto closed = [](TMainForm &form) {
+        EXPECT_TRUE(WaitUntil([&] { return !form.isVisible() && !MeasurementRunning; })) << "the program did not close";
+    };
+    const BatchRoad roads[] = {
+        {"the schedule's configuration with the run, START_R9, STOP_R9", naming("CONFIG_NAME", &running),
+         [&](TMainForm &form) {
+             start(form);
+             ExpectPointsShown(form);
+             stop(form);
+         }},
+        {"the schedule's configuration with the run, START_R9, NEW_CFG without a run, STOP_R9",
+         naming("CONFIG_NAME", &running),
+         [&](TMainForm &form) {
+             start(form);
+             ExpectPointsShown(form);
+             ASSERT_NO_FATAL_FAILURE(MailCommandTaken(dir, QStringLiteral("NEW_CFG=") + plain));
+             EXPECT_TRUE(WaitUntil([] { return DeviceSettings->Mirvak.RunState == 0 && MirvakFirmware == 0; }))
+                 << "the configuration without a run left it running";
+             stop(form);
+         }},
+        // The configuration loaded while the measurement goes on starts the run whole.
+        {"the schedule's configuration without a run, START_R9, NEW_CFG with the run, STOP_R9",
+         naming("CONFIG_NAME", &plain),
+         [&](TMainForm &form) {
+             start(form);
+             ASSERT_NO_FATAL_FAILURE(MailCommandTaken(dir, QStringLiteral("NEW_CFG=") + running));
+             ExpectPointsShown(form);
+             stop(form);
+         }},
+        {"the schedule's configuration with the run, START_R9, CLOSE", naming("CONFIG_NAME", &running),
+         [&](TMainForm &form) {
+             start(form);
+             ExpectPointsShown(form);
+             ASSERT_NO_FATAL_FAILURE(MailCommand(dir, QStringLiteral("CLOSE")));
+             closed(form);
+         }},
+        // The scenario's row starts the run; the scenario's end closes the program, as CLOSE_PROGRAM asks.
+        {"the schedule's scenario with the run's row, START_SCN, its end with CLOSE_PROGRAM",
+         [&] { return naming("SCENARIO_NAME", &scenario)() + QStringLiteral("CLOSE_PROGRAM = YES\r\n"); },
+         [&](TMainForm &form) {
+             ASSERT_NO_FATAL_FAILURE(MailCommandTaken(dir, QStringLiteral("START_SCN")));
+             ExpectPointsShown(form);
+             closed(form);
+         }},
+    };
+    for (const BatchRoad &road : roads) {
+        SCOPED_TRACE(road.name);
+        QFile::remove(dir.path(QStringLiteral("Config/default1.cfg")));
+        dir.write(QStringLiteral("plan.lst"), ToCp1251(road.schedule() + QStringLiteral("TIME_PERIOD_MS=20\r\n")));
+        dir.write(QStringLiteral("R9_307.mng"), "NONE\r\n");
+        {
+            TMainForm &form = NewSession({QStringLiteral("plan.lst")});
+            ASSERT_NE(PackageWork, nullptr);
+            road.run(form);
+            ASSERT_FALSE(MeasurementRunning);
+            ASSERT_TRUE(QFileInfo::exists(dir.path(QStringLiteral("Config/default1.cfg"))))
+                << "the Stop saved no default configuration";
+        }
+        ExpectNextSession(QString(), false);
     }
 }
 

@@ -1,0 +1,329 @@
+// What runs (the SYNC run, the SIN generator) and the configurations the program saves by every road that saves
+// one while it runs or once it ended, in demonstration mode, then the next session's first Старт: a run the
+// main window's Стоп ended does not start again; what a configuration stores as running starts and is measured;
+// what a peer left in force when the Стоп came is what the next session starts. The state no configuration stores
+// (the pending commands, the peer's pairing, the SYNC run's pulse count) stays that of the session that loads one.
+#include "BatchMailbox.h"
+#include "DemoFixture.h"
+#include "PeerMessages.h"
+
+#include "engine/EngineBuffers.h"
+#include "protocols/Form_scn.h"
+#include "protocols/ScenarClass.h"
+#include "settings/SyncRun.h"
+#include "shell/ScenarioWindow.h"
+#include "shell/WindowRegistries.h"
+#include "state/DeviceSettingsWrite.h"
+#include "state/MainGlobals.h"
+#include "state/SettingsBounds.h"
+#include "storage/Configuration.h"
+#include "support/PackedValue.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QToolButton>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+// A run of this session, started while the measurement goes on.
+struct RunKind {
+    const char *name;
+    std::function<void()> start;
+    std::function<bool()> running;
+    int signalKind; // what the analysis recognises while it runs
+};
+
+// How the session ends or saves; the file the next session loads (none: the default configuration its start
+// loads), whether the road stores the run as running, and whether the SIN generator is on at its save: the
+// session's choice, which the Стоп keeps in the default configuration it saves and then blocks, and a peer blocks.
+struct SaveRoad {
+    const char *name;
+    std::function<QString(TMainForm &, const RunKind &)> end;
+    bool storesRun;
+    bool sinOnAtSave;
+};
+
+const RunKind SyncRun{"the SYNC run",
+                      [] {
+                          // Counted pulses that outlast the session: the run goes on until it is ended.
+                          WritableDeviceSettings().SyncCountPulse = SyncCountMax;
+                          StartSync();
+                      },
+                      [] { return DeviceSettings->SyncGenState > 0; }, 7};
+// The SIN generator is the session's own choice: the default configuration stores it as it runs at the Stop.
+const RunKind SinGenerator{"the SIN generator", [] {}, [] { return DeviceSettings->Sin.State > 0; }, 1};
+
+class RunStateSessionsDemoTest : public DemoWindowTest {
+protected:
+    void TearDown() override {
+        ScenarioWindowHost().AskOpenFile = savedHost_.AskOpenFile;
+        ScenarioWindowHost().AskSaveFile = savedHost_.AskSaveFile;
+        DemoWindowTest::TearDown();
+    }
+
+    // A scenario of one row, the configuration saved now (while the run goes on), started from its window; a row
+    // of `seconds` ends by itself (none: the row's time as added) and puts nothing into the protocol.
+    void StartScenarioOfThisRun(TMainForm &form, int seconds) {
+        const QString row = Config("строка.cfg");
+        ASSERT_TRUE(SaveConfiguration(row, false));
+        ScenarioWindowHost().AskOpenFile = [row](QWidget *, const TSaveDialogRequest &) { return row; };
+        ScenarioWindowHost().AskSaveFile = [this](QWidget *, const TSaveDialogRequest &) {
+            return dir.path(QStringLiteral("прогон.scn"));
+        };
+        form.N_ScenarClick();
+        ASSERT_NE(ScenarioWindow(), nullptr);
+        ScenarioWindow()->Tlb_AddCfgClick();
+        ASSERT_EQ(CurrentScenario->RowCount(), 1);
+        if (seconds > 0) {
+            CurrentScenario->Rows[0].Duration = seconds;
+            CurrentScenario->Rows[0].Prt = 0;
+        }
+        ScenarioWindow()->Tlb_StartClick();
+        ASSERT_TRUE(WaitUntil([] { return ScenarioRunning != 0; })) << "the scenario did not start";
+        RunBlocks(3);
+    }
+
+    TScenarioWindowHost savedHost_ = ScenarioWindowHost();
+    TMainForm &NewSession() {
+        window.reset();
+        WritableDeviceSettings() = DefaultDeviceSettings();
+        FreeAnalysisBuffers();
+        TMainForm &form = Start({QStringLiteral("/demo")});
+        messages.clear();
+        form.resize(1600, 1000);
+        // Its first show loads the default configuration.
+        form.show();
+        return form;
+    }
+
+    void PressStart(TMainForm &form) {
+        form.Button_Start->click();
+        ASSERT_TRUE(WaitUntil([&] { return !form.Button_Start->isEnabled() && Emulator; }));
+        ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
+        blocks = 0;
+        CountBlocks();
+        RunBlocks(3);
+    }
+
+    QString Config(const char *name) const { return dir.path(QStringLiteral("Config/") + QString::fromUtf8(name)); }
+
+    // The next session's first Старт: the run starts only where `starts`, and then is measured.
+    void ExpectNextSession(const RunKind &kind, const QString &loaded, bool starts) {
+        TMainForm &next = NewSession();
+        if (!loaded.isEmpty())
+            ASSERT_TRUE(LoadConfiguration(loaded));
+        ASSERT_NO_FATAL_FAILURE(PressStart(next));
+        EXPECT_EQ(kind.running(), starts) << (starts ? "the stored run did not start" : "an ended run started again");
+        if (starts)
+            EXPECT_EQ(SignalKind, kind.signalKind) << "the run that started is not measured";
+        EXPECT_TRUE(next.StopMeasurement(QString(), false));
+        window.reset();
+    }
+};
+
+TEST_F(RunStateSessionsDemoTest, ARunTheStopEndedNeverStartsAgainAndARunThatStartsIsMeasured) {
+    const RunKind kinds[] = {SyncRun, SinGenerator};
+    const auto stop = [](TMainForm &form) { form.Button_Break->click(); };
+    const auto pairing = [] {
+        PeerMessageArrives(PeerMessageOf({Sync_R}));
+        EXPECT_EQ(ValueOf(DeviceSettings->PeerConnectState), 1) << "no pairing";
+    };
+    const SaveRoad roads[] = {
+        {"the main window's Стоп", [&](TMainForm &form, const RunKind &) { return stop(form), QString(); }, false,
+         true},
+        {"the close", [](TMainForm &form, const RunKind &) { return form.close(), QString(); }, false, true},
+        {"Стоп, then a save",
+         [&](TMainForm &form, const RunKind &) {
+             stop(form);
+             const QString file = Config("после стопа.cfg");
+             EXPECT_TRUE(SaveConfiguration(file, false));
+             return file;
+         },
+         false, false},
+        {"a save while it runs, then Стоп",
+         [&](TMainForm &form, const RunKind &) {
+             const QString file = Config("идет.cfg");
+             EXPECT_TRUE(SaveConfiguration(file, false));
+             stop(form);
+             return file;
+         },
+         true, true},
+        // A scenario's row whose configuration stores the run: the row starts it again, and the Стоп ends the row.
+        {"a scenario's row that stores it, then Стоп",
+         [&](TMainForm &form, const RunKind &kind) {
+             StartScenarioOfThisRun(form, 0);
+             EXPECT_TRUE(kind.running()) << "the row did not start the run";
+             EXPECT_EQ(ScenarioRunning, 1) << "the row still measures";
+             stop(form);
+             return QString();
+         },
+         false, true},
+        // The same row left to end by itself: the measurement goes on after the scenario's end, and its Стоп ends it.
+        {"a scenario's row that stores it, to the scenario's end, then Стоп",
+         [&](TMainForm &form, const RunKind &kind) {
+             StartScenarioOfThisRun(form, 3);
+             EXPECT_TRUE(kind.running()) << "the row did not start the run";
+             EXPECT_TRUE(WaitUntil([] { return ScenarioRunning == 0; })) << "the scenario did not end by itself";
+             EXPECT_TRUE(MeasurementRunning);
+             stop(form);
+             return QString();
+         },
+         false, true},
+        // The peer holds the analyser when the Стоп comes: what runs here is what the peer left (its block).
+        {"a pairing, then Стоп",
+         [&](TMainForm &form, const RunKind &) {
+             pairing();
+             stop(form);
+             return QString();
+         },
+         false, false},
+        {"a pairing the peer ended, then Стоп",
+         [&](TMainForm &form, const RunKind &) {
+             pairing();
+             PeerMessageArrives(PeerMessageOf({Break_R}));
+             EXPECT_EQ(ValueOf(DeviceSettings->PeerConnectState), 0) << "the pairing did not end";
+             stop(form);
+             return QString();
+         },
+         false, false},
+    };
+    for (const RunKind &kind : kinds)
+        for (const SaveRoad &road : roads) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + road.name);
+            const bool starts = road.storesRun || (kind.signalKind == 1 && road.sinOnAtSave);
+            QString loaded;
+            {
+                window.reset();
+                WritableDeviceSettings() = DefaultDeviceSettings();
+                TMainForm &form = StartSinDemo();
+                ASSERT_NO_FATAL_FAILURE(PressStart(form));
+                kind.start();
+                RunBlocks(3);
+                ASSERT_TRUE(kind.running()) << "the run did not start";
+                ASSERT_EQ(SignalKind, kind.signalKind) << "the run is not measured";
+                loaded = road.end(form, kind);
+                ASSERT_FALSE(MeasurementRunning);
+                ASSERT_TRUE(QFileInfo::exists(Config("default1.cfg"))) << "the Stop saved no default configuration";
+            }
+            ExpectNextSession(kind, loaded, starts);
+            for (const QString &name : QDir(dir.path(QStringLiteral("Config"))).entryList(QDir::Files))
+                QFile::remove(Config(name.toUtf8().constData()));
+        }
+}
+
+// The state no configuration stores: a save writes none of it, and a load leaves the session's own in place.
+TEST_F(RunStateSessionsDemoTest, TheStateNoConfigurationStoresStaysTheLoadingSessions) {
+    NewSession();
+    TDeviceSettings &s = WritableDeviceSettings();
+    s.Mode = 0x2101;
+    s.PeerConnectState = 0;
+    s.SyncPulseCount = 17;
+    const QString file = Config("состояние.cfg");
+    ASSERT_TRUE(SaveConfiguration(file, false));
+    s.Mode = 0x40;
+    s.SyncPulseCount = 5;
+    s.PeerConnectState = 1;
+    ASSERT_TRUE(LoadConfiguration(file));
+    // The load puts its record in force with no command pending and no pairing: the session's own values.
+    EXPECT_EQ(ValueOf(DeviceSettings->PeerConnectState), 0);
+    EXPECT_EQ(ValueOf(DeviceSettings->SyncPulseCount), 5) << "a pulse count came from the file";
+    EXPECT_NE(ValueOf(DeviceSettings->Mode), 0x2101) << "pending commands came from the file";
+}
+
+// The controlling program's roads: the session started with a schedule naming a configuration, the SYNC run started
+// by it or by a configuration the mailbox loads while the measurement goes on, ended by STOP_R9, by NEW_CFG of a
+// configuration without it, or by CLOSE; then the next session's first Старт.
+TEST_F(RunStateSessionsDemoTest, UnderBatchControlTheSyncRunEndedNeverStartsAgain) {
+    const QString plain = Config("без SYNC.cfg"), running = Config("SYNC.cfg");
+    {
+        window.reset();
+        WritableDeviceSettings() = DefaultDeviceSettings();
+        TMainForm &form = StartSinDemo();
+        ASSERT_NO_FATAL_FAILURE(PressStart(form));
+        ASSERT_TRUE(SaveConfiguration(plain, false));
+        SyncRun.start();
+        RunBlocks(3);
+        ASSERT_TRUE(SyncRun.running());
+        ASSERT_TRUE(SaveConfiguration(running, false));
+        EXPECT_TRUE(form.StopMeasurement(QString(), false));
+    }
+    const auto started = [this](TMainForm &form) {
+        ASSERT_NO_FATAL_FAILURE(MailCommandTaken(dir, QStringLiteral("START_R9")));
+        ASSERT_TRUE(WaitUntil([&] { return !form.Button_Start->isEnabled() && Emulator; }));
+        blocks = 0;
+        CountBlocks();
+        RunBlocks(3);
+    };
+    const auto measured = [] {
+        EXPECT_TRUE(SyncRun.running()) << "the configuration's run did not start";
+        EXPECT_EQ(SignalKind, SyncRun.signalKind) << "the run is not measured";
+    };
+    const auto stopped = [this](TMainForm &form) {
+        ASSERT_NO_FATAL_FAILURE(MailCommandTaken(dir, QStringLiteral("STOP_R9")));
+        ASSERT_TRUE(WaitUntil([&] { return !MeasurementRunning && form.Button_Start->isEnabled(); }));
+    };
+    struct BatchRoad {
+        const char *name;
+        const QString *config; // the schedule's
+        std::function<void(TMainForm &)> run;
+    };
+    const BatchRoad roads[] = {
+        {"START_R9, STOP_R9", &running,
+         [&](TMainForm &form) {
+             started(form);
+             measured();
+             stopped(form);
+         }},
+        {"START_R9, NEW_CFG without the run, STOP_R9", &running,
+         [&](TMainForm &form) {
+             started(form);
+             measured();
+             ASSERT_NO_FATAL_FAILURE(MailCommandTaken(dir, QStringLiteral("NEW_CFG=") + plain));
+             EXPECT_TRUE(WaitUntil([] { return !SyncRun.running(); })) << "the configuration left the run going";
+             stopped(form);
+         }},
+        {"a schedule without the run, START_R9, NEW_CFG with it, STOP_R9", &plain,
+         [&](TMainForm &form) {
+             started(form);
+             ASSERT_NO_FATAL_FAILURE(MailCommandTaken(dir, QStringLiteral("NEW_CFG=") + running));
+             RunBlocks(3);
+             measured();
+             stopped(form);
+         }},
+        {"START_R9, CLOSE", &running,
+         [&](TMainForm &form) {
+             started(form);
+             measured();
+             ASSERT_NO_FATAL_FAILURE(MailCommand(dir, QStringLiteral("CLOSE")));
+             EXPECT_TRUE(WaitUntil([&] { return !form.isVisible() && !MeasurementRunning; }))
+                 << "the program did not close";
+         }},
+    };
+    for (const BatchRoad &road : roads) {
+        SCOPED_TRACE(road.name);
+        QFile::remove(Config("default1.cfg"));
+        dir.write(QStringLiteral("plan.lst"), ToCp1251(QStringLiteral("CONFIG_NAME = ") + *road.config +
+                                                       QStringLiteral("\r\nTIME_PERIOD_MS=20\r\n")));
+        dir.write(QStringLiteral("R9_307.mng"), "NONE\r\n");
+        {
+            window.reset();
+            WritableDeviceSettings() = DefaultDeviceSettings();
+            FreeAnalysisBuffers();
+            TMainForm &form = Start({QStringLiteral("/demo"), QStringLiteral("plan.lst")});
+            form.resize(1600, 1000);
+            form.show();
+            ASSERT_NE(PackageWork, nullptr);
+            road.run(form);
+            ASSERT_FALSE(MeasurementRunning);
+            ASSERT_TRUE(QFileInfo::exists(Config("default1.cfg"))) << "the Stop saved no default configuration";
+        }
+        delete PackageWork;
+        PackageWork = nullptr;
+        ExpectNextSession(SyncRun, QString(), false);
+    }
+}
+
+} // namespace
