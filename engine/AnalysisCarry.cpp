@@ -48,7 +48,6 @@ void Take(TAnalysisCarry &c) {
     c.LoopResistance = LastLoopResistance;
     c.Capacitance102 = LastCapacitance102;
     c.Freshness = ReferenceFreshness;
-    c.Events = RandomEventCountsInForce();
 }
 
 } // namespace
@@ -92,7 +91,6 @@ void RestoreAnalysisCarry(const TAnalysisCarry &c) {
     LastLoopResistance = c.LoopResistance;
     LastCapacitance102 = c.Capacitance102;
     ReferenceFreshness = c.Freshness;
-    RestoreRandomEventCounts(c.Events);
 }
 
 void ResetAnalysisCarry() {

@@ -7,7 +7,6 @@
 #include "engine/LineAnalysis.h"
 #include "engine/NoiseMeasurement.h"
 #include "engine/PrbsMeasurement.h"
-#include "engine/RandomEventAnalysis.h"
 #include "engine/SpectrumAveraging.h"
 
 #include <vector>
@@ -40,7 +39,6 @@ struct TAnalysisCarry {
     TStampedValue LoopResistance;
     TStampedValue Capacitance102;
     TReferenceFreshness Freshness;
-    TRandomEventCounts Events;
 };
 
 // What is in force now.

@@ -215,27 +215,7 @@ void WeakestLine(const TLineCurve &curve, float &snr, float &frequency) {
     }
 }
 
-// The rows that go on from frame to frame, in the order of TRandomEventCounts.
-constexpr ResultSlot CountRows[RandomEventCountRows] = {
-    SinTimer,          SinMinSnrEvents,    SinMinSnrPercent, SinMinSignalEvents,  SinMinSignalPercent,
-    SinMaxNoiseEvents, SinMaxNoisePercent, NoiseTimer,       NoiseMaxNoiseEvents, NoiseMaxNoisePercent,
-    MttsTimer,         MttsMinSnrEvents,   MttsMinSnrPercent};
-
 } // namespace
-
-TRandomEventCounts RandomEventCountsInForce() {
-    TRandomEventCounts counts;
-    counts.Setup = RandomEventSetup;
-    for (int32_t i = 0; i < RandomEventCountRows; ++i)
-        counts.Rows[i] = ResultValue(CountRows[i]);
-    return counts;
-}
-
-void RestoreRandomEventCounts(const TRandomEventCounts &counts) {
-    RandomEventSetup = counts.Setup;
-    for (int32_t i = 0; i < RandomEventCountRows; ++i)
-        SetResult(CountRows[i], counts.Rows[i]);
-}
 
 int16_t StartRandomEvents(int16_t kind) {
     const TDeviceSettings &s = *DeviceSettings;

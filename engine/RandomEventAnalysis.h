@@ -22,16 +22,6 @@ struct TRandomEventSetup {
 };
 extern TRandomEventSetup RandomEventSetup;
 
-// What the analysis counted since it started, that every later frame goes on from: the watch and its clock, and the
-// timer, event count and share of time of every watched row of each kind.
-inline constexpr int32_t RandomEventCountRows = 13;
-struct TRandomEventCounts {
-    TRandomEventSetup Setup;
-    float Rows[RandomEventCountRows] = {};
-};
-TRandomEventCounts RandomEventCountsInForce();
-void RestoreRandomEventCounts(const TRandomEventCounts &counts);
-
 // Starts the analysis of a signal kind (1 SIN, 3 MTTS, 5 NOISE): 1 started, 0 not.
 int16_t StartRandomEvents(int16_t kind);
 

@@ -71,7 +71,6 @@ template <typename Io> bool Fields(Io &io, TAnalysisCarry &c) {
     TPhasogramState &p = c.Phasogram;
     TNoiseRunMemory &m = c.NoiseRun;
     TNoiseReference &n = c.NoiseReference;
-    TRandomEventSetup &e = c.Events.Setup;
     uint8_t clockStarted = c.Clock.Started ? 1 : 0;
     uint8_t fresh[3] = {c.Freshness.Capacitance, c.Freshness.Resistance, c.Freshness.Noise};
     int32_t noiseCount = n.Count;
@@ -79,24 +78,22 @@ template <typename Io> bool Fields(Io &io, TAnalysisCarry &c) {
     int32_t lineCount = c.LineAfc.Count;
     int32_t lineCount2 = lineCount;
     int32_t linePhases = MaxCombLines;
-    const bool whole = io(c.SignalKind) && io(r.Kind) && io(r.ToneBin1) && io(r.ToneBin2) && io(r.CombStart) &&
-                       io(r.CombSpacing) && io(r.CombLineCount) && io(c.SinLevelStats.Count) &&
-                       io(c.SinLevelStats.Mean) && io(c.SinLevelStats.MeanOfSquares) && io(c.AveragingContinues) &&
-                       io(clockStarted) && io(c.Clock.PreviousTime) && io.Floats(c.AveragedPower, MaxSpectrumBins) &&
-                       io.Floats(c.LinePhase, linePhases, MaxCombLines) && linePhases == MaxCombLines &&
-                       io.Floats(c.Reflectogram, ReflectogramLength) && io(t.Tau) && io(t.Amplitude) &&
-                       io(t.RatioAverage) && io(t.AmplitudeErrorAverage) && io(t.TauGain) && io(t.AmplitudeGain) &&
-                       io(t.PassCounter) && io(p.Valid) && io(p.Segment) && io(p.Step) && io(p.Period) &&
-                       io.Floats(c.BandNoiseCurve, MaxBlockSize) && io.Floats(c.WeightedNoiseCurve, MaxBlockSize) &&
-                       io(m.Count) && io(m.ConnectionType) && io(m.SampleRate) && io(m.AdcSize) && io(m.SampleGain) &&
-                       io(n.Stamp) && io(n.Impedance) && io.Floats(n.Frequencies, noiseCount, NoiseReferenceCapacity) &&
-                       io.Floats(n.Levels, noiseCount2, NoiseReferenceCapacity) && noiseCount2 == noiseCount &&
-                       io.Floats(c.LineAfc.Frequencies, lineCount, LineAfcCapacity) &&
-                       io.Floats(c.LineAfc.Attenuation, lineCount2, LineAfcCapacity) && lineCount2 == lineCount &&
-                       io(c.CableLengthKm) && io(c.CableModelIndex) && io(c.LoopResistance.Value) &&
-                       io(c.LoopResistance.Stamp) && io(c.Capacitance102.Value) && io(c.Capacitance102.Stamp) &&
-                       io(fresh) && io(e.StartTime) && io(e.LastFrameTime) && io(e.MergeCount) && io(e.BandStart) &&
-                       io(e.BandEnd) && io(e.ToneStart) && io(e.ToneEnd) && io(e.CombSpacing) && io(c.Events.Rows);
+    const bool whole =
+        io(c.SignalKind) && io(r.Kind) && io(r.ToneBin1) && io(r.ToneBin2) && io(r.CombStart) && io(r.CombSpacing) &&
+        io(r.CombLineCount) && io(c.SinLevelStats.Count) && io(c.SinLevelStats.Mean) &&
+        io(c.SinLevelStats.MeanOfSquares) && io(c.AveragingContinues) && io(clockStarted) && io(c.Clock.PreviousTime) &&
+        io.Floats(c.AveragedPower, MaxSpectrumBins) && io.Floats(c.LinePhase, linePhases, MaxCombLines) &&
+        linePhases == MaxCombLines && io.Floats(c.Reflectogram, ReflectogramLength) && io(t.Tau) && io(t.Amplitude) &&
+        io(t.RatioAverage) && io(t.AmplitudeErrorAverage) && io(t.TauGain) && io(t.AmplitudeGain) &&
+        io(t.PassCounter) && io(p.Valid) && io(p.Segment) && io(p.Step) && io(p.Period) &&
+        io.Floats(c.BandNoiseCurve, MaxBlockSize) && io.Floats(c.WeightedNoiseCurve, MaxBlockSize) && io(m.Count) &&
+        io(m.ConnectionType) && io(m.SampleRate) && io(m.AdcSize) && io(m.SampleGain) && io(n.Stamp) &&
+        io(n.Impedance) && io.Floats(n.Frequencies, noiseCount, NoiseReferenceCapacity) &&
+        io.Floats(n.Levels, noiseCount2, NoiseReferenceCapacity) && noiseCount2 == noiseCount &&
+        io.Floats(c.LineAfc.Frequencies, lineCount, LineAfcCapacity) &&
+        io.Floats(c.LineAfc.Attenuation, lineCount2, LineAfcCapacity) && lineCount2 == lineCount &&
+        io(c.CableLengthKm) && io(c.CableModelIndex) && io(c.LoopResistance.Value) && io(c.LoopResistance.Stamp) &&
+        io(c.Capacitance102.Value) && io(c.Capacitance102.Stamp) && io(fresh);
     // A flag is 0 or 1, the two counts of each pair of arrays one.
     const bool flags = clockStarted <= 1 && fresh[0] <= 1 && fresh[1] <= 1 && fresh[2] <= 1;
     c.Clock.Started = clockStarted != 0;

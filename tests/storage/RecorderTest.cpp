@@ -469,9 +469,6 @@ TEST_F(RecorderTest, TheAnalysisStateComesBackWhole) {
     state.LoopResistance = {310, 45000.25};
     state.Capacitance102 = {112, 45000.125};
     state.Freshness = {true, false, true};
-    state.Events.Setup.StartTime = 3888000000.5;
-    state.Events.Setup.CombSpacing = 12;
-    state.Events.Rows[RandomEventCountRows - 1] = 37.5f;
     QByteArray bytes = EncodeAnalysisCarry(state);
     const qsizetype whole = bytes.size();
     bytes.append("next"); // the next record follows
@@ -488,8 +485,6 @@ TEST_F(RecorderTest, TheAnalysisStateComesBackWhole) {
     EXPECT_TRUE(read->Clock.Started);
     EXPECT_FALSE(read->Freshness.Resistance);
     EXPECT_EQ(read->NoiseReference.Count, 2);
-    EXPECT_EQ(read->Events.Setup.StartTime, 3888000000.5);
-    EXPECT_EQ(read->Events.Rows[RandomEventCountRows - 1], 37.5f);
 }
 
 // A record cut short, a length beyond the largest state or beyond what follows, an array longer than the engine
