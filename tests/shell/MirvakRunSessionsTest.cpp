@@ -7,6 +7,7 @@
 #include "BatchMailbox.h"
 #include "DemoFixture.h"
 #include "FiledCurves.h"
+#include "OneRowScenario.h"
 #include "PeerMessages.h"
 #include "SelectiveSimWindow.h"
 #include "SimulatedInstrument.h"
@@ -112,22 +113,8 @@ protected:
         return file;
     }
 
-    // A scenario of one row, the configuration `row`, started from its window; a row of `seconds` ends by itself
-    // (none: the row's time as added) and puts nothing into the protocol.
     void StartScenario(TMainForm &form, const QString &row, int seconds = 0) {
-        ScenarioWindowHost().AskOpenFile = [row](QWidget *, const TSaveDialogRequest &) { return row; };
-        ScenarioWindowHost().AskSaveFile = [this](QWidget *, const TSaveDialogRequest &) {
-            return dir.path(QStringLiteral("прогон.scn"));
-        };
-        form.N_ScenarClick();
-        ASSERT_NE(ScenarioWindow(), nullptr);
-        ScenarioWindow()->Tlb_AddCfgClick();
-        ASSERT_EQ(CurrentScenario->RowCount(), 1);
-        if (seconds > 0) {
-            CurrentScenario->Rows[0].Duration = seconds;
-            CurrentScenario->Rows[0].Prt = 0;
-        }
-        ScenarioWindow()->Tlb_StartClick();
+        StartOneRowScenario(form, row, dir.path(QStringLiteral("прогон.scn")), seconds);
     }
 
     // The next session, with `loaded` loaded after its start (none: the default configuration its start loads), and

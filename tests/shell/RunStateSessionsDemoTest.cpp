@@ -5,6 +5,7 @@
 // (the pending commands, the peer's pairing, the SYNC run's pulse count) stays that of the session that loads one.
 #include "BatchMailbox.h"
 #include "DemoFixture.h"
+#include "OneRowScenario.h"
 #include "PeerMessages.h"
 
 #include "engine/EngineBuffers.h"
@@ -69,19 +70,7 @@ protected:
     void StartScenarioOfThisRun(TMainForm &form, int seconds) {
         const QString row = Config("строка.cfg");
         ASSERT_TRUE(SaveConfiguration(row, false));
-        ScenarioWindowHost().AskOpenFile = [row](QWidget *, const TSaveDialogRequest &) { return row; };
-        ScenarioWindowHost().AskSaveFile = [this](QWidget *, const TSaveDialogRequest &) {
-            return dir.path(QStringLiteral("прогон.scn"));
-        };
-        form.N_ScenarClick();
-        ASSERT_NE(ScenarioWindow(), nullptr);
-        ScenarioWindow()->Tlb_AddCfgClick();
-        ASSERT_EQ(CurrentScenario->RowCount(), 1);
-        if (seconds > 0) {
-            CurrentScenario->Rows[0].Duration = seconds;
-            CurrentScenario->Rows[0].Prt = 0;
-        }
-        ScenarioWindow()->Tlb_StartClick();
+        ASSERT_NO_FATAL_FAILURE(StartOneRowScenario(form, row, dir.path(QStringLiteral("прогон.scn")), seconds));
         ASSERT_TRUE(WaitUntil([] { return ScenarioRunning != 0; })) << "the scenario did not start";
         RunBlocks(3);
     }
