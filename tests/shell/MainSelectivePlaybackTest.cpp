@@ -7,6 +7,7 @@
 #include "selective/MirvakImpedance.h"
 #include "selective/MirvakRun.h"
 #include "selective/MirvakWork.h"
+#include "state/MirvakBlock.h"
 
 #include <algorithm>
 #include <limits>
@@ -218,7 +219,10 @@ protected:
             }
             ASSERT_TRUE(WaitUntil([&] { return passesEnded(pass.continuousPasses); }, 120))
                 << row.name << ": " << count.ends << " pass ends";
-            ASSERT_EQ(ValueOf(DeviceSettings->Mirvak.RunState), 2) << row.name << ": the continuous run stopped";
+            // Whether the state reads running yet is the signal blocks' timing: the instrument sends them beside
+            // the selective items, and only a block confirms the run.
+            ASSERT_TRUE(MirvakRunUnderWay(DeviceSettings->Mirvak))
+                << row.name << ": the continuous run stopped, run state " << ValueOf(DeviceSettings->Mirvak.RunState);
             // Stopped within its next pass, which the playback shows as far as it went.
             ASSERT_TRUE(WaitUntil([&] { return WithinAPass(pass.subMode); }, 60)) << row.name;
             StopMirvakRun();
