@@ -15,7 +15,6 @@
 #include "selective/MirvakWork.h"
 #include "shell/StatusBar2.h"
 #include "shell/WindowRegistries.h"
-#include "sim/SimDspApplication.h"
 #include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "support/PackedValue.h"
@@ -35,11 +34,9 @@ protected:
     void SetUp() override {
         DemoWindowTest::SetUp();
         WindowFactories.Graph = installed.Graph;
-        sim = &Instrument();
+        Instrument();
         WriteSimPrograms(dir);
     }
-
-    SimInstrument *sim = nullptr;
 };
 
 // The values the selective source of graph kind `kind` holds measured.
@@ -115,14 +112,14 @@ TEST_F(MirvakStopRoadsTest, EveryStopShowsThePassItEndedWithNoLossTold) {
                     lostAfterStop += stopped || stopDue ? 1 : 0;
                     lost(io);
                 };
-                DspIo->OnSstRez = [&, original](TDspIo9 *io, double re, double im, uint32_t f, uint32_t t,
-                                                int16_t ovr, int16_t end) {
+                DspIo->OnSstRez = [&, original](TDspIo9 *io, double re, double im, uint32_t f, uint32_t t, int16_t ovr,
+                                                int16_t end) {
                     original(io, re, im, f, t, ovr, end);
                     if (stopped || stopDue)
                         return;
                     passEnds += end == 2 ? 1 : 0;
-                    const bool due = moment == Moment::PassEnd ? end == 2 && passEnds == 2
-                                                               : end == 0 && t != 0 && passEnds == 2;
+                    const bool due =
+                        moment == Moment::PassEnd ? end == 2 && passEnds == 2 : end == 0 && t != 0 && passEnds == 2;
                     if (!due)
                         return;
                     shownAtStop = MeasuredValues(run.graph);
@@ -154,7 +151,8 @@ TEST_F(MirvakStopRoadsTest, EveryStopShowsThePassItEndedWithNoLossTold) {
                 else if (road.inDelivery)
                     EXPECT_GE(held, 1) << row << ": nothing measured";
                 EXPECT_TRUE(WaitUntil([&] { return !Shown(*window).empty(); })) << row << ": the window shows nothing";
-                EXPECT_EQ(MirvakWorkArrays.Told.Note, QString()) << row << ": told " << MirvakWorkArrays.Told.Note.toStdString();
+                EXPECT_EQ(MirvakWorkArrays.Told.Note, QString())
+                    << row << ": told " << MirvakWorkArrays.Told.Note.toStdString();
                 EXPECT_FALSE(form.StatusBar2->PanelText(3).contains(QStringLiteral("не измерен")))
                     << row << ": the status bar tells " << form.StatusBar2->PanelText(3).toStdString();
                 const int shown = int(Shown(*window).size());
