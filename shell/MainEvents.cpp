@@ -382,11 +382,13 @@ void TMainForm::FreeSstItems() {
 
 void TMainForm::ProcessSstItem(const TSstBufferedItem &item) {
     const TDeviceSettings &s = *DeviceSettings;
-    // A run that measures: not stopping, not stopped.
-    const bool measuring = s.Mirvak.RunState == 1 || s.Mirvak.RunState == 2;
+    // A run that measures and that nobody asked to end: once its Stop went out, what the instrument still sends
+    // begins no pass, so that the run ends showing the pass it ended in or the last whole one before it.
+    const bool measuring = MirvakRunUnderWay(s.Mirvak);
     if (item.Lost) {
         // Lost items are the pass's under way, or the first of the next pass: a pass that loses every item
-        // is a pass too, ended by its end item and told.
+        // is a pass too, ended by its end item and told. The link drops what a stop holds back: those items
+        // are no loss of the run, and no pass begins with them.
         if (measuring)
             BeginDueMirvakPass();
         // Only where a point has several items can the lost ones leave a point half; the mark is recorded
@@ -421,7 +423,7 @@ void TMainForm::ProcessSstItem(const TSstBufferedItem &item) {
     if (item.ItemType == 0) {
         if (measuring)
             BeginDueMirvakPass();
-        if (!stopping) {
+        if (!stopping && MirvakPassUnderWay()) {
             ProcessSstResult();
             MoveCursorsToSstFrequency();
         }
