@@ -302,14 +302,7 @@ TEST_F(MirvakRunBatchSessionsTest, ARunEndedNeverStartsAgainAndARunThatStartsSho
         ASSERT_TRUE(refusal.isEmpty()) << refusal.toStdString();
         ASSERT_TRUE(WaitUntil([] { return DeviceSettings->Mirvak.RunState >= 2; }));
         running = SaveRunningThenEnd(form, "прогон.cfg");
-        ScenarioWindowHost().AskOpenFile = [running](QWidget *, const TSaveDialogRequest &) { return running; };
-        ScenarioWindowHost().AskSaveFile = [scenario](QWidget *, const TSaveDialogRequest &) { return scenario; };
-        form.N_ScenarClick();
-        ASSERT_NE(ScenarioWindow(), nullptr);
-        ScenarioWindow()->Tlb_AddCfgClick();
-        ASSERT_EQ(CurrentScenario->RowCount(), 1);
-        CurrentScenario->Rows[0].Duration = 6;
-        CurrentScenario->Rows[0].Prt = 0;
+        ASSERT_NO_FATAL_FAILURE(AddOneRowScenario(form, running, scenario, 6));
         ScenarioWindow()->Tlb_SaveAsClick();
         ASSERT_TRUE(QFileInfo::exists(scenario));
         EXPECT_TRUE(form.StopMeasurement(QString(), false));
