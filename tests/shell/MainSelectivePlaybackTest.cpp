@@ -100,7 +100,12 @@ const SelectiveRow SelectiveRows[] = {
     {"impedance_continuous", 3, ImpedancePlan, LeadCalibrations, {{3, Line, 3}}},
     {"AFC_recorded_from_within_its_run", 4, AfcPlan, {}, {{0, Line, 4, 2}}, 10},
     {"scan_recorded_from_within_its_run", 5, {100}, {}, {{1, Line, 4, 2}}, 10},
-    {"monitoring_recorded_from_within_its_run", 5, {100, 300}, {}, {{2, Line, 4, 2}}, 10,
+    {"monitoring_recorded_from_within_its_run",
+     5,
+     {100, 300},
+     {},
+     {{2, Line, 4, 2}},
+     10,
      "a recording's first step reads the newest signal block again with the analysis state from that block's start, "
      "and what the selective items changed since is not in it: where no block came after the run's start, the "
      "playback shows a monitoring value as not measured"},
@@ -111,9 +116,11 @@ const SelectiveRow SelectiveRows[] = {
     {"impedance_calibrated_before", 3, ImpedancePlan, LeadCalibrations, {{3, Line}}},
     {"impedance_calibrated_in_the_recording", 3, ImpedancePlan, {}, Passes({LeadCalibrations, {{3, Line}}})},
     {"line_open_end", 3, ImpedancePlan, LeadCalibrations, {{7, LineOpen}}},
-    {"line_shorted_end_after_open", 3, ImpedancePlan, Passes({LeadCalibrations, {{7, LineOpen}}}),
-     {{8, LineShorted}}},
-    {"line_both_ends_in_the_recording", 3, ImpedancePlan, {},
+    {"line_shorted_end_after_open", 3, ImpedancePlan, Passes({LeadCalibrations, {{7, LineOpen}}}), {{8, LineShorted}}},
+    {"line_both_ends_in_the_recording",
+     3,
+     ImpedancePlan,
+     {},
      Passes({LeadCalibrations, {{7, LineOpen}, {8, LineShorted}}})},
 };
 
@@ -217,7 +224,8 @@ protected:
             const PassEndCount count(DspIo);
             const auto passesEnded = [&](int n) { return count.ends >= n; };
             if (pass.recordFromEnd >= 0) {
-                ASSERT_TRUE(WaitUntil([&] { return passesEnded(pass.recordFromEnd) && WithinAPass(pass.subMode); }, 120))
+                ASSERT_TRUE(
+                    WaitUntil([&] { return passesEnded(pass.recordFromEnd) && WithinAPass(pass.subMode); }, 120))
                     << row.name << ": " << count.ends << " pass ends";
                 window->Button_SaveData->click();
                 ASSERT_TRUE(RecordingOn) << row.name;
@@ -232,8 +240,8 @@ protected:
             ASSERT_TRUE(WaitUntil([&] { return WithinAPass(pass.subMode); }, 60)) << row.name;
             StopMirvakRun();
         }
-        ASSERT_TRUE(WaitUntil(
-            [] { return DeviceSettings->Mirvak.RunState == 3 || DeviceSettings->Mirvak.RunState == 0; }, 120))
+        ASSERT_TRUE(
+            WaitUntil([] { return DeviceSettings->Mirvak.RunState == 3 || DeviceSettings->Mirvak.RunState == 0; }, 120))
             << row.name << ", sub-mode " << int(pass.subMode) << ": run state " << int(DeviceSettings->Mirvak.RunState);
         ASSERT_TRUE(messages.empty()) << row.name << ", sub-mode " << int(pass.subMode) << ": "
                                       << messages.front().text.toStdString();
@@ -329,6 +337,8 @@ TEST_P(SelectivePlaybackTest, APassPlaysBackWhatItShowedLive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SubModes, SelectivePlaybackTest, ::testing::ValuesIn(SelectiveRows),
-                         [](const ::testing::TestParamInfo<SelectiveRow> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SelectiveRow> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
