@@ -122,7 +122,6 @@ const PlaybackEnd PlaybackEnds[] = {
 // The playback reads its blocks with the recording's meter, but however it ends, the user's calibration is in
 // force again, the same to the last bit.
 TEST_F(PlaybackEqualsLiveTest, ThePlaybacksEndPutsTheUsersImpedanceCalibrationBack) {
-    constexpr double Open = std::numeric_limits<double>::infinity();
     const PlaybackRow &row = Rows[std::size(Rows) - 1];
     ASSERT_STREQ(row.name, "MTTS impedance");
     SimInstrument &sim = Instrument();
@@ -136,16 +135,8 @@ TEST_F(PlaybackEqualsLiveTest, ThePlaybacksEndPutsTheUsersImpedanceCalibrationBa
     // The user's own set-up, which the meter calibrates itself on, at another level than the recording's.
     const MttsImpedanceSetup users = {{"t3-135-m10-640-r2", 3, 135, -10, 256, 2}, 240, MttsCalibration::Full};
     ASSERT_NO_FATAL_FAILURE(StartMttsImpedance(form, sim, users, kinds, messages));
-    // The calibration as the settings window's apply starts it, with the ends open, then shorted; a wait a busy
-    // machine let run out before a block came is started again.
-    ASSERT_TRUE(Settle(sim, kinds, {Open, 0}));
-    for (int tries = 0; tries < 10 && ImpedanceCalState != 3; ++tries) {
-        UpdateMttsLoopMode();
-        ASSERT_TRUE(WaitUntil([] { return ImpedanceCalState == 3 || ImpedanceCalState == -2; }, 60));
-    }
-    ASSERT_EQ(ImpedanceCalState, 3);
-    ASSERT_TRUE(Settle(sim, kinds, {0, 0}));
-    ASSERT_TRUE(WaitUntil([] { return ImpedanceModel.Calibrated; }, 60)) << ImpedanceCalState;
+    // The calibration as the settings window's apply starts it.
+    ASSERT_NO_FATAL_FAILURE(CalibrateOnOpenThenShortedEnds(sim, kinds));
     ASSERT_TRUE(Settle(sim, kinds, {1000, 10e-9}));
     ASSERT_TRUE(form.StopMeasurement(QString(), false));
     const TImpedanceMeterState calibrated = ImpedanceStateInForce();

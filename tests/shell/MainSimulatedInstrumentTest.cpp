@@ -535,16 +535,8 @@ TEST_F(SimulatedInstrumentTest, AWaitForTheEndsThatRanOutLeavesTheMeterNotCalibr
         EXPECT_FALSE(ImpedanceModel.Calibrated) << ends.ohms;
     }
 
-    // The user's new calibration, as the settings window's apply starts it, with the ends open; a wait a busy
-    // machine let run out before a block came is started again.
-    ASSERT_TRUE(Settle(sim, kinds, {Open, 0}));
-    for (int tries = 0; tries < 10 && ImpedanceCalState != 3; ++tries) {
-        UpdateMttsLoopMode();
-        ASSERT_TRUE(WaitUntil([] { return ImpedanceCalState == 3 || ImpedanceCalState == -2; }, 60));
-    }
-    ASSERT_EQ(ImpedanceCalState, 3);
-    ASSERT_TRUE(Settle(sim, kinds, {0, 0}));
-    ASSERT_TRUE(WaitUntil([] { return ImpedanceModel.Calibrated; }, 60)) << ImpedanceCalState;
+    // The user's new calibration, as the settings window's apply starts it.
+    ASSERT_NO_FATAL_FAILURE(CalibrateOnOpenThenShortedEnds(sim, kinds));
     const QString calibrated = QStringLiteral("Измеритель импеданса откалиброван");
     form.Timer1Timer();
     EXPECT_EQ(form.StatusBar2->PanelText(3), calibrated);

@@ -5,9 +5,11 @@
 #include "SimulatedInstrument.h"
 
 #include "engine/EngineBuffers.h"
+#include "engine/ImpedanceMeasurement.h"
 #include "link/Dspio9.h"
 #include "link/InstrumentIdent.h"
 #include "link/Library.h"
+#include "settings/SettingsInterlocks.h"
 #include "shell/Main.h"
 #include "shell/StatusBar2.h"
 #include "sim/SimDspApplication.h"
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 // The MTTS impedance meter run on the simulated instrument: a set-up, the load at the lead ends, and the blocks
@@ -64,6 +67,19 @@ inline bool Settle(SimInstrument &sim, std::vector<int32_t> &kinds, const SimSst
     });
     kinds.clear();
     return WaitUntil([&] { return kinds.size() >= 3; }, 60);
+}
+
+// The calibration as the settings window's apply starts it, with the ends open, then shorted; a wait a busy machine
+// let run out before a block came is started again.
+inline void CalibrateOnOpenThenShortedEnds(SimInstrument &sim, std::vector<int32_t> &kinds) {
+    ASSERT_TRUE(Settle(sim, kinds, {std::numeric_limits<double>::infinity(), 0}));
+    for (int tries = 0; tries < 10 && ImpedanceCalState != 3; ++tries) {
+        UpdateMttsLoopMode();
+        ASSERT_TRUE(WaitUntil([] { return ImpedanceCalState == 3 || ImpedanceCalState == -2; }, 60));
+    }
+    ASSERT_EQ(ImpedanceCalState, 3);
+    ASSERT_TRUE(Settle(sim, kinds, {0, 0}));
+    ASSERT_TRUE(WaitUntil([] { return ImpedanceModel.Calibrated; }, 60)) << ImpedanceCalState;
 }
 
 // Sets up the MTTS impedance meter (its comb from Fs / 256 up to the set-up's top, on 600 Ohm) and starts.
