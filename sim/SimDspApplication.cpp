@@ -21,7 +21,7 @@ constexpr int MessageProgressType = 12;
 
 constexpr std::uint32_t PowerIntervalMs = 1000;
 constexpr std::size_t MaxKeptPackets = 65536;
-constexpr std::size_t MaxRecordsPerFrame = 12; // 12-byte header and 20-byte records within 256 bytes
+constexpr std::size_t MaxRecordsPerFrame = 12;          // 12-byte header and 20-byte records within 256 bytes
 constexpr std::size_t MaxSelectiveRecordsPerFrame = 10; // and 24-byte selective records
 constexpr std::uint32_t SelectiveFrameKind = 135;
 constexpr int MaxSelectiveFramesWaiting = 8; // the selective program's output buffer
@@ -150,8 +150,8 @@ void SimDspApplication::ProduceSelective(std::uint32_t elapsed) {
     const SimImpedancePath path = ImpedancePath(selective_.OutputRange());
     SimWaveform base = state.Waveform();
     base.echoes = config_.lineEchoes;
-    const std::vector<SimSstItem> items = selective_.Produce(SamplesBy(elapsed), base, path, sampleRate_,
-                                                             [this](std::uint64_t sample) { return SampleTime(sample); });
+    const std::vector<SimSstItem> items = selective_.Produce(
+        SamplesBy(elapsed), base, path, sampleRate_, [this](std::uint64_t sample) { return SampleTime(sample); });
     std::vector<std::uint8_t> records;
     std::size_t carried = 0, counted = 0;
     const auto send = [&] {
@@ -442,7 +442,8 @@ void SimDspApplication::ProduceFrame(std::uint32_t elapsed, bool send) {
     // last frame, are lost.
     const std::uint64_t newest = nextFrameSample_ + ((available - nextFrameSample_) / size - 1) * size;
     nextFrameSample_ = newest + size;
-    if (send && framePartsWaiting_ == 0)
+    const bool room = !selectiveProgram_ || selective_.LeavesRoomForBlocks();
+    if (send && framePartsWaiting_ == 0 && room)
         QueueFrame(SampleTime(newest), newest, blockSize_);
 }
 

@@ -118,6 +118,8 @@ public:
     void SetSelectiveLine(SimSstLine line);
     // What befalls the selective items on their way from the next measured window on.
     void SetSelectiveFaults(SimSstFaults faults) { selective_.SetFaults(faults); }
+    // Whether the selective items take the link whole while a run measures, so that no signal block goes.
+    void SetSelectiveBlocksWithheld(bool withheld) { selective_.SetBlocksWithheld(withheld); }
     // The instrument's time now, in 1/1024 s since the start: a frame stamped later began after this moment, and
     // so holds nothing measured before it.
     std::uint32_t Now() const;

@@ -88,6 +88,14 @@ std::optional<SimSstLine> Line(std::string_view text) {
     return line;
 }
 
+std::optional<bool> BlocksWithheld(std::string_view text) {
+    if (text == "none")
+        return true;
+    if (text == "room")
+        return false;
+    return std::nullopt;
+}
+
 } // namespace
 
 SimConfig SimConfigFromEnvironment(const std::function<const char *(const char *)> &lookUp,
@@ -112,5 +120,6 @@ SimConfig SimConfigFromEnvironment(const std::function<const char *(const char *
          "\"open\", \"short\", \"<ohms>\", \"<ohms>,<farads>\" or \"<ohms>,<farads>,series\" (ohms up to 1e9, "
          "farads up to 1)",
          Line, selective.line);
+    take(SimSstBlocksVariable, "\"none\" or \"room\"", BlocksWithheld, selective.blocksWithheld);
     return config;
 }

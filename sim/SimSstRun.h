@@ -34,6 +34,9 @@ struct SimSstConfig {
     SimSstLine line;
     SimSstMeter meter;
     SimSstFaults faults;
+    // The items take the link whole from a run's set-up on: no signal block goes beside them, as when the link
+    // has no room left for one.
+    bool blocksWithheld = false;
 };
 
 // One selective result record as the DSP sends it (24 bytes on the wire, Re and Im in 48 bits).
@@ -68,12 +71,13 @@ struct SimSstWindow {
 // A set-up header gives the band's length N (samples per item), the phase word of one band (unit), the
 // run kind (0 stop, 1 one pass, 2 continuous, 4 the generator on for the current run), the measurement
 // kind (0 AFC, 1 impedance, 2 scan, 3 level monitoring), the plan's point count, the meter's spectrum
-// shift (sign and phase word) and, for AFC, the time the line takes to settle before a pass (p7, ms). Each point is measured over N samples through a Hann window: the DSP's
-// sums correlate the samples with the cosine and sine of its measuring oscillator, which starts at phase
-// 0 on the window's first sample (from 320 kHz on, 1024 samples before it). Per point: AFC three items (the point, one band below, one above),
-// monitoring five (the point, two below, two above), impedance one; the scan one per band from the first
-// entry to the second. Only the last item of a point carries a time stamp. A pass ends with an end item
-// without frequency (type 2; type 1 for a scan sweep that another follows); a continuous run goes on.
+// shift (sign and phase word) and, for AFC, the time the line takes to settle before a pass (p7, ms). Each point is
+// measured over N samples through a Hann window: the DSP's sums correlate the samples with the cosine and sine of its
+// measuring oscillator, which starts at phase 0 on the window's first sample (from 320 kHz on, 1024 samples before it).
+// Per point: AFC three items (the point, one band below, one above), monitoring five (the point, two below, two above),
+// impedance one; the scan one per band from the first entry to the second. Only the last item of a point carries a time
+// stamp. A pass ends with an end item without frequency (type 2; type 1 for a scan sweep that another follows); a
+// continuous run goes on.
 //
 // The generator plays each point's frequency at its level word in the impedance sub-modes, and in AFC
 // once the generator set-up (run kind 4) came; its shift applies as the meter's does. In the impedance
@@ -98,6 +102,9 @@ public:
     void SetLine(SimSstLine line) { config_.line = line; }
     // What befalls the items from the next window on.
     void SetFaults(SimSstFaults faults) { config_.faults = faults; }
+    void SetBlocksWithheld(bool withheld) { config_.blocksWithheld = withheld; }
+    // Whether a signal block may go now: not from a run's set-up on while its items take the link.
+    bool LeavesRoomForBlocks() const { return setup_.count == 0 || !config_.blocksWithheld; }
     const SimSstLine &Line() const { return config_.line; }
     const SimSstMeter &Meter() const { return config_.meter; }
     double LineNoise() const { return config_.lineNoise; }

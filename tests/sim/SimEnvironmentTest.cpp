@@ -134,6 +134,25 @@ TEST(SimEnvironment, TheLineReadsOpenShortOrALoad) {
     std::setlocale(LC_NUMERIC, savedLocale.c_str());
 }
 
+// The blocks beside a run's items: "none" withholds them, "room" and no setting let them go; anything else is
+// left out with a complaint, and blocks go.
+TEST(SimEnvironment, BlocksBesideTheItemsReadNoneOrRoom) {
+    const std::pair<const char *, bool> reads[] = {{"none", true}, {"room", false}};
+    for (const auto &[value, withheld] : reads) {
+        std::vector<std::string> complaints;
+        EXPECT_EQ(Read({{SimSstBlocksVariable, value}}, complaints).dsp.selective.blocksWithheld, withheld) << value;
+        EXPECT_TRUE(complaints.empty()) << value;
+    }
+    for (const char *value : {"", "None", "0", "1", "none ", "all"}) {
+        std::vector<std::string> complaints;
+        EXPECT_FALSE(Read({{SimSstBlocksVariable, value}}, complaints).dsp.selective.blocksWithheld) << value;
+        ASSERT_EQ(complaints.size(), 1u) << value;
+        EXPECT_NE(complaints[0].find(SimSstBlocksVariable), std::string::npos) << value;
+    }
+    std::vector<std::string> complaints;
+    EXPECT_FALSE(Read({}, complaints).dsp.selective.blocksWithheld);
+}
+
 // A long value is named in part, not whole.
 TEST(SimEnvironment, AComplaintShowsALongValueInPart) {
     std::vector<std::string> complaints;
