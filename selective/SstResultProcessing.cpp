@@ -279,11 +279,31 @@ void ProcessMirvakMonitor(int32_t end) {
     SetMonitorResults(b);
 }
 
+namespace {
+
+// The point whose items came last: the holder's; where the playback has not seen the pass begin (a recording
+// begun within it, before its first whole point), the bin of the pass measured last, which the rows showed live.
+// Within a pass the points come in the plan's order, so of bins measured at one moment the later one is.
+int32_t NewestPointBin() {
+    const int32_t current = SstParam ? SstParam->CurrentBin : -1;
+    const TMirvakWorkArrays &w = MirvakWorkArrays;
+    if (current >= 0 || w.PassBegun)
+        return current;
+    int32_t newest = -1;
+    const std::size_t bins = std::min({std::size_t(std::max(w.BinCount, 0)), w.BinLevel.size(), w.BinTime.size()});
+    for (std::size_t b = 0; b < bins; ++b)
+        if (w.BinLevel[b] != SelectiveGap && (newest < 0 || w.BinTime[b] >= w.BinTime[std::size_t(newest)]))
+            newest = int32_t(b);
+    return newest;
+}
+
+} // namespace
+
 void ShowRestoredPointResults() {
     const MirvakBlock &m = DeviceSettings->Mirvak;
     const bool monitor = m.SubMode == 2 && m.DeviceSubMode == 5;
     const bool afcPoints = (m.SubMode == 0 || m.SubMode == -1) && m.DeviceSubMode == 3;
-    const int32_t b = SstParam ? SstParam->CurrentBin : -1;
+    const int32_t b = NewestPointBin();
     if (!(monitor || afcPoints) || !ValidBin(b) || MirvakWorkArrays.BinLevel[std::size_t(b)] == SelectiveGap)
         return;
     if (monitor)

@@ -141,6 +141,7 @@ void TR9_PlayData::RestartFromBeginning() {
     std::fill(std::begin(lastOffset_), std::end(lastOffset_), -1);
     appliedSettings_.clear();
     carriedAt_ = -1;
+    carriedAfterBlock_.reset();
     lastPointCount_ = -1;
     lastSubMode_ = -1;
     DropSstGroup();
@@ -309,10 +310,13 @@ bool TR9_PlayData::TakeAnalysisCarry(int64_t at, int64_t offset) {
     QFile &file = *FileOf(StreamSet);
     bool damaged = false;
     std::optional<TAnalysisCarry> carry;
+    std::optional<TAnalysisCarry> afterBlock;
     if (file.seek(at))
         carry = ReadAnalysisCarry(file, damaged);
     else
         damaged = true;
+    if (carry && !damaged)
+        afterBlock = ReadAnalysisCarry(file, damaged);
     if (damaged) {
         ReportDamage(StreamSet, offset);
         return false;
@@ -323,6 +327,7 @@ bool TR9_PlayData::TakeAnalysisCarry(int64_t at, int64_t offset) {
         return true;
     if (carry) {
         RestoreAnalysisCarry(*carry);
+        carriedAfterBlock_ = std::move(afterBlock);
         return true;
     }
     // Only the recording's first step begins without blocks before it.
@@ -505,6 +510,9 @@ void TR9_PlayData::ShowPlayRecord() {
     const TPlaybackServices &services = PlaybackServices();
     if (readFlags_ & FlagAdc)
         ProcessBlock();
+    // What the run held once it had read that block and gone on without another until the recording began.
+    if (carriedAfterBlock_)
+        RestoreAnalysisCarry(*std::exchange(carriedAfterBlock_, std::nullopt));
     // The SYNC results are recorded as they stood once the step was handled live: after its block was analysed
     // (and its event counted) or the instrument's pulse length came. They take the place of what the block's
     // analysis counted here, and a result without a block goes to the views as live, without the fragment's

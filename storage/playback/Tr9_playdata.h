@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AnalysisCarry.h"
 #include "engine/SstResultItem.h"
 #include "storage/recording/AstRecord.h"
 #include "storage/recording/RecordingFormat.h"
@@ -12,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 // One playback of a recording: its files, and the step that reads the next index record and feeds what
 // changed through the same road as live data. It has no thread: the playback window takes the steps from
@@ -95,15 +97,16 @@ private:
     int32_t bufferedSst_ = 0;
     std::array<TSstResultItem, 5> sstBuffer_{};
     TSstResultItem lastSstItem_{};
-    TAstRecord astRecord_; // the selective work state read in this step
+    TAstRecord astRecord_;   // the selective work state read in this step
     float syncDuration_ = 0; // the SYNC results read in this step
     float syncEvents_ = 0;
     bool damaged_ = false;
-    QByteArray appliedSettings_; // the settings snapshot last put in force, as recorded
-    bool impedanceStateLacking_ = false; // told that the recording lacks the impedance meter's state
-    bool analysisCarryLacking_ = false;  // ... the analysis's state at its start
-    int64_t carriedAt_ = -1;             // the settings record whose analysis state was put in force last
-    QStringList lacking_;                // what the settings record of this step lacks, to be told
+    QByteArray appliedSettings_;                      // the settings snapshot last put in force, as recorded
+    bool impedanceStateLacking_ = false;              // told that the recording lacks the impedance meter's state
+    bool analysisCarryLacking_ = false;               // ... the analysis's state at its start
+    int64_t carriedAt_ = -1;                          // the settings record whose analysis state was put in force last
+    std::optional<TAnalysisCarry> carriedAfterBlock_; // what that record holds in force once its block is read
+    QStringList lacking_;                             // what the settings record of this step lacks, to be told
 };
 
 // The stop-after durations of the playback window's choices, days: -1 (no stop), 9.5 s, 59.5 s,

@@ -31,7 +31,7 @@ namespace {
 
 struct TRecordStream {
     std::unique_ptr<QFile> File;
-    QByteArray Pending;  // the record of the current step
+    QByteArray Pending; // the record of the current step
     int32_t Offset = 0; // where the newest record of the stream starts
 };
 
@@ -70,8 +70,8 @@ void StopRecording(const QString &text) {
     Recorder.Index.Pending.clear();
     RecordChangeMask = 0;
     SwitchRecordingOff();
-    ShowMessage({text + QStringLiteral("\nЗапись результатов остановлена."), LoadStr(5), MsgIcon::Warning,
-                 MsgButtons::Ok});
+    ShowMessage(
+        {text + QStringLiteral("\nЗапись результатов остановлена."), LoadStr(5), MsgIcon::Warning, MsgButtons::Ok});
 }
 
 bool Flush(TRecordStream &stream) {
@@ -200,9 +200,16 @@ bool WriteSetRecord() {
         out.append(EncodeImpedanceState(ImpedanceStateAtBlockStart()));
         Recorder.ImpedanceStateCarried = ImpedanceStateAtBlockStart().State;
     }
-    // What the analysis of the newest block began with, where the blocks before it are not in the recording.
-    if (std::exchange(Recorder.AnalysisCarryDue, false))
-        out.append(EncodeAnalysisCarry(AnalysisCarryAtBlockStart()));
+    // What the analysis of the newest block began with, where the blocks before it are not in the recording, and
+    // what it holds now, after that block and whatever changed since without one (a command, a selective run's
+    // items): the playback reads the block with the one and goes on with the other, as the run went on.
+    if (std::exchange(Recorder.AnalysisCarryDue, false)) {
+        const QByteArray atBlockStart = EncodeAnalysisCarry(AnalysisCarryAtBlockStart());
+        const QByteArray inForce = EncodeAnalysisCarry(AnalysisCarryInForce());
+        out.append(atBlockStart);
+        if (inForce != atBlockStart)
+            out.append(inForce);
+    }
     return true;
 }
 

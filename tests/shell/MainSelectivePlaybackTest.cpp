@@ -39,6 +39,11 @@ struct SelectivePass {
     int continuousPasses = 0;
     // The recording starts within the run, in the pass after this many have ended (none: before the run).
     int recordFromEnd = -1;
+    // The items take the link whole while the run measures: no signal block comes after the run's start.
+    bool blocksWithheld = false;
+    // The page's Стоп comes as the recording begins, as on a busy machine, where the items waiting for the
+    // program were all taken before the recording's switch: the recording holds no whole point.
+    bool stoppedAsRecorded = false;
 };
 
 // The lead ends as each calibration needs them: open, shorted, and on the known load of 600 Ohm.
@@ -64,8 +69,6 @@ struct SelectiveRow {
     std::vector<SelectivePass> recorded;
     // Averaging interval (s): a continuous run averages each bin over its passes.
     int32_t averaging = 0;
-    // Why the row is skipped: a fault the program still has, which the row shows on a loaded machine.
-    const char *knownFault = nullptr;
 };
 
 void PrintTo(const SelectiveRow &row, std::ostream *out) {
@@ -100,16 +103,21 @@ const SelectiveRow SelectiveRows[] = {
     {"impedance_continuous", 3, ImpedancePlan, LeadCalibrations, {{3, Line, 3}}},
     {"AFC_recorded_from_within_its_run", 4, AfcPlan, {}, {{0, Line, 4, 2}}, 10},
     {"scan_recorded_from_within_its_run", 5, {100}, {}, {{1, Line, 4, 2}}, 10},
-    {"monitoring_recorded_from_within_its_run",
-     5,
-     {100, 300},
-     {},
-     {{2, Line, 4, 2}},
-     10,
-     "a recording's first step reads the newest signal block again with the analysis state from that block's start, "
-     "and what the selective items changed since is not in it: where no block came after the run's start, the "
-     "playback shows a monitoring value as not measured"},
+    {"monitoring_recorded_from_within_its_run", 5, {100, 300}, {}, {{2, Line, 4, 2}}, 10},
     {"impedance_recorded_from_within_its_run", 3, ImpedancePlan, LeadCalibrations, {{3, Line, 4, 2}}},
+    // The newest signal block came before the run's start: the recording begins with what the items changed since.
+    {"AFC_recorded_from_within_its_run_without_blocks", 4, AfcPlan, {}, {{0, Line, 4, 2, true}}, 10},
+    {"scan_recorded_from_within_its_run_without_blocks", 5, {100}, {}, {{1, Line, 4, 2, true}}, 10},
+    {"monitoring_recorded_from_within_its_run_without_blocks", 5, {100, 300}, {}, {{2, Line, 4, 2, true}}, 10},
+    {"impedance_recorded_from_within_its_run_without_blocks",
+     3,
+     ImpedancePlan,
+     LeadCalibrations,
+     {{3, Line, 4, 2, true}}},
+    // Points of several items each (the AFC's three, the monitoring's five): the recording holds no whole one, and
+    // the rows show the point measured last before it.
+    {"AFC_stopped_as_recorded", 4, AfcPlan, {}, {{0, Line, 4, 2, false, true}}, 10},
+    {"monitoring_stopped_as_recorded", 5, {100, 300}, {}, {{2, Line, 4, 2, false, true}}, 10},
     {"open_leads_calibration", 3, ImpedancePlan, {}, {{4, OpenLeads}}},
     {"shorted_leads_calibration", 3, ImpedancePlan, {{4, OpenLeads}}, {{5, ShortedLeads}}},
     {"known_load_calibration", 3, ImpedancePlan, {{4, OpenLeads}, {5, ShortedLeads}}, {{6, KnownLoad}}},
@@ -189,30 +197,57 @@ protected:
 
     // The pass ends the instrument sends while it lives, counted from its run's start (the run loads its program
     // into a link of its own) to the end of RunPass, which gives the link its own handler back.
+    // The signal blocks that came after the first pass end are counted beside.
     struct PassEndCount {
-        explicit PassEndCount(TDspIo9 *io) : io(io), deliver(io->OnSstRez) {
+        explicit PassEndCount(TDspIo9 *io) : io(io), deliver(io->OnSstRez), deliverBlock(io->OnAdcArray) {
             io->OnSstRez = [this](TDspIo9 *sender, double re, double im, uint32_t f, uint32_t t, int16_t ovr,
                                   int16_t end) {
                 deliver(sender, re, im, f, t, ovr, end);
                 ends += end != 0 ? 1 : 0;
             };
+            io->OnAdcArray = [this](TDspIo9 *sender, const int16_t *block, uint32_t n, uint32_t t) {
+                deliverBlock(sender, block, n, t);
+                blocksAfterAPass += ends > 0 ? 1 : 0;
+            };
         }
         ~PassEndCount() {
-            if (DspIo == io)
-                io->OnSstRez = deliver;
+            if (DspIo != io)
+                return;
+            io->OnSstRez = deliver;
+            io->OnAdcArray = deliverBlock;
         }
         TDspIo9 *io;
         decltype(TDspIo9::OnSstRez) deliver;
+        decltype(TDspIo9::OnAdcArray) deliverBlock;
         int ends = 0;
+        int blocksAfterAPass = 0;
     };
 
     // Within a pass that has measured something.
     static bool WithinAPass(int8_t subMode) { return MirvakPassUnderWay() && MeasuredSomething(subMode); }
 
+    // A continuous run goes on to its passes, and the page's Стоп ends it within the next one.
+    void RunOnAndStop(const SelectiveRow &row, const SelectivePass &pass, const PassEndCount &count) {
+        ASSERT_TRUE(WaitUntil([&] { return count.ends >= pass.continuousPasses; }, 120))
+            << row.name << ": " << count.ends << " pass ends";
+        // Whether the state reads running yet is the signal blocks' timing: the instrument sends them beside
+        // the selective items, and only a block confirms the run.
+        ASSERT_TRUE(MirvakRunUnderWay(DeviceSettings->Mirvak))
+            << row.name << ": the continuous run stopped, run state " << ValueOf(DeviceSettings->Mirvak.RunState);
+        // Stopped within its next pass, which the playback shows as far as it went.
+        ASSERT_TRUE(WaitUntil([&] { return WithinAPass(pass.subMode); }, 60)) << row.name;
+        if (pass.blocksWithheld)
+            ASSERT_EQ(count.blocksAfterAPass, 0) << row.name << ": signal blocks came beside the items";
+        StopMirvakRun();
+    }
+
     // A run of the plan, from the page's Старт to its end: a one-pass run's own, a continuous one's by the
     // page's Стоп after its passes.
     void RunPass(const SelectiveRow &row, const SelectivePass &pass) {
-        Instrument().WithApplication([&](SimDspApplication &app) { app.SetSelectiveLine(pass.line); });
+        Instrument().WithApplication([&](SimDspApplication &app) {
+            app.SetSelectiveLine(pass.line);
+            app.SetSelectiveBlocksWithheld(pass.blocksWithheld);
+        });
         MirvakBlock &m = WritableDeviceSettings().Mirvak;
         m.SubMode = pass.subMode;
         m.Options = pass.continuousPasses > 0 ? MirvakContinuous : 0;
@@ -229,16 +264,11 @@ protected:
                     << row.name << ": " << count.ends << " pass ends";
                 window->Button_SaveData->click();
                 ASSERT_TRUE(RecordingOn) << row.name;
+                if (pass.stoppedAsRecorded)
+                    StopMirvakRun();
             }
-            ASSERT_TRUE(WaitUntil([&] { return passesEnded(pass.continuousPasses); }, 120))
-                << row.name << ": " << count.ends << " pass ends";
-            // Whether the state reads running yet is the signal blocks' timing: the instrument sends them beside
-            // the selective items, and only a block confirms the run.
-            ASSERT_TRUE(MirvakRunUnderWay(DeviceSettings->Mirvak))
-                << row.name << ": the continuous run stopped, run state " << ValueOf(DeviceSettings->Mirvak.RunState);
-            // Stopped within its next pass, which the playback shows as far as it went.
-            ASSERT_TRUE(WaitUntil([&] { return WithinAPass(pass.subMode); }, 60)) << row.name;
-            StopMirvakRun();
+            if (!pass.stoppedAsRecorded)
+                ASSERT_NO_FATAL_FAILURE(RunOnAndStop(row, pass, count));
         }
         ASSERT_TRUE(
             WaitUntil([] { return DeviceSettings->Mirvak.RunState == 3 || DeviceSettings->Mirvak.RunState == 0; }, 120))
@@ -263,8 +293,6 @@ protected:
 // playback what they showed live, to the last digit shown.
 TEST_P(SelectivePlaybackTest, APassPlaysBackWhatItShowedLive) {
     const SelectiveRow &row = GetParam();
-    if (row.knownFault)
-        GTEST_SKIP() << row.knownFault;
     SimInstrument &sim = Instrument();
     WindowFactories.Graph = installed.Graph;
     WriteSimPrograms(dir);

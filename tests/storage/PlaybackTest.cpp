@@ -584,8 +584,9 @@ TEST_F(PlaybackTest, TheImpedanceMetersStateComesBackWithItsSettingsRecord) {
             for (int i = 0; i < 2; ++i) {
                 ASSERT_TRUE(play->Step()) << row.name;
                 // The state the step's block was read with: the meter's, where the block was read as a multitone.
-                const TImpedanceMeterState read =
-                    SignalKind == 3 ? ImpedanceStateAtBlockStart() : TImpedanceMeterState{ImpedanceCalState, ImpedanceModel};
+                const TImpedanceMeterState read = SignalKind == 3
+                                                      ? ImpedanceStateAtBlockStart()
+                                                      : TImpedanceMeterState{ImpedanceCalState, ImpedanceModel};
                 const TImpedanceMeterState expected = row.carried ? recorded : TImpedanceMeterState{};
                 EXPECT_EQ(read.State, expected.State) << row.name << ", step " << i << ", kind " << SignalKind;
                 EXPECT_EQ(read.Model.Calibrated, expected.Model.Calibrated) << row.name;
@@ -696,6 +697,49 @@ TEST_F(PlaybackTest, TheAnalysisStateOfTheFirstBlockComesBackWithTheRecording) {
             if (carry == Carry::Lacking && !messages.empty())
                 EXPECT_TRUE(messages[0].contains(QStringLiteral("нет состояния анализа"))) << messages[0].toStdString();
         }
+        play.reset();
+        PlaybackOn = false;
+        QDir(dir.path(QStringLiteral("Data"))).removeRecursively();
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Data")));
+        blocks.clear();
+    }
+    ResetAnalysisCarry();
+}
+
+// What changed after the newest block and before the recording began, without a block (a command that starts the
+// recognition afresh, a selective run's line measurement that leaves a cable length): the playback reads that block
+// with what it began with and goes on with what the run held when the recording began. Where nothing changed since,
+// the record carries the one state.
+TEST_F(PlaybackTest, WhatChangedSinceTheNewestBlockIsInForceAfterTheFirstStep) {
+    for (const bool changed : {true, false}) {
+        SCOPED_TRACE(changed ? "changed since the block" : "nothing changed since");
+        ResetAnalysisCarry();
+        CableLengthKm = 2.25f;
+        LastLoopResistance = {180, Start};
+        EngineBuffers.LastRecognition.Kind = 3;
+        NoteAnalysisCarryAtBlockStart();
+        const QByteArray atBlockStart = EncodeAnalysisCarry(AnalysisCarryAtBlockStart());
+        if (changed) {
+            CableLengthKm = 4.5f;
+            EngineBuffers.LastRecognition = {};
+        }
+        const QByteArray inForce = EncodeAnalysisCarry(AnalysisCarryInForce());
+        Record(2);
+        const QByteArray set = File(".set");
+        EXPECT_TRUE(set.endsWith(changed ? atBlockStart + inForce : atBlockStart));
+        // The session goes on elsewhere before the playback.
+        CableLengthKm = 7.5f;
+        EngineBuffers.LastRecognition.Kind = 5;
+        std::unique_ptr<TR9_PlayData> play = Play();
+        ASSERT_TRUE(play->Step());
+        EXPECT_EQ(CableLengthKm, changed ? 4.5f : 2.25f);
+        EXPECT_EQ(LastLoopResistance.Value, 180);
+        // The block's own analysis recognises what it recognises; the command after it started afresh.
+        if (changed)
+            EXPECT_EQ(EngineBuffers.LastRecognition.Kind, 0);
+        ASSERT_TRUE(play->Step());
+        EXPECT_EQ(CableLengthKm, changed ? 4.5f : 2.25f) << "the second step";
+        EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
         play.reset();
         PlaybackOn = false;
         QDir(dir.path(QStringLiteral("Data"))).removeRecursively();

@@ -61,6 +61,14 @@ protected:
         return WriteSettingsSnapshot(buffer, *DeviceSettings);
     }
 
+    // What a first step's settings record ends in: the analysis's state at its block's start, and where it differs,
+    // the one in force at the step (nothing changed since it in these cases).
+    static QByteArray CarriedByAFirstStep() {
+        const QByteArray atBlockStart = EncodeAnalysisCarry(AnalysisCarryAtBlockStart());
+        const QByteArray inForce = EncodeAnalysisCarry(AnalysisCarryInForce());
+        return inForce == atBlockStart ? atBlockStart : atBlockStart + inForce;
+    }
+
     static constexpr std::array<int32_t, 9> slotsUsed = {12, 13, 14, 15, 16, 17, 18, SlotSyncDuration, SlotSyncEvents};
     std::array<float, 9> rows{};
     std::array<float *, 9> saved{};
@@ -87,7 +95,7 @@ TEST_F(RecorderTest, TheFirstStepWritesEveryStreamButSyncInItsLayout) {
     EXPECT_EQ(set.mid(20, 2048), QByteArray(reinterpret_cast<const char *>(EepromImage), 2048));
     const int32_t snapshot = SnapshotSize();
     // The first step's record ends in what the analysis of its block began with.
-    const QByteArray carry = EncodeAnalysisCarry(AnalysisCarryAtBlockStart());
+    const QByteArray carry = CarriedByAFirstStep();
     ASSERT_EQ(set.size(), 2068 + snapshot + 76 + 1 + 4 + carry.size()) << "no MTTS adjustment outside types 3 and 8";
     EXPECT_EQ(set.right(carry.size()), carry);
     const qsizetype tail = 2068 + snapshot;
@@ -181,8 +189,7 @@ TEST_F(RecorderTest, SettingsRecordsOfImpedanceTypesCarryTheImpedanceMetersState
     const QByteArray set = File(".set");
     const qsizetype tailEnd = 2068 + SnapshotSize() + 81;
     EXPECT_EQ(set.mid(tailEnd, MttsAdjustStateSize), EncodeImpedanceState(ImpedanceStateAtBlockStart()));
-    const QByteArray carry = EncodeAnalysisCarry(AnalysisCarryAtBlockStart());
-    EXPECT_EQ(set.size(), tailEnd + MttsAdjustStateSize + carry.size());
+    EXPECT_EQ(set.size(), tailEnd + MttsAdjustStateSize + CarriedByAFirstStep().size());
 }
 
 // Change bits raised while recording is off are not kept for a later recording, and nothing is created.
