@@ -66,6 +66,14 @@ protected:
         return play;
     }
 
+    // The playback ended and the recording gone, for the next one under the same names.
+    void ForgetRecording() {
+        PlaybackOn = false;
+        QDir(dir.path(QStringLiteral("Data"))).removeRecursively();
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Data")));
+        blocks.clear();
+    }
+
     void AppendToIndex(const QByteArray &bytes) {
         CloseRecordFiles();
         QFile index(Base() + QStringLiteral(".idx"));
@@ -698,10 +706,7 @@ TEST_F(PlaybackTest, TheAnalysisStateOfTheFirstBlockComesBackWithTheRecording) {
                 EXPECT_TRUE(messages[0].contains(QStringLiteral("нет состояния анализа"))) << messages[0].toStdString();
         }
         play.reset();
-        PlaybackOn = false;
-        QDir(dir.path(QStringLiteral("Data"))).removeRecursively();
-        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Data")));
-        blocks.clear();
+        ASSERT_NO_FATAL_FAILURE(ForgetRecording());
     }
     ResetAnalysisCarry();
 }
@@ -741,10 +746,7 @@ TEST_F(PlaybackTest, WhatChangedSinceTheNewestBlockIsInForceAfterTheFirstStep) {
         EXPECT_EQ(CableLengthKm, changed ? 4.5f : 2.25f) << "the second step";
         EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
         play.reset();
-        PlaybackOn = false;
-        QDir(dir.path(QStringLiteral("Data"))).removeRecursively();
-        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Data")));
-        blocks.clear();
+        ASSERT_NO_FATAL_FAILURE(ForgetRecording());
     }
     ResetAnalysisCarry();
 }
