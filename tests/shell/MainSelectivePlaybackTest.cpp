@@ -1,4 +1,5 @@
 #include "AfcRunSetup.h"
+#include "MirvakPassMeasured.h"
 #include "PlaybackLiveFixture.h"
 #include "SelectiveSimWindow.h"
 
@@ -132,19 +133,6 @@ const SelectiveRow SelectiveRows[] = {
      Passes({LeadCalibrations, {{7, LineOpen}, {8, LineShorted}}})},
 };
 
-// Whether the pass under way of the sub-mode has measured anything: a value in one of the curves it measures.
-bool MeasuredSomething(int8_t subMode) {
-    const TMirvakWorkArrays &w = MirvakWorkArrays;
-    std::vector<const std::vector<float> *> curves = {&w.R, &w.X};
-    if (subMode == -1 || subMode == 0)
-        curves = {&w.Afc};
-    else if (subMode == 1 || subMode == 2)
-        curves = {&w.BinLevel};
-    return std::any_of(curves.begin(), curves.end(), [](const std::vector<float> *curve) {
-        return std::any_of(curve->begin(), curve->end(), [](float v) { return v != NoValue && v > SelectiveGap; });
-    });
-}
-
 // The calibration (or line end) a pass of the sub-mode makes valid, none for a measurement.
 const int32_t *CalibrationMadeBy(int8_t subMode) {
     switch (subMode) {
@@ -224,7 +212,7 @@ protected:
     };
 
     // Within a pass that has measured something.
-    static bool WithinAPass(int8_t subMode) { return MirvakPassUnderWay() && MeasuredSomething(subMode); }
+    static bool WithinAPass(int8_t subMode) { return MirvakPassUnderWay() && MirvakPassMeasuredSomething(subMode); }
 
     // A continuous run goes on to its passes, and the page's Стоп ends it within the next one.
     void RunOnAndStop(const SelectiveRow &row, const SelectivePass &pass, const PassEndCount &count) {
@@ -275,7 +263,7 @@ protected:
             << row.name << ", sub-mode " << int(pass.subMode) << ": run state " << int(DeviceSettings->Mirvak.RunState);
         ASSERT_TRUE(messages.empty()) << row.name << ", sub-mode " << int(pass.subMode) << ": "
                                       << messages.front().text.toStdString();
-        ASSERT_TRUE(MeasuredSomething(pass.subMode))
+        ASSERT_TRUE(MirvakPassMeasuredSomething(pass.subMode))
             << row.name << ", sub-mode " << int(pass.subMode) << ": the pass measured nothing";
         // The weighting in force weighs the levels of a scan and of the monitoring.
         const std::vector<float> &weighted = MirvakWorkArrays.BinWeighted;

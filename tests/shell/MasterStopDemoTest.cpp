@@ -6,9 +6,9 @@
 // with the master stopped.
 #include "BatchMailbox.h"
 #include "DemoFixture.h"
+#include "MasterRunSetup.h"
 #include "PeerMessages.h"
 #include "SettingsWindowPage.h"
-#include "engine/catalogue/ParamSettingsWrite.h"
 #include "support/PackedValue.h"
 #include "support/Screenshot.h"
 #include "support/WaitUntil.h"
@@ -22,7 +22,6 @@
 #include "protocols/Form_scn.h"
 #include "protocols/PackageWork.h"
 #include "protocols/ScenarClass.h"
-#include "settings/Masters.h"
 #include "settings/masters/MasterTimers.h"
 #include "settings/window/Form_SetDev.h"
 #include "settings/window/MasterFreqPage.h"
@@ -40,17 +39,6 @@
 
 namespace {
 
-struct MasterCase {
-    const char *name;
-    bool level;
-    int graphKind; // the graph of the run's curve; its SIN row is the row the run lends
-    float plan[2];
-    float sinValue; // the frequency master's SIN level, the level master's SIN frequency
-};
-
-const MasterCase FrequencyRun{"frequency", false, 18, {2.0f, 5.0f}, -10.0f};
-const MasterCase LevelRun{"level", true, 19, {-20.0f, -10.0f}, 3.0f};
-
 // How the measurement ends, and with it how the run began.
 enum class StopPath { ToolBar, AfterConfigurationLoad, Batch, Scenario, InstrumentFault, ProgramClose, Pairing };
 
@@ -63,9 +51,6 @@ struct StopCase {
 void PrintTo(const StopCase &c, std::ostream *out) {
     *out << c.master.name << ' ' << c.name;
 }
-
-// The user's averaging interval; a run measures with 0.
-constexpr int32_t UsersInterval = 30;
 
 class MasterStopDemoTest : public DemoWindowTest, public ::testing::WithParamInterface<StopCase> {
 protected:
@@ -83,11 +68,8 @@ protected:
     }
 
     const MasterCase &Master() const { return GetParam().master; }
-    MasterBlock &Block() const {
-        return Master().level ? WritableDeviceSettings().MasterL : WritableDeviceSettings().MasterF;
-    }
-    ParamSettings &CurveRow() const { return *WritableGraphParamSettings(Master().graphKind, 1); }
-    void StartRun() const { Master().level ? StartMasterLev() : StartMasterFreq(); }
+    MasterBlock &Block() const { return WritableMaster(Master()); }
+    ParamSettings &CurveRow() const { return MasterCurveRow(Master()); }
 
     TMainForm &StartDemo(const QStringList &arguments) {
         TMainForm &form = Start(arguments);
@@ -97,30 +79,14 @@ protected:
         return form;
     }
 
-    // A manual run over two marked plan values in a narrow band, with the user's own settings: the run's
-    // curve row not analysed and a long averaging interval.
-    void PrepareRun() const {
-        MasterBlock &m = Block();
-        m.Set[0] = {Master().plan[0], 1};
-        m.Set[1] = {Master().plan[1], 1};
-        m.SetCount = 2;
-        m.Source = 0;
-        m.SinOn = 1;
-        m.SinValue = Master().sinValue;
-        m.BandType = 0;
-        m.AutoByTime = 0;
-        CurveRow().Analyse = 0;
-        WritableDeviceSettings().AveragingInterval = UsersInterval;
-    }
-
     // A configuration saved while a run goes on: loaded, it starts the run.
     QString SaveRunningConfiguration() const {
         const QString file = dir.path(QStringLiteral("Config/running.cfg"));
         QDir().mkpath(dir.path(QStringLiteral("Config")));
-        StartRun();
+        StartMasterRun(Master());
         EXPECT_GT(ValueOf(Block().State), 0);
         EXPECT_TRUE(SaveConfiguration(file, false));
-        Master().level ? StopMasterLev() : StopMasterFreq();
+        StopMasterRun(Master());
         return file;
     }
 
@@ -178,7 +144,7 @@ protected:
 TEST_P(MasterStopDemoTest, TheMeasurementsStopEndsTheRun) {
     const StopPath path = GetParam().path;
     TMainForm *form = &StartDemo({QStringLiteral("/demo")});
-    PrepareRun();
+    PrepareMasterRun(Master());
     QString running;
     if (path == StopPath::AfterConfigurationLoad || path == StopPath::Batch || path == StopPath::Scenario)
         running = SaveRunningConfiguration();
@@ -220,7 +186,7 @@ TEST_P(MasterStopDemoTest, TheMeasurementsStopEndsTheRun) {
         break;
     default:
         StartMeasurement(*form);
-        StartRun();
+        StartMasterRun(Master());
         break;
     }
     ASSERT_GT(ValueOf(Block().State), 0);

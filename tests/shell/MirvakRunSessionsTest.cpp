@@ -7,6 +7,7 @@
 #include "BatchMailbox.h"
 #include "DemoFixture.h"
 #include "FiledCurves.h"
+#include "MirvakPassMeasured.h"
 #include "OneRowScenario.h"
 #include "PeerMessages.h"
 #include "SelectiveSimWindow.h"
@@ -88,6 +89,14 @@ protected:
         // two of the user's saves; a test's waits do not delete it.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return file;
+    }
+
+    // The run the page's Старт began measures: its pass has an AFC point, a run of one pass having perhaps ended
+    // since. Its state goes from 1 to 2 only with a signal block, which the instrument sends beside the run's items
+    // only as its link has room.
+    static bool RunMeasures() {
+        const MirvakBlock &m = DeviceSettings->Mirvak;
+        return (MirvakRunUnderWay(m) || m.RunState == 3) && MirvakPassMeasuredSomething(m.SubMode);
     }
 
     // The run under way shows every point of its plan in the AFC window, the measurement having begun.
@@ -262,7 +271,7 @@ TEST_F(MirvakRunSessionsTest, ARunItsUserEndedNeverStartsAgainAndARunThatStartsS
             ASSERT_NO_FATAL_FAILURE(PressStart(form));
             const QString refusal = BeginMirvakRun({});
             ASSERT_TRUE(refusal.isEmpty()) << refusal.toStdString();
-            ASSERT_TRUE(WaitUntil([] { return DeviceSettings->Mirvak.RunState >= 2; }));
+            ASSERT_TRUE(WaitUntil(RunMeasures)) << "the run does not measure";
             const QString loaded = road.end(form);
             // The road saved what the next session loads: the Stop the default configuration, the user the file named.
             const QString saved = loaded.isEmpty() ? dir.path(QStringLiteral("Config/default1.cfg")) : loaded;
@@ -300,7 +309,7 @@ TEST_F(MirvakRunBatchSessionsTest, ARunEndedNeverStartsAgainAndARunThatStartsSho
         ASSERT_NO_FATAL_FAILURE(PressStart(form));
         const QString refusal = BeginMirvakRun({});
         ASSERT_TRUE(refusal.isEmpty()) << refusal.toStdString();
-        ASSERT_TRUE(WaitUntil([] { return DeviceSettings->Mirvak.RunState >= 2; }));
+        ASSERT_TRUE(WaitUntil(RunMeasures)) << "the run does not measure";
         running = SaveRunningThenEnd(form, "прогон.cfg");
         ASSERT_NO_FATAL_FAILURE(AddOneRowScenario(form, running, scenario, 6));
         ScenarioWindow()->Tlb_SaveAsClick();

@@ -1,10 +1,12 @@
-// What runs (the SYNC run, the SIN generator) and the configurations the program saves by every road that saves
-// one while it runs or once it ended, in demonstration mode, then the next session's first Старт: a run the
-// main window's Стоп ended does not start again; what a configuration stores as running starts and is measured;
+// What runs (the SYNC run, the SIN generator, the frequency and level masters) and the configurations the program
+// saves by every road that saves one while it runs or once it ended, in demonstration mode, then the next session's
+// first Старт: a run the main window's Стоп or batch control ended does not start again; what a configuration
+// stores as running starts and is measured;
 // what a peer left in force when the Стоп came is what the next session starts. The state no configuration stores
 // (the pending commands, the peer's pairing, the SYNC run's pulse count) stays that of the session that loads one.
 #include "BatchMailbox.h"
 #include "DemoFixture.h"
+#include "MasterRunSetup.h"
 #include "OneRowScenario.h"
 #include "PeerMessages.h"
 
@@ -24,6 +26,8 @@
 #include <QFileInfo>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <string>
 
@@ -32,10 +36,17 @@ namespace {
 // A run of this session, started while the measurement goes on.
 struct RunKind {
     const char *name;
+    std::function<void()> prepare; // what the run is set up with, in every configuration the session saves
     std::function<void()> start;
     std::function<bool()> running;
-    int signalKind; // what the analysis recognises while it runs
+    std::function<bool()> measured; // what it measures reaches the analysis
+    // The session's own choice, which the Стоп keeps in the default configuration it saves (and then blocks).
+    bool usersChoice;
 };
+
+void PrintTo(const RunKind &kind, std::ostream *out) {
+    *out << kind.name;
+}
 
 // How the session ends or saves; the file the next session loads (none: the default configuration its start
 // loads), whether the road stores the run as running, and whether the SIN generator is on at its save: the
@@ -48,14 +59,36 @@ struct SaveRoad {
 };
 
 const RunKind SyncRun{"the SYNC run",
+                      [] {},
                       [] {
                           // Counted pulses that outlast the session: the run goes on until it is ended.
                           WritableDeviceSettings().SyncCountPulse = SyncCountMax;
                           StartSync();
                       },
-                      [] { return DeviceSettings->SyncGenState > 0; }, 7};
-// The SIN generator is the session's own choice: the default configuration stores it as it runs at the Stop.
-const RunKind SinGenerator{"the SIN generator", [] {}, [] { return DeviceSettings->Sin.State > 0; }, 1};
+                      [] { return DeviceSettings->SyncGenState > 0; },
+                      [] { return SignalKind == 7; },
+                      false};
+const RunKind SinGenerator{"the SIN generator",
+                           [] {},
+                           [] {},
+                           [] { return DeviceSettings->Sin.State > 0; },
+                           [] { return SignalKind == 1; },
+                           true};
+
+RunKind MasterRun(const MasterCase &master, const char *name) {
+    return {name,
+            [&master] {
+                PrepareMasterRun(master);
+                // A scenario's row of the run lasts as long as its plan's steps at this interval and an averaging
+                // after them.
+                WritableMaster(master).Interval = 1;
+                WritableDeviceSettings().AveragingInterval = 0;
+            },
+            [&master] { StartMasterRun(master); },
+            [&master] { return WritableMaster(master).State > 0; },
+            [&master] { return MasterRunMeasured(master); },
+            false};
+}
 
 class RunStateSessionsDemoTest : public DemoWindowTest {
 protected:
@@ -107,7 +140,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(PressStart(next));
         EXPECT_EQ(kind.running(), starts) << (starts ? "the stored run did not start" : "an ended run started again");
         if (starts)
-            EXPECT_EQ(SignalKind, kind.signalKind) << "the run that started is not measured";
+            EXPECT_TRUE(WaitUntil(kind.measured)) << "the run that started is not measured";
         EXPECT_TRUE(next.StopMeasurement(QString(), false));
         window.reset();
     }
@@ -182,17 +215,18 @@ TEST_F(RunStateSessionsDemoTest, ARunTheStopEndedNeverStartsAgainAndARunThatStar
     for (const RunKind &kind : kinds)
         for (const SaveRoad &road : roads) {
             SCOPED_TRACE(std::string(kind.name) + ", " + road.name);
-            const bool starts = road.storesRun || (kind.signalKind == 1 && road.sinOnAtSave);
+            const bool starts = road.storesRun || (kind.usersChoice && road.sinOnAtSave);
             QString loaded;
             {
                 window.reset();
                 WritableDeviceSettings() = DefaultDeviceSettings();
                 TMainForm &form = StartSinDemo();
                 ASSERT_NO_FATAL_FAILURE(PressStart(form));
+                kind.prepare();
                 kind.start();
                 RunBlocks(3);
                 ASSERT_TRUE(kind.running()) << "the run did not start";
-                ASSERT_EQ(SignalKind, kind.signalKind) << "the run is not measured";
+                ASSERT_TRUE(WaitUntil(kind.measured)) << "the run is not measured";
                 loaded = road.end(form, kind);
                 ASSERT_FALSE(MeasurementRunning);
                 ASSERT_TRUE(QFileInfo::exists(Config("default1.cfg"))) << "the Stop saved no default configuration";
@@ -222,23 +256,37 @@ TEST_F(RunStateSessionsDemoTest, TheStateNoConfigurationStoresStaysTheLoadingSes
     EXPECT_NE(ValueOf(DeviceSettings->Mode), 0x2101) << "pending commands came from the file";
 }
 
-// The controlling program's roads: the session started with a schedule naming a configuration, the SYNC run started
-// by it or by a configuration the mailbox loads while the measurement goes on, ended by STOP_R9, by NEW_CFG of a
-// configuration without it, or by CLOSE; then the next session's first Старт.
-TEST_F(RunStateSessionsDemoTest, UnderBatchControlTheSyncRunEndedNeverStartsAgain) {
-    const QString plain = Config("без SYNC.cfg"), running = Config("SYNC.cfg");
+// The controlling program's roads, for each run a configuration stores: the session started with a schedule naming
+// a configuration or a scenario, the run started by the configuration, by a configuration the mailbox loads while
+// the measurement goes on or by the scenario's row, and ended by STOP_R9, by NEW_CFG of a configuration without it,
+// by CLOSE or by the scenario's end that closes the program; then the next session's first Старт.
+class RunStateBatchSessionsDemoTest : public RunStateSessionsDemoTest, public ::testing::WithParamInterface<RunKind> {};
+
+TEST_P(RunStateBatchSessionsDemoTest, ARunEndedNeverStartsAgainAndARunThatStartsIsMeasured) {
+    const RunKind &kind = GetParam();
+    // A configuration without the run, one saved while it went on, and a scenario of one row of the latter that
+    // ends by itself.
+    const QString plain = Config("без прогона.cfg"), running = Config("прогон.cfg");
+    const QString scenario = dir.path(QStringLiteral("прогон.scn"));
     {
         window.reset();
         WritableDeviceSettings() = DefaultDeviceSettings();
         TMainForm &form = StartSinDemo();
         ASSERT_NO_FATAL_FAILURE(PressStart(form));
+        kind.prepare();
         ASSERT_TRUE(SaveConfiguration(plain, false));
-        SyncRun.start();
+        kind.start();
         RunBlocks(3);
-        ASSERT_TRUE(SyncRun.running());
+        ASSERT_TRUE(kind.running());
         ASSERT_TRUE(SaveConfiguration(running, false));
+        ASSERT_NO_FATAL_FAILURE(AddOneRowScenario(form, running, scenario, 6));
+        ScenarioWindow()->Tlb_SaveAsClick();
+        ASSERT_TRUE(QFileInfo::exists(scenario));
         EXPECT_TRUE(form.StopMeasurement(QString(), false));
     }
+    const auto naming = [](const char *key, const QString *file) {
+        return [key, file] { return QLatin1String(key) + QStringLiteral(" = ") + *file + QStringLiteral("\r\n"); };
+    };
     const auto started = [this](TMainForm &form) {
         ASSERT_NO_FATAL_FAILURE(MailCommandTaken(dir, QStringLiteral("START_R9")));
         ASSERT_TRUE(WaitUntil([&] { return !form.Button_Start->isEnabled() && Emulator; }));
@@ -246,56 +294,65 @@ TEST_F(RunStateSessionsDemoTest, UnderBatchControlTheSyncRunEndedNeverStartsAgai
         CountBlocks();
         RunBlocks(3);
     };
-    const auto measured = [] {
-        EXPECT_TRUE(SyncRun.running()) << "the configuration's run did not start";
-        EXPECT_EQ(SignalKind, SyncRun.signalKind) << "the run is not measured";
+    const auto measured = [&kind] {
+        EXPECT_TRUE(WaitUntil(kind.measured)) << "the run is not measured";
+        EXPECT_TRUE(kind.running()) << "the configuration's run did not start";
     };
     const auto stopped = [this](TMainForm &form) {
         ASSERT_NO_FATAL_FAILURE(MailCommandTaken(dir, QStringLiteral("STOP_R9")));
         ASSERT_TRUE(WaitUntil([&] { return !MeasurementRunning && form.Button_Start->isEnabled(); }));
     };
+    const auto closed = [](TMainForm &form) {
+        EXPECT_TRUE(WaitUntil([&] { return !form.isVisible() && !MeasurementRunning; })) << "the program did not close";
+    };
     struct BatchRoad {
         const char *name;
-        const QString *config; // the schedule's
+        std::function<QString()> schedule;
         std::function<void(TMainForm &)> run;
     };
     const BatchRoad roads[] = {
-        {"START_R9, STOP_R9", &running,
+        {"START_R9, STOP_R9", naming("CONFIG_NAME", &running),
          [&](TMainForm &form) {
              started(form);
              measured();
              stopped(form);
          }},
-        {"START_R9, NEW_CFG without the run, STOP_R9", &running,
+        {"START_R9, NEW_CFG without the run, STOP_R9", naming("CONFIG_NAME", &running),
          [&](TMainForm &form) {
              started(form);
              measured();
              ASSERT_NO_FATAL_FAILURE(MailCommandTaken(dir, QStringLiteral("NEW_CFG=") + plain));
-             EXPECT_TRUE(WaitUntil([] { return !SyncRun.running(); })) << "the configuration left the run going";
+             EXPECT_TRUE(WaitUntil([&] { return !kind.running(); })) << "the configuration left the run going";
              stopped(form);
          }},
-        {"a schedule without the run, START_R9, NEW_CFG with it, STOP_R9", &plain,
+        {"a schedule without the run, START_R9, NEW_CFG with it, STOP_R9", naming("CONFIG_NAME", &plain),
          [&](TMainForm &form) {
              started(form);
              ASSERT_NO_FATAL_FAILURE(MailCommandTaken(dir, QStringLiteral("NEW_CFG=") + running));
-             RunBlocks(3);
              measured();
              stopped(form);
          }},
-        {"START_R9, CLOSE", &running,
+        {"START_R9, CLOSE", naming("CONFIG_NAME", &running),
          [&](TMainForm &form) {
              started(form);
              measured();
              ASSERT_NO_FATAL_FAILURE(MailCommand(dir, QStringLiteral("CLOSE")));
-             EXPECT_TRUE(WaitUntil([&] { return !form.isVisible() && !MeasurementRunning; }))
-                 << "the program did not close";
+             closed(form);
+         }},
+        // The scenario's row starts the run; the scenario's end closes the program, as CLOSE_PROGRAM asks.
+        {"the scenario with the run's row, START_SCN, its end with CLOSE_PROGRAM",
+         [&] { return naming("SCENARIO_NAME", &scenario)() + QStringLiteral("CLOSE_PROGRAM = YES\r\n"); },
+         [&](TMainForm &form) {
+             ASSERT_NO_FATAL_FAILURE(MailCommandTaken(dir, QStringLiteral("START_SCN")));
+             ASSERT_TRUE(WaitUntil([] { return ScenarioRunning != 0 && Emulator; })) << "the scenario did not start";
+             measured();
+             closed(form);
          }},
     };
     for (const BatchRoad &road : roads) {
         SCOPED_TRACE(road.name);
         QFile::remove(Config("default1.cfg"));
-        dir.write(QStringLiteral("plan.lst"), ToCp1251(QStringLiteral("CONFIG_NAME = ") + *road.config +
-                                                       QStringLiteral("\r\nTIME_PERIOD_MS=20\r\n")));
+        dir.write(QStringLiteral("plan.lst"), ToCp1251(road.schedule() + QStringLiteral("TIME_PERIOD_MS=20\r\n")));
         dir.write(QStringLiteral("R9_307.mng"), "NONE\r\n");
         {
             window.reset();
@@ -311,8 +368,18 @@ TEST_F(RunStateSessionsDemoTest, UnderBatchControlTheSyncRunEndedNeverStartsAgai
         }
         delete PackageWork;
         PackageWork = nullptr;
-        ExpectNextSession(SyncRun, QString(), false);
+        ExpectNextSession(kind, QString(), false);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, RunStateBatchSessionsDemoTest,
+                         ::testing::Values(SyncRun, MasterRun(FrequencyRun, "the frequency master"),
+                                           MasterRun(LevelRun, "the level master")),
+                         [](const ::testing::TestParamInfo<RunKind> &info) {
+                             std::string name = info.param.name;
+                             std::replace_if(
+                                 name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                             return name;
+                         });
 
 } // namespace
