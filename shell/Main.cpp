@@ -402,7 +402,7 @@ void TMainForm::QueryClose(bool &canClose) {
 void TMainForm::SaveDefaultConfig() {
     // The next start loads this file. The configuration writer replaces the old file only once the new one is
     // complete, so the old default survives a failed save.
-    SaveConfiguration(ConfigDir + DefaultConfigName(InstanceNumber), false, SavedMasters::Stopped);
+    SaveConfiguration(ConfigDir + DefaultConfigName(InstanceNumber), false, SavedRuns::Stopped);
 }
 
 void TMainForm::Button_ExitClick() {

@@ -141,6 +141,7 @@ void ApplyToInstrument(const TDeviceSettings &copy) {
     const bool changed = s.AdcSizeIndex != copy.AdcSizeIndex || s.SpectrumStepIndex != copy.SpectrumStepIndex ||
                          s.SampleRate != copy.SampleRate;
     GiveUpRemoteLinkFor(copy);
+    DropUnsentRemoteMessage();
     s = copy;
     // The file's averaging interval is the user's: stopping a run below gives nothing back over it.
     EndAveragingIntervalLoan();
@@ -275,7 +276,7 @@ void ApplyIniConfiguration(const TDeviceSettings &copy) {
     UserConfigurationLoaded(copy);
 }
 
-bool SaveConfiguration(const QString &fileName, bool askState, SavedMasters masters) {
+bool SaveConfiguration(const QString &fileName, bool askState, SavedRuns runs) {
     const TWaitCursor busy;
     PumpMessages();
     bool written = false;
@@ -287,9 +288,15 @@ bool SaveConfiguration(const QString &fileName, bool askState, SavedMasters mast
         ini.WriteString(QStringLiteral("Общие"), QStringLiteral("Версия"), ProgramVersionText);
         // The user's settings, never those a playback or a peer lays over them.
         TDeviceSettings copy = UsersSettingsToSave();
-        if (masters == SavedMasters::Stopped) {
+        if (runs == SavedRuns::Stopped) {
             copy.MasterF.State = 0;
             copy.MasterL.State = 0;
+            // The Stop breaks the pairing this side leads: it asks for no link, and so for none of the peer's
+            // generators, which run only over one (the peer's block stands, as after a break).
+            copy.ConnectState = 0;
+            for (std::size_t i = 0; i < sizeof copy.RemoteGenState / sizeof copy.RemoteGenState[0]; ++i)
+                copy.RemoteGenState[i] = 0;
+            copy.RemoteNoiseState = 0;
         }
         // A master run's 0 is not the user's: the file holds the interval the run gives back.
         if (&UsersDeviceSettings() == DeviceSettings)

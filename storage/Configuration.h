@@ -16,16 +16,17 @@ class TCustomIniFile;
 // both would write the same record and tables.
 bool LoadConfiguration(const QString &fileName);
 
-// What a save stores of the masters: as they run, or stopped, for a file the next start loads (a master runs only
-// in the session that started it).
-enum class SavedMasters { AsTheyRun, Stopped };
+// What a save stores of the masters and of the pairing this analyser leads, with the peer's generator it runs there:
+// as they run, or ended, for a file the next start loads (a master and a pairing live only in the session that began
+// them; the next session pairs again only when its user asks).
+enum class SavedRuns { AsTheyRun, Stopped };
 
 // Writes the current state as an INI configuration; with askState the generator-state choice is offered
 // first. Keys of an existing file that the save does not write stay, and the file is replaced only once
 // the new one is whole. The main caption then names the file. False, after a message naming the file and
 // the cause, when it cannot be written; the caption then keeps the name of what is loaded. The live
 // settings never change.
-bool SaveConfiguration(const QString &fileName, bool askState, SavedMasters masters = SavedMasters::AsTheyRun);
+bool SaveConfiguration(const QString &fileName, bool askState, SavedRuns runs = SavedRuns::AsTheyRun);
 
 // Reads an INI configuration into a copy of the settings record and into the live parameter tables, and
 // applies the copy; `outOfRange` receives the keys whose values were brought into range.

@@ -6,6 +6,7 @@
 #include "state/GeneratorKind.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
+#include "state/RemoteMessage.h"
 #include "storage/ServiceCall.h"
 
 namespace {
@@ -153,4 +154,9 @@ void RestartGeneratorsAfterLoad(const TDeviceSettings &file) {
     SendCommand();
     if (RecordingOn)
         RecordChangeMask |= 0x01;
+}
+
+void DropUnsentRemoteMessage() {
+    if (DeviceSettings->Mode & PendingMessage)
+        ClearRemoteMessage(RemoteMessage);
 }

@@ -31,3 +31,8 @@ TGeneratorRestartServices &GeneratorRestartServices();
 // the meter impedance of `file`, the configuration loaded, stands: it is in force before anything is
 // shown or sent.
 void RestartGeneratorsAfterLoad(const TDeviceSettings &file);
+
+// A message not handed to the instrument yet (the pairing list of a load before the Старт) asks for what the load
+// under way replaces: it goes before the load puts its record, with no command pending, in force, so that the load's
+// own list, if any, is the one the next commands hand over.
+void DropUnsentRemoteMessage();

@@ -116,6 +116,7 @@ void ApplyToConfiguration(TSettingsSnapshot &s) {
     TSnapshotServices &services = SnapshotServices();
     const bool blockChange = BlockChanged(*DeviceSettings, s.Settings);
     BreakRemoteLinkFor(s.Settings);
+    DropUnsentRemoteMessage();
     CopyRecordKeepingIndexes(s.Settings);
     // The file's averaging interval is the user's, also for a run the file restarts.
     EndAveragingIntervalLoan();

@@ -7,14 +7,15 @@
 #include "engine/WeightingCurveWrite.h"
 #include "platform/IniFile.h"
 #include "state/DeviceSettingsWrite.h"
+#include "state/FileNameListWrite.h"
 #include "state/ProgramSettings.h"
 #include "state/ProgramSettingsWrite.h"
 #include "state/RecordChangeMask.h"
+#include "state/RemoteMessage.h"
 #include "storage/DeviceSettingsKeys.h"
 #include "storage/GeneratorRestart.h"
 #include "storage/SettingsSnapshot.h"
 #include "support/QuietSettings.h"
-#include "state/FileNameListWrite.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -318,6 +319,21 @@ TEST_F(SnapshotApply, UnderALinkBothEndsRestartByOneMessage) {
     EXPECT_EQ(ValueOf(s.ConnectState), 1);
     EXPECT_EQ(calls_, "local 4;remote 3;");
     EXPECT_EQ(s.Mode & 0x100, 0); // the local commands follow the peer's receipt
+}
+
+// A message the instrument was not handed yet (the pairing list of a load before the Старт) asks for what the next
+// load replaces: the load drops it, and puts its own list, if any, in its place; a message on its way stays.
+TEST_F(SnapshotApply, ALoadDropsTheMessageItsInstrumentWasNotHandedYet) {
+    const QByteArray file = Snapshot(); // the peer's block, no link
+    for (const bool handed : {false, true}) {
+        SCOPED_TRACE(handed ? "on its way" : "not handed yet");
+        RemoteMessage.Size = 2;
+        RemoteMessage.Message = new uint8_t[2]{255, 0};
+        WritableDeviceSettings().Mode = handed ? 0x100 : 0x301;
+        ASSERT_TRUE(Apply(file, SnapshotMode::Configuration));
+        EXPECT_EQ(RemoteMessage.Size, handed ? 2 : 0);
+        ClearRemoteMessage(RemoteMessage);
+    }
 }
 
 } // namespace
