@@ -11,6 +11,7 @@
 #include "OneRowScenario.h"
 #include "PeerMessages.h"
 #include "SelectiveSimWindow.h"
+#include "SimSessionFixture.h"
 #include "SimulatedInstrument.h"
 
 #include "engine/EngineBuffers.h"
@@ -41,31 +42,18 @@ namespace {
 const float RunPlan[] = {20.0f, 100.0f, 300.0f, 600.0f};
 constexpr int RunCurve = 23;
 
-class MirvakRunSessionsTest : public DemoWindowTest {
+class MirvakRunSessionsTest : public SimSessionTest {
 protected:
     void SetUp() override {
-        DemoWindowTest::SetUp();
+        SimSessionTest::SetUp();
         WindowFactories.Graph = installed.Graph;
-        sim = &Instrument();
-        WriteSimPrograms(dir);
-    }
-    void TearDown() override {
-        ScenarioWindowHost().AskOpenFile = savedHost_.AskOpenFile;
-        ScenarioWindowHost().AskSaveFile = savedHost_.AskSaveFile;
-        DemoWindowTest::TearDown();
     }
 
-    // A session as the program starts one with `arguments`: its settings from nothing, the default configuration
-    // loaded as the first show does, on the range the selective run needs.
+    // A session as the program starts one with `arguments`, the default configuration loaded as the first show
+    // does, on the range the selective run needs.
     TMainForm &NewSession(const QStringList &arguments = {}) {
-        window.reset();
-        delete PackageWork;
-        PackageWork = nullptr;
-        WritableDeviceSettings() = DefaultDeviceSettings();
         MirvakFirmware = 0;
-        FreeAnalysisBuffers();
-        TMainForm &form = Start(arguments);
-        messages.clear();
+        TMainForm &form = StartSession(arguments);
         // Its first show restores the layout and loads the default configuration.
         ShowOnSelectiveRange(form);
         return form;
@@ -155,8 +143,6 @@ protected:
             QFile::remove(dir.path(QStringLiteral("Config/") + name));
     }
 
-    SimInstrument *sim = nullptr;
-    TScenarioWindowHost savedHost_ = ScenarioWindowHost();
 };
 
 // The session's run ended and its configurations saved by one road; the file the next session loads (empty: the
@@ -316,29 +302,20 @@ TEST_F(MirvakRunBatchSessionsTest, ARunEndedNeverStartsAgainAndARunThatStartsSho
         ASSERT_TRUE(QFileInfo::exists(scenario));
         EXPECT_TRUE(form.StopMeasurement(QString(), false));
     }
-    const auto naming = [](const char *key, const QString *file) {
-        return [key, file] { return QLatin1String(key) + QStringLiteral(" = ") + *file + QStringLiteral("\r\n"); };
-    };
     const auto start = [this](TMainForm &form) {
         ASSERT_NO_FATAL_FAILURE(MailCommandTaken(dir, QStringLiteral("START_R9")));
         ASSERT_TRUE(WaitUntil([&] { return MeasurementRunning && !form.Button_Start->isEnabled(); }));
     };
-    const auto stop = [this](TMainForm &form) {
-        ASSERT_NO_FATAL_FAILURE(MailCommandTaken(dir, QStringLiteral("STOP_R9")));
-        ASSERT_TRUE(WaitUntil([&] { return !MeasurementRunning && form.Button_Start->isEnabled(); }));
-    };
-    const auto closed = [](TMainForm &form) {
-        EXPECT_TRUE(WaitUntil([&] { return !form.isVisible() && !MeasurementRunning; })) << "the program did not close";
-    };
+    const auto stop = [this](TMainForm &form) { MailStopTaken(dir, form); };
     const BatchRoad roads[] = {
-        {"the schedule's configuration with the run, START_R9, STOP_R9", naming("CONFIG_NAME", &running),
+        {"the schedule's configuration with the run, START_R9, STOP_R9", ScheduleNaming("CONFIG_NAME", &running),
          [&](TMainForm &form) {
              start(form);
              ExpectPointsShown(form);
              stop(form);
          }},
         {"the schedule's configuration with the run, START_R9, NEW_CFG without a run, STOP_R9",
-         naming("CONFIG_NAME", &running),
+         ScheduleNaming("CONFIG_NAME", &running),
          [&](TMainForm &form) {
              start(form);
              ExpectPointsShown(form);
@@ -349,27 +326,27 @@ TEST_F(MirvakRunBatchSessionsTest, ARunEndedNeverStartsAgainAndARunThatStartsSho
          }},
         // The configuration loaded while the measurement goes on starts the run whole.
         {"the schedule's configuration without a run, START_R9, NEW_CFG with the run, STOP_R9",
-         naming("CONFIG_NAME", &plain),
+         ScheduleNaming("CONFIG_NAME", &plain),
          [&](TMainForm &form) {
              start(form);
              ASSERT_NO_FATAL_FAILURE(MailCommandTaken(dir, QStringLiteral("NEW_CFG=") + running));
              ExpectPointsShown(form);
              stop(form);
          }},
-        {"the schedule's configuration with the run, START_R9, CLOSE", naming("CONFIG_NAME", &running),
+        {"the schedule's configuration with the run, START_R9, CLOSE", ScheduleNaming("CONFIG_NAME", &running),
          [&](TMainForm &form) {
              start(form);
              ExpectPointsShown(form);
              ASSERT_NO_FATAL_FAILURE(MailCommand(dir, QStringLiteral("CLOSE")));
-             closed(form);
+             ExpectClosedByBatch(form);
          }},
         // The scenario's row starts the run; the scenario's end closes the program, as CLOSE_PROGRAM asks.
         {"the schedule's scenario with the run's row, START_SCN, its end with CLOSE_PROGRAM",
-         [&] { return naming("SCENARIO_NAME", &scenario)() + QStringLiteral("CLOSE_PROGRAM = YES\r\n"); },
+         [&] { return ScheduleNaming("SCENARIO_NAME", &scenario)() + QStringLiteral("CLOSE_PROGRAM = YES\r\n"); },
          [&](TMainForm &form) {
              ASSERT_NO_FATAL_FAILURE(MailCommandTaken(dir, QStringLiteral("START_SCN")));
              ExpectPointsShown(form);
-             closed(form);
+             ExpectClosedByBatch(form);
          }},
     };
     for (const BatchRoad &road : roads) {

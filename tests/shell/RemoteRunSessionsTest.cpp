@@ -9,11 +9,13 @@
 #include "OneRowScenario.h"
 #include "PeerMessages.h"
 #include "SelectiveSimWindow.h"
+#include "SimSessionFixture.h"
 #include "SimulatedInstrument.h"
 
 #include "link/Dspio9.h"
 #include "link/InstrumentIdent.h"
 #include "platform/Cp1251.h"
+#include "platform/IniFile.h"
 #include "settings/GeneratorStates.h"
 #include "shell/FileChoice.h"
 #include "shell/ScenarioWindow.h"
@@ -56,30 +58,17 @@ const PairedField Fields[] = {
 // The peer's generators that are one: a state other than 0 of one of these is a generator run on the peer.
 constexpr int PeerGenerators[] = {GenKindSin, GenKindSin2, GenKindMtts, GenKindRnd, GenKindNoise};
 
-class RemoteRunSessionsTest : public DemoWindowTest {
+class RemoteRunSessionsTest : public SimSessionTest {
 protected:
     void SetUp() override {
-        DemoWindowTest::SetUp();
+        SimSessionTest::SetUp();
         WindowFactories.SetDev = installed.SetDev;
-        sim = &Instrument();
-        WriteSimPrograms(dir);
-    }
-    void TearDown() override {
-        ScenarioWindowHost().AskOpenFile = savedHost_.AskOpenFile;
-        ScenarioWindowHost().AskSaveFile = savedHost_.AskSaveFile;
-        DemoWindowTest::TearDown();
     }
 
-    // A session as the program starts one with `arguments`: its settings from nothing, the default configuration
-    // loaded as its first show does, an instrument named in its status bar.
+    // A session as the program starts one with `arguments`, the default configuration loaded as its first show
+    // does, an instrument named in its status bar.
     TMainForm &NewSession(const QStringList &arguments = {}) {
-        window.reset();
-        delete PackageWork;
-        PackageWork = nullptr;
-        WritableDeviceSettings() = DefaultDeviceSettings();
-        FreeAnalysisBuffers();
-        TMainForm &form = Start(arguments);
-        messages.clear();
+        TMainForm &form = StartSession(arguments);
         form.resize(1600, 1000);
         form.show();
         form.StatusBar2->SetPanelText(0, QStringLiteral("R-9"));
@@ -188,9 +177,7 @@ protected:
             QFile::remove(Config(name.toUtf8().constData()));
     }
 
-    SimInstrument *sim = nullptr;
     int blocks = 0;
-    TScenarioWindowHost savedHost_ = ScenarioWindowHost();
 };
 
 class RemoteRunRoadsTest;
@@ -299,6 +286,18 @@ TEST_P(RemoteRunRoadsTest, APairingItsUserEndedNeverBeginsAgainAndOneThatBeginsS
             ASSERT_NO_FATAL_FAILURE(Pair(form, field));
             loaded = road.end(*this, form, field);
             ASSERT_FALSE(MeasurementRunning);
+        }
+        // A default configuration the road saved stores the peer's generators as a break leaves them: none but its
+        // block (a kill saves none).
+        if (loaded.isEmpty() && !road.pairs && QFileInfo::exists(Config("default1.cfg"))) {
+            TMemIniFile saved(Config("default1.cfg"));
+            EXPECT_EQ(saved.ReadInteger(QStringLiteral("Управление удаленным R9"),
+                                        QStringLiteral("Установить соединение"), -9),
+                      0);
+            EXPECT_EQ(saved.ReadInteger(QStringLiteral("Генератор"), QStringLiteral("уд.Блокировка GenStart"), -9), 1);
+            for (const char *key :
+                 {"уд.SIN GenStart", "уд.SIN2 GenStart", "уд.MTTS GenStart", "уд.RND GenStart", "уд.NOISE GenStart"})
+                EXPECT_EQ(saved.ReadInteger(QStringLiteral("Генератор"), QString::fromUtf8(key), -9), 0) << key;
         }
         ExpectNextSession(field, loaded, road.pairs);
         ClearConfigFolder();

@@ -284,9 +284,6 @@ TEST_P(RunStateBatchSessionsDemoTest, ARunEndedNeverStartsAgainAndARunThatStarts
         ASSERT_TRUE(QFileInfo::exists(scenario));
         EXPECT_TRUE(form.StopMeasurement(QString(), false));
     }
-    const auto naming = [](const char *key, const QString *file) {
-        return [key, file] { return QLatin1String(key) + QStringLiteral(" = ") + *file + QStringLiteral("\r\n"); };
-    };
     const auto started = [this](TMainForm &form) {
         ASSERT_NO_FATAL_FAILURE(MailCommandTaken(dir, QStringLiteral("START_R9")));
         ASSERT_TRUE(WaitUntil([&] { return !form.Button_Start->isEnabled() && Emulator; }));
@@ -298,26 +295,20 @@ TEST_P(RunStateBatchSessionsDemoTest, ARunEndedNeverStartsAgainAndARunThatStarts
         EXPECT_TRUE(WaitUntil(kind.measured)) << "the run is not measured";
         EXPECT_TRUE(kind.running()) << "the configuration's run did not start";
     };
-    const auto stopped = [this](TMainForm &form) {
-        ASSERT_NO_FATAL_FAILURE(MailCommandTaken(dir, QStringLiteral("STOP_R9")));
-        ASSERT_TRUE(WaitUntil([&] { return !MeasurementRunning && form.Button_Start->isEnabled(); }));
-    };
-    const auto closed = [](TMainForm &form) {
-        EXPECT_TRUE(WaitUntil([&] { return !form.isVisible() && !MeasurementRunning; })) << "the program did not close";
-    };
+    const auto stopped = [this](TMainForm &form) { MailStopTaken(dir, form); };
     struct BatchRoad {
         const char *name;
         std::function<QString()> schedule;
         std::function<void(TMainForm &)> run;
     };
     const BatchRoad roads[] = {
-        {"START_R9, STOP_R9", naming("CONFIG_NAME", &running),
+        {"START_R9, STOP_R9", ScheduleNaming("CONFIG_NAME", &running),
          [&](TMainForm &form) {
              started(form);
              measured();
              stopped(form);
          }},
-        {"START_R9, NEW_CFG without the run, STOP_R9", naming("CONFIG_NAME", &running),
+        {"START_R9, NEW_CFG without the run, STOP_R9", ScheduleNaming("CONFIG_NAME", &running),
          [&](TMainForm &form) {
              started(form);
              measured();
@@ -325,28 +316,28 @@ TEST_P(RunStateBatchSessionsDemoTest, ARunEndedNeverStartsAgainAndARunThatStarts
              EXPECT_TRUE(WaitUntil([&] { return !kind.running(); })) << "the configuration left the run going";
              stopped(form);
          }},
-        {"a schedule without the run, START_R9, NEW_CFG with it, STOP_R9", naming("CONFIG_NAME", &plain),
+        {"a schedule without the run, START_R9, NEW_CFG with it, STOP_R9", ScheduleNaming("CONFIG_NAME", &plain),
          [&](TMainForm &form) {
              started(form);
              ASSERT_NO_FATAL_FAILURE(MailCommandTaken(dir, QStringLiteral("NEW_CFG=") + running));
              measured();
              stopped(form);
          }},
-        {"START_R9, CLOSE", naming("CONFIG_NAME", &running),
+        {"START_R9, CLOSE", ScheduleNaming("CONFIG_NAME", &running),
          [&](TMainForm &form) {
              started(form);
              measured();
              ASSERT_NO_FATAL_FAILURE(MailCommand(dir, QStringLiteral("CLOSE")));
-             closed(form);
+             ExpectClosedByBatch(form);
          }},
         // The scenario's row starts the run; the scenario's end closes the program, as CLOSE_PROGRAM asks.
         {"the scenario with the run's row, START_SCN, its end with CLOSE_PROGRAM",
-         [&] { return naming("SCENARIO_NAME", &scenario)() + QStringLiteral("CLOSE_PROGRAM = YES\r\n"); },
+         [&] { return ScheduleNaming("SCENARIO_NAME", &scenario)() + QStringLiteral("CLOSE_PROGRAM = YES\r\n"); },
          [&](TMainForm &form) {
              ASSERT_NO_FATAL_FAILURE(MailCommandTaken(dir, QStringLiteral("START_SCN")));
              ASSERT_TRUE(WaitUntil([] { return ScenarioRunning != 0 && Emulator; })) << "the scenario did not start";
              measured();
-             closed(form);
+             ExpectClosedByBatch(form);
          }},
     };
     for (const BatchRoad &road : roads) {
