@@ -75,17 +75,28 @@ protected:
         return form;
     }
 
+    // The blocks the main window's handler took, counted on the way to it.
+    struct CountedDelivery {
+        decltype(TDspIo9::OnAdcArray) deliver;
+        int *blocks;
+        void operator()(TDspIo9 *sender, const int16_t *samples, uint32_t n, uint32_t t) const {
+            deliver(sender, samples, n, t);
+            ++*blocks;
+        }
+    };
+
     // The instrument identified and a few of its blocks through the main window: whatever the start sends it has
-    // gone out with the start's commands.
+    // gone out with the start's commands. The start may open the link anew (its program loaded again), so the blocks
+    // are counted on the link in use whenever it is not counted yet.
     void Started(TMainForm &form) {
         ASSERT_TRUE(WaitUntil([] { return InstrumentIdent.DspFirmwareVersion > 0 && DspIo; }));
         blocks = 0;
-        const auto deliver = DspIo->OnAdcArray;
-        DspIo->OnAdcArray = [this, deliver](TDspIo9 *sender, const int16_t *samples, uint32_t n, uint32_t t) {
-            deliver(sender, samples, n, t);
-            ++blocks;
+        const auto counted = [this] {
+            if (DspIo && !DspIo->OnAdcArray.target<CountedDelivery>())
+                DspIo->OnAdcArray = CountedDelivery{DspIo->OnAdcArray, &blocks};
+            return blocks >= 3;
         };
-        ASSERT_TRUE(WaitUntil([this] { return blocks >= 3; })) << "the instrument's blocks do not arrive";
+        ASSERT_TRUE(WaitUntil(counted, 2 * GenerousSeconds)) << "the instrument's blocks do not arrive";
         ASSERT_FALSE(form.Button_Start->isEnabled());
     }
 
