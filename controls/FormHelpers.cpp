@@ -1,12 +1,9 @@
 #include "controls/FormHelpers.h"
 
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QWidget>
-
-#include <algorithm>
 
 void CentreOnScreen(QWidget *window) {
     QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
@@ -21,9 +18,4 @@ void CloseWindowFrame(QWidget *window) {
         frame->close();
     else
         window->close();
-}
-
-void SetTextWhole(QLineEdit &edit, const QString &text, int typedLimit) {
-    edit.setMaxLength(std::max(typedLimit, int(text.size())));
-    edit.setText(text);
 }

@@ -3,7 +3,6 @@
 #include <QLatin1String>
 #include <QString>
 
-class QLineEdit;
 class QWidget;
 
 // A control created in code takes the name by which the window knows it as its object name.
@@ -18,7 +17,3 @@ void CentreOnScreen(QWidget *window);
 // Closes a window, through its frame when it is a child window of the main window's area, so that the
 // frame goes with it.
 void CloseWindowFrame(QWidget *window);
-
-// Shows a text in a line edit whole: what the program shows there (read from a file, a folder it chose) may be
-// longer than the user may type, and the edit's length limit grows to hold it rather than cut it.
-void SetTextWhole(QLineEdit &edit, const QString &text, int typedLimit);

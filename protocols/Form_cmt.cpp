@@ -1,7 +1,7 @@
 #include "protocols/Form_cmt.h"
 
+#include "controls/EntryLimit.h"
 #include "controls/FormHelpers.h"
-#include "platform/Cp1251.h"
 #include "platform/FolderMake.h"
 #include "platform/MessageService.h"
 #include "platform/StringTable.h"
@@ -20,27 +20,14 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QValidator>
 
 QPointer<TForm_Cmt> Form_Cmt;
 std::function<void(TForm_Cmt &dialog)> CommentDialogAnswer;
 
 namespace {
 
-// Only what a page in windows-1251 can hold is typed into the comment, and only as much as the protocol's
-// comment fields hold whole: '&', '<' and '>' take more room there than in the edit.
-class TCommentValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override {
-        for (const QChar c : input)
-            if (c.unicode() < 0x20 || !EncodableInCp1251(c))
-                return Invalid;
-        return ProtocolCommentFits(input) ? Acceptable : Invalid;
-    }
-};
-
 constexpr int MaxTypedFolderLength = 250;
+constexpr int MaxTypedCommentLength = 55;
 
 QString WithSlash(const QString &folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
@@ -57,7 +44,7 @@ TForm_Cmt::TForm_Cmt(QWidget *owner, int mode) : QDialog(owner), mode_(mode) {
     Label1 = NamedControl(new QLabel(QStringLiteral("Укажите каталог для размещения файлов протокола:"), Panel_Path),
                           "Label1");
     Edit2 = NamedControl(new QLineEdit(Panel_Path), "Edit2");
-    Edit2->setMaxLength(MaxTypedFolderLength);
+    LimitEntry(*Edit2, {QStringLiteral("Каталог протокола"), MaxTypedFolderLength});
     DirList = NamedControl(new QListWidget(Panel_Path), "DirList");
     DriveList = NamedControl(new QComboBox(Panel_Path), "DriveList");
     auto *path = new QVBoxLayout(Panel_Path);
@@ -73,8 +60,10 @@ TForm_Cmt::TForm_Cmt(QWidget *owner, int mode) : QDialog(owner), mode_(mode) {
                                      Panel_Cmt),
                           "Label3");
     Edit1 = NamedControl(new QLineEdit(Panel_Cmt), "Edit1");
-    Edit1->setMaxLength(55);
-    Edit1->setValidator(new TCommentValidator(Edit1));
+    // Only what a page in windows-1251 can hold goes into the comment, and only as much as the protocol's
+    // comment fields hold whole: '&', '<' and '>' take more room there than in the edit.
+    LimitEntry(*Edit1, {QStringLiteral("Комментарий к протоколу"), MaxTypedCommentLength, ProtocolCommentFits,
+                        CharactersNotInLine1251, QStringLiteral("в кодировке протокола их нет")});
     BitBtn1 = NamedControl(new QPushButton(QStringLiteral("Сохранить протокол"), Panel_Cmt), "BitBtn1");
     BitBtn2 = NamedControl(new QPushButton(QStringLiteral("Не сохранять протокол"), Panel_Cmt), "BitBtn2");
     BitBtn1->setDefault(true);
@@ -129,7 +118,7 @@ void TForm_Cmt::DirListChange(const QString &folder) {
     folder_ = WithSlash(QDir::cleanPath(folder));
     FillFolderLists();
     // A deeper folder than one typed here stays whole: cut, it would read as another folder on leaving.
-    SetTextWhole(*Edit2, folder_, MaxTypedFolderLength);
+    SetEntryText(*Edit2, folder_);
 }
 
 void TForm_Cmt::Edit2Exit() {
@@ -146,7 +135,7 @@ void TForm_Cmt::Edit2Exit() {
     if (answer == IdYes && !typed.isEmpty() && MakeFolderPath(typed))
         DirListChange(typed);
     else
-        SetTextWhole(*Edit2, folder_, MaxTypedFolderLength);
+        SetEntryText(*Edit2, folder_);
 }
 
 bool TForm_Cmt::eventFilter(QObject *watched, QEvent *event) {

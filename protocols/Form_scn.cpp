@@ -1,6 +1,7 @@
 #include "protocols/Form_scn.h"
 
 #include "chartlib/Chartlib.h"
+#include "controls/EntryLimit.h"
 #include "controls/GridColumnsInSight.h"
 #include "controls/Placemnt.h"
 #include "controls/WindowPlacement.h"
@@ -122,6 +123,7 @@ TForm_Scenario::TForm_Scenario(const QString &iniFileName, QWidget *parent)
     MaskEdit1 = new QLineEdit(ToolBar3);
     MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
     MaskEdit1->setInputMask(QStringLiteral("90:00:00;_"));
+    LimitMaskedEntry(*MaskEdit1, QStringLiteral("Интервал повтора сценария"), QStringLiteral("чч:мм:сс"));
     MaskEdit1->setText(QStringLiteral("00:00:00"));
     MaskEdit1->setToolTip(QStringLiteral("Интервал повтора сценария \nФормат: (часы:минуты:секунды)"));
     MaskEdit1->setFixedWidth(MaskEdit1->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 16);
@@ -151,7 +153,12 @@ TForm_Scenario::TForm_Scenario(const QString &iniFileName, QWidget *parent)
     ToolBar4->addWidget(Label1);
     Edit1 = new QLineEdit(ToolBar4);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setMaxLength(MaxTypedCommentLength);
+    // The scenario file keeps its comment in windows-1251.
+    LimitEntry(*Edit1, {QStringLiteral("Комментарий сценария"),
+                        MaxTypedCommentLength,
+                        {},
+                        CharactersNotInLine1251,
+                        QStringLiteral("в кодировке файла сценария их нет")});
     ToolBar4->addWidget(Edit1);
 
     SG = new QTableWidget(this);

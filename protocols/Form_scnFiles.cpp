@@ -2,8 +2,8 @@
 
 #include "chart/ChartlibChart.h"
 #include "chartlib/Chartlib.h"
+#include "controls/EntryLimit.h"
 #include "controls/FileDialogs.h"
-#include "controls/FormHelpers.h"
 #include "platform/DiskPath.h"
 #include "platform/MessageService.h"
 #include "platform/ModalQuestion.h"
@@ -281,8 +281,7 @@ void TForm_Scenario::FillGrid(bool withResults) {
     {
         const QSignalBlocker blocker(Edit1);
         // A comment read from a scenario may be longer than one typed here: shown whole, it is edited whole.
-        SetTextWhole(*Edit1, s.CommentIndex >= 0 ? FileNameList.value(s.CommentIndex) : QString(),
-                     MaxTypedCommentLength);
+        SetEntryText(*Edit1, s.CommentIndex >= 0 ? FileNameList.value(s.CommentIndex) : QString());
     }
     MaskEdit1->setText(SecondsToClock(s.RepeatInterval, true));
     switch (s.RepeatKind) {

@@ -1,17 +1,14 @@
 #include "protocols/Form_scnmessage.h"
 
+#include "controls/EntryLimit.h"
 #include "platform/MessageService.h"
 #include "platform/StringTable.h"
 #include "protocols/PauseMessage.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextCursor>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace {
 
@@ -19,7 +16,7 @@ constexpr int MaxMessageLength = 300;
 
 } // namespace
 
-TForm_ScnMsg::TForm_ScnMsg(QWidget *owner) : QDialog(owner), limit_(MaxMessageLength) {
+TForm_ScnMsg::TForm_ScnMsg(QWidget *owner) : QDialog(owner) {
     setObjectName(QStringLiteral("Form_ScnMsg"));
     setWindowTitle(QStringLiteral("Введите сообщение при паузе:"));
     // A dialog without border icons: no system menu, no minimise or maximise.
@@ -43,58 +40,18 @@ TForm_ScnMsg::TForm_ScnMsg(QWidget *owner) : QDialog(owner), limit_(MaxMessageLe
     resize(400, 220);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Memo1, &QPlainTextEdit::textChanged, this, &TForm_ScnMsg::KeepWithinLength);
+    LimitEntry(*Memo1, {QStringLiteral("Сообщение при паузе"), MaxMessageLength});
 }
 
 void TForm_ScnMsg::SetLines(const QStringList &lines) {
     const QString text = lines.join(u'\n');
     // A message read from a scenario may be longer than one typed here: it is shown, and kept, whole.
-    limit_ = std::max<qsizetype>(MaxMessageLength, text.size());
-    Memo1->setPlainText(text);
+    SetEntryText(*Memo1, text);
 }
 
 QStringList TForm_ScnMsg::Lines() const {
     const QString text = Memo1->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(u'\n');
-}
-
-// A character typed beyond the limit is refused with a beep; of a text pasted or dropped beyond it, what fits
-// is kept and the box says how much. What stood in the message before stays whole: the change is found
-// against the text before it (the document's own report of a paste takes in the whole text around it).
-void TForm_ScnMsg::KeepWithinLength() {
-    const QString text = Memo1->toPlainText();
-    const qsizetype excess = text.size() - limit_;
-    if (excess <= 0) {
-        shown_ = text;
-        return;
-    }
-    const qsizetype most = std::min(text.size(), shown_.size());
-    qsizetype before = 0;
-    while (before < most && text[before] == shown_[before])
-        ++before;
-    qsizetype after = 0;
-    while (after < most - before && text[text.size() - 1 - after] == shown_[shown_.size() - 1 - after])
-        ++after;
-    const qsizetype added = text.size() - before - after;
-    const qsizetype kept = added - excess;
-    QTextCursor cursor(Memo1->document());
-    cursor.setPosition(int(before + kept));
-    cursor.setPosition(int(before + added), QTextCursor::KeepAnchor);
-    {
-        const QSignalBlocker blocker(Memo1);
-        cursor.removeSelectedText();
-    }
-    Memo1->setTextCursor(cursor);
-    shown_ = Memo1->toPlainText();
-    if (added <= 1) {
-        QApplication::beep();
-        return;
-    }
-    ShowMessage({QStringLiteral("Сообщение при паузе - не более %1 символов: из вставленных %2 принято %3.")
-                     .arg(limit_)
-                     .arg(added)
-                     .arg(kept),
-                 LoadStr(7), MsgIcon::Warning, MsgButtons::Ok});
 }
 
 void TForm_ScnMsg::done(int result) {

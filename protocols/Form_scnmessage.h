@@ -25,13 +25,6 @@ public:
 
     // OK with a message the row's field cannot hold whole tells what does not fit and keeps the dialog open.
     void done(int result) override;
-
-private:
-    void KeepWithinLength();
-
-    qsizetype limit_;
-    // The text as it stood after its last change.
-    QString shown_;
 };
 
 // Shows the editor with the row's message; OK puts the edited lines into the row (the editor takes OK only for

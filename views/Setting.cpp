@@ -1,6 +1,7 @@
 #include "views/Setting.h"
 
 #include "chartlib/Chartlib.h"
+#include "controls/EntryLimit.h"
 #include "controls/FormHelpers.h"
 #include "controls/Placemnt.h"
 #include "platform/MessageService.h"
@@ -107,6 +108,11 @@ void TForm_Settings::BuildSavePage() {
         // Typing overwrites, and a deleted digit shows as '*' until EditChange puts the default back.
         edit->setInputMask(QStringLiteral("99.99.9999  99:99:99;*"));
         edit->setMaxLength(RecordingTimeTextLength);
+        LimitMaskedEntry(
+            *edit,
+            (i < RecordingWindowCount ? QStringLiteral("Начало записи №%1") : QStringLiteral("Конец записи №%1"))
+                .arg(i % RecordingWindowCount + 1),
+            QStringLiteral("дд.мм.гггг  чч:мм:сс"));
         edit->setText(QString::fromLatin1(DefaultRecordingTimeText));
         edit->setToolTip(QStringLiteral("день/месяц/год  час/минута/секунда"));
         edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(edit->text()) + 16);

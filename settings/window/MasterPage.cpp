@@ -1,6 +1,7 @@
 #include "settings/window/MasterPage.h"
 
 #include "chartlib/Chartlib.h"
+#include "controls/EntryLimit.h"
 #include "controls/RxCheckListBox.h"
 #include "controls/Zeltcspinedit.h"
 #include "settings/GeneratorCommands.h"
@@ -159,6 +160,7 @@ void TMasterPage::Build(const TMasterPageNames &n) {
                       Name("CB_", n.Tag) + QLatin1Char('_') + QLatin1String(n.OnTime));
     Edit_OnTime = Named(new QLineEdit(timing), Name("Edit_", n.Tag) + QLatin1Char('_') + QLatin1String(n.OnTime));
     Edit_OnTime->setInputMask(QStringLiteral("00:00;_"));
+    LimitMaskedEntry(*Edit_OnTime, QString::fromUtf8(n.OnTimeCaption).simplified(), QStringLiteral("мм:сс"));
     SpinUp = Named(new QToolButton(timing), QLatin1String(n.SpinButton) + QStringLiteral("Up"));
     SpinDown = Named(new QToolButton(timing), QLatin1String(n.SpinButton) + QStringLiteral("Down"));
     SpinUp->setArrowType(Qt::UpArrow);

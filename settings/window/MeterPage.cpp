@@ -1,6 +1,7 @@
 #include "settings/window/MeterPage.h"
 
 #include "chartlib/Chartlib.h"
+#include "controls/EntryLimit.h"
 #include "controls/FileDialogs.h"
 #include "controls/Zeltcspinedit.h"
 #include "engine/EngineBuffers.h"
@@ -213,6 +214,7 @@ void TMeterPage::BuildPage() {
     Edit_M9_Tavr = new QLineEdit(averaging);
     Edit_M9_Tavr->setObjectName(QStringLiteral("Edit_M9_Tavr"));
     Edit_M9_Tavr->setInputMask(QStringLiteral("00:00;_"));
+    LimitMaskedEntry(*Edit_M9_Tavr, QStringLiteral("Время усреднения"), QStringLiteral("мм:сс"));
     // The pair of arrows is one control, CSpinButton1, which the enabling table locks with the edit.
     auto *arrows = new QWidget(averaging);
     arrows->setObjectName(QStringLiteral("CSpinButton1"));

@@ -24,6 +24,7 @@
 #include "state/DeviceSettingsInForce.h"
 #include "state/MainGlobals.h"
 #include "state/SettingsLoadState.h"
+#include "support/MaskedEntryPastes.h"
 #include "support/PackedValue.h"
 #include "support/PausedView.h"
 #include "support/PeerPairing.h"
@@ -386,6 +387,20 @@ TEST_F(MasterPagesTest, ThePageLoadsAndStoresThePlanAndTheInterval) {
     freq->SpinUpClick();
     freq->SpinUpClick();
     EXPECT_EQ(freq->Edit_OnTime->text(), QStringLiteral("59:59"));
+}
+
+// The time fields of the pages (the masters' step interval, the meter's averaging time) take a paste of their format
+// and refuse, told, one their mask would take only in part.
+TEST_F(MasterPagesTest, TheTimeFieldsTakeAPasteOnlyWhole) {
+    settings.MasterF.AutoByTime = 1;
+    settings.MasterL.AutoByTime = 1;
+    window->RefreshAllPages();
+    ExpectMaskedPastes(*window->MeterPage->Edit_M9_Tavr, QStringLiteral("Время усреднения"), QStringLiteral("мм:сс"),
+                       QStringLiteral("00:10"));
+    ExpectMaskedPastes(*freq->Edit_OnTime, QStringLiteral("Автомат изменения частоты по времени"),
+                       QStringLiteral("мм:сс"), QStringLiteral("00:10"));
+    ExpectMaskedPastes(*lev->Edit_OnTime, lev->CB_OnTime->text().simplified(), QStringLiteral("мм:сс"),
+                       QStringLiteral("00:10"));
 }
 
 // The wide band spans the plan and one generator step more on either side, within the range.

@@ -1,4 +1,5 @@
 #include "engine/catalogue/ParamSettingsWrite.h"
+#include "protocols/Form_cmt.h"
 #include "protocols/Form_scn.h"
 #include "protocols/ScenarioRunState.h"
 
@@ -15,6 +16,7 @@
 #include "protocols/ScenarioFiles.h"
 #include "protocols/ScenarioProtocolView.h"
 #include "state/DeviceSettingsWrite.h"
+#include "support/MaskedEntryPastes.h"
 #include "support/MessageBoxUser.h"
 #include "support/ScreenOfSize.h"
 #include "support/ScreenSizes.h"
@@ -27,6 +29,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -43,6 +46,7 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -681,6 +685,94 @@ TEST_F(ScenarioWindow, ACommentReadLongerThanTheFieldStaysWholeWhenEdited) {
     QTest::keyClick(form->Edit1, Qt::Key_Backspace);
     QTest::keyClicks(form->Edit1, QStringLiteral("xy"));
     EXPECT_EQ(FileNameList.value(CurrentScenario->CommentIndex), read.chopped(1) + u'x');
+}
+
+// Every field into which the user types a text the program keeps, with the room its file gives it: a key beyond is
+// refused, a paste beyond keeps what fits at the caret and says so in one box, a paste holding characters the
+// field's file (windows-1251) lacks is refused in one box naming them; what stood in the field stays whole.
+TEST_F(ScenarioWindow, EveryLimitedFieldKeepsWhatStoodAndTellsWhatAPasteLeftOut) {
+    AddTwoRows(); // a scenario without rows takes no comment
+    TForm_Cmt protocol(nullptr, 1);
+    TForm_ScnMsg pause;
+    struct LimitedField {
+        QString name;
+        QWidget *widget;
+        int room;
+        bool checked; // whether the field's file lacks characters
+    };
+    const LimitedField fields[] = {
+        {QStringLiteral("Комментарий к протоколу"), protocol.Edit1, 55, true},
+        {QStringLiteral("Каталог протокола"), protocol.Edit2, 250, false},
+        {QStringLiteral("Комментарий сценария"), form->Edit1, 100, true},
+        {QStringLiteral("Сообщение при паузе"), pause.Memo1, 300, false},
+    };
+    for (const LimitedField &f : fields) {
+        auto *line = qobject_cast<QLineEdit *>(f.widget);
+        auto *memo = qobject_cast<QPlainTextEdit *>(f.widget);
+        ASSERT_TRUE(line || memo) << f.name.toStdString();
+        const auto text = [&] { return line ? line->text() : memo->toPlainText(); };
+        // The text as the program puts it in, the caret after its first character.
+        const auto start = [&](const QString &shown) {
+            if (line) {
+                line->setText(shown);
+                line->setCursorPosition(1);
+                return;
+            }
+            memo->setPlainText(shown);
+            QTextCursor cursor(memo->document());
+            cursor.setPosition(1);
+            memo->setTextCursor(cursor);
+        };
+        const auto paste = [&](const QString &given) {
+            QGuiApplication::clipboard()->setText(given);
+            QTest::keyClick(f.widget, Qt::Key_V, Qt::ControlModifier);
+        };
+        QStringList boxes;
+        SetMessageBoxHandler([&boxes](const MessageRequest &r) {
+            boxes << r.text;
+            return int(IdOk);
+        });
+        const std::string name = f.name.toStdString();
+        start(QString(f.room, u'z'));
+        QTest::sendKeyEvent(QTest::Click, f.widget, Qt::Key_unknown, QStringLiteral("x"), Qt::NoModifier);
+        EXPECT_EQ(text(), QString(f.room, u'z')) << name;
+        EXPECT_EQ(boxes, QStringList()) << name;
+
+        start(QStringLiteral("ab"));
+        paste(QString(f.room + 9, u'ж'));
+        EXPECT_EQ(text(), u'a' + QString(f.room - 2, u'ж') + u'b') << name;
+        EXPECT_EQ(boxes, QStringList{QStringLiteral("%1 - не более %2 символов: из вставленных %3 принято %4.")
+                                         .arg(f.name)
+                                         .arg(f.room)
+                                         .arg(f.room + 9)
+                                         .arg(f.room - 2)})
+            << name;
+        boxes.clear();
+
+        start(QStringLiteral("ab"));
+        paste(QStringLiteral("Линия ✓ 1"));
+        if (f.checked) {
+            EXPECT_EQ(text(), QStringLiteral("ab")) << name;
+            EXPECT_EQ(boxes.size(), 1) << name;
+            EXPECT_TRUE(!boxes.isEmpty() &&
+                        boxes[0].startsWith(f.name + QStringLiteral(": символы \"✓\" не сохраняются")))
+                << name;
+        } else {
+            EXPECT_EQ(text(), QStringLiteral("aЛиния ✓ 1b")) << name;
+            EXPECT_EQ(boxes, QStringList()) << name;
+        }
+        SetMessageBoxHandler({});
+    }
+}
+
+// The interval of a repeated scenario takes a paste of its format and refuses, told, one its mask would take only in
+// part.
+TEST_F(ScenarioWindow, TheRepeatIntervalTakesAPasteOnlyWhole) {
+    AddTwoRows();
+    form->N2->trigger();
+    ExpectMaskedPastes(*form->MaskEdit1, QStringLiteral("Интервал повтора сценария"), QStringLiteral("чч:мм:сс"),
+                       QStringLiteral("01:30:00"));
+    EXPECT_EQ(CurrentScenario->RepeatInterval, 5400);
 }
 
 // A scenario whose values lie outside the window's controls opens with the values the controls show in

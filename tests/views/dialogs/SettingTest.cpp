@@ -7,6 +7,7 @@
 #include "platform/MessageService.h"
 #include "state/ProgramSettings.h"
 #include "state/ProgramSettingsWrite.h"
+#include "support/MaskedEntryPastes.h"
 #include "support/PackedValue.h"
 #include "support/Screenshot.h"
 #include "support/TempProgramDir.h"
@@ -75,6 +76,14 @@ TEST_F(SettingsDialog, CaptionAndSectionHaveALatinY) {
     again->show();
     EXPECT_EQ(again->PageControl1->currentIndex(), 1);
     delete again;
+}
+
+// The recording windows' times take a paste of their format and refuse, told, one their mask would take only in part.
+TEST_F(SettingsDialog, TheTimesTakeAPasteOnlyWhole) {
+    ExpectMaskedPastes(*dialog->MaskEdit[0], QStringLiteral("Начало записи №1"), QStringLiteral("дд.мм.гггг  чч:мм:сс"),
+                       QStringLiteral("14.02.2014  08:30:00"));
+    ExpectMaskedPastes(*dialog->MaskEdit[19], QStringLiteral("Конец записи №10"),
+                       QStringLiteral("дд.мм.гггг  чч:мм:сс"), QStringLiteral("15.02.2014  17:45:10"));
 }
 
 // Typing over the day, month, hour and minute repairs each as it is typed.
