@@ -41,15 +41,18 @@ TextChange ChangeBetween(const QString &was, const QString &now) {
     return {before, was.mid(before, was.size() - before - after), now.mid(before, now.size() - before - after)};
 }
 
-// A character the box cannot show as itself (a line break, a tab) is named by its code.
-QString Shown(const QString &characters) {
+} // namespace
+
+QString NamedCharacters(const QString &characters) {
     QStringList shown;
     for (const char32_t c : characters.toUcs4())
-        shown << (QChar::category(c) == QChar::Other_Control
+        shown << (QChar::category(c) == QChar::Other_Control || QChar::isSpace(c)
                       ? QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper()
                       : QString::fromUcs4(&c, 1));
     return shown.join(QLatin1Char(' '));
 }
+
+namespace {
 
 void Tell(const QString &text) {
     ShowMessage({text, LoadStr(7), MsgIcon::Warning, MsgButtons::Ok});
@@ -112,7 +115,7 @@ private:
         if (lacking.isEmpty())
             return false;
         Tell(QStringLiteral("%1: символы \"%2\" не сохраняются (%3).\nВставка не принята: введите текст без них.")
-                 .arg(limit_.field, ::Shown(lacking), limit_.lackingWhy));
+                 .arg(limit_.field, NamedCharacters(lacking), limit_.lackingWhy));
         return true;
     }
 
@@ -145,31 +148,33 @@ bool TakenWhole(const QLineEdit &edit, const QString &given) {
     return true;
 }
 
-class MaskedEntryGuard : public QObject {
+class PasteGuard : public QObject {
 public:
-    MaskedEntryGuard(QLineEdit &edit, QString field, QString format)
-        : QObject(&edit), edit_(edit), field_(std::move(field)), format_(std::move(format)) {
-        edit.installEventFilter(this);
+    PasteGuard(QWidget &events, QLineEdit &edit, std::function<bool(const QString &)> takes)
+        : QObject(&edit), events_(events), edit_(edit), takes_(std::move(takes)) {
+        events.installEventFilter(this);
+        if (&events != &edit)
+            edit.installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (watched != &edit_)
-            return false;
         switch (event->type()) {
         case QEvent::KeyPress:
-            if (!static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste))
+            if (watched != &events_ || !static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste))
                 return false;
             Paste();
             return true;
         case QEvent::Drop: {
             auto *drop = static_cast<QDropEvent *>(event);
-            if (!drop->mimeData()->hasText() || Takes(drop->mimeData()->text()))
+            if (watched != &edit_ || !drop->mimeData()->hasText() || takes_(drop->mimeData()->text()))
                 return false;
             drop->ignore();
             return true;
         }
         case QEvent::ContextMenu:
+            if (watched != &events_)
+                return false;
             ContextMenu(static_cast<QContextMenuEvent *>(event)->globalPos());
             return true;
         default:
@@ -178,20 +183,10 @@ protected:
     }
 
 private:
-    bool Takes(const QString &given) const {
-        if (TakenWhole(edit_, given))
-            return true;
-        QString shown = given.left(60);
-        if (shown.size() < given.size())
-            shown += QChar(0x2026);
-        Tell(QStringLiteral("%1: вставка \"%2\" не подходит к формату %3 и не принята.").arg(field_, shown, format_));
-        return false;
-    }
-
     void Paste() {
         if (edit_.isReadOnly())
             return;
-        if (const QString given = QGuiApplication::clipboard()->text(); Takes(given))
+        if (takes_(QGuiApplication::clipboard()->text()))
             edit_.paste();
     }
 
@@ -208,10 +203,18 @@ private:
         menu->exec(at);
     }
 
+    QWidget &events_;
     QLineEdit &edit_;
-    QString field_;
-    QString format_;
+    std::function<bool(const QString &)> takes_;
 };
+
+// A text as a box names it: its beginning where it is long.
+QString Quoted(const QString &given) {
+    QString shown = given.left(60);
+    if (shown.size() < given.size())
+        shown += QChar(0x2026);
+    return u'"' + shown + u'"';
+}
 
 EntryGuard *GuardOf(QObject &field) {
     return static_cast<EntryGuard *>(field.findChild<QObject *>(EntryGuard::Name(), Qt::FindDirectChildrenOnly));
@@ -261,8 +264,17 @@ void LimitEntry(QPlainTextEdit &edit, EntryLimit limit) {
     });
 }
 
+void GuardPastes(QWidget &events, QLineEdit &edit, std::function<bool(const QString &given)> takes) {
+    new PasteGuard(events, edit, std::move(takes));
+}
+
 void LimitMaskedEntry(QLineEdit &edit, QString field, QString format) {
-    new MaskedEntryGuard(edit, std::move(field), std::move(format));
+    GuardPastes(edit, edit, [&edit, field, format](const QString &given) {
+        if (TakenWhole(edit, given))
+            return true;
+        Tell(QStringLiteral("%1: вставка %2 не подходит к формату %3 и не принята.").arg(field, Quoted(given), format));
+        return false;
+    });
 }
 
 void SetEntryText(QLineEdit &edit, const QString &text) {

@@ -6,6 +6,7 @@
 
 class QLineEdit;
 class QPlainTextEdit;
+class QWidget;
 
 // What a text field takes of what the user types, pastes or drops. A key beyond the field's room is refused
 // with a beep; of a text pasted beyond it, what fits is kept and one box says how much; a text holding
@@ -34,10 +35,18 @@ void LimitEntry(QPlainTextEdit &edit, EntryLimit limit);
 void SetEntryText(QLineEdit &edit, const QString &text);
 void SetEntryText(QPlainTextEdit &edit, const QString &text);
 
+// Every paste and drop into `edit` (by its keys, its menu or the mouse) goes through `takes` first: a text it
+// refuses, having told why, goes nowhere. `events` is the widget that gets the edit's keys and menu (the edit itself,
+// or a spin box around it).
+void GuardPastes(QWidget &events, QLineEdit &edit, std::function<bool(const QString &given)> takes);
+
 // A field with an input mask (a time, a date) takes a paste or a drop only whole: one the mask would take in part
 // (a letter where a digit goes, more characters than it has places) is refused, told in one box naming the field
 // and its `format` ("чч:мм:сс"), and the field stays as it was. A key the mask refuses is refused as ever.
 void LimitMaskedEntry(QLineEdit &edit, QString field, QString format);
+
+// Characters as a box names them, one by one: a space or a control character by its code.
+QString NamedCharacters(const QString &characters);
 
 // The characters a windows-1251 file cannot hold, and the control characters a one-line field does not take.
 QString CharactersNotInLine1251(const QString &text);

@@ -1,5 +1,9 @@
 #include "controls/Zeltcspinedit.h"
 
+#include "controls/EntryLimit.h"
+#include "platform/MessageService.h"
+#include "platform/StringTable.h"
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -14,6 +18,11 @@
 namespace {
 
 constexpr int kSignificantDigits = 15;
+
+// The characters of a number as the field takes them: ',' and '.' both serve as the decimal mark.
+bool IsNumberChar(QChar c) {
+    return c == u'.' || c == u',' || c == u'+' || c == u'-' || (c >= u'0' && c <= u'9');
+}
 
 // The leading numeric part of a text: blanks, one sign, digits, one '.', digits. Whatever follows is
 // ignored; a text without a digit there reads as 0.
@@ -128,6 +137,9 @@ TZeltCSpinEdit::TZeltCSpinEdit(QWidget *parent) : QAbstractSpinBox(parent) {
     setKeyboardTracking(false);
     lineEdit()->setText(QStringLiteral("0"));
     connect(lineEdit(), &QLineEdit::textChanged, this, &TZeltCSpinEdit::Change);
+    // A text pasted or dropped with other characters (a unit, a letter) would be read as its numeric beginning or as
+    // 0, untold.
+    GuardPastes(*this, *lineEdit(), [this](const QString &given) { return TakesPaste(given); });
 }
 
 TZeltCSpinEdit::~TZeltCSpinEdit() = default;
@@ -217,7 +229,7 @@ void TZeltCSpinEdit::DownClick() {
 }
 
 bool TZeltCSpinEdit::IsValidChar(QChar key) {
-    bool valid = key == u'.' || key == u',' || key == u'+' || key == u'-' || (key >= u'0' && key <= u'9');
+    bool valid = IsNumberChar(key);
     if (maxLength_ > 0 && lineEdit()->text().size() >= maxLength_)
         valid = false;
     if (key == u'\r')
@@ -227,6 +239,28 @@ bool TZeltCSpinEdit::IsValidChar(QChar key) {
     if (!editorEnabled_)
         valid = false;
     return valid;
+}
+
+bool TZeltCSpinEdit::TakesPaste(const QString &given) {
+    if (!editorEnabled_) {
+        Beep();
+        return false;
+    }
+    QString refused;
+    for (const QChar c : given)
+        if (!IsNumberChar(c) && !refused.contains(c))
+            refused += c;
+    const qsizetype length = lineEdit()->text().size() - lineEdit()->selectedText().size() + given.size();
+    QString told;
+    if (!refused.isEmpty())
+        told = QStringLiteral("Символы \"%1\" в число не входят.").arg(NamedCharacters(refused));
+    else if (maxLength_ > 0 && length > maxLength_)
+        told = QStringLiteral("В поле не более %1 символов.").arg(maxLength_);
+    if (told.isEmpty())
+        return true;
+    ShowMessage(
+        {told + QStringLiteral("\nВставка не принята: вставьте число."), LoadStr(7), MsgIcon::Warning, MsgButtons::Ok});
+    return false;
 }
 
 bool TZeltCSpinEdit::KeyPress(QChar key) {

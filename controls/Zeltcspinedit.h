@@ -82,6 +82,8 @@ protected:
 private:
     // Normalises and clamps the text (Enter, leaving the field) and tells Typed when keys made it.
     void TakeText();
+    // Whether a pasted or dropped text may go into the field (told when not): only what keys could type.
+    bool TakesPaste(const QString &given);
 
     double minValue_ = 0;
     double maxValue_ = 0;

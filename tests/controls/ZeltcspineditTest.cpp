@@ -1,15 +1,20 @@
 #include "controls/Zeltcspinedit.h"
 
+#include "platform/MessageService.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
 #include <QTest>
+#include <QTimer>
 
 #include <charconv>
 #include <string>
@@ -413,6 +418,63 @@ TEST(ZeltCSpinEdit, EnteringTheFieldSelectsTheTextUnlessTheMouseIsDown) {
     edit.SetAutoSelect(false);
     edit.CMEnter();
     EXPECT_FALSE(edit.lineEdit()->hasSelectedText());
+}
+
+// A paste takes only what keys could type: a text with other characters is refused whole, told naming
+// them, rather than read as its numeric beginning or as 0; with the editor off nothing goes in, as for keys.
+TEST(ZeltCSpinEdit, APasteTakesOnlyWhatKeysCouldType) {
+    struct Paste {
+        const char *name;
+        QString given;
+        bool editor;
+        int maxLength;
+        QString kept;
+        QString told;
+    };
+    const QString refused = QStringLiteral("\nВставка не принята: вставьте число.");
+    const Paste pastes[] = {
+        {"a number", QStringLiteral("-12,5"), true, 0, QStringLiteral("-12,57"), {}},
+        {"a number with its unit", QStringLiteral("1.5 кГц"), true, 0, QStringLiteral("7"),
+         QStringLiteral("Символы \"U+0020 к Г ц\" в число не входят.") + refused},
+        {"letters", QStringLiteral("abc"), true, 0, QStringLiteral("7"),
+         QStringLiteral("Символы \"a b c\" в число не входят.") + refused},
+        {"beyond the length", QStringLiteral("1234"), true, 4, QStringLiteral("7"),
+         QStringLiteral("В поле не более 4 символов.") + refused},
+        {"the editor off", QStringLiteral("12"), false, 0, QStringLiteral("7"), {}},
+    };
+    for (const Paste &p : pastes) {
+        QStringList boxes;
+        SetMessageBoxHandler([&boxes](const MessageRequest &r) {
+            boxes << r.text;
+            return int(IdOk);
+        });
+        for (const bool byMenu : {false, true}) {
+            boxes.clear();
+            SpinEdit edit;
+            edit.SetMaxLength(p.maxLength);
+            edit.SetEditorEnabled(p.editor);
+            edit.SetText(QStringLiteral("7"), 0);
+            QGuiApplication::clipboard()->setText(p.given);
+            if (byMenu) {
+                // The field's own menu, its paste chosen as the user chooses it.
+                QTimer::singleShot(0, &edit, [] {
+                    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                    ASSERT_NE(menu, nullptr);
+                    for (QAction *action : menu->actions())
+                        if (action->text().contains(QStringLiteral("Paste")))
+                            action->trigger();
+                    menu->close();
+                });
+                QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), edit.mapToGlobal(QPoint(2, 2)));
+                QApplication::sendEvent(&edit, &event);
+            } else {
+                QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+            }
+            EXPECT_EQ(edit.Text(), p.kept) << p.name << (byMenu ? " by the menu" : " by the keys");
+            EXPECT_EQ(boxes, p.told.isEmpty() ? QStringList() : QStringList{p.told}) << p.name;
+        }
+        SetMessageBoxHandler({});
+    }
 }
 
 } // namespace
