@@ -15,7 +15,6 @@ struct TMirvakCalibrationLooks {
     TMirvakLook LineOpen = TMirvakLook::Face;  // the open line measured (Zхх)
     TMirvakLook LineShort = TMirvakLook::Face; // the shorted line measured (Zкз)
     TMirvakLook Afc = TMirvakLook::Face;       // the AFC calibration
-    bool operator==(const TMirvakCalibrationLooks &) const = default;
 };
 
 TMirvakCalibrationLooks MirvakCalibrationLooks();

@@ -786,8 +786,14 @@ TEST_F(SelectiveCalibrationTest, ThePageAndTheStatusBarShowTheCalibrationsAfterE
             EXPECT_EQ(text, QString::fromUtf8(row.told)) << row.road;
         if (!text.isEmpty())
             EXPECT_EQ(form.Panel3Style(text, 0).background, colourOf(state)) << row.road << ": state " << state;
-        if (std::string_view(row.road) == "the band changed")
-            SaveScreenshot(form, QStringLiteral("selective_calibrations_due"));
+        if (std::string_view(row.road) == "the band changed" || std::string_view(row.road) == "a Z pass on 600 Ohm") {
+            const QString name = QStringLiteral("selective_calibrations_") + (row.state == 0 ? "held" : "due");
+            SaveScreenshot(form, name);
+            const QSize size = form.size();
+            form.resize(1024, 768);
+            SaveScreenshot(form, name + QStringLiteral("_1024x768"));
+            form.resize(size);
+        }
     }
     EXPECT_TRUE(messages.empty()) << messages[0].text.toStdString();
     EXPECT_TRUE(form.StopMeasurement(QString(), false));
