@@ -1298,15 +1298,21 @@ TEST_F(SelectiveRunTest, APassNoteStandsWholeInTheStatusBar) {
     FreeMirvakWork();
 }
 
-// A change of the frequency range shows again whether the selective calibrations still hold.
+// A change of the frequency range shows again whether the selective calibrations still hold, the last time with the
+// new range in force.
 TEST_F(SelectiveRunTest, RangeChangeShowsTheSelectiveCalibration) {
     TMainForm &form = Start();
     int shown = 0;
-    MirvakPlanHooks().ShowMirvakCalibration = [&shown] { ++shown; };
+    float shownAt = 0;
+    MirvakPlanHooks().ShowMirvakCalibration = [&] {
+        ++shown;
+        shownAt = DeviceSettings->SampleRate;
+    };
     form.SetFrequencyPanel(1024);
     EXPECT_TRUE(form.ApplySampleRate(false));
     MirvakPlanHooks().ShowMirvakCalibration = {};
-    EXPECT_EQ(shown, 1);
+    EXPECT_GE(shown, 1);
+    EXPECT_EQ(shownAt, 2560);
     EXPECT_EQ(ValueOf(DeviceSettings->SampleRate), 2560);
 }
 
