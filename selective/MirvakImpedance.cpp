@@ -266,6 +266,7 @@ void CompletePass(int32_t sub, float k, float Rsh) {
         return;
     }
     SnapshotMirvakSettings();
+    NoteMirvakCalibrationChanged();
 }
 
 } // namespace

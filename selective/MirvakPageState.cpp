@@ -6,10 +6,10 @@
 #include "chartlib/Chartlib.h"
 #include "controls/RxCheckListBox.h"
 #include "controls/Zeltcspinedit.h"
+#include "selective/MirvakCalibrationLook.h"
 #include "selective/MirvakPageRules.h"
 #include "selective/MirvakPlan.h"
 #include "selective/MirvakWork.h"
-#include "selective/SstSettingsSnapshot.h"
 #include "settings/window/PresetLists.h"
 #include "settings/window/SetDevWidgets.h"
 #include "state/DeviceSettings.h"
@@ -24,6 +24,7 @@
 #include <QRadioButton>
 
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -41,26 +42,14 @@ void SetBackColor(QWidget *widget, const QColor &colour) {
     widget->setAutoFillBackground(colour.isValid());
 }
 
-// A calibration control's colour: lime once valid and nothing changed, yellow while due, else as is.
-void ShowCalibrationColour(QWidget *widget, bool valid, int changed, int dueCode) {
-    if (changed == 0 && valid)
-        SetBackColor(widget, MirvakLime);
-    else if (changed == 1 || changed == dueCode || PlaybackOn)
-        SetBackColor(widget, MirvakYellow);
-}
-
-// A line measurement's colour: lime once done and nothing changed, yellow while it is to be repeated
-// or while the other one is done and this one is still due, button face otherwise.
-void ShowLineMeasurementColour(QWidget *widget, bool done, bool otherDone, int changed, int repeatCode) {
-    if (done) {
-        if (changed == 0)
-            SetBackColor(widget, MirvakLime);
-        else if (changed == repeatCode)
-            SetBackColor(widget, MirvakYellow);
-        else if (changed == 1)
-            SetBackColor(widget, QColor());
-    } else {
-        SetBackColor(widget, otherDone && changed == 0 ? MirvakYellow : QColor());
+QColor ColourOf(TMirvakLook look) {
+    switch (look) {
+    case TMirvakLook::Lime:
+        return MirvakLime;
+    case TMirvakLook::Yellow:
+        return MirvakYellow;
+    default:
+        return QColor();
     }
 }
 
@@ -152,6 +141,7 @@ void TMirvakPage::RefreshMirvakState() {
             box->setChecked(false);
         }
     ShowMirvakStartButton();
+    ShowMirvakCalibration();
 }
 
 void TMirvakPage::ShowMirvakStartButton() {
@@ -168,18 +158,14 @@ void TMirvakPage::ShowMirvakSelectionFreq() {
 }
 
 void TMirvakPage::ShowMirvakCalibration() {
-    const MirvakBlock &m = DeviceSettings->Mirvak;
-    const int changed = PlaybackOn ? 0 : MirvakSettingsChanged();
-    if (m.SubMode >= 3 && m.SubMode <= 8) {
-        ShowCalibrationColour(RB_Z_HH, MirvakCalOpenValid == 1, changed, 3);
-        ShowCalibrationColour(RB_Z_KZ, MirvakCalShortValid == 1, changed, 4);
-        ShowCalibrationColour(Edit_Mirvak_Z_Ohm, MirvakCalLoadValid == 1, changed, 5);
-        ShowLineMeasurementColour(RB_Z_HH_M, MirvakZOpenValid == 1, MirvakZShortValid == 1, changed, 6);
-        ShowLineMeasurementColour(RB_Z_KZ_M, MirvakZShortValid == 1, MirvakZOpenValid == 1, changed, 7);
-    } else if (m.SubMode == 0 || m.SubMode == -1) {
-        for (QWidget *w : std::initializer_list<QWidget *>{Label_FC_L, Edit_Mirvak_FC_L})
-            ShowCalibrationColour(w, MirvakCalAfcValid == 1, changed, 2);
-    }
+    const TMirvakCalibrationLooks looks = MirvakCalibrationLooks();
+    const std::pair<QWidget *, TMirvakLook> shown[] = {
+        {RB_Z_HH, looks.Open},        {RB_Z_KZ, looks.Short},         {Edit_Mirvak_Z_Ohm, looks.Load},
+        {RB_Z_HH_M, looks.LineOpen},  {RB_Z_KZ_M, looks.LineShort},   {Label_FC_L, looks.Afc},
+        {Edit_Mirvak_FC_L, looks.Afc},
+    };
+    for (const auto &[widget, look] : shown)
+        SetBackColor(widget, ColourOf(look));
 }
 
 void TMirvakPage::ShowMirvakToneEntry() {

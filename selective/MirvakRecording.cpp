@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 namespace {
 
@@ -196,8 +197,12 @@ bool MirvakReplayPlanChanged() {
 }
 
 void RestoreMirvakWork(const TAstRecord &record) {
+    bool flagsChanged = false;
     for (int32_t i = 0; i < 6; ++i)
-        *CalibrationFlag(i) = record.CalibrationValid[i];
+        flagsChanged = std::exchange(*CalibrationFlag(i), record.CalibrationValid[i]) != record.CalibrationValid[i] ||
+                       flagsChanged;
+    if (flagsChanged)
+        NoteMirvakCalibrationChanged();
     if (MirvakCalOpenValid == 1)
         MirvakLeadsCapacitance = std::bit_cast<float>(record.WorkValues[0]);
     if (MirvakCalShortValid == 1) {

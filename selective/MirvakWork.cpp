@@ -6,6 +6,7 @@
 #include "platform/NoValue.h"
 #include "selective/MirvakPassNote.h"
 #include "selective/MirvakPlan.h"
+#include "selective/MirvakRun.h"
 #include "selective/SstSettingsSnapshot.h"
 #include "state/DeviceSettings.h"
 
@@ -25,6 +26,7 @@ enum : int32_t { SubAfcCal = -1, SubAfc = 0, SubScan = 1, SubMonitor = 2, SubFir
 void ClearFlags() {
     MirvakCalOpenValid = MirvakCalShortValid = MirvakCalLoadValid = MirvakCalAfcValid = 0;
     MirvakZOpenValid = MirvakZShortValid = 0;
+    NoteMirvakCalibrationChanged();
 }
 
 // A calibration array keeps its values while its calibration is valid and fits the points; otherwise
@@ -116,6 +118,11 @@ void FreeMirvakWork() {
     w.BinCount = w.PointCount = w.PlanPoints = w.HighestBin = 0;
     w.PassBegun = false;
     w.Told = {};
+}
+
+void NoteMirvakCalibrationChanged() {
+    const TMirvakPlanHooks &hooks = MirvakPlanHooks();
+    hooks.Call(hooks.ShowMirvakCalibration);
 }
 
 void ResetMirvakCalibration() {

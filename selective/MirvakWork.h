@@ -114,6 +114,9 @@ void ClearMirvakPass();
 void ResetMirvakWork();
 // Frees the bin and point arrays; calibration arrays stay.
 void FreeMirvakWork();
+// The calibration flags changed (a calibration made, the calibrations cleared, a recording's put in force):
+// the page that shows them paints them again from the state.
+void NoteMirvakCalibrationChanged();
 // Clears the six calibration flags and frees every array: the measurement stopped or playback met
 // other selective settings.
 void ResetMirvakCalibration();

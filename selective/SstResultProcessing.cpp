@@ -265,6 +265,7 @@ void ProcessMirvakAfc(int32_t end) {
     if (m.SubMode == -1 && count == w.PlanPoints) {
         MirvakCalAfcValid = 1;
         SnapshotMirvakSettings();
+        NoteMirvakCalibrationChanged();
     }
 }
 

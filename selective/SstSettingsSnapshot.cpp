@@ -61,20 +61,29 @@ void SnapshotMirvakSettings() {
     z.MaxLevelIndex = s.MaxLevelIndex;
 }
 
-int32_t MirvakSettingsChanged() {
+namespace {
+
+// What the current settings differ in from the snapshot, and the calibration of the chosen sub-mode that a
+// run would make again.
+struct TMirvakChanges {
+    bool Common = false; // settings every calibration depends on
+    bool AfcCal = false;
+    bool Load = false;
+    int32_t Repeat = 0;
+};
+
+TMirvakChanges MirvakChanges() {
     const TDeviceSettings &s = *DeviceSettings;
     const MirvakBlock &m = s.Mirvak;
     const TMirvakSnapshot &z = MirvakSnapshot;
-    if (s.SampleRate != z.SampleRate || s.GenRef != z.GenRef || m.SinLevel != z.SinLevel ||
-        s.GenImpedance != z.GenImpedance || m.Flags != z.Flags || PlanDiffers(m) || m.B != z.B ||
-        int32_t(s.MaxLevelIndex) != z.MaxLevelIndex)
-        return 1;
-    if (m.AfcCalDb != z.AfcCalDb)
-        return 2;
-    if (m.LoadOhm != z.LoadOhm)
-        return 5;
+    TMirvakChanges changes;
+    changes.Common = s.SampleRate != z.SampleRate || s.GenRef != z.GenRef || m.SinLevel != z.SinLevel ||
+                     s.GenImpedance != z.GenImpedance || m.Flags != z.Flags || PlanDiffers(m) || m.B != z.B ||
+                     int32_t(s.MaxLevelIndex) != z.MaxLevelIndex;
+    changes.AfcCal = m.AfcCalDb != z.AfcCalDb;
+    changes.Load = m.LoadOhm != z.LoadOhm;
     if (m.RunState >= 3)
-        return 0;
+        return changes;
     struct TRepeat {
         int32_t SubMode;
         const int32_t *Flag;
@@ -84,6 +93,24 @@ int32_t MirvakSettingsChanged() {
                                {7, &MirvakZOpenValid, 6},   {8, &MirvakZShortValid, 7},   {-1, &MirvakCalAfcValid, 2}};
     for (const TRepeat &r : repeats)
         if (m.SubMode == r.SubMode && *r.Flag == 1)
-            return r.Code;
-    return 0;
+            changes.Repeat = r.Code;
+    return changes;
+}
+
+} // namespace
+
+int32_t MirvakSettingsChanged() {
+    const TMirvakChanges changes = MirvakChanges();
+    if (changes.Common)
+        return 1;
+    if (changes.AfcCal)
+        return 2;
+    if (changes.Load)
+        return 5;
+    return changes.Repeat;
+}
+
+bool MirvakCalibrationAsked(int32_t code) {
+    const TMirvakChanges changes = MirvakChanges();
+    return changes.Common || (code == 2 && changes.AfcCal) || (code == 5 && changes.Load) || changes.Repeat == code;
 }

@@ -79,8 +79,14 @@ void ClearGeneratorCommands() {
 }
 
 void ReopenIfSstRunning() {
-    if (MirvakFirmware == 1 && MeasurementRunning && SettingsHost().ReopenInstrument)
-        SettingsHost().ReopenInstrument();
+    const TSettingsHost &host = SettingsHost();
+    if (MirvakFirmware != 1 || !MeasurementRunning || !host.ReopenInstrument)
+        return;
+    // A finished one-pass run stays in its stopping state until it is stopped: left so, the link would open with the
+    // selective firmware again, and the ordinary measurement the user starts would never come.
+    if (host.EndSelectiveRun)
+        host.EndSelectiveRun();
+    host.ReopenInstrument();
 }
 
 void StartSin() {

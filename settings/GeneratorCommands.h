@@ -19,5 +19,6 @@ void BlockGenerator();
 void SelectBlockState();
 // Drops the pending generator commands (Mode bits 0x004 to 0x080).
 void ClearGeneratorCommands();
-// When the selective firmware is loaded during a measurement, the instrument is reopened without it.
+// When the selective firmware is loaded during a measurement, the selective run ends and the instrument is
+// reopened without it.
 void ReopenIfSstRunning();

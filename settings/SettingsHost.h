@@ -11,6 +11,9 @@ struct TSettingsHost {
     std::function<void(bool changed, bool force)> ApplyBlockSize;
     // TMainForm::ReopenInstrument: closes and reopens the link, here to leave the selective firmware.
     std::function<bool()> ReopenInstrument;
+    // Ends a selective run as the measurement's Stop does, also one whose last pass is over, before the link
+    // leaves the selective firmware: the firmware the link opens with follows the run.
+    std::function<void()> EndSelectiveRun;
     // The main window's R9.ini, where the window keeps its active page.
     std::function<QString()> IniFileName;
     // The main window's last mask folder, where the weighting-file dialog opens and which it updates.

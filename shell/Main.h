@@ -373,6 +373,13 @@ private:
     void CloseLinkObjects();
     void ResetLinkStates();
     void ShowStatusTexts();
+    // The impedance meter whose state panel 3 tells, by the state now: the MTTS meter while the own multitone
+    // measures the pair, else the selective one while its program runs there; none without a link, under a
+    // peer or in a scenario.
+    enum class ImpedanceMeter { None, Mtts, Selective };
+    ImpedanceMeter ImpedanceMeterToTell() const;
+    // Panel 3 tells the meter's state, its text and colour from one reading of it; None ends what it told.
+    void TellImpedanceState(ImpedanceMeter meter, const QString &text);
     void AdvanceTimeStamps(uint32_t time);
     void TakeSstItem(const TSstBufferedItem &item);
     void BufferSstItem(const TSstBufferedItem &item);
@@ -419,7 +426,10 @@ private:
     int syncBlinkCounter_ = 0;
     bool impedanceTimed_ = false;
     uint32_t impedanceTick_ = 0;
-    bool selectiveImpedanceShown_ = false; // panel 3 tells the selective impedance meter's state
+    // The impedance meter whose state panel 3 tells and that state, as the text was written from them: its colour
+    // follows the text, never another meter's state nor a later one.
+    ImpedanceMeter impedanceMeterTold_ = ImpedanceMeter::None;
+    int16_t impedanceStateTold_ = -2;
 
     std::vector<TSstBufferedItem> sstItems_;
     std::size_t sstCapacity_ = 0; // 0 while no buffer exists

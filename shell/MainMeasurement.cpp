@@ -425,6 +425,9 @@ bool TMainForm::StopMeasurement(const QString &question, bool ask) {
     }
     CommitIniUpdate(update);
     MeasurementRunning = false;
+    // No meter measures without the link: what panel 3 told of one ends with it.
+    if (impedanceMeterTold_ != ImpedanceMeter::None)
+        TellImpedanceState(ImpedanceMeter::None, QString());
     // A stop asked for while this one ran is served by it.
     StopRequest = false;
     stopping.reset();
@@ -529,6 +532,8 @@ void TMainForm::ShowTransientText(const QString &text) {
 }
 
 void TMainForm::ShowStatusTexts() {
+    // Only the texts below that tell a meter's state name it; the others replace its text.
+    impedanceMeterTold_ = ImpedanceMeter::None;
     if (transientShown_) {
         if (TicksSince(transientTick_) > TransientTextMs) {
             if (TransferProgress == -1)
@@ -568,10 +573,9 @@ void TMainForm::ShowStatusTexts() {
     }
     // A wait for the ends that ran out leaves a meter not calibrated: it is told so, with how to calibrate it, as
     // long as it lasts, and a calibration as long as it holds.
-    const int16_t impedanceShown = ImpedanceStateShown();
-    if (DspIo && s.PeerConnectState < 1 && !ScenarioRunning && (type == 3 || type == 8) && s.Mtts.State == 2 &&
-        impedanceShown > -2) {
-        StatusBar2->SetPanelText(3, MttsImpedanceText(impedanceShown));
+    const ImpedanceMeter meter = ImpedanceMeterToTell();
+    if (meter == ImpedanceMeter::Mtts) {
+        TellImpedanceState(meter, MttsImpedanceText(ImpedanceStateShown()));
         if (ImpedanceCalState != 1) {
             impedanceTimed_ = false;
         } else if (!impedanceTimed_) {
@@ -587,22 +591,38 @@ void TMainForm::ShowStatusTexts() {
     // The selective impedance meter tells its calibrations with the same texts while its program runs, and
     // an input the tone overloaded instead of them, as long as the overload lasts. What the last pass could
     // not measure stands with its results until a pass measures everything, in front of the calibration.
-    const int16_t selective = MirvakImpedanceCalState();
-    selectiveImpedanceShown_ = DspIo && s.PeerConnectState < 1 && !ScenarioRunning && (type == 3 || type == 8) &&
-                               MirvakFirmware == 1 && SstParam && selective > -2;
     const QString &passNote = MirvakWorkArrays.Told.Note;
-    if (selectiveImpedanceShown_ && MirvakOverload) {
-        StatusBar2->SetPanelText(3, InputOverloadText());
+    if (meter == ImpedanceMeter::Selective && MirvakOverload) {
+        TellImpedanceState(meter, InputOverloadText());
         return;
     }
     if (SstParam && !passNote.isEmpty()) {
-        StatusBar2->SetPanelText(3, passNote);
+        TellImpedanceState(ImpedanceMeter::None, passNote);
         return;
     }
-    if (selectiveImpedanceShown_) {
-        StatusBar2->SetPanelText(3, ImpedanceCalibrationText(selective));
+    if (meter == ImpedanceMeter::Selective) {
+        TellImpedanceState(meter, ImpedanceCalibrationText(MirvakImpedanceCalState()));
         return;
     }
-    if (!StatusBar2->PanelText(3).isEmpty())
-        StatusBar2->SetPanelText(3, QString());
+    TellImpedanceState(ImpedanceMeter::None, QString());
+}
+
+TMainForm::ImpedanceMeter TMainForm::ImpedanceMeterToTell() const {
+    const TDeviceSettings &s = *DeviceSettings;
+    if (!DspIo || s.PeerConnectState >= 1 || ScenarioRunning || (s.ConnectionType != 3 && s.ConnectionType != 8))
+        return ImpedanceMeter::None;
+    if (s.Mtts.State == 2 && ImpedanceStateShown() > -2)
+        return ImpedanceMeter::Mtts;
+    if (MirvakFirmware == 1 && SstParam && MirvakImpedanceCalState() > -2)
+        return ImpedanceMeter::Selective;
+    return ImpedanceMeter::None;
+}
+
+void TMainForm::TellImpedanceState(ImpedanceMeter meter, const QString &text) {
+    impedanceMeterTold_ = meter;
+    impedanceStateTold_ = meter == ImpedanceMeter::Mtts        ? ImpedanceStateShown()
+                          : meter == ImpedanceMeter::Selective ? MirvakImpedanceCalState()
+                                                               : int16_t(-2);
+    if (!text.isEmpty() || !StatusBar2->PanelText(3).isEmpty())
+        StatusBar2->SetPanelText(3, text);
 }

@@ -403,7 +403,7 @@ TMainForm::Panel3Look TMainForm::Panel3Style(const QString &text, int tag) {
         return {Qt::yellow, true};
     if (text == LoadStr(456) || text == LoadStr(457) || text == LoadStr(458))
         return {Qt::yellow};
-    if (EngineBuffers.OverloadFlag || (selectiveImpedanceShown_ && MirvakOverload))
+    if (EngineBuffers.OverloadFlag || (impedanceMeterTold_ == ImpedanceMeter::Selective && MirvakOverload))
         return {Qt::red};
     if (DeviceSettings->PeerConnectState > 0)
         return {Qt::cyan, false, true};
@@ -412,12 +412,12 @@ TMainForm::Panel3Look TMainForm::Panel3Style(const QString &text, int tag) {
     if (text.contains(QStringLiteral("импеданс"))) {
         // The selective meter's state stays shown while its run lasts; the MTTS meter's calibration ends its
         // state once shown, and the meter is told calibrated or not as long as that lasts.
-        const int state = selectiveImpedanceShown_ ? MirvakImpedanceCalState() : ImpedanceStateShown();
-        if (!selectiveImpedanceShown_ && (ImpedanceCalState == 0 || ImpedanceCalState == 1) && RecordingOn)
+        const bool mtts = impedanceMeterTold_ == ImpedanceMeter::Mtts;
+        if (mtts && (ImpedanceCalState == 0 || ImpedanceCalState == 1) && RecordingOn)
             RecordChangeMask |= 0x01;
-        switch (state) {
+        switch (impedanceStateTold_) {
         case 0:
-            if (!selectiveImpedanceShown_)
+            if (mtts)
                 ImpedanceCalState = -2;
             return {Qt::green};
         case 1:

@@ -2,6 +2,7 @@
 #include "engine/evaluation/DispatchTargets.h"
 #include "engine/evaluation/ProtocolSnapshot.h"
 #include "protocols/PackageWork.h"
+#include "selective/MirvakRun.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsWindowButtons.h"
 #include "settings/window/Form_SetDev.h"
@@ -57,6 +58,7 @@ void InstallSettingsWindow() {
             MainForm->ApplyBlockSize(changed, force);
     };
     SettingsHost().ReopenInstrument = [] { return MainForm && MainForm->ReopenInstrument(); };
+    SettingsHost().EndSelectiveRun = EndMirvakRunWithMeasurement;
     SettingsHost().IniFileName = [] { return MainForm ? MainForm->IniFileName : QString(); };
     SettingsHost().DirMaskFile = []() -> QString & {
         static QString withoutMainWindow;

@@ -50,7 +50,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -60,6 +64,13 @@ const QColor PageYellow(255, 255, 0);
 
 QColor BackOf(const QWidget *w) {
     return w->autoFillBackground() ? w->palette().color(QPalette::Window) : QColor();
+}
+
+// A calibration colour by its name: lime, yellow, or face where the control shows no colour of its own.
+std::string LookName(const QColor &colour) {
+    if (!colour.isValid())
+        return "face";
+    return colour == PageLime ? "lime" : colour == PageYellow ? "yellow" : colour.name().toStdString();
 }
 
 // The settings window on the 1024 kHz range (sample rate 2560 kHz, quantum 0.001 kHz), connection type 5,
@@ -532,6 +543,122 @@ TEST_F(MirvakPageTest, CalibrationColoursShowWhatIsValidAndWhatIsDue) {
     page->SetMirvak();
     EXPECT_EQ(BackOf(page->RB_Z_KZ_M), PageYellow);
     SaveScreenshot(*window, QStringLiteral("mirvak_page_impedance"));
+}
+
+// What the page shows of each calibration and line measurement, by the state it is in: lime valid under the
+// settings it was made with, yellow due (not valid, the settings changed, its own sub-mode chosen again, or
+// not valid in playback), face nothing to tell. Each row takes a road that changes the state and checks every
+// indicator, so that none keeps a colour from before the road: a calibration made, the page's Стоп, a change
+// of sub-mode, of the settings and back, a playback and its end, the main window's Стоп (which ends every
+// calibration), a pairing that lays other settings and its end, a load of another connection type.
+TEST_F(MirvakPageTest, EveryCalibrationShowsItsStateAfterEveryRoad) {
+    const QColor L = PageLime, Y = PageYellow, F;
+    settings.ConnectionType = 3;
+    settings.Mirvak.SubMode = 3;
+    Show();
+    page->SetMirvak();
+    SnapshotMirvakSettings();
+    ResetMirvakCalibration();
+    // A calibration or a line measurement made by a one-pass run of its sub-mode: the page's Start, then at
+    // the pass's end its flag and the settings it holds for, and the run stopping.
+    const auto made = [this](void (TMirvakPage::*choose)(), int32_t &flag) {
+        return [this, choose, &flag] {
+            (page->*choose)();
+            page->SetMirvak();
+            page->Btn_Mirvak_Start->click();
+            ASSERT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
+            settings.Mirvak.RunState = 2;
+            flag = 1;
+            SnapshotMirvakSettings();
+            RequestMirvakStop();
+        };
+    };
+    const auto choose = [this](void (TMirvakPage::*handler)()) {
+        return [this, handler] {
+            (page->*handler)();
+            page->SetMirvak();
+        };
+    };
+    const auto band = [this](double kHz) {
+        return [this, kHz] {
+            page->Edit_Mirvak_B->SetValue(kHz);
+            page->Edit_Mirvak_BExit();
+        };
+    };
+    const auto playback = [this](bool on) {
+        return [this, on] {
+            PlaybackOn = on;
+            window->UpdateControlStates();
+        };
+    };
+    std::unique_ptr<TPeerPairing> pairing;
+    const struct {
+        const char *road;
+        std::function<void()> take;
+        QColor open, shorted, load, lineOpen, lineShort, afc;
+    } rows[] = {
+        {"the page shown, nothing calibrated", [this] { Show(); }, Y, Y, Y, F, F, F},
+        {"ХХ made", made(&TMirvakPage::RB_Z_HHClick, MirvakCalOpenValid), L, Y, Y, F, F, F},
+        {"the page's Стоп in ХХ, which a start would repeat", [this] { page->Btn_Mirvak_Stop->click(); }, Y, Y, Y, F, F,
+         F},
+        {"Z chosen", choose(&TMirvakPage::RB_ZClick), L, Y, Y, F, F, F},
+        {"КЗ made", made(&TMirvakPage::RB_Z_KZClick, MirvakCalShortValid), L, L, Y, F, F, F},
+        {"the page's Стоп in КЗ", [this] { page->Btn_Mirvak_Stop->click(); }, L, Y, Y, F, F, F},
+        {"Zхх made", made(&TMirvakPage::RB_Z_HH_MClick, MirvakZOpenValid), L, L, Y, L, Y, F},
+        {"the page's Стоп in Zхх", [this] { page->Btn_Mirvak_Stop->click(); }, L, L, Y, Y, Y, F},
+        {"Z chosen again", choose(&TMirvakPage::RB_ZClick), L, L, Y, L, Y, F},
+        {"the band changed", band(0.02), Y, Y, Y, F, F, F},
+        {"a playback, which shows what is valid", playback(true), L, L, Y, L, Y, F},
+        {"the playback's end", playback(false), Y, Y, Y, F, F, F},
+        {"the band back", band(0.01), L, L, Y, L, Y, F},
+        {"a pairing with another generator reference",
+         [this, &pairing] {
+             pairing = std::make_unique<TPeerPairing>([](TDeviceSettings &s) { s.GenRef += 3; }, [this] { Show(); });
+             Show();
+         },
+         Y, Y, Y, F, F, F},
+        {"the pairing's end",
+         [this, &pairing] {
+             pairing.reset();
+             settings.PeerConnectState = 0;
+             Show();
+         },
+         L, L, Y, L, Y, F},
+        {"the main window's Стоп", [] { ResetMirvakCalibration(); }, Y, Y, Y, F, F, F},
+        {"a load of a connection type without the impedance meter",
+         [this] {
+             settings.ConnectionType = 5;
+             settings.Mirvak.SubMode = 0;
+             Show();
+         },
+         F, F, F, F, F, Y},
+        {"the AFC calibration made", made(&TMirvakPage::RB_FC_LClick, MirvakCalAfcValid), F, F, F, F, F, L},
+        {"the page's Стоп in the AFC calibration", [this] { page->Btn_Mirvak_Stop->click(); }, F, F, F, F, F, Y},
+        {"AFC chosen", choose(&TMirvakPage::RB_FCClick), F, F, F, F, F, L},
+        {"the AFC calibration's level changed",
+         [this] {
+             page->Edit_Mirvak_FC_L->SetValue(page->Edit_Mirvak_FC_L->GetValue() + 1);
+             page->Edit_Mirvak_FC_LExit();
+             page->SetMirvak();
+         },
+         F, F, F, F, F, Y},
+    };
+    for (const auto &row : rows) {
+        row.take();
+        const std::pair<const char *, std::pair<const QWidget *, QColor>> shown[] = {
+            {"ХХ", {page->RB_Z_HH, row.open}},
+            {"КЗ", {page->RB_Z_KZ, row.shorted}},
+            {"known load", {page->Edit_Mirvak_Z_Ohm, row.load}},
+            {"Zхх", {page->RB_Z_HH_M, row.lineOpen}},
+            {"Zкз", {page->RB_Z_KZ_M, row.lineShort}},
+            {"AFC calibration label", {page->Label_FC_L, row.afc}},
+            {"AFC calibration level", {page->Edit_Mirvak_FC_L, row.afc}},
+        };
+        for (const auto &[name, expected] : shown)
+            EXPECT_EQ(LookName(BackOf(expected.first)), LookName(expected.second)) << row.road << ": " << name;
+        if (std::string_view(row.road) == "the band back")
+            SaveScreenshot(*window, QStringLiteral("mirvak_page_calibrations"));
+    }
 }
 
 // A calibration holds for the generator's load and reference it was made with: the generator group's

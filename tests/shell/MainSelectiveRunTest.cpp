@@ -2,13 +2,16 @@
 #include "DemoFixture.h"
 #include "FiledCurves.h"
 #include "ImpedanceSetup.h"
+#include "MttsImpedanceRun.h"
 #include "SelectiveSimWindow.h"
+#include "SettingsWindowPage.h"
 #include "SimulatedInstrument.h"
 #include "ToldInProtocol.h"
 #include "engine/catalogue/ParamSettingsWrite.h"
 #include "support/Screenshot.h"
 
 #include "chart/ChartSeries.h"
+#include "controls/Zeltcspinedit.h"
 #include "engine/EngineBuffers.h"
 #include "engine/GeneratorSynthesis.h"
 #include "engine/RandomEventAnalysis.h"
@@ -26,6 +29,7 @@
 #include "protocols/Form_cmt.h"
 #include "protocols/ProtocolState.h"
 #include "selective/MirvakImpedance.h"
+#include "selective/MirvakPage.h"
 #include "selective/MirvakPassNote.h"
 #include "selective/MirvakPlan.h"
 #include "selective/MirvakRun.h"
@@ -43,16 +47,21 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTextStream>
 #include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <map>
 #include <set>
 #include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -661,6 +670,135 @@ TEST_F(SelectiveCalibrationTest, TheStatusBarFollowsTheCalibrationsAndTellsAnOve
     EXPECT_TRUE(form.StopMeasurement(QString(), false));
 }
 
+// What the Мирвак page and the status bar's panel 3 show of the impedance meters after every road of the main window
+// that makes, ends or changes a calibration: the page's ХХ, КЗ and known-load colours (lime valid, yellow due) and
+// the panel's text with its colour, which tell the meter that measures, in the state it is in now. A calibration on
+// its ends; the page's Стоп (the next start repeats the sub-mode's calibration); a change of sub-mode; a band
+// changed and set back; the MTTS generator started, whose own meter the panel then tells; the main window's Стоп,
+// which ends every calibration and the link, so that the panel tells no meter; Start and a Z pass, which find nothing
+// calibrated.
+TEST_F(SelectiveCalibrationTest, ThePageAndTheStatusBarShowTheCalibrationsAfterEveryRoad) {
+    WindowFactories.SetDev = installed.SetDev;
+    TMainForm &form = OpenImpedance({1.02f, 10.0f, 300.0f, 600.0f});
+    TForm_SetDev *window = OpenSettingsWindow(form, QStringLiteral("N_Gen"));
+    ASSERT_NE(window, nullptr);
+    window->PageControl1->setCurrentWidget(window->TabSheet_Mirvak);
+    auto *page = dynamic_cast<TMirvakPage *>(window->MirvakPage);
+    ASSERT_NE(page, nullptr);
+    const QColor lime(0, 255, 0), yellow(255, 255, 0);
+    const auto look = [&](const QWidget *w) -> std::string {
+        if (!w->autoFillBackground())
+            return "face";
+        const QColor c = w->palette().color(QPalette::Window);
+        return c == lime ? "lime" : c == yellow ? "yellow" : c.name().toStdString();
+    };
+    // The colour of each state of an impedance meter's text, as the status bar's table has it.
+    const auto colourOf = [](int state) -> QColor {
+        switch (state) {
+        case 0:
+            return Qt::green;
+        case 2:
+        case 4:
+            return Qt::magenta;
+        case -1:
+            return Qt::red;
+        default:
+            return Qt::yellow;
+        }
+    };
+    const auto band = [page](double kHz) {
+        page->Edit_Mirvak_B->SetValue(kHz);
+        page->Edit_Mirvak_BExit();
+    };
+    const auto stopOnThePage = [page] {
+        page->Btn_Mirvak_Stop->click();
+        ASSERT_TRUE(WaitUntil([] { return DeviceSettings->Mirvak.RunState == 0; }, 60));
+    };
+    const double first = page->Edit_Mirvak_B->GetValue();
+    std::vector<int32_t> kinds;
+    const char *const none = "";
+    const char *const mtts = "MTTS";
+    const struct {
+        const char *road;
+        std::function<void()> take;
+        const char *open, *shorted, *load;
+        const char *told; // panel 3's text; "MTTS": the MTTS meter's text of its state
+        int state;        // the state whose colour the panel shows
+    } rows[] = {
+        {"ХХ calibrated on open ends",
+         [&] {
+             Pass(4, {OpenEnds, 0});
+         },
+         "lime", "yellow", "yellow", "Измеритель импеданса не калиброван в КЗ", 3},
+        {"КЗ calibrated on shorted ends",
+         [&] {
+             Pass(5, {0, 0});
+         },
+         "lime", "lime", "yellow", "Измеритель импеданса откалиброван", 0},
+        {"the page's Стоп in КЗ, which a start would repeat", stopOnThePage, "lime", "yellow", "yellow",
+         "Измеритель импеданса откалиброван", 0},
+        {"Z chosen on the page", [page] { page->RB_ZClick(); }, "lime", "lime", "yellow",
+         "Измеритель импеданса откалиброван", 0},
+        {"the band changed", [&] { band(first * 2); }, "yellow", "yellow", "yellow",
+         "Измеритель импеданса не калиброван в ХХ и КЗ", 1},
+        {"the band set back", [&] { band(first); }, "lime", "lime", "yellow", "Измеритель импеданса откалиброван", 0},
+        {"a Z pass on 600 Ohm",
+         [&] {
+             Pass(3, {600, 0});
+         },
+         "lime", "lime", "yellow", "Измеритель импеданса откалиброван", 0},
+        // The pass is over and its run not stopped: the generator's start ends it and leaves its program.
+        {"the MTTS generator started",
+         [&] {
+             window->Edit_MTTS_L->SetValue(-20); // well inside the input range: no overload to tell
+             window->Button_MTTSClick(window->Button_MTTS);
+             ASSERT_EQ(ValueOf(DeviceSettings->Mirvak.RunState), 0);
+             ASSERT_EQ(MirvakFirmware, 0) << "the ordinary program measures the multitone";
+             ASSERT_NE(DspIo, nullptr);
+             WatchKinds(kinds);
+             ASSERT_TRUE(WaitUntil([&] { return kinds.size() >= 3; }, 60));
+             ASSERT_TRUE(WaitUntil([] { return DeviceSettings->Mtts.State == 2; }, 60));
+         },
+         "lime", "lime", "yellow", mtts, 0},
+        {"the main window's Стоп", [&] { ASSERT_TRUE(form.StopMeasurement(QString(), false)); }, "yellow", "yellow",
+         "yellow", none, -2},
+        {"Start and a Z pass",
+         [&] {
+             WritableDeviceSettings().Mtts.State = 0;
+             StartInstrument(form);
+             Pass(3, {600, 0});
+         },
+         "yellow", "yellow", "yellow", "Измеритель импеданса не калиброван в ХХ и КЗ", 1},
+    };
+    for (const auto &row : rows) {
+        ASSERT_NO_FATAL_FAILURE(row.take()) << row.road;
+        if (DspIo)
+            form.Timer1Timer();
+        EXPECT_EQ(look(page->RB_Z_HH), row.open) << row.road;
+        EXPECT_EQ(look(page->RB_Z_KZ), row.shorted) << row.road;
+        EXPECT_EQ(look(page->Edit_Mirvak_Z_Ohm), row.load) << row.road;
+        const QString text = form.StatusBar2->PanelText(3);
+        const bool byMtts = std::string_view(row.told) == mtts;
+        const int state = byMtts ? ImpedanceStateShown() : row.state;
+        if (byMtts)
+            EXPECT_TRUE(text.contains(QStringLiteral("импеданс"))) << row.road << ": " << text.toStdString();
+        else
+            EXPECT_EQ(text, QString::fromUtf8(row.told)) << row.road;
+        if (!text.isEmpty())
+            EXPECT_EQ(form.Panel3Style(text, 0).background, colourOf(state)) << row.road << ": state " << state;
+        if (std::string_view(row.road) == "the band changed" || std::string_view(row.road) == "a Z pass on 600 Ohm") {
+            const QString name = QStringLiteral("selective_calibrations_") + (row.state == 0 ? "held" : "due");
+            SaveScreenshot(form, name);
+            const QSize size = form.size();
+            form.resize(1024, 768);
+            SaveScreenshot(form, name + QStringLiteral("_1024x768"));
+            form.resize(size);
+        }
+    }
+    EXPECT_TRUE(messages.empty()) << messages[0].text.toStdString();
+    EXPECT_TRUE(form.StopMeasurement(QString(), false));
+}
+
 // The protocol of a calibrated Z pass on 150 Ohm files the impedance curve the graph window shows: the
 // data page's table of |Z| holds every point of the window, frequency and value, as the page writes
 // numbers.
@@ -1160,15 +1298,21 @@ TEST_F(SelectiveRunTest, APassNoteStandsWholeInTheStatusBar) {
     FreeMirvakWork();
 }
 
-// A change of the frequency range shows again whether the selective calibrations still hold.
+// A change of the frequency range shows again whether the selective calibrations still hold, the last time with the
+// new range in force.
 TEST_F(SelectiveRunTest, RangeChangeShowsTheSelectiveCalibration) {
     TMainForm &form = Start();
     int shown = 0;
-    MirvakPlanHooks().ShowMirvakCalibration = [&shown] { ++shown; };
+    float shownAt = 0;
+    MirvakPlanHooks().ShowMirvakCalibration = [&] {
+        ++shown;
+        shownAt = DeviceSettings->SampleRate;
+    };
     form.SetFrequencyPanel(1024);
     EXPECT_TRUE(form.ApplySampleRate(false));
     MirvakPlanHooks().ShowMirvakCalibration = {};
-    EXPECT_EQ(shown, 1);
+    EXPECT_GE(shown, 1);
+    EXPECT_EQ(shownAt, 2560);
     EXPECT_EQ(ValueOf(DeviceSettings->SampleRate), 2560);
 }
 
