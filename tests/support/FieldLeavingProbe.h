@@ -54,6 +54,8 @@ private:
 // The field focused in its active window and keys typed into it, not yet left: true when its text changed (a
 // field's own handler may have shaped what was typed already, as an impedance edit brings it into its range).
 inline bool TypeWithoutLeaving(QWidget *window, QWidget *field, const QString &keys) {
+    if (!field->isEnabled() || !field->isVisible())
+        return false;
     window->activateWindow();
     if (!QTest::qWaitForWindowActive(window))
         return false;
