@@ -43,9 +43,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -858,31 +855,13 @@ TEST_F(MirvakPageTest, TheMeterSettingsCopiesFollowTheMeterPage) {
 // field holds typed text, with its window, alone, or with the program's main window around the window, nothing of
 // the page runs once the destruction began; a window closed is whole while it hides, and its close takes the text.
 TEST_F(MirvakPageTest, NothingOfThePageRunsOnceItsDestructionBegan) {
-    enum class Road { WindowDeleted, PageDeleted, MainWindowDeleted, ClosedThenDeleted };
-    const std::pair<Road, const char *> roads[] = {{Road::WindowDeleted, "window deleted"},
-                                                   {Road::PageDeleted, "page deleted"},
-                                                   {Road::MainWindowDeleted, "main window deleted"},
-                                                   {Road::ClosedThenDeleted, "closed, then deleted"}};
     const char *fields[] = {"Edit_Mirvak_B", "Edit_SIN_Mirvak_L"};
-    for (const auto &[road, roadName] : roads) {
+    for (const auto &[road, roadName] : TeardownRoads) {
         for (const char *fieldName : fields) {
             const std::string name = std::string(fieldName) + ", " + roadName;
             window = std::make_unique<TForm_SetDev>();
-            std::unique_ptr<QMainWindow> main;
-            QWidget *active = window.get();
-            if (road == Road::MainWindowDeleted) {
-                main = std::make_unique<QMainWindow>();
-                auto *area = new QMdiArea;
-                main->setCentralWidget(area);
-                main->resize(1400, 1000);
-                QMdiSubWindow *sub = area->addSubWindow(window.get());
-                main->show();
-                sub->show();
-                active = main.get();
-            } else {
-                window->resize(1000, 820);
-                window->show();
-            }
+            std::unique_ptr<QMainWindow> main = ShowForRoad(window.get(), road);
+            QWidget *active = main ? static_cast<QWidget *>(main.get()) : window.get();
             window->PageControl1->setCurrentWidget(window->TabSheet_Mirvak);
             auto *field = window->findChild<QWidget *>(QLatin1String(fieldName));
             ASSERT_NE(field, nullptr) << name;
@@ -890,21 +869,21 @@ TEST_F(MirvakPageTest, NothingOfThePageRunsOnceItsDestructionBegan) {
             ASSERT_TRUE(TypeWithoutLeaving(active, field, QStringLiteral("1"))) << name;
             probe.Start();
             switch (road) {
-            case Road::WindowDeleted:
+            case TeardownRoad::WindowDeleted:
                 window.reset();
                 break;
-            case Road::PageDeleted:
+            case TeardownRoad::PageDeleted:
                 delete window->MirvakPage;
                 window->MirvakPage = nullptr;
                 EXPECT_EQ(probe.told.join(u' ').toStdString(), "") << name;
                 probe.Start();
                 window.reset();
                 break;
-            case Road::MainWindowDeleted:
+            case TeardownRoad::MainWindowDeleted:
                 (void)window.release();
                 main.reset();
                 break;
-            case Road::ClosedThenDeleted:
+            case TeardownRoad::ClosedThenDeleted:
                 window->close();
                 EXPECT_TRUE(probe.told.contains(QStringLiteral("FocusOut"))) << name << ": the close takes the text";
                 probe.Start();

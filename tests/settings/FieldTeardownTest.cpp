@@ -10,35 +10,11 @@
 #include "settings/window/SyncPage.h"
 #include "support/FieldLeavingProbe.h"
 
-#include <QMainWindow>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QTabWidget>
 
 #include <memory>
 
 namespace {
-
-enum class Road {
-    WindowDeleted,     // the window deleted, on its own on the screen
-    PageDeleted,       // the page deleted while its window stays
-    MainWindowDeleted, // the program's main window deleted with the window in its area
-    ClosedThenDeleted, // the window closed, then deleted
-};
-
-const char *RoadName(Road road) {
-    switch (road) {
-    case Road::WindowDeleted:
-        return "window deleted";
-    case Road::PageDeleted:
-        return "page deleted";
-    case Road::MainWindowDeleted:
-        return "main window deleted";
-    case Road::ClosedThenDeleted:
-        return "closed, then deleted";
-    }
-    return "";
-}
 
 struct FieldRow {
     const char *tab;
@@ -103,27 +79,13 @@ protected:
     }
 
     // Each row by the road; false where the road does not apply to the row.
-    bool Run(const FieldRow &row, Road road, QStringList &told) {
-        const std::string name = std::string(row.field) + ", " + RoadName(road);
-        if (road == Road::PageDeleted && !row.page)
+    bool Run(const FieldRow &row, TeardownRoad road, const char *roadName, QStringList &told) {
+        const std::string name = std::string(row.field) + ", " + roadName;
+        if (road == TeardownRoad::PageDeleted && !row.page)
             return false;
         window = std::make_unique<TForm_SetDev>();
-        std::unique_ptr<QMainWindow> main;
-        QWidget *active = window.get();
-        if (road == Road::MainWindowDeleted) {
-            main = std::make_unique<QMainWindow>();
-            auto *area = new QMdiArea;
-            main->setCentralWidget(area);
-            main->resize(1400, 900);
-            QMdiSubWindow *sub = area->addSubWindow(window.release());
-            main->show();
-            sub->show();
-            window.reset(qobject_cast<TForm_SetDev *>(sub->widget()));
-            active = main.get();
-        } else {
-            window->resize(1200, 800);
-            window->show();
-        }
+        std::unique_ptr<QMainWindow> main = ShowForRoad(window.get(), road);
+        QWidget *active = main ? static_cast<QWidget *>(main.get()) : window.get();
         std::unique_ptr<FieldLeavingProbe> probe = TypeInto(row, active);
         EXPECT_NE(probe, nullptr) << name << ": the field could not be typed into";
         if (!probe) {
@@ -132,24 +94,22 @@ protected:
             return true;
         }
         switch (road) {
-        case Road::WindowDeleted:
+        case TeardownRoad::WindowDeleted:
             probe->Start();
             window.reset();
             break;
-        case Road::PageDeleted:
+        case TeardownRoad::PageDeleted:
             probe->Start();
             delete row.page(*window);
             told = probe->told;
-            probe->Start();
-            (void)window.release()->deleteLater(); // the window's own pointers still name the page
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            window.reset();
             return true;
-        case Road::MainWindowDeleted:
+        case TeardownRoad::MainWindowDeleted:
             (void)window.release();
             probe->Start();
             main.reset();
             break;
-        case Road::ClosedThenDeleted:
+        case TeardownRoad::ClosedThenDeleted:
             probe->Start();
             window->close();
             EXPECT_TRUE(probe->told.contains(QStringLiteral("FocusOut")))
@@ -165,12 +125,12 @@ protected:
 };
 
 TEST_F(FieldTeardown, NothingOfTheWindowRunsOnceItsDestructionBegan) {
-    for (Road road : {Road::WindowDeleted, Road::PageDeleted, Road::MainWindowDeleted, Road::ClosedThenDeleted}) {
+    for (const auto &[road, roadName] : TeardownRoads) {
         for (const FieldRow &row : Rows) {
             QStringList told;
-            if (!Run(row, road, told))
+            if (!Run(row, road, roadName, told))
                 continue;
-            EXPECT_EQ(told.join(u' ').toStdString(), "") << row.field << ", " << RoadName(road);
+            EXPECT_EQ(told.join(u' ').toStdString(), "") << row.field << ", " << roadName;
         }
     }
     window = std::make_unique<TForm_SetDev>();

@@ -5,12 +5,18 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QObject>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
 
 #include "support/WaitUntil.h"
+
+#include <memory>
+#include <utility>
 
 // What a field tells its window from Start() on: the focus events that reach its own filters (the handlers a page
 // hangs on its leaving, the page's event filter), and the signals its leaving emits (a spin edit's Change and Typed,
@@ -71,4 +77,35 @@ inline bool TypeWithoutLeaving(QWidget *window, QWidget *field, const QString &k
     if (text() == before)
         QTest::keyClick(field, Qt::Key_2);
     return (spin || edit) && field->hasFocus() && text() != before;
+}
+
+// The roads by which a window or a page ends.
+enum class TeardownRoad {
+    WindowDeleted,     // the window deleted, on its own on the screen
+    PageDeleted,       // the page deleted while its window stays
+    MainWindowDeleted, // the program's main window deleted with the window in its area
+    ClosedThenDeleted, // the window closed, then deleted
+};
+inline const std::pair<TeardownRoad, const char *> TeardownRoads[] = {
+    {TeardownRoad::WindowDeleted, "window deleted"},
+    {TeardownRoad::PageDeleted, "page deleted"},
+    {TeardownRoad::MainWindowDeleted, "main window deleted"},
+    {TeardownRoad::ClosedThenDeleted, "closed, then deleted"},
+};
+
+// The window shown as the road needs it: on its own, or in the area of a main window (returned), which then owns it.
+inline std::unique_ptr<QMainWindow> ShowForRoad(QWidget *window, TeardownRoad road) {
+    if (road != TeardownRoad::MainWindowDeleted) {
+        window->resize(1200, 820);
+        window->show();
+        return nullptr;
+    }
+    auto main = std::make_unique<QMainWindow>();
+    auto *area = new QMdiArea;
+    main->setCentralWidget(area);
+    main->resize(1400, 1000);
+    QMdiSubWindow *sub = area->addSubWindow(window);
+    main->show();
+    sub->show();
+    return main;
 }
