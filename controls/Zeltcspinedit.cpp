@@ -1,5 +1,6 @@
 #include "controls/Zeltcspinedit.h"
 
+#include "controls/DestructionFocusGuard.h"
 #include "controls/EntryLimit.h"
 #include "platform/MessageService.h"
 #include "platform/StringTable.h"
@@ -133,6 +134,9 @@ bool EditsWithoutTyping(const QKeyEvent *event) {
 } // namespace
 
 TZeltCSpinEdit::TZeltCSpinEdit(QWidget *parent) : QAbstractSpinBox(parent) {
+    // Its leaving normalises the text and tells Change and Typed to the window's checks: never once the window is
+    // being destroyed.
+    InstallDestructionFocusGuard();
     // The text is ours alone; the base class keeps no value of its own.
     setKeyboardTracking(false);
     lineEdit()->setText(QStringLiteral("0"));

@@ -22,7 +22,6 @@
 #include "storage/GeneratorRestart.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -88,9 +87,6 @@ TMirvakPage::TMirvakPage(TForm_SetDev &window, QWidget *parent) : QWidget(parent
 }
 
 TMirvakPage::~TMirvakPage() {
-    // A control of the page that has the focus is left now, while its exit handler can still run.
-    if (QWidget *focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
-        focus->clearFocus();
     TMirvakPlanHooks &hooks = MirvakPlanHooks();
     hooks.PlanBuilt = {};
     hooks.RefreshMirvakState = {};

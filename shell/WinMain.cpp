@@ -1,5 +1,6 @@
 #include "shell/WinMain.h"
 
+#include "controls/DestructionFocusGuard.h"
 #include "platform/InstanceLock.h"
 #include "platform/MessageService.h"
 #include "platform/NumberFormat.h"
@@ -40,6 +41,8 @@ int WinMain(int argc, char **argv) {
     SetProgramIcon(app);
     InitNumberFormat();
     WatchModalWindows();
+    // Every window's fields, spin edits or not: their leaving runs nothing of a window being destroyed.
+    InstallDestructionFocusGuard();
     TInstanceLock lock;
     if (TakeInstanceNumber(lock) == 0)
         return 0;

@@ -129,11 +129,9 @@ TForm_SetDev::TForm_SetDev(QWidget *owner) : QWidget(owner) {
 
 TForm_SetDev::~TForm_SetDev() {
     FormStorage1->FormDestroy();
-    // The focused control is left while the window is whole, so that its page stores it now and not while
-    // the window is being torn down.
-    if (QWidget *focused = focusWidget())
-        focused->clearFocus();
-    // The page goes while the window is whole: leaving its focused control still stores the page.
+    // A field still holding typed text is not left now: nothing of the window runs once its destruction began
+    // (controls/DestructionFocusGuard). A close takes it, while the window is whole. The selective page goes
+    // first, while the window its hooks call is whole.
     delete MirvakPage;
     MirvakPage = nullptr;
     if (SettingsWindowView() == this)

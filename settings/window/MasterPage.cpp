@@ -234,7 +234,11 @@ void TMasterPage::Build(const TMasterPageNames &n) {
         });
 }
 
-MasterBlock &TMasterPage::Block() const {
+const MasterBlock &TMasterPage::Block() const {
+    return index_ == MasterLevIndex ? DeviceSettings->MasterL : DeviceSettings->MasterF;
+}
+
+MasterBlock &TMasterPage::WritableBlock() const {
     return index_ == MasterLevIndex ? WritableDeviceSettings().MasterL : WritableDeviceSettings().MasterF;
 }
 
@@ -262,7 +266,7 @@ int32_t TMasterPage::MinInterval() const {
 void TMasterPage::Load() {
     const QScopedValueRollback filling(filling_, true);
     RecomputeMasterMinIntervals();
-    MasterBlock &m = Block();
+    MasterBlock &m = WritableBlock();
     const TDeviceSettings &s = *DeviceSettings;
     const QSignalBlocker blockShop(RB_Shop), blockRange(RB_Range), blockThin(RB_BandThin), blockThick(RB_BandThick);
     (m.Source & 1 ? RB_Range : RB_Shop)->setChecked(true);
@@ -290,7 +294,7 @@ void TMasterPage::ShowTimingChoice() {
 }
 
 void TMasterPage::LoadList() {
-    MasterBlock &m = Block();
+    MasterBlock &m = WritableBlock();
     TRxCheckListBox *list = ShopList->List;
     list->clear();
     const int rows = SetRowCount(m);
@@ -303,7 +307,7 @@ void TMasterPage::LoadList() {
 }
 
 void TMasterPage::StoreList() {
-    MasterBlock &m = Block();
+    MasterBlock &m = WritableBlock();
     TRxCheckListBox *list = ShopList->List;
     const int rows = std::min(list->count(), MaxStoredRowCount);
     m.SetCount = StoredRowCount(rows);
@@ -321,7 +325,7 @@ void TMasterPage::Store() {
         Load();
         return;
     }
-    MasterBlock &m = Block();
+    MasterBlock &m = WritableBlock();
     m.Source = uint8_t((RB_Range->isChecked() ? 1 : 0) | (RB_Order->checkedId() == 1 ? 2 : 0));
     StoreList();
     m.RangeStart = float(Edit_RangeFirst->GetValue());

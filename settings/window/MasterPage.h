@@ -109,7 +109,9 @@ public:
     QPushButton *Button_Start = nullptr, *Button_Stop = nullptr, *Button_Next = nullptr;
 
 protected:
-    MasterBlock &Block() const;
+    // The page's master block in force, to read: a subclass writes only its own fields, through the settings'
+    // writing side that its rule lets it include.
+    const MasterBlock &Block() const;
     const TMasterRun &Run() const;
     bool IsLevel() const;
     bool Refreshing() const;
@@ -146,6 +148,8 @@ protected:
     TMasterPageHost host_;
 
 private:
+    // The block the page's own load and store write.
+    MasterBlock &WritableBlock() const;
     void Build(const TMasterPageNames &names);
     void LoadList();
     void StoreList();

@@ -1,5 +1,6 @@
 #include "settings/window/SpinEditSnap.h"
 
+#include "controls/DestructionFocusGuard.h"
 #include "controls/Zeltcspinedit.h"
 #include "engine/catalogue/ValueQuantizer.h"
 
@@ -69,9 +70,11 @@ void SnapSpinEdit8(TZeltCSpinEdit &edit, int32_t q) {
 }
 
 void OnEnterAndExit(QWidget *widget, std::function<void()> handler) {
+    InstallDestructionFocusGuard();
     widget->installEventFilter(new FocusWatcher(widget, std::move(handler)));
 }
 
 void OnReturnKey(QWidget *widget, std::function<void()> handler) {
+    InstallDestructionFocusGuard();
     widget->installEventFilter(new ReturnKeyWatcher(widget, std::move(handler)));
 }

@@ -16,7 +16,7 @@ void SnapSpinEdit(TZeltCSpinEdit &edit, int32_t q);
 void SnapSpinEdit8(TZeltCSpinEdit &edit, int32_t q);
 
 // Calls handler whenever the widget gains or loses the keyboard focus: the edit's Enter and Exit
-// handlers in one.
+// handlers in one. Never once the widget's window or page is being destroyed (controls/DestructionFocusGuard).
 void OnEnterAndExit(QWidget *widget, std::function<void()> handler);
 
 // Calls handler when Enter or Return is pressed in the widget; the key goes on to the widget.

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Fails on a cast that takes const away, and on a parameter table's row written as raw bytes, in a unit of the
-program that tests/layers/check_settings_writes.py does not list for it.
+"""Fails on a cast that takes const away, on an address a const view gives carried out of its type and back, on a
+parameter table's row written as raw bytes or rebuilt in place, and on a header that hands out a writable record of
+what is in force, in a unit of the program that tests/layers/check_settings_writes.py does not list for it.
 
 What a playback or a peer lays over the user's settings is read through const views, and the compiler refuses a write
 through one; a cast takes that away whatever the view was named (a local alias of EventNormPointers' norm, a helper
@@ -9,8 +10,10 @@ results stay writable, can be overwritten as raw bytes through any alias of them
 that clang builds of every file of the program the build compiles (its compile_commands.json), with the matchers of
 dropped-const.query, so that no spelling escapes it: a cast that takes const away is allowed only in the units
 CONST_CASTS lists with a reason, a row written as raw bytes only in the units the tables' door lists (DOORS of
-check_settings_writes.py). It first fails unless the matchers report exactly the planted lines of
-DroppedConstPlants.cpp, and fails on a unit listed in CONST_CASTS that no longer takes const away.
+check_settings_writes.py), a writable record handed out only by a door's writing side, and an address carried out
+of its type (an integer, a QVariant, a union, bit_cast, its bits copied) nowhere: each gives back a writable pointer
+that no cast names. It first fails unless the matchers report exactly the planted lines of DroppedConstPlants.cpp
+and DroppedConstPlants.h, and fails on a unit listed in CONST_CASTS that no longer takes const away.
 
 The pass over every file is as long as a build: scripts/test makes it before ctest (--pass: it reports what it finds
 but fails only when it cannot run), and the test r9_dropped_const then reads again only the files that changed since,
@@ -32,17 +35,26 @@ import check_settings_writes  # noqa: E402
 from product_sources import NOT_PRODUCT  # noqa: E402
 
 ROW_DOOR = "engine/catalogue/ParamSettingsWrite.h"
-MARKERS = {"drops": "drops", "rowbytes": "rowbytes"}
+MARKERS = {"drops": "drops", "rowbytes": "rowbytes", "carries": "carries", "hands": "hands"}
 WHAT = {"drops": "a cast takes const away: read through the const view, write through storage/SettingsLayer's "
                  "rule, or list the unit in CONST_CASTS of check_settings_writes.py with its reason",
-        "rowbytes": "a parameter table's row written as raw bytes: write the settings through the tables' writing "
-                    "side in a unit its door lists"}
+        "rowbytes": "a parameter table's row written as raw bytes or rebuilt in place: write the settings through "
+                    "the tables' writing side in a unit its door lists",
+        "carries": "the address a const view gives carried out of its type (an integer, a QVariant, a union, its "
+                   "bits copied or bit_cast), which gives it back writable: read through the const view, write "
+                   "through storage/SettingsLayer's rule",
+        "hands": "hands out a writable reference or pointer to what is in force: give the caller a const view, "
+                 "and take the writing side from the owner's door for the fields its rule covers"}
 
 
 def allowed(tag):
     """The units where a hit of that tag is allowed."""
     if tag == "drops":
         return set(check_settings_writes.CONST_CASTS)
+    if tag == "carries":
+        return set()
+    if tag == "hands":
+        return {door.removesuffix(".h") for door in check_settings_writes.DOORS}
     return set(check_settings_writes.DOORS[ROW_DOOR]["units"]) | {ROW_DOOR.removesuffix(".h")}
 
 
@@ -91,7 +103,8 @@ def main():
     if not only_pass:
         copies = HeaderCopies()
         faults = planted_faults(QUERY, HERE / "DroppedConstPlants.cpp", MARKERS,
-                                clang_arguments(views_entry(build, source_folder)["command"], copies))
+                                clang_arguments(views_entry(build, source_folder)["command"], copies),
+                                [HERE / "DroppedConstPlants.h"])
         if faults:
             raise SystemExit("the matchers do not report exactly the planted lines:\n  " + "\n  ".join(faults))
     # The program's own code: what the tests and the benchmarks compile is left out.

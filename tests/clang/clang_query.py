@@ -236,17 +236,21 @@ def shown(path, source_folder):
     return resolved.relative_to(source_folder) if resolved.is_relative_to(source_folder) else resolved
 
 
-def planted_faults(query, plants, markers, arguments):
+def planted_faults(query, plants, markers, arguments, headers=()):
     """The faults of the matchers of `query` tried on `plants`: each line ending in "// <marker>" must be hit with
-    the tag `markers` gives that marker, and no other line with any of those tags; and the file must be read."""
+    the tag `markers` gives that marker, and no other line with any of those tags; and the file must be read. The
+    `headers` that `plants` includes are planted alike (a form that only a header shows)."""
     found, unread = hits(query, plants, arguments)
     if unread:
         return [f"clang-query could not read {plants.name}:\n{unread}"]
-    lines = plants.read_text(encoding="utf-8").splitlines()
-    planted = {(number, tag) for number, text in enumerate(lines, 1) for marker, tag in markers.items()
-               if text.rstrip().endswith(f"// {marker}")}
-    reported = {(line, tag) for tag, path, line, _ in found
-                if tag in markers.values() and pathlib.Path(path).resolve() == plants.resolve()}
-    faults = [f"missed {plants.name}:{n}: {lines[n - 1].strip()}" for n, _ in sorted(planted - reported)]
-    faults += [f"flagged {plants.name}:{n} ({tag}): {lines[n - 1].strip()}" for n, tag in sorted(reported - planted)]
+    faults = []
+    for planted_file in (plants, *headers):
+        lines = planted_file.read_text(encoding="utf-8").splitlines()
+        planted = {(number, tag) for number, text in enumerate(lines, 1) for marker, tag in markers.items()
+                   if text.rstrip().endswith(f"// {marker}")}
+        reported = {(line, tag) for tag, path, line, _ in found
+                    if tag in markers.values() and pathlib.Path(path).resolve() == planted_file.resolve()}
+        faults += [f"missed {planted_file.name}:{n}: {lines[n - 1].strip()}" for n, _ in sorted(planted - reported)]
+        faults += [f"flagged {planted_file.name}:{n} ({tag}): {lines[n - 1].strip()}"
+                   for n, tag in sorted(reported - planted)]
     return faults

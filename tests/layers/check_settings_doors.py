@@ -304,6 +304,42 @@ FORMS += [
      "GraphParamSettings[18][1]; const float *n = EventNormPointers.Norm[EventSinTimer]; value = int16_t(g ? *n : 0);",
      READ),
 ]
+# The address a const view gives carried out of its type and back, a row rebuilt in place or written through its bytes,
+# and a base class that hands its subclasses a writable block (planted outside a function): the syntax tree finds each.
+HEADERS += """#include <QVariant>
+
+#include <bit>
+#include <cstdint>
+#include <new>
+#include <span>
+"""
+FORMS += [
+    ("std::bit_cast of the record in force's pointer",
+     "std::bit_cast<TDeviceSettings *>(DeviceSettings.get())->AveragingInterval = 5;", TREE),
+    ("the record's address carried as std::uintptr_t", "const auto a = reinterpret_cast<std::uintptr_t>("
+     "DeviceSettings.get()); reinterpret_cast<TDeviceSettings *>(a)->BandF0 = 1;", TREE),
+    ("a mask's address carried as an alias of std::uintptr_t",
+     "using Address = quintptr; reinterpret_cast<TMASK *>(Address(SlotMask(slot, side)))->Active = 0;", TREE),
+    ("a row's settings' address carried in a QVariant", "QVariant v = QVariant::fromValue("
+     "&ParamTableSin[3].Settings.get()); (*static_cast<ParamSettings **>(v.data()))->Analyse = 1;", TREE),
+    ("a union of a const and a writable pointer to the options",
+     "union { const TProgramSettings *in; TProgramSettings *out; } u{&ProgramSettings}; u.out->AutoProtocol = 1;",
+     TREE),
+    ("memcpy of a pointer's own bits", "const float *n = WeightingCurve.Attenuations; float *bits = nullptr; "
+     "std::memcpy(&bits, &n, sizeof n); bits[0] = 1;", TREE),
+    ("a row rebuilt by std::construct_at", "std::construct_at(&ParamTableSin[3], ParamTableSin[4]);", TREE),
+    ("a row rebuilt by placement new", "new (&ParamTableSin[3]) ParamDescriptor(ParamTableSin[4]);", TREE),
+    ("a row's bytes through std::as_writable_bytes",
+     "std::ranges::fill(std::as_writable_bytes(std::span(&ParamTableSin[3], 1)), std::byte{0});", TREE),
+    ("the record in force rebuilt by std::construct_at",
+     "std::construct_at(DeviceSettings.get(), DefaultDeviceSettings());", TREE),
+    ("a base class handing its subclasses a writable master block",
+     "class PlantedPageBase { protected: MasterBlock &Block() const; };", TREE),
+    ("a value's bits, the record's address and a const block read",
+     "value = int16_t(std::bit_cast<uint32_t>(DeviceSettings->BandF0) & 1); const TDeviceSettings *r = "
+     "std::bit_cast<const TDeviceSettings *>(DeviceSettings.get()); value = int16_t(r->AveragingInterval + "
+     "(QVariant::fromValue(value).toInt() & 0));", READ),
+]
 # The units the check names a planted form by: a views unit and a graph-window unit, neither listed anywhere.
 PLANTED_UNITS = ("views/PlantedUnit", "views/FgraphCursors")
 
@@ -363,8 +399,8 @@ def views_command(build):
 
 
 def planted(code, index=0, function=FUNCTION):
-    """The line that plants `code`: in a function of its own, or as it is where it declares a template."""
-    return code if code.startswith(("#include", "template")) else function.format(index=index, code=code)
+    """The line that plants `code`: in a function of its own, or as it is where it declares a template or a class."""
+    return code if code.startswith(("#include", "template", "class ")) else function.format(index=index, code=code)
 
 
 def lines_refused(command, directory, codes, function=FUNCTION):
@@ -398,14 +434,17 @@ def found_by_check(code, record):
 def found_in_tree(root, build, codes):
     """For each of `codes`, all of which build, what check_dropped_const.py says of it under the name of each planted
     unit, none of which may let it pass (else nothing), and what clang said where it could not read them."""
+    # The forms lie in a header that a source includes: what a header hands out is read there alone.
     with tempfile.TemporaryDirectory() as folder:
+        header = pathlib.Path(folder) / "planted.h"
+        header.write_text(HEADERS + "\n".join(planted(code, i) for i, code in enumerate(codes)) + "\n")
         source = pathlib.Path(folder) / "planted.cpp"
-        source.write_text(HEADERS + "\n".join(planted(code, i) for i, code in enumerate(codes)) + "\n")
+        source.write_text('#include "planted.h"\n')
         first = HEADERS.count("\n") + 1
         found, unread = check_dropped_const.hits_in_source(source, build, root)
     said = {i: set() for i in range(len(codes))}
     for tag, path, line, _ in found:
-        if pathlib.Path(path) == source and line - first in said:
+        if pathlib.Path(path) == header and line - first in said:
             allowed = check_dropped_const.allowed(tag)
             said[line - first] |= {(unit, tag) for unit in PLANTED_UNITS if unit not in allowed}
     return {i: sorted(f"{unit}: {check_dropped_const.WHAT[tag]}" for unit, tag in named)

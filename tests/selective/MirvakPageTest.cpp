@@ -30,6 +30,7 @@
 #include "state/SettingsBounds.h"
 #include "state/SettingsLoadState.h"
 #include "storage/GeneratorRestart.h"
+#include "support/FieldLeavingProbe.h"
 #include "support/PackedValue.h"
 #include "support/PausedView.h"
 #include "support/PeerPairing.h"
@@ -975,4 +976,49 @@ TEST_F(MirvakPageTest, TheMeterSettingsCopiesFollowTheMeterPage) {
     Show();
     expectCopies(level1, QStringLiteral("-55.5"), QStringLiteral("Минимального затухания"));
     EXPECT_EQ(page->Edit_Mirvak_Tavr->text(), QStringLiteral("01:15"));
+}
+
+// The page hangs checks on its fields' leaving (the plan's range, the band, the tone, the leads). Destroyed while a
+// field holds typed text, with its window, alone, or with the program's main window around the window, nothing of
+// the page runs once the destruction began; a window closed is whole while it hides, and its close takes the text.
+TEST_F(MirvakPageTest, NothingOfThePageRunsOnceItsDestructionBegan) {
+    const char *fields[] = {"Edit_Mirvak_B", "Edit_SIN_Mirvak_L"};
+    for (const auto &[road, roadName] : TeardownRoads) {
+        for (const char *fieldName : fields) {
+            const std::string name = std::string(fieldName) + ", " + roadName;
+            window = std::make_unique<TForm_SetDev>();
+            std::unique_ptr<QMainWindow> main = ShowForRoad(window.get(), road);
+            QWidget *active = main ? static_cast<QWidget *>(main.get()) : window.get();
+            window->PageControl1->setCurrentWidget(window->TabSheet_Mirvak);
+            auto *field = window->findChild<QWidget *>(QLatin1String(fieldName));
+            ASSERT_NE(field, nullptr) << name;
+            FieldLeavingProbe probe(field);
+            ASSERT_TRUE(TypeWithoutLeaving(active, field, QStringLiteral("1"))) << name;
+            probe.Start();
+            switch (road) {
+            case TeardownRoad::WindowDeleted:
+                window.reset();
+                break;
+            case TeardownRoad::PageDeleted:
+                delete window->MirvakPage;
+                window->MirvakPage = nullptr;
+                EXPECT_EQ(probe.told.join(u' ').toStdString(), "") << name;
+                probe.Start();
+                window.reset();
+                break;
+            case TeardownRoad::MainWindowDeleted:
+                (void)window.release();
+                main.reset();
+                break;
+            case TeardownRoad::ClosedThenDeleted:
+                window->close();
+                EXPECT_TRUE(probe.told.contains(QStringLiteral("FocusOut"))) << name << ": the close takes the text";
+                probe.Start();
+                window.reset();
+                break;
+            }
+            EXPECT_EQ(probe.told.join(u' ').toStdString(), "") << name;
+        }
+    }
+    window = std::make_unique<TForm_SetDev>();
 }

@@ -1,0 +1,12 @@
+#pragma once
+
+// A field's leaving and entering run its window's checks: the spin edit's own normalising with its Change and
+// Typed, a line edit's editingFinished, the handlers a page hangs on a field's focus. A window or a page being
+// destroyed has lost its own part before Qt's part of it hides it, ends its children and takes the focus from
+// them; the checks would then run on what is gone. Once a field, or any widget around it, is being destroyed, the
+// focus that leaves or reaches it is no longer told to it: nothing of a window runs once its destruction began.
+// A window closed is whole while it hides, so the close still takes what a field holds typed.
+//
+// Installed once for the application (every spin edit and every handler on a field's focus installs it); does
+// nothing before the application exists.
+void InstallDestructionFocusGuard();
