@@ -6,6 +6,7 @@
 #include "selective/MirvakImpedance.h"
 #include "selective/MirvakRun.h"
 #include "selective/MirvakWork.h"
+#include "selective/MirvakWorkAside.h"
 #include "selective/SstResultProcessing.h"
 #include "selective/SstScanLeakage.h"
 #include "state/DeviceSettings.h"
@@ -236,4 +237,5 @@ void RegisterMirvakRecording() {
     services.RestoreSelectiveWorkState = RestoreMirvakWork;
     services.SelectivePassEnded = EndMirvakPass;
     services.BeginSelectivePass = BeginDueMirvakPass;
+    services.SetAsideSelectiveWork = SetAsideMirvakWork;
 }
