@@ -10,6 +10,7 @@
 #include "MirvakPassMeasured.h"
 #include "OneRowScenario.h"
 #include "PeerMessages.h"
+#include "SavedRecordDamage.h"
 #include "SelectiveSimWindow.h"
 #include "SimSessionFixture.h"
 #include "SimulatedInstrument.h"
@@ -334,12 +335,14 @@ TEST_F(MirvakRunSessionsTest, AScansToneIsNeverSavedAsTheUsersGenerator) {
             ASSERT_TRUE(refusal.isEmpty()) << refusal.toStdString();
             ASSERT_FLOAT_EQ(ValueOf(DeviceSettings->Sin.F1), 1) << "the scan plays no tone";
             ASSERT_TRUE(WaitUntil(RunMeasures)) << "the scan does not measure";
+            EXPECT_EQ(SavedRecordDamage(), QStringList()) << "a save while the scan runs";
             // The road's own question (Стоп, the close) or the fault's message is all it tells.
             const QString loaded = road.end(form);
             messages.clear();
             // The user's generator in force once the run ended.
             EXPECT_EQ(ValueOf(DeviceSettings->Sin.F1), users.F1);
             EXPECT_EQ(ValueOf(DeviceSettings->Sin.Level), users.Level);
+            EXPECT_EQ(SavedRecordDamage(), QStringList()) << "a save after the run";
             for (const QString &saved : {dir.path(QStringLiteral("Config/default1.cfg")), loaded}) {
                 if (saved.isEmpty())
                     continue;
