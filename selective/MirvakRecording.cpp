@@ -27,12 +27,6 @@ std::vector<float> *StoredPointArrays(TMirvakWorkArrays &w, std::size_t i) {
 }
 constexpr std::size_t PointPhaseArray = 11;
 
-int32_t *CalibrationFlag(int32_t i) {
-    int32_t *flags[] = {&MirvakCalOpenValid, &MirvakCalShortValid, &MirvakCalLoadValid,
-                        &MirvakCalAfcValid,  &MirvakZOpenValid,    &MirvakZShortValid};
-    return flags[i];
-}
-
 // Exactly n values of `from`, zeros where it is shorter.
 template <typename T> std::vector<T> Take(const std::vector<T> &from, std::size_t n) {
     std::vector<T> out(from.begin(), from.begin() + std::ptrdiff_t(std::min(n, from.size())));
@@ -150,8 +144,9 @@ void KeepUnmeasured(const std::vector<uint8_t> &unmeasured) {
 TAstRecord MirvakAstRecord() {
     TMirvakWorkArrays &w = MirvakWorkArrays;
     TAstRecord record;
-    for (int32_t i = 0; i < 6; ++i)
-        record.CalibrationValid[i] = *CalibrationFlag(i);
+    const std::array<int32_t *, 6> flags = MirvakCalibrationFlags();
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        record.CalibrationValid[i] = *flags[i];
     record.WorkValues[0] = std::bit_cast<int32_t>(MirvakLeadsCapacitance);
     record.WorkValues[1] = std::bit_cast<int32_t>(MirvakLeadsInductance);
     record.WorkValues[2] = std::bit_cast<int32_t>(MirvakLeadsResistance);
@@ -197,8 +192,9 @@ bool MirvakReplayPlanChanged() {
 }
 
 void RestoreMirvakWork(const TAstRecord &record) {
-    for (int32_t i = 0; i < 6; ++i)
-        *CalibrationFlag(i) = record.CalibrationValid[i];
+    const std::array<int32_t *, 6> flags = MirvakCalibrationFlags();
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        *flags[i] = record.CalibrationValid[i];
     if (MirvakCalOpenValid == 1)
         MirvakLeadsCapacitance = std::bit_cast<float>(record.WorkValues[0]);
     if (MirvakCalShortValid == 1) {

@@ -19,11 +19,6 @@ namespace {
 
 constexpr std::size_t FlagCount = 6;
 
-std::array<int32_t *, FlagCount> CalibrationFlags() {
-    return {&MirvakCalOpenValid, &MirvakCalShortValid, &MirvakCalLoadValid,
-            &MirvakCalAfcValid,  &MirvakZOpenValid,    &MirvakZShortValid};
-}
-
 struct TMirvakWorkInForce {
     std::array<int32_t, FlagCount> Flags{};
     float LeadsCapacitance = 0, LeadsInductance = 0, LeadsResistance = 0;
@@ -40,7 +35,7 @@ struct TMirvakWorkInForce {
 };
 
 void PutBack(TMirvakWorkInForce &kept) {
-    const std::array<int32_t *, FlagCount> flags = CalibrationFlags();
+    const std::array<int32_t *, FlagCount> flags = MirvakCalibrationFlags();
     for (std::size_t i = 0; i < FlagCount; ++i)
         *flags[i] = kept.Flags[i];
     MirvakLeadsCapacitance = kept.LeadsCapacitance;
@@ -67,7 +62,7 @@ void PutBack(TMirvakWorkInForce &kept) {
 
 std::function<void()> SetAsideMirvakWork() {
     auto kept = std::make_shared<TMirvakWorkInForce>();
-    const std::array<int32_t *, FlagCount> flags = CalibrationFlags();
+    const std::array<int32_t *, FlagCount> flags = MirvakCalibrationFlags();
     for (std::size_t i = 0; i < FlagCount; ++i)
         kept->Flags[i] = *flags[i];
     kept->LeadsCapacitance = MirvakLeadsCapacitance;

@@ -1,6 +1,7 @@
 #include "AfcRunSetup.h"
 #include "MirvakPassMeasured.h"
 #include "PlaybackLiveFixture.h"
+#include "SavedRecordDamage.h"
 #include "SelectiveSimWindow.h"
 
 #include "engine/ResultSlots.h"
@@ -470,6 +471,8 @@ TEST_F(SelectivePlaybackTest, AZRunReadsTheSameBeforeAndAfterACalibratedRecordin
         ASSERT_TRUE(WaitUntil([] { return PlayForm.isNull(); }, 30));
         EXPECT_TRUE(messages.empty() || messages.front().text == LoadStr(153)) << messages.front().text.toStdString();
         messages.clear();
+        // A save now writes a file its own load reads whole.
+        EXPECT_EQ(SavedRecordDamage(), QStringList());
         ASSERT_NO_FATAL_FAILURE(measure({3, Line}));
         ExpectSameZRun(ShownZRun(), before, road.name);
         ASSERT_TRUE(window->StopMeasurement(QString(), false));
