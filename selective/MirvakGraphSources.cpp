@@ -4,6 +4,7 @@
 #include "engine/SstParam2.h"
 #include "engine/catalogue/ParameterTable.h"
 #include "engine/evaluation/SlotCurves.h"
+#include "selective/MirvakPlan.h"
 #include "selective/MirvakRecording.h"
 #include "selective/MirvakWork.h"
 #include "selective/SstResultProcessing.h"
@@ -54,4 +55,5 @@ void RegisterMirvakServices() {
     GraphSources.SelectiveFindBin = [](float frequency) { return SstParam ? SstParam->FindBin(frequency) : -1; };
     MirvakResultProcessing = ProcessMirvakResult;
     RegisterMirvakRecording();
+    RegisterMirvakTone();
 }

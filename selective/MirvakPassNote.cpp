@@ -155,3 +155,11 @@ std::vector<int32_t> MirvakPassUnmeasured() {
 void ForgetMirvakAfcReference() {
     KeptAfcReference = NoValue;
 }
+
+float MirvakAfcReference() {
+    return KeptAfcReference;
+}
+
+void RestoreMirvakAfcReference(float frequency) {
+    KeptAfcReference = frequency;
+}

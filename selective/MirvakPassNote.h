@@ -15,3 +15,7 @@ std::vector<int32_t> MirvakPassUnmeasured();
 // The AFC's reference a whole pass was referred to is kept from pass to pass (and run to run) by its
 // frequency, so that a later pass that lost that point can tell so; forgotten when the measurement stops.
 void ForgetMirvakAfcReference();
+// The reference kept, NoValue when none, and a reference put back in its place (a playback's end gives back the
+// one it found).
+float MirvakAfcReference();
+void RestoreMirvakAfcReference(float frequency);

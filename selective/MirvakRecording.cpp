@@ -6,6 +6,7 @@
 #include "selective/MirvakImpedance.h"
 #include "selective/MirvakRun.h"
 #include "selective/MirvakWork.h"
+#include "selective/MirvakWorkAside.h"
 #include "selective/SstResultProcessing.h"
 #include "selective/SstScanLeakage.h"
 #include "state/DeviceSettings.h"
@@ -26,12 +27,6 @@ std::vector<float> *StoredPointArrays(TMirvakWorkArrays &w, std::size_t i) {
     return i < std::size(arrays) ? arrays[i] : nullptr;
 }
 constexpr std::size_t PointPhaseArray = 11;
-
-int32_t *CalibrationFlag(int32_t i) {
-    int32_t *flags[] = {&MirvakCalOpenValid, &MirvakCalShortValid, &MirvakCalLoadValid,
-                        &MirvakCalAfcValid,  &MirvakZOpenValid,    &MirvakZShortValid};
-    return flags[i];
-}
 
 // Exactly n values of `from`, zeros where it is shorter.
 template <typename T> std::vector<T> Take(const std::vector<T> &from, std::size_t n) {
@@ -150,8 +145,9 @@ void KeepUnmeasured(const std::vector<uint8_t> &unmeasured) {
 TAstRecord MirvakAstRecord() {
     TMirvakWorkArrays &w = MirvakWorkArrays;
     TAstRecord record;
-    for (int32_t i = 0; i < 6; ++i)
-        record.CalibrationValid[i] = *CalibrationFlag(i);
+    const std::array<int32_t *, 6> flags = MirvakCalibrationFlags();
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        record.CalibrationValid[i] = *flags[i];
     record.WorkValues[0] = std::bit_cast<int32_t>(MirvakLeadsCapacitance);
     record.WorkValues[1] = std::bit_cast<int32_t>(MirvakLeadsInductance);
     record.WorkValues[2] = std::bit_cast<int32_t>(MirvakLeadsResistance);
@@ -198,9 +194,9 @@ bool MirvakReplayPlanChanged() {
 
 void RestoreMirvakWork(const TAstRecord &record) {
     bool flagsChanged = false;
-    for (int32_t i = 0; i < 6; ++i)
-        flagsChanged = std::exchange(*CalibrationFlag(i), record.CalibrationValid[i]) != record.CalibrationValid[i] ||
-                       flagsChanged;
+    const std::array<int32_t *, 6> flags = MirvakCalibrationFlags();
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        flagsChanged = std::exchange(*flags[i], record.CalibrationValid[i]) != record.CalibrationValid[i] || flagsChanged;
     if (flagsChanged)
         NoteMirvakCalibrationChanged();
     if (MirvakCalOpenValid == 1)
@@ -241,4 +237,5 @@ void RegisterMirvakRecording() {
     services.RestoreSelectiveWorkState = RestoreMirvakWork;
     services.SelectivePassEnded = EndMirvakPass;
     services.BeginSelectivePass = BeginDueMirvakPass;
+    services.SetAsideSelectiveWork = SetAsideMirvakWork;
 }

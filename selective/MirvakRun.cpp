@@ -135,6 +135,10 @@ bool MirvakPassUnderWay() {
     return !PassEnded;
 }
 
+void RestoreMirvakPassUnderWay(bool underWay) {
+    PassEnded = !underWay;
+}
+
 void BeginDueMirvakPass() {
     if (!std::exchange(PassEnded, false))
         return;
@@ -147,6 +151,7 @@ void RequestMirvakStop() {
     if (s.Mirvak.RunState <= 0)
         return;
     s.Mirvak.RunState = 3;
+    EndMirvakTone();
     if (AfcSubMode(s.Mirvak.SubMode)) {
         s.Mode |= 0x004;
         SendCommand();
@@ -160,6 +165,7 @@ void RequestMirvakStop() {
 void MarkMirvakStopped() {
     WritableDeviceSettings().Mirvak.RunState = 0;
     PassEnded = true;
+    EndMirvakTone();
     const TMirvakPlanHooks &hooks = MirvakPlanHooks();
     hooks.Call(hooks.RefreshMirvakState);
     if (hooks.ShowMirvakStopButton)

@@ -47,6 +47,8 @@ bool OnMirvakSweepEnd();
 bool EndMirvakPass();
 // Between a pass's first item (the run's start for the first pass) and its end item; not after the stop.
 bool MirvakPassUnderWay();
+// The pass under way as it was found again: a playback's end gives back what it found.
+void RestoreMirvakPassUnderWay(bool underWay);
 // Before an item of the run: the first item after a pass's end starts the next pass, in which nothing the
 // last pass measured reads as measured.
 void BeginDueMirvakPass();

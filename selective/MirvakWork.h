@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -74,6 +75,12 @@ inline constexpr float SelectiveGap = -300.0f;
 // The calibration flags of the selective mode, 1 = valid.
 extern int32_t MirvakCalOpenValid, MirvakCalShortValid, MirvakCalLoadValid, MirvakCalAfcValid;
 extern int32_t MirvakZOpenValid, MirvakZShortValid;
+// The six flags in the order the recorder's ".ast" record holds them: open, short, known load, AFC, open line,
+// shorted line.
+inline std::array<int32_t *, 6> MirvakCalibrationFlags() {
+    return {&MirvakCalOpenValid, &MirvakCalShortValid, &MirvakCalLoadValid,
+            &MirvakCalAfcValid,  &MirvakZOpenValid,    &MirvakZShortValid};
+}
 // Selection frequency of the latest selective result, kHz; NoValue while unset.
 extern float MirvakSelectionFreq;
 

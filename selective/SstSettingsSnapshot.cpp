@@ -6,25 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-struct TMirvakSnapshot {
-    float SampleRate = 0;
-    float GenRef = 0;
-    float SinLevel = 0;
-    float GenImpedance = 0;
-    uint8_t Flags = 0;
-    float AfcCalDb = 0;
-    float LoadOhm = 0;
-    int32_t SetCount = 0;
-    SetEntry Set[MirvakSetCapacity] = {};
-    int32_t RangeN = 0;
-    float RangeStart = 0;
-    float RangeStep = 0;
-    float B = 0;
-    int32_t MaxLevelIndex = 0;
-};
 TMirvakSnapshot MirvakSnapshot;
+
+namespace {
 
 bool PlanDiffers(const MirvakBlock &m) {
     const TMirvakSnapshot &z = MirvakSnapshot;

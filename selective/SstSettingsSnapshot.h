@@ -1,6 +1,28 @@
 #pragma once
 
+#include "state/MirvakBlock.h"
+
 #include <cstdint>
+
+// The settings a selective calibration was made under, as MirvakSettingsChanged compares them.
+struct TMirvakSnapshot {
+    float SampleRate = 0;
+    float GenRef = 0;
+    float SinLevel = 0;
+    float GenImpedance = 0;
+    uint8_t Flags = 0;
+    float AfcCalDb = 0;
+    float LoadOhm = 0;
+    int32_t SetCount = 0;
+    SetEntry Set[MirvakSetCapacity] = {};
+    int32_t RangeN = 0;
+    float RangeStart = 0;
+    float RangeStep = 0;
+    float B = 0;
+    int32_t MaxLevelIndex = 0;
+};
+// The snapshot in force, which a playback's own calibrations replace while it plays.
+extern TMirvakSnapshot MirvakSnapshot;
 
 // The settings a selective calibration was made under, taken when it became valid.
 void SnapshotMirvakSettings();

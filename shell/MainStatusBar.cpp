@@ -39,6 +39,7 @@
 #include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
+#include "state/SettingsBounds.h"
 #include "storage/SettingsLayer.h"
 #include "storage/SettingsResets.h"
 #include "views/Fgraph.h"
@@ -150,6 +151,11 @@ bool TMainForm::ApplySampleRate(bool recheck) {
     if (changed) {
         RescaleMasterFreq(r);
         RescaleMasterLev(r);
+        // What the new range leaves outside its bounds (a phasogram reference above its share of the range, the
+        // control multitone's band below the range's step) comes into them, as the pages show it and as a load of
+        // what a save now writes would take it, the control band on its grid.
+        BringSettingsIntoBounds(s);
+        SnapControlBand(s);
         ResetMirvakOnRangeChange(s.MaxFrequency, s.SampleRate);
     }
     UpdateMttsLoopMode();

@@ -280,13 +280,15 @@ private:
     }
 
     // The control multitone's band lies on the grid the program keeps it on (the analysis band's): a file's
-    // band off it is moved there as it comes into force, and told with the keys brought into range.
+    // band off it is moved there as it comes into force, and told with the keys brought into range. The writer's
+    // rounding of a band on the grid (5.078125 kHz written 5.07813) is no damage.
     void SnapControlTones() {
-        const float f1 = copy_.ControlF1, fn = copy_.ControlFN;
+        const TDeviceSettings read = copy_;
         SnapControlBand(copy_);
         for (const Key &key : DeviceSettingsKeyTable())
-            if ((key.Offset == offsetof(TDeviceSettings, ControlF1) && copy_.ControlF1 != f1) ||
-                (key.Offset == offsetof(TDeviceSettings, ControlFN) && copy_.ControlFN != fn))
+            if ((key.Offset == offsetof(TDeviceSettings, ControlF1) ||
+                 key.Offset == offsetof(TDeviceSettings, ControlFN)) &&
+                MovedFar(key, read))
                 NoteOutOfRange(key);
     }
 

@@ -19,10 +19,12 @@
 #include "storage/DeviceSettingsKeys.h"
 #include "storage/LayerRuns.h"
 #include "storage/ParamTablesReset.h"
+#include "storage/RunLays.h"
 #include "storage/ServiceCall.h"
 #include "storage/SettingsResets.h"
 #include "storage/SettingsSnapshotApply.h"
 #include "storage/UsersDeviceSettingsWrite.h"
+#include "storage/recording/RecordingServices.h"
 
 #include <QStringList>
 
@@ -65,6 +67,8 @@ struct TLayerState {
     TOptions Options;
     TImpedanceMeterState Impedance;
     TAnalysisCarry Analysis;
+    // Puts the user's selective work back.
+    std::function<void()> SelectiveWorkBack;
     // A scenario's run holds the automatic options off.
     bool OptionsHeld = false;
 };
@@ -229,6 +233,8 @@ void LayOver(unsigned parts) {
         layer.Impedance = {ImpedanceCalState, ImpedanceModel};
     if (fresh & LaysAnalysis)
         layer.Analysis = AnalysisCarryInForce();
+    if (const auto &setAside = RecordingServices().SetAsideSelectiveWork; (fresh & LaysSelectiveWork) && setAside)
+        layer.SelectiveWorkBack = setAside();
     layer.Laid |= parts;
 }
 
@@ -256,7 +262,9 @@ void EndSettingsLayer(SettingsLayerKind kind) {
         RestoreImpedanceState(layer.Impedance);
     if (laid & LaysAnalysis)
         RestoreAnalysisCarry(std::exchange(layer.Analysis, {}));
-    if (laid & ~unsigned(LaysImpedanceMeter | LaysAnalysis)) {
+    if (laid & LaysSelectiveWork)
+        CallService(std::exchange(layer.SelectiveWorkBack, {}));
+    if (laid & ~unsigned(LaysImpedanceMeter | LaysAnalysis | LaysSelectiveWork)) {
         ResetParamTables();
         CallService(ConnectionServices().RecomputeAfterSettings, 0);
     }
@@ -292,6 +300,7 @@ TDeviceSettings UsersSettingsToSave() {
     TDeviceSettings saved = UsersDeviceSettings();
     if (RunStateInForce(layer))
         CopyRunState(saved, *DeviceSettings);
+    CallService(RunLays().PutUsersBack, saved);
     return saved;
 }
 

@@ -22,9 +22,10 @@ enum class SettingsLayerKind { None, Recording, Peer };
 // change and the automatic protocol); the rows' protocol switches, which a peer's rows carry and a
 // recording leaves as the user has them (they go and come back with the tables); the impedance meter's state
 // and model, which a playback puts in force from its records and its own analysis moves on, and which the
-// user's live calibration must find again afterwards (no peer lays it: it is not in LaysEverything); and, alike,
+// user's live calibration must find again afterwards (no peer lays it: it is not in LaysEverything); alike,
 // what the analysis carries from block to block (its averages and the results kept from earlier measurements),
-// which a playback puts in force from its recording.
+// which a playback puts in force from its recording; and the selective work with its calibrations, which a
+// playback's restart and records put in force (RecordingServices' SetAsideSelectiveWork).
 enum SettingsLayerPart : unsigned {
     LaysRecord = 1,
     LaysMeterView = 2,
@@ -34,6 +35,7 @@ enum SettingsLayerPart : unsigned {
     LaysEverything = LaysRecord | LaysMeterView | LaysTables | LaysOptions | LaysProtocolSwitches,
     LaysImpedanceMeter = 32,
     LaysAnalysis = 64,
+    LaysSelectiveWork = 128,
 };
 
 SettingsLayerKind SettingsLayer();
@@ -68,8 +70,9 @@ UserWrite UserWriteOf(unsigned parts);
 const TDeviceSettings &UsersDeviceSettings();
 
 // What a save writes: the user's settings record, with this run's state (the link's states, the generators, masters
-// and runs under way) as what runs here has it. Under a peer that is what is in force, which the peer and the
-// user's Stop change; under a recording it stays in the user's record, as the recording's is the recorded run's.
+// and runs under way) as what runs here has it, and the user's values where a run lays its own (RunLays). Under a peer
+// that is what is in force, which the peer and the user's Stop change; under a recording it stays in the user's record,
+// as the recording's is the recorded run's.
 TDeviceSettings UsersSettingsToSave();
 
 // The user edited what is in force (a settings page applied), which was `before`: every field the edit

@@ -168,10 +168,10 @@ void TR9_PlayData::ReportDamage(int32_t stream, int64_t offset) {
 bool TR9_PlayData::ReadPlayRecord() {
     readFlags_ = 0;
     damaged_ = false;
-    // Every step may move the impedance meter and what the analysis carries from block to block (their recorded
-    // states, a loop's reset, the block's own analysis): the live ones go aside before the first, and again after a
-    // peer's layer that took their place has ended.
-    LayOver(LaysImpedanceMeter | LaysAnalysis);
+    // Every step may move the impedance meter, what the analysis carries from block to block and the selective work
+    // (their recorded states, a loop's reset, the block's own analysis, a selective restart): the live ones go aside
+    // before the first, and again after a peer's layer that took their place has ended.
+    LayOver(LaysImpedanceMeter | LaysAnalysis | LaysSelectiveWork);
     // A partial record at the end is where the recording stops.
     if (position_ + int64_t(sizeof(IndexRecord)) > IndexSize())
         RestartFromBeginning();

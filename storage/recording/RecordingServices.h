@@ -41,6 +41,9 @@ struct TRecordingServices {
     // began in the live run, nothing the last pass measured reading as measured in it.
     std::function<void()> SelectivePassEnded;
     std::function<void()> BeginSelectivePass;
+    // The selective work in force (its calibrations and curves) set aside as a playback begins to put its own in
+    // force; what it returns puts the work set aside back, at the playback's end.
+    std::function<std::function<void()>()> SetAsideSelectiveWork;
 
     // The last results block received from the peer analyser, byte for byte (empty: none received).
     std::function<QByteArray()> LastRemoteResultsBlock;

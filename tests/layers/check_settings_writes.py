@@ -248,7 +248,8 @@ FIELD_WRITERS = {
     "settings/SettingsRecompute": "a link led from here raises the averaging interval to 5 s, as the link needs",
     "selective/MirvakRun": "a selective run switches the automatic maximum level off and a scan without a point "
                            "its generator; its start asks to break a pairing first and is refused during a playback",
-    "selective/MirvakPlan": "a selective run steps the SIN generator through its plan",
+    "selective/MirvakPlan": "a selective run steps the SIN generator through its plan and puts the user's SIN "
+                           "back at its end",
     "settings/remote/RemoteRecords": "a peer's records: laid over the user's (LayOver) at the pairing",
     "settings/remote/RemoteProgram": "a peer's program codes, on the record the peer lays",
     "settings/window/MeterPage": "the meter page: UserEditedSettings (the edit outlives a recording's layer), asks "

@@ -18,10 +18,12 @@
 #include "selective/MirvakRecording.h"
 #include "selective/MirvakRun.h"
 #include "selective/SstResultProcessing.h"
+#include "selective/SstSettingsSnapshot.h"
 #include "state/DeviceSettingsInForce.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
 #include "storage/RecordTick.h"
+#include "storage/SettingsLayer.h"
 #include "storage/playback/PlaybackServices.h"
 #include "storage/playback/Tr9_playdata.h"
 #include "storage/recording/CutRecording.h"
@@ -378,6 +380,129 @@ TEST_F(MirvakRecordingTest, AnAfcRunOnItsCalibrationComesBackAsTheLiveRunLeftIt)
     EXPECT_EQ(replayed.Freq, ValueOf(live.Freq));
     EXPECT_TRUE(replayed == live);
     EXPECT_TRUE(messages.empty());
+}
+
+// The selective work the user's live run left in force, as the next run and the page read it: the calibration
+// flags, the leads' values, the calibration arrays, the curves, the holder and what a settings change asks to
+// calibrate again.
+struct TUsersSelectiveWork {
+    std::vector<int32_t> Flags;
+    std::vector<float> Leads;
+    std::vector<float> AfcCal, CalOpenRe, CalLoadRe, ZOpenRe, Afc, BinLevel, PointFreq;
+    int32_t SettingsChanged;
+    const TSST_Param2 *Holder;
+    std::vector<int32_t> Bins;
+    float SelectionFreq;
+    bool PassUnderWay;
+
+    static TUsersSelectiveWork Now() {
+        const TMirvakWorkArrays &w = MirvakWorkArrays;
+        return {{MirvakCalOpenValid, MirvakCalShortValid, MirvakCalLoadValid, MirvakCalAfcValid, MirvakZOpenValid,
+                 MirvakZShortValid},
+                {MirvakLeadsCapacitance, MirvakLeadsInductance, MirvakLeadsResistance},
+                w.AfcCal,
+                w.CalOpenRe,
+                w.CalLoadRe,
+                w.ZOpenRe,
+                w.Afc,
+                w.BinLevel,
+                w.PointFreq,
+                MirvakSettingsChanged(),
+                SstParam,
+                SstParam ? SstParam->Bins : std::vector<int32_t>{},
+                MirvakSelectionFreq,
+                MirvakPassUnderWay()};
+    }
+    bool operator==(const TUsersSelectiveWork &) const = default;
+};
+
+// A recording of an AFC calibration played back over the user's own AFC calibration of another plan and four-pole,
+// and over leads calibrated live: the playback measures with the recording's calibration, and however it ends the
+// user's work is in force again, the same to the last bit.
+TEST_F(MirvakRecordingTest, APlaybacksEndPutsTheUsersSelectiveWorkBack) {
+    settings.Mirvak.AfcCalDb = 6;
+    AfcSettings(-1, {10, 20, 30});
+    StartRun();
+    AfcPass({1000, 100, 10});
+    ASSERT_EQ(MirvakCalAfcValid, 1);
+    CloseRecordFiles();
+    EndRecordingMark();
+    RecordingOn = false;
+    const std::vector<float> recordedCalibration = MirvakWorkArrays.AfcCal;
+
+    // The user's own run after the recording: another plan and four-pole, calibrated and measured.
+    settings.Mirvak.AfcCalDb = 2;
+    AfcSettings(-1, {10, 20, 30, 40});
+    StartRun();
+    AfcPass({500, 400, 50, 5});
+    settings.Mirvak.SubMode = 0;
+    StartRun();
+    AfcPass({450, 300, 60, 6});
+    MirvakLeadsCapacitance = 3e-7f;
+    MirvakLeadsInductance = 0.001f;
+    MirvakLeadsResistance = 2;
+    const TUsersSelectiveWork users = TUsersSelectiveWork::Now();
+    ASSERT_EQ(users.Flags[3], 1);
+    ASSERT_EQ(users.AfcCal.size(), 4u);
+    ASSERT_NE(users.Holder, nullptr);
+
+    const struct {
+        const char *name;
+        std::function<void(TR9_PlayData &)> play;
+    } roads[] = {
+        {"played to its last record and ended", [](TR9_PlayData &) {}},
+        {"played past its end, begun again and ended",
+         [](TR9_PlayData &data) {
+             EXPECT_TRUE(data.Step());
+             EXPECT_LT(data.Position(), data.IndexSize());
+         }},
+        // A peer's pairing lays its settings over the playback's and ends: the user's work is in force again, and the
+        // playback's next step lays it aside once more.
+        {"a pairing that came and went during it, then ended",
+         [&users](TR9_PlayData &data) {
+             BeginSettingsLayer(SettingsLayerKind::Peer);
+             EndSettingsLayer(SettingsLayerKind::Peer);
+             EXPECT_TRUE(TUsersSelectiveWork::Now() == users) << "the pairing's end left the playback's work";
+             // Played once more from its start, the playback measures with the recording's calibration again.
+             do
+                 EXPECT_TRUE(data.Step());
+             while (data.Position() < data.IndexSize());
+             EXPECT_EQ(MirvakCalAfcValid, 1);
+             EXPECT_EQ(MirvakWorkArrays.AfcCal.size(), 3u);
+         }},
+        // The bar ends while a peer's layer lies over the playback's: the pairing's end brings the user's back.
+        {"ended under a pairing, then the pairing's end",
+         [](TR9_PlayData &) {
+             BeginSettingsLayer(SettingsLayerKind::Peer);
+             EndSettingsLayer(SettingsLayerKind::Recording);
+             EXPECT_EQ(MirvakWorkArrays.AfcCal.size(), 3u) << "the playback's work went under the pairing";
+             EndSettingsLayer(SettingsLayerKind::Peer);
+         }},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        PlaybackOn = true;
+        BeginSettingsLayer(SettingsLayerKind::Recording);
+        play = TR9_PlayData::Open(Base());
+        ASSERT_NE(play, nullptr);
+        while (play->Position() < play->IndexSize())
+            ASSERT_TRUE(play->Step());
+        // The playback measures with the recording's calibration.
+        EXPECT_EQ(MirvakCalAfcValid, 1);
+        EXPECT_EQ(MirvakWorkArrays.AfcCal, recordedCalibration);
+        EXPECT_NE(SstParam, users.Holder);
+        road.play(*play);
+        play.reset();
+        PlaybackOn = false;
+        EndSettingsLayer(SettingsLayerKind::Recording);
+        ASSERT_EQ(SettingsLayer(), SettingsLayerKind::None);
+        EXPECT_TRUE(TUsersSelectiveWork::Now() == users);
+        EXPECT_EQ(MirvakWorkArrays.AfcCal, users.AfcCal);
+        EXPECT_EQ(SstParam, users.Holder);
+        EXPECT_EQ(MirvakSettingsChanged(), users.SettingsChanged);
+        EXPECT_EQ(MirvakLeadsResistance, 2);
+    }
+    EXPECT_TRUE(messages.empty()) << messages.front().toStdString();
 }
 
 // A new run whose plan has as many points as the last one's: playback builds the holder's bins for it.

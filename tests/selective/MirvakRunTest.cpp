@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -179,6 +181,89 @@ TEST_F(MirvakRunFixture, ToneTakesTheFirstCheckedPoint) {
     EXPECT_FLOAT_EQ(ValueOf(settings.Sin.Level), -12);
     List({-1});
     EXPECT_FALSE(StartMirvakTone());
+}
+
+// A scan's tone lies on the user's SIN generator while its run runs: a save meanwhile writes the user's frequency
+// and level, and every road that ends the run puts them back; a SIN block set since (a load, the generator page) is
+// the user's and stays.
+TEST_F(MirvakRunFixture, AScansToneGoesWithItsRunByEveryRoad) {
+    const struct {
+        const char *name;
+        std::function<void(TDeviceSettings &)> end;
+        bool continuous = true;
+        bool setSince = false; // the SIN block written while the run runs
+        bool startedTwice = false;
+    } roads[] = {
+        {"the page's Стоп", [](TDeviceSettings &) { StopMirvakRun(); }},
+        {"the page's Стоп, then the instrument's stop report",
+         [](TDeviceSettings &s) {
+             MeasurementRunning = true;
+             StopMirvakRun();
+             EXPECT_EQ(ValueOf(s.Mirvak.RunState), 2) << "the run ended before the instrument's report";
+             FinishMirvakRun();
+         }},
+        {"the main window's Стоп, Выход and an instrument fault",
+         [](TDeviceSettings &) { EndMirvakRunWithMeasurement(); }},
+        {"a one-pass run's end", [](TDeviceSettings &) { OnMirvakPassEnd(); }, false},
+        {"a scenario's start",
+         [](TDeviceSettings &) {
+             RequestMirvakStop();
+             MarkMirvakStopped();
+         }},
+        {"a configuration loaded during the run, then Стоп", [](TDeviceSettings &) { EndMirvakRunWithMeasurement(); },
+         true, true},
+        {"a second scan started over the first, then Стоп", [](TDeviceSettings &) { EndMirvakRunWithMeasurement(); },
+         true, false, true},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        MeasurementRunning = false;
+        settings.Sin.F1 = 40;
+        settings.Sin.Level = -3;
+        const GenBlock users = settings.Sin;
+        List({-0.5f, 1, 7});
+        MirvakBlock &m = settings.Mirvak;
+        m.SubMode = MirvakSubModeScan;
+        m.SinOn = 1;
+        m.SinLevel = -12;
+        m.Options = road.continuous ? 0x04 : 0;
+        m.RunActive = 1;
+        StartMirvak();
+        m.RunState = 2;
+        ASSERT_FLOAT_EQ(ValueOf(settings.Sin.F1), 1);
+        ASSERT_FLOAT_EQ(ValueOf(settings.Sin.Level), -12);
+        // What a save writes meanwhile.
+        TDeviceSettings saved = settings;
+        PutUsersSinBack(saved);
+        EXPECT_EQ(ValueOf(saved.Sin.F1), 40);
+        EXPECT_EQ(ValueOf(saved.Sin.Level), -3);
+        if (road.startedTwice) {
+            List({-0.5f, 3});
+            StartMirvak();
+            ASSERT_FLOAT_EQ(ValueOf(settings.Sin.F1), 3);
+        }
+        if (road.setSince) {
+            settings.Sin.F1 = 55;
+            settings.Sin.Level = -7;
+        }
+        road.end(settings);
+        EXPECT_NE(ValueOf(m.RunState), 1);
+        EXPECT_FLOAT_EQ(ValueOf(settings.Sin.F1), road.setSince ? 55 : 40);
+        EXPECT_FLOAT_EQ(ValueOf(settings.Sin.Level), road.setSince ? -7 : -3);
+        // The rest of the block as the user had it, but the generator's state, which is the run's.
+        GenBlock rest = settings.Sin;
+        rest.State = users.State;
+        rest.F1 = users.F1;
+        rest.Level = users.Level;
+        EXPECT_EQ(std::memcmp(&rest, &users, sizeof rest), 0);
+        // Nothing of the tone is left for a later save to find.
+        settings.Sin.F1 = 1;
+        settings.Sin.Level = -12;
+        saved = settings;
+        PutUsersSinBack(saved);
+        EXPECT_EQ(ValueOf(saved.Sin.F1), 1) << "an ended run's tone came back";
+        m.RunState = 0;
+    }
 }
 
 TEST_F(MirvakRunFixture, ScanWithoutPlayablePointRunsWithTheGeneratorOff) {

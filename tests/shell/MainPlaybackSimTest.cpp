@@ -2,6 +2,7 @@
 #include "PlaybackLiveFixture.h"
 
 #include "settings/SettingsInterlocks.h"
+#include "storage/Configuration.h"
 
 #include <cstring>
 #include <limits>
@@ -116,6 +117,12 @@ const PlaybackEnd PlaybackEnds[] = {
     {"the bar destroyed with its owner", false, [](TMainForm &) { delete PlayForm.data(); }},
     {"the playback button after a loop", true, [](TMainForm &form) { form.Button_PlayData->click(); }},
     {"the bar's close after a loop", true, [](TMainForm &) { PlayForm->close(); }},
+    // A configuration the user loads during the playback goes into the user's settings; the meter's state is not one.
+    {"a configuration loaded during it, then the playback button", false,
+     [](TMainForm &form) {
+         EXPECT_TRUE(LoadConfiguration(form.ConfigDir + QStringLiteral("users.cfg")));
+         form.Button_PlayData->click();
+     }},
 };
 
 // The user calibrates the MTTS impedance meter live, then plays back a recording the meter made uncalibrated.
@@ -139,6 +146,7 @@ TEST_F(PlaybackEqualsLiveTest, ThePlaybacksEndPutsTheUsersImpedanceCalibrationBa
     ASSERT_NO_FATAL_FAILURE(CalibrateOnOpenThenShortedEnds(sim, kinds));
     ASSERT_TRUE(Settle(sim, kinds, {1000, 10e-9}));
     ASSERT_TRUE(form.StopMeasurement(QString(), false));
+    ASSERT_TRUE(SaveConfiguration(form.ConfigDir + QStringLiteral("users.cfg"), false));
     const TImpedanceMeterState calibrated = ImpedanceStateInForce();
     ASSERT_TRUE(calibrated.Model.Calibrated);
 

@@ -1,4 +1,5 @@
 #include "MainFixture.h"
+#include "SavedRecordDamage.h"
 
 #include "chart/ChartlibChart.h"
 
@@ -372,6 +373,10 @@ private:
         }
         if (f.size() != mainSize)
             return QStringLiteral("the main window changed its size");
+        // Whatever the actions left in force, a save now writes a file its own load reads whole.
+        if (const QStringList damage = SavedRecordDamage(); !damage.isEmpty())
+            return QStringLiteral("a save now writes a file its load calls damaged: ") +
+                   damage.join(QStringLiteral("; "));
         return {};
     }
 

@@ -1,14 +1,18 @@
 #include "AfcRunSetup.h"
 #include "MirvakPassMeasured.h"
 #include "PlaybackLiveFixture.h"
+#include "SavedRecordDamage.h"
 #include "SelectiveSimWindow.h"
 
 #include "engine/ResultSlots.h"
 #include "engine/WeightingCurveWrite.h"
+#include "platform/StringTable.h"
 #include "selective/MirvakImpedance.h"
+#include "selective/MirvakImpedanceState.h"
 #include "selective/MirvakRun.h"
 #include "selective/MirvakWork.h"
 #include "state/MirvakBlock.h"
+#include "storage/Configuration.h"
 
 #include <algorithm>
 #include <limits>
@@ -348,6 +352,131 @@ TEST_P(SelectivePlaybackTest, APassPlaysBackWhatItShowedLive) {
         EXPECT_TRUE(messages.empty()) << row.name << ' ' << value.value << ": " << messages.front().text.toStdString();
         shown.Button_PlayData->click();
         ASSERT_TRUE(WaitUntil([] { return PlayForm.isNull(); }, 30)) << row.name << ' ' << value.value;
+        messages.clear();
+    }
+}
+
+// What a selective Z run shows of the line: the impedance meter's calibration state as the status bar tells it, the
+// calibrations in force, and every point's R, X and |Z|.
+struct ZRunShown {
+    int16_t calibration;
+    std::vector<int32_t> valid;
+    std::vector<float> r, x, z;
+};
+
+ZRunShown ShownZRun() {
+    const TMirvakWorkArrays &w = MirvakWorkArrays;
+    return {MirvakImpedanceCalState(),
+            {MirvakCalOpenValid, MirvakCalShortValid, MirvakCalLoadValid, MirvakZOpenValid, MirvakZShortValid},
+            w.R,
+            w.X,
+            w.ZMod};
+}
+
+// The same line measured twice reads alike within what the line's own noise moves a point: a part in a hundred of
+// the point's |Z|. A calibration of the leads changes a reading by far more (the lead's capacitance alone turns an
+// uncalibrated reactance of the line's capacitance around).
+void ExpectSameZRun(const ZRunShown &after, const ZRunShown &before, const char *road) {
+    EXPECT_EQ(after.calibration, before.calibration) << road;
+    EXPECT_EQ(after.valid, before.valid) << road;
+    ASSERT_EQ(after.r.size(), before.r.size()) << road;
+    for (std::size_t i = 0; i < before.r.size(); ++i) {
+        const double tolerance = 0.01 * std::max(double(before.z[i]), 1.0);
+        EXPECT_NEAR(after.r[i], before.r[i], tolerance) << road << ": R at point " << i;
+        EXPECT_NEAR(after.x[i], before.x[i], tolerance) << road << ": X at point " << i;
+    }
+}
+
+// The impedance meter's open-leads calibration recorded live; then, after the measurement's Стоп, a Z run of the
+// line before and after the recording's playback, which ends by each road: the run after reads what the run before
+// read, uncalibrated as the Стоп left the meter, not with the recording's calibration.
+TEST_F(SelectivePlaybackTest, AZRunReadsTheSameBeforeAndAfterACalibratedRecordingsPlayback) {
+    const SelectiveRow row{"Z around a playback", 3, ImpedancePlan, {}, {}};
+    Instrument();
+    WindowFactories.Graph = installed.Graph;
+    WriteSimPrograms(dir);
+    FreeAnalysisBuffers();
+    ShowOnSelectiveRange(StartOnInstrument());
+    TDeviceSettings &s = WritableDeviceSettings();
+    SetAfcRun(s, row.plan);
+    s.ConnectionType = row.connectionType;
+    s.GenImpedance = s.MeterImpedance = 135;
+    window->RefreshSettingsInterlocks();
+    s.Mirvak.SinLevel = -5;
+    const auto start = [&] {
+        InstrumentIdent.DspFirmwareVersion = -1;
+        window->Button_Start->click();
+        ASSERT_TRUE(messages.empty()) << messages.front().text.toStdString();
+        ASSERT_TRUE(WaitUntil([] { return InstrumentIdent.DspFirmwareVersion > 0; }, 30));
+    };
+    const auto measure = [&](const SelectivePass &pass) {
+        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_NO_FATAL_FAILURE(RunPass(row, pass));
+    };
+    ASSERT_NO_FATAL_FAILURE(start());
+    window->Button_SaveData->click();
+    ASSERT_NO_FATAL_FAILURE(RunPass(row, {4, OpenLeads}));
+    ASSERT_EQ(MirvakCalOpenValid, 1);
+    const QString saved = dir.path(QStringLiteral("Data/open_leads.idx"));
+    saveAnswers = {saved};
+    ASSERT_TRUE(window->StopMeasurement(QString(), false));
+    ASSERT_TRUE(QFileInfo::exists(saved));
+    // The settings of the run, on the range its Старт put in force.
+    const QString plain = dir.path(QStringLiteral("Config/z.cfg"));
+    ASSERT_TRUE(SaveConfiguration(plain, false));
+
+    ASSERT_NO_FATAL_FAILURE(measure({3, Line}));
+    const ZRunShown before = ShownZRun();
+    ASSERT_EQ(before.calibration, 1) << "the Стоп left the leads calibrated";
+    ASSERT_TRUE(window->StopMeasurement(QString(), false));
+
+    const struct {
+        const char *name;
+        bool loops;
+        std::function<void()> end;
+    } roads[] = {
+        {"the main window's playback button", false, [this] { window->Button_PlayData->click(); }},
+        {"the bar's own close", false, [] { PlayForm->close(); }},
+        {"the bar's close after a loop", true, [] { PlayForm->close(); }},
+        {"a configuration loaded during it, then the playback button", false,
+         [&] {
+             EXPECT_TRUE(LoadConfiguration(plain));
+             window->Button_PlayData->click();
+         }},
+        // The bar goes with its owner; the next session measures with the settings the user loads.
+        {"the program closed during it and started again", false,
+         [&] {
+             Restart();
+             ShowOnSelectiveRange(*window);
+             EXPECT_TRUE(LoadConfiguration(plain));
+         }},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        openAnswer = saved;
+        window->Button_PlayData->click();
+        auto *bar = qobject_cast<TPlayForm *>(PlayForm.data());
+        ASSERT_NE(bar, nullptr);
+        bar->Button_Start->click();
+        bar->Button_Stop->click();
+        TR9_PlayData *play = bar->PlayData();
+        ASSERT_NE(play, nullptr);
+        while (play->Position() < play->IndexSize())
+            ASSERT_TRUE(play->Step());
+        // The playback measures with the recording's calibration.
+        EXPECT_EQ(MirvakCalOpenValid, 1);
+        if (road.loops)
+            ASSERT_TRUE(play->Step());
+        road.end();
+        ASSERT_TRUE(WaitUntil([] { return PlayForm.isNull(); }, 30));
+        EXPECT_TRUE(messages.empty() || messages.front().text == LoadStr(153)) << messages.front().text.toStdString();
+        messages.clear();
+        // A save now writes a file its own load reads whole.
+        EXPECT_EQ(SavedRecordDamage(), QStringList());
+        ASSERT_NO_FATAL_FAILURE(measure({3, Line}));
+        ExpectSameZRun(ShownZRun(), before, road.name);
+        ASSERT_TRUE(window->StopMeasurement(QString(), false));
+        EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
         messages.clear();
     }
 }

@@ -1,4 +1,5 @@
 #include "MainFixture.h"
+#include "SavedRecordDamage.h"
 
 #include "engine/catalogue/ConnectionTypes.h"
 #include "engine/evaluation/PointVerdicts.h"
@@ -51,6 +52,29 @@ TEST_F(MainWindowTest, ANewMaximumFrequencyRescalesEveryDerivedFrequency) {
     EXPECT_FLOAT_EQ(s.SpectrumStep, 1280.0f / 2048);
     EXPECT_FLOAT_EQ(s.MasterF.RangeStart, 2 * before.MasterF.RangeStart);
     EXPECT_FLOAT_EQ(s.MasterL.SinValue, 2 * before.MasterL.SinValue);
+}
+
+// Every range of the list chosen in turn, down from the largest and back up: what the change leaves in force (the
+// phasogram reference within its share of the range, the control band on its grid) is what a load of the file a save
+// now writes takes, with no word of damage.
+TEST_F(MainWindowTest, EveryRangeLeavesWhatASaveWritesAndItsLoadTakesWhole) {
+    TMainForm &form = Start();
+    QStringList ranges = form.FrequencyList;
+    ASSERT_EQ(ranges.size(), 11);
+    for (qsizetype i = ranges.size() - 2; i >= 0; --i)
+        ranges << ranges[i];
+    int applied = 0;
+    for (const QString &range : ranges) {
+        form.StatusBar2->SetPanelText(1, range);
+        messages.clear();
+        if (!form.ApplySampleRate(true))
+            continue;
+        ++applied;
+        EXPECT_EQ(SavedRecordDamage(), QStringList()) << range.toStdString();
+        EXPECT_LE(ValueOf(DeviceSettings->PhasogramRef), float(0.001 * ValueOf(DeviceSettings->MaxFrequency)))
+            << range.toStdString();
+    }
+    EXPECT_GE(applied, 15) << "the ranges the default settings allow";
 }
 
 TEST_F(MainWindowTest, ReferenceFrequenciesOutsideTheNewBandMoveToItsMiddle) {

@@ -10,6 +10,7 @@
 #include "MirvakPassMeasured.h"
 #include "OneRowScenario.h"
 #include "PeerMessages.h"
+#include "SavedRecordDamage.h"
 #include "SelectiveSimWindow.h"
 #include "SimSessionFixture.h"
 #include "SimulatedInstrument.h"
@@ -19,6 +20,7 @@
 #include "link/InstrumentIdent.h"
 #include "link/connection/Tr9sendgetcommand.h"
 #include "platform/Cp1251.h"
+#include "platform/IniFile.h"
 #include "protocols/Form_scn.h"
 #include "protocols/ScenarClass.h"
 #include "selective/MirvakRun.h"
@@ -264,6 +266,111 @@ TEST_F(MirvakRunSessionsTest, ARunItsUserEndedNeverStartsAgainAndARunThatStartsS
             ASSERT_TRUE(QFileInfo::exists(saved)) << saved.toStdString();
             ExpectNextSession(loaded, road.resumes);
         }
+        window.reset();
+        ClearConfigFolder();
+    }
+}
+
+// A scan with the generator ticked plays its tone on the SIN generator: at 1 kHz, below the SIN generator's lowest
+// frequency on the 1024 kHz range (2.5 kHz). Every road that ends the run, and a save while it runs, leaves the
+// user's SIN frequency and level in the file it saves, which the next session loads with no word of damage.
+TEST_F(MirvakRunSessionsTest, AScansToneIsNeverSavedAsTheUsersGenerator) {
+    const float tonePlan[] = {1.0f, 3.0f};
+    const auto stop = [](TMainForm &form) { form.Button_Break->click(); };
+    const Road roads[] = {
+        {"the page's Стоп, then the close", true,
+         [](TMainForm &form) {
+             StopMirvakRun();
+             EXPECT_TRUE(WaitUntil([] { return DeviceSettings->Mirvak.RunState == 0; }));
+             form.close();
+             return QString();
+         },
+         false},
+        {"the main window's Стоп", true, [&](TMainForm &form) { return stop(form), QString(); }, false},
+        {"the close while the scan runs", true, [](TMainForm &form) { return form.close(), QString(); }, false},
+        {"a fault of the instrument", true,
+         [](TMainForm &form) {
+             form.DspDisconnect(2, 0);
+             EXPECT_TRUE(WaitUntil([] { return !MeasurementRunning; }));
+             return QString();
+         },
+         false},
+        {"a run of one pass ended by itself, then the close", false,
+         [](TMainForm &form) {
+             EXPECT_TRUE(WaitUntil([] { return DeviceSettings->Mirvak.RunState == 3; }));
+             form.close();
+             return QString();
+         },
+         false},
+        // The user's save while the scan runs stores the run with its generator; the run starts again from it.
+        {"a save while the scan runs, then Стоп", true,
+         [&](TMainForm &form) {
+             const QString file = SaveAs(form, QStringLiteral("скан.cfg"));
+             stop(form);
+             return file;
+         },
+         true},
+    };
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.name);
+        GenBlock users{};
+        {
+            TMainForm &form = NewSession();
+            TDeviceSettings &s = WritableDeviceSettings();
+            SetAfcRun(s, tonePlan);
+            MirvakBlock &m = s.Mirvak;
+            m.SubMode = MirvakSubModeScan;
+            m.SinOn = 1;
+            m.SinLevel = -12;
+            m.Fc1 = 1;
+            m.FcN = 5;
+            if (road.continuous)
+                m.Options |= MirvakContinuous;
+            ASSERT_NO_FATAL_FAILURE(PressStart(form));
+            // The user's generator on the range the Старт put in force.
+            s.Sin.F1 = 40;
+            s.Sin.Level = -3;
+            users = s.Sin;
+            const QString refusal = BeginMirvakRun({});
+            ASSERT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+            ASSERT_FLOAT_EQ(ValueOf(DeviceSettings->Sin.F1), 1) << "the scan plays no tone";
+            ASSERT_TRUE(WaitUntil(RunMeasures)) << "the scan does not measure";
+            EXPECT_EQ(SavedRecordDamage(), QStringList()) << "a save while the scan runs";
+            // The road's own question (Стоп, the close) or the fault's message is all it tells.
+            const QString loaded = road.end(form);
+            messages.clear();
+            // The user's generator in force once the run ended.
+            EXPECT_EQ(ValueOf(DeviceSettings->Sin.F1), users.F1);
+            EXPECT_EQ(ValueOf(DeviceSettings->Sin.Level), users.Level);
+            EXPECT_EQ(SavedRecordDamage(), QStringList()) << "a save after the run";
+            for (const QString &saved : {dir.path(QStringLiteral("Config/default1.cfg")), loaded}) {
+                if (saved.isEmpty())
+                    continue;
+                ASSERT_TRUE(QFileInfo::exists(saved)) << saved.toStdString();
+                TMemIniFile file(saved);
+                const QString generator = QStringLiteral("Генератор");
+                EXPECT_EQ(file.ReadString(generator, QStringLiteral("SIN частота,кГц"), {}), QStringLiteral("40"))
+                    << saved.toStdString();
+                EXPECT_EQ(file.ReadString(generator, QStringLiteral("SIN уровень,дБм0"), {}), QStringLiteral("-3"))
+                    << saved.toStdString();
+            }
+        }
+        window.reset();
+        // The next session loads what the road saved with no word of damage, the user's generator in it.
+        TMainForm &next = NewSession();
+        if (road.resumes) {
+            // The run the file stores starts again with its tone, and goes with it at its Стоп.
+            ASSERT_TRUE(LoadConfiguration(dir.path(QStringLiteral("Config/скан.cfg"))));
+            EXPECT_EQ(ValueOf(DeviceSettings->Mirvak.RunState), 1) << "the file saved while the scan ran stores no run";
+            EXPECT_FLOAT_EQ(ValueOf(DeviceSettings->Sin.F1), 1) << "the run started again plays no tone";
+            StopMirvakRun();
+            EXPECT_EQ(ValueOf(DeviceSettings->Mirvak.RunState), 0);
+        }
+        EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
+        EXPECT_EQ(ValueOf(DeviceSettings->Sin.F1), users.F1);
+        EXPECT_EQ(ValueOf(DeviceSettings->Sin.Level), users.Level);
+        EXPECT_TRUE(next.StopMeasurement(QString(), false));
+        messages.clear();
         window.reset();
         ClearConfigFolder();
     }

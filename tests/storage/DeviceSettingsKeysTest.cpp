@@ -341,6 +341,35 @@ TEST_F(DeviceSettingsKeysTest, TheControlBandComesIntoForceOnItsGridAndAMoveIsTo
     }
 }
 
+// On the 32 kHz range the control band's grid (a bin of 0.078125 kHz) has more digits than the file keeps: a band on
+// its grid, written rounded, comes back onto the same grid and is no damage; one off the grid still is.
+TEST_F(DeviceSettingsKeysTest, AControlBandOnItsGridIsNoDamageWhateverTheFileRoundsOf) {
+    const QString told = QStringLiteral("[Управление удаленным R9] КМЧС частота1,кГц");
+    for (const bool onGrid : {true, false}) {
+        SCOPED_TRACE(onGrid ? "on its grid" : "off its grid");
+        TDeviceSettings file = DefaultDeviceSettings();
+        file.MaxFrequency = 32;
+        file.SampleRate = 80;
+        file.ControlF1 = 5;
+        file.ControlFN = 20;
+        SnapControlBand(file);
+        if (!onGrid)
+            file.ControlF1 += 0.03f;
+        Write(file);
+        if (onGrid)
+            ASSERT_NE(
+                TMemIniFile(FileName())
+                    .ReadFloat(QStringLiteral("Управление удаленным R9"), QStringLiteral("КМЧС частота1,кГц"), -1),
+                ValueOf(file.ControlF1))
+                << "the file keeps every digit";
+        QStringList outOfRange;
+        const TDeviceSettings read = Read(nullptr, &outOfRange);
+        EXPECT_EQ(outOfRange.contains(told), !onGrid) << outOfRange.join(u';').toStdString();
+        if (onGrid)
+            EXPECT_EQ(ValueOf(read.ControlF1), ValueOf(file.ControlF1));
+    }
+}
+
 // A damaged or hand-edited interval comes into force as the meter page would put it, and a save writes
 // that back, not the damage.
 TEST_F(DeviceSettingsKeysTest, TheAveragingIntervalIsBoundedAsTheMeterPageBoundsIt) {

@@ -1,0 +1,6 @@
+#include "storage/RunLays.h"
+
+TRunLays &RunLays() {
+    static TRunLays lays;
+    return lays;
+}
