@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -70,6 +71,8 @@ QString Cp1251Refusal(const QString &file, const std::vector<TTextToStore> &text
     QString lacking;
     QStringList places;
     for (const TTextToStore &stored : texts) {
+        if (std::all_of(stored.text.begin(), stored.text.end(), EncodableInCp1251))
+            continue;
         const QString own = CharactersNotInCp1251(stored.text);
         if (own.isEmpty())
             continue;

@@ -290,6 +290,7 @@ bool IniDocument::IsEmpty() const {
 }
 
 void IniDocument::Clear() {
+    unkept_.clear();
     utf8_ = false;
     bom_ = false;
     blocks_.clear();
@@ -366,6 +367,9 @@ bool IniDocument::SetValue(const QString &section, const QString &ident, const Q
     const QString keyName = OneLine(ident).trimmed();
     if (utf8Allowed_ && !utf8_ && !KeptInCp1251(sectionName, keyName, OneLine(value)))
         MakeUtf8();
+    const auto holds = [](const QString &text) { return std::all_of(text.begin(), text.end(), EncodableInCp1251); };
+    if (!utf8_ && !(holds(sectionName) && holds(keyName) && holds(value)))
+        unkept_.push_back({u'[' + sectionName + QStringLiteral("] ") + keyName, value});
     const QByteArray valueBytes = Encoded(OneLine(value));
 
     Block *block = FindSection(sectionName);

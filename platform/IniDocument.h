@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Cp1251.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -36,6 +38,9 @@ public:
     // Whether the document may turn into UTF-8 as a whole where what it is given needs it (see above).
     void AllowUtf8(bool allowed) { utf8Allowed_ = allowed; }
     bool Utf8Allowed() const { return utf8Allowed_; }
+    // The texts given to a windows-1251 document that it could not hold (written with '?' for what it lacks),
+    // each where it stands ("[section] key"), for its writer to refuse the file before it goes to disk.
+    const std::vector<TTextToStore> &Unkept() const { return unkept_; }
     // How many times this thread has gone over a whole document: parsed it, copied it or made its text.
     // Tests count with it that a key costs the same in a file of any size.
     static quint64 WholePassesOnThisThread();
@@ -127,6 +132,7 @@ private:
     bool utf8_ = false;            // the file is UTF-8 as a whole: its lines, and those written into it
     bool bom_ = false;             // the file began with a byte-order mark
     bool utf8Allowed_ = false;     // may turn into UTF-8 as a whole (the program's own file)
+    std::vector<TTextToStore> unkept_;
     std::vector<Block> blocks_;    // in file order; the first holds the lines before any section, if any
     QHash<QString, int> sections_; // case-folded section name -> block of its first occurrence
     // The section name last asked for, as given, and its block (-1: none). A configuration is read key by

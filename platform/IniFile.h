@@ -151,6 +151,8 @@ public:
     // at construction but could not be read, so that its contents are never replaced unseen.
     void UpdateFile();
     void Clear();
+    // What the writes gave that the file, windows-1251, could not hold (IniDocument::Unkept).
+    const std::vector<TTextToStore> &UnkeptTexts() const { return document_.Unkept(); }
 
 private:
     bool HasSection(const QString &section) override;
