@@ -1,5 +1,8 @@
 #include "platform/Cp1251.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -62,4 +65,26 @@ QString CharactersNotInCp1251(const QString &text) {
             lacking += character;
     }
     return lacking;
+}
+
+QString Cp1251Refusal(const QString &file, const std::vector<TTextToStore> &texts) {
+    QString lacking;
+    QStringList places;
+    for (const TTextToStore &stored : texts) {
+        if (std::all_of(stored.text.begin(), stored.text.end(), EncodableInCp1251))
+            continue;
+        const QString own = CharactersNotInCp1251(stored.text);
+        if (own.isEmpty())
+            continue;
+        places << QStringLiteral("- ") + stored.where + QStringLiteral(": ") + stored.text;
+        for (const char32_t c : own.toUcs4())
+            if (const QString character = QString::fromUcs4(&c, 1); !lacking.contains(character))
+                lacking += character;
+    }
+    if (lacking.isEmpty())
+        return {};
+    return QStringLiteral("Символы \"%1\" не записываются в %2: в кодировке этого файла (windows-1251, в которой его "
+                          "читают и другие программы анализатора) их нет, и они стали бы знаками '?'.\n")
+               .arg(lacking, file) +
+           places.join(u'\n') + QStringLiteral("\nНичего не записано: исправьте текст или выберите другую папку.");
 }

@@ -234,8 +234,9 @@ QByteArray IniDocument::ToBytes() const {
     for (const Block &block : blocks_)
         for (const Line &line : block.lines)
             bytes.append(line.bytes).append(line.ending);
+    // The program's own file is written in UTF-8 where its windows-1251 bytes would read as UTF-8 as a whole.
     if (!utf8_)
-        return bytes;
+        return utf8Allowed_ && IsUtf8Text(bytes) ? Utf8Bytes() : bytes;
     // In windows-1251 when that keeps every character and reads back as the text does now, else as it came.
     const QByteArray asRead = bom_ ? kByteOrderMark + bytes : bytes;
     QByteArray windows1251;
@@ -250,11 +251,46 @@ QByteArray IniDocument::ToBytes() const {
     return IsUtf8Text(windows1251) ? asRead : windows1251;
 }
 
+QByteArray IniDocument::Utf8Bytes() const {
+    QByteArray bytes;
+    for (const Block &block : blocks_)
+        for (const Line &line : block.lines)
+            bytes += Decoded(line.bytes, line.utf8).toUtf8() + line.ending;
+    return bytes;
+}
+
+bool IniDocument::KeptInCp1251(const QString &section, const QString &ident, const QString &value) const {
+    // Bytes that read as UTF-8 read back as another text, in a line or in a file of nothing else.
+    const auto keeps = [](const QString &text) {
+        return std::all_of(text.begin(), text.end(), EncodableInCp1251) && !IsUtf8Text(ToCp1251(text));
+    };
+    // The key's line as it will stand: under its name as the file spells it where the key is there.
+    QString head = ident + u'=';
+    if (const Block *block = FindSection(section))
+        if (const Line *line = FindKey(*block, ident))
+            head = Decoded(line->bytes.left(line->valueStart), line->utf8);
+    return keeps(u'[' + section + u']') && keeps(head + value);
+}
+
+void IniDocument::MakeUtf8() {
+    for (Block &block : blocks_)
+        for (Line &line : block.lines) {
+            if (line.utf8)
+                continue;
+            const QByteArray head = FromCp1251(line.bytes.left(line.valueStart)).toUtf8();
+            line.bytes = head + FromCp1251(line.bytes.mid(line.valueStart)).toUtf8();
+            line.valueStart = int(head.size());
+            line.utf8 = true;
+        }
+    utf8_ = true;
+}
+
 bool IniDocument::IsEmpty() const {
     return std::all_of(blocks_.begin(), blocks_.end(), [](const Block &block) { return block.lines.empty(); });
 }
 
 void IniDocument::Clear() {
+    unkept_.clear();
     utf8_ = false;
     bom_ = false;
     blocks_.clear();
@@ -329,6 +365,11 @@ std::optional<QString> IniDocument::Value(const QString &section, const QString 
 bool IniDocument::SetValue(const QString &section, const QString &ident, const QString &value) {
     const QString sectionName = OneLine(section).trimmed();
     const QString keyName = OneLine(ident).trimmed();
+    if (utf8Allowed_ && !utf8_ && !KeptInCp1251(sectionName, keyName, OneLine(value)))
+        MakeUtf8();
+    const auto holds = [](const QString &text) { return std::all_of(text.begin(), text.end(), EncodableInCp1251); };
+    if (!utf8_ && !(holds(sectionName) && holds(keyName) && holds(value)))
+        unkept_.push_back({u'[' + sectionName + QStringLiteral("] ") + keyName, value});
     const QByteArray valueBytes = Encoded(OneLine(value));
 
     Block *block = FindSection(sectionName);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Cp1251.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -19,6 +21,10 @@
 // has a place there and the result would not itself read as UTF-8, else in UTF-8 as it came, so that
 // nothing in it is lost. In a windows-1251 file, a line in UTF-8 of characters windows-1251 has (appended
 // by a tool that writes UTF-8) is read as UTF-8, and kept so until its key is written.
+// The program's own file (R9.ini), which no other program reads, may be written in UTF-8 as a whole where a
+// text it is given needs that (AllowUtf8): a character windows-1251 lacks, or letters whose windows-1251 bytes
+// would read back as UTF-8 ("В°" as "°"). Every other file stays windows-1251; its writers refuse such a text
+// before it comes here.
 class IniDocument {
 public:
     IniDocument() = default;
@@ -29,6 +35,12 @@ public:
     QByteArray ToBytes() const;
     // Whether the text was read as UTF-8.
     bool ReadAsUtf8() const { return utf8_; }
+    // Whether the document may turn into UTF-8 as a whole where what it is given needs it (see above).
+    void AllowUtf8(bool allowed) { utf8Allowed_ = allowed; }
+    bool Utf8Allowed() const { return utf8Allowed_; }
+    // The texts given to a windows-1251 document that it could not hold (written with '?' for what it lacks),
+    // each where it stands ("[section] key"), for its writer to refuse the file before it goes to disk.
+    const std::vector<TTextToStore> &Unkept() const { return unkept_; }
     // How many times this thread has gone over a whole document: parsed it, copied it or made its text.
     // Tests count with it that a key costs the same in a file of any size.
     static quint64 WholePassesOnThisThread();
@@ -110,9 +122,17 @@ private:
     // being the unterminated last line.
     static void Terminate(Line &previous, Line &line);
     Line *LastLine();
+    // Whether the section header and the key's line with this value keep their text in windows-1251.
+    bool KeptInCp1251(const QString &section, const QString &ident, const QString &value) const;
+    // Every line re-encoded in UTF-8; the document is UTF-8 as a whole from then on.
+    void MakeUtf8();
+    // The text of every line in UTF-8.
+    QByteArray Utf8Bytes() const;
 
     bool utf8_ = false;            // the file is UTF-8 as a whole: its lines, and those written into it
     bool bom_ = false;             // the file began with a byte-order mark
+    bool utf8Allowed_ = false;     // may turn into UTF-8 as a whole (the program's own file)
+    std::vector<TTextToStore> unkept_;
     std::vector<Block> blocks_;    // in file order; the first holds the lines before any section, if any
     QHash<QString, int> sections_; // case-folded section name -> block of its first occurrence
     // The section name last asked for, as given, and its block (-1: none). A configuration is read key by

@@ -3,6 +3,7 @@
 #include "platform/IniFileMerge.h"
 #include "platform/IniFileUpdate.h"
 #include "platform/NumberFormat.h"
+#include "platform/ProgramDir.h"
 #include "platform/StringTable.h"
 
 #include <utility>
@@ -11,7 +12,8 @@
 EIniFileException::EIniFileException(const QString &fileName, int error)
     : std::runtime_error((LoadStr(413) + u' ' + fileName).toStdString()), error_(error) {}
 
-TCustomIniFile::TCustomIniFile(const QString &fileName) : fileName_(fileName) {}
+TCustomIniFile::TCustomIniFile(const QString &fileName)
+    : fileName_(fileName), utf8Allowed_(IsProgramSettingsFile(fileName)) {}
 
 TCustomIniFile::~TCustomIniFile() = default;
 
@@ -196,11 +198,13 @@ template <typename Change> void TIniFile::Modify(Change change) {
         held = IniFileUpdates::Held(FileName(), missing);
     }
     if (held) {
+        held->AllowUtf8(Utf8Allowed());
         if (change(*held))
             IniFileUpdates::Changed(FileName());
         return;
     }
     IniDocument document = *current;
+    document.AllowUtf8(Utf8Allowed());
     if (change(document)) {
         const IniDocument written = Store(before, document);
         RememberIniText(FileName(), written.ToBytes(), written);
@@ -252,6 +256,7 @@ bool TIniFile::HasKey(const QString &section, const QString &ident) {
 
 TMemIniFile::TMemIniFile(const QString &fileName, Start start) : TCustomIniFile(fileName) {
     unreadable_ = (start == Start::Read ? Load(document_, read_) : Text(read_)) == LoadResult::Unreadable;
+    document_.AllowUtf8(Utf8Allowed());
 }
 
 QString TMemIniFile::ReadString(const QString &section, const QString &ident, const QString &def) {

@@ -30,6 +30,8 @@ public:
     TCustomIniFile &operator=(const TCustomIniFile &) = delete;
 
     QString FileName() const { return fileName_; }
+    // Whether the file may be written in UTF-8 where a text needs it: the program's own R9.ini alone.
+    bool Utf8Allowed() const { return utf8Allowed_; }
 
     virtual QString ReadString(const QString &section, const QString &ident, const QString &def) = 0;
     virtual void WriteString(const QString &section, const QString &ident, const QString &value) = 0;
@@ -91,6 +93,7 @@ private:
     // The text of a key read as a number; none when the key is missing.
     std::optional<QString> NumberText(const QString &section, const QString &ident);
     QString fileName_;
+    bool utf8Allowed_;
     QStringList unreadable_;
     QHash<QString, QString> taken_;
 };
@@ -148,6 +151,8 @@ public:
     // at construction but could not be read, so that its contents are never replaced unseen.
     void UpdateFile();
     void Clear();
+    // What the writes gave that the file, windows-1251, could not hold (IniDocument::Unkept).
+    const std::vector<TTextToStore> &UnkeptTexts() const { return document_.Unkept(); }
 
 private:
     bool HasSection(const QString &section) override;

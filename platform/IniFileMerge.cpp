@@ -41,6 +41,7 @@ IniDocument MergedOver(const QByteArray &current, const QByteArray &base, const 
     if (current == base)
         return wanted;
     IniDocument merged(current);
+    merged.AllowUtf8(wanted.Utf8Allowed());
     merged.ApplyChanges(IniDocument(base), wanted);
     return merged;
 }

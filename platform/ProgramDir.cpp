@@ -28,6 +28,11 @@ QString ProgramDir() {
     return WithSlash(QFileInfo(ExecutablePath()).absolutePath());
 }
 
+bool IsProgramSettingsFile(const QString &fileName) {
+    const QString own = QFileInfo(ProgramDir() + QStringLiteral("R9.ini")).absoluteFilePath();
+    return !fileName.isEmpty() && QFileInfo(fileName).absoluteFilePath() == own;
+}
+
 QString ProgramFileName() {
     return QFileInfo(ExecutablePath()).fileName();
 }

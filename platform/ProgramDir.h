@@ -7,6 +7,10 @@
 // elsewhere (tests, a second working copy).
 QString ProgramDir();
 
+// Whether the file is the program's own settings file, R9.ini in the program folder, which only this program
+// reads (so it may hold UTF-8 where a text needs it, unlike the files the analyser's other tools read).
+bool IsProgramSettingsFile(const QString &fileName);
+
 // The executable's own file name without folder, e.g. "r9".
 QString ProgramFileName();
 

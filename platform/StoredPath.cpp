@@ -37,6 +37,10 @@ bool IsOriginalPlatformPath(const QString &path) {
     return path.size() >= 3 && latin(path[0]) && path[1] == u':' && (path[2] == u'\\' || path[2] == u'/');
 }
 
+bool NamesFileAsItStands(const QString &path) {
+    return path.startsWith(u'/');
+}
+
 QString MissingFileFolder(const QString &path, const QString &folder, const QString &otherFolder) {
     const auto native = [](const QString &name) { return DiskPath(QString(name).replace(u'\\', u'/')); };
     if (IsAbsolutePath(path) && !IsOriginalPlatformPath(path))

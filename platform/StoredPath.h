@@ -17,6 +17,11 @@ bool IsAbsolutePath(const QString &path);
 // The original platform's absolute paths: a drive or a leading '\'.
 bool IsOriginalPlatformPath(const QString &path);
 
+// Whether the path names a file as it stands: an absolute path of this file system ('/' first). Any other, a
+// relative name or a drive path of the original platform, would name a file of the process's working folder:
+// it is looked for only within the folders it was stored relative to.
+bool NamesFileAsItStands(const QString &path);
+
 // Where the dialog for a missing stored file opens: the path's own folder when it is a folder of this file system
 // and still there, else the first of the two folders that is there, else the first given (the dialog starts in
 // its nearest folder that is there), each with '/' at its end; empty without a folder. Never the process's

@@ -317,6 +317,8 @@ private:
     QString AskOpenName(const TSaveDialogRequest &request);
     QString AskSaveName(TSaveDialogRequest request);
     bool WriteScenario(const QString &fileName);
+    // A write refused or failed since the close or open question asked for a save, told to the user.
+    bool writeFailed_ = false;
     bool LocateMissingConfiguration(QString &path);
     int DefaultColumnWidth(int column) const;
     QSize WholeGridSize() const;

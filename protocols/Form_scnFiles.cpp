@@ -81,8 +81,15 @@ QString TForm_Scenario::AskSaveName(TSaveDialogRequest request) {
 
 bool TForm_Scenario::WriteScenario(const QString &fileName) {
     int error = 0;
-    if (SaveScenarioIni(*CurrentScenario, fileName, &error))
+    QString unfit;
+    if (SaveScenarioIni(*CurrentScenario, fileName, &error, &unfit))
         return true;
+    writeFailed_ = true;
+    // Refused before anything is written: what the user typed stays in the window to be mended.
+    if (!unfit.isEmpty()) {
+        ShowMessage({unfit, LoadStr(5), MsgIcon::Warning, MsgButtons::Ok});
+        return false;
+    }
     MessageRequest request{LoadStr(413) + u' ' + fileName, LoadStr(5), MsgIcon::Warning, MsgButtons::Ok};
     AddFileErrorCause(request, error);
     ShowMessage(request);
@@ -92,8 +99,13 @@ bool TForm_Scenario::WriteScenario(const QString &fileName) {
 int TForm_Scenario::AskSaveScenario() {
     const int answer = ShowMessage({QStringLiteral("Сохранить текущий сценарий ?"), QStringLiteral("Внимание!"),
                                     MsgIcon::Warning, MsgButtons::YesNoCancel});
-    if (answer == IdYes)
+    if (answer == IdYes) {
+        writeFailed_ = false;
         Tlb_SaveClick();
+        // A save refused or failed keeps the scenario, as a cancel here does: what it would lose was told.
+        if (writeFailed_)
+            return IdCancel;
+    }
     if (answer != IdCancel)
         Modified = false;
     return answer;

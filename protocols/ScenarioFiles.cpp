@@ -3,6 +3,7 @@
 #include "chartlib/Chartlib.h"
 #include "engine/catalogue/ParamDescriptor.h"
 #include "platform/AtomicFile.h"
+#include "platform/Cp1251.h"
 #include "platform/IniDocument.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
@@ -159,7 +160,8 @@ int ReadShown(TMemIniFile &ini, const QString &key, int def, const WindowRange &
 // The stored scenario name of a results file; when that file is gone, its name in the results file's
 // folder.
 QString ResultsScenarioName(const QString &stored, const QString &resultsFile) {
-    if (QFileInfo(QString(stored).replace(u'\\', u'/')).isFile())
+    if (const QString native = QString(stored).replace(u'\\', u'/');
+        NamesFileAsItStands(native) && QFileInfo(native).isFile())
         return stored;
     return FolderOf(resultsFile) + FileNameOf(stored);
 }
@@ -322,7 +324,7 @@ QString StoredConfigPath(const QString &path, const QString &scenarioFile) {
     return path;
 }
 
-bool SaveScenarioIni(const TScenarClass &scenario, const QString &fileName, int *error) {
+bool SaveScenarioIni(const TScenarClass &scenario, const QString &fileName, int *error, QString *unfit) {
     IniDocument ini;
     const auto put = [&ini](const QString &key, const QString &value) { ini.SetValue(Section, key, value); };
     const auto putInt = [&put](const QString &key, int value) { put(key, QString::number(value)); };
@@ -357,6 +359,11 @@ bool SaveScenarioIni(const TScenarClass &scenario, const QString &fileName, int 
         put(RowKey(i, QStringLiteral(" Результаты: M_Data")), FixedText(row.M_Data));
         put(RowKey(i, QStringLiteral(" Результаты: R_Cnt0")), FixedText(row.R_Cnt0));
         put(RowKey(i, QStringLiteral(" Результаты: R_Data")), FixedText(row.R_Data));
+    }
+    if (QString refusal = Cp1251Refusal(QStringLiteral("файл сценария"), ini.Unkept()); !refusal.isEmpty()) {
+        if (unfit)
+            *unfit = std::move(refusal);
+        return false;
     }
     return WriteFileAtomically(fileName, ini.ToBytes(), error);
 }

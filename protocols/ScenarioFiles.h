@@ -29,7 +29,11 @@ QString StoredConfigPath(const QString &path, const QString &scenarioFile);
 
 // Writes the scenario (with its rows' results) and replaces the file whole; false, with the old file
 // untouched and the error number in `error`, when it cannot be written.
-bool SaveScenarioIni(const TScenarClass &scenario, const QString &fileName, int *error = nullptr);
+// A text the file (windows-1251) cannot hold (the scenario's name, comment or protocol folder, a row's
+// configuration path as stored) refuses the save before anything is written: false, and `unfit` the words that
+// tell the user (Cp1251Refusal).
+bool SaveScenarioIni(const TScenarClass &scenario, const QString &fileName, int *error = nullptr,
+                     QString *unfit = nullptr);
 
 // Reads either format into an emptied scenario, pooling the rows' resolved configuration paths in
 // FileNameList. With results the rows' results, the scenario's name, the protocol folder and the frameset

@@ -9,6 +9,7 @@
 #include "platform/IniFileUpdate.h"
 #include "platform/MessageService.h"
 #include "platform/ProgramDir.h"
+#include "platform/StoredPath.h"
 #include "platform/StringTable.h"
 #include "shell/StatusBar2.h"
 #include "shell/WindowRegistries.h"
@@ -28,10 +29,15 @@ QString IndexedKey(const char *stem, int i) {
     return QLatin1String(stem) + '[' + QString::number(i) + ']';
 }
 
-// Folders come back as stored: '\' separators and no trailing separator are possible in a file from the
-// other program, so they are read into the '/' form with a trailing '/'.
+// Folders come back as stored: one the other program stored has backslash separators and maybe no trailing
+// separator, and is read into the '/' form with a trailing '/'; a folder of this file system, which the program
+// stores from its dialogs, keeps every character of its name, a backslash too. A relative folder lies beside
+// R9.ini, in the program folder, never in the working folder.
 QString ReadFolder(TCustomIniFile &ini, const QString &section, const QString &key, const QString &def) {
-    QString folder = DiskPath(ini.ReadString(section, key, def).replace('\\', '/'));
+    QString folder = ini.ReadString(section, key, def);
+    if (!folder.startsWith(u'/'))
+        folder.replace('\\', '/');
+    folder = DiskPath(TPathFolder(ProgramDir()).Absolute(folder));
     if (!folder.isEmpty() && !folder.endsWith('/'))
         folder += '/';
     // A dialog shown on a kernel folder may never come back (it reads the files there), so such a folder

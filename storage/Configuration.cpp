@@ -24,6 +24,7 @@
 #include "link/connection/ConnectionServices.h"
 #include "link/connection/Tr9sendgetcommand.h"
 #include "platform/Clock.h"
+#include "platform/Cp1251.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "platform/StringTable.h"
@@ -307,6 +308,13 @@ bool SaveConfiguration(const QString &fileName, bool askState, SavedRuns runs) {
         StoreGeneratorStateChoice(copy);
         WithUsersTablesInPlace([&ini, &copy] { WriteConfigSettings(ini, copy); });
         WriteConfigExtras(ini);
+        // A path or a text the file cannot hold would come back as another: nothing is written, the old file
+        // stays, and the user is told what to mend.
+        if (const QString unfit = Cp1251Refusal(QStringLiteral("файл конфигурации ") + fileName, ini.UnkeptTexts());
+            !unfit.isEmpty()) {
+            ShowMessage({unfit, LoadStr(5), MsgIcon::Warning, MsgButtons::Ok});
+            return false;
+        }
         ini.UpdateFile();
         written = true;
     } catch (const EIniFileException &e) {

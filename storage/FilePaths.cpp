@@ -24,8 +24,13 @@ QString NativeName(const QString &path) {
     return DiskPath(QString(path).replace(u'\\', u'/'));
 }
 
+// Only a path that names its file as it stands is looked at: a relative one (a stored name whose folder is
+// not known) would be the working folder's file.
 bool FileExists(const QString &path) {
-    const QFileInfo info(NativeName(path));
+    const QString native = NativeName(path);
+    if (!NamesFileAsItStands(native))
+        return false;
+    const QFileInfo info(native);
     return info.exists() && info.isFile();
 }
 
@@ -75,6 +80,9 @@ QString FileByName(const QString &path, const QString &firstFolder, const QStrin
             break;
         for (const QString &folder : {firstFolder, secondFolder}) {
             const QString candidate = NativeName(TPathFolder(folder).Absolute(name));
+            // A folder not known (empty) or not this file system's holds no file here.
+            if (!NamesFileAsItStands(candidate))
+                continue;
             if (!ignoringCase && FileExists(candidate))
                 return candidate;
             if (ignoringCase)

@@ -109,6 +109,13 @@ QByteArray MaskEditFileText(const QStringList &comment, const std::vector<TMaskR
     return ToCp1251(text);
 }
 
+QString MaskCommentUnfit(const QStringList &comment) {
+    std::vector<TTextToStore> texts;
+    for (int i = 0; i < comment.size(); ++i)
+        texts.push_back({QStringLiteral("строка комментария %1").arg(i + 1), comment[i]});
+    return Cp1251Refusal(QStringLiteral("файл маски"), texts);
+}
+
 QString MaskPathWithExtension(const QString &path, const TMaskKind &kind) {
     if (!QFileInfo(path).suffix().isEmpty())
         return path;

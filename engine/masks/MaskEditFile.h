@@ -50,6 +50,9 @@ QStringList MaskCommentLines(const QStringList &lines);
 // The bytes of the file: the comment lines, then one line per row of the x text, three blanks and the y
 // text as they stand in the cells; windows-1251, every line ended by CR LF.
 QByteArray MaskEditFileText(const QStringList &comment, const std::vector<TMaskRow> &rows);
+// What refuses a comment the file cannot hold, each line with characters windows-1251 lacks named; empty when
+// the file holds it all.
+QString MaskCommentUnfit(const QStringList &comment);
 
 // The path with the kind's extension appended when its file name has none.
 QString MaskPathWithExtension(const QString &path, const TMaskKind &kind);

@@ -2,15 +2,19 @@
 
 #include "engine/masks/MaskCombine.h"
 #include "engine/masks/MaskFile.h"
+#include "platform/StoredPath.h"
 
 #include <QFileInfo>
 
 void TMASK::LoadFiles(TMaskFileChooser &chooser) {
     for (int i = 0; i < Names.size();) {
         const QString path = Paths.value(i);
-        if (!QFileInfo::exists(path)) {
+        // A name without its folder (as a peer sends it) is no file of the working folder: the chooser finds it
+        // where such names are kept.
+        if (!NamesFileAsItStands(path) || !QFileInfo::exists(path)) {
+            // The same path again would be asked for without end.
             const QString replacement = chooser.ReplaceMissing(path);
-            if (!replacement.isEmpty()) {
+            if (!replacement.isEmpty() && replacement != path) {
                 Paths[i] = replacement;
                 continue;
             }

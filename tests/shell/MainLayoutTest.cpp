@@ -4,7 +4,9 @@
 #include "support/QStringPrinting.h"
 #include "support/ScreenOfSize.h"
 #include "support/Screenshot.h"
+#include "support/TextClasses.h"
 #include "support/WaitUntil.h"
+#include "support/WorkingFolder.h"
 
 #include "controls/Placemnt.h"
 #include "controls/WindowPlacement.h"
@@ -114,20 +116,59 @@ TEST_F(MainWindowTest, KernelFoldersKeptInR9IniGiveWayToTheProgramsOwn) {
 }
 
 // A folder kept in R9.ini is a folder of the disk whatever its name: one that begins with ':' is no path of Qt's
-// resources but the working folder's, as any relative folder kept there; a ':' inside a path is a character.
+// resources but a folder beside R9.ini, as any relative folder kept there, whatever the working folder; a ':'
+// inside a path is a character.
 TEST_F(MainWindowTest, FoldersKeptInR9IniBeginningWithAColonAreFoldersOfTheDisk) {
     dir.write(QStringLiteral("R9.ini"),
               ToCp1251(QStringLiteral("[R9_307]\r\nDirСfgFile=:cfg\r\nDirMaskFile=:m\\:n\r\nDirReport=") +
                        dir.path(QStringLiteral(":r")) + QStringLiteral("\r\nDirDataFile=:\r\n")));
+    QTemporaryDir elsewhere;
+    const WorkingFolder working(elsewhere.path());
     TMainForm &form = Start();
     form.show();
-    const QString working = QDir::currentPath() + u'/';
-    const std::pair<const QString *, QString> kept[] = {{&form.DirCfgFile, working + QStringLiteral(":cfg/x")},
-                                                        {&form.DirMaskFile, working + QStringLiteral(":m/:n/x")},
+    const std::pair<const QString *, QString> kept[] = {{&form.DirCfgFile, dir.path(QStringLiteral(":cfg/x"))},
+                                                        {&form.DirMaskFile, dir.path(QStringLiteral(":m/:n/x"))},
                                                         {&form.DirReport, dir.path(QStringLiteral(":r/x"))},
-                                                        {&form.DirDataFile, working + QStringLiteral(":/x")}};
+                                                        {&form.DirDataFile, dir.path(QStringLiteral(":/x"))}};
     for (const auto &[folder, file] : kept)
         EXPECT_EQ(QFileInfo(*folder + QStringLiteral("x")).absoluteFilePath(), file) << folder->toStdString();
+}
+
+// A folder the user chose (for configurations, masks, protocols, recordings: each dialog keeps it in the main
+// window) is offered at the next start as the very folder it was, whatever characters its name holds, a
+// backslash too: R9.ini keeps it in UTF-8 where windows-1251 lacks one of them.
+TEST_F(MainWindowTest, FoldersChosenComeBackAsTheSameFoldersWhateverTheirNames) {
+    QString TMainForm::*const kinds[] = {&TMainForm::DirCfgFile, &TMainForm::DirMaskFile, &TMainForm::DirReport,
+                                         &TMainForm::DirDataFile};
+    const auto sameFolders = [&](TextClass, const QString &name) {
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            return true;
+        QStringList folders;
+        for (const char *kind : {"cfg", "mask", "report", "data"}) {
+            folders << dir.path(QStringLiteral("Папки/") + name + u'/' + QLatin1String(kind) + u'/');
+            EXPECT_TRUE(QDir().mkpath(folders.back()));
+        }
+        SetUp();
+        ConnectionKind = 0;
+        TMainForm &form = Start({QStringLiteral("/demo")});
+        for (std::size_t i = 0; i < std::size(kinds); ++i)
+            form.*kinds[i] = folders[qsizetype(i)];
+        if (!form.close())
+            return false;
+        window.reset();
+        SetUp();
+        ConnectionKind = 0;
+        TMainForm &again = Start({QStringLiteral("/demo")});
+        again.show();
+        bool same = true;
+        for (std::size_t i = 0; i < std::size(kinds); ++i)
+            same = same && again.*kinds[i] == folders[qsizetype(i)] && QFileInfo(again.*kinds[i]).isDir();
+        window.reset();
+        return same;
+    };
+    for (const char *chosen : {"Prüfung", "a\\b", "В°"})
+        EXPECT_TRUE(sameFolders(TextClass::Cp1251, QString::fromUtf8(chosen))) << chosen;
+    ForEachGeneratedText(1301, 3, 10, QStringLiteral("/"), sameFolders);
 }
 
 TEST_F(MainWindowTest, StoredKeysAreReadWithTheirDefaults) {

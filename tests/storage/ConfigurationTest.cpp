@@ -13,6 +13,7 @@
 #include "support/PermissionsEnforced.h"
 #include "support/QStringPrinting.h"
 #include "support/TempProgramDir.h"
+#include "support/TextClasses.h"
 
 #include "chartlib/Chartlib.h"
 #include "engine/EngineBuffers.h"
@@ -445,6 +446,57 @@ TEST_F(ConfigurationTest, ASaveReplacesTheOldFileWhole) {
     EXPECT_TRUE(written.startsWith(ToCp1251(QStringLiteral("[Общие]"))));
     EXPECT_FALSE(written.contains(QByteArrayView("V6.11\0", 6)));
     EXPECT_FALSE(written.contains("[x]"));
+}
+
+// A weighting file and a norm's mask template chosen in folders of every class of characters: the configuration
+// stores their paths, which a load takes back to the very files; where the file (windows-1251, as the analyser's
+// other programs read it) cannot hold a character of one, the save is refused by one box naming each such
+// character, and the old file, the caption and the settings stay as they were.
+TEST_F(ConfigurationTest, ThePathsItStoresLeadBackOrTheSaveIsRefusedNamingTheirCharacters) {
+    ParamDescriptor *row = MaskRow(nullptr);
+    ASSERT_NE(row, nullptr);
+    QTemporaryDir elsewhere;
+    const QString file = ConfigName();
+    const auto kept = [&](TextClass, const QString &text) {
+        // Inside the mask folder the path is stored relative to it, elsewhere whole.
+        const QString folders[] = {maskDir + QStringLiteral("в ") + text + u'/',
+                                   elsewhere.path() + QStringLiteral("/в ") + text + u'/'};
+        for (const QString &folder : folders)
+            QDir().mkpath(folder);
+        const QString weighting = WriteFile(folders[0] + QStringLiteral("w.9wf"), "1 3\n2 3\n");
+        const QString mask = WriteFile(folders[1] + QStringLiteral("t.9pf"), "10 -20\n100 -30\n");
+        WritableFileNameList() = {weighting};
+        live.WeightingIndex = 0;
+        auto template_ = std::make_unique<TMASK>();
+        template_->Paths = {mask};
+        template_->Names = {QStringLiteral("t.9pf")};
+        template_->Scale = 100;
+        MaskArray[row->MaskSlot][MaskLowerSide] = std::move(template_);
+        WriteFile(file, "[old]\r\n");
+        boxes.clear();
+        captions.clear();
+        const bool saved = SaveConfiguration(file, false);
+        FreeAllMasks();
+        QString lacking;
+        for (const char32_t c : text.toUcs4())
+            if (!InCp1251(c))
+                lacking += QString::fromUcs4(&c, 1);
+        if (!lacking.isEmpty()) {
+            bool named = boxes.size() == 1;
+            for (const char32_t c : lacking.toUcs4())
+                named = named && boxes[0].contains(QString::fromUcs4(&c, 1));
+            return !saved && named && ReadFile(file) == "[old]\r\n" && captions.empty();
+        }
+        WritableFileNameList().clear();
+        if (!saved || !boxes.empty() || !LoadConfiguration(file))
+            return false;
+        const TMASK *loaded = PendingMaskArray[row->MaskSlot][MaskLowerSide].get();
+        return FileNameList.value(DeviceSettings->WeightingIndex) == weighting && loaded &&
+               loaded->Paths == QStringList{mask} && boxes.empty();
+    };
+    for (const char *chosen : {"Prüfung", "В°"})
+        EXPECT_TRUE(kept(TextClass::Cp1251, QString::fromUtf8(chosen))) << chosen;
+    ForEachGeneratedText(1306, 6, 10, QStringLiteral("/\\"), kept);
 }
 
 // A save that fails names the file and, on a line of its own, why: here a missing folder, a file-size limit

@@ -256,6 +256,63 @@ TEST_F(FilePathsTest, AStoredNameIsAFileOfTheDiskWhateverItsCharacters) {
     }
 }
 
+// A stored relative name is looked for only in the folders it was stored relative to, never in the process's
+// working folder, which here holds a file under every name the rows store: a folder the lookup is given empty
+// (not known) holds nothing, and a name no known folder holds is told and asked for. Each row: the stored name,
+// the two folders as given (empty: not known), where the real file stands (none: nowhere), for both lookups.
+TEST_F(FilePathsTest, ARelativeNameIsNeverTheWorkingFoldersFile) {
+    QTemporaryDir workingDir;
+    const WorkingFolder working(workingDir.path());
+    for (const QString &decoy : {QStringLiteral("a.9wf"), QStringLiteral("sub/a.9wf"), QStringLiteral("C:/R9/a.9wf"),
+                                 QStringLiteral(":a.9wf")}) {
+        QDir().mkpath(QFileInfo(workingDir.path() + u'/' + decoy).path());
+        Touch(QFileInfo(workingDir.path() + u'/' + decoy).path(), QFileInfo(decoy).fileName());
+    }
+    enum Known { Both, FirstOnly, SecondOnly, Neither };
+    enum Where { InFirst, InSecond, Nowhere };
+    struct Case {
+        const char *stored;
+        Known known;
+        Where where;
+    };
+    const Case cases[] = {
+        {"a.9wf", Both, InFirst},         {"a.9wf", Both, InSecond},           {"a.9wf", FirstOnly, InFirst},
+        {"a.9wf", SecondOnly, InSecond},  {"a.9wf", FirstOnly, Nowhere},       {"a.9wf", SecondOnly, Nowhere},
+        {"a.9wf", Neither, Nowhere},      {"sub/a.9wf", Both, InSecond},       {"sub/a.9wf", FirstOnly, Nowhere},
+        {"sub\\a.9wf", Neither, Nowhere}, {"C:\\R9\\a.9wf", Neither, Nowhere}, {"C:/R9/a.9wf", FirstOnly, Nowhere},
+        {":a.9wf", SecondOnly, InSecond}, {":a.9wf", Neither, Nowhere},
+    };
+    for (const bool locate : {true, false}) {
+        for (const Case &c : cases) {
+            const QString stored = QString::fromUtf8(c.stored);
+            SCOPED_TRACE((locate ? "LocateFile " : "ResolveFilePath ") + stored.toStdString() + " known " +
+                         std::to_string(c.known) + " in " + std::to_string(c.where));
+            const QString first = c.known == Both || c.known == FirstOnly ? one : QString();
+            const QString second = c.known == Both || c.known == SecondOnly ? two : QString();
+            // The file the stored name stands for in the folder that holds it: its path there, or by its name alone
+            // where the lookup goes by names (a name the original platform stored, or one whose path is gone).
+            QString real;
+            if (c.where != Nowhere) {
+                const QString folder = c.where == InFirst ? one : two;
+                const QString relative = QString(stored).replace(u'\\', u'/');
+                const QString name = locate ? QFileInfo(relative).fileName() : relative;
+                QDir().mkpath(QFileInfo(folder + u'/' + name).path());
+                real = Touch(QFileInfo(folder + u'/' + name).path(), QFileInfo(name).fileName());
+            }
+            fileDialogs = 0;
+            boxes.clear();
+            QString path = stored;
+            const bool found = locate ? LocateFile(path, second, first) : ResolveFilePath(path, second, first);
+            EXPECT_EQ(found, c.where != Nowhere);
+            if (c.where != Nowhere)
+                EXPECT_EQ(QFileInfo(path).absoluteFilePath(), real);
+            EXPECT_EQ(fileDialogs, c.where == Nowhere ? 1 : 0);
+            if (!real.isEmpty())
+                QFile::remove(real);
+        }
+    }
+}
+
 TEST(MainCaption, KeepsTheDriveAndTheLastComponentsThatFit) {
     ProgramName = QStringLiteral("R9_307");
     const QString caption = MainCaptionText(QStringLiteral("C:\\R9\\Config\\long\\a.cfg"));

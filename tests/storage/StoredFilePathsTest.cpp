@@ -4,9 +4,12 @@
 #include "ConfigFixture.h"
 #include "support/QStringPrinting.h"
 #include "support/StoredPlaces.h"
+#include "support/WorkingFolder.h"
 
 #include "platform/IniFile.h"
 #include "state/FileNameListWrite.h"
+
+#include <QTemporaryDir>
 
 namespace {
 
@@ -22,6 +25,10 @@ protected:
 
     // The weighting file the configuration names once saved and loaded again, and its first attenuation.
     QString WeightingRoundTrip(const QString &chosen, float *attenuation) {
+        StoreWeighting(chosen);
+        return WeightingLoaded(attenuation);
+    }
+    void StoreWeighting(const QString &chosen) {
         WritableFileNameList() = {chosen};
         live.WeightingIndex = 0;
         {
@@ -30,7 +37,6 @@ protected:
             ini.UpdateFile();
         }
         WritableFileNameList().clear();
-        return WeightingLoaded(attenuation);
     }
     QString WeightingLoaded(float *attenuation) {
         TMemIniFile ini(ConfigName());
@@ -43,6 +49,10 @@ protected:
 
     // The templates the row's lower norm takes once saved and loaded again.
     QStringList TemplateRoundTrip(const QString &chosen) {
+        StoreTemplate(chosen);
+        return TemplatesLoaded();
+    }
+    void StoreTemplate(const QString &chosen) {
         auto mask = std::make_unique<TMASK>();
         mask->Paths = {chosen};
         mask->Names = {QFileInfo(chosen).fileName()};
@@ -54,7 +64,6 @@ protected:
             ini.UpdateFile();
         }
         FreeAllMasks();
-        return TemplatesLoaded();
     }
     QStringList TemplatesLoaded() {
         TMemIniFile ini(ConfigName());
@@ -99,6 +108,72 @@ TEST_F(StoredFilePaths, TheWeightingAndTheTemplatesLoadAsTheFilesChosenWhereverT
         EXPECT_TRUE(boxes.empty()) << boxes.front().toStdString();
         EXPECT_EQ(fileDialogs, 0);
     }
+}
+
+// A name a configuration stores relative to the mask folder is that folder's file, or, where it is gone, the same
+// name in the last mask folder, or told: never the file of that name in the working folder, which holds one under
+// each name the rows store. A folder not known (the services give none) holds nothing.
+TEST_F(StoredFilePaths, ARelativeNameIsTheMaskFoldersNeverTheWorkingFolders) {
+    QTemporaryDir workingDir;
+    const WorkingFolder working(workingDir.path());
+    const QString w = QStringLiteral("w.9wf");
+    const QString t = QStringLiteral("t.9pf");
+    for (const QString &name : {w, t, QStringLiteral("sub/") + w, QStringLiteral("sub/") + t}) {
+        PlantFile(workingDir.path() + u'/' + name, name.endsWith(w) ? Weighting(-99) : QByteArray("1 -99\n2 -99\n"));
+    }
+    enum Kept { InMaskFolder, InSubFolder, InLastMaskFolder, Nowhere };
+    struct Case {
+        const char *what;
+        Kept kept;
+        bool maskDirKnown, lastKnown; // at the load
+    };
+    const Case cases[] = {
+        {"the mask folder's", InMaskFolder, true, true},
+        {"a sub-folder's", InSubFolder, true, true},
+        {"gone: the last mask folder's", InLastMaskFolder, true, true},
+        {"gone, the last mask folder not known: told", Nowhere, true, false},
+        {"the mask folder not known: the last mask folder's", InLastMaskFolder, false, true},
+        {"no folder known: told", Nowhere, false, false},
+    };
+    const QString savedMaskDir = maskDir;
+    const QString savedLast = dirMaskFile;
+    for (const bool weighting : {true, false}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(weighting ? "weighting, " : "template, ") + c.what);
+            maskDir = savedMaskDir;
+            dirMaskFile = savedLast;
+            const QString name = weighting ? w : t;
+            const QString chosen = maskDir + (c.kept == InSubFolder ? QStringLiteral("sub/") : QString()) + name;
+            const QByteArray own = weighting ? Weighting(7) : QByteArray("1 7\n2 7\n");
+            PlantFile(chosen, own);
+            weighting ? StoreWeighting(chosen) : StoreTemplate(chosen);
+            QString expected = chosen;
+            if (c.kept == InLastMaskFolder || c.kept == Nowhere) {
+                QFile::remove(chosen);
+                expected = c.kept == Nowhere ? QString() : dirMaskFile + name;
+                if (c.kept == InLastMaskFolder)
+                    PlantFile(expected, own);
+            }
+            if (!c.maskDirKnown)
+                maskDir.clear();
+            if (!c.lastKnown)
+                dirMaskFile.clear();
+            boxes.clear();
+            fileDialogs = 0;
+            float attenuation = 0;
+            if (weighting) {
+                EXPECT_EQ(WeightingLoaded(&attenuation), expected);
+                EXPECT_EQ(attenuation, expected.isEmpty() ? 0.0f : 7.0f);
+            } else {
+                EXPECT_EQ(TemplatesLoaded(), expected.isEmpty() ? QStringList() : QStringList{expected});
+            }
+            EXPECT_EQ(fileDialogs, expected.isEmpty() ? 1 : 0);
+            QFile::remove(chosen);
+            QFile::remove(savedLast + name);
+        }
+    }
+    maskDir = savedMaskDir;
+    dirMaskFile = savedLast;
 }
 
 // A path the original platform stored, with its drive and backslashes, names a file that is not here: its name is

@@ -350,6 +350,12 @@ bool TForm_MaskEdit::ValidateMask() {
         Memo->setPlainText(comment.join(QLatin1Char('\n')));
         Memo->document()->setModified(modified);
     }
+    // The comment stays in the memo as typed, for the user to mend.
+    if (const QString unfit = MaskCommentUnfit(comment); !unfit.isEmpty()) {
+        ShowMessage({unfit, LoadStr(5), MsgIcon::Warning, MsgButtons::Ok});
+        Memo->setFocus();
+        return false;
+    }
     std::vector<TMaskRow> rows = GridRows();
     const TMaskCheck check = CheckMaskRows(rows, Kind);
     for (int row = 0; row < int(rows.size()); ++row)

@@ -2,6 +2,9 @@
 #include "engine/masks/TMASK.h"
 
 #include "support/TempProgramDir.h"
+#include "support/WorkingFolder.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +115,38 @@ TEST_F(MaskLoad, MissingFileIsReplacedOrDropped) {
     EXPECT_EQ(cancelling.dropped, std::vector<int>{0});
     EXPECT_EQ(other.Names, QStringList{QStringLiteral("new.9sf")});
     EXPECT_EQ(other.Count(), 2);
+}
+
+// A mask file named without its folder (as a peer names its masks, or a stored name whose folder was not known)
+// is no file of the working folder, which holds one of each name here: the chooser is asked for it, and one that
+// gives the same name back again has it dropped rather than asked for without end.
+TEST_F(MaskLoad, ANameWithoutItsFolderIsNeverTheWorkingFoldersFile) {
+    TempProgramDir working;
+    const WorkingFolder inWorking(working.path());
+    for (const char *name : {"peer.9sf", ":peer.9sf", "sub/peer.9sf"}) {
+        SCOPED_TRACE(name);
+        QDir().mkpath(working.path(QStringLiteral("sub")));
+        working.write(QString::fromUtf8(name), "0 -99\n1 -99\n");
+        dir.write(QStringLiteral("own.9sf"), "0 7\n1 7\n");
+        TMASK peer;
+        peer.Names << QString::fromUtf8(name);
+        peer.Paths << QString::fromUtf8(name);
+        RecordingChooser chooser;
+        chooser.replacement = dir.path(QStringLiteral("own.9sf"));
+        peer.LoadFiles(chooser);
+        EXPECT_EQ(chooser.missing, QStringList{QString::fromUtf8(name)});
+        ASSERT_EQ(peer.Count(), 2);
+        EXPECT_EQ(peer.Points[0].y, 7);
+
+        TMASK again;
+        again.Names << QString::fromUtf8(name);
+        again.Paths << QString::fromUtf8(name);
+        RecordingChooser same;
+        same.replacement = QString::fromUtf8(name);
+        again.LoadFiles(same);
+        EXPECT_EQ(same.missing.size(), 1);
+        EXPECT_TRUE(again.Names.isEmpty());
+    }
 }
 
 TEST(MaskCombine, OverlappingCurvesSumWhereBothAreDefinedAndStayAloneElsewhere) {

@@ -1,9 +1,12 @@
 #include "ScenarioFilesFixture.h"
 #include "support/QStringPrinting.h"
 #include "support/StoredPlaces.h"
+#include "support/WorkingFolder.h"
 
 #include "platform/Cp1251.h"
 #include "storage/FilePaths.h"
+
+#include <QTemporaryDir>
 
 namespace {
 
@@ -87,6 +90,30 @@ TEST_F(ScenarioPaths, AResultsFileNamesItsScenarioWhereverItStands) {
         ASSERT_TRUE(LoadScenarioIni(opened, true, results));
         EXPECT_EQ(opened.Name, place.path);
         EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    }
+}
+
+// A results file that names its scenario without a folder (by its bare name, or with the original platform's
+// drive, where no such folder is here) names the scenario beside it, never a file of that name in the working
+// folder, which here holds one under each such name.
+TEST_F(ScenarioPaths, AResultsFilesScenarioNamedWithoutItsFolderIsTheOneBesideIt) {
+    const QString resultsFolder = program.path(QStringLiteral("Results/"));
+    const QString results = resultsFolder + QStringLiteral("run.dat");
+    PlantFile(program.path(QStringLiteral("Config/a.cfg")), "row");
+    PlantFile(resultsFolder + QStringLiteral("plan.scn"), "scenario");
+    QTemporaryDir workingDir;
+    const WorkingFolder working(workingDir.path());
+    for (const QString &stored : {QStringLiteral("plan.scn"), QStringLiteral("sub/plan.scn"),
+                                  QStringLiteral("C:\\R9\\plan.scn"), QStringLiteral("C:/R9/plan.scn")}) {
+        SCOPED_TRACE(stored.toStdString());
+        PlantFile(workingDir.path() + u'/' + QString(stored).replace(u'\\', u'/'), "decoy");
+        TScenarClass scenario;
+        scenario.Name = stored;
+        AddRow(scenario, program.path(QStringLiteral("Config/a.cfg")));
+        ASSERT_TRUE(SaveScenarioIni(scenario, results));
+        TScenarClass opened;
+        ASSERT_TRUE(LoadScenarioIni(opened, true, results));
+        EXPECT_EQ(opened.Name, resultsFolder + QStringLiteral("plan.scn"));
     }
 }
 

@@ -17,15 +17,16 @@
 #include "protocols/ScenarioProtocolView.h"
 #include "state/DeviceSettingsWrite.h"
 #include "support/MaskedEntryPastes.h"
+#include "state/FileNameListWrite.h"
 #include "support/MessageBoxUser.h"
 #include "support/ScreenOfSize.h"
 #include "support/ScreenSizes.h"
 #include "support/Screenshot.h"
+#include "support/TextClasses.h"
 #include "support/WaitUntil.h"
 #include "views/Form_parammeter.h"
 #include "views/ParamGridCells.h"
 #include "views/Scalelabel.h"
-#include "state/FileNameListWrite.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -45,6 +46,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
@@ -773,6 +775,95 @@ TEST_F(ScenarioWindow, TheRepeatIntervalTakesAPasteOnlyWhole) {
     ExpectMaskedPastes(*form->MaskEdit1, QStringLiteral("Интервал повтора сценария"), QStringLiteral("чч:мм:сс"),
                        QStringLiteral("01:30:00"));
     EXPECT_EQ(CurrentScenario->RepeatInterval, 5400);
+}
+
+// What a scenario stores, of every class of characters: its comment, its own name, a row's configuration (beside
+// it, stored relative, or elsewhere, stored whole) and the protocol folder. Saved, each reads back as given; where
+// the file (windows-1251, as the analyser's other programs read it) cannot hold a character, the save is refused by
+// one box naming each such character, nothing is written and the window keeps all as it was: its name, the comment
+// as typed, changed. The close question's save, refused so, keeps the window open.
+TEST_F(ScenarioWindow, EveryTextItStoresReadsBackOrTheSaveIsRefusedNamingItsCharacters) {
+    AddTwoRows();
+    saveAnswers = {program.path(QStringLiteral("base.scn"))};
+    form->Tlb_SaveAsClick();
+    const QString baseName = CurrentScenario->Name;
+    const int16_t configIndex = CurrentScenario->Rows[0].ConfigIndex;
+    const QString configPath = FileNameList.value(configIndex);
+    QTemporaryDir elsewhere;
+    enum Place { Comment, OwnName, RowBeside, RowElsewhere, ProtocolFolder };
+    for (const Place place : {Comment, OwnName, RowBeside, RowElsewhere, ProtocolFolder}) {
+        SCOPED_TRACE(int(place));
+        // A stored path's backslash separates folders, as the original platform wrote them: no folder of a row
+        // is named with one here.
+        const QString excluded =
+            place == RowBeside || place == RowElsewhere ? QStringLiteral("/\\") : QStringLiteral("/");
+        ForEachGeneratedText(130 + place, 8, 10, excluded, [&](TextClass, const QString &text) {
+            CurrentScenario->Name = baseName;
+            form->Edit1->setText(QStringLiteral("plain"));
+            form->Edit1Change();
+            dirReport = program.path(QStringLiteral("Report/"));
+            WritableFileNameList()[configIndex] = configPath;
+            QString target = program.path(QStringLiteral("t.scn"));
+            const QString folder =
+                (place == RowElsewhere ? elsewhere.path() + u'/' : program.path()) + QStringLiteral("d ") + text + u'/';
+            QDir().mkpath(folder);
+            const QString config = folder + QStringLiteral("c.cfg");
+            const QString comment = QStringLiteral("к ") + text;
+            if (place == Comment) {
+                form->Edit1->setText(comment);
+                form->Edit1Change();
+            } else if (place == OwnName) {
+                target = folder + QStringLiteral("t.scn");
+            } else if (place == ProtocolFolder) {
+                dirReport = folder;
+            } else {
+                QFile::copy(configPath, config);
+                WritableFileNameList()[configIndex] = config;
+            }
+            QFile::remove(target);
+            messages.clear();
+            form->Modified = true;
+            saveAnswers = {target};
+            form->Tlb_SaveAsClick();
+            QString lacking;
+            for (const char32_t c : text.toUcs4())
+                if (!InCp1251(c))
+                    lacking += QString::fromUcs4(&c, 1);
+            if (lacking.isEmpty()) {
+                TMemIniFile ini(target);
+                const QString section = QStringLiteral("Сценарий");
+                TScenarClass opened;
+                opened.Name = target;
+                bool same = messages.isEmpty() && !form->Modified && LoadScenarioIni(opened, false, target);
+                if (place == Comment)
+                    same = same && ini.ReadString(section, QStringLiteral("Комментарий"), {}) == comment;
+                if (place == OwnName)
+                    same = same && ini.ReadString(section, QStringLiteral("Имя сценария"), {}) == target;
+                if (place == ProtocolFolder)
+                    same = same && ini.ReadString(section, QStringLiteral("DirReport"), {}) == folder;
+                if (place == RowBeside || place == RowElsewhere)
+                    same = same && opened.RowCount() == 2 &&
+                           QFileInfo(FileNameList.value(opened.Rows[0].ConfigIndex)) == QFileInfo(config);
+                return same;
+            }
+            bool named = messages.size() == 1;
+            for (const char32_t c : lacking.toUcs4())
+                named = named && messages[0].contains(QString::fromUcs4(&c, 1));
+            return named && !QFileInfo::exists(target) && CurrentScenario->Name == baseName && form->Modified &&
+                   (place != Comment || form->Edit1->text() == comment);
+        });
+    }
+    form->Edit1->setText(QString::fromUtf8("Prüfung ✓"));
+    form->Edit1Change();
+    form->Modified = true;
+    CurrentScenario->Name = baseName;
+    messages.clear();
+    answers = {IdYes};
+    EXPECT_FALSE(form->close());
+    ASSERT_EQ(messages.size(), 2); // the question, then the one refusal
+    EXPECT_TRUE(messages[1].contains(QString::fromUtf8("ü✓")));
+    EXPECT_EQ(form->Edit1->text(), QString::fromUtf8("Prüfung ✓"));
+    EXPECT_TRUE(form->Modified);
 }
 
 // A scenario whose values lie outside the window's controls opens with the values the controls show in

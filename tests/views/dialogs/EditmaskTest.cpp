@@ -9,6 +9,7 @@
 #include "support/MessageBoxUser.h"
 #include "support/Screenshot.h"
 #include "support/TempProgramDir.h"
+#include "support/TextClasses.h"
 #include "support/TypedKeys.h"
 #include "support/WaitUntil.h"
 
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringDecoder>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -125,6 +127,52 @@ TEST_F(MaskEditor, OnePointGivesMessage422AndNoFile) {
     EXPECT_FALSE(QFile::exists(dir.path(QStringLiteral("one.9af"))));
     EXPECT_FALSE(QFile::exists(dir.path(QStringLiteral("one"))));
     EXPECT_EQ(editor->GridModified, 1);
+}
+
+// A comment of any characters is written as typed, or, where the file (windows-1251, as the analyser's other
+// programs read it) cannot hold one of them, refused by one box that names each such character, before anything
+// is written: the comment stays in the memo as typed, still marked changed, and the close question's save keeps
+// the editor open with it.
+TEST_F(MaskEditor, ACommentIsWrittenAsTypedOrRefusedWithOneBoxNamingItsCharacters) {
+    ChooseKind(AfcKind);
+    Fill({{"0", "-1"}, {"5000", "3"}});
+    const QString path = dir.path(QStringLiteral("c.9af"));
+    savePath = path;
+    const auto keptOrRefused = [&](TextClass, const QString &text) {
+        QFile::remove(path);
+        messages.clear();
+        const QString comment = QString::fromUtf8("==канал ") + text;
+        editor->Memo->setPlainText(comment);
+        editor->Memo->document()->setModified(true);
+        const bool saved = editor->SaveMaskFileAs();
+        QString lacking;
+        for (const char32_t c : text.toUcs4())
+            if (!InCp1251(c))
+                lacking += QString::fromUcs4(&c, 1);
+        if (lacking.isEmpty()) {
+            QStringDecoder decoder("windows-1251");
+            return saved && messages.empty() &&
+                   QString(decoder.decode(dir.read(QStringLiteral("c.9af")))) ==
+                       comment + QStringLiteral("\r\n0   -1\r\n5000   3\r\n");
+        }
+        bool named = messages.size() == 1;
+        for (const char32_t c : lacking.toUcs4())
+            named = named && messages[0].text.contains(QString::fromUcs4(&c, 1));
+        return !saved && named && !QFile::exists(path) && editor->Memo->toPlainText() == comment &&
+               editor->Memo->document()->isModified();
+    };
+    ForEachGeneratedText(4112, 20, 10, QString(), keptOrRefused);
+
+    editor->Memo->setPlainText(QString::fromUtf8("==Prüfung ✓"));
+    editor->Memo->document()->setModified(true);
+    messages.clear();
+    answer = IdYes;
+    EXPECT_FALSE(editor->close());
+    ASSERT_EQ(messages.size(), 2u); // the question, then the one refusal
+    EXPECT_TRUE(messages[1].text.contains(QString::fromUtf8("ü✓")));
+    EXPECT_EQ(editor->Memo->toPlainText(), QString::fromUtf8("==Prüfung ✓"));
+    editor->Memo->setPlainText(QString::fromUtf8("==Pruefung"));
+    EXPECT_TRUE(editor->close());
 }
 
 // A comma becomes the point in the cell, a name without extension gets the kind's, the comment lines
