@@ -35,6 +35,7 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 
@@ -432,6 +433,41 @@ TEST_F(AutoProtocolQuestionTest, TheAutomaticEntryWaitsWhileTheUserIsAsked) {
         })) << "the entry after the answer";
     }
     EXPECT_TRUE(form.StopMeasurement(QString(), false));
+}
+
+// What a fault of the instrument asks for while the user is asked comes after the answer: the stop (its switch-off
+// notice, its filing) and the deferred warning's box. Each question in turn, declined.
+TEST_F(AutoProtocolQuestionTest, AFaultsStopAndWarningWaitForTheAnswer) {
+    TMainForm &form = StartSinDemo();
+    QDir().mkpath(dir.path(QStringLiteral("Config")));
+    ASSERT_TRUE(SaveConfiguration(dir.path(QStringLiteral("Config/sin.cfg")), false));
+    int mainTicks = 0;
+    CountTimeouts(form.Timer1, mainTicks);
+    const QString warning = QStringLiteral("Нет связи с анализатором");
+    const auto warned = [&] {
+        return std::count_if(messages.begin(), messages.end(),
+                             [&](const MessageRequest &request) { return request.text == warning; });
+    };
+    for (const HeldQuestion &question : MeasurementQuestions) {
+        SCOPED_TRACE(question.name);
+        form.Button_Start->click();
+        ASSERT_FALSE(form.Button_Start->isEnabled());
+        // The protocol button asks for a comment once there are results.
+        CountBlocks();
+        RunBlocks(4);
+        ASSERT_TRUE(AskAndDecline(form, question.ask, [&] {
+            form.PendingWarning = warning;
+            form.Timer_Message->start();
+            form.StopRequest = true;
+            const int ticks = mainTicks + 2;
+            EXPECT_TRUE(WaitUntil([&] { return mainTicks >= ticks; })) << "the main window's timer ticks";
+            EXPECT_FALSE(form.Button_Start->isEnabled()) << "no stop under the question";
+            EXPECT_EQ(warned(), 0) << "no warning over the question";
+        }));
+        EXPECT_TRUE(WaitUntil([&] { return form.Button_Start->isEnabled(); })) << "the stop after the answer";
+        EXPECT_TRUE(WaitUntil([&] { return warned() == 1; })) << "the warning after the answer";
+        messages.clear();
+    }
 }
 
 } // namespace
