@@ -11,6 +11,7 @@
 #include "support/WaitUntil.h"
 
 #include "engine/evaluation/ProtocolSnapshot.h"
+#include "platform/Cp1251.h"
 #include "platform/ModalQuestion.h"
 #include "platform/StringTable.h"
 #include "protocols/Form_cmt.h"
@@ -252,7 +253,8 @@ TEST_P(ScenarioQuestionTest, TheRunWaitsWhileTheUserIsAsked) {
     entered.Prt = 1;
     ScenarioRow &paused = CurrentScenario->Rows[3];
     paused.PauseBefore = 1;
-    std::strcpy(paused.PauseMessage, "Переключите линию \n ");
+    const QByteArray message = ToCp1251(QStringLiteral("Переключите линию \n "));
+    std::memcpy(paused.PauseMessage, message.constData(), std::size_t(message.size()));
     const auto state = [](int row) { return CurrentScenario->Rows[std::size_t(row)].State; };
     const uint32_t dueMs = (Seconds + 2) * 1000;
 
