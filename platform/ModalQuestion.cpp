@@ -1,11 +1,60 @@
 #include "platform/ModalQuestion.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <deque>
+#include <utility>
 
 namespace {
 
 // Main thread only, as every question is.
 int heldQuestions = 0;
+
+struct TWaitingAction {
+    QPointer<QObject> Context;
+    std::function<void()> Action;
+};
+
+std::deque<TWaitingAction> &WaitingActions() {
+    static std::deque<TWaitingAction> waiting;
+    return waiting;
+}
+
+// A question of Qt's modal stack ends without telling anyone: the waiting actions look for its end at
+// this pace.
+constexpr int QuestionLookMs = 50;
+
+void RunWaitingActions();
+
+QTimer &QuestionLook() {
+    static QPointer<QTimer> look;
+    if (!look) {
+        look = new QTimer(QCoreApplication::instance());
+        look->setInterval(QuestionLookMs);
+        QObject::connect(look, &QTimer::timeout, RunWaitingActions);
+    }
+    return *look;
+}
+
+void RunWaitingActions() {
+    static bool running = false;
+    if (running)
+        return;
+    running = true;
+    std::deque<TWaitingAction> &waiting = WaitingActions();
+    // An action may ask the user itself: the ones after it wait for that question too.
+    while (!waiting.empty() && !ModalQuestionOpen()) {
+        TWaitingAction next = std::move(waiting.front());
+        waiting.pop_front();
+        if (next.Context)
+            next.Action();
+    }
+    running = false;
+    if (waiting.empty() && QCoreApplication::instance())
+        QuestionLook().stop();
+}
 
 } // namespace
 
@@ -23,4 +72,15 @@ TModalQuestion::TModalQuestion() {
 
 TModalQuestion::~TModalQuestion() {
     --heldQuestions;
+}
+
+void AfterQuestions(QObject *context, std::function<void()> action) {
+    std::deque<TWaitingAction> &waiting = WaitingActions();
+    if (waiting.empty() && !ModalQuestionOpen()) {
+        action();
+        return;
+    }
+    waiting.push_back({context, std::move(action)});
+    if (QCoreApplication::instance() && !QuestionLook().isActive())
+        QuestionLook().start();
 }

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <QObject>
+
+#include <functional>
+
 // Whether the program is asking the user something: a message box, a dialog, a file dialog or any other
-// modal window of the program is open. Work that comes due on its own time (an auto-repeat series' next
-// run) holds while one is, so that the answer meets the state it was asked in.
+// modal window of the program is open. While one is, what runs waits at its step (a scenario's row, a
+// master's step, a selective run's pass, the automatic protocol's entry, a stop a fault asked for) and
+// nothing opens over the question, so that the answer meets the state it was asked in and every button
+// shown can be pressed.
 bool ModalQuestionOpen();
 
 // Held for as long as a question is asked that is no modal window of Qt's: a message that a handler
@@ -14,3 +20,8 @@ public:
     TModalQuestion(const TModalQuestion &) = delete;
     TModalQuestion &operator=(const TModalQuestion &) = delete;
 };
+
+// What an event brings while the user is asked (a peer's message, the instrument's report) is done once
+// the last question is answered, in the order the events came: `action` runs at once when no question is
+// open and nothing else waits, otherwise it is kept. It is dropped when `context` is gone by then.
+void AfterQuestions(QObject *context, std::function<void()> action);

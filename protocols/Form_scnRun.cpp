@@ -401,6 +401,11 @@ void TForm_Scenario::StepScenario() {
     // step once the window is closing.
     if (!CurrentScenario || Busy != 0)
         return;
+    // While the program asks the user anything (the main window's Stop, its close, a file dialog) the run
+    // waits at its step: the next row's pause window, its load, its protocol entry or the run's end would
+    // come under or over the question, and the answer would meet a run that moved on.
+    if (ModalQuestionOpen())
+        return;
     TScenarClass &s = *CurrentScenario;
     if (s.CurrentRow < 0 || s.CurrentRow >= s.RowCount())
         return;

@@ -434,6 +434,7 @@ private:
     std::vector<TSstBufferedItem> sstItems_;
     std::size_t sstCapacity_ = 0; // 0 while no buffer exists
     bool sstReplaying_ = false;
+    bool sstHeldForQuestion_ = false; // items wait for the user's answer, their replay is due after it
 
     bool messageLock_ = false;
     bool scenarioLock_ = false;

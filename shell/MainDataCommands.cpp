@@ -6,6 +6,7 @@
 #include "engine/evaluation/ProtocolSnapshot.h"
 #include "platform/Cp1251.h"
 #include "platform/MessageService.h"
+#include "platform/ModalQuestion.h"
 #include "platform/StringTable.h"
 #include "protocols/PackageWork.h"
 #include "protocols/ProtocolEntry.h"
@@ -113,6 +114,7 @@ void InstallProtocolServices() {
         if (AutoProtocolInForce())
             AddMeasurementEntry(snapshot);
     };
+    ProtocolSnapshotServices().UserAsked = ModalQuestionOpen;
     ProtocolHost().DirReport = []() -> QString * { return MainForm ? &MainForm->DirReport : nullptr; };
     ProtocolHost().MainWindow = []() -> QWidget * { return MainForm; };
 }

@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/MessageService.h"
+#include "platform/ModalQuestion.h"
 #include "platform/StringTable.h"
 #include "selective/MirvakImpedanceState.h"
 #include "selective/MirvakRun.h"
@@ -41,6 +42,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -243,8 +246,12 @@ void TMainForm::DspDisconnect(int16_t err, int16_t v) {
 
 void TMainForm::DspMesInp(int16_t, const int16_t *data, uint32_t Ndata) {
     TransferProgress = -1;
-    RemoteMessageArrived(reinterpret_cast<const uint8_t *>(data),
-                         int32_t(2 * std::min<uint32_t>(Ndata, INT32_MAX / 2)));
+    const auto *bytes = reinterpret_cast<const uint8_t *>(data);
+    std::vector<uint8_t> message(bytes, bytes + 2 * std::size_t(std::min<uint32_t>(Ndata, INT32_MAX / 2)));
+    // What the peer asks for (settings, a text in its window, a pairing, results) waits while the user is
+    // asked here, and is done once the answer is given.
+    AfterQuestions(this,
+                   [message = std::move(message)] { RemoteMessageArrived(message.data(), int32_t(message.size())); });
 }
 
 void TMainForm::DspMesInpErr() {
@@ -326,10 +333,21 @@ void TMainForm::DspSstLost() {
 }
 
 void TMainForm::TakeSstItem(const TSstBufferedItem &item) {
-    if (SettingsLoadState == 2) {
+    // While a configuration loads, and while the user is asked, the run's items wait in the buffer: a pass
+    // they end would be told, entered in the protocol and begun anew under the question. Only a buffer
+    // that fills (a continuous run under a long question) is taken on before.
+    const bool asked = ModalQuestionOpen();
+    if (SettingsLoadState == 2 || asked) {
         BufferSstItem(item);
         if (sstItems_.size() + 3 > sstCapacity_)
             ReplaySstItems();
+        else if (asked && !std::exchange(sstHeldForQuestion_, true))
+            AfterQuestions(this, [this] {
+                sstHeldForQuestion_ = false;
+                // A load under way replays what it held itself.
+                if (SettingsLoadState != 2 && !sstItems_.empty())
+                    ReplaySstItems();
+            });
         return;
     }
     SettingsLoadState = 0;

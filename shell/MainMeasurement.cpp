@@ -17,6 +17,7 @@
 #include "platform/DateTime.h"
 #include "platform/IniFileUpdate.h"
 #include "platform/MessageService.h"
+#include "platform/ModalQuestion.h"
 #include "platform/StringTable.h"
 #include "protocols/Form_scn.h"
 #include "protocols/PackageWork.h"
@@ -516,7 +517,9 @@ void TMainForm::Timer1Timer() {
         Memo1->clear();
     if (DspIo)
         StepRunningScenario();
-    if (StopRequest)
+    // A stop a fault asked for waits while the user is asked (the Stop's own question among others): its
+    // switch-off notice and filing would open over the question, and a Yes would stop a second time.
+    if (StopRequest && !ModalQuestionOpen())
         StopMeasurement(QString(), false);
     else
         Timer1->start();

@@ -2,6 +2,7 @@
 
 #include "controls/WindowPlacement.h"
 #include "platform/DateTime.h"
+#include "platform/ModalQuestion.h"
 #include "protocols/PackageWork.h"
 #include "settings/Masters.h"
 #include "shell/Aboutunit.h"
@@ -790,7 +791,8 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TMainForm::Timer_masterTimer() {
-    if (Button_Start->isEnabled())
+    // A step waits while the user is asked; the timer's next tick takes it.
+    if (Button_Start->isEnabled() || ModalQuestionOpen())
         return;
     if (DeviceSettings->MasterF.State > 0)
         MasterFreqStep(sender());

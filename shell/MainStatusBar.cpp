@@ -13,6 +13,7 @@
 #include "link/connection/Tr9sendgetcommand.h"
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
+#include "platform/ModalQuestion.h"
 #include "platform/NumberFormat.h"
 #include "platform/StringTable.h"
 #include "protocols/PackageWork.h"
@@ -549,6 +550,9 @@ void TMainForm::ApplyPowerTick(const TPowerTick &tick) {
 }
 
 void TMainForm::Timer_MessageTimer() {
+    // The warning comes once the user has answered what is asked now; the timer looks again.
+    if (ModalQuestionOpen())
+        return;
     Timer_Message->stop();
     ShowMessage({PendingWarning, QStringLiteral("Внимание!"), MsgIcon::Error, MsgButtons::Ok});
     PendingWarning.clear();

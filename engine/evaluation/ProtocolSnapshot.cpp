@@ -245,7 +245,8 @@ void WriteSnapshotCurves(const ParamDescriptor *table, int32_t rowCount, std::ve
 void AutoProtocolTick() {
     TProtocolSnapshot &s = LocalProtocolSnapshot;
     const uint64_t now = GetTickCount64();
-    if (now < s.NextTick)
+    const auto &asked = ProtocolSnapshotServices().UserAsked;
+    if (now < s.NextTick || (asked && asked()))
         return;
     s.NextTick = now + uint64_t(std::max(s.IntervalSeconds, 0)) * 1000;
     SaveKindProtocol(SignalKind);

@@ -77,6 +77,9 @@ struct TProtocolSnapshotServices {
     // The protocol writer (registered by the main window): files the snapshot as an entry of the open
     // protocol when the program settings switch the automatic protocol on.
     std::function<void(TProtocolSnapshot &snapshot)> AddAutoProtocolEntry;
+    // Whether the program asks the user something now (registered by the main window): the automatic
+    // entry then waits, and comes with the first frame after the answer.
+    std::function<bool()> UserAsked;
 };
 
 TProtocolSnapshotServices &ProtocolSnapshotServices();

@@ -10,6 +10,7 @@
 #include "link/connection/Tr9sendgetcommand.h"
 #include "platform/Cp1251.h"
 #include "platform/DateTime.h"
+#include "platform/ModalQuestion.h"
 #include "selective/MirvakRun.h"
 #include "settings/remote/RemoteMessageCodec.h"
 #include "settings/remote/RemoteMessageParts.h"
@@ -20,6 +21,7 @@
 #include "state/SettingsLoadState.h"
 #include "state/TextMessages.h"
 #include "support/PackedValue.h"
+#include "support/WaitUntil.h"
 
 #include <QLabel>
 #include <QTextEdit>
@@ -444,6 +446,38 @@ TEST_F(MainEventsTest, ResultsLostOnTheWayLeaveTheirPointUnmeasured) {
     window->DspSstRez(5, -5, code(12), 1024, 0, 0);
     window->DspSstLost();
     EXPECT_EQ(ValueOf(SstResultItem.Re), 5);
+}
+
+// While the user is asked, what the instrument and the peer send waits for the answer: the selective run's items,
+// its pass's end among them, stay in the buffer, and the peer's text opens no window; both come, in order, once the
+// question is answered.
+TEST_F(MainEventsTest, SelectiveItemsAndThePeersMessageWaitForTheUsersAnswer) {
+    WritableDeviceSettings().Mirvak.DeviceSubMode = 1;
+    WritableDeviceSettings().Mirvak.SubMode = 0;
+    OutgoingTextMessage = QStringLiteral("ответьте");
+    TRemoteOutgoing message;
+    EncodeRemoteItem(SendTxt_R, message);
+    std::vector<int16_t> words((message.Data.size() + 1) / 2, 0);
+    std::memcpy(words.data(), message.Data.data(), message.Data.size());
+    OutgoingTextMessage.clear();
+    const auto textShown = [] {
+        const auto *text = qobject_cast<TForm_Txt *>(Form_Txt.data());
+        return text && text->RE_Get->toPlainText().contains(QStringLiteral("ответьте"));
+    };
+    {
+        const TModalQuestion asking;
+        for (uint32_t i = 1; i <= 3; ++i)
+            window->DspSstRez(i, -double(i), 1000 * i, 1024 * i, 0, i == 3 ? 2 : 0);
+        window->DspMesInp(0, words.data(), uint32_t(words.size()));
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(window->BufferedSstItems().size(), 3u) << "the run's items wait";
+        EXPECT_EQ(window->LastSstTime, 0u);
+        EXPECT_FALSE(textShown()) << "the peer's text waits";
+    }
+    EXPECT_TRUE(WaitUntil([&] { return window->BufferedSstItems().empty() && textShown(); }));
+    EXPECT_EQ(window->LastSstTime, 3 * 1024u) << "the items in their order";
+    IncomingTextMessage.clear();
 }
 
 TEST_F(MainEventsTest, ANearlyFullSelectiveBufferIsReplayedAtOnce) {

@@ -1,0 +1,475 @@
+// While the program asks the user anything, what runs waits at its step and nothing opens over the question: in
+// demonstration mode a scenario and a master run, each question the user may meet while they step (the main
+// window's Stop, its close, a configuration's load and save, the protocol's comment, a refusal) held open while the
+// run's next events fall due (a protocol entry, a configuration row, a pause row, a peer's command, the end). Each
+// question is declined, and the event comes after the answer, its window working.
+#include "MasterRunSetup.h"
+#include "PeerMessages.h"
+#include "ScenarioDemoFixture.h"
+#include "support/ModalUser.h"
+#include "support/Screenshot.h"
+#include "support/WaitUntil.h"
+
+#include "engine/evaluation/ProtocolSnapshot.h"
+#include "platform/Cp1251.h"
+#include "platform/ModalQuestion.h"
+#include "platform/StringTable.h"
+#include "protocols/Form_cmt.h"
+#include "protocols/Form_scncontinue.h"
+#include "protocols/ProtocolState.h"
+#include "settings/masters/MasterFreq.h"
+#include "settings/masters/MasterLev.h"
+#include "settings/remote/RemoteMessageParts.h"
+#include "shell/FileChoice.h"
+#include "shell/Form_textmsg.h"
+#include "shell/WindowRegistries.h"
+#include "state/ProgramSettingsWrite.h"
+#include "state/TextMessages.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSet>
+#include <QTest>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <cstring>
+#include <ostream>
+
+namespace {
+
+// How the user meets a question: through the main window's own road, each answered so that the run goes on.
+enum class QuestionRoad { Stop, StopInItsBox, Exit, Load, Save, Comment, Refusal };
+
+struct HeldQuestion {
+    const char *name;
+    QuestionRoad ask;
+};
+
+std::ostream &operator<<(std::ostream &out, const HeldQuestion &c) {
+    return out << c.name;
+}
+
+// The questions of a scenario's run: the main window's load and protocol are locked while it runs.
+const HeldQuestion ScenarioQuestions[] = {
+    {"Stop", QuestionRoad::Stop}, {"StopInItsBox", QuestionRoad::StopInItsBox}, {"Exit", QuestionRoad::Exit},
+    {"Save", QuestionRoad::Save}, {"Refusal", QuestionRoad::Refusal},
+};
+
+// The questions of a master's run: its protocol button writes the entry without asking.
+const HeldQuestion MasterQuestions[] = {
+    {"Stop", QuestionRoad::Stop}, {"Exit", QuestionRoad::Exit},       {"Load", QuestionRoad::Load},
+    {"Save", QuestionRoad::Save}, {"Refusal", QuestionRoad::Refusal},
+};
+
+// The questions of the measurement alone, whose protocol button asks for the entry's comment.
+const HeldQuestion MeasurementQuestions[] = {
+    {"Stop", QuestionRoad::Stop}, {"Exit", QuestionRoad::Exit},       {"Load", QuestionRoad::Load},
+    {"Save", QuestionRoad::Save}, {"Comment", QuestionRoad::Comment}, {"Refusal", QuestionRoad::Refusal},
+};
+
+// The windows of the program on the screen, the question's own aside.
+QSet<QWidget *> WindowsShown() {
+    QSet<QWidget *> shown;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window != QApplication::activeModalWidget())
+            shown.insert(window);
+    return shown;
+}
+
+// The whole screen while the question is open, where the platform shows one (under Xvfb).
+void QuestionScreenPicture(const QString &name) {
+    const QString folder = qEnvironmentVariable("R9_SCREENSHOTS");
+    if (QScreen *screen = QGuiApplication::primaryScreen(); screen && !folder.isEmpty())
+        screen->grabWindow(0).save(folder + u'/' + name + QStringLiteral(".png"));
+}
+
+class QuestionWaitsTest : public ScenarioDemoTest {
+protected:
+    void SetUp() override {
+        ScenarioDemoTest::SetUp();
+        WritableProgramSettings().AutoProtocol = 0;
+        SetMessageBoxHandler([this](const MessageRequest &request) {
+            messages.push_back(request);
+            if (questionText_.isEmpty() || !request.text.startsWith(questionText_))
+                return answer;
+            Asked();
+            return questionAnswer_;
+        });
+        SetFileChoiceHandler([this](const TFileChoice &) {
+            if (fileAnswer_.isEmpty())
+                Asked();
+            return fileAnswer_;
+        });
+    }
+    void TearDown() override {
+        SetFileChoiceHandler({});
+        WritableProgramSettings().AutoProtocol = 0;
+        ScenarioDemoTest::TearDown();
+    }
+
+    // The user meets the question by its road; while it is open, `whileAsked` runs. True once it was asked.
+    bool AskAndDecline(TMainForm &form, QuestionRoad ask, const std::function<void()> &whileAsked) {
+        whileAsked_ = whileAsked;
+        asked_ = 0;
+        questionText_.clear();
+        fileAnswer_.clear();
+        const auto item = [&form](const char *name) { return form.findChild<QAction *>(QLatin1String(name)); };
+        switch (ask) {
+        case QuestionRoad::Stop:
+            questionText_ = LoadStr(153);
+            questionAnswer_ = IdNo;
+            form.Button_Break->click();
+            break;
+        case QuestionRoad::StopInItsBox: {
+            // The real box, its No pressed with the mouse.
+            SetMessageBoxHandler({});
+            ModalUser<QMessageBox> user([this](QMessageBox &box) {
+                Asked();
+                QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton);
+            });
+            form.Button_Break->click();
+            SetMessageBoxHandler([this](const MessageRequest &request) {
+                messages.push_back(request);
+                return answer;
+            });
+            break;
+        }
+        case QuestionRoad::Exit:
+            questionText_ = LoadStr(126);
+            questionAnswer_ = IdNo;
+            form.close();
+            break;
+        case QuestionRoad::Load:
+            item("N_LoadConfig")->trigger();
+            break;
+        case QuestionRoad::Save:
+            item("N_SaveConfig")->trigger();
+            break;
+        case QuestionRoad::Comment: {
+            // The real dialog, its Cancel pressed with the mouse.
+            const auto answerer = std::exchange(CommentDialogAnswer, {});
+            ModalUser<TForm_Cmt> user([this](TForm_Cmt &dialog) {
+                Asked();
+                QTest::mouseClick(dialog.BitBtn2, Qt::LeftButton);
+            });
+            form.Button_Protocol->click();
+            CommentDialogAnswer = answerer;
+            break;
+        }
+        case QuestionRoad::Refusal:
+            // A configuration saved under a name whose folder is a file is refused with a box.
+            fileAnswer_ = dir.path(QStringLiteral("Config/sin.cfg/refused.cfg"));
+            questionText_ = LoadStr(413);
+            questionAnswer_ = IdOk;
+            item("N_SaveConfig")->trigger();
+            break;
+        }
+        return asked_ == 1;
+    }
+
+    // The clock moves past the run's next event, and blocks of the measurement, each of which steps the runs, go by
+    // (none while the protocol's comment holds the measurement paused).
+    void LetEventsFallDue(uint32_t ms) {
+        if (clock)
+            clock->Advance(ms);
+        if (window->Button_Stop->isChecked())
+            return;
+        const int until = blocks + 8;
+        EXPECT_TRUE(WaitUntil([&] { return blocks >= until; })) << "the measurement goes on under the question";
+    }
+
+    // Counts the timeouts of a timer of the main window.
+    template <typename Count> void CountTimeouts(QTimer *timer, Count &count) {
+        QObject::connect(timer, &QTimer::timeout, [&count] { ++count; });
+    }
+
+    // The peer's text message, as the link hands it to the main window.
+    static void PeerTextArrives(TMainForm &form, const QString &text) {
+        OutgoingTextMessage = text;
+        const std::vector<uint8_t> bytes = PeerMessageOf({SendTxt_R});
+        OutgoingTextMessage.clear();
+        std::vector<int16_t> words(bytes.size() / 2);
+        std::memcpy(words.data(), bytes.data(), words.size() * 2);
+        form.DspMesInp(0, words.data(), uint32_t(words.size()));
+    }
+
+    // The peer's text in the text message window, where the program shows what the peer sends.
+    static bool PeerTextShown(const QString &text) {
+        const auto *window = qobject_cast<TForm_Txt *>(Form_Txt.data());
+        return window && window->RE_Get->toPlainText().contains(text);
+    }
+
+    static qint64 DataPageSize() { return ProtocolState == 1 ? QFileInfo(ProtocolFilePaths[DataPage]).size() : 0; }
+
+    std::optional<VirtualClock> clock;
+
+private:
+    // Inside the question: the windows shown when it opened stay the only ones.
+    void Asked() {
+        ++asked_;
+        EXPECT_TRUE(ModalQuestionOpen());
+        const QSet<QWidget *> before = WindowsShown();
+        if (whileAsked_)
+            whileAsked_();
+        const QSet<QWidget *> opened = WindowsShown() - before;
+        EXPECT_TRUE(opened.isEmpty()) << "a window opened over the question: "
+                                      << (*opened.begin())->windowTitle().toStdString();
+    }
+
+    std::function<void()> whileAsked_;
+    int asked_ = 0;
+    QString questionText_;
+    int questionAnswer_ = IdNo;
+    QString fileAnswer_;
+};
+
+class ScenarioQuestionTest : public QuestionWaitsTest, public ::testing::WithParamInterface<HeldQuestion> {};
+
+// A scenario of four rows of one configuration: the first enters its results in the protocol, the third is
+// followed by a row that pauses the run with a message, and the run ends after the fourth. The question is asked
+// while each row measures, as its next event falls due.
+TEST_P(ScenarioQuestionTest, TheRunWaitsWhileTheUserIsAsked) {
+    clock.emplace(100000, 50);
+    TMainForm &form = StartSinDemo();
+    const QString sin = dir.path(QStringLiteral("Config/sin.cfg"));
+    QDir().mkpath(dir.path(QStringLiteral("Config")));
+    ASSERT_TRUE(SaveConfiguration(sin, false));
+    form.DirReport = dir.path(QStringLiteral("Protocols/"));
+    CommentDialogAnswer = [](TForm_Cmt &dialog) { dialog.BitBtn1->click(); };
+    TForm_Scenario *window = OpenScenarioWithRows(form, {sin, sin, sin, sin});
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(CurrentScenario->RowCount(), 4);
+    constexpr int Seconds = 3;
+    for (ScenarioRow &row : CurrentScenario->Rows) {
+        row.Duration = Seconds;
+        row.Prt = 0;
+    }
+    ScenarioRow &entered = CurrentScenario->Rows[0];
+    entered.Prt = 1;
+    ScenarioRow &paused = CurrentScenario->Rows[3];
+    paused.PauseBefore = 1;
+    const QByteArray message = ToCp1251(QStringLiteral("Переключите линию \n "));
+    std::memcpy(paused.PauseMessage, message.constData(), std::size_t(message.size()));
+    const auto state = [](int row) { return CurrentScenario->Rows[std::size_t(row)].State; };
+    const uint32_t dueMs = (Seconds + 2) * 1000;
+
+    window->Tlb_StartClick();
+    ASSERT_EQ(ScenarioRunning, 1);
+    CountBlocks();
+
+    // Row 1's protocol entry.
+    ASSERT_TRUE(PumpUntil([&] { return state(0) == 2; }));
+    ASSERT_TRUE(AskAndDecline(form, GetParam().ask, [&] {
+        LetEventsFallDue(dueMs);
+        EXPECT_EQ(state(0), 2) << "the row waits at its end";
+        EXPECT_EQ(DataPageSize(), 0) << "no entry under the question";
+    }));
+    ASSERT_TRUE(PumpUntil([&] { return state(0) == 3; }));
+    EXPECT_GT(DataPageSize(), 0) << "the entry after the answer";
+    EXPECT_FALSE(FixedText(entered.M_Data).isEmpty());
+
+    // Row 3's configuration loaded after row 2.
+    ASSERT_TRUE(PumpUntil([&] { return state(1) == 2; }));
+    ASSERT_TRUE(AskAndDecline(form, GetParam().ask, [&] {
+        LetEventsFallDue(dueMs);
+        EXPECT_EQ(state(1), 2);
+        EXPECT_EQ(state(2), 0) << "no configuration row under the question";
+    }));
+    ASSERT_TRUE(PumpUntil([&] { return state(2) == 2; }));
+    EXPECT_EQ(state(1), 3);
+
+    // Row 4's pause window, and a peer's text message that comes while the user is asked.
+    const QString peerText = QStringLiteral("Линия переключена");
+    ASSERT_TRUE(AskAndDecline(form, GetParam().ask, [&] {
+        LetEventsFallDue(dueMs);
+        PeerTextArrives(form, peerText);
+        LetEventsFallDue(0);
+        EXPECT_EQ(state(2), 2);
+        EXPECT_TRUE(Form_ScnCont.isNull()) << "no pause window under or over the question";
+        EXPECT_FALSE(PeerTextShown(peerText)) << "the peer's command waits for the answer";
+        QuestionScreenPicture(QStringLiteral("question_pause_pending_") + GetParam().name);
+    }));
+    ASSERT_TRUE(PumpUntil([&] { return !Form_ScnCont.isNull() && Form_ScnCont->isVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return PeerTextShown(peerText); })) << "the peer's command after the answer";
+    EXPECT_EQ(state(2), 3);
+    QuestionScreenPicture(QStringLiteral("question_pause_after_") + GetParam().name);
+    SaveScreenshot(*Form_ScnCont, QStringLiteral("question_pause_window"));
+    QTest::mouseClick(Form_ScnCont->BitBtn1, Qt::LeftButton);
+    ASSERT_TRUE(PumpUntil([&] { return (!Form_ScnCont || !Form_ScnCont->isVisible()) && state(3) == 2; }))
+        << "its button continues the run";
+
+    // The run's end, which files the protocol through its dialog.
+    ASSERT_TRUE(AskAndDecline(form, GetParam().ask, [&] {
+        LetEventsFallDue(dueMs);
+        EXPECT_EQ(state(3), 2);
+        EXPECT_EQ(ScenarioRunning, 1) << "the run does not end under the question";
+        EXPECT_EQ(ProtocolState, 1) << "nor is its protocol filed";
+    }));
+    ASSERT_TRUE(PumpUntil([] { return ScenarioRunning == 0; }));
+    EXPECT_EQ(ProtocolState, 0) << "filed at the run's end";
+    EXPECT_FALSE(form.Button_Start->isEnabled()) << "every question was declined";
+    EXPECT_TRUE(form.StopMeasurement(QString(), false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Questions, ScenarioQuestionTest, ::testing::ValuesIn(ScenarioQuestions),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct MasterHeldQuestion {
+    const MasterCase *master;
+    HeldQuestion question;
+};
+
+std::ostream &operator<<(std::ostream &out, const MasterHeldQuestion &c) {
+    return out << c.master->name << ' ' << c.question.name;
+}
+
+std::vector<MasterHeldQuestion> MasterHeldQuestions() {
+    std::vector<MasterHeldQuestion> cases;
+    for (const MasterCase *master : {&FrequencyRun, &LevelRun})
+        for (const HeldQuestion &question : MasterQuestions)
+            cases.push_back({master, question});
+    return cases;
+}
+
+class MasterQuestionTest : public QuestionWaitsTest, public ::testing::WithParamInterface<MasterHeldQuestion> {};
+
+// A master timed by itself over three values, one a second on the program's own clock: while the question is open
+// its generator and meter take no step and the run does not end; after the answer they come. A peer's command,
+// which ends a master run here, waits for the answer as well.
+TEST_P(MasterQuestionTest, TheRunWaitsWhileTheUserIsAsked) {
+    const MasterCase &c = *GetParam().master;
+    TMainForm &form = StartSinDemo();
+    QDir().mkpath(dir.path(QStringLiteral("Config")));
+    ASSERT_TRUE(SaveConfiguration(dir.path(QStringLiteral("Config/sin.cfg")), false));
+    form.DirReport = dir.path(QStringLiteral("Protocols/"));
+    form.Button_Start->click();
+    ASSERT_FALSE(form.Button_Start->isEnabled());
+    CountBlocks();
+    RunBlocks(4);
+    PrepareMasterRun(c);
+    MasterBlock &m = WritableMaster(c);
+    m.Set[2] = {c.level ? 0.0f : 8.0f, 1};
+    m.SetCount = 3;
+    m.AutoByTime = 1;
+    m.Interval = 1;
+    int generatorTicks = 0;
+    CountTimeouts(form.Timer_G9master, generatorTicks);
+    StartMasterRun(c);
+    const TMasterRun &run = c.level ? MasterLevRun : MasterFreqRun;
+    ASSERT_TRUE(WaitUntil([&] { return run.GenStep == 0; })) << "the run's first step";
+
+    const int meterStep = run.MeterStep;
+    const auto unmoved = [&] {
+        EXPECT_EQ(run.GenStep, 0) << "no generator step under the question";
+        EXPECT_EQ(run.MeterStep, meterStep) << "no meter step";
+        EXPECT_GT(int32_t(m.State), 0) << "the run does not end under the question";
+    };
+    const auto timerTicks = [&] {
+        const int ticks = generatorTicks + 2;
+        EXPECT_TRUE(WaitUntil([&] { return generatorTicks >= ticks; })) << "the run's timer ticks";
+    };
+    // The next step falls due; asked again at once, before anything could step, the run's end falls due as well.
+    for (int asked = 0; asked < 2; ++asked)
+        ASSERT_TRUE(AskAndDecline(form, GetParam().question.ask, [&] {
+            timerTicks();
+            LetEventsFallDue(0);
+            unmoved();
+        }));
+    EXPECT_TRUE(WaitUntil([&] { return m.State == 0; })) << "the run steps on to its end after the answer";
+
+    StartMasterRun(c);
+    ASSERT_TRUE(WaitUntil([&] { return m.State > 0 && run.GenStep >= 0; }));
+    const QString peerText = QStringLiteral("Следующая частота");
+    ASSERT_TRUE(AskAndDecline(form, GetParam().question.ask, [&] {
+        PeerTextArrives(form, peerText);
+        timerTicks();
+        LetEventsFallDue(0);
+        EXPECT_FALSE(PeerTextShown(peerText)) << "the peer's command waits";
+        EXPECT_GT(int32_t(m.State), 0) << "and so does what it does to the run";
+    }));
+    EXPECT_TRUE(WaitUntil([&] { return PeerTextShown(peerText); })) << "the peer's command after the answer";
+    EXPECT_TRUE(WaitUntil([&] { return m.State == 0; }));
+    EXPECT_FALSE(form.Button_Start->isEnabled());
+    EXPECT_TRUE(form.StopMeasurement(QString(), false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Questions, MasterQuestionTest, ::testing::ValuesIn(MasterHeldQuestions()),
+                         [](const auto &info) {
+                             return std::string(info.param.master->name) + info.param.question.name;
+                         });
+
+class AutoProtocolQuestionTest : public QuestionWaitsTest {};
+
+// The measurement alone with the automatic protocol every 5 s: each question in turn is held open past the next
+// entry's time, and the entry comes only after the answer.
+TEST_F(AutoProtocolQuestionTest, TheAutomaticEntryWaitsWhileTheUserIsAsked) {
+    clock.emplace(100000, 50);
+    TMainForm &form = StartSinDemo();
+    QDir().mkpath(dir.path(QStringLiteral("Config")));
+    ASSERT_TRUE(SaveConfiguration(dir.path(QStringLiteral("Config/sin.cfg")), false));
+    form.DirReport = dir.path(QStringLiteral("Protocols/"));
+    WritableProgramSettings().AutoProtocol = 1;
+    WritableDeviceSettings().AveragingInterval = 5;
+    form.Button_Start->click();
+    ASSERT_FALSE(form.Button_Start->isEnabled());
+    CountBlocks();
+    ASSERT_TRUE(WaitUntil([&] {
+        clock->Advance(100);
+        return DataPageSize() > 0;
+    })) << "the automatic protocol writes";
+    for (const HeldQuestion &question : MeasurementQuestions) {
+        SCOPED_TRACE(question.name);
+        const qint64 entries = DataPageSize();
+        ASSERT_TRUE(AskAndDecline(form, question.ask, [&] {
+            LetEventsFallDue(6000);
+            EXPECT_EQ(DataPageSize(), entries) << "no entry under the question";
+        }));
+        EXPECT_TRUE(WaitUntil([&] {
+            clock->Advance(100);
+            return DataPageSize() > entries;
+        })) << "the entry after the answer";
+    }
+    EXPECT_TRUE(form.StopMeasurement(QString(), false));
+}
+
+// What a fault of the instrument asks for while the user is asked comes after the answer: the stop (its switch-off
+// notice, its filing) and the deferred warning's box. Each question in turn, declined.
+TEST_F(AutoProtocolQuestionTest, AFaultsStopAndWarningWaitForTheAnswer) {
+    TMainForm &form = StartSinDemo();
+    QDir().mkpath(dir.path(QStringLiteral("Config")));
+    ASSERT_TRUE(SaveConfiguration(dir.path(QStringLiteral("Config/sin.cfg")), false));
+    int mainTicks = 0;
+    CountTimeouts(form.Timer1, mainTicks);
+    const QString warning = QStringLiteral("Нет связи с анализатором");
+    const auto warned = [&] {
+        return std::count_if(messages.begin(), messages.end(),
+                             [&](const MessageRequest &request) { return request.text == warning; });
+    };
+    for (const HeldQuestion &question : MeasurementQuestions) {
+        SCOPED_TRACE(question.name);
+        form.Button_Start->click();
+        ASSERT_FALSE(form.Button_Start->isEnabled());
+        // The protocol button asks for a comment once there are results.
+        CountBlocks();
+        RunBlocks(4);
+        ASSERT_TRUE(AskAndDecline(form, question.ask, [&] {
+            form.PendingWarning = warning;
+            form.Timer_Message->start();
+            form.StopRequest = true;
+            const int ticks = mainTicks + 2;
+            EXPECT_TRUE(WaitUntil([&] { return mainTicks >= ticks; })) << "the main window's timer ticks";
+            EXPECT_FALSE(form.Button_Start->isEnabled()) << "no stop under the question";
+            EXPECT_EQ(warned(), 0) << "no warning over the question";
+        }));
+        EXPECT_TRUE(WaitUntil([&] { return form.Button_Start->isEnabled(); })) << "the stop after the answer";
+        EXPECT_TRUE(WaitUntil([&] { return warned() == 1; })) << "the warning after the answer";
+        messages.clear();
+    }
+}
+
+} // namespace
