@@ -126,7 +126,7 @@ void ApplyDuringPlayback(const TDeviceSettings &copy) {
     CopyMeterView(s, copy);
     // The weighting characteristic was just put into force under the copy's index.
     s.WeightingIndex = copy.WeightingIndex;
-    CallService(services.RefreshSettingsStatus);
+    RefreshSettingsStatusKeepingMeter(s.MeterImpedance);
     CallService(services.ApplyBlockSize, 1);
     CallService(services.RefreshParamTables);
     CallService(services.ResetGraphsAndMasks);
@@ -156,7 +156,7 @@ void ApplyToInstrument(const TDeviceSettings &copy) {
     if (s.ConnectState < 0)
         s.ConnectState = 0;
     s.PeerConnectState = 0;
-    CallService(common.RefreshSettingsStatus);
+    RefreshSettingsStatusKeepingMeter(copy.MeterImpedance);
     // Stopping clears the running masters and run; the stored states survive for the restart.
     s.MasterF.Interval = copy.MasterF.Interval;
     s.MasterL.Interval = copy.MasterL.Interval;
@@ -176,7 +176,7 @@ void ApplyToInstrument(const TDeviceSettings &copy) {
     CallService(common.RefreshParamTables);
     CallService(common.ResetGraphsAndMasks);
     ResetParamTables();
-    RestartGeneratorsAfterLoad(copy);
+    RestartGeneratorsAfterLoad();
     FinishGraphWindows();
 }
 

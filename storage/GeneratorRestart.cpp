@@ -132,10 +132,8 @@ TGeneratorRestartServices &GeneratorRestartServices() {
     return services;
 }
 
-void RestartGeneratorsAfterLoad(const TDeviceSettings &file) {
+void RestartGeneratorsAfterLoad() {
     TGeneratorRestartServices &services = GeneratorRestartServices();
-    if (DeviceSettings->ConnectionType == 3 || DeviceSettings->ConnectionType == 8)
-        WritableDeviceSettings().MeterImpedance = file.MeterImpedance;
     WritableDeviceSettings().PeerConnectState = 0;
     WritableDeviceSettings().Mode |= 0x801;
     if (DeviceSettings->ConnectState > 0 && ConnectionKind != 0) {

@@ -27,10 +27,9 @@ TGeneratorRestartServices &GeneratorRestartServices();
 
 // Clears the peer's connect state and raises the mode and measurement-mode commands, puts the stored
 // run or generator in force and issues everything with one SendCommand; a running recording writes a
-// settings record. On the connection types whose interlocks move the meter to the generator's impedance
-// the meter impedance of `file`, the configuration loaded, stands: it is in force before anything is
-// shown or sent.
-void RestartGeneratorsAfterLoad(const TDeviceSettings &file);
+// settings record. The configuration loaded is in force, its own meter impedance too
+// (RefreshSettingsStatusKeepingMeter).
+void RestartGeneratorsAfterLoad();
 
 // A message not handed to the instrument yet (the pairing list of a load before the Старт) asks for what the load
 // under way replaces: it goes before the load puts its record, with no command pending, in force, so that the load's

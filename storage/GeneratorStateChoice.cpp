@@ -81,20 +81,22 @@ void SetFlagAt(TDeviceSettings &s, std::size_t offset, uint8_t value) {
     reinterpret_cast<uint8_t *>(&s)[offset] = value;
 }
 
-// A code's state stands in the file only while it runs: a selective run that was asked to stop is saved stopped,
-// so that no configuration loaded later starts again what its user ended.
+// A code's state stands in the file only while its generator or run is under way, on here or at the peer (1, 2):
+// one that finished by itself (a SYNC run's pulses counted, 3), one that failed (-1) and a selective run that was
+// asked to stop are saved stopped, so that no configuration loaded later starts again what has ended.
 bool Running(const TDeviceSettings &s, const StoredState &code) {
     if (code.State == Mirvak + offsetof(MirvakBlock, RunState))
         return MirvakRunUnderWay(s.Mirvak);
-    return StateAt(s, code.State) != 0;
+    const int32_t state = StateAt(s, code.State);
+    return state == 1 || state == 2;
 }
 
-// The first generator that is not off, else blocked; then each run that is on overrides what came
-// before (its two codes say whether its SIN is on), the last one winning.
+// The first generator that runs, else blocked; then each run under way overrides what came before (its two codes
+// say whether its SIN is on), the last one winning.
 template <std::size_t N> int32_t ChoiceOf(const TDeviceSettings &s, const StoredState (&codes)[N]) {
     int32_t code = BlockedCode;
     for (int32_t i = GeneratorCodes - 1; i >= 0; --i)
-        if (StateAt(s, codes[i].State) != 0)
+        if (Running(s, codes[i]))
             code = i;
     for (int32_t run = FirstRunCode; run < int32_t(N); run += codes[run].SinFlag == NoField ? 1 : 2)
         if (Running(s, codes[run]))

@@ -185,7 +185,7 @@ void PutRecordInForce(const TDeviceSettings &users, unsigned laid, bool runState
     live = back;
     const TSnapshotServices &services = SnapshotServices();
     SetMeterScaleLevel();
-    CallService(services.RefreshSettingsStatus);
+    RefreshSettingsStatusKeepingMeter(back.MeterImpedance);
     if (blockChange)
         CallService(services.ApplyBlockSize, 1);
     // The block size recomputes the band; the user's stands.

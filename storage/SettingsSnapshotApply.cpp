@@ -85,7 +85,7 @@ void ApplyToPlayback(TSettingsSnapshot &s, bool first) {
     if (!recorded)
         CopyMeterView(WritableDeviceSettings(), live);
     SetMeterScaleLevel();
-    CallService(services.RefreshSettingsStatus);
+    RefreshSettingsStatusKeepingMeter(s.Settings.MeterImpedance);
     if (blockChange)
         CallService(services.ApplyBlockSize, 1);
     WritableDeviceSettings().BandF0 = s.Settings.BandF0;
@@ -123,7 +123,7 @@ void ApplyToConfiguration(TSettingsSnapshot &s) {
     WritableDeviceSettings().Mode = 0;
     WritableDeviceSettings().ConnectState = std::max(int32_t(WritableDeviceSettings().ConnectState), 0);
     WritableDeviceSettings().PeerConnectState = 0;
-    CallService(services.RefreshSettingsStatus);
+    RefreshSettingsStatusKeepingMeter(s.Settings.MeterImpedance);
     if (blockChange)
         CallService(services.ApplyBlockSize, 0);
     WritableDeviceSettings().BandF0 = s.Settings.BandF0;
@@ -134,14 +134,14 @@ void ApplyToConfiguration(TSettingsSnapshot &s) {
     CallService(services.RefreshParamTables);
     SwapInMasks(s);
     ResetParamTables();
-    RestartGeneratorsAfterLoad(s.Settings);
+    RestartGeneratorsAfterLoad();
 }
 
 void ApplyDuringPlayback(TSettingsSnapshot &s) {
     TSnapshotServices &services = SnapshotServices();
     CopyMeterView(WritableDeviceSettings(), s.Settings);
     SetMeterScaleLevel();
-    CallService(services.RefreshSettingsStatus);
+    RefreshSettingsStatusKeepingMeter(DeviceSettings->MeterImpedance);
     ApplyWeighting(s);
     CallService(services.ApplyBlockSize, 1);
     ApplyAllParamRows(s, false);
@@ -162,6 +162,12 @@ void ApplyToScenarioRow(const TSettingsSnapshot &s) {
 TSnapshotServices &SnapshotServices() {
     static TSnapshotServices services;
     return services;
+}
+
+void RefreshSettingsStatusKeepingMeter(float meterImpedance) {
+    CallService(SnapshotServices().RefreshSettingsStatus);
+    if (DeviceSettings->ConnectionType == 3 || DeviceSettings->ConnectionType == 8)
+        WritableDeviceSettings().MeterImpedance = meterImpedance;
 }
 
 void CopyMeterView(TDeviceSettings &to, const TDeviceSettings &from) {

@@ -48,6 +48,12 @@ struct TSnapshotServices {
 };
 TSnapshotServices &SnapshotServices();
 
+// The status panels and the interlocks follow the record in force (RefreshSettingsStatus). Where the connection
+// puts the generator and the meter in parallel on the line (3, 8) the interlocks tie the meter to the generator's
+// impedance; the record's own meter impedance, `meterImpedance` (a configuration's, a recording's, the user's a
+// layer's end puts back), stands in force again: a refresh never changes it.
+void RefreshSettingsStatusKeepingMeter(float meterImpedance);
+
 // Reads one snapshot from the stream's position, migrating by the version text of the file or recording
 // it comes from, and applies it by mode. A damaged snapshot changes nothing live and returns false with
 // the reason in `error` (also written to the debug log).

@@ -805,7 +805,7 @@ TEST_F(MirvakPageTest, ALoadedConfigurationRestartsItsSelectiveRun) {
     settings.Mirvak.RunState = 1;
     settings.Mirvak.RunActive = 1;
     MirvakPlanCount = 0;
-    RestartGeneratorsAfterLoad(*DeviceSettings);
+    RestartGeneratorsAfterLoad();
     EXPECT_EQ(ValueOf(settings.Mirvak.RunState), 1);
     EXPECT_EQ(MirvakPlanCount, 3);
 }

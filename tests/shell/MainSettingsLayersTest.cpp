@@ -107,7 +107,7 @@ enum class Action {
     MaskShifted,
     PointLineDeleted
 };
-enum class End { None, Close, Stop, LineBroken, WaitRunOut, ProgramClose, ThisSideBreaks, Answered };
+enum class End { None, Close, Stop, LineBroken, WaitRunOut, ProgramClose, ThisSideBreaks, Answered, PlayedToItsEnd };
 
 const char *Name(Layer v) {
     return (const char *[]){"none", "playback with its settings", "playback without its settings", "peer",
@@ -153,7 +153,8 @@ const char *Name(End v) {
                             "the wait run out",
                             "the program's close",
                             "\"Разорвать соединение\"",
-                            "the question answered yes"}[int(v)];
+                            "the question answered yes",
+                            "played past its end, then closed"}[int(v)];
 }
 
 // The settings each source holds, told apart by every value the rows look at: the signal-to-noise row's
@@ -196,11 +197,19 @@ struct Named {
     // analysis of the curve row whose graph's point a time diagram draws, on in every configuration here.
     int ScopeScale = 100;
     int PointAnalyse = 1;
+    // The fields of the record that the connection type's interlocks set and the sources here tell apart: the
+    // impedances and the meter's high-ohm flag. On the connection types here (3, 7) the meter stands apart from the
+    // generator's impedance, as a load keeps it, and its high-ohm flag is on.
+    float GenImpedance = 135;
+    float MeterImpedance = 150;
+    int MeterHigh = 1;
     bool operator==(const Named &) const = default;
 };
 const Named Users{"user", 30, 1, "user", "user", 1.5f, 120, 0, 1, 0.06f};
 const Named Recordings = [] {
     Named n{"rec", 100, 0, "rec", "rec", 10, 200, 1, 0, 0.1f};
+    n.GenImpedance = 120;
+    n.MeterImpedance = 100;
     n.YMax = 22;
     n.Colour = 0x00FF00;
     n.Protocol = 0;
@@ -208,6 +217,10 @@ const Named Recordings = [] {
 }();
 const Named Peers = [] {
     Named n{"peer", 70, 0, "peer", "peer", 3, 180, 1, 0, 0.15f, "none", 80.625f};
+    n.GenImpedance = 600;
+    n.MeterImpedance = 600;
+    // The peer's meter settings take the generator off the line here (type 2), which releases the meter's flag.
+    n.MeterHigh = 0;
     n.Averaging = 5;
     // The frequency master's curve row is the row judged by masks, which every configuration here analyses.
     n.CurveRows = 1;
@@ -218,11 +231,20 @@ const Named Peers = [] {
 }();
 const Named Files = [] {
     Named n{"file", 40, 0, "file", "file", 2, 100, 1, 1, 0.2f};
+    n.GenImpedance = 100;
+    n.MeterImpedance = 120;
     n.YMax = 44;
     n.Colour = 0xFFFF00;
     n.Protocol = 0;
     return n;
 }();
+// The fields of `from`'s record that the interlocks may set, in `to`.
+void CopyRecordInterlocked(Named &to, const Named &from) {
+    to.GenImpedance = from.GenImpedance;
+    to.MeterImpedance = from.MeterImpedance;
+    to.MeterHigh = from.MeterHigh;
+}
+
 // The file of keys missing holds the file's but the SIN frequency, the signal-to-noise norm and the
 // cable velocity: those stay the user's.
 const Named PartFile = [] {
@@ -232,6 +254,7 @@ const Named PartFile = [] {
     n.YMax = Files.YMax;
     n.Colour = Files.Colour;
     n.Protocol = Files.Protocol;
+    CopyRecordInterlocked(n, Files);
     return n;
 }();
 // The colour a time diagram's line is given (0x00BBGGRR).
@@ -282,7 +305,8 @@ std::ostream &operator<<(std::ostream &out, const Named &n) {
                << n.SelectiveSin << " dBm0 averaging " << n.Averaging << " s curve rows " << n.CurveRows << " Y max "
                << n.YMax << " colour " << n.Colour << " protocol switch " << n.Protocol << " time diagram "
                << n.TimeDiagram << " text window " << n.TextWindow << " oscillogram's mask at " << n.ScopeScale
-               << " % point's row analysed " << n.PointAnalyse << "}";
+               << " % point's row analysed " << n.PointAnalyse << " generator " << n.GenImpedance << " Ohm meter "
+               << n.MeterImpedance << " Ohm high " << n.MeterHigh << "}";
 }
 
 // The stem of a mask or weighting file name ("user" of ".../user.9sf;"), or "none".
@@ -355,6 +379,9 @@ protected:
         WritableDeviceSettings().MasterF.SinValue = n.MasterSin;
         WritableDeviceSettings().Mirvak.SinLevel = n.SelectiveSin;
         WritableDeviceSettings().AveragingInterval = n.Averaging;
+        WritableDeviceSettings().GenImpedance = n.GenImpedance;
+        WritableDeviceSettings().MeterImpedance = n.MeterImpedance;
+        WritableDeviceSettings().MeterHighImpedance = uint8_t(n.MeterHigh);
         WritableRowSettings(SinRow(CurveRowOf(18))).Analyse = uint8_t(n.CurveRows & 1);
         WritableRowSettings(SinRow(CurveRowOf(19))).Analyse = uint8_t(n.CurveRows >> 1 & 1);
         WritableRowSettings(SinRow(maskRow)).YScaleMax = n.YMax;
@@ -432,6 +459,10 @@ protected:
         const TMASK *scope = SlotMask(ScopeRow().MaskSlot, MaskLowerSide);
         n.ScopeScale = scope ? scope->Scale : 0;
         n.PointAnalyse = SinRow(pointRow).Settings->Analyse;
+        const TDeviceSettings &s = *DeviceSettings;
+        n.GenImpedance = s.GenImpedance;
+        n.MeterImpedance = s.MeterImpedance;
+        n.MeterHigh = s.MeterHighImpedance;
         return n;
     }
 
@@ -489,6 +520,12 @@ protected:
                                .toInt();
         const QString point = QString::fromUtf8(SinRow(pointRow).Caption).remove(u'\n');
         saved.PointAnalyse = ini.ReadString(section, point + QStringLiteral(" Анализ параметра"), {}).toInt();
+        const auto number = [&ini](const char *section, const char *key) {
+            return ini.ReadString(QString::fromUtf8(section), QString::fromUtf8(key), {}).toFloat();
+        };
+        saved.GenImpedance = number("Генератор", "Импеданс,Ом");
+        saved.MeterImpedance = number("Измеритель", "Импеданс,Ом");
+        saved.MeterHigh = int(number("Измеритель", "Импеданс высокоомно"));
         return saved;
     }
     static constexpr QStringView Options = u"Дополнительно";
@@ -526,7 +563,10 @@ protected:
         ASSERT_GE(CurveRowOf(18), 0);
         ASSERT_GE(CurveRowOf(19), 0);
         ASSERT_TRUE(LoadConfiguration(ConfigOf(Peers)));
-        ASSERT_EQ(InForce(), Seen(Peers));
+        // The peer's own connection puts its meter high-ohmic.
+        Named peers = Seen(Peers);
+        peers.MeterHigh = 1;
+        ASSERT_EQ(InForce(), peers);
         pairing = PeerMessageOf({Sync_R, G9_Change_R, Sin_R, ChangeM9_R, ParamSettings_R});
         letGo = PeerMessageOf({Break_R});
         // The peer's remote start of a master timed by itself with this side's SIN on: its timers step
@@ -1087,6 +1127,9 @@ std::vector<Row> Rows() {
         for (End end : {End::Close, End::ProgramClose})
             rows.push_back({Layer::PlaybackPlain, action, end, false, false, true});
     }
+    // A recording played past its last record, where it begins again and lays its first settings once more.
+    for (Layer layer : {Layer::PlaybackRecorded, Layer::PlaybackPlain})
+        rows.push_back({layer, Action::Nothing, End::PlayedToItsEnd, layer != Layer::PlaybackPlain});
     return rows;
 }
 
@@ -1200,6 +1243,7 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
             ASSERT_TRUE(bar->PlayData()->Step());
             laid.SinF = Recordings.SinF;
             laid.Phasing = Recordings.Phasing;
+            CopyRecordInterlocked(laid, Recordings);
             if (row.layer != Layer::PlaybackPlain)
                 laid = {"",
                         Recordings.Snr,
@@ -1211,6 +1255,7 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
                         start.AutoWindows,
                         start.AutoProtocol,
                         Recordings.Phasing};
+            CopyRecordInterlocked(laid, Recordings);
             // The recording's rows lay their views but the switches in force.
             if (row.layer != Layer::PlaybackPlain) {
                 laid.YMax = Recordings.YMax;
@@ -1231,6 +1276,7 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
                     Peers.ControlF1};
             laid.Averaging = Peers.Averaging;
             laid.CurveRows = Peers.CurveRows;
+            CopyRecordInterlocked(laid, Peers);
             laid.YMax = under.YMax;
             laid.Colour = under.Colour;
             laid.Protocol = Peers.Protocol;
@@ -1376,6 +1422,7 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
             Named now = users;
             now.SinF = Users.SinF;
             now.Phasing = Users.Phasing;
+            CopyRecordInterlocked(now, Users);
             EXPECT_EQ(InForce(), now) << "the user's in force once the peer has let go";
             EXPECT_EQ(ValueOf(DeviceSettings->PeerConnectState), 0);
         } else if (row.action == Action::OptionsEdited) {
@@ -1394,6 +1441,7 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
             // come in.
             Named now = users;
             now.SinF = Recordings.SinF;
+            CopyRecordInterlocked(now, Recordings);
             if (row.action != Action::PhasogramEdited)
                 now.Phasing = Recordings.Phasing;
             EXPECT_EQ(InForce(), now) << "the user's part in force at once";
@@ -1457,6 +1505,18 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
             savedByStop = savedByStop || MeasurementRunning;
             EXPECT_TRUE(form.close());
             break;
+        case End::PlayedToItsEnd: {
+            bool begunAgain = false;
+            for (int step = 0; step < 100 && !begunAgain; ++step) {
+                const int64_t before = bar->PlayData()->Position();
+                ASSERT_TRUE(bar->PlayData()->Step());
+                begunAgain = bar->PlayData()->Position() < before;
+            }
+            EXPECT_TRUE(begunAgain) << "the recording did not begin again";
+            EXPECT_EQ(InForce(), laid) << "the recording lies on";
+            form.Button_PlayData->click();
+            break;
+        }
         }
         clock.reset();
         if (peerMaster) {

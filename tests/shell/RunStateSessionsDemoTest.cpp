@@ -10,20 +10,27 @@
 #include "OneRowScenario.h"
 #include "PeerMessages.h"
 
+#include "controls/Radiogroup_border.h"
 #include "engine/EngineBuffers.h"
+#include "platform/IniFile.h"
 #include "protocols/Form_scn.h"
 #include "protocols/ScenarClass.h"
+#include "settings/Masters.h"
 #include "settings/SyncRun.h"
+#include "shell/FileChoice.h"
 #include "shell/ScenarioWindow.h"
 #include "shell/WindowRegistries.h"
 #include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "state/SettingsBounds.h"
 #include "storage/Configuration.h"
+#include "storage/Statecfg.h"
 #include "support/PackedValue.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QToolButton>
 
 #include <algorithm>
@@ -234,6 +241,159 @@ TEST_F(RunStateSessionsDemoTest, ARunTheStopEndedNeverStartsAgainAndARunThatStar
             ExpectNextSession(kind, loaded, starts);
             for (const QString &name : QDir(dir.path(QStringLiteral("Config"))).entryList(QDir::Files))
                 QFile::remove(Config(name.toUtf8().constData()));
+        }
+}
+
+// A run that ended while the measurement goes on: by itself (a SYNC run's counted pulses, a master's plan walked to its
+// end) or by its own Стоп. Every road that saves a configuration then saves it as not running, the save's question
+// offers what the file then stores (the generator, never the run), and the next session's first Старт after loading
+// the user's file does not start it again.
+struct EndedRun {
+    const char *name;
+    std::function<void()> runToItsEnd;
+    const char *section; // of its "GenStart" key
+    std::function<bool()> running;
+};
+
+class EndedRunSessionsDemoTest : public RunStateSessionsDemoTest {};
+
+TEST_F(EndedRunSessionsDemoTest, ARunThatEndedIsSavedNotRunningByEverySavingRoad) {
+    const auto sync = [this](int32_t pulses, bool stopped) {
+        return [this, pulses, stopped] {
+            WritableDeviceSettings().SyncMonitoring = 0;
+            WritableDeviceSettings().SyncCountPulse = pulses;
+            StartSync();
+            if (stopped) {
+                RunBlocks(3);
+                StopSync();
+            } else {
+                EXPECT_TRUE(WaitUntil([] { return DeviceSettings->SyncGenState == 3; }))
+                    << "the pulses were not counted";
+            }
+        };
+    };
+    // The master's manual run stepped past the last of its plan's values.
+    const auto master = [this](const MasterCase &c) {
+        return [this, &c] {
+            PrepareMasterRun(c);
+            StartMasterRun(c);
+            for (int step = 0; step < 4 && WritableMaster(c).State > 0; ++step) {
+                RunBlocks(1);
+                c.level ? MasterLevStep(nullptr) : MasterFreqStep(nullptr);
+            }
+            EXPECT_EQ(ValueOf(WritableMaster(c).State), 0) << "the run did not end with its plan";
+        };
+    };
+    // Under way: started (1) or measuring (2); a run whose pulses were counted (3) measures no more.
+    const auto syncRunning = [] { return DeviceSettings->SyncGenState == 1 || DeviceSettings->SyncGenState == 2; };
+    const EndedRun runs[] = {
+        {"a SYNC run of 5 pulses, ended by itself", sync(5, false), "SYNC", syncRunning},
+        {"a SYNC run ended by the page's Стоп", sync(SyncCountMax, true), "SYNC", syncRunning},
+        {"the frequency master's run to its plan's end", master(FrequencyRun), "Мастер частоты",
+         [] { return DeviceSettings->MasterF.State > 0; }},
+        {"the level master's run to its plan's end", master(LevelRun), "Мастер уровня",
+         [] { return DeviceSettings->MasterL.State > 0; }},
+    };
+    const QString plain = Config("без прогона.cfg"), saved = Config("сохранена.cfg");
+    {
+        window.reset();
+        WritableDeviceSettings() = DefaultDeviceSettings();
+        StartSinDemo();
+        ASSERT_TRUE(SaveConfiguration(plain, false));
+    }
+    // The generator choices of the save's question, in its order, by their keys in the file.
+    const char *generatorKeys[] = {"SIN GenStart", "SIN2 GenStart", "ПСС GenStart",
+                                   "МЧС GenStart", "ШУМ GenStart",  "Блокировка GenStart"};
+    struct SaveRoad {
+        const char *name;
+        bool batch; // the session under a controlling program, which STOP_R9 ends
+        std::function<QString(TMainForm &)> save;
+    };
+    int offeredGenerator = -1;
+    bool offeredRun = false;
+    const SaveRoad roads[] = {
+        {"Ctrl+F3, its question answered as it asks, then Стоп", false,
+         [&](TMainForm &form) {
+             StateCfgDialogAnswer = [&](TForm_StateCfg &dialog) {
+                 offeredGenerator = dialog.RG1->ItemIndex();
+                 offeredRun = dialog.RG1_masterF->ItemIndex() >= 0 || dialog.RG1_masterL->ItemIndex() >= 0 ||
+                              dialog.RB_Mirvak_SIN->isChecked() || dialog.RB_Mirvak_Block->isChecked() ||
+                              dialog.RB_SYNC_Block->isChecked();
+                 dialog.BitBtn1->click();
+             };
+             SetFileChoiceHandler([&](const TFileChoice &) { return saved; });
+             form.N_SaveConfigClick();
+             SetFileChoiceHandler({});
+             StateCfgDialogAnswer = [](TForm_StateCfg &dialog) { dialog.BitBtn1->click(); };
+             form.Button_Break->click();
+             return saved;
+         }},
+        {"the main window's Стоп", false, [](TMainForm &form) { return form.Button_Break->click(), QString(); }},
+        {"the close", false, [](TMainForm &form) { return form.close(), QString(); }},
+        {"STOP_R9", true,
+         [this](TMainForm &form) {
+             MailStopTaken(dir, form);
+             return QString();
+         }},
+    };
+    for (const EndedRun &run : runs)
+        for (const SaveRoad &road : roads) {
+            SCOPED_TRACE(std::string(run.name) + ", " + road.name);
+            offeredGenerator = -1;
+            offeredRun = false;
+            QString file;
+            {
+                window.reset();
+                WritableDeviceSettings() = DefaultDeviceSettings();
+                FreeAnalysisBuffers();
+                if (road.batch) {
+                    dir.write(QStringLiteral("plan.lst"), ToCp1251(ScheduleNaming("CONFIG_NAME", &plain)() +
+                                                                   QStringLiteral("TIME_PERIOD_MS=20\r\n")));
+                    dir.write(QStringLiteral("R9_307.mng"), "NONE\r\n");
+                    TMainForm &form = Start({QStringLiteral("/demo"), QStringLiteral("plan.lst")});
+                    form.resize(1600, 1000);
+                    form.show();
+                    ASSERT_NE(PackageWork, nullptr);
+                    ASSERT_NO_FATAL_FAILURE(MailCommandTaken(dir, QStringLiteral("START_R9")));
+                    ASSERT_TRUE(WaitUntil([&] { return !form.Button_Start->isEnabled() && Emulator; }));
+                    blocks = 0;
+                    CountBlocks();
+                    RunBlocks(3);
+                } else {
+                    ASSERT_NO_FATAL_FAILURE(PressStart(StartSinDemo()));
+                }
+                TMainForm &form = *window;
+                run.runToItsEnd();
+                ASSERT_FALSE(run.running()) << "the run did not end";
+                file = road.save(form);
+                ASSERT_FALSE(MeasurementRunning);
+                delete PackageWork;
+                PackageWork = nullptr;
+            }
+            const QString stored = file.isEmpty() ? Config("default1.cfg") : file;
+            ASSERT_TRUE(QFileInfo::exists(stored)) << "nothing saved";
+            TMemIniFile ini(stored);
+            EXPECT_EQ(ini.ReadInteger(QString::fromUtf8(run.section), QStringLiteral("GenStart"), -9), 0)
+                << "the run that ended is saved running";
+            if (!file.isEmpty()) {
+                // The question offered the generator the file stores, and no run.
+                EXPECT_FALSE(offeredRun) << "the question offers the run that ended";
+                ASSERT_GE(offeredGenerator, 0) << "the question offers no generator";
+                EXPECT_EQ(ini.ReadInteger(QStringLiteral("Генератор"),
+                                          QString::fromUtf8(generatorKeys[offeredGenerator]), -9),
+                          1)
+                    << "the file stores another generator than the one the question offered";
+                // The user's file loaded in the next session: its first Старт does not start the run again.
+                TMainForm &next = NewSession();
+                ASSERT_TRUE(LoadConfiguration(file));
+                ASSERT_NO_FATAL_FAILURE(PressStart(next));
+                EXPECT_FALSE(run.running()) << "the run that ended started again";
+                EXPECT_TRUE(next.StopMeasurement(QString(), false));
+                window.reset();
+            }
+            for (const QString &name : QDir(dir.path(QStringLiteral("Config"))).entryList(QDir::Files))
+                if (name != QFileInfo(plain).fileName())
+                    QFile::remove(Config(name.toUtf8().constData()));
         }
 }
 

@@ -32,6 +32,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -358,7 +359,7 @@ TEST_F(ConfigurationTest, ASaveStoresOneSwitchedOnStatePerSide) {
         int32_t local, remote;
     } cases[] = {
         {2, 0, 0, 0, 0, 0, 0, 5},  {2, 1, 1, 0, 0, 0, 6, 6}, {2, 1, 0, 0, 2, 0, 7, 7},
-        {2, 1, 1, 2, 0, 0, 12, 6}, {0, 0, 0, 0, 1, 0, 5, 2}, {0, 0, 0, 0, 0, 3, 9, 9},
+        {2, 1, 1, 2, 0, 0, 12, 6}, {0, 0, 0, 0, 1, 0, 5, 2}, {0, 0, 0, 0, 0, 1, 9, 9},
     };
     const QString file = ConfigName();
     for (const auto &c : cases) {
@@ -423,6 +424,65 @@ TEST_F(ConfigurationTest, ASelectiveRunIsSavedRunningOnlyWhileItRuns) {
         EXPECT_EQ(ValueOf(live.Mirvak.RunState), c.stored);
         EXPECT_EQ(int(live.Mirvak.RunActive), c.stored);
     }
+}
+
+// A generator, a peer's generator, a master or the SYNC run stands in a saved configuration only while it is under
+// way, on here or at the peer (1, 2): one that finished by itself (a SYNC run's pulses counted, 3) or failed (-1)
+// is saved as not running, and the file stores what is in force without it, the generator blocked. The choice the
+// save's question offers (StateCfgLocal, StateCfgRemote) is what the file stores.
+TEST_F(ConfigurationTest, AGeneratorOrARunIsSavedRunningOnlyWhileItIsUnderWay) {
+    struct Run {
+        const char *name;
+        std::function<void(TDeviceSettings &, int32_t)> set;
+        const char *section, *key;
+        int32_t local, remote; // the codes it stores while it runs
+    };
+    const auto master = [](MasterBlock TDeviceSettings::*block) {
+        return [block](TDeviceSettings &s, int32_t state) {
+            (s.*block).State = state;
+            (s.*block).SinOn = 1;
+            (s.*block).RemoteSinOn = 0;
+        };
+    };
+    const Run runs[] = {
+        {"SIN", [](TDeviceSettings &s, int32_t v) { s.Sin.State = v; }, "Генератор", "SIN GenStart", 0, 5},
+        {"SIN2", [](TDeviceSettings &s, int32_t v) { s.Sin2.State = v; }, "Генератор", "SIN2 GenStart", 1, 5},
+        {"PRBS", [](TDeviceSettings &s, int32_t v) { s.Rnd.State = v; }, "Генератор", "ПСС GenStart", 2, 5},
+        {"MTTS", [](TDeviceSettings &s, int32_t v) { s.Mtts.State = v; }, "Генератор", "МЧС GenStart", 3, 5},
+        {"NOISE", [](TDeviceSettings &s, int32_t v) { s.Noise.State = v; }, "Генератор", "ШУМ GenStart", 4, 5},
+        {"the peer's SIN", [](TDeviceSettings &s, int32_t v) { s.RemoteGenState[0] = v; }, "Генератор",
+         "уд.SIN GenStart", 5, 0},
+        {"the peer's SIN2", [](TDeviceSettings &s, int32_t v) { s.RemoteGenState[1] = v; }, "Генератор",
+         "уд.SIN2 GenStart", 5, 1},
+        {"the peer's PRBS", [](TDeviceSettings &s, int32_t v) { s.RemoteGenState[3] = v; }, "Генератор",
+         "уд.RND GenStart", 5, 2},
+        {"the peer's MTTS", [](TDeviceSettings &s, int32_t v) { s.RemoteGenState[2] = v; }, "Генератор",
+         "уд.MTTS GenStart", 5, 3},
+        {"the peer's NOISE", [](TDeviceSettings &s, int32_t v) { s.RemoteNoiseState = v; }, "Генератор",
+         "уд.NOISE GenStart", 5, 4},
+        {"the frequency master", master(&TDeviceSettings::MasterF), "Мастер частоты", "GenStart", 6, 7},
+        {"the level master", master(&TDeviceSettings::MasterL), "Мастер уровня", "GenStart", 8, 9},
+        {"the SYNC run", [](TDeviceSettings &s, int32_t v) { s.SyncGenState = v; }, "SYNC", "GenStart", 12, 5},
+    };
+    const QString file = ConfigName();
+    for (const Run &run : runs)
+        for (const int32_t state : {-1, 0, 1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << run.name << " in state " << state);
+            const bool underWay = state == 1 || state == 2;
+            live = DefaultDeviceSettings();
+            live.Block.State = 0;
+            live.RemoteGenState[4] = 0;
+            run.set(live, state);
+            ASSERT_TRUE(SaveConfiguration(file, false));
+            EXPECT_EQ(StateCfgLocal, underWay ? run.local : 5);
+            EXPECT_EQ(StateCfgRemote, underWay ? run.remote : 5);
+            TMemIniFile ini(file);
+            EXPECT_EQ(ini.ReadInteger(QString::fromUtf8(run.section), QString::fromUtf8(run.key), -9),
+                      underWay ? 1 : 0);
+            // Without it the generator is blocked here and at the peer.
+            EXPECT_EQ(ini.ReadInteger("Генератор", "Блокировка GenStart", -9), run.local == 5 || !underWay ? 1 : 0);
+            EXPECT_EQ(ini.ReadInteger("Генератор", "уд.Блокировка GenStart", -9), run.remote == 5 || !underWay ? 1 : 0);
+        }
 }
 
 // A save writes the whole configuration anew: nothing of the old file is left, neither the section of a

@@ -290,7 +290,7 @@ TEST_P(LocalRestarts, StartTheFirstStoredRun) {
     s.Noise.State = stored.find("noise") != std::string::npos;
     s.RemoteGenState[0] = 2;
     s.ConnectState = 0;
-    RestartGeneratorsAfterLoad(*DeviceSettings);
+    RestartGeneratorsAfterLoad();
     EXPECT_EQ(calls_, std::string(GetParam().Started) + ";");
     EXPECT_EQ(ValueOf(s.RemoteGenState[0]), 0);
     EXPECT_EQ(s.Mode & 0x901, 0x901);
@@ -311,7 +311,7 @@ TEST_F(SnapshotApply, UnderALinkBothEndsRestartByOneMessage) {
     s.RemoteNoiseState = 2;
     RecordingOn = true;
     RecordChangeMask = 0;
-    RestartGeneratorsAfterLoad(*DeviceSettings);
+    RestartGeneratorsAfterLoad();
     RecordingOn = false;
     EXPECT_EQ(RecordChangeMask, 0x01); // a running recording writes the new settings
     EXPECT_EQ(message_, (std::vector<uint8_t>{255, 15, 23, 26, 27, 21, 12, 20, 3}));

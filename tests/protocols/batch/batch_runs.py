@@ -5,6 +5,7 @@ R9_307.mng one at a time (atomically, each once the previous one was acknowledge
 the program to close itself and reads what it left: the log R9_307.msg, the mailbox, the files.
 
 usage: batch_runs.py <r9 program> <fixtures folder> <simulated line program> [case ...]"""
+import difflib
 import errno
 import fcntl
 import functools
@@ -324,6 +325,20 @@ def master_run(line, folder, rows, log, seconds=120):
     return master
 
 
+def saved_settings(run):
+    """The lines of the default configuration `run` saved, its own program folder named alike in all, but what
+    follows the windows and protocols of the session rather than its settings: the sections of the windows open (a
+    pairing's automatic window change opens the peer's results), the list of those open, and the folder the last
+    protocol was filed into (one filed at the peer's request goes to the remote-control folder)."""
+    text = run.read(os.path.join("Config", "default1.cfg")).decode("cp1251")
+    if not text:
+        raise AssertionError(f"{run.folder}: no default configuration was saved")
+    sections = re.split(r"\r\n(?=\[)", text.replace(run.folder, "<program folder>"))
+    window_lines = re.compile(r"^(ActiveMDIChild_Tag|DirReport|Form_\w+(\[\d+\])?)=")
+    return [line for section in sections if "\r\nFormVersion=" not in section
+            for line in section.split("\r\n") if not window_lines.match(line)]
+
+
 def remote_pair(folder):
     """Two instances, each in its own program folder under a controlling program of its own, on simulated
     instruments joined by one measured line. Each of the master's two scenario rows asks for the link to the
@@ -334,16 +349,25 @@ def remote_pair(folder):
     line = Line(folder)
     controlled_folder, master_folder = os.path.join(folder, "controlled"), os.path.join(folder, "master")
     controlled_out, master_out = os.path.join(controlled_folder, "out"), os.path.join(master_folder, "out")
+    unpaired_folder = os.path.join(folder, "unpaired")
     try:
         config = os.path.join(folder, "line3.cfg")
         with open(config, "wb") as f:
             f.write(line3_config(0, 0))
         controlled = line.run(controlled_folder, ["TIME_PERIOD_MS=100", "CONFIG_NAME = " + config,
                                                   "RESULT_PATH = " + controlled_out])
+        # The same configuration measured alike on an instrument of its own that nobody pairs with.
+        write_firmware(unpaired_folder)
+        unpaired = Run(unpaired_folder, ["USB_PORT = 0002", "TIME_PERIOD_MS=100", "CONFIG_NAME = " + config,
+                                         "RESULT_PATH = " + os.path.join(unpaired_folder, "out")],
+                       arguments=(), env={"R9_USB_BACKEND": "sim"})
+        line.runs.append(unpaired)
         controlled.wait_for(lambda: len(controlled.log()) == 1, "the configuration's log line")
+        unpaired.wait_for(lambda: len(unpaired.log()) == 1, "the configuration's log line")
         # The master's start opens its instrument as this one does, and only then does its row ask for the
         # link, so this instance measures by the time the pairing arrives.
         controlled.command("START_R9")
+        unpaired.command("START_R9")
 
         # The link makes both ends average over at least 5 s, and the peer's results are asked for when the
         # master's row is up. A row averaging 0 s lasts only its set-up time past the link, leaving the
@@ -363,10 +387,21 @@ def remote_pair(folder):
         expect_equal(controlled.finish(), ["Загружена конфигурация " + config, "Получена команда START_R9",
                                            "Получена команда CLOSE", "Закрытие программы."],
                      "controlled instance's log")
+        unpaired.command("CLOSE")
+        expect_equal(unpaired.finish(), ["Загружена конфигурация " + config, "Получена команда START_R9",
+                                         "Получена команда CLOSE", "Закрытие программы."], "unpaired instance's log")
     finally:
         carried = line.close()
     # Per row: the master's pairing, its request and its break; the controlled instance's answer.
     expect_equal(carried, ["a=2", "b=6"], "messages carried from the controlled (a) and the master (b)")
+    # Once the pairings have ended, the controlled instance's settings are its user's again: its close saves what
+    # the same measurement saves that nobody paired with, the meter impedance the configuration keeps apart from the
+    # generator's included.
+    paired_lines, unpaired_lines = saved_settings(controlled), saved_settings(unpaired)
+    if paired_lines != unpaired_lines:
+        raise AssertionError("the default configuration saved after the pairings is not the one saved unpaired:\n" +
+                             "\n".join(difflib.unified_diff(unpaired_lines, paired_lines, "unpaired", "paired",
+                                                            lineterm="", n=0)))
 
     for run in (master, controlled):
         if not os.path.exists(run.path("R9.ini")):
