@@ -27,10 +27,14 @@
 #include "views/masks/Form_selectmask.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
 #include <QFocusEvent>
 #include <QListWidget>
 #include <QSpinBox>
+#include <QTimer>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -259,7 +263,11 @@ TEST_F(DialogsAcrossLayersTest, AChoiceMadeWhileALayerCameLandsInTheUsersSetting
             // The options are no settings of the analyser: a pairing asks nothing for them.
             if (dialog == Dialog::Options && arrival == Arrival::PairingKept)
                 continue;
-            SCOPED_TRACE(std::string(Name(dialog)) + " × " + Name(arrival));
+            const std::string name = std::string(Name(dialog)) + " × " + Name(arrival);
+            SCOPED_TRACE(name);
+            // Which row a crash or a hang cut, in the log.
+            std::printf("dialog row begins: %s\n", name.c_str());
+            std::fflush(stdout);
             if (PlayForm)
                 delete PlayForm.data();
             PlaybackOn = false;
@@ -282,7 +290,20 @@ TEST_F(DialogsAcrossLayersTest, AChoiceMadeWhileALayerCameLandsInTheUsersSetting
             arrived = false;
             toldBeforeClose = -1;
             const std::size_t before = messages.size();
+            // A file dialog nobody asked for (a file of the peer's or the recording's mask looked for here) is
+            // cancelled and counted.
+            int fileDialogs = 0;
+            QTimer cancel;
+            QObject::connect(&cancel, &QTimer::timeout, [&fileDialogs] {
+                if (auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                    ++fileDialogs;
+                    files->reject();
+                }
+            });
+            cancel.start(50);
             const bool edited = Edit(form, dialog, arrival);
+            cancel.stop();
+            EXPECT_EQ(fileDialogs, 0) << "no file looked for but the user's";
             ASSERT_TRUE(arrived);
             const auto count = [&](const QString &start) {
                 return std::count_if(messages.begin() + std::ptrdiff_t(before), messages.end(),
