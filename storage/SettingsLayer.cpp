@@ -71,6 +71,7 @@ struct TLayerState {
     std::function<void()> SelectiveWorkBack;
     // A scenario's run holds the automatic options off.
     bool OptionsHeld = false;
+    uint32_t Handovers = 0;
 };
 
 TLayerState &Layer() {
@@ -200,11 +201,16 @@ SettingsLayerKind SettingsLayer() {
     return Layer().Kind;
 }
 
+uint32_t InForceHandovers() {
+    return Layer().Handovers;
+}
+
 void BeginSettingsLayer(SettingsLayerKind kind) {
     TLayerState &layer = Layer();
     if (layer.Kind != kind)
         layer.Under = layer.Kind;
     layer.Kind = kind;
+    ++layer.Handovers;
 }
 
 void LayOver(unsigned parts) {
@@ -212,6 +218,8 @@ void LayOver(unsigned parts) {
     if (layer.Kind == SettingsLayerKind::None)
         return;
     const unsigned fresh = parts & ~layer.Laid;
+    if (fresh)
+        ++layer.Handovers;
     // The record and the meter's view are one record: the part not laid yet is taken from the live one
     // when it is put back.
     if (fresh & (LaysRecord | LaysMeterView)) {
@@ -246,6 +254,7 @@ void EndSettingsLayer(SettingsLayerKind kind) {
         layer.Under = SettingsLayerKind::None;
     if (layer.Kind != kind || kind == SettingsLayerKind::None)
         return;
+    ++layer.Handovers;
     const bool runStateInForce = RunStateInForce(layer);
     layer.Kind = std::exchange(layer.Under, SettingsLayerKind::None);
     const unsigned laid = std::exchange(layer.Laid, 0u);
@@ -400,6 +409,7 @@ void LayPeerOptions(int16_t autoWindowChange, int16_t autoProtocol) {
 
 void PrepareLoadOverUsersSettings() {
     TLayerState &layer = Layer();
+    ++layer.Handovers;
     if (layer.Kind == SettingsLayerKind::Peer) {
         if (DspIo && DeviceSettings->PeerConnectState > 0)
             BreakRemoteLinkAndWait();

@@ -40,6 +40,10 @@ enum SettingsLayerPart : unsigned {
 
 SettingsLayerKind SettingsLayer();
 
+// How many times what is in force changed hands: a layer began, laid a part or ended, or a configuration was read
+// over the user's settings. A leave to write given before such a change holds no more (settings/WriteLeave).
+uint32_t InForceHandovers();
+
 // A layer begins; nothing of the user's moves until it lays a part. While another lies, the new one takes
 // its place over the same user's settings, and the other lies again, with nothing laid, once the new one
 // has ended (a peer that paired during a playback let go: the recording lays its next settings again).

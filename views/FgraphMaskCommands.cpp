@@ -152,8 +152,7 @@ bool TForm_Graphic::SaveGraphAsMask(QString &path, bool ask) {
 void TForm_Graphic::SetMaskFromFile(int side, const QString &path) {
     // The row the user chose it for: a pairing's end that the question may bring rebinds the window.
     ParamDescriptor *chosen = FindKindParam();
-    if (!RowHasSlot(chosen) || path.isEmpty() || !QFileInfo::exists(path) || side < 0 || side > 1 ||
-        !UserMayWrite(LaysTables))
+    if (!RowHasSlot(chosen) || path.isEmpty() || !QFileInfo::exists(path) || side < 0 || side > 1)
         return;
     ParamDescriptor &row = *chosen;
     const int32_t slot = row.MaskSlot;
@@ -166,7 +165,8 @@ void TForm_Graphic::SetMaskFromFile(int side, const QString &path) {
     mask->Scale = 100;
     TMaskFileAsk ask(this, MaskFilesFolder);
     mask->LoadFiles(ask);
-    if (mask->Names.isEmpty())
+    // Asked once the file's questions are answered: a pairing or a playback may have come meanwhile.
+    if (mask->Names.isEmpty() || !UserMayWrite(LaysTables))
         return;
 
     FreePointVerdicts(slot);

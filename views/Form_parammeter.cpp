@@ -413,7 +413,7 @@ void TForm_MeasPar::CurrentCellChanged(int row, int column, int previousRow, int
 }
 
 void TForm_MeasPar::DropNormEditor() {
-    normAgreed_ = normDeclined_ = false;
+    normLeave_.Drop();
     const int row = editorRow_;
     const int column = editorColumn_;
     editorRow_ = editorColumn_ = -1;
@@ -477,18 +477,17 @@ bool TForm_MeasPar::SpEdtEnter() {
 // itself, and one that follows a declined question (the arrow click that entered the editor) is refused
 // without asking again.
 bool TForm_MeasPar::AgreeToNormChange() {
-    if (normAgreed_ || normDeclined_ || asking_)
-        return normAgreed_;
+    if (normLeave_.Asked() || asking_)
+        return normLeave_.Holds();
     asking_ = true;
     // The pairing's end that the question may bring arranges the windows anew, and may close this one.
     const QPointer<TForm_MeasPar> self(this);
     const bool agreed = SpEdtEnter();
     if (!self)
         return false;
-    normAgreed_ = agreed;
-    normDeclined_ = !normAgreed_;
+    normLeave_.Answer(agreed);
     asking_ = false;
-    return normAgreed_;
+    return agreed;
 }
 
 void TForm_MeasPar::SpEdtChange() {
@@ -499,6 +498,10 @@ void TForm_MeasPar::SpEdtChange() {
     // What was typed: agreeing to end a pairing puts the user's settings back in force, and the windows,
     // this editor too, show them before the change is made.
     const double typed = edit->GetValue();
+    // The norm that stands asks nothing: an editor left as it showed it writes nothing.
+    const float standing = editorColumn_ == ColLowerNorm ? param.Settings->LowerNorm : param.Settings->UpperNorm;
+    if (float(SnapNorm(param, typed)) == standing && !normLeave_.Holds())
+        return;
     const QPointer<TForm_MeasPar> self(this);
     const bool agreed = AgreeToNormChange();
     if (!self)
@@ -568,13 +571,13 @@ bool TForm_MeasPar::eventFilter(QObject *watched, QEvent *event) {
     if (auto *edit = qobject_cast<TZeltCSpinEdit *>(watched); edit && edit == SpinEdit()) {
         const auto reason = [event] { return static_cast<QFocusEvent *>(event)->reason(); };
         if (event->type() == QEvent::FocusIn && !asking_ && reason() != Qt::ActiveWindowFocusReason) {
-            normAgreed_ = normDeclined_ = false;
+            normLeave_.Drop();
             AgreeToNormChange();
         } else if (event->type() == QEvent::FocusOut) {
             SpEdtExit();
             // Leaving the editor ends the agreement: the next entry asks again.
-            if (reason() != Qt::ActiveWindowFocusReason)
-                normAgreed_ = false;
+            if (reason() != Qt::ActiveWindowFocusReason && normLeave_.Holds())
+                normLeave_.Drop();
         } else if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {

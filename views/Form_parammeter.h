@@ -1,5 +1,8 @@
 #pragma once
 
+#include "settings/WriteLeave.h"
+#include "storage/SettingsLayer.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -11,6 +14,7 @@
 class QTableWidget;
 class QToolButton;
 class TForm_SetMask;
+class TMASK;
 class TFormStorage;
 class TZeltCSpinEdit;
 struct ParamDescriptor;
@@ -62,6 +66,9 @@ public:
     void SpEdtExit();
     // Chooses the mask files of a curve row's norm (column 6 lower, 8 upper) in the mask dialog.
     void EditMaskNorm(int column, int row);
+    // The mask norm of a cell as the mask dialog chose it (`choice`, or the mask in force as it stands without one)
+    // written into what is in force, with the row's mask name, the cell and the mask's binding.
+    void PutMaskNorm(int column, int row, const TMASK *choice);
 
     // The check box of a cell, null where the row has no such setting.
     QWidget *CheckBoxAt(int column, int row) const;
@@ -100,11 +107,11 @@ private:
     bool selecting_ = false;
     bool asking_ = false;
     bool writing_ = false;
-    // Whether the user agreed to edit the current norm editor (asked on entering it, or at its first
-    // change when it changed without being entered), and whether the last question was declined: a
-    // declined edit keeps the norm until the editor is entered again.
-    bool normAgreed_ = false;
-    bool normDeclined_ = false;
+    // Whether the user agreed to edit the current norm editor (asked on entering it, or at its first change when it
+    // changed without being entered): a declined edit keeps the norm until the editor is entered again. The answer
+    // holds only in the hands of what is in force it was given in: a pairing, a playback or a load that came while
+    // the editor is open asks again at the next change.
+    TWriteLeave normLeave_{LaysTables};
 };
 
 QWidget *CreateMeasParWindow(int index);

@@ -7,9 +7,11 @@
 #include "engine/evaluation/PointVerdicts.h"
 #include "engine/masks/MaskArrayWrite.h"
 #include "platform/ProgramDir.h"
+#include "settings/WriteLeave.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
 #include "state/SettingsLoadState.h"
+#include "storage/SettingsLayer.h"
 #include "views/GraphHost.h"
 #include "views/ParamGridCells.h"
 #include "views/ParamGrids.h"
@@ -35,7 +37,9 @@ void DescribeMask(TMASK &mask, const ParamDescriptor &row) {
 
 } // namespace
 
-// Settings loading holds SettingsLoadState at 2 meanwhile, so the two never change the masks at once.
+// Settings loading holds SettingsLoadState at 2 meanwhile, so the two never change the masks at once. The dialog's
+// choice is written as it closes, by the owner's rule as it stands then: a pairing, a playback or a load that came
+// while it was open asks again (or tells), and a choice that may not be written leaves what is in force as it was.
 void TForm_MeasPar::EditMaskNorm(int column, int row) {
     if (row < 1 || row > RowCount)
         return;
@@ -49,25 +53,39 @@ void TForm_MeasPar::EditMaskNorm(int column, int row) {
         if (ParamWindowHost.ReplaySstResults)
             ParamWindowHost.ReplaySstResults();
     });
+    const int32_t slot = param.MaskSlot;
+    const int side = column == ColUpperNorm ? MaskUpperSide : MaskLowerSide;
+    // Given by the "..." button's question just before.
+    TWriteLeave leave(LaysTables);
+    leave.Ask();
+    QString localFolder = ProgramDir() + QStringLiteral("Masks/");
+    QString *folder = GraphHost.DirMaskFile ? GraphHost.DirMaskFile() : nullptr;
+    const QString fileMask = QString::fromUtf8(param.FileMask).section(QLatin1Char('\n'), 0, 0);
+    TForm_SetMask dialog(
+        this, [slot, side] { return SlotMask(slot, side); },
+        [this, &leave, column, row](const TMASK &choice, bool changed) {
+            // A choice left as it was writes only in the hands it was opened in.
+            if (changed ? leave.Ask() : leave.Holds())
+                PutMaskNorm(column, row, changed ? &choice : nullptr);
+        },
+        fileMask, folder ? folder : &localFolder);
+    RunMaskDialog(dialog);
+    dialog.WriteChoice();
+}
+
+void TForm_MeasPar::PutMaskNorm(int column, int row, const TMASK *choice) {
+    ParamDescriptor &param = RowOf(row);
     const bool upper = column == ColUpperNorm;
     const int side = upper ? MaskUpperSide : MaskLowerSide;
     std::unique_ptr<TMASK> &entry = MaskArray[param.MaskSlot][side];
     if (!entry)
         entry = std::make_unique<TMASK>();
-    entry->Active = 0;
     entry->Upper = uint8_t(upper);
-    QString localFolder = ProgramDir() + QStringLiteral("Masks/");
-    QString *folder = GraphHost.DirMaskFile ? GraphHost.DirMaskFile() : nullptr;
-    const QString fileMask = QString::fromUtf8(param.FileMask).section(QLatin1Char('\n'), 0, 0);
-    {
-        const int32_t slot = param.MaskSlot;
-        TForm_SetMask dialog(
-            this, [slot, side] { return WritableSlotMask(slot, side); }, fileMask, folder ? folder : &localFolder);
-        RunMaskDialog(dialog);
+    if (choice) {
+        entry->Names = choice->Names;
+        entry->Paths = choice->Paths;
+        entry->Points = choice->Points;
     }
-    // Settings put in force meanwhile (a peer's pairing) may have taken the slot's mask away.
-    if (!entry)
-        return;
 
     QTableWidgetItem *cell = SG->item(row, column);
     int16_t &name = upper ? WritableRowSettings(param).UpperMaskName : WritableRowSettings(param).LowerMaskName;

@@ -151,7 +151,13 @@ void TForm_Settings::BuildOptionsPage() {
     page->addStretch();
 }
 
+// Filled from the options in force at every change of them (a pairing, its end, a load, a scenario's hold); what the
+// user typed and has not applied yet stays over them, so that OK writes the user's edits and nothing the dialog showed
+// before the change.
 void TForm_Settings::ShowSettings() {
+    std::optional<TTypedEntries> typed;
+    if (shown_)
+        typed.emplace(*this);
     for (int i = 0; i < RecordingWindowCount; ++i) {
         const RecordingWindow window = ProgramSettings.RecordingWindows[i];
         CB[i]->setChecked(window.Enabled != 0);
@@ -166,6 +172,10 @@ void TForm_Settings::ShowSettings() {
     CB_AutoChangeForm->setEnabled(!AutoWindowChangeHeld() && !scenario);
     CB_AutoPrt->setChecked(AutoProtocolInForce() && !scenario);
     CB_AutoPrt->setEnabled(!scenario && AutoProtocolSeconds() >= AutoProtocolMinSeconds);
+    TTypedEntries filled(*this);
+    if (typed)
+        typed->PutBack(&*shown_);
+    shown_ = std::move(filled);
 }
 
 void TForm_Settings::EditChange(QLineEdit *edit) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "settings/window/TypedEntries.h"
+
 #include <QWidget>
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QFrame;
@@ -70,4 +73,6 @@ private:
 
     TFormPlacement *FormStorage1 = nullptr;
     bool repairing_ = false;
+    // The editors as the options in force last filled them: what the user typed over them outlives a refresh.
+    std::optional<TTypedEntries> shown_;
 };

@@ -10,12 +10,16 @@
 #include <QLineEdit>
 #include <QListWidgetItem>
 #include <QSignalBlocker>
+#include <QSpinBox>
 
+#include <algorithm>
 #include <optional>
 
 TTypedEntries::TTypedEntries(const QWidget &page) {
     for (TZeltCSpinEdit *spin : page.findChildren<TZeltCSpinEdit *>())
         spins_.emplace_back(spin, spin->GetValue());
+    for (QSpinBox *count : page.findChildren<QSpinBox *>())
+        counts_.emplace_back(count, count->value());
     // The text fields of their own, not those inside a spin edit or a list.
     for (QLineEdit *line : page.findChildren<QLineEdit *>())
         if (!qobject_cast<QAbstractSpinBox *>(line->parent()) && !qobject_cast<QComboBox *>(line->parent()))
@@ -35,13 +39,16 @@ TTypedEntries::TTypedEntries(const QWidget &page) {
 
 namespace {
 
-// Each editor of `taken` whose value differs from the same editor's in `shown`, or every one without it.
+// Each editor of `taken` whose value differs from the same editor's in `shown`, or every one without it. Editors are
+// matched by themselves, not by their place: a widget raised meanwhile moves among its parent's children.
 template <typename Editor, typename Value, typename Put>
 void PutEach(const std::vector<std::pair<QPointer<Editor>, Value>> &taken,
              const std::vector<std::pair<QPointer<Editor>, Value>> *shown, const Put &put) {
-    for (std::size_t i = 0; i < taken.size(); ++i) {
-        const auto &[editor, value] = taken[i];
-        const bool typed = !shown || i >= shown->size() || (*shown)[i].first != editor || (*shown)[i].second != value;
+    for (const auto &entry : taken) {
+        const auto &[editor, value] = entry;
+        const auto same = [&entry](const auto &other) { return other.first == entry.first; };
+        const auto before = shown ? std::find_if(shown->begin(), shown->end(), same) : decltype(shown->end())();
+        const bool typed = !shown || before == shown->end() || before->second != value;
         if (editor && typed) {
             const QSignalBlocker quiet(editor.data());
             put(*editor, value);
@@ -53,6 +60,7 @@ void PutEach(const std::vector<std::pair<QPointer<Editor>, Value>> &taken,
 
 void TTypedEntries::PutBack(const TTypedEntries *shown) const {
     PutEach(spins_, shown ? &shown->spins_ : nullptr, [](TZeltCSpinEdit &e, double v) { e.SetValue(v); });
+    PutEach(counts_, shown ? &shown->counts_ : nullptr, [](QSpinBox &e, int v) { e.setValue(v); });
     PutEach(lines_, shown ? &shown->lines_ : nullptr, [](QLineEdit &e, const QString &v) { e.setText(v); });
     PutEach(ticks_, shown ? &shown->ticks_ : nullptr, [](QAbstractButton &e, bool v) { e.setChecked(v); });
     PutEach(choices_, shown ? &shown->choices_ : nullptr, [](QComboBox &e, int v) { e.setCurrentIndex(v); });

@@ -9,6 +9,7 @@
 class QAbstractButton;
 class QComboBox;
 class QLineEdit;
+class QSpinBox;
 class QWidget;
 class TRxCheckListBox;
 class TZeltCSpinEdit;
@@ -25,6 +26,7 @@ public:
 
 private:
     std::vector<std::pair<QPointer<TZeltCSpinEdit>, double>> spins_;
+    std::vector<std::pair<QPointer<QSpinBox>, int>> counts_;
     std::vector<std::pair<QPointer<QLineEdit>, QString>> lines_;
     std::vector<std::pair<QPointer<QAbstractButton>, bool>> ticks_;
     std::vector<std::pair<QPointer<QComboBox>, int>> choices_;

@@ -299,16 +299,13 @@ TEST_F(ParamWindowsTest, MaskNormsComeFromTheMaskDialogAndAnEmptyChoiceDeletesTh
     ASSERT_NE(window.MaskButton(), nullptr);
     EXPECT_EQ(window.SpinEdit(), nullptr);
 
+    ASSERT_TRUE(QDir().mkpath(dir.path(QStringLiteral("Masks"))));
     dir.write(QStringLiteral("Masks/a.9sf"), "0 -30\r\n300 -30\r\n");
     dir.write(QStringLiteral("Masks/b.9sf"), "0 -40\r\n300 -40\r\n");
-    window.RunMaskDialog = [&](TForm_SetMask &) {
-        TMASK *mask = WritableSlotMask(SelectiveSlot, MaskUpperSide);
-        ASSERT_NE(mask, nullptr);
-        EXPECT_FALSE(mask->Active);
-        EXPECT_TRUE(mask->Upper);
-        mask->Names = {QStringLiteral("a.9sf"), QStringLiteral("b.9sf")};
-        mask->Paths = {dir.path(QStringLiteral("Masks/a.9sf")), dir.path(QStringLiteral("Masks/b.9sf"))};
-        mask->Points = {{0, -70}, {300, -70}};
+    window.RunMaskDialog = [&](TForm_SetMask &dialog) {
+        dialog.DirLBoxChange(dir.path(QStringLiteral("Masks/")));
+        dialog.IncAllBtnClick();
+        EXPECT_EQ(SlotMask(SelectiveSlot, MaskUpperSide), nullptr) << "the choice is written as the dialog closes";
         EXPECT_EQ(SettingsLoadState, 2) << "settings loading waits while the dialog is open";
     };
     WritableRowSettings(selective).Analyse = 1;
@@ -317,6 +314,9 @@ TEST_F(ParamWindowsTest, MaskNormsComeFromTheMaskDialogAndAnEmptyChoiceDeletesTh
     TMASK *mask = WritableSlotMask(SelectiveSlot, MaskUpperSide);
     ASSERT_NE(mask, nullptr);
     EXPECT_TRUE(mask->Active);
+    EXPECT_TRUE(mask->Upper);
+    ASSERT_EQ(mask->Count(), 2);
+    EXPECT_EQ(mask->Points[0].y, -70) << "the two files combined";
     EXPECT_EQ(mask->Scale, 100);
     EXPECT_DOUBLE_EQ(mask->XMin, 0.001);
     EXPECT_DOUBLE_EQ(mask->XMax, 10000);
@@ -329,11 +329,7 @@ TEST_F(ParamWindowsTest, MaskNormsComeFromTheMaskDialogAndAnEmptyChoiceDeletesTh
     EXPECT_EQ(SettingsLoadState, 1);
 
     // The second choice replaces the name entry; an empty one deletes the mask and empties the cell.
-    window.RunMaskDialog = [](TForm_SetMask &) {
-        TMASK *mask = WritableSlotMask(SelectiveSlot, MaskUpperSide);
-        mask->Names.clear();
-        mask->Paths.clear();
-    };
+    window.RunMaskDialog = [](TForm_SetMask &dialog) { dialog.ExcAllBtnClick(); };
     const int16_t entry = selective.Settings->UpperMaskName;
     window.BtnClick(ColUpperNorm, SelectiveRow);
     EXPECT_EQ(SlotMask(SelectiveSlot, MaskUpperSide), nullptr);
@@ -355,9 +351,10 @@ TEST_F(ParamWindowsTest, MaskNormsComeFromTheMaskDialogAndAnEmptyChoiceDeletesTh
     EXPECT_FALSE(opened);
 }
 
-// The dialog finds the mask it edits in its slot at every step: settings put in force while it is open (a peer's
-// pairing) replace the slot's mask and free the old one, or leave the slot without one.
-TEST_F(ParamWindowsTest, TheMaskDialogEditsTheMaskInItsSlotWhateverTookItsPlaceMeanwhile) {
+// The dialog keeps no pointer into what is in force: its choice is written into the slot as it stands when the dialog
+// closes, whatever replaced the slot's mask or left the slot without one meanwhile (nothing of what is in force
+// changed hands, so the user's leave holds).
+TEST_F(ParamWindowsTest, TheMaskDialogWritesItsChoiceIntoTheSlotAsItStandsWhenItCloses) {
     TForm_MeasPar &window = *OpenParams();
     ParamDescriptor &selective = Sin(SelectiveRow);
     ASSERT_TRUE(window.SGSelectCell(ColUpperNorm, SelectiveRow));
@@ -366,28 +363,22 @@ TEST_F(ParamWindowsTest, TheMaskDialogEditsTheMaskInItsSlotWhateverTookItsPlaceM
     dir.write(QStringLiteral("Masks/a.9sf"), "0 -30\r\n300 -30\r\n");
     for (const bool emptied : {false, true}) {
         SCOPED_TRACE(emptied ? "the slot left without a mask" : "the slot's mask replaced");
-        const int16_t name = selective.Settings->UpperMaskName;
         window.RunMaskDialog = [&](TForm_SetMask &dialog) {
             dialog.DirLBoxChange(dir.path(QStringLiteral("Masks/")));
             ASSERT_EQ(dialog.SrcList->count(), 1);
+            dialog.IncAllBtnClick();
             if (emptied)
                 MaskArray[SelectiveSlot][MaskUpperSide].reset();
             else
                 MaskArray[SelectiveSlot][MaskUpperSide] = std::make_unique<TMASK>();
-            dialog.IncAllBtnClick();
         };
         window.MaskButton()->click();
         const TMASK *mask = SlotMask(SelectiveSlot, MaskUpperSide);
-        if (emptied) {
-            EXPECT_EQ(mask, nullptr);
-            EXPECT_EQ(selective.Settings->UpperMaskName, name) << "the row names no mask it does not have";
-        } else {
-            ASSERT_NE(mask, nullptr);
-            EXPECT_EQ(mask->Names, QStringList{QStringLiteral("a.9sf")});
-            ASSERT_EQ(mask->Count(), 2);
-            EXPECT_EQ(mask->Points[0].y, -30);
-            EXPECT_EQ(MaskNameAt(selective.Settings->UpperMaskName), QStringLiteral("a.9sf;"));
-        }
+        ASSERT_NE(mask, nullptr);
+        EXPECT_EQ(mask->Names, QStringList{QStringLiteral("a.9sf")});
+        ASSERT_EQ(mask->Count(), 2);
+        EXPECT_EQ(mask->Points[0].y, -30);
+        EXPECT_EQ(MaskNameAt(selective.Settings->UpperMaskName), QStringLiteral("a.9sf;"));
         EXPECT_EQ(SettingsLoadState, 1) << "the lock is let go";
     }
 }

@@ -18,9 +18,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TForm_SetMask::TForm_SetMask(QWidget *parent, TMaskLookup mask, const QString &fileMask, QString *maskFolder)
-    : QDialog(parent), FileAsk(this, [this] { return folder_; }), mask_(std::move(mask)), fileMask_(fileMask),
-      maskFolder_(maskFolder) {
+#include <utility>
+
+TForm_SetMask::TForm_SetMask(QWidget *parent, TMaskView shown, TChoiceWrite write, const QString &fileMask,
+                             QString *maskFolder)
+    : QDialog(parent), FileAsk(this, [this] { return folder_; }), shown_(std::move(shown)), write_(std::move(write)),
+      fileMask_(fileMask), maskFolder_(maskFolder) {
     setObjectName(QStringLiteral("Form_SetMask"));
     setWindowTitle(QStringLiteral("Выбор маски"));
     DriveComboBox1 = NamedControl(new QComboBox(this), "DriveComboBox1");
@@ -91,10 +94,16 @@ void TForm_SetMask::showEvent(QShowEvent *event) {
 
 void TForm_SetMask::FormActivate() {
     DstList->clear();
-    const TMASK *mask = mask_();
-    if (mask)
-        DstList->addItems(mask->Names);
-    QString folder = !mask || mask->Paths.isEmpty() ? *maskFolder_ : QFileInfo(mask->Paths.first()).absolutePath();
+    const TMASK *mask = shown_();
+    choice_ = TMASK();
+    changed_ = false;
+    if (mask) {
+        choice_.Names = mask->Names;
+        choice_.Paths = mask->Paths;
+        choice_.Points = mask->Points;
+    }
+    DstList->addItems(choice_.Names);
+    QString folder = choice_.Paths.isEmpty() ? *maskFolder_ : QFileInfo(choice_.Paths.first()).absolutePath();
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     folder_ = folder;
@@ -134,17 +143,27 @@ void TForm_SetMask::DirLBoxChange(const QString &folder) {
 
 void TForm_SetMask::AppendFile(const QString &name) {
     DstList->addItem(name);
-    if (TMASK *mask = mask_()) {
-        mask->Names.append(name);
-        mask->Paths.append(folder_ + name);
-    }
+    choice_.Names.append(name);
+    choice_.Paths.append(folder_ + name);
 }
 
 void TForm_SetMask::ReloadMask() {
+    changed_ = true;
     UpdateButtons();
-    if (TMASK *mask = mask_())
-        mask->LoadFiles(FileAsk);
+    choice_.LoadFiles(FileAsk);
     UpdateButtons();
+}
+
+void TForm_SetMask::WriteChoice() {
+    if (std::exchange(written_, true))
+        return;
+    if (write_)
+        write_(choice_, changed_);
+}
+
+void TForm_SetMask::done(int result) {
+    WriteChoice();
+    QDialog::done(result);
 }
 
 void TForm_SetMask::IncludeBtnClick() {
@@ -169,21 +188,18 @@ void TForm_SetMask::ExcludeBtnClick() {
         if (!DstList->item(i)->isSelected())
             continue;
         delete DstList->takeItem(i);
-        TMASK *mask = mask_();
-        if (mask && i < mask->Names.size())
-            mask->Names.removeAt(i);
-        if (mask && i < mask->Paths.size())
-            mask->Paths.removeAt(i);
+        if (i < choice_.Names.size())
+            choice_.Names.removeAt(i);
+        if (i < choice_.Paths.size())
+            choice_.Paths.removeAt(i);
     }
     ReloadMask();
 }
 
 void TForm_SetMask::ExcAllBtnClick() {
     DstList->clear();
-    if (TMASK *mask = mask_()) {
-        mask->Names.clear();
-        mask->Paths.clear();
-    }
+    choice_.Names.clear();
+    choice_.Paths.clear();
     ReloadMask();
 }
 
@@ -208,10 +224,7 @@ void TForm_SetMask::Button1Click() {
             continue;
         }
         // The folder is offered again only where the mask could be written.
-        const TMASK *mask = mask_();
-        if (!mask)
-            return;
-        if (WriteCombinedMaskSet(path, mask->Points))
+        if (WriteCombinedMaskSet(path, choice_.Points))
             *maskFolder_ = info.absolutePath() + QLatin1Char('/');
         else
             ShowMessage({QStringLiteral("Не могу открыть файл ") + path, QStringLiteral("Ошибка!"), MsgIcon::Warning,

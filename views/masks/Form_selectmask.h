@@ -14,17 +14,18 @@ class QPushButton;
 class TFormPlacement;
 
 // The modal "Выбор маски" dialog: the user picks the mask files of one mask side from a folder and
-// combines them. It works on the mask directly: what was included or removed stays after closing. The
-// caller provides the mask and its file pattern and frees the mask when no file is left.
+// combines them. The choice is the dialog's own while it is open, and what was included or removed is written
+// when it closes, by any road: the caller writes it where the owner's rule sends it then, so that a peer's or a
+// recording's settings that came meanwhile never take it, and frees the mask when no file is left.
 class TForm_SetMask : public QDialog {
     Q_OBJECT
 public:
-    // The mask it edits, looked up at every use: a mask in force is found in its slot, never kept by its
-    // address, since a peer's or a recording's settings may replace and free it while the dialog is open.
-    // Null: the slot holds none, and the dialog changes nothing.
-    using TMaskLookup = std::function<TMASK *()>;
+    // The mask as it stands, shown when the dialog opens; null where the slot holds none.
+    using TMaskView = std::function<const TMASK *()>;
+    // Writes the choice (its files and the points they combine to); `changed` tells whether the user changed it.
+    using TChoiceWrite = std::function<void(const TMASK &choice, bool changed)>;
     // maskFolder is the main window's last mask folder ('/'-terminated), kept up to date by the dialog.
-    TForm_SetMask(QWidget *parent, TMaskLookup mask, const QString &fileMask, QString *maskFolder);
+    TForm_SetMask(QWidget *parent, TMaskView shown, TChoiceWrite write, const QString &fileMask, QString *maskFolder);
 
     QComboBox *DriveComboBox1;
     QListWidget *DirLBox;
@@ -46,6 +47,9 @@ public:
     std::function<QString(QWidget *owner, const QString &start, const QString &filter)> AskSaveFileName;
 
     QString CurrentFolder() const { return folder_; }
+    const TMASK &Choice() const { return choice_; }
+    // The choice written, once: the dialog's close does it, before the dialog goes.
+    void WriteChoice();
 
 public slots:
     void FormCreate();
@@ -59,6 +63,7 @@ public slots:
     void Button_SetMaskClick();
 
 protected:
+    void done(int result) override;
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -72,7 +77,12 @@ private:
     void AppendFile(const QString &name);
     void ReloadMask();
 
-    TMaskLookup mask_;
+    TMaskView shown_;
+    TChoiceWrite write_;
+    // The user's choice: the files and the points they combine to.
+    TMASK choice_;
+    bool changed_ = false;
+    bool written_ = false;
     QString fileMask_;
     QString *maskFolder_;
     QString folder_;

@@ -37,7 +37,13 @@ protected:
             return answer;
         });
         dialog = std::make_unique<TForm_SetMask>(
-            nullptr, [this] { return &mask; }, QStringLiteral("*.9sf"), &folder);
+            nullptr, [this] { return &mask; },
+            [this](const TMASK &choice, bool changed) {
+                ++writes;
+                if (changed)
+                    mask = choice;
+            },
+            QStringLiteral("*.9sf"), &folder);
         dialog->show();
     }
     void TearDown() override {
@@ -61,7 +67,10 @@ protected:
 
     TempProgramDir dir;
     QString folder;
+    // The caller's mask: shown when the dialog opens, and what its close writes.
     TMASK mask;
+    int writes = 0;
+    const TMASK &Chosen() const { return dialog->Choice(); }
     QStringList messages;
     int answer = IdYes;
     std::unique_ptr<TForm_SetMask> dialog;
@@ -82,38 +91,43 @@ TEST_F(SetMaskDialog, OpensOnTheMaskFolderWithItsPattern) {
 TEST_F(SetMaskDialog, ChosenFilesAreCombinedIntoTheCallersMask) {
     Select(dialog->SrcList, QStringLiteral("a.9sf"));
     QTest::mouseClick(dialog->IncludeBtn, Qt::LeftButton);
-    EXPECT_EQ(mask.Names, QStringList{QStringLiteral("a.9sf")});
-    EXPECT_EQ(mask.Paths, QStringList{folder + QStringLiteral("a.9sf")});
-    ASSERT_EQ(mask.Count(), 2);
-    EXPECT_EQ(mask.Points[1].y, 1);
+    EXPECT_EQ(Chosen().Names, QStringList{QStringLiteral("a.9sf")});
+    EXPECT_EQ(Chosen().Paths, QStringList{folder + QStringLiteral("a.9sf")});
+    ASSERT_EQ(Chosen().Count(), 2);
+    EXPECT_EQ(Chosen().Points[1].y, 1);
     EXPECT_FALSE(dialog->Button1->isEnabled());
 
     Select(dialog->SrcList, QStringLiteral("b.9sf"));
     QTest::keyClick(dialog->SrcList, Qt::Key_Return);
     EXPECT_EQ(Items(dialog->DstList), (QStringList{QStringLiteral("a.9sf"), QStringLiteral("b.9sf")}));
-    ASSERT_EQ(mask.Count(), 2);
-    EXPECT_EQ(mask.Points[0].y, 3);
-    EXPECT_EQ(mask.Points[1].y, 5);
+    ASSERT_EQ(Chosen().Count(), 2);
+    EXPECT_EQ(Chosen().Points[0].y, 3);
+    EXPECT_EQ(Chosen().Points[1].y, 5);
     EXPECT_TRUE(dialog->Button1->isEnabled());
 
     SaveScreenshot(*dialog, QStringLiteral("form_selectmask"));
 
     Select(dialog->DstList, QStringLiteral("a.9sf"));
     QTest::keyClick(dialog->DstList, Qt::Key_Delete);
-    EXPECT_EQ(mask.Names, QStringList{QStringLiteral("b.9sf")});
-    EXPECT_EQ(mask.Points[1].y, 4);
+    EXPECT_EQ(Chosen().Names, QStringList{QStringLiteral("b.9sf")});
+    EXPECT_EQ(Chosen().Points[1].y, 4);
 
+    // The caller's mask takes the choice once, as the dialog closes: the owner's rule is asked then.
+    EXPECT_TRUE(mask.Names.isEmpty());
+    EXPECT_EQ(writes, 0);
     QTest::mouseClick(dialog->Button_SetMask, Qt::LeftButton);
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(writes, 1);
     EXPECT_EQ(mask.Names, QStringList{QStringLiteral("b.9sf")});
+    EXPECT_EQ(mask.Points[1].y, 4);
 }
 
 TEST_F(SetMaskDialog, RemovingEveryFileLeavesTheMaskWithoutFiles) {
     QTest::mouseClick(dialog->IncAllBtn, Qt::LeftButton);
-    EXPECT_EQ(mask.Names.size(), 2);
+    EXPECT_EQ(Chosen().Names.size(), 2);
     QTest::mouseClick(dialog->ExcAllBtn, Qt::LeftButton);
-    EXPECT_TRUE(mask.Names.isEmpty());
-    EXPECT_TRUE(mask.Paths.isEmpty());
+    EXPECT_TRUE(Chosen().Names.isEmpty());
+    EXPECT_TRUE(Chosen().Paths.isEmpty());
     EXPECT_EQ(dialog->DstList->count(), 0);
     EXPECT_FALSE(dialog->ExcAllBtn->isEnabled());
 }
@@ -128,8 +142,8 @@ TEST_F(SetMaskDialog, DamagedFileIsReportedAndNotChosen) {
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.first().contains(QStringLiteral("bad.9sf")));
     EXPECT_EQ(Items(dialog->DstList), QStringList{QStringLiteral("a.9sf")});
-    EXPECT_EQ(mask.Names, QStringList{QStringLiteral("a.9sf")});
-    EXPECT_EQ(mask.Points[1].y, 1);
+    EXPECT_EQ(Chosen().Names, QStringList{QStringLiteral("a.9sf")});
+    EXPECT_EQ(Chosen().Points[1].y, 1);
 }
 
 // A lone '=' among a line's numbers is no comment: the mask is not put into force, and the user's box names
@@ -149,8 +163,8 @@ TEST_F(SetMaskDialog, ALoneEqualsSignAmongNumbersIsToldWithTheFileAndItsLine) {
         EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Файл '") + folder + name +
                                            QStringLiteral("' не является файлом маски (строка 3: не число: «") +
                                            QString::fromLatin1(c.line) + QStringLiteral("») и не загружен!")});
-        EXPECT_TRUE(mask.Names.isEmpty());
-        EXPECT_EQ(mask.Count(), 0);
+        EXPECT_TRUE(Chosen().Names.isEmpty());
+        EXPECT_EQ(Chosen().Count(), 0);
         EXPECT_EQ(dialog->DstList->count(), 0);
     }
 }
@@ -181,7 +195,8 @@ TEST_F(SetMaskDialog, SavedSetHoldsTheCombinedPointsAndOverwritingIsAsked) {
 
     // Refusing to overwrite opens the dialog again; cancelling it writes nothing.
     const QByteArray before = dir.read(QStringLiteral("Masks/set.9sf"));
-    mask.Points = {{0, 100}};
+    Select(dialog->DstList, QStringLiteral("a.9sf"));
+    QTest::keyClick(dialog->DstList, Qt::Key_Delete);
     answer = IdNo;
     reply = saved;
     dialog->Button1Click();
@@ -280,9 +295,16 @@ TEST_F(SetMaskDialog, AMissingFileIsOfferedWhereMaskFilesAre) {
     EXPECT_EQ(messages.size(), int(std::size(cases)));
 }
 
-TEST_F(SetMaskDialog, EscapeClosesTheDialog) {
+// Escape closes the dialog, and what was included stays, written as by OK.
+TEST_F(SetMaskDialog, EscapeClosesTheDialogAndTheChoiceStays) {
+    QTest::mouseClick(dialog->IncAllBtn, Qt::LeftButton);
     QTest::keyClick(dialog.get(), Qt::Key_Escape);
     EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(mask.Names, (QStringList{QStringLiteral("a.9sf"), QStringLiteral("b.9sf")}));
+    // Written once, whatever else ends it.
+    dialog->WriteChoice();
+    EXPECT_EQ(writes, 1);
 }
 
 } // namespace
