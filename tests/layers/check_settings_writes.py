@@ -224,8 +224,6 @@ FIELD_WRITERS = {
                              "user's record (UsersDeviceSettings) where a layer lays it",
     "storage/DeviceSettingsKeys": "a file's keys read into a copy, and the fields a user's edit changed copied into "
                                   "the user's record (CopyEditedKeyFields, for the owner)",
-    "storage/GeneratorRestart": "after a load through the owner: the file's meter impedance put back over the "
-                                "interlocks",
     "storage/GeneratorStateChoice": "the copy a save stores, nothing in force",
     "state/DeviceSettings": "the record's defaults, and what follows the user's fields (the MTTS last frequency, "
                             "a damaged block size index brought into range)",
@@ -319,8 +317,9 @@ DOORS.update({
             "state/AveragingIntervalLoan": FIELD_WRITERS["state/AveragingIntervalLoan"],
             "state/DeviceSettings": FIELD_WRITERS["state/DeviceSettings"],
             "storage/Configuration": FIELD_WRITERS["storage/Configuration"],
-            "storage/GeneratorRestart": FIELD_WRITERS["storage/GeneratorRestart"],
             "storage/SettingsLayer": FIELD_WRITERS["storage/SettingsLayer"],
+            "storage/GeneratorRestart": "the run's state: after a load, the link's and the peer's generators' states "
+                                        "and the mode",
             "storage/SettingsResets": "the run's state: a reset marks the mode",
             "storage/SettingsSnapshotApply": FIELD_WRITERS["storage/SettingsSnapshotApply"],
             "storage/playback/Play_form": "the run's state: a playback's start and end set the link's and the block generator's states",

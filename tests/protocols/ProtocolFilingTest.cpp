@@ -793,6 +793,11 @@ TEST_F(ProtocolEntryTest, SaveDialogPanelsFolderAndComment) {
         });
         EXPECT_TRUE(AskProtocolDialog(0));
         EXPECT_EQ(ProtocolComment, QString(55, 'z'));
+        // What the paste left out is told, once.
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text,
+                  QStringLiteral("Комментарий к протоколу - не более 55 символов: из вставленных 60 принято 55."));
+        messages.clear();
     }
     // A folder that no longer exists is made when the dialog opens; a typed one that does not exist is
     // made on Yes and refused on No.

@@ -338,11 +338,12 @@ TEST_F(DialogsAcrossLayersTest, AChoiceMadeWhileALayerCameLandsInTheUsersSetting
             if (dialog == Dialog::Options) {
                 EXPECT_TRUE(edited);
                 EXPECT_EQ(questions + refusals, 0) << "the options are the user's under every layer";
-                EXPECT_EQ(ProgramSettings.Precision, TypedPrecision) << "the typed precision in force";
+                EXPECT_EQ(ValueOf(ProgramSettings.Precision), TypedPrecision) << "the typed precision in force";
                 if (pairing)
-                    EXPECT_EQ(ProgramSettings.AutoWindowChange, 1) << "the pairing's window change stays in force";
+                    EXPECT_EQ(ValueOf(ProgramSettings.AutoWindowChange), 1)
+                        << "the pairing's window change stays in force";
                 if (arrival == Arrival::Load)
-                    EXPECT_EQ(ProgramSettings.AutoWindowChange, Files.AutoWindows) << "the file's, untouched";
+                    EXPECT_EQ(ValueOf(ProgramSettings.AutoWindowChange), Files.AutoWindows) << "the file's, untouched";
             }
 
             // The layer's end, and the user's settings in force.
@@ -363,8 +364,8 @@ TEST_F(DialogsAcrossLayersTest, AChoiceMadeWhileALayerCameLandsInTheUsersSetting
             if (dialog == Dialog::NormEditor)
                 EXPECT_EQ(SnrInForce(), lands ? TypedNorm : users.Snr);
             if (dialog == Dialog::Options) {
-                EXPECT_EQ(ProgramSettings.Precision, TypedPrecision);
-                EXPECT_EQ(ProgramSettings.AutoWindowChange, users.AutoWindows) << "the user's window change";
+                EXPECT_EQ(ValueOf(ProgramSettings.Precision), TypedPrecision);
+                EXPECT_EQ(ValueOf(ProgramSettings.AutoWindowChange), users.AutoWindows) << "the user's window change";
             }
             EXPECT_NE(precision, TypedPrecision);
             if (form.Button_Stop->isEnabled() && !form.Button_Start->isEnabled())

@@ -340,8 +340,8 @@ TEST_F(MirvakRunSessionsTest, AScansToneIsNeverSavedAsTheUsersGenerator) {
             const QString loaded = road.end(form);
             messages.clear();
             // The user's generator in force once the run ended.
-            EXPECT_EQ(ValueOf(DeviceSettings->Sin.F1), users.F1);
-            EXPECT_EQ(ValueOf(DeviceSettings->Sin.Level), users.Level);
+            EXPECT_EQ(ValueOf(DeviceSettings->Sin.F1), ValueOf(users.F1));
+            EXPECT_EQ(ValueOf(DeviceSettings->Sin.Level), ValueOf(users.Level));
             EXPECT_EQ(SavedRecordDamage(), QStringList()) << "a save after the run";
             for (const QString &saved : {dir.path(QStringLiteral("Config/default1.cfg")), loaded}) {
                 if (saved.isEmpty())
@@ -367,8 +367,8 @@ TEST_F(MirvakRunSessionsTest, AScansToneIsNeverSavedAsTheUsersGenerator) {
             EXPECT_EQ(ValueOf(DeviceSettings->Mirvak.RunState), 0);
         }
         EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
-        EXPECT_EQ(ValueOf(DeviceSettings->Sin.F1), users.F1);
-        EXPECT_EQ(ValueOf(DeviceSettings->Sin.Level), users.Level);
+        EXPECT_EQ(ValueOf(DeviceSettings->Sin.F1), ValueOf(users.F1));
+        EXPECT_EQ(ValueOf(DeviceSettings->Sin.Level), ValueOf(users.Level));
         EXPECT_TRUE(next.StopMeasurement(QString(), false));
         messages.clear();
         window.reset();
