@@ -131,10 +131,6 @@ QString MttsImpedanceText(int state) {
 
 } // namespace
 
-QString InputOverloadText() {
-    return QStringLiteral("Перегрузка измерительного входа по уровню");
-}
-
 void TMainForm::BuildRunControls() {
     const std::pair<QLabel **, const char *> panels[] = {
         {&Panel_Time, "Panel_Time"},
@@ -497,6 +493,7 @@ void TMainForm::Timer1Timer() {
         if (Button_Stop->isChecked())
             SetImage(Button_Stop, ImageOf(Button_Stop) == 2 ? 3 : 2);
     }
+    WatchSstItems();
     ShowStatusTexts();
     ShowGeneratorStates();
     if (DspIo) {
@@ -585,12 +582,12 @@ void TMainForm::ShowStatusTexts() {
         return;
     }
     // The selective impedance meter tells its calibrations with the same texts while its program runs, and
-    // an input the tone overloaded instead of them, as long as the overload lasts. What the last pass could
-    // not measure stands with its results until a pass measures everything, in front of the calibration.
+    // an input the tone overloaded instead of them, as long as the overload lasts. A fault the run's passes met
+    // (what they could not measure, an overload that comes back) stands while it lasts, in front of the calibration.
     const int16_t selective = MirvakImpedanceCalState();
     selectiveImpedanceShown_ = DspIo && s.PeerConnectState < 1 && !ScenarioRunning && (type == 3 || type == 8) &&
                                MirvakFirmware == 1 && SstParam && selective > -2;
-    const QString &passNote = MirvakWorkArrays.Told.Note;
+    const QString passNote = MirvakWorkArrays.Told.Lasting.Shown();
     if (selectiveImpedanceShown_ && MirvakOverload) {
         StatusBar2->SetPanelText(3, InputOverloadText());
         return;
