@@ -1203,6 +1203,83 @@ TEST_F(SelectiveRunTest, APassNoteStandsWholeInTheStatusBar) {
 }
 
 // A change of the frequency range shows again whether the selective calibrations still hold.
+// Runs of a thousand passes of a continuous AFC run whose link loses a point in every pass, in every other pass, in
+// one pass of ten, or in every pass another point, its items handed to the main window as the link hands them over,
+// with the AFC graph window open: the loss is one fault, which the protocol takes once, with the graph's picture
+// once, so that the protocol stays small however long the run goes on; the status bar tells it with how many of
+// the passes it was in.
+TEST_F(SelectiveRunTest, ALossThatComesAndGoesWritesOneEntryWithItsPicturesOverAThousandPasses) {
+    TMainForm &form = Start();
+    ShowOnSelectiveRange(form);
+    ASSERT_TRUE(form.ApplySampleRate(false));
+    ASSERT_NO_FATAL_FAILURE(OpenGraphs(form, {23}));
+    TDeviceSettings &s = WritableDeviceSettings();
+    s.ConnectionType = 2;
+    s.AfcRef = -1;
+    MirvakBlock &m = s.Mirvak;
+    m.SubMode = 0;
+    m.DeviceSubMode = 3;
+    m.Flags = 0;
+    m.Options = MirvakContinuous;
+    m.RunActive = 1;
+    m.SetCount = 0;
+    for (float f : {20.0f, 100.0f, 300.0f})
+        m.Set[m.SetCount++] = {f, 1};
+    SignalKind = 6;
+    // The place of the plan lost in pass k, none where negative.
+    const struct {
+        const char *name;
+        std::function<int(int)> lost;
+        const char *count; // of the passes it was in, as the status bar tells it at the end
+    } rows[] = {
+        {"in every pass", [](int) { return 1; }, "1000 из 1000"},
+        {"in every other pass", [](int k) { return k % 2 == 0 ? 1 : -1; }, "500 из 1000"},
+        {"in one pass of ten", [](int k) { return k % 10 == 0 ? 1 : -1; }, "100 из 1000"},
+        {"moving", [](int k) { return k % 3; }, "1000 из 1000"},
+    };
+    constexpr int Passes = 1000;
+    const QString note = QStringLiteral("Точки плана не измерены: 1 из 3");
+    uint32_t time = 1;
+    qint64 before = 0;
+    int pictures = 0;
+    for (const auto &row : rows) {
+        DeleteSstParam();
+        SstParam = new TSST_Param2;
+        SstParam->BuildBins();
+        ResetMirvakWork();
+        StartMirvak();
+        m.RunState = 2;
+        NewlyToldInProtocol();
+        for (int k = 0; k < Passes; ++k) {
+            for (int i = 0; i < m.SetCount; ++i) {
+                if (i == row.lost(k)) {
+                    form.ProcessSstItem({0, 0, 0, 0, 0, 0, true});
+                    continue;
+                }
+                const uint32_t code = uint32_t(m.Set[i].Value / 2560.0 * 4294967296.0 + 0.5);
+                for (int item = 0; item < 3; ++item)
+                    form.ProcessSstItem({100, 0, code, item == 2 ? time++ : 0, 0, 0});
+            }
+            form.ProcessSstItem({0, 0, 0, time++, 0, 2});
+        }
+        EXPECT_EQ(NewlyToldInProtocol(), QStringList{note}) << row.name;
+        form.Timer1Timer();
+        EXPECT_EQ(form.StatusBar2->PanelText(3), note + QStringLiteral(" (проходов: %1)").arg(QString::fromUtf8(row.count)))
+            << row.name;
+        ASSERT_GE(ProtocolState, 1) << row.name;
+        const QDir folder = QFileInfo(ProtocolFilePaths[DataPage]).absoluteDir();
+        const int now = int(folder.entryList({QStringLiteral("*.jpg")}, QDir::Files).size());
+        EXPECT_EQ(now - std::exchange(pictures, now), 1) << row.name << ": not the graph's picture once";
+        qint64 bytes = 0;
+        for (const QFileInfo &file : folder.entryInfoList(QDir::Files))
+            bytes += file.size();
+        EXPECT_LT(bytes - std::exchange(before, bytes), 256 * 1024) << row.name << ": the protocol grows with the run";
+    }
+    EXPECT_TRUE(messages.empty()) << messages[0].text.toStdString();
+    DeleteSstParam();
+    FreeMirvakWork();
+}
+
 TEST_F(SelectiveRunTest, RangeChangeShowsTheSelectiveCalibration) {
     TMainForm &form = Start();
     int shown = 0;
