@@ -4,9 +4,10 @@
 
 namespace {
 
-// The fault's text with how many of the passes it was in.
-QString Counted(const QString &text, int32_t in, int32_t of, const QString &more = {}) {
-    return text + QStringLiteral(" (проходов: %1 из %2%3)").arg(QString::number(in), QString::number(of), more);
+// The fault's text with how many of the passes it was in: short in the status bar, where the longest note of an
+// AFC that lost its reference takes the width of a small screen, and whole in the protocol.
+QString Counted(const QString &text, int32_t in, int32_t of, const QString &what) {
+    return text + QStringLiteral(" (в %1 из %2%3)").arg(QString::number(in), QString::number(of), what);
 }
 
 } // namespace
@@ -26,7 +27,7 @@ QStringList TMirvakLastingFaults::PassEnded(const QString &text) {
         } else if (++fault.Gone < MirvakFaultGonePasses) {
             kept.push_back(std::move(fault));
         } else {
-            told << Counted(fault.Text, fault.PassesIn, fault.Span, QStringLiteral(", прекратилось"));
+            told << Counted(fault.Text, fault.PassesIn, fault.Span, QStringLiteral(" проходов, прекратилось"));
         }
     }
     if (!text.isEmpty())
@@ -42,5 +43,5 @@ QString TMirvakLastingFaults::Shown() const {
         return {};
     const TMirvakLastingFault &latest = faults_.back();
     const int32_t since = latest.Span + latest.Gone;
-    return since > 1 ? Counted(latest.Text, latest.PassesIn, since) : latest.Text;
+    return since > 1 ? Counted(latest.Text, latest.PassesIn, since, QString()) : latest.Text;
 }

@@ -124,7 +124,7 @@ protected:
 // the run.
 TEST_F(MirvakPassToldTest, AFaultThatKeepsComingBackIsToldOnceAndAgainWithItsCountWhenItHasBeenGoneAWhile) {
     constexpr int Passes = 1000;
-    const QString ended = QStringLiteral(" (проходов: 50 из 99, прекратилось)");
+    const QString ended = QStringLiteral(" (в 50 из 99 проходов, прекратилось)");
     const struct {
         Lasting lasting;
         const char *how;
@@ -132,15 +132,15 @@ TEST_F(MirvakPassToldTest, AFaultThatKeepsComingBackIsToldOnceAndAgainWithItsCou
         std::vector<int> endedAt; // ... that a fault ended, with the count
         QString shownAtEnd;       // the count the status bar tells after the last pass
     } rows[] = {
-        {Lasting::EveryPass, "in every pass", {0}, {}, QStringLiteral(" (проходов: 1000 из 1000)")},
-        {Lasting::EveryOtherPass, "in every other pass", {0}, {}, QStringLiteral(" (проходов: 500 из 1000)")},
-        {Lasting::OneInTen, "in one pass of ten", {0}, {}, QStringLiteral(" (проходов: 100 из 1000)")},
-        {Lasting::Moving, "moving", {0}, {}, QStringLiteral(" (проходов: 1000 из 1000)")},
+        {Lasting::EveryPass, "in every pass", {0}, {}, QStringLiteral(" (в 1000 из 1000)")},
+        {Lasting::EveryOtherPass, "in every other pass", {0}, {}, QStringLiteral(" (в 500 из 1000)")},
+        {Lasting::OneInTen, "in one pass of ten", {0}, {}, QStringLiteral(" (в 100 из 1000)")},
+        {Lasting::Moving, "moving", {0}, {}, QStringLiteral(" (в 1000 из 1000)")},
         {Lasting::Bursts,
          "in bursts",
          {0, 148, 300, 448, 600, 748, 900},
          {148, 448, 748},
-         QStringLiteral(" (проходов: 50 из 100)")},
+         QStringLiteral(" (в 50 из 100)")},
     };
     for (const TKind &kind : Kinds)
         for (const auto &r : rows) {
@@ -183,7 +183,7 @@ TEST_F(MirvakPassToldTest, AFaultThatKeepsComingBackIsToldOnceAndAgainWithItsCou
                 two ? Met(kind, r.lasting, Passes - 1).clipped ? InputOverloadText() : MirvakWorkArrays.Told.Note
                     : first;
             EXPECT_EQ(MirvakWorkArrays.Told.Lasting.Shown(),
-                      last + (two ? QStringLiteral(" (проходов: 500 из 999)") : r.shownAtEnd))
+                      last + (two ? QStringLiteral(" (в 500 из 999)") : r.shownAtEnd))
                 << row;
             // However long the run goes on so, the protocol takes a few entries of a line's length.
             EXPECT_LE(entries.size(), 7) << row;
@@ -202,8 +202,8 @@ TEST_F(MirvakPassToldTest, AFaultGoneForTheStretchLeavesTheStatusBarAndANewRunSt
     for (int k = 1; k < MirvakFaultGonePasses; ++k)
         ASSERT_EQ(Pass(point, {}), QStringList()) << "pass " << k;
     EXPECT_EQ(MirvakWorkArrays.Told.Lasting.Shown(),
-              note + QStringLiteral(" (проходов: 1 из %1)").arg(MirvakFaultGonePasses));
-    EXPECT_EQ(Pass(point, {}), QStringList{note + QStringLiteral(" (проходов: 1 из 1, прекратилось)")});
+              note + QStringLiteral(" (в 1 из %1)").arg(MirvakFaultGonePasses));
+    EXPECT_EQ(Pass(point, {}), QStringList{note + QStringLiteral(" (в 1 из 1 проходов, прекратилось)")});
     EXPECT_EQ(MirvakWorkArrays.Told.Lasting.Shown(), QString());
     EXPECT_EQ(Pass(point, lost), QStringList{note}) << "the fault comes anew";
     Start(point);

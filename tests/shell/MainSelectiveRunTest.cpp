@@ -948,8 +948,8 @@ TEST_F(ContinuousRunTest, EveryPassMeasuresEveryPointUntilStop) {
                 EXPECT_EQ(pass.delivered.size(), plan->size() - (lost[std::size_t(k)] < 0 ? 0 : 1)) << at;
                 // The passes since the fault came (the second) and those it was in, as the status bar tells them.
                 const QString note = QStringLiteral("Точки плана не измерены: 1 из %1").arg(plan->size());
-                const char *const told[Passes] = {"", "", " (проходов: 1 из 2)", " (проходов: 2 из 3)",
-                                                  " (проходов: 2 из 4)"};
+                const char *const told[Passes] = {"", "", " (в 1 из 2)", " (в 2 из 3)",
+                                                  " (в 2 из 4)"};
                 if (k == 0)
                     EXPECT_FALSE(pass.told.contains(QStringLiteral("не измерены")))
                         << at << ": " << pass.told.toStdString();
@@ -1104,7 +1104,7 @@ TEST_F(ContinuousRunTest, AHundredPassesClippedAndLostWaitOnNoBox) {
             } else if (!clippedReads && fault.lostPoint < 0) {
                 // A whole pass tells no loss of its own, only one that lasts, with its count.
                 EXPECT_TRUE(!pass.told.contains(QStringLiteral("не измерены")) ||
-                            pass.told.contains(QStringLiteral(" (проходов: ")))
+                            pass.told.contains(QStringLiteral(" (в ")))
                     << at;
                 if (c.subMode != 1)
                     EXPECT_EQ(pass.shown.size(), points.size()) << at;
@@ -1184,8 +1184,8 @@ TEST_F(SelectiveRunTest, APassNoteStandsWholeInTheStatusBar) {
     EXPECT_EQ(NewlyToldInProtocol(), QStringList());
     EXPECT_TRUE(messages.empty()) << messages[0].text.toStdString();
     // The fault lasts, with how many of the passes it was in; a run of a hundred thousand passes tells it as wide.
-    const QString lasting = note + QStringLiteral(" (проходов: 2 из 2)");
-    const QString widest = note + QStringLiteral(" (проходов: 99999 из 99999)");
+    const QString lasting = note + QStringLiteral(" (в 2 из 2)");
+    const QString widest = note + QStringLiteral(" (в 99999 из 99999)");
     for (const QSize size : {QSize(1024, 768), QSize(1280, 1024)}) {
         form.resize(size);
         form.Timer1Timer();
@@ -1264,7 +1264,7 @@ TEST_F(SelectiveRunTest, ALossThatComesAndGoesWritesOneEntryWithItsPicturesOverA
         }
         EXPECT_EQ(NewlyToldInProtocol(), QStringList{note}) << row.name;
         form.Timer1Timer();
-        EXPECT_EQ(form.StatusBar2->PanelText(3), note + QStringLiteral(" (проходов: %1)").arg(QString::fromUtf8(row.count)))
+        EXPECT_EQ(form.StatusBar2->PanelText(3), note + QStringLiteral(" (в %1)").arg(QString::fromUtf8(row.count)))
             << row.name;
         ASSERT_GE(ProtocolState, 1) << row.name;
         const QDir folder = QFileInfo(ProtocolFilePaths[DataPage]).absoluteDir();

@@ -72,7 +72,7 @@ const QString Unmeasured = QStringLiteral("Точки плана не измер
 
 // A fault's text as the status bar tells it while it lasts: with how many of the passes since it came it was in.
 QString Lasting(const QString &text, int in, int of) {
-    return of > 1 ? text + QStringLiteral(" (проходов: %1 из %2)").arg(in).arg(of) : text;
+    return of > 1 ? text + QStringLiteral(" (в %1 из %2)").arg(in).arg(of) : text;
 }
 const QString Overload = QStringLiteral("Перегрузка измерительного входа по уровню");
 
