@@ -45,8 +45,11 @@ void MarkSettingsRecord() {
 // nor after the run stopped.
 bool PassEnded = false;
 
-// When the run last heard from the instrument: its start, its stop sent, or an item.
+// When the run last heard from the instrument: its start, its stop sent, an item, or the tick its watch began at.
 uint32_t LastItemTick = 0;
+// The instrument owes the run items: the watch counts from the tick that found it so (a run a configuration
+// stored waits for the measurement's Start and its selective program, whenever the user starts them).
+bool Watching = false;
 
 bool AfcSubMode(int subMode) {
     return subMode == 0 || subMode == -1;
@@ -161,8 +164,12 @@ QStringList EndOverdueMirvakRun() {
     // ended (3, still active) is owed nothing. The demonstration emulator has no selective program, and a
     // playback's run is the recording's.
     const bool owed = m.RunState == 1 || m.RunState == 2 || (m.RunState == 3 && m.RunActive == 0);
-    if (!owed || !MeasurementRunning || Emulator || PlaybackOn || MirvakFirmware != 1)
+    if (!owed || !MeasurementRunning || Emulator || PlaybackOn || MirvakFirmware != 1) {
+        Watching = false;
         return {};
+    }
+    if (!std::exchange(Watching, true))
+        NoteMirvakItem();
     const uint32_t deadline = MirvakItemDeadlineMs();
     if (TicksSince(LastItemTick) <= deadline)
         return {};

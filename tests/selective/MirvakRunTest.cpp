@@ -309,8 +309,9 @@ TEST_F(MirvakRunFixture, AnOverloadIsToldOnceWhileItLasts) {
 // A run that hears nothing from the instrument for longer than its windows could take ends at the tick after its
 // deadline, as its Stop ends it and without waiting for a report, and tells so once: a run under way (one pass or
 // continuous, its end item lost) and a run whose stop report never comes. Every item heard starts the wait
-// afresh; a run stopping after its pass (its end item came), the demonstration emulator's run and a playback's are
-// no runs the instrument owes an item.
+// afresh, and the watch begins at the first tick that finds the run owed items (a run a configuration stored waits
+// for the measurement's Start); a run stopping after its pass (its end item came), the demonstration emulator's
+// run and a playback's are no runs the instrument owes an item.
 TEST_F(MirvakRunFixture, ARunThatHearsNothingPastItsDeadlineEndsTold) {
     enum class Was { OnePass, Continuous, StopSent, PassEnded, Emulated, PlayedBack };
     const struct {
@@ -345,6 +346,9 @@ TEST_F(MirvakRunFixture, ARunThatHearsNothingPastItsDeadlineEndsTold) {
         const uint32_t deadline = MirvakItemDeadlineMs();
         EXPECT_EQ(deadline, MirvakItemFloorMs + 2000) << c.name << ": 200 windows of 10 ms";
         const int32_t state = settings.Mirvak.RunState;
+        // The tick that finds the run owed items begins its watch, however long after its start.
+        clock.Advance(3 * deadline);
+        EXPECT_EQ(EndOverdueMirvakRun(), QStringList()) << c.name << ": ended at the first tick";
         // An item half-way: the wait starts afresh.
         clock.Advance(deadline / 2);
         NoteMirvakItem();
