@@ -79,8 +79,6 @@ void TDspIo9::ResetPacketLayer() {
     RingRead.store(0);
     RingWrite.store(0);
     CurrentEntry = 0;
-    SelectiveSkipped = false;
-    std::fill(std::begin(EntryAfterLoss), std::end(EntryAfterLoss), false);
     WordsExpected = WordsReceived = IdentWords = MsgWords = MsgSkipWords = 0;
     MsgCounter = 0;
     LastOverheat = 0;
@@ -338,14 +336,16 @@ bool TDspIo9::HandlePacket(int type) {
         WordsExpected = WordsReceived = 0;
         if (MsgInBusy.load() || AdcStopPending.load() || MsgOutBusyFlag.load() || SpkStarted.load()) {
             // A held frame's samples are dropped; selective records are results the instrument measured,
-            // not samples of settings being changed, and are kept while the ring has room for them.
-            const std::uint32_t length = TakePacket(Packet);
-            if (!SelectiveRecordsIn(Packet, length))
-                return true;
-            if (RingFull()) {
-                SelectiveSkipped = true;
+            // not samples of settings being changed: they wait, as an unheld frame does, while the ring is full
+            // (a pass's end item among them, without which its run never ends).
+            const std::uint32_t length = PeekPacket(Packet);
+            if (!SelectiveRecordsIn(Packet, length)) {
+                SkipPacket();
                 return true;
             }
+            if (RingFull())
+                return false;
+            SkipPacket();
             PutEntry(PacketFrameHeader, length);
             DropEntrySamples(Entry(CurrentEntry));
             CompleteEntry();
@@ -457,8 +457,6 @@ bool TDspIo9::RingFull() const {
 void TDspIo9::PutEntry(std::uint32_t kind, std::uint32_t length) {
     const std::uint32_t write = RingWrite.load(std::memory_order_relaxed);
     std::uint8_t *entry = Entry(write);
-    EntryAfterLoss[write] = SelectiveSkipped;
-    SelectiveSkipped = false;
     const std::uint32_t stored = std::min(length, FrameHeaderMax);
     PutLe32(entry, kind);
     PutLe32(entry + 4, stored);
@@ -604,7 +602,7 @@ void TDspIo9::FlushRing() {
         }
         if (kind == PacketSizeAck)
             AdcAcksInRing.fetch_sub(1);
-        selectiveLost = selectiveLost || EntryAfterLoss[read] ||
+        selectiveLost = selectiveLost ||
                         (kind == PacketFrameHeader && SelectiveRecordsIn(entry + EntryHeaderOffset, LeU32(entry + 4)));
         read = (read + 1) % FrameEntries;
         RingRead.store(read, std::memory_order_release);
@@ -713,8 +711,6 @@ void TDspIo9::RingStep() {
         return;
     const std::uint8_t *entry = Entry(read);
     const std::uint32_t kind = LeU32(entry);
-    if (EntryAfterLoss[read] && OnSstLost)
-        OnSstLost(this);
     if (kind == PacketFrameHeader) {
         const std::uint32_t headerLength = std::min(LeU32(entry + 4), FrameHeaderMax);
         const std::uint8_t *header = entry + EntryHeaderOffset;

@@ -173,10 +173,6 @@ private:
     // Frame entries: kind, header length, header from byte 8, samples from byte 260; also the firmware text.
     std::unique_ptr<std::int16_t[]> CadrRing;
     std::uint32_t CurrentEntry = 0;
-    // Selective records skipped by the packet thread since its last entry, and per entry whether such a
-    // loss came before it: the main thread tells it in the order of the results.
-    bool SelectiveSkipped = false;
-    bool EntryAfterLoss[FrameEntries] = {};
     std::uint32_t WordsExpected = 0; // sample words of the frame being filled, 0 when none
     std::uint32_t WordsReceived = 0; // sample words received of that frame
     std::uint32_t IdentWords = 0;

@@ -53,14 +53,19 @@ std::uint32_t LinkScheduler::NextRxType() const {
     return HasRxPacket() ? RxRing[Next(RxConsumed.load(std::memory_order_relaxed))].Type : 0;
 }
 
-std::uint32_t LinkScheduler::TakePacket(void *destination) {
+std::uint32_t LinkScheduler::PeekPacket(void *destination) const {
     if (!HasRxPacket())
         return 0;
     const int slot = Next(RxConsumed.load(std::memory_order_relaxed));
     const std::uint32_t length = std::min(RxRing[slot].Length, LinkMaxPayload);
     if (length)
         std::memcpy(destination, RxRing[slot].Payload, length);
-    RxConsumed.store(slot, std::memory_order_release);
+    return length;
+}
+
+std::uint32_t LinkScheduler::TakePacket(void *destination) {
+    const std::uint32_t length = PeekPacket(destination);
+    SkipPacket();
     return length;
 }
 

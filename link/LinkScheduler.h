@@ -57,6 +57,7 @@ public:
     bool HasRxPacket() const;
     std::uint32_t NextRxType() const;            // 0 when none waits
     std::uint32_t TakePacket(void *destination); // payload bytes copied (at most 256), 0 when none waits
+    std::uint32_t PeekPacket(void *destination) const; // as TakePacket, the packet left waiting
     void SkipPacket();
 
     // Link thread, receiving.

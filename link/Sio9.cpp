@@ -251,6 +251,10 @@ std::uint32_t TSio9::TakePacket(void *destination) {
     return Scheduler.TakePacket(destination);
 }
 
+std::uint32_t TSio9::PeekPacket(void *destination) const {
+    return Scheduler.PeekPacket(destination);
+}
+
 void TSio9::SkipPacket() {
     Scheduler.SkipPacket();
 }

@@ -77,6 +77,7 @@ public:
     // oldest packet not taken, or 0. Either restarts the silence watch.
     int NextPacketType();
     std::uint32_t TakePacket(void *destination);
+    std::uint32_t PeekPacket(void *destination) const;
     void SkipPacket();
     // 30001 ms or more without a packet.
     bool SilenceExpired();

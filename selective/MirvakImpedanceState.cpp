@@ -8,6 +8,10 @@ bool MirvakItemClipped = false;
 bool MirvakPassClipped = false;
 bool MirvakOverload = false;
 
+QString InputOverloadText() {
+    return QStringLiteral("Перегрузка измерительного входа по уровню");
+}
+
 namespace {
 
 // The impedance sub-modes, the open- and the shorted-ends calibrations among them.

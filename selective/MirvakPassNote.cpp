@@ -127,9 +127,7 @@ QString MirvakPassNote() {
     if (ScanPass()) {
         int32_t bands = 0;
         const std::size_t unswept = UnsweptScanBands(bands).size();
-        return unswept > 0 ? QStringLiteral("Полосы сканирования не измерены в этом проходе: %1 из %2")
-                                 .arg(unswept)
-                                 .arg(bands)
+        return unswept > 0 ? QStringLiteral("Полосы сканирования не измерены: %1 из %2").arg(unswept).arg(bands)
                            : QString();
     }
     const std::vector<float> lost = UnmeasuredPlanFreqs();
@@ -139,17 +137,10 @@ QString MirvakPassNote() {
             KeepAfcReference();
         return {};
     }
-    QString note = QStringLiteral("Точки плана не измерены в этом проходе: %1 из %2")
-                       .arg(lost.size())
-                       .arg(w.PlanBins.size());
+    QString note = QStringLiteral("Точки плана не измерены: %1 из %2").arg(lost.size()).arg(w.PlanBins.size());
     if (afc)
         note += AfcReferenceNote(lost);
     return note;
-}
-
-std::vector<int32_t> MirvakPassUnmeasured() {
-    int32_t bands = 0;
-    return ScanPass() ? UnsweptScanBands(bands) : UnmeasuredPlanBins();
 }
 
 void ForgetMirvakAfcReference() {

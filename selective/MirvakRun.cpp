@@ -12,6 +12,7 @@
 #include "engine/evaluation/ResultGraphReset.h"
 #include "link/Library.h"
 #include "link/connection/Tr9sendgetcommand.h"
+#include "platform/Clock.h"
 #include "platform/MessageService.h"
 #include "settings/GeneratorCommands.h"
 #include "settings/SettingsHost.h"
@@ -20,6 +21,8 @@
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -42,6 +45,12 @@ void MarkSettingsRecord() {
 // nor after the run stopped.
 bool PassEnded = false;
 
+// When the run last heard from the instrument: its start, its stop sent, an item, or the tick its watch began at.
+uint32_t LastItemTick = 0;
+// The instrument owes the run items: the watch counts from the tick that found it so (a run a configuration
+// stored waits for the measurement's Start and its selective program, whenever the user starts them).
+bool Watching = false;
+
 bool AfcSubMode(int subMode) {
     return subMode == 0 || subMode == -1;
 }
@@ -58,6 +67,7 @@ void StartMirvak() {
     MirvakBlock &m = s.Mirvak;
     m.RunState = 1;
     PassEnded = false;
+    NoteMirvakItem();
     MirvakCalibrationRefusal.clear();
     MirvakItemClipped = MirvakPassClipped = MirvakOverload = false;
     MirvakWorkArrays.Told = {};
@@ -80,36 +90,32 @@ void StartMirvak() {
 
 namespace {
 
-// What a pass that ended leaves told: what it could not measure stands in the status bar until a pass
-// measures everything; points a clipped tone left unmeasured are told as the overload, which ends with the
-// first pass that clips nothing. True when the pass tells something the pass before did not: the overload
-// it began, a loss that began or changed its points. A loss or an overload that lasts from pass to pass is
-// told once, so that a line that loses the same point in every pass does not fill the protocol.
-bool TellPassEnd() {
-    TMirvakPassTold now;
-    now.Overload = MirvakPassClipped;
+// What a pass that ended met: points a clipped tone left unmeasured are told as the overload, which ends
+// with the first pass that clips nothing; else what it could not measure. What it met lasts while it comes
+// back (TMirvakLastingFaults): a line that loses a point in every pass, or now and then, tells it once, and
+// once more with its count when it has been gone a while, so that it does not fill the protocol.
+QStringList TellPassEnd() {
+    TMirvakPassTold &told = MirvakWorkArrays.Told;
+    told.Overload = MirvakPassClipped;
+    told.Note.clear();
     if (!MirvakPassClipped) {
         MirvakOverload = false;
-        now.Note = MirvakPassNote();
-        if (!now.Note.isEmpty())
-            now.Unmeasured = MirvakPassUnmeasured();
+        told.Note = MirvakPassNote();
     }
-    const bool anew = now != MirvakWorkArrays.Told && (now.Overload || !now.Note.isEmpty());
-    MirvakWorkArrays.Told = std::move(now);
-    return anew;
+    return told.Lasting.PassEnded(told.Overload ? InputOverloadText() : told.Note);
 }
 
 } // namespace
 
-bool OnMirvakPassEnd() {
+QStringList OnMirvakPassEnd() {
     const MirvakBlock &m = DeviceSettings->Mirvak;
-    const bool told = TellPassEnd();
+    const QStringList told = TellPassEnd();
     // A calibration that did not measure its end is told once its pass is over, the earlier one kept.
     QString refusal = std::exchange(MirvakCalibrationRefusal, QString());
     if (MirvakPassClipped && MirvakImpedanceCalState() > -2)
-        refusal = QStringLiteral("Перегрузка измерительного входа по уровню: на части частот плана импеданс не "
-                                 "измерен, калибровка по такому проходу не выполняется.\nУменьшите уровень "
-                                 "генератора или выберите больший Макс.уровень,дБм и повторите измерение.");
+        refusal = InputOverloadText() + QStringLiteral(": на части частот плана импеданс не измерен, калибровка по "
+                                                       "такому проходу не выполняется.\nУменьшите уровень генератора "
+                                                       "или выберите больший Макс.уровень,дБм и повторите измерение.");
     EndMirvakPass();
     // A continuous run goes on in the instrument without a new set-up, which would stop its converter and
     // lose the results of the pass it already measures.
@@ -121,8 +127,8 @@ bool OnMirvakPassEnd() {
     return told;
 }
 
-bool OnMirvakSweepEnd() {
-    const bool told = TellPassEnd();
+QStringList OnMirvakSweepEnd() {
+    const QStringList told = TellPassEnd();
     EndMirvakPass();
     return told;
 }
@@ -144,6 +150,40 @@ void BeginDueMirvakPass() {
         return;
     MirvakPassClipped = false;
     ClearMirvakPass();
+}
+
+uint32_t MirvakItemDeadlineMs() {
+    const float band = DeviceSettings->Mirvak.B;
+    const double windowMs = band > 0 ? 1 / double(band) : 1000;
+    return uint32_t(std::min(std::ceil(MirvakItemFloorMs + 200 * windowMs), double(INT32_MAX)));
+}
+
+void NoteMirvakItem() {
+    LastItemTick = GetTickCount();
+}
+
+QStringList EndOverdueMirvakRun() {
+    const MirvakBlock &m = DeviceSettings->Mirvak;
+    // Owed: the items of a run under way, or the stop report of one whose stop was sent. A run of one pass that
+    // ended (3, still active) is owed nothing. The demonstration emulator has no selective program, and a
+    // playback's run is the recording's.
+    const bool owed = m.RunState == 1 || m.RunState == 2 || (m.RunState == 3 && m.RunActive == 0);
+    if (!owed || !MeasurementRunning || Emulator || PlaybackOn || MirvakFirmware != 1) {
+        Watching = false;
+        return {};
+    }
+    if (!std::exchange(Watching, true))
+        NoteMirvakItem();
+    const uint32_t deadline = MirvakItemDeadlineMs();
+    if (TicksSince(LastItemTick) <= deadline)
+        return {};
+    TDeviceSettings &s = WritableDeviceSettings();
+    s.Mirvak.RunActive = 0;
+    s.Mode |= 0x1000;
+    SendCommand();
+    FinishMirvakRun();
+    return MirvakWorkArrays.Told.Lasting.PassEnded(
+        QStringLiteral("Нет результатов селективного измерения %1 с: прогон остановлен").arg((deadline + 999) / 1000));
 }
 
 void RequestMirvakStop() {
@@ -197,6 +237,8 @@ void FinishMirvakRun() {
 
 void StopMirvakRun() {
     TDeviceSettings &s = WritableDeviceSettings();
+    // The stop report is due from now on.
+    NoteMirvakItem();
     s.Mirvak.RunActive = 0;
     s.Mode |= 0x1000;
     SendCommand();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
+#include <cstdint>
 #include <functional>
 
 // Run control of the selective mode: the start of a pass, continuous runs, the stop, and the reset of the
@@ -33,15 +35,14 @@ TMirvakPlanHooks &MirvakPlanHooks();
 
 void StartMirvak();
 // The end item of the pass under way: a one-pass run stops, a continuous one goes on with its next pass.
-// What the pass could not measure is told in the status bar (the work's Told.Note) until a pass measures
-// everything; a calibration refused, or a pass the tone clipped, is told by a box only where the run stops
-// after its pass: a continuous run shows the overload in the status bar while it lasts. True when the pass
-// tells something new, for the measurement's record (the work's Told): a loss once while the same points
-// stay unmeasured from pass to pass and again when they change or come back, the overload (MirvakOverload)
-// once at the end of the pass it began in.
-bool OnMirvakPassEnd();
+// What the pass met (what it could not measure, or the overload) lasts as a fault of the run while it keeps
+// coming back (the work's Told.Lasting), which the status bar shows; a calibration refused, or a pass the tone
+// clipped, is told by a box only where the run stops after its pass: a continuous run shows the overload in the
+// status bar while it lasts. Returns what the pass end tells the measurement's record anew: a fault once when it
+// comes, and once more with its count when it has been gone a while.
+QStringList OnMirvakPassEnd();
 // The end item of a scan's sweep that another follows: told and ended as a pass is.
-bool OnMirvakSweepEnd();
+QStringList OnMirvakSweepEnd();
 // The pass under way ended and another follows (also in playback, whatever the recording holds after a
 // pass's end item). A pass ends once: false when none was under way.
 bool EndMirvakPass();
@@ -52,6 +53,19 @@ void RestoreMirvakPassUnderWay(bool underWay);
 // Before an item of the run: the first item after a pass's end starts the next pass, in which nothing the
 // last pass measured reads as measured.
 void BeginDueMirvakPass();
+// A run's items come one measuring window after another. A run that hears nothing from the instrument for
+// longer than its windows could take (its end item lost, the instrument's program stopped, a stop report that
+// never comes) would stay under way for ever, its page locked: past this deadline it ends, told. The floor
+// allows for a main thread held up a while; 200 windows of the band (a window takes 1/B ms) for the slowest
+// item, an impedance point the instrument averages over up to 120 windows, with the AFC's settling.
+inline constexpr uint32_t MirvakItemFloorMs = 30000;
+uint32_t MirvakItemDeadlineMs();
+// An item of the run (or its loss mark) arrived from the instrument.
+void NoteMirvakItem();
+// The main window's tick: a run under way, or one whose stop was sent, that has heard nothing from the
+// instrument past its deadline is ended as its page's Stop ends it, without waiting for a report, and its end
+// told in the status bar (the work's Told.Lasting); returns what it tells the measurement's record.
+QStringList EndOverdueMirvakRun();
 void RequestMirvakStop();
 void MarkMirvakStopped();
 void FinishMirvakRun();

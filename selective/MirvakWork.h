@@ -1,5 +1,6 @@
 #pragma once
 
+#include "selective/MirvakLastingFault.h"
 #include "selective/SstScanLeakage.h"
 
 #include <QString>
@@ -14,15 +15,12 @@
 // calibration arrays outlive a rebuild while their calibration is valid. Bin arrays have BinCount
 // entries, point arrays PointCount entries; NoValue marks a point without a value, SelectiveGap a bin
 // that was not measured.
-// What a pass end tells the user: the overload of a pass the tone clipped, or what the pass could not
-// measure (MirvakPassNote) with the bins it left unmeasured, which tell apart two passes whose notes read
-// alike. A pass end that tells what the one before told tells nothing new: what lasts is told once.
+// What the pass that ended last met: the overload of a pass the tone clipped, or what it could not measure
+// (MirvakPassNote); and the faults of the run that last, each told once while it keeps coming back.
 struct TMirvakPassTold {
     bool Overload = false;
     QString Note;
-    std::vector<int32_t> Unmeasured;
-
-    bool operator==(const TMirvakPassTold &) const = default;
+    TMirvakLastingFaults Lasting;
 };
 
 struct TMirvakWorkArrays {
@@ -63,8 +61,7 @@ struct TMirvakWorkArrays {
     std::vector<uint8_t> ScanBinSwept;
     // The pass under way began in this work (ClearMirvakPass): a bin it has not measured is not measured in it.
     bool PassBegun = false;
-    // What the last pass that ended told: it stands with the results until a pass measures everything, and
-    // goes with the work.
+    // What the last pass that ended met, and what lasts of what the passes met: it goes with the work.
     TMirvakPassTold Told;
 };
 extern TMirvakWorkArrays MirvakWorkArrays;

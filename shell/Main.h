@@ -211,6 +211,8 @@ public:
     // Called when settings were rebuilt: the selective results kept meanwhile are processed.
     void ReplaySstResults();
     void DspSstStop();
+    // The tick's watch of a selective run that hears nothing from the instrument: past its deadline it ends, told.
+    void WatchSstItems();
     // An outgoing remote-link message: with true the settings locked, "Передача команды" in status
     // panel 3 and the first progress step; with false (the message did not go out) all of it taken back.
     void ShowMessageTransferState(bool sending);
@@ -455,9 +457,6 @@ QToolButton *AddButton(QToolBar *bar, QToolButton *button, const char *name, con
 
 // Sets a tool bar's width to twice its indent plus the widths of its buttons, so that it shows them all.
 void FitToolBarWidth(QToolBar *bar);
-
-// The status bar's text while a selective run's tone overloads the meter's input.
-QString InputOverloadText();
 
 // The default configuration start-up loads: the first existing of default<n>.cfg, default1.cfg,
 // default2.cfg and default.cfg in the folder; empty when there is none.

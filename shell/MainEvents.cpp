@@ -333,6 +333,7 @@ void TMainForm::DspSstLost() {
 }
 
 void TMainForm::TakeSstItem(const TSstBufferedItem &item) {
+    NoteMirvakItem();
     // While a configuration loads, and while the user is asked, the run's items wait in the buffer: a pass
     // they end would be told, entered in the protocol and begun anew under the question. Only a buffer
     // that fills (a continuous run under a long question) is taken on before.
@@ -458,14 +459,19 @@ void TMainForm::ProcessSstItem(const TSstBufferedItem &item) {
         StoreSstTraces();
         // A scan's sweep that another follows: the next sweep shows only what it measures. Points whose items
         // were lost read not measured in the pass, and the user is told in the status bar.
-        const bool told = item.ItemType == 1 ? OnMirvakSweepEnd() : OnMirvakPassEnd();
+        const QStringList told = item.ItemType == 1 ? OnMirvakSweepEnd() : OnMirvakPassEnd();
         ShowStatusTexts();
-        // What the status bar now tells for the first time goes into the protocol as well.
-        if (told)
-            AddToldEntry(MirvakWorkArrays.Told.Overload ? InputOverloadText() : MirvakWorkArrays.Told.Note);
+        // A fault the status bar now tells for the first time, or one that ended, goes into the protocol as well.
+        for (const QString &text : told)
+            AddToldEntry(text);
     }
 }
 
 void TMainForm::DspSstStop() {
     FinishMirvakRun();
+}
+
+void TMainForm::WatchSstItems() {
+    for (const QString &text : EndOverdueMirvakRun())
+        AddToldEntry(text);
 }

@@ -132,10 +132,6 @@ QString MttsImpedanceText(int state) {
 
 } // namespace
 
-QString InputOverloadText() {
-    return QStringLiteral("Перегрузка измерительного входа по уровню");
-}
-
 void TMainForm::BuildRunControls() {
     const std::pair<QLabel **, const char *> panels[] = {
         {&Panel_Time, "Panel_Time"},
@@ -501,6 +497,7 @@ void TMainForm::Timer1Timer() {
         if (Button_Stop->isChecked())
             SetImage(Button_Stop, ImageOf(Button_Stop) == 2 ? 3 : 2);
     }
+    WatchSstItems();
     ShowStatusTexts();
     ShowGeneratorStates();
     if (DspIo) {
@@ -592,9 +589,9 @@ void TMainForm::ShowStatusTexts() {
         return;
     }
     // The selective impedance meter tells its calibrations with the same texts while its program runs, and
-    // an input the tone overloaded instead of them, as long as the overload lasts. What the last pass could
-    // not measure stands with its results until a pass measures everything, in front of the calibration.
-    const QString &passNote = MirvakWorkArrays.Told.Note;
+    // an input the tone overloaded instead of them, as long as the overload lasts. A fault the run's passes met
+    // (what they could not measure, an overload that comes back) stands while it lasts, in front of the calibration.
+    const QString passNote = MirvakWorkArrays.Told.Lasting.Shown();
     if (meter == ImpedanceMeter::Selective && MirvakOverload) {
         TellImpedanceState(meter, InputOverloadText());
         return;

@@ -49,6 +49,12 @@ std::optional<SimSstFault> Fault(std::string_view text) {
     return fault;
 }
 
+// The end item has no place of the plan: every pass's, or every n-th pass's.
+std::optional<SimSstFault> EndFault(std::string_view text) {
+    const std::optional<SimSstFault> fault = Fault(text);
+    return fault && fault->place < 0 ? fault : std::nullopt;
+}
+
 std::optional<SimSstLine> Line(std::string_view text) {
     SimSstLine line;
     if (text == "open") {
@@ -116,6 +122,7 @@ SimConfig SimConfigFromEnvironment(const std::function<const char *(const char *
     take(SimSstLostVariable, fault, Fault, selective.faults.lost);
     take(SimSstCutVariable, fault, Fault, selective.faults.cut);
     take(SimSstClippedVariable, fault, Fault, selective.faults.clipped);
+    take(SimSstEndLostVariable, "\"all\", then \"/<n>\" for every n-th pass only", EndFault, selective.faults.endLost);
     take(SimSstLineVariable,
          "\"open\", \"short\", \"<ohms>\", \"<ohms>,<farads>\" or \"<ohms>,<farads>,series\" (ohms up to 1e9, "
          "farads up to 1)",

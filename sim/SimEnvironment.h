@@ -11,6 +11,8 @@
 //   R9_SIM_SST_LOST, R9_SIM_SST_CUT, R9_SIM_SST_CLIPPED  the selective items of a place of the plan (a
 //       scan's band), `all` places, lost with the link's mark, cut short after their first item, or
 //       clipped: "<place from 1>" or "all", then "/<n>" for every n-th pass from the first only;
+//   R9_SIM_SST_END_LOST  the end item of every pass (a scan's sweep) lost with the link's mark: "all", then
+//       "/<n>" for every n-th pass from the first only;
 //   R9_SIM_SST_LINE  what the lead ends are connected to for the impedance measurements: "open", "short",
 //       "<ohms>", "<ohms>,<farads>" (a capacitance across the resistance) or "<ohms>,<farads>,series";
 //   R9_SIM_SST_BLOCKS  "none": while a selective run measures, its items take the link whole and no signal
@@ -19,6 +21,7 @@
 inline constexpr const char *SimSstLostVariable = "R9_SIM_SST_LOST";
 inline constexpr const char *SimSstCutVariable = "R9_SIM_SST_CUT";
 inline constexpr const char *SimSstClippedVariable = "R9_SIM_SST_CLIPPED";
+inline constexpr const char *SimSstEndLostVariable = "R9_SIM_SST_END_LOST";
 inline constexpr const char *SimSstLineVariable = "R9_SIM_SST_LINE";
 inline constexpr const char *SimSstBlocksVariable = "R9_SIM_SST_BLOCKS";
 

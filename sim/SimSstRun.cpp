@@ -252,7 +252,8 @@ void SimSstRun::Measure(const SimWaveform &base, const SimImpedancePath &path, d
     if (++point_ < Points())
         return;
     const bool again = setup_.runKind == Continuous;
-    out.push_back(SimSstItem{Measured(0), stamp, 0, 0, 0, std::int16_t(again && setup_.kind == Scan ? 1 : 2), false});
+    out.push_back(SimSstItem{Measured(0), stamp, 0, 0, 0, std::int16_t(again && setup_.kind == Scan ? 1 : 2),
+                             faults.endLost.Hits(point_, pass_)});
     point_ = 0;
     passStarted_ = false;
     ++pass_;

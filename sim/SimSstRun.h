@@ -19,12 +19,15 @@ struct SimSstFault {
 };
 
 // The items' way to the program: the link loses a place's items (every place's: the pass lost whole, its end
-// item kept) or those after its first (the place cut short; a place of one item is never cut), and tells the
-// program by the frame that carried them arriving cut short; the converter clips a place's items.
+// item kept), those after its first (the place cut short; a place of one item is never cut), or a pass's end
+// item, and tells the program by the frame that carried them arriving cut short; the converter clips a place's
+// items.
 struct SimSstFaults {
     SimSstFault lost;
     SimSstFault cut;
     SimSstFault clipped;
+    // The end item of a pass (a scan's sweep) lost by the link, told as the items are; its place is unused.
+    SimSstFault endLost;
 };
 
 struct SimSstConfig {

@@ -346,6 +346,43 @@ TEST_F(Stepped, HoldsKeepSelectiveResultsAndDropTheRest) {
             }
 }
 
+// Selective frames that a hold meets while the ring is full (the main thread busy) wait for room, as frames do
+// without a hold, and reach the program whole and in their order: none is lost, a pass's end item among them,
+// which would leave its run under way for ever.
+TEST_F(Stepped, SelectiveResultsAHoldMeetsWithTheRingFullWaitForRoom) {
+    const std::vector<ScriptPacket> message = Message(9, {4, 5}, {10});
+    const struct {
+        const char *name;
+        bool blockSize;
+        std::vector<ScriptPacket> lead, tail; // what starts the hold and what ends it
+        Lines told;                           // what the main thread gets of the hold itself
+    } holds[] = {
+        {"block size 0", true, {}, {{6, {}}}, {}},
+        {"an incoming message", false, {message[0]}, {message[1]}, {"inp-progress 12 10", "inp 9 2: 4 5"}},
+    };
+    for (const auto &h : holds) {
+        if (h.blockSize)
+            ASSERT_TRUE(link.SetAdcSize(0)) << h.name;
+        // The ring takes three entries; the fourth frame finds it full.
+        ASSERT_TRUE(link.Run(*rig.Instrument, Join({h.lead, {SelectiveFrame(2, 1), SelectiveFrame(3, 2)}}))) << h.name;
+        ASSERT_TRUE(link.Run(*rig.Instrument, {SelectiveFrame(4, 1)})) << h.name;
+        ASSERT_TRUE(rig.Instrument->SendPacket(SelectiveFrame(5, 3).type, SelectiveFrame(5, 3).payload)) << h.name;
+        EXPECT_EQ(link.StepUntilBusy(), SteppedDspIo9::PacketStep::Held) << h.name << ": the frame does not wait";
+        link.Deliver();
+        ASSERT_TRUE(link.Run(*rig.Instrument, h.tail)) << h.name;
+        link.Deliver();
+        Lines results, told;
+        for (const std::string &line : log.Take())
+            (line.rfind("sst", 0) == 0 ? results : told).push_back(line);
+        EXPECT_EQ(told, h.told) << h.name;
+        Lines expected;
+        for (int n : {1, 2, 1, 3})
+            for (const std::string &line : SelectiveLines(n))
+                expected.push_back(line);
+        EXPECT_EQ(results, expected) << h.name << ": selective results lost or out of order";
+    }
+}
+
 // After block size 0, frames are dropped until the instrument's acknowledgement has been passed.
 TEST_F(Stepped, FramesAfterBlockSizeZeroWaitForItsAcknowledgement) {
     ASSERT_TRUE(link.Run(*rig.Instrument, Frame(1, 1, 2, 0)));

@@ -6,6 +6,8 @@
 
 #include "engine/SstParam2.h"
 #include "link/Library.h"
+#include "link/connection/Tr9sendgetcommand.h"
+#include "platform/Clock.h"
 #include "platform/MessageService.h"
 #include "selective/MirvakImpedance.h"
 #include "selective/MirvakImpedanceState.h"
@@ -354,17 +356,18 @@ TEST_F(MirvakRunFixture, APassEndTellsByABoxOnlyWhereTheRunStops) {
     SetMessageBoxHandler({});
 }
 
-// What a pass end tells for the measurement's record: the overload once at the end of the pass it began in,
-// again when it comes back after a pass that clipped nothing, and again in a new run; a pass end, a sweep end
-// of a scan alike, that tells nothing new answers so. The overload itself lasts until a pass clips nothing.
+// What a pass end tells for the measurement's record: the overload once at the end of the pass it began in, not
+// when it comes back after passes that clipped nothing (the same fault, coming and going), and again in a new
+// run; a pass end, a sweep end of a scan alike, that tells nothing new answers so. The overload itself lasts
+// until a pass clips nothing.
 TEST_F(MirvakRunFixture, AnOverloadIsToldOnceWhileItLasts) {
     const struct {
         bool newRun, clipped, sweep;
         bool told;
     } passes[] = {
         {true, false, false, false}, {false, true, false, true},   {false, true, false, false},
-        {false, true, true, false},  {false, false, false, false}, {false, true, true, true},
-        {false, false, true, false}, {false, true, false, true},   {true, true, false, true},
+        {false, true, true, false},  {false, false, false, false}, {false, true, true, false},
+        {false, false, true, false}, {false, true, false, false},  {true, true, false, true},
         {false, true, false, false},
     };
     settings.Mirvak.SubMode = 3;
@@ -381,9 +384,79 @@ TEST_F(MirvakRunFixture, AnOverloadIsToldOnceWhileItLasts) {
         BeginDueMirvakPass();
         if (p.clipped)
             MirvakPassClipped = MirvakOverload = true;
-        EXPECT_EQ(p.sweep ? OnMirvakSweepEnd() : OnMirvakPassEnd(), p.told) << what;
+        EXPECT_EQ(p.sweep ? OnMirvakSweepEnd() : OnMirvakPassEnd(),
+                  p.told ? QStringList{InputOverloadText()} : QStringList())
+            << what;
         EXPECT_EQ(MirvakOverload, p.clipped) << what;
     }
+}
+
+// A run that hears nothing from the instrument for longer than its windows could take ends at the tick after its
+// deadline, as its Stop ends it and without waiting for a report, and tells so once: a run under way (one pass or
+// continuous, its end item lost) and a run whose stop report never comes. Every item heard starts the wait
+// afresh, and the watch begins at the first tick that finds the run owed items (a run a configuration stored waits
+// for the measurement's Start); a run stopping after its pass (its end item came), the demonstration emulator's
+// run and a playback's are no runs the instrument owes an item.
+TEST_F(MirvakRunFixture, ARunThatHearsNothingPastItsDeadlineEndsTold) {
+    enum class Was { OnePass, Continuous, StopSent, PassEnded, Emulated, PlayedBack };
+    const struct {
+        const char *name;
+        Was was;
+        bool ends;
+    } cases[] = {
+        {"a run of one pass", Was::OnePass, true},          {"a continuous run", Was::Continuous, true},
+        {"a run whose stop was sent", Was::StopSent, true}, {"a run whose pass ended", Was::PassEnded, false},
+        {"the emulator's run", Was::Emulated, false},       {"a playback's run", Was::PlayedBack, false},
+    };
+    const int16_t firmware = MirvakFirmware;
+    MeasurementRunning = true;
+    MirvakFirmware = 1;
+    settings.Mirvak.B = 0.1f;
+    List({10, 20});
+    for (const auto &c : cases) {
+        VirtualClock clock(1000);
+        settings.Mirvak.Options = c.was == Was::Continuous ? MirvakContinuous : 0;
+        settings.Mirvak.RunActive = 1;
+        PrepareMirvakHolder();
+        StartMirvak();
+        settings.Mirvak.RunState = 2;
+        if (c.was == Was::StopSent)
+            StopMirvakRun();
+        if (c.was == Was::PassEnded)
+            OnMirvakPassEnd();
+        TEmulator *const emulator = Emulator;
+        if (c.was == Was::Emulated)
+            Emulator = reinterpret_cast<TEmulator *>(&settings); // only its presence is read
+        PlaybackOn = c.was == Was::PlayedBack;
+        const uint32_t deadline = MirvakItemDeadlineMs();
+        EXPECT_EQ(deadline, MirvakItemFloorMs + 2000) << c.name << ": 200 windows of 10 ms";
+        const int32_t state = settings.Mirvak.RunState;
+        // The tick that finds the run owed items begins its watch, however long after its start.
+        clock.Advance(3 * deadline);
+        EXPECT_EQ(EndOverdueMirvakRun(), QStringList()) << c.name << ": ended at the first tick";
+        // An item half-way: the wait starts afresh.
+        clock.Advance(deadline / 2);
+        NoteMirvakItem();
+        clock.Advance(deadline);
+        EXPECT_EQ(EndOverdueMirvakRun(), QStringList()) << c.name << ": ended before its deadline";
+        EXPECT_EQ(ValueOf(settings.Mirvak.RunState), state) << c.name;
+        clock.Advance(1);
+        const QStringList told = EndOverdueMirvakRun();
+        Emulator = emulator;
+        PlaybackOn = false;
+        if (!c.ends) {
+            EXPECT_EQ(told, QStringList()) << c.name;
+            EXPECT_EQ(ValueOf(settings.Mirvak.RunState), state) << c.name;
+            continue;
+        }
+        EXPECT_EQ(told, QStringList{QStringLiteral("Нет результатов селективного измерения 32 с: прогон остановлен")})
+            << c.name;
+        EXPECT_EQ(MirvakWorkArrays.Told.Lasting.Shown(), told.value(0)) << c.name << ": the status bar's text";
+        EXPECT_EQ(ValueOf(settings.Mirvak.RunState), 0) << c.name << ": the page stays locked";
+        EXPECT_EQ(ValueOf(settings.Mirvak.RunActive), 0) << c.name;
+        EXPECT_EQ(EndOverdueMirvakRun(), QStringList()) << c.name << ": told twice";
+    }
+    MirvakFirmware = firmware;
 }
 
 TEST_F(MirvakRunFixture, StopWithoutMeasurementEndsTheRunAtOnce) {

@@ -170,7 +170,7 @@ TEST_F(SstAfc, EachPointTakesTheCalibrationOfItsOwnFrequency) {
 TEST_F(SstAfc, APassThatLostItsReferenceTellsWhatItIsReferredTo) {
     const std::vector<float> plan = {10, 20, 30, 40};
     const std::vector<double> amplitude = {1000, 100, 10, 1};
-    const QString count = QStringLiteral("Точки плана не измерены в этом проходе: 1 из 4");
+    const QString count = QStringLiteral("Точки плана не измерены: 1 из 4");
     const struct {
         float reference;
         int16_t connection;

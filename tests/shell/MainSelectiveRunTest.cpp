@@ -852,6 +852,39 @@ TEST_F(SelectiveRunTest, StartAfterAFinishedPassMeasuresEveryPoint) {
     EXPECT_TRUE(messages.empty());
 }
 
+// A run of one pass whose end item the link loses (the instrument told only that results went): no item comes
+// after it, and past its deadline the run ends as the page's Stop ends it, the instrument stopped, its page free
+// again; the status bar and the protocol tell it once. The next run, whose end item comes, ends as ever.
+TEST_F(SelectiveRunTest, ARunWhoseEndItemNeverComesEndsByItsDeadlineTold) {
+    TMainForm &form = OpenAfc();
+    ASSERT_NO_FATAL_FAILURE(StartInstrument(form));
+    SimSstFaults faults;
+    faults.endLost = {true, -1, 1};
+    sim->WithApplication([&faults](SimDspApplication &app) { app.SetSelectiveFaults(faults); });
+    NewlyToldInProtocol();
+    ASSERT_NO_FATAL_FAILURE(BeginRun());
+    const QString told = QStringLiteral("Нет результатов селективного измерения %1 с: прогон остановлен")
+                             .arg((MirvakItemDeadlineMs() + 999) / 1000);
+    ASSERT_TRUE(WaitUntil([] { return DeviceSettings->Mirvak.RunState == 0; }, 60 + MirvakItemDeadlineMs() / 1000.0))
+        << "the run never ended; run state " << ValueOf(DeviceSettings->Mirvak.RunState);
+    EXPECT_EQ(ValueOf(DeviceSettings->Mirvak.RunActive), 0);
+    EXPECT_EQ(MirvakWorkArrays.PointCount, int(std::size(Plan))) << "the pass's points stay shown";
+    form.Timer1Timer();
+    EXPECT_EQ(form.StatusBar2->PanelText(3), told);
+    EXPECT_EQ(NewlyToldInProtocol(), QStringList{told});
+    EXPECT_TRUE(WaitUntil([this] {
+        bool running = true;
+        sim->WithApplication([&running](SimDspApplication &app) { running = app.Selective().Running(); });
+        return !running;
+    })) << "the instrument still measures";
+    EXPECT_TRUE(messages.empty()) << messages[0].text.toStdString();
+    SaveScreenshot(form, QStringLiteral("selective_run_deadline"));
+    sim->WithApplication([](SimDspApplication &app) { app.SetSelectiveFaults({}); });
+    ASSERT_NO_FATAL_FAILURE(RunOnePass());
+    EXPECT_EQ(NewlyToldInProtocol(), QStringList());
+    EXPECT_TRUE(form.StopMeasurement(QString(), false));
+}
+
 // What a continuous run showed at the end of each of its passes, beside what the link handed over.
 struct TPassSeen {
     std::map<double, double> shown; // the level graph's measured bins, kHz -> dBm0
@@ -995,8 +1028,9 @@ protected:
 
 // A continuous run on the simulated instrument in every sub-mode that offers it, over plans of 4 and 12
 // points: the instrument goes on pass after pass, and so does the run, until Stop. The items of a point
-// are lost on the link in two of the passes (the first point, the last point), which the status bar
-// tells until the next pass, which measures every point, and writes into the protocol once. At each pass end
+// are lost on the link in two of the passes (the first point, the last point): one fault that comes and goes,
+// which the status bar tells from the first on with how many of the passes it was in, and the protocol once.
+// At each pass end
 // the level graph shows as measured exactly the plan points whose items the link handed over in that pass,
 // each with a level measured from that pass's items (told by the pass's mark), never the pass before's; the
 // AFC and Z curves show the same points. No hold of the link drops a result the instrument measured: every
@@ -1049,18 +1083,18 @@ TEST_F(ContinuousRunTest, EveryPassMeasuresEveryPointUntilStop) {
                             << at << ": " << x << " kHz shows a level not measured in this pass";
                 }
                 EXPECT_EQ(shown, pass.delivered) << at << ": the points shown measured are not those measured";
-                if (lost[std::size_t(k)] < 0) {
-                    EXPECT_EQ(pass.delivered.size(), plan->size()) << at << ": points lost";
+                EXPECT_EQ(pass.delivered.size(), plan->size() - (lost[std::size_t(k)] < 0 ? 0 : 1)) << at;
+                // The passes since the fault came (the second) and those it was in, as the status bar tells them.
+                const QString note = QStringLiteral("Точки плана не измерены: 1 из %1").arg(plan->size());
+                const char *const told[Passes] = {"", "", " (в 1 из 2)", " (в 2 из 3)",
+                                                  " (в 2 из 4)"};
+                if (k == 0)
                     EXPECT_FALSE(pass.told.contains(QStringLiteral("не измерены")))
-                        << at << ": a pass that measured every point is told " << pass.told.toStdString();
-                    EXPECT_EQ(pass.toldInProtocol, QStringList()) << at;
-                } else {
-                    EXPECT_EQ(pass.delivered.size(), plan->size() - 1) << at;
-                    EXPECT_EQ(pass.told,
-                              QStringLiteral("Точки плана не измерены в этом проходе: 1 из %1").arg(plan->size()))
-                        << at << ": the user is not told of the point lost";
-                    EXPECT_EQ(pass.toldInProtocol, QStringList{pass.told}) << at << ": not told in the protocol";
-                }
+                        << at << ": " << pass.told.toStdString();
+                else
+                    EXPECT_EQ(pass.told, note + QString::fromUtf8(told[k])) << at << ": " << pass.told.toStdString();
+                EXPECT_EQ(pass.toldInProtocol, k == 1 ? QStringList{note} : QStringList())
+                    << at << ": the protocol is told the fault once";
                 if (c.curveKind > 0)
                     EXPECT_EQ(pass.curve.size(), shown.size()) << at;
             }
@@ -1079,7 +1113,8 @@ TEST_F(ContinuousRunTest, EveryPassMeasuresEveryPointUntilStop) {
 // A continuous scan goes on sweep after sweep until Stop: each sweep shows every band of its range
 // measured, and the scan's level measured from this sweep's items (told by the sweep's mark). The bands
 // around 99 kHz lose their items on the link in the second and fourth sweeps: those sweeps show them not
-// measured, never the sweep before's levels, and the next sweep measures them again.
+// measured, never the sweep before's levels, and the next sweep measures them again. The loss that comes and goes
+// is one fault: the status bar tells it from the second sweep on, the protocol once.
 TEST_F(ContinuousRunTest, AContinuousScanSweepsUntilStop) {
     TMainForm &form = OpenAfc();
     ASSERT_NO_FATAL_FAILURE(OpenGraphs(form, {21}));
@@ -1106,15 +1141,14 @@ TEST_F(ContinuousRunTest, AContinuousScanSweepsUntilStop) {
         const auto lostShown = std::count_if(sweep.shown.begin(), sweep.shown.end(), [&](const auto &bin) {
             return std::fabs(bin.first - LostBands) < 2.5 * DeviceSettings->Mirvak.B;
         });
-        if (lost[std::size_t(k)] >= 0) {
+        if (lost[std::size_t(k)] >= 0)
             EXPECT_EQ(lostShown, 0) << "sweep " << k << ": bands lost on the link show an older level";
-            EXPECT_TRUE(sweep.told.startsWith(QStringLiteral("Полосы сканирования не измерены в этом проходе: ")))
-                << "sweep " << k << ": " << sweep.told.toStdString();
-            EXPECT_EQ(sweep.toldInProtocol, QStringList{sweep.told}) << "sweep " << k << ": not told in the protocol";
-        } else {
+        else
             EXPECT_GE(lostShown, 4) << "sweep " << k << ": the bands around " << LostBands << " kHz not measured";
-            EXPECT_EQ(sweep.toldInProtocol, QStringList()) << "sweep " << k;
-        }
+        EXPECT_EQ(sweep.told.startsWith(QStringLiteral("Полосы сканирования не измерены: ")), k > 0)
+            << "sweep " << k << ": " << sweep.told.toStdString();
+        EXPECT_EQ(sweep.toldInProtocol, k == 1 ? QStringList{sweep.told} : QStringList())
+            << "sweep " << k << ": the protocol is told the fault once";
         EXPECT_NE(sweep.level, NoValue) << "sweep " << k;
         if (k > 0)
             EXPECT_NEAR(sweep.level - seen[std::size_t(k - 1)].level, PassMarkStep(std::size_t(k)), PassMarkDb / 2)
@@ -1133,10 +1167,10 @@ TEST_F(ContinuousRunTest, AContinuousScanSweepsUntilStop) {
 // In every ten passes the link clips every item of two passes, loses every item of one, hands one's end item
 // over twice and loses one point of another. The run never waits on a box. An impedance sub-mode tells the
 // overload in the status bar from the first clipped point until a pass ends that clipped none, without a
-// break between the clipped passes, and again when it comes back. A pass that lost every item shows nothing measured, is told so, and leaves the traces as they were;
-// a repeated end item leaves the pass it ended as measured; the next whole pass clears what was told. The protocol
-// takes an entry of what the status bar tells anew: the overload at the end of the pass it began in, each loss at
-// the end of its pass.
+// break between the clipped passes, and again when it comes back. A pass that lost every item shows nothing
+// measured, is told so, and leaves the traces as they were; a repeated end item leaves the pass it ended as
+// measured. Each of the three faults comes back every ten passes: each is one fault, which the status bar tells
+// while it lasts (the passes between with its count) and the protocol once, at the end of the pass it came in.
 TEST_F(ContinuousRunTest, AHundredPassesClippedAndLostWaitOnNoBox) {
     TMainForm &form = OpenAfc();
     ASSERT_NO_FATAL_FAILURE(OpenGraphs(form, {21, 22, 23, 26}));
@@ -1186,26 +1220,30 @@ TEST_F(ContinuousRunTest, AHundredPassesClippedAndLostWaitOnNoBox) {
             EXPECT_EQ(pass.told == overload, clippedReads) << at;
             // The overload lasts from the first clipped point to the end of the first pass that clips none.
             const bool clippedBefore = k > 0 && faults[std::size_t(k - 1)].clipped;
-            // The protocol is told what the status bar tells anew: the overload at the end of the pass it began
-            // in, each loss at the end of its pass.
-            const bool lossTold = !clippedReads && (fault.allLost || fault.lostPoint >= 0);
-            const QStringList toldNow = clippedReads && !clippedBefore ? QStringList{overload}
-                                        : lossTold                     ? QStringList{pass.told}
-                                                                       : QStringList();
+            // The protocol is told each fault once, at the end of the first pass it met: the overload, the pass
+            // lost whole, the point lost.
+            const QStringList toldNow = c.impedance && k == 2 ? QStringList{overload}
+                                        : k == 5 || k == 8    ? QStringList{pass.told}
+                                                              : QStringList();
             EXPECT_EQ(pass.toldInProtocol, toldNow) << at;
             if (c.impedance && (fault.clipped || clippedBefore))
                 EXPECT_EQ(pass.toldAtBegin, overload) << at << ", at its begin " << pass.toldAtBegin.toStdString();
             if (fault.allLost) {
                 EXPECT_TRUE(pass.shown.empty()) << at;
-                const QString head = c.subMode == 1 ? QStringLiteral("Полосы сканирования не измерены в этом проходе: ")
-                                                    : QStringLiteral("Точки плана не измерены в этом проходе: ");
+                const QString head = c.subMode == 1 ? QStringLiteral("Полосы сканирования не измерены: ")
+                                                    : QStringLiteral("Точки плана не измерены: ");
                 ASSERT_TRUE(pass.told.startsWith(head)) << at;
-                const QStringList counts = pass.told.mid(head.size()).split(QStringLiteral(" из "));
+                // The pass's own count, before the count of the passes the fault was in.
+                const QStringList counts =
+                    pass.told.mid(head.size()).section(QStringLiteral(" ("), 0, 0).split(QStringLiteral(" из "));
                 ASSERT_EQ(counts.size(), 2) << at;
                 EXPECT_EQ(counts[0], counts[1]) << at << ": a pass that lost every item";
                 EXPECT_EQ(pass.traces, seen[std::size_t(k - 1)].traces) << at << ": an empty pass changed a trace";
             } else if (!clippedReads && fault.lostPoint < 0) {
-                EXPECT_FALSE(pass.told.contains(QStringLiteral("не измерены"))) << at;
+                // A whole pass tells no loss of its own, only one that lasts, with its count.
+                EXPECT_TRUE(!pass.told.contains(QStringLiteral("не измерены")) ||
+                            pass.told.contains(QStringLiteral(" (в ")))
+                    << at;
                 if (c.subMode != 1)
                     EXPECT_EQ(pass.shown.size(), points.size()) << at;
                 else
@@ -1226,8 +1264,9 @@ TEST_F(ContinuousRunTest, AHundredPassesClippedAndLostWaitOnNoBox) {
 }
 
 // The longest text a pass end tells, the AFC's reference lost from a plan of 120 points with long frequencies,
-// stands in the status bar of the main window, whole on a small screen (1024 by 768) and on a larger one, and
-// whole in the protocol, once: a playback of the pass tells it in the status bar alone.
+// stands in the status bar of the main window with the count of the passes it was in, whole on a small screen
+// (1024 by 768) and on a larger one, and whole in the protocol, once: a playback of the pass tells it in the
+// status bar alone.
 TEST_F(SelectiveRunTest, APassNoteStandsWholeInTheStatusBar) {
     TMainForm &form = Start();
     ShowOnSelectiveRange(form);
@@ -1282,18 +1321,98 @@ TEST_F(SelectiveRunTest, APassNoteStandsWholeInTheStatusBar) {
     EXPECT_EQ(MirvakWorkArrays.Told.Note, note);
     EXPECT_EQ(NewlyToldInProtocol(), QStringList());
     EXPECT_TRUE(messages.empty()) << messages[0].text.toStdString();
+    // The fault lasts, with how many of the passes it was in; a run of a hundred thousand passes tells it as wide.
+    const QString lasting = note + QStringLiteral(" (в 2 из 2)");
+    const QString widest = note + QStringLiteral(" (в 99999 из 99999)");
     for (const QSize size : {QSize(1024, 768), QSize(1280, 1024)}) {
         form.resize(size);
         form.Timer1Timer();
         QCoreApplication::processEvents();
-        EXPECT_EQ(form.StatusBar2->PanelText(3), note);
+        EXPECT_EQ(form.StatusBar2->PanelText(3), lasting);
         // Only a display's fonts measure the text as the user sees it (run under xvfb-run with QT_QPA_PLATFORM=xcb,
         // the README's screenshot command): the offscreen platform's stand-in font is wider.
         if (QGuiApplication::platformName() != QStringLiteral("offscreen"))
-            EXPECT_LE(form.StatusBar2->FittedWidth(note), form.StatusBar2->PanelRect(3).width())
+            EXPECT_LE(form.StatusBar2->FittedWidth(widest), form.StatusBar2->PanelRect(3).width())
                 << size.width() << "x" << size.height() << ": the text is cut";
         SaveScreenshot(form, QStringLiteral("selective_pass_note_%1x%2").arg(size.width()).arg(size.height()));
     }
+    DeleteSstParam();
+    FreeMirvakWork();
+}
+
+// Runs of a thousand passes of a continuous AFC run whose link loses a point in every pass, in every other pass, in
+// one pass of ten, or in every pass another point, its items handed to the main window as the link hands them over,
+// with the AFC graph window open: the loss is one fault, which the protocol takes once, with the graph's picture
+// once, so that the protocol stays small however long the run goes on; the status bar tells it with how many of
+// the passes it was in.
+TEST_F(SelectiveRunTest, ALossThatComesAndGoesWritesOneEntryWithItsPicturesOverAThousandPasses) {
+    TMainForm &form = Start();
+    ShowOnSelectiveRange(form);
+    ASSERT_TRUE(form.ApplySampleRate(false));
+    ASSERT_NO_FATAL_FAILURE(OpenGraphs(form, {23}));
+    TDeviceSettings &s = WritableDeviceSettings();
+    s.ConnectionType = 2;
+    s.AfcRef = -1;
+    MirvakBlock &m = s.Mirvak;
+    m.SubMode = 0;
+    m.DeviceSubMode = 3;
+    m.Flags = 0;
+    m.Options = MirvakContinuous;
+    m.RunActive = 1;
+    m.SetCount = 0;
+    for (float f : {20.0f, 100.0f, 300.0f})
+        m.Set[m.SetCount++] = {f, 1};
+    SignalKind = 6;
+    // The place of the plan lost in pass k, none where negative.
+    const struct {
+        const char *name;
+        std::function<int(int)> lost;
+        const char *count; // of the passes it was in, as the status bar tells it at the end
+    } rows[] = {
+        {"in every pass", [](int) { return 1; }, "1000 из 1000"},
+        {"in every other pass", [](int k) { return k % 2 == 0 ? 1 : -1; }, "500 из 1000"},
+        {"in one pass of ten", [](int k) { return k % 10 == 0 ? 1 : -1; }, "100 из 1000"},
+        {"moving", [](int k) { return k % 3; }, "1000 из 1000"},
+    };
+    constexpr int Passes = 1000;
+    const QString note = QStringLiteral("Точки плана не измерены: 1 из 3");
+    uint32_t time = 1;
+    qint64 before = 0;
+    int pictures = 0;
+    for (const auto &row : rows) {
+        DeleteSstParam();
+        SstParam = new TSST_Param2;
+        SstParam->BuildBins();
+        ResetMirvakWork();
+        StartMirvak();
+        m.RunState = 2;
+        NewlyToldInProtocol();
+        for (int k = 0; k < Passes; ++k) {
+            for (int i = 0; i < m.SetCount; ++i) {
+                if (i == row.lost(k)) {
+                    form.ProcessSstItem({0, 0, 0, 0, 0, 0, true});
+                    continue;
+                }
+                const uint32_t code = uint32_t(m.Set[i].Value / 2560.0 * 4294967296.0 + 0.5);
+                for (int item = 0; item < 3; ++item)
+                    form.ProcessSstItem({100, 0, code, item == 2 ? time++ : 0, 0, 0});
+            }
+            form.ProcessSstItem({0, 0, 0, time++, 0, 2});
+        }
+        EXPECT_EQ(NewlyToldInProtocol(), QStringList{note}) << row.name;
+        form.Timer1Timer();
+        EXPECT_EQ(form.StatusBar2->PanelText(3), note + QStringLiteral(" (в %1)").arg(QString::fromUtf8(row.count)))
+            << row.name;
+        ASSERT_GE(ProtocolState, 1) << row.name;
+        const QDir folder = QFileInfo(ProtocolFilePaths[DataPage]).absoluteDir();
+        const int now = int(folder.entryList({QStringLiteral("*.jpg")}, QDir::Files).size());
+        EXPECT_EQ(now - std::exchange(pictures, now), 1) << row.name << ": not the graph's picture once";
+        qint64 bytes = 0;
+        for (const QFileInfo &file : folder.entryInfoList(QDir::Files))
+            bytes += file.size();
+        EXPECT_LT(bytes - std::exchange(before, bytes), 256 * 1024) << row.name << ": the protocol grows with the run";
+    }
+    EXPECT_TRUE(messages.empty()) << messages[0].text.toStdString();
     DeleteSstParam();
     FreeMirvakWork();
 }

@@ -233,12 +233,15 @@ TEST_F(MirvakRunSessionsTest, ARunItsUserEndedNeverStartsAgainAndARunThatStartsS
              return QString();
          },
          false},
-        // A run of one pass ends while a peer holds this analyser, the peer lets go, then the main window's Стоп.
+        // A run of one pass ends while a peer holds this analyser, the peer lets go, then the main window's Стоп. The
+        // pass ends by its end item, which the pairing's hold of the link keeps however busy the program is, not by
+        // the deadline of a run that hears nothing.
         {"a run of one pass ended during a pairing, the peer's break, then Стоп", false,
          [&](TMainForm &form) {
              PeerMessageArrives(PeerMessageOf({Sync_R}));
              EXPECT_EQ(ValueOf(DeviceSettings->PeerConnectState), 1) << "no pairing";
-             EXPECT_TRUE(WaitUntil([] { return !MirvakRunUnderWay(DeviceSettings->Mirvak); }));
+             EXPECT_TRUE(WaitUntil([] { return DeviceSettings->Mirvak.RunState == 3; }))
+                 << "the pass did not end by its end item: run state " << ValueOf(DeviceSettings->Mirvak.RunState);
              PeerMessageArrives(PeerMessageOf({Break_R}));
              EXPECT_EQ(ValueOf(DeviceSettings->PeerConnectState), 0) << "the pairing did not end";
              EXPECT_FALSE(MirvakRunUnderWay(DeviceSettings->Mirvak)) << "the pairing's end put the ended run back";

@@ -68,7 +68,12 @@ TRunShown RunProgram(const QString &setting, const QString &value, int subMode, 
 }
 
 const QStringList AfcPlan = {QStringLiteral("20"), QStringLiteral("100"), QStringLiteral("300"), QStringLiteral("600")};
-const QString Unmeasured = QStringLiteral("Точки плана не измерены в этом проходе: ");
+const QString Unmeasured = QStringLiteral("Точки плана не измерены: ");
+
+// A fault's text as the status bar tells it while it lasts: with how many of the passes since it came it was in.
+QString Lasting(const QString &text, int in, int of) {
+    return of > 1 ? text + QStringLiteral(" (в %1 из %2)").arg(in).arg(of) : text;
+}
 const QString Overload = QStringLiteral("Перегрузка измерительного входа по уровню");
 
 struct TEnvironmentCase {
@@ -78,7 +83,7 @@ struct TEnvironmentCase {
 };
 
 // Each setting reaches the run: the points it loses, cuts or clips read not measured (or the overload) in
-// the passes it names, the status bar tells it in every such pass and the protocol once while it lasts; the
+// the passes it names, the status bar tells it while it lasts, in every other pass too, and the protocol once; the
 // lead ends connected as it says are what the calibrations and the impedance find. A value that does not
 // read is said on the standard error, and the run measures as without it.
 TEST(SimEnvironmentRun, EachSettingReachesARunOfTheProgram) {
@@ -87,7 +92,8 @@ TEST(SimEnvironmentRun, EachSettingReachesARunOfTheProgram) {
             for (std::size_t k = 0; k < run.passes.size(); ++k) {
                 const TPassShown &p = run.passes[k];
                 EXPECT_EQ(p.measured, measured) << row << ", pass " << k;
-                EXPECT_EQ(p.status, status) << row << ", pass " << k;
+                EXPECT_EQ(p.status, status.isEmpty() ? status : Lasting(status, int(k + 1), int(k + 1)))
+                    << row << ", pass " << k;
                 EXPECT_EQ(p.protocol, k == 0 && !status.isEmpty() ? QStringList{status} : QStringList())
                     << row << ", pass " << k;
             }
@@ -103,17 +109,16 @@ TEST(SimEnvironmentRun, EachSettingReachesARunOfTheProgram) {
                  const TPassShown &p = run.passes[k];
                  const bool lost = k % 2 == 0;
                  EXPECT_EQ(p.measured, lost ? QStringList() : AfcPlan) << row << ", pass " << k;
-                 const QString told = lost ? Unmeasured + QStringLiteral("4 из 4") : QString();
-                 EXPECT_EQ(p.status, told) << row << ", pass " << k;
-                 EXPECT_EQ(p.protocol, lost ? QStringList{told} : QStringList()) << row << ", pass " << k;
+                 const QString told = Unmeasured + QStringLiteral("4 из 4");
+                 EXPECT_EQ(p.status, Lasting(told, int(k / 2 + 1), int(k + 1))) << row << ", pass " << k;
+                 EXPECT_EQ(p.protocol, k == 0 ? QStringList{told} : QStringList()) << row << ", pass " << k;
              }
          }},
         // The scan's bands from a little below its range: the 30th lies inside it.
         {"R9_SIM_SST_LOST", "30", 1, 2,
          [](const TRunShown &run, const std::string &row) {
              for (std::size_t k = 0; k < run.passes.size(); ++k)
-                 EXPECT_TRUE(run.passes[k].status.startsWith(
-                     QStringLiteral("Полосы сканирования не измерены в этом проходе: 1 из ")))
+                 EXPECT_TRUE(run.passes[k].status.startsWith(QStringLiteral("Полосы сканирования не измерены: 1 из ")))
                      << row << ", sweep " << k << ": " << run.passes[k].status.toStdString();
          }},
         {"R9_SIM_SST_CLIPPED", "all", 3, 3,

@@ -70,6 +70,24 @@ TEST(SimEnvironment, FaultsReadAPlaceOrEveryPlaceWithAPassPeriod) {
         }
 }
 
+// The end item's loss reads every pass or every n-th pass, never a place of the plan, which it has not.
+TEST(SimEnvironment, TheEndItemsLossReadsEveryPassOrEveryNthPass) {
+    const TFaultCase cases[] = {
+        {"all", true, -1, 1}, {"all/3", true, -1, 3}, {"1", false, 0, 0},
+        {"2/2", false, 0, 0}, {"x", false, 0, 0},     {"all/0", false, 0, 0},
+    };
+    for (const TFaultCase &c : cases) {
+        const std::string row = std::string(SimSstEndLostVariable) + "=\"" + c.value + "\"";
+        std::vector<std::string> complaints;
+        const SimSstFaults faults = Read({{SimSstEndLostVariable, c.value}}, complaints).dsp.selective.faults;
+        EXPECT_EQ(faults.endLost.on, c.reads) << row;
+        EXPECT_EQ(complaints.size(), c.reads ? 0u : 1u) << row;
+        if (c.reads)
+            EXPECT_EQ(faults.endLost.every, c.every) << row;
+        EXPECT_FALSE(faults.lost.on || faults.cut.on || faults.clipped.on) << row;
+    }
+}
+
 // Which passes a fault hits: its place in every pass, or in every n-th pass from the first.
 TEST(SimEnvironment, AFaultHitsItsPlaceInItsPasses) {
     std::vector<std::string> complaints;

@@ -230,3 +230,41 @@ TEST(SimSelectiveOutput, AWaitingSampleBlockIsOneFrameOfTheEightTheProgramMeasur
         CheckRow(row);
     }
 }
+
+// The link loses the end item of every other pass, from the first: the frame that carried it arrives cut short
+// (its record count names one record more than it holds), which is all the program hears of that pass's end;
+// the other passes end as ever, and the run goes on measuring every point.
+TEST(SimSelectiveOutput, AnEndItemTheLinkLosesLeavesItsFrameCutShort) {
+    ReaderRig rig;
+    SimSstFaults faults;
+    faults.endLost = {true, -1, 2};
+    rig.app.SetSelectiveFaults(faults);
+    rig.Advance(20);
+    ASSERT_NO_FATAL_FAILURE(StartRun(rig));
+    constexpr std::size_t Passes = 4;
+    const std::uint32_t deadline = rig.now + 5000;
+    while (rig.Windows() < Passes * std::size(PlanWords) + 1 && rig.now < deadline)
+        rig.Advance(1);
+    rig.Advance(2 * WindowSamples / SamplesPerMs);
+    std::vector<std::size_t> endsAfter; // per end item carried, the points measured before it
+    std::vector<std::size_t> cutAfter;  // per frame cut short, the same
+    std::size_t points = 0;
+    for (const SimPacket &packet : rig.received) {
+        if (packet.type != 4 || Le(packet.payload, 6, 2) != SelectiveFrameKind)
+            continue;
+        const std::size_t held = (packet.payload.size() - 12) / 24;
+        for (std::size_t r = 0; r < held; ++r) {
+            const std::size_t record = 12 + r * 24;
+            if (Le(packet.payload, record + 22, 2) == 2)
+                endsAfter.push_back(points);
+            else if (Le(packet.payload, record + 4, 4) != 0)
+                ++points; // a point's last item carries its time stamp
+        }
+        if (Le(packet.payload, 8, 2) > held)
+            cutAfter.push_back(points);
+    }
+    ASSERT_GE(points, Passes * std::size(PlanWords));
+    const std::size_t n = std::size(PlanWords);
+    EXPECT_EQ(cutAfter, (std::vector<std::size_t>{n, 3 * n})) << "the lost end items of passes 0 and 2";
+    EXPECT_EQ(endsAfter, (std::vector<std::size_t>{2 * n, 4 * n})) << "the end items of passes 1 and 3";
+}
