@@ -1430,6 +1430,21 @@ TEST_F(SelectiveRunTest, APassNoteStandsWholeInTheStatusBar) {
     FreeMirvakWork();
 }
 
+// The note of the last pass stands in the status bar while its run's results do; the measurement's Стоп ends the run
+// and its holder, and the note with them.
+TEST_F(SelectiveRunTest, TheStopEndsThePassNoteInTheStatusBar) {
+    TMainForm &form = Start();
+    SstParam = new TSST_Param2;
+    MirvakWorkArrays.Told.Note = QStringLiteral("Не измерены частоты: 100 кГц");
+    form.Timer1Timer();
+    ASSERT_EQ(form.StatusBar2->PanelText(3), MirvakWorkArrays.Told.Note);
+    ASSERT_TRUE(form.StopMeasurement(QString(), false));
+    EXPECT_EQ(SstParam, nullptr);
+    EXPECT_EQ(form.StatusBar2->PanelText(3), QString());
+    EXPECT_TRUE(messages.empty()) << messages[0].text.toStdString();
+    FreeMirvakWork();
+}
+
 // A change of the frequency range shows again whether the selective calibrations still hold, the last time with the
 // new range in force.
 TEST_F(SelectiveRunTest, RangeChangeShowsTheSelectiveCalibration) {
