@@ -422,9 +422,9 @@ bool TMainForm::StopMeasurement(const QString &question, bool ask) {
     }
     CommitIniUpdate(update);
     MeasurementRunning = false;
-    // No meter measures without the link: what panel 3 told of one ends with it.
-    if (impedanceMeterTold_ != ImpedanceMeter::None)
-        TellImpedanceState(ImpedanceMeter::None, QString());
+    // What panel 3 told of the run (a meter's state, the note of its last pass) ends with it: the panel tells what
+    // the state holds now, no link and no selective holder.
+    ShowStatusTexts();
     // A stop asked for while this one ran is served by it.
     StopRequest = false;
     stopping.reset();

@@ -348,6 +348,9 @@ void TMainForm::PutBandsAtTheirOwnPlaces() {
 }
 
 void TMainForm::ShowSummary(QToolButton *summary, const QString &text) {
+    // The meter's is shown again at every command and playback step, mostly as it stands.
+    if (summary->text() == text)
+        return;
     summary->setText(text);
     FitBand(summary == ToolButton1 ? ToolBar_SelfGen : ToolBar_SelfMeter);
 }

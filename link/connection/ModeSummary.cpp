@@ -72,10 +72,11 @@ void ShowGeneratorSummary(std::int32_t pending) {
         ConnectionView()->SetGeneratorSummary(caption, GeneratorImage());
 }
 
-void ShowMeterSummary(std::int32_t pending) {
-    pending &= ~(PendingRecompute | PendingMeterFrames);
-    if (!(pending & PendingMode) && SignalKind == LastSignalKind)
-        return;
+} // namespace
+
+// The meter's settings in force and the kind last recognised, whatever commands are pending or could go out:
+// a change made while no link is open, or while Pause holds the commands back, shows at once.
+void ShowMeterSummary() {
     const TDeviceSettings &s = *DeviceSettings;
     ComputeRangeMaxLevels(s.MeterImpedance, s.MeterRef);
     const QString sep = QStringLiteral("\\");
@@ -87,11 +88,9 @@ void ShowMeterSummary(std::int32_t pending) {
         ConnectionView()->SetMeterSummary(caption);
 }
 
-} // namespace
-
 void ShowModeSummaries() {
     ShowGeneratorSummary(PendingMode);
-    ShowMeterSummary(PendingMode);
+    ShowMeterSummary();
 }
 
 void RefreshModeState(bool rebuild) {
@@ -101,7 +100,7 @@ void RefreshModeState(bool rebuild) {
 void RefreshModeState(bool rebuild, std::int32_t pending) {
     if (rebuild)
         ShowGeneratorSummary(pending);
-    ShowMeterSummary(pending);
+    ShowMeterSummary();
     if (!MeterConnected(DeviceSettings->ConnectionType))
         AdvanceGenStates();
 }

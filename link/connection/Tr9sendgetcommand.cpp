@@ -86,10 +86,12 @@ TConnectionView *ConnectionView() {
     return View;
 }
 
+namespace {
+
 // A refused command's message box runs an event loop, so an event handler may raise bits or call here
 // before this call ends. Only the bits this call took on are cleared at its end; a call made
 // while one runs issues nothing, and its bits wait for the next call.
-void SendCommand() {
+void IssuePendingCommands() {
     if (Sending)
         return;
     if (ConnectionKind == 1 && !DspIo)
@@ -135,4 +137,13 @@ void SendCommand() {
     WritableDeviceSettings().Mode &= ~mask;
     CommandFailed = !ok;
     Sending = false;
+}
+
+} // namespace
+
+// Every change of the settings ends here, also where nothing can be issued now (no link, Pause down, a call
+// under way): the meter summary tells the settings in force all the same.
+void SendCommand() {
+    IssuePendingCommands();
+    ShowMeterSummary();
 }

@@ -81,13 +81,15 @@ void SendCommand();
 
 // The main board's line relays for the pending bits and the connection type.
 void SetLineRelays();
-// Rebuilds the generator summary (with rebuild) and the meter summary from the pending bits; the pending
-// bits themselves are left as they are.
+// Rebuilds the generator summary from the pending bits (with rebuild) and the meter summary from the settings in
+// force; the pending bits themselves are left as they are.
 void RefreshModeState(bool rebuild);
 // The same from the given pending bits instead of DeviceSettings->Mode.
 void RefreshModeState(bool rebuild, std::int32_t pending);
 // Both summaries drawn anew from the settings as they stand, as after a change of the number precision.
 void ShowModeSummaries();
+// The meter summary drawn from the meter's settings in force and the signal kind last recognised.
+void ShowMeterSummary();
 // Generators, masters and runs that were switched on (state 1) become running (state 2).
 void AdvanceGenStates();
 

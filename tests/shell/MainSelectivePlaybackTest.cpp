@@ -222,6 +222,10 @@ protected:
     void RunOnAndStop(const SelectiveRow &row, const SelectivePass &pass, const PassEndCount &count) {
         ASSERT_TRUE(WaitUntil([&] { return count.ends >= pass.continuousPasses; }, 120))
             << row.name << ": " << count.ends << " pass ends";
+        // A recording switched on within the run holds what the run measured after it, once the run measured something
+        // more: on a busy machine the pass ends counted may have run on past the switch before it.
+        if (pass.recordFromEnd >= 0)
+            ASSERT_TRUE(WaitUntil([] { return RecordedSteps() > 0; }, 60)) << row.name << ": nothing recorded";
         // Whether the state reads running yet is the signal blocks' timing: the instrument sends them beside
         // the selective items, and only a block confirms the run.
         ASSERT_TRUE(MirvakRunUnderWay(DeviceSettings->Mirvak))

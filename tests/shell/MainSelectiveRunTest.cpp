@@ -8,6 +8,7 @@
 #include "SimulatedInstrument.h"
 #include "ToldInProtocol.h"
 #include "engine/catalogue/ParamSettingsWrite.h"
+#include "support/SaveDialogAnswers.h"
 #include "support/Screenshot.h"
 
 #include "chart/ChartSeries.h"
@@ -34,19 +35,28 @@
 #include "selective/MirvakPlan.h"
 #include "selective/MirvakRun.h"
 #include "selective/MirvakWork.h"
+#include "settings/remote/RemoteLinkPeers.h"
+#include "settings/remote/RemoteMessageParts.h"
+#include "settings/remote/RemoteProgram.h"
+#include "settings/window/MeterPage.h"
+#include "shell/FileChoice.h"
 #include "shell/MainSst.h"
 #include "shell/StatusBar2.h"
 #include "shell/WindowRegistries.h"
 #include "sim/SimDspApplication.h"
 #include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
+#include "storage/playback/Play_form.h"
 #include "storage/playback/PlaybackServices.h"
+#include "storage/playback/Tr9_playdata.h"
 #include "support/PackedValue.h"
 #include "support/QStringPrinting.h"
 #include "views/Fgraph.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextStream>
@@ -58,6 +68,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <memory>
 #include <set>
 #include <span>
 #include <string>
@@ -670,21 +681,66 @@ TEST_F(SelectiveCalibrationTest, TheStatusBarFollowsTheCalibrationsAndTellsAnOve
     EXPECT_TRUE(form.StopMeasurement(QString(), false));
 }
 
-// What the Мирвак page and the status bar's panel 3 show of the impedance meters after every road of the main window
-// that makes, ends or changes a calibration: the page's ХХ, КЗ and known-load colours (lime valid, yellow due) and
-// the panel's text with its colour, which tell the meter that measures, in the state it is in now. A calibration on
-// its ends; the page's Стоп (the next start repeats the sub-mode's calibration); a change of sub-mode; a band
-// changed and set back; the MTTS generator started, whose own meter the panel then tells; the main window's Стоп,
-// which ends every calibration and the link, so that the panel tells no meter; Start and a Z pass, which find nothing
-// calibrated.
+// What the meter summaries show against the state in force: the main window's meter summary (impedance, the kind
+// last recognised, the input range's top level, the band, the averaging), the settings window's maximum level for the
+// range in force, and the Мирвак page's copies of the level, the AFC reference and the averaging.
+void ExpectMeterSummaries(const TMainForm &form, const TMirvakPage &page, const TMeterPage &meter, const char *road) {
+    const TDeviceSettings &s = *DeviceSettings;
+    const QStringList parts = form.ToolButton20->text().split(QLatin1Char('\\'));
+    ASSERT_EQ(parts.size(), 5) << road << ": " << form.ToolButton20->text().toStdString();
+    const auto number = [](const QString &text) { return text.section(QLatin1Char(' '), 0, 0).toDouble(); };
+    EXPECT_NEAR(number(parts[0]), s.MeterImpedance, 0.01) << road << ": " << parts[0].toStdString();
+    EXPECT_EQ(parts[0].endsWith(QStringLiteral("(выс.)")), s.MeterHighImpedance != 0) << road;
+    static const std::map<int32_t, const char *> kinds = {{1, "SIN"}, {2, "SIN2"},   {3, "МЧС"}, {4, "ПСС"},
+                                                          {5, "ШУМ"}, {6, "Мирвак"}, {7, "SYNC"}};
+    // A block that recognised no kind (one that settles after a switch) leaves the kind recognised before shown.
+    if (const auto kind = kinds.find(SignalKind); kind != kinds.end())
+        EXPECT_EQ(parts[1], QString::fromUtf8(kind->second)) << road << ": kind " << SignalKind;
+    const QString level = meter.CB_Lmax_dBm->itemText(s.MaxLevelIndex);
+    EXPECT_EQ(number(parts[2]), level.toDouble()) << road << ": " << parts[2].toStdString();
+    EXPECT_EQ(page.Edit_Mirvak_Lmax->text(), level) << road;
+    const QString band = parts[3].section(QLatin1Char(' '), 0, 0);
+    EXPECT_NEAR(band.section(QLatin1Char('-'), 0, 0).toDouble(), s.BandF0, 0.001) << road << ": " << band.toStdString();
+    EXPECT_NEAR(band.section(QLatin1Char('-'), 1, 1).toDouble(), s.BandF1, 0.001) << road << ": " << band.toStdString();
+    const QString averaging = QStringLiteral("%1:%2")
+                                  .arg(s.AveragingInterval / 60, 2, 10, QLatin1Char('0'))
+                                  .arg(s.AveragingInterval % 60, 2, 10, QLatin1Char('0'));
+    EXPECT_EQ(parts[4], averaging) << road;
+    EXPECT_EQ(page.Edit_Mirvak_Tavr->text(), averaging) << road;
+    const char *const afc[] = {"Минимального затухания", "Опорного уровня", "Затухания на опорной частоте"};
+    EXPECT_EQ(page.Edit_Mirvak_AFC->text(), QString::fromUtf8(afc[s.AfcRef < 0 ? 1 : s.AfcRef == 0 ? 0 : 2])) << road;
+}
+
+// What the Мирвак page, the status bar's panel 3 and the meter summaries show after every road of the main window
+// that makes, ends or changes a calibration or the meter's settings: the page's ХХ, КЗ and known-load colours (lime
+// valid, yellow due), the panel's text with its colour, which tell the meter that measures, in the state it is in now,
+// and the meter summaries, which tell the settings in force. A calibration on its ends; a pairing that lays other
+// settings, and its break; the page's Стоп (the next start repeats the sub-mode's calibration); a change of sub-mode;
+// a band changed and set back; the MTTS generator started, whose own meter the panel then tells; the main window's
+// Стоп, which ends every calibration and the link, so that the panel tells no meter; the meter's settings applied
+// while no link is open; a playback of what was recorded and its end; a load of the configuration the Стоп saved;
+// Start and a Z pass, which find nothing calibrated.
 TEST_F(SelectiveCalibrationTest, ThePageAndTheStatusBarShowTheCalibrationsAfterEveryRoad) {
     WindowFactories.SetDev = installed.SetDev;
+    std::vector<TSaveDialogRequest> saveRequests;
+    std::vector<QString> saveAnswers;
+    QString openAnswer;
+    SetChartDialogs({AnswerSaveDialogs(saveRequests, saveAnswers), {}, {}});
+    SetFileChoiceHandler([&openAnswer](const TFileChoice &) { return openAnswer; });
+    const std::shared_ptr<void> dialogsBack(nullptr, [](void *) {
+        SetFileChoiceHandler({});
+        SetChartDialogs({});
+        if (PlayForm)
+            delete PlayForm.data();
+        PlaybackOn = false;
+    });
     TMainForm &form = OpenImpedance({1.02f, 10.0f, 300.0f, 600.0f});
     TForm_SetDev *window = OpenSettingsWindow(form, QStringLiteral("N_Gen"));
     ASSERT_NE(window, nullptr);
     window->PageControl1->setCurrentWidget(window->TabSheet_Mirvak);
     auto *page = dynamic_cast<TMirvakPage *>(window->MirvakPage);
     ASSERT_NE(page, nullptr);
+    TMeterPage &meter = *window->MeterPage;
     const QColor lime(0, 255, 0), yellow(255, 255, 0);
     const auto look = [&](const QWidget *w) -> std::string {
         if (!w->autoFillBackground())
@@ -692,7 +748,9 @@ TEST_F(SelectiveCalibrationTest, ThePageAndTheStatusBarShowTheCalibrationsAfterE
         const QColor c = w->palette().color(QPalette::Window);
         return c == lime ? "lime" : c == yellow ? "yellow" : c.name().toStdString();
     };
-    // The colour of each state of an impedance meter's text, as the status bar's table has it.
+    // The colour of each state of an impedance meter's text, as the status bar's table has it, and of the text a
+    // peer's remote control puts in its place.
+    constexpr int UnderPeer = 100;
     const auto colourOf = [](int state) -> QColor {
         switch (state) {
         case 0:
@@ -702,6 +760,8 @@ TEST_F(SelectiveCalibrationTest, ThePageAndTheStatusBarShowTheCalibrationsAfterE
             return Qt::magenta;
         case -1:
             return Qt::red;
+        case UnderPeer:
+            return Qt::cyan;
         default:
             return Qt::yellow;
         }
@@ -714,10 +774,60 @@ TEST_F(SelectiveCalibrationTest, ThePageAndTheStatusBarShowTheCalibrationsAfterE
         page->Btn_Mirvak_Stop->click();
         ASSERT_TRUE(WaitUntil([] { return DeviceSettings->Mirvak.RunState == 0; }, 60));
     };
+    // A peer pairs and lays its record with another generator reference (every calibration is due under it) and
+    // another averaging, as the peer's meter settings come; its break puts the user's back.
+    const auto pairing = [] {
+        CallPeer(RemoteLinkPeers().PeerTakesOver);
+        TDeviceSettings &s = WritableDeviceSettings();
+        s.GenRef += 3;
+        s.AveragingInterval = 42;
+        s.ConnectState = s.PeerConnectState = 1;
+        const uint8_t meterSettings[] = {PrgMeterSettings};
+        RunProgram(meterSettings, 1, {});
+    };
+    // The break is told for a while; what the panel tells after it is the meter's state.
+    const auto pairingBroken = [&form] {
+        const uint8_t broken[] = {PrgBreak};
+        RunProgram(broken, 1, {});
+        const QString told = QStringLiteral("Соединение прервано!");
+        ASSERT_EQ(form.StatusBar2->PanelText(3), told);
+        ASSERT_TRUE(WaitUntil([&] { return form.StatusBar2->PanelText(3) != told; }, 60));
+    };
+    const QString recording = dir.path(QStringLiteral("Data/calibrations.idx"));
+    const auto playback = [&] {
+        openAnswer = recording;
+        form.Button_PlayData->click();
+        auto *bar = qobject_cast<TPlayForm *>(PlayForm.data());
+        ASSERT_NE(bar, nullptr) << "the recording the Стоп saved: " << saveRequests.size() << " saves asked";
+        bar->Button_Start->click();
+        bar->Button_Stop->click();
+        TR9_PlayData *play = bar->PlayData();
+        ASSERT_NE(play, nullptr);
+        while (play->Position() < play->IndexSize())
+            ASSERT_TRUE(play->Step());
+    };
+    // The playback window asks whether the session ends, as the measurement's Стоп does; yes.
+    const auto playbackEnded = [&] {
+        form.Button_PlayData->click();
+        ASSERT_TRUE(WaitUntil([] { return PlayForm.isNull(); }, 30));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, QStringLiteral("Вы хотите завершить сеанс работы?"));
+        messages.clear();
+    };
+    const auto averagingApplied = [&meter] {
+        meter.CSpinButton1Up->click();
+        meter.Button_SetParam->click();
+    };
+    const auto loaded = [&] {
+        openAnswer = dir.path(QStringLiteral("Config/default1.cfg"));
+        ASSERT_TRUE(QFileInfo::exists(openAnswer));
+        form.N_LoadConfigClick();
+    };
     const double first = page->Edit_Mirvak_B->GetValue();
     std::vector<int32_t> kinds;
     const char *const none = "";
     const char *const mtts = "MTTS";
+    const char *const underPeer = "Комплекс под удаленным управлением";
     const struct {
         const char *road;
         std::function<void()> take;
@@ -730,6 +840,9 @@ TEST_F(SelectiveCalibrationTest, ThePageAndTheStatusBarShowTheCalibrationsAfterE
              Pass(4, {OpenEnds, 0});
          },
          "lime", "yellow", "yellow", "Измеритель импеданса не калиброван в КЗ", 3},
+        {"a pairing that lays the peer's settings", pairing, "yellow", "yellow", "yellow", underPeer, UnderPeer},
+        {"the pairing broken by the peer", pairingBroken, "lime", "yellow", "yellow",
+         "Измеритель импеданса не калиброван в КЗ", 3},
         {"КЗ calibrated on shorted ends",
          [&] {
              Pass(5, {0, 0});
@@ -769,6 +882,24 @@ TEST_F(SelectiveCalibrationTest, ThePageAndTheStatusBarShowTheCalibrationsAfterE
              Pass(3, {600, 0});
          },
          "yellow", "yellow", "yellow", "Измеритель импеданса не калиброван в ХХ и КЗ", 1},
+        {"ХХ calibrated again, recorded",
+         [&] {
+             form.Button_SaveData->click();
+             ASSERT_TRUE(RecordingOn);
+             Pass(4, {OpenEnds, 0});
+         },
+         "lime", "yellow", "yellow", "Измеритель импеданса не калиброван в КЗ", 3},
+        {"the main window's Стоп, the recording saved",
+         [&] {
+             saveAnswers = {recording};
+             ASSERT_TRUE(form.StopMeasurement(QString(), false));
+         },
+         "yellow", "yellow", "yellow", none, -2},
+        {"the averaging applied on the meter page with no link open", averagingApplied, "yellow", "yellow", "yellow",
+         none, -2},
+        {"the recording played back, which shows what it holds valid", playback, "lime", "yellow", "yellow", none, -2},
+        {"the playback's end", playbackEnded, "yellow", "yellow", "yellow", none, -2},
+        {"a load of the configuration the Стоп saved", loaded, "yellow", "yellow", "yellow", none, -2},
     };
     for (const auto &row : rows) {
         ASSERT_NO_FATAL_FAILURE(row.take()) << row.road;
@@ -783,9 +914,12 @@ TEST_F(SelectiveCalibrationTest, ThePageAndTheStatusBarShowTheCalibrationsAfterE
         if (byMtts)
             EXPECT_TRUE(text.contains(QStringLiteral("импеданс"))) << row.road << ": " << text.toStdString();
         else
-            EXPECT_EQ(text, QString::fromUtf8(row.told)) << row.road;
+            EXPECT_EQ(text.trimmed(), QString::fromUtf8(row.told)) << row.road; // the remote text blinks by a blank
         if (!text.isEmpty())
             EXPECT_EQ(form.Panel3Style(text, 0).background, colourOf(state)) << row.road << ": state " << state;
+        ExpectMeterSummaries(form, *page, meter, row.road);
+        EXPECT_TRUE(messages.empty()) << row.road << ": " << messages[0].text.toStdString();
+        messages.clear();
         if (std::string_view(row.road) == "the band changed" || std::string_view(row.road) == "a Z pass on 600 Ohm") {
             const QString name = QStringLiteral("selective_calibrations_") + (row.state == 0 ? "held" : "due");
             SaveScreenshot(form, name);
@@ -795,8 +929,6 @@ TEST_F(SelectiveCalibrationTest, ThePageAndTheStatusBarShowTheCalibrationsAfterE
             form.resize(size);
         }
     }
-    EXPECT_TRUE(messages.empty()) << messages[0].text.toStdString();
-    EXPECT_TRUE(form.StopMeasurement(QString(), false));
 }
 
 // The protocol of a calibrated Z pass on 150 Ohm files the impedance curve the graph window shows: the
@@ -1414,6 +1546,22 @@ TEST_F(SelectiveRunTest, ALossThatComesAndGoesWritesOneEntryWithItsPicturesOverA
     }
     EXPECT_TRUE(messages.empty()) << messages[0].text.toStdString();
     DeleteSstParam();
+    FreeMirvakWork();
+}
+
+// The note of the last pass stands in the status bar while its run's results do; the measurement's Стоп ends the run
+// and its holder, and the note with them.
+TEST_F(SelectiveRunTest, TheStopEndsThePassNoteInTheStatusBar) {
+    TMainForm &form = Start();
+    SstParam = new TSST_Param2;
+    const QString note = QStringLiteral("Точки плана не измерены: 1 из 3");
+    MirvakWorkArrays.Told.Lasting.PassEnded(note);
+    form.Timer1Timer();
+    ASSERT_EQ(form.StatusBar2->PanelText(3), note);
+    ASSERT_TRUE(form.StopMeasurement(QString(), false));
+    EXPECT_EQ(SstParam, nullptr);
+    EXPECT_EQ(form.StatusBar2->PanelText(3), QString());
+    EXPECT_TRUE(messages.empty()) << messages[0].text.toStdString();
     FreeMirvakWork();
 }
 

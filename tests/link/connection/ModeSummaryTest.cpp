@@ -126,9 +126,14 @@ TEST_F(ModeSummaryTest, GeneratorImageFromLocalAndLinkedPeerStates) {
     EXPECT_EQ(view.generatorImage, 0);
 }
 
-TEST_F(ModeSummaryTest, MeterCaptionOnModeChangeOrNewKind) {
+// The meter's caption tells the settings in force and the kind last recognised, whatever commands are pending.
+TEST_F(ModeSummaryTest, MeterCaptionFromTheSettingsInForce) {
     RefreshModeState(false, 0);
-    EXPECT_EQ(view.meterUpdates, 0);
+    EXPECT_EQ(view.meterCaption, QStringLiteral("5.00 Ом (выс.)\\SIN\\-5.00 дБм0\\0.3-1024 кГц\\01:05"));
+    settings.AveragingInterval = 0;
+    RefreshModeState(false, 0x0400);
+    EXPECT_EQ(view.meterCaption, QStringLiteral("5.00 Ом (выс.)\\SIN\\-5.00 дБм0\\0.3-1024 кГц\\00:00"));
+    settings.AveragingInterval = 65;
 
     RefreshModeState(false, 0x0001);
     EXPECT_EQ(view.meterCaption, QStringLiteral("5.00 Ом (выс.)\\SIN\\-5.00 дБм0\\0.3-1024 кГц\\01:05"));
@@ -147,6 +152,36 @@ TEST_F(ModeSummaryTest, MeterCaptionOnModeChangeOrNewKind) {
         RefreshModeState(false, 0x0001);
         EXPECT_EQ(view.meterCaption.section('\\', 1, 1), name) << kind;
     }
+}
+
+// A change of the meter's settings shows in its summary by every road of SendCommand, also where no command can go
+// out now: no link open to the instrument, Pause down, nothing pending.
+TEST_F(ModeSummaryTest, EveryCommandShowsTheMeterSettingsInForce) {
+    struct Road {
+        const char *name;
+        std::int16_t connectionKind;
+        bool pause;
+        std::int32_t pending;
+    };
+    const Road roads[] = {
+        {"the instrument chosen and no link open", 1, false, 0x0101},
+        {"the demonstration with Pause down", 0, true, 0x0101},
+        {"the demonstration, nothing pending", 0, false, 0},
+    };
+    float impedance = 100;
+    for (const Road &road : roads) {
+        ConnectionKind = road.connectionKind;
+        view.pause = road.pause;
+        settings.Mode = road.pending;
+        settings.MeterImpedance = impedance;
+        SendCommand();
+        EXPECT_EQ(view.meterCaption.section('\\', 0, 0), FormatValue(impedance) + QStringLiteral(" Ом (выс.)"))
+            << road.name;
+        EXPECT_EQ(ValueOf(settings.Mode), road.pending) << road.name << ": the commands wait for the link";
+        impedance += 50;
+    }
+    view.pause = false;
+    ConnectionKind = 0;
 }
 
 // A damaged settings image may hold any input range index: the caption reads a range that exists.
