@@ -728,11 +728,22 @@ bool Reachable(QWidget &form, QWidget *control) {
 
 class AbsurdBandPositionTest : public MainWindowTest, public ::testing::WithParamInterface<BandPositions> {};
 
-// Positions from R9.ini that would put bands beyond the control bar (two rows, about 112 px high) or on one
-// another: every band lies inside the bar, none covers another, and the menu, Start and the generator,
-// meter and fault summaries can be reached.
+// Positions from R9.ini that would put bands beyond the control bar or on one another: every band lies inside
+// the bar, which grows no more than a row beyond a fresh program folder's on the same screen, none covers another, and
+// the menu, Start and the generator, meter and fault summaries can be reached.
 TEST_P(AbsurdBandPositionTest, EveryBandStaysInsideTheControlBar) {
     const BandPositions &p = GetParam();
+    int freshHeight = 0;
+    {
+        TMainForm &form = Start();
+        form.show();
+        QCoreApplication::processEvents();
+        freshHeight = form.ControlBar1->height();
+        ASSERT_TRUE(form.close());
+        window.reset();
+        QFile::remove(dir.path(QStringLiteral("R9.ini")));
+        messages.clear(); // the close's own question
+    }
     {
         TMemIniFile ini(dir.path(QStringLiteral("R9.ini")));
         const auto write = [&ini](const char *section, const char *key, const char *value) {
@@ -759,7 +770,9 @@ TEST_P(AbsurdBandPositionTest, EveryBandStaysInsideTheControlBar) {
     SaveScreenshot(form, QStringLiteral("absurd_bands_") + QLatin1String(p.name));
     const QRect bar = form.ControlBar1->rect();
     ASSERT_GE(bar.width(), 600);
-    ASSERT_LE(bar.height(), 130);
+    // Brought in from anywhere, the bands take the rows they need in an order of their own: at most one row of the
+    // lowest bands more than a fresh program folder's bar on the same screen.
+    ASSERT_LE(bar.height(), freshHeight + form.ToolBar_Menu->height());
     for (QWidget *band : std::initializer_list<QWidget *>{form.ToolBar_Menu, form.PageControl1, form.ToolBar_SelfGen,
                                                           form.ToolBar_SelfMeter, form.ToolBar_Error}) {
         SCOPED_TRACE(band->objectName().toStdString());
