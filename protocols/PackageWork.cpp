@@ -13,6 +13,7 @@
 #include "protocols/BatchLog.h"
 #include "protocols/BatchTargets.h"
 #include "protocols/ProtocolFiles.h"
+#include "protocols/ProtocolState.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -139,6 +140,13 @@ void LoadNamedFile(TPackageWork &work, const QString &argument, QString TPackage
     } else {
         Log(missing.arg(argument));
     }
+}
+
+// The longest start of a comment that the protocol's comment fields hold whole.
+QString FittingComment(QString comment) {
+    while (!comment.isEmpty() && !ProtocolCommentFits(comment))
+        comment.chop(comment.size() > 1 && comment.back().isLowSurrogate() ? 2 : 1);
+    return comment;
 }
 
 } // namespace
@@ -602,6 +610,10 @@ void TPackageWork::CarryOut(const QString &command, const QString &argument, con
          }},
         {"SAVE_PRT", Lock::RunOrSeries,
          [](TPackageWork &, const QString &argument) {
+             // The protocol's comment fields hold so much: what they keep of a longer comment is told.
+             if (!ProtocolCommentFits(argument))
+                 Log(QStringLiteral("Комментарий команды SAVE_PRT не помещается в протокол целиком, записано: ") +
+                     FittingComment(argument));
              if (BatchControlTargets().SaveProtocol)
                  BatchControlTargets().SaveProtocol(argument);
          }},

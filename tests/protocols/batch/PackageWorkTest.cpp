@@ -1,6 +1,7 @@
 // Batch control on a temporary program folder: the schedule, the mailbox and the log, with the windows it
 // drives replaced by recorders.
 #include "protocols/PackageWork.h"
+#include "chart/HtmlText.h"
 #include "chartlib/Chartlib.h"
 #include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
@@ -947,6 +948,18 @@ TEST_F(PackageWorkTest, NamesAndCommentsOfAnyCharacterAreTakenAndAnsweredAsGiven
         };
         poll("SAVE_PRT=" + encoded);
         if (actions != QStringList{"save:" + text})
+            return false;
+        // The protocol's comment fields hold 59 characters of the page's text, where a character windows-1251
+        // lacks takes its reference ("&#252;"): what they keep of a longer comment is told.
+        const auto room = [](const QString &comment) { return HtmlEscaped(comment).size() <= 59; };
+        if (room(text) ? !lastLine("Получена команда SAVE_PRT") : !std::invoke([&] {
+                const QString told = QStringLiteral("Комментарий команды SAVE_PRT не помещается в протокол целиком, "
+                                                    "записано: ");
+                QString kept = text;
+                while (!room(kept))
+                    kept.chop(kept.back().isLowSurrogate() ? 2 : 1);
+                return lastLine(told + kept);
+            }))
             return false;
         const QString missing = dir.path(text + QStringLiteral(".none"));
         poll("NEW_CFG=" + ToCp1251(dir.path(QString())) + encoded + ".none");
