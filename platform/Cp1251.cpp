@@ -53,6 +53,48 @@ QByteArray ToCp1251(const QString &text) {
     return bytes;
 }
 
+bool IsUtf8Text(QByteArrayView bytes) {
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
+           bytes.isValidUtf8();
+}
+
+namespace {
+
+constexpr QByteArrayView ByteOrderMark("\xEF\xBB\xBF");
+
+} // namespace
+
+bool ReadsAsUtf8(QByteArrayView bytes) {
+    return IsUtf8Text(bytes) || (bytes.startsWith(ByteOrderMark) && bytes.isValidUtf8());
+}
+
+QString FromUtf8OrCp1251(QByteArrayView bytes) {
+    if (!ReadsAsUtf8(bytes))
+        return FromCp1251(bytes.toByteArray());
+    return QString::fromUtf8(bytes.startsWith(ByteOrderMark) ? bytes.sliced(ByteOrderMark.size()) : bytes);
+}
+
+QByteArray ToCp1251Escaped(const QString &text) {
+    static const QString escapeStart = QStringLiteral("<U+");
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    const auto escaped = [&bytes](char32_t code) {
+        bytes += "<U+" + QByteArray::number(uint(code), 16).toUpper().rightJustified(4, '0') + '>';
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'<' && QStringView(text).sliced(i).startsWith(escapeStart))
+            escaped(c.unicode());
+        else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            escaped(QChar::surrogateToUcs4(c, text[++i]));
+        else if (EncodableInCp1251(c))
+            bytes += EncodeChar(c.unicode());
+        else
+            escaped(c.unicode());
+    }
+    return bytes;
+}
+
 bool EncodableInCp1251(QChar c) {
     return c == u'?' || EncodeChar(c.unicode()) != '?';
 }

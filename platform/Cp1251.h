@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <utility>
@@ -11,6 +12,18 @@
 // these two calls are the only crossing of that boundary.
 QString FromCp1251(const QByteArray &bytes);
 QByteArray ToCp1251(const QString &text);
+// Text another program writes for this one to read (a schedule, a command) is UTF-8 or windows-1251: bytes that
+// are valid UTF-8 holding a character beyond ASCII are UTF-8 as a whole (a byte order mark before them is no
+// text), any others windows-1251. Text in windows-1251 reads as valid UTF-8 only when each of its letters stands
+// alone before a sign ("В°", "С№"), which no real text does.
+bool IsUtf8Text(QByteArrayView bytes);
+// Whether such a file's bytes are read as UTF-8: UTF-8 text, or valid UTF-8 after a byte order mark.
+bool ReadsAsUtf8(QByteArrayView bytes);
+QString FromUtf8OrCp1251(QByteArrayView bytes);
+// For a windows-1251 file that other programs read, where each character of a name must be told apart: a
+// character windows-1251 lacks is written as its code, "<U+00FC>", never '?'; a "<U+" of the text itself is
+// written "<U+003C>U+", so that each text has one form and each form reads back as one text.
+QByteArray ToCp1251Escaped(const QString &text);
 // Whether windows-1251 has the character (every other one is written as '?').
 bool EncodableInCp1251(QChar c);
 // The characters of a text that windows-1251 lacks, each once, in the order they first stand (a pair of

@@ -10,12 +10,6 @@ namespace {
 const QByteArray kCrLf = QByteArrayLiteral("\r\n");
 const QByteArray kByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 
-// Whether the bytes are valid UTF-8 holding a character beyond ASCII, so that they are UTF-8 text.
-bool IsUtf8Text(QByteArrayView bytes) {
-    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
-           bytes.isValidUtf8();
-}
-
 // In a file that is not UTF-8 as a whole, a line appended in UTF-8 (by a shell or a tool that writes UTF-8)
 // is read as UTF-8 still when it holds only characters windows-1251 has, as the program's lines do. Text in
 // windows-1251 passes this test only when each of its letters stands alone before a sign ("В°", "С№",

@@ -21,7 +21,8 @@ QByteArray BatchLogLine(int source, const QString &text, TDateTime moment) {
     line += ' ';
     line += QString(text).remove('\n').remove('\r');
     line += QStringLiteral(" \r\n");
-    return ToCp1251(line);
+    // The controlling program reads windows-1251: a name holding a character it lacks is told by its code.
+    return ToCp1251Escaped(line);
 }
 
 // The log is the program's own name in the program folder: it is removed, emptied or appended to only where it

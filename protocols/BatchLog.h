@@ -12,7 +12,8 @@
 bool AppendBatchLog(int source, const QString &text);
 
 // The line for a text at a moment: prefix, date and time (the time left out at exactly midnight), a
-// blank and the text without line breaks; ends with a blank before the line break.
+// blank and the text without line breaks; ends with a blank before the line break. Windows-1251, a character it
+// lacks written as its code ("<U+00FC>").
 QByteArray BatchLogLine(int source, const QString &text, TDateTime moment);
 
 QString BatchLogPath();

@@ -13,6 +13,7 @@
 #include "protocols/BatchLog.h"
 #include "protocols/BatchTargets.h"
 #include "protocols/ProtocolFiles.h"
+#include "protocols/ProtocolState.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -64,9 +65,10 @@ constexpr int ProgramSource = 0;
 // The code of a schedule that cannot be read at all.
 constexpr int SyntaxCode = -2;
 
-// The longest mailbox line that is read: the rest of a longer line is never looked at, so a huge mailbox
-// costs no more than a short one.
+// The longest mailbox line that is read, in characters: the rest of a longer line is never looked at, so a huge
+// mailbox costs no more than a short one. As many bytes are read as that many characters take in UTF-8.
 constexpr qsizetype MailboxLineLimit = 299;
+constexpr qsizetype MailboxReadLimit = MailboxLineLimit * 4;
 
 // A message of batch control: a line of the batch log, and the end of the run when a code is given.
 void Report(const QString &text, int code, int source = MailboxSource) {
@@ -121,7 +123,7 @@ constexpr ScheduleKeyName ScheduleKeys[] = {
 };
 
 QStringList TextLines(const QByteArray &bytes) {
-    QStringList lines = FromCp1251(bytes).split(u'\n');
+    QStringList lines = FromUtf8OrCp1251(bytes).split(u'\n');
     for (QString &line : lines)
         line.remove(u'\r');
     return lines;
@@ -138,6 +140,13 @@ void LoadNamedFile(TPackageWork &work, const QString &argument, QString TPackage
     } else {
         Log(missing.arg(argument));
     }
+}
+
+// The longest start of a comment that the protocol's comment fields hold whole.
+QString FittingComment(QString comment) {
+    while (!comment.isEmpty() && !ProtocolCommentFits(comment))
+        comment.chop(comment.size() > 1 && comment.back().isLowSurrogate() ? 2 : 1);
+    return comment;
 }
 
 } // namespace
@@ -216,10 +225,10 @@ std::optional<MailboxWriting> ReadMailbox() {
         writing->Inode = status.st_ino;
         writing->Size = status.st_size;
         writing->Modified = status.st_mtim;
-        char buffer[MailboxLineLimit];
+        char buffer[MailboxReadLimit];
         qsizetype got = 0;
-        while (got < MailboxLineLimit) {
-            const ssize_t count = ::read(handle, buffer + got, std::size_t(MailboxLineLimit - got));
+        while (got < MailboxReadLimit) {
+            const ssize_t count = ::read(handle, buffer + got, std::size_t(MailboxReadLimit - got));
             if (count < 0 && errno == EINTR)
                 continue;
             if (count <= 0)
@@ -232,17 +241,49 @@ std::optional<MailboxWriting> ReadMailbox() {
     return writing;
 }
 
+namespace {
+
+// The bytes without a UTF-8 character cut at their end (by the bound of the read, or by a controlling program
+// still writing it).
+QByteArrayView WithoutCutUtf8Character(QByteArrayView bytes) {
+    for (qsizetype back = 1; back <= std::min<qsizetype>(3, bytes.size()); ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        const qsizetype length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? bytes.chopped(back) : bytes;
+    }
+    return bytes;
+}
+
+// The first characters of a text, a surrogate pair as one.
+QString FirstCharacters(const QString &text, qsizetype count) {
+    qsizetype at = 0;
+    for (qsizetype taken = 0; at < text.size() && taken < count; ++taken)
+        at += text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate() ? 2 : 1;
+    return text.left(at);
+}
+
+} // namespace
+
 std::optional<MailboxLine> ReadMailboxLine(const QByteArray &bytes) {
     // A NUL ends the text: the acknowledgement carries one, and nothing after it is a command.
-    const QByteArray head = bytes.left(MailboxLineLimit);
+    const QByteArray head = bytes.left(MailboxReadLimit);
     const QByteArray text = head.left(head.indexOf('\0') < 0 ? head.size() : head.indexOf('\0'));
     if (text.isEmpty())
         return std::nullopt;
+    // The line is UTF-8 or windows-1251 as the controlling program wrote it; a line without its end may stop
+    // inside a character, which is no sign of windows-1251.
     const qsizetype end = text.indexOf('\n');
+    const QByteArrayView bytesOfLine = end >= 0 ? QByteArrayView(text).first(end) : QByteArrayView(text);
+    const QByteArrayView whole = end >= 0 ? bytesOfLine : WithoutCutUtf8Character(bytesOfLine);
+    const QString read = (ReadsAsUtf8(whole) ? FromUtf8OrCp1251(whole) : FromCp1251(bytesOfLine.toByteArray())) +
+                         (end >= 0 ? QStringLiteral("\n") : QString());
+    const QString kept = FirstCharacters(read, MailboxLineLimit);
     MailboxLine line;
     // A line cut at the limit is as long as it will ever be read.
-    line.Complete = end >= 0 || text.size() == MailboxLineLimit;
-    line.Text = FromCp1251(end >= 0 ? text.left(end) : text).remove(u'\r');
+    line.Complete = kept.endsWith(u'\n') || kept.toUcs4().size() == MailboxLineLimit;
+    line.Text = QString(kept).remove(u'\n').remove(u'\r');
     const qsizetype equals = line.Text.indexOf(u'=');
     line.Command = (equals < 0 ? line.Text : line.Text.left(equals)).trimmed();
     line.Argument = equals < 0 ? QString() : WithoutLeadingBlanks(line.Text.mid(equals + 1));
@@ -569,6 +610,10 @@ void TPackageWork::CarryOut(const QString &command, const QString &argument, con
          }},
         {"SAVE_PRT", Lock::RunOrSeries,
          [](TPackageWork &, const QString &argument) {
+             // The protocol's comment fields hold so much: what they keep of a longer comment is told.
+             if (!ProtocolCommentFits(argument))
+                 Log(QStringLiteral("Комментарий команды SAVE_PRT не помещается в протокол целиком, записано: ") +
+                     FittingComment(argument));
              if (BatchControlTargets().SaveProtocol)
                  BatchControlTargets().SaveProtocol(argument);
          }},

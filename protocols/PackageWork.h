@@ -97,8 +97,8 @@ struct MessageRequest;
 int LogBatchMessage(const MessageRequest &request);
 
 // The first line of the mailbox: the command (trimmed) and its argument (without leading blanks), split at
-// the first "=". Only the first 299 bytes are looked at. Complete when the line had its line end or was cut
-// at that length; nothing for an empty mailbox.
+// the first "=". The line is UTF-8 when its bytes are, else windows-1251; only its first 299 characters are
+// looked at. Complete when the line had its line end or was cut at that length; nothing for an empty mailbox.
 struct MailboxLine {
     QString Command;
     QString Argument;

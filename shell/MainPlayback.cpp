@@ -24,6 +24,10 @@ void TMainForm::InstallRecordingServices() {
     recording.ToggleRecording = [this] { Button_SaveDataClick(ItemByName(QStringLiteral("NSaveData"))); };
     recording.RememberDataFolder = [this](const QString &folder) { DirDataFile = folder; };
     recording.LastRemoteResultsBlock = LastRemoteResultsBlock;
+    recording.Tell = [this](const QString &text) {
+        ShowTransientText(text);
+        AddToldEntry(text);
+    };
 
     DataCommandServices().CreatePlayForm = [this](const QString &caption, const QString &base) -> QWidget * {
         auto *bar = new TPlayForm(caption, base, this);
@@ -69,6 +73,7 @@ void TMainForm::UninstallRecordingServices() {
     recording.ToggleRecording = {};
     recording.RememberDataFolder = {};
     recording.LastRemoteResultsBlock = {};
+    recording.Tell = {};
     DataCommandServices().CreatePlayForm = {};
     PlaybackServices() = {};
 }

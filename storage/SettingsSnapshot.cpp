@@ -64,7 +64,10 @@ bool FitsInt16(qsizetype n) {
     return n >= 0 && n <= std::numeric_limits<int16_t>::max();
 }
 
-bool PutText(QByteArray &out, const QString &text) {
+// The names a windows-1251 snapshot cannot hold as given are noted: the file they name is not found by them.
+bool PutText(QByteArray &out, const QString &text, QStringList *unkept) {
+    if (unkept && !CharactersNotInCp1251(text).isEmpty() && !unkept->contains(text))
+        *unkept << text;
     const QByteArray bytes = ToCp1251(text);
     if (!FitsInt16(bytes.size()))
         return false;
@@ -77,7 +80,7 @@ QString FileNameEntry(int16_t index) {
     return index >= 0 && index < FileNameList.size() ? FileNameList.at(index) : QString();
 }
 
-bool PutWeightingBlock(QByteArray &out, const TDeviceSettings &settings) {
+bool PutWeightingBlock(QByteArray &out, const TDeviceSettings &settings, QStringList *unkept) {
     const int32_t count = WeightingCurve.Count > 0 ? WeightingCurve.Count : 0;
     if (!FitsInt16(count))
         return false;
@@ -86,24 +89,24 @@ bool PutWeightingBlock(QByteArray &out, const TDeviceSettings &settings) {
         return true;
     Put(out, WeightingCurve.Frequencies, count * qsizetype(sizeof(float)));
     Put(out, WeightingCurve.Attenuations, count * qsizetype(sizeof(float)));
-    return PutText(out, FileNameWithoutFolder(FileNameEntry(settings.WeightingIndex)));
+    return PutText(out, FileNameWithoutFolder(FileNameEntry(settings.WeightingIndex)), unkept);
 }
 
-bool PutParamBlock(QByteArray &out) {
+bool PutParamBlock(QByteArray &out, QStringList *unkept) {
     for (int kind = FirstTableKind; kind <= LastTableKind; ++kind) {
         const ParameterTable table = ParameterTableOf(kind);
         for (int i = 0; i < table.RowCount; ++i) {
             const ParamDescriptor &row = table.Rows[i];
             Put(out, &row.Settings, sizeof row.Settings);
-            if (row.TextNorms == 1 && !(PutText(out, MaskNameAt(row.Settings->LowerMaskName)) &&
-                                        PutText(out, MaskNameAt(row.Settings->UpperMaskName))))
+            if (row.TextNorms == 1 && !(PutText(out, MaskNameAt(row.Settings->LowerMaskName), unkept) &&
+                                        PutText(out, MaskNameAt(row.Settings->UpperMaskName), unkept)))
                 return false;
         }
     }
     return true;
 }
 
-bool PutMask(QByteArray &out, int slot, int side, const TMASK &mask) {
+bool PutMask(QByteArray &out, int slot, int side, const TMASK &mask, QStringList *unkept) {
     if (!FitsInt16(mask.Count()) || !FitsInt16(mask.Names.size()))
         return false;
     PutInt16(out, int16_t(slot));
@@ -118,14 +121,14 @@ bool PutMask(QByteArray &out, int slot, int side, const TMASK &mask) {
     }
     PutInt16(out, int16_t(mask.Names.size()));
     for (const QString &name : mask.Names)
-        if (!PutText(out, name))
+        if (!PutText(out, name, unkept))
             return false;
     PutUInt8(out, mask.IsLine);
     PutUInt8(out, mask.Width);
     return true;
 }
 
-bool PutMaskBlock(QByteArray &out) {
+bool PutMaskBlock(QByteArray &out, QStringList *unkept) {
     int count = 0;
     for (int slot = 0; slot < MaskSlotCount; ++slot)
         for (int side = 0; side < 2; ++side)
@@ -133,7 +136,7 @@ bool PutMaskBlock(QByteArray &out) {
     PutInt16(out, int16_t(count)); // at most 88 masks
     for (int slot = 0; slot < MaskSlotCount; ++slot)
         for (int side = 0; side < 2; ++side)
-            if (const TMASK *mask = SlotMask(slot, side); mask && !PutMask(out, slot, side, *mask))
+            if (const TMASK *mask = SlotMask(slot, side); mask && !PutMask(out, slot, side, *mask, unkept))
                 return false;
     return true;
 }
@@ -240,12 +243,12 @@ void StoreGenStatesForFile(TDeviceSettings &settings) {
     settings.SyncGenState = stored(settings.SyncGenState);
 }
 
-int32_t WriteSettingsSnapshot(QBuffer &stream, const TDeviceSettings &settings) {
+int32_t WriteSettingsSnapshot(QBuffer &stream, const TDeviceSettings &settings, QStringList *unkept) {
     TDeviceSettings image = settings;
     StoreGenStatesForFile(image);
     QByteArray out;
     Put(out, &image, sizeof image);
-    if (!PutWeightingBlock(out, settings) || !PutParamBlock(out) || !PutMaskBlock(out))
+    if (!PutWeightingBlock(out, settings, unkept) || !PutParamBlock(out, unkept) || !PutMaskBlock(out, unkept))
         return 0;
     if (!WriteToStream(stream, out.constData(), out.size()))
         return 0;

@@ -48,8 +48,10 @@ void StoreGenStatesForFile(TDeviceSettings &settings);
 
 // Appends a snapshot of `settings` (its failed GenStates stored as off) and the live weighting
 // characteristic, parameter tables and masks. Returns the number of bytes written; 0, with nothing
-// written, when a count or text does not fit its 16-bit field.
-int32_t WriteSettingsSnapshot(QBuffer &stream, const TDeviceSettings &settings);
+// written, when a count or text does not fit its 16-bit field. The file names written that windows-1251 cannot
+// hold as given (each once) are added to `unkept` when it is given: the snapshot keeps its code page, which the
+// analyser's other programs read, and such a name leads to no file.
+int32_t WriteSettingsSnapshot(QBuffer &stream, const TDeviceSettings &settings, QStringList *unkept = nullptr);
 
 // Each reads one block from the stream's position; false, with `error` set, when the stream ends early
 // or a value cannot be right. `maskDir` is put in front of the file names that are not absolute.

@@ -75,7 +75,8 @@ QByteArray CombinedMaskSetText(const QString &path, const std::vector<TMaskPoint
         text += QStringLiteral("   ") + DoubleToText(p.x, 6) + QStringLiteral("    ") + DoubleToText(p.y, 6) +
                 QLatin1Char('\n');
     text += QString(21, QLatin1Char('=')) + QLatin1Char('\n');
-    return ToCp1251(text);
+    // The path in the header tells the file apart by each of its characters, those windows-1251 lacks too.
+    return ToCp1251Escaped(text);
 }
 
 bool WriteCombinedMaskSet(const QString &path, const std::vector<TMaskPoint> &points) {

@@ -4,6 +4,7 @@
 #include "link/Library.h"
 #include "link/connection/Tr9sendgetcommand.h"
 #include "platform/CommandWait.h"
+#include "platform/Cp1251.h"
 #include "platform/MessageService.h"
 #include "platform/NumberFormat.h"
 #include "platform/StringTable.h"
@@ -12,6 +13,7 @@
 #include "settings/SettingsWindowButtons.h"
 #include "settings/remote/RemoteLinkPeers.h"
 #include "settings/remote/RemoteMessageCodec.h"
+#include "settings/remote/RemoteParamRecords.h"
 #include "settings/remote/RemoteProgram.h"
 #include "settings/remote/RemoteTransmissionWatch.h"
 #include "state/DeviceSettings.h"
@@ -212,7 +214,32 @@ bool IsRemoteLinkAvailable() {
     return type >= 2 && type <= 9 && type != 6;
 }
 
+namespace {
+
+// The peer looks masks up by the names it gets, in windows-1251: a name the message cannot hold as given would
+// name another file there. Such a pairing is refused before anything is sent, told once with the names.
+bool MaskNamesSendable() {
+    const QStringList names = UnsendableMaskNames();
+    if (names.isEmpty())
+        return true;
+    const QString lacking = CharactersNotInCp1251(names.join(QString()));
+    const QString why = lacking.isEmpty()
+                            ? QStringLiteral("Имена масок длиннее 255 знаков не передаются целиком")
+                            : QStringLiteral("Символы \"%1\" в именах масок не передаются (в кодировке сообщения их "
+                                             "нет) и пришли бы знаками '?'")
+                                  .arg(lacking);
+    ShowMessage({why + QStringLiteral(": анализатор на другом конце линии искал бы другие файлы.\n- ") +
+                     names.join(QStringLiteral("\n- ")) +
+                     QStringLiteral("\nСоединение не установлено: переименуйте эти файлы масок или снимите маски."),
+                 LoadStr(7), MsgIcon::Warning, MsgButtons::Ok});
+    return false;
+}
+
+} // namespace
+
 void ConnectRemote() {
+    if (!MaskNamesSendable())
+        return;
     TDeviceSettings &s = WritableDeviceSettings();
     const TRemoteLinkPeers &peers = RemoteLinkPeers();
     s.ConnectState = 1;

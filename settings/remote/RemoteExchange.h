@@ -46,5 +46,6 @@ void BreakRemoteConnection();
 bool IsRemoteLinkAvailable();
 
 // "Установить соединение": this side becomes the active one and sends the pairing list (Sync, the
-// generator and meter settings, the parameter settings with masks, the connection type).
+// generator and meter settings, the parameter settings with masks, the connection type). Refused, told in one
+// box, while a mask name in force is one the message cannot carry as given.
 void ConnectRemote();

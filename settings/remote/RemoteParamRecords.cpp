@@ -35,7 +35,7 @@ constexpr uint16_t MaxMaskPoints = 0xFFFF;
 
 void WriteNorm(TRemoteWriter &w, const ParamDescriptor &row, float norm, int16_t maskName) {
     if (row.TextNorms) {
-        w.T8(ToCp1251(MaskNameAt(maskName)));
+        w.Name(MaskNameAt(maskName));
     } else if (row.WireBytes == 4) {
         w.F32(norm);
     } else if (row.WireBytes == 2) {
@@ -100,7 +100,7 @@ void WriteMask(TRemoteWriter &w, int32_t slot, const TMASK &mask) {
     const int names = std::min<int>(int(mask.Names.size()), 255);
     w.B(uint8_t(names));
     for (int i = 0; i < names; ++i)
-        w.T8(ToCp1251(mask.Names[i]));
+        w.Name(mask.Names[i]);
 }
 
 int32_t PendingSide(uint8_t upper) {
@@ -148,6 +148,13 @@ void WriteParamSettings(TRemoteWriter &w) {
         for (int side : {MaskUpperSide, MaskLowerSide})
             if (const TMASK *mask = MaskArray[slot][side].get())
                 WriteMask(w, slot, *mask);
+}
+
+QStringList UnsendableMaskNames() {
+    std::vector<uint8_t> bytes;
+    TRemoteWriter w(bytes);
+    WriteParamSettings(w);
+    return w.Unkept();
 }
 
 std::unique_ptr<TMASK> ReadRemoteMaskRecord(TRemoteReader &r, int32_t &slot) {

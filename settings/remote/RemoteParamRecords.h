@@ -3,6 +3,7 @@
 #include "settings/remote/RemoteMessageParts.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -27,6 +28,8 @@ struct TPeerScenario {
 extern TPeerScenario PeerScenario;
 
 void WriteParamSettings(TRemoteWriter &w);
+// The mask names in force that ParamSettings_R cannot carry as given: the peer would look up other files.
+QStringList UnsendableMaskNames();
 bool ReadParamSettings(TRemoteReader &r, TRemoteParse &p);
 
 // The results block goes last in its message: its reader takes everything to the end.

@@ -1,6 +1,7 @@
 #include "settings/remote/RemoteWire.h"
 
 #include "engine/catalogue/ValueQuantizer.h"
+#include "platform/Cp1251.h"
 #include "settings/FrequencyCode.h"
 
 #include <algorithm>
@@ -30,6 +31,13 @@ void TRemoteWriter::T8(const QByteArray &text) {
     const QByteArray cut = text.left(255);
     B(uint8_t(cut.size()));
     Bytes(cut);
+}
+
+void TRemoteWriter::Name(const QString &name) {
+    const QByteArray bytes = ToCp1251(name);
+    if (bytes.size() > 255 || !CharactersNotInCp1251(name).isEmpty())
+        unkept_ << name;
+    T8(bytes);
 }
 
 void TRemoteWriter::T32(const QByteArray &text) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
@@ -23,6 +25,10 @@ public:
     void T8(const QByteArray &text);
     // A text after an int32 length.
     void T32(const QByteArray &text);
+    // A name the peer looks a file up by, as T8 in windows-1251; one the message cannot hold as given (a
+    // character windows-1251 lacks, more than 255 bytes) is noted in Unkept.
+    void Name(const QString &name);
+    const QStringList &Unkept() const { return unkept_; }
     // 16-bit and 8-bit linear codes of ValueQuantizers[q]; a frequency in units of SampleRate / 2048.
     void L16(int q, double value);
     void L8(int q, double value);
@@ -30,6 +36,7 @@ public:
 
 private:
     std::vector<uint8_t> &out_;
+    QStringList unkept_;
 };
 
 // Reads values from a received message. A read past the end gives 0 and leaves the reader failed: the

@@ -7,6 +7,7 @@
 #include "engine/SstResultItem.h"
 #include "link/InstrumentIdent.h"
 #include "link/MeterFrameStore.h"
+#include "platform/Cp1251.h"
 #include "platform/MessageService.h"
 #include "platform/NoValue.h"
 #include "platform/StringTable.h"
@@ -40,6 +41,7 @@ struct TRecorder {
     bool Failed = false;
     int16_t ImpedanceStateCarried = -2; // the impedance meter's state the last settings record carried
     bool AnalysisCarryDue = true;       // the recording begins, or goes on after steps it left out
+    QStringList UnkeptTold;             // the names in force its settings records cannot hold, as last told
     TRecordStream Index;
     std::array<TRecordStream, RecordStreamCount> Streams;
 };
@@ -86,6 +88,18 @@ bool Flush(TRecordStream &stream) {
     stream.Offset = int32_t(start);
     stream.Pending.clear();
     return true;
+}
+
+// The settings records keep windows-1251, which the analyser's other programs read: a file name in force that it
+// cannot hold leads the recording's playback to no file. The recording goes on; told once, and again when such
+// names change, never by a box the measurement would wait on.
+void TellUnkeptNames(const QStringList &unkept) {
+    if (unkept == std::exchange(Recorder.UnkeptTold, unkept) || unkept.isEmpty())
+        return;
+    if (const auto &tell = RecordingServices().Tell)
+        tell(QStringLiteral("Запись результатов: символов \"%1\" нет в кодировке записи (windows-1251), и ее просмотр "
+                            "не найдет по имени файлы: %2")
+                 .arg(CharactersNotInCp1251(unkept.join(QString())), unkept.join(QStringLiteral(", "))));
 }
 
 bool FitsOffsets(const TRecordStream &stream) {
@@ -185,11 +199,13 @@ bool WriteSetRecord() {
     QByteArray &out = StreamOf(StreamSet).Pending;
     QBuffer snapshot(&out);
     snapshot.open(QIODevice::WriteOnly | QIODevice::Append);
-    if (WriteSettingsSnapshot(snapshot, *DeviceSettings) == 0) {
+    QStringList unkept;
+    if (WriteSettingsSnapshot(snapshot, *DeviceSettings, &unkept) == 0) {
         StopRecording(QStringLiteral("Настройки не помещаются в запись файла ") + StreamOf(StreamSet).File->fileName());
         return false;
     }
     snapshot.close();
+    TellUnkeptNames(unkept);
     Append(out, InstrumentIdent);
     Append(out, uint8_t(RecordChangeMask & 0x10));
     const TRecordingServices &services = RecordingServices();

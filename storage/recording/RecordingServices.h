@@ -17,6 +17,9 @@ struct TRecordingServices {
     std::function<void()> ToggleRecording;
     // The folder of a saved recording becomes the main window's last recording folder (with a trailing '/').
     std::function<void(const QString &folder)> RememberDataFolder;
+    // What a recording under way tells the user of itself: in the status bar and the protocol, never by a box
+    // the measurement would wait on.
+    std::function<void(const QString &text)> Tell;
 
     // The level master's current step level (NoValue when none), and its restoration in playback, which
     // also stamps the master's characteristic with the recorded time.

@@ -19,6 +19,7 @@
 #include "state/FileNameListWrite.h"
 #include "storage/SettingsLayer.h"
 #include "storage/SettingsResets.h"
+#include "support/TextClasses.h"
 
 #include <QScopeGuard>
 
@@ -404,5 +405,55 @@ TEST_F(RemoteParamTest, TheUsersMasksAreInForceAgainWhenThePeerLetsGo) {
         ASSERT_EQ(ValueOf(peer.PeerConnectState), 0);
         EXPECT_EQ(inForce(), users);
         EXPECT_EQ(ValueOf(row->Settings->ApplyLower), 1);
+    }
+}
+
+// The peer looks the masks up by the names a pairing sends it in windows-1251: a name the message cannot carry as
+// given, in a mask in force or in a row's norm, is refused before anything goes out, told once naming its
+// characters, and no pairing begins.
+TEST_F(RemoteParamTest, APairingWhoseMaskNamesTheMessageCannotCarryIsRefusedBeforeSending) {
+    AnalyseNothing();
+    ParamDescriptor *row =
+        FindRow([](const ParamDescriptor &r) { return r.TextNorms && r.MaskSlot >= 0 && r.LowerNormAllowed; });
+    ASSERT_NE(row, nullptr);
+    WritableRowSettings(*row).Analyse = 1;
+    WritableRowSettings(*row).ApplyLower = 1;
+    settings.ConnectionType = 3;
+    enum class Place { Mask, Norm };
+    const auto pairWith = [&](Place place, const QString &name) {
+        ClearMasks();
+        StoreMaskName(WritableRowSettings(*row).LowerMaskName, place == Place::Norm ? name : QString());
+        if (place == Place::Mask) {
+            auto mask = std::make_unique<TMASK>();
+            mask->Points = {{0.3, -10}, {300, -10}};
+            mask->Names = {name};
+            mask->Paths = mask->Names;
+            MaskArray[row->MaskSlot][MaskLowerSide] = std::move(mask);
+        }
+        DropRemoteMessages();
+        boxes.clear();
+        settings.ConnectState = 0;
+        ConnectRemote();
+    };
+    for (const Place place : {Place::Mask, Place::Norm}) {
+        SCOPED_TRACE(place == Place::Mask ? "mask" : "norm");
+        ForEachGeneratedText(27, 20, 10, QStringLiteral(";/"), [&](TextClass, const QString &text) {
+            const QString name = text + QStringLiteral(".9sf");
+            pairWith(place, name);
+            const QList<uint> codes = text.toUcs4();
+            if (std::all_of(codes.begin(), codes.end(), [](uint code) { return InCp1251(code); }))
+                return boxes.empty() && ValueOf(settings.ConnectState) == 1 && !OnLine().empty();
+            if (boxes.size() != 1 || ValueOf(settings.ConnectState) != 0 || !OnLine().empty())
+                return false;
+            const QString &told = boxes[0].text;
+            for (const char32_t code : text.toUcs4())
+                if (!InCp1251(code) && !told.contains(QString::fromUcs4(&code, 1)))
+                    return false;
+            return told.contains(name);
+        });
+        // A name longer than the message's 255 bytes would arrive cut.
+        pairWith(place, QString(300, u'x') + QStringLiteral(".9sf"));
+        EXPECT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(ValueOf(settings.ConnectState), 0);
     }
 }

@@ -1,23 +1,32 @@
 #include "RecordingFixture.h"
 #include "support/PackedValue.h"
+#include "support/TextClasses.h"
 
 #include "engine/AnalysisCarry.h"
 #include "engine/ResultSlots.h"
+#include "engine/WeightingCurveWrite.h"
+#include "engine/catalogue/MaskNameListWrite.h"
 #include "engine/catalogue/ParamCatalogue.h"
+#include "engine/catalogue/ParamSettingsWrite.h"
+#include "engine/catalogue/ParameterTable.h"
 #include "engine/evaluation/DispatchTargets.h"
 #include "engine/evaluation/ResultDispatcher.h"
+#include "engine/masks/MaskArrayWrite.h"
 #include "link/connection/ConnectionServices.h"
 #include "platform/NoValue.h"
 #include "state/DeviceSettingsWrite.h"
+#include "state/FileNameListWrite.h"
 #include "state/ProgramSettingsWrite.h"
 #include "storage/SettingsSnapshot.h"
 #include "storage/recording/AnalysisCarryRecord.h"
 #include "storage/recording/AstRecord.h"
+#include "storage/recording/CutRecording.h"
 #include "storage/recording/ImpedanceStateRecord.h"
 #include "storage/recording/RecordingWindows.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <array>
 #include <cstring>
@@ -531,4 +540,90 @@ TEST_F(RecorderTest, ADamagedAnalysisStateIsRefusedWhole) {
         if (std::string(row.name) == "no mark")
             EXPECT_EQ(buffer.pos(), 0) << row.name;
     }
+}
+
+// The settings records keep windows-1251: a file name in force that it cannot hold (a mask's, a row's norm, the
+// weighting characteristic's) leads the recording's playback to no file. The recording tells it once, naming the
+// characters and the names, and again when such names change or a new recording begins; nothing is asked.
+TEST_F(RecorderTest, ANameInForceTheSettingsRecordsCannotHoldIsToldOncePerChange) {
+    BuildParamCatalogue();
+    const auto rebuild = qScopeGuard([] {
+        FreeAllMasks();
+        SetWeightingCurve(0, nullptr, nullptr);
+        WritableFileNameList().clear();
+        BuildParamCatalogue();
+    });
+    std::vector<QString> told;
+    RecordingServices().Tell = [&told](const QString &text) { told.push_back(text); };
+    ParamDescriptor *row = nullptr;
+    for (int kind = FirstTableKind; kind <= LastTableKind && !row; ++kind) {
+        const ParameterTable table = ParameterTableOf(kind);
+        for (int i = 0; i < table.RowCount && !row; ++i)
+            if (table.Rows[i].TextNorms == 1)
+                row = &table.Rows[i];
+    }
+    ASSERT_NE(row, nullptr);
+    enum class Place { Mask, Norm, Weighting };
+    const auto putInForce = [&](Place place, const QString &name) {
+        FreeAllMasks();
+        StoreMaskName(WritableRowSettings(*row).LowerMaskName, place == Place::Norm ? name : QString());
+        SetWeightingCurve(0, nullptr, nullptr);
+        if (place == Place::Mask) {
+            auto mask = std::make_unique<TMASK>();
+            mask->Points = {{1, 1}, {2, 2}};
+            mask->Names = {name};
+            MaskArray[0][0] = std::move(mask);
+        } else if (place == Place::Weighting) {
+            const float x[] = {0.3f, 3.4f};
+            const float a[] = {1, 2};
+            SetWeightingCurve(2, x, a);
+            WritableFileNameList() = {name};
+            WritableDeviceSettings().WeightingIndex = 0;
+        }
+    };
+    double time = 1;
+    const auto step = [&](Place place, const QString &name, bool newRecording) {
+        if (newRecording) {
+            CloseRecordFiles();
+            EndRecordingMark();
+        }
+        putInForce(place, name);
+        RecordingOn = true;
+        RecordChangeMask |= 0x01;
+        BlockStep(time++, 1);
+    };
+    struct Step {
+        const char16_t *name;
+        bool newRecording;
+        bool toldNow;
+    };
+    const Step steps[] = {
+        {u"Prüfung.9sf", true, true}, {u"Prüfung.9sf", false, false}, {u"Łódź 2.9sf", false, true},
+        {u"Отчёт.9sf", false, false}, {u"Łódź 2.9sf", false, true},   {u"Łódź 2.9sf", true, true},
+    };
+    for (const Place place : {Place::Mask, Place::Norm, Place::Weighting}) {
+        for (const Step &s : steps) {
+            const QString name = QString::fromUtf16(s.name);
+            SCOPED_TRACE(name.toStdString() + " at place " + std::to_string(int(place)));
+            told.clear();
+            step(place, name, s.newRecording);
+            ASSERT_EQ(told.size(), s.toldNow ? 1u : 0u);
+            if (s.toldNow) {
+                EXPECT_TRUE(told[0].contains(name));
+                for (const char32_t code : name.toUcs4())
+                    if (!InCp1251(code))
+                        EXPECT_TRUE(told[0].contains(QString::fromUcs4(&code, 1)));
+            }
+        }
+        // Every name of the generated texts: told exactly when it holds a character windows-1251 lacks.
+        ForEachGeneratedText(64, 10, 10, QStringLiteral("/;"), [&](TextClass, const QString &text) {
+            told.clear();
+            step(place, text + QStringLiteral(".9sf"), true);
+            const QList<uint> codes = text.toUcs4();
+            const bool lacks = !std::all_of(codes.begin(), codes.end(), [](uint code) { return InCp1251(code); });
+            return told.size() == (lacks ? 1u : 0u) && (!lacks || told[0].contains(text));
+        });
+    }
+    EXPECT_EQ(messages, std::vector<QString>()) << "no box";
+    EXPECT_TRUE(RecordingOn) << "the recording goes on";
 }

@@ -1,7 +1,9 @@
 #include "engine/masks/MaskFile.h"
 #include "platform/Cp1251.h"
 
+#include "support/EscapedCp1251.h"
 #include "support/TempProgramDir.h"
+#include "support/TextClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +152,23 @@ TEST(MaskFile, CombinedSetIsWrittenInItsFormatAndReadsBack) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), expected);
     ExpectPoints(ReadMaskPoints(path).Points, {{0.5, -1.25}, {1000, 20}});
+}
+
+// The header names the set's file by each of its characters, those windows-1251 lacks as their codes; the points
+// read back whatever the name.
+TEST(MaskFile, CombinedSetsHeaderNamesItsFileAsGiven) {
+    TempProgramDir dir;
+    ForEachGeneratedText(9, 20, 10, QStringLiteral("/"), [&dir](TextClass, const QString &name) {
+        const QString path = dir.path(name + QStringLiteral(".9sf"));
+        if (!WriteCombinedMaskSet(path, {{1, 2}, {3, 4}}))
+            return false;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray header = file.readLine();
+        return UnescapedCp1251(header) == QStringLiteral("==Маска ") + path + QStringLiteral(" \n") &&
+               ReadMaskPoints(path).Points.size() == 2;
+    });
 }
 
 TEST(MaskFile, CombinedSetIntoAFolderThatCannotBeWrittenFails) {

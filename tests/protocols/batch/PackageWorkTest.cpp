@@ -1,6 +1,7 @@
 // Batch control on a temporary program folder: the schedule, the mailbox and the log, with the windows it
 // drives replaced by recorders.
 #include "protocols/PackageWork.h"
+#include "chart/HtmlText.h"
 #include "chartlib/Chartlib.h"
 #include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
@@ -11,10 +12,12 @@
 #include "platform/StartRecovery.h"
 #include "protocols/BatchLog.h"
 #include "protocols/BatchTargets.h"
+#include "support/EscapedCp1251.h"
 #include "support/FileSizeLimit.h"
 #include "support/PermissionsEnforced.h"
 #include "support/QStringPrinting.h"
 #include "support/TempProgramDir.h"
+#include "support/TextClasses.h"
 #include "support/WorkingFolder.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +25,7 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -349,9 +353,24 @@ TEST(MailboxLineTest, SplitsCommandAndArgument) {
         {QByteArray("\0CLOSE\r\n", 8), false, "", "", false},
         {"", false, "", "", false},
         {"NEW_SCN=\xC0.scn\n", true, "NEW_SCN", "А.scn", true},
-        // Only the first 299 bytes are a line; one cut there is taken as it is.
+        // A line of UTF-8 is UTF-8 as a whole, whatever the lines after it hold.
+        {"NEW_SCN=Pr\xC3\xBC\xE2\x9C\x93.scn\r\n\xE0\r\n", true, "NEW_SCN", "Prü✓.scn", true},
+        {"\xEF\xBB\xBF start_scn\r\n", true, "start_scn", "", true},
+        // A windows-1251 line without its end may end in what begins a UTF-8 character: it is windows-1251 still.
+        {"NEW_SCN=\xC0\xD0", true, "NEW_SCN", "АР", false},
+        // A UTF-8 character cut by the writer is not read until it is whole.
+        {"SAVE_PRT=Pr\xC3\xBC\xC3", true, "SAVE_PRT", "Prü", false},
+        // Only the first 299 characters are a line, however many bytes each takes; one cut there is taken as it is.
         {"SAVE_PRT=" + QByteArray(400, 'x') + "\r\n", true, "SAVE_PRT", QString(290, u'x'), true},
         {"SAVE_PRT=" + QByteArray(289, 'x'), true, "SAVE_PRT", QString(289, u'x'), false},
+        {"SAVE_PRT=" + QString(400, u'ü').toUtf8() + "\r\n", true, "SAVE_PRT", QString(290, u'ü'), true},
+        {"SAVE_PRT=" + QString(289, u'ü').toUtf8() + "\n", true, "SAVE_PRT", QString(289, u'ü'), true},
+        {"SAVE_PRT=" + QStringLiteral("😀").repeated(289).toUtf8(), true, "SAVE_PRT", QStringLiteral("😀").repeated(289),
+         false},
+        {"SAVE_PRT=" + QStringLiteral("😀").repeated(290).toUtf8(), true, "SAVE_PRT", QStringLiteral("😀").repeated(290),
+         true},
+        {"SAVE_PRT=" + QStringLiteral("😀").repeated(400).toUtf8(), true, "SAVE_PRT", QStringLiteral("😀").repeated(290),
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.bytes.toStdString());
@@ -891,6 +910,98 @@ TEST_F(PackageWorkTest, AHugeMailboxLineIsReadOnlyAsFarAsALineGoes) {
     work->PollCommandFile();
     EXPECT_EQ(actions.value(0), QStringLiteral("save:") + QString(290, u'x'))
         << "the comment is what the first 299 characters hold, not " << actions.value(0).size() << " characters";
+}
+
+// The controlling program may name a file or give a comment holding any character, in UTF-8 or in windows-1251:
+// each command gets what it was given, and each log line that answers it reads back as given, the characters
+// windows-1251 lacks written as their codes.
+TEST_F(PackageWorkTest, NamesAndCommentsOfAnyCharacterAreTakenAndAnsweredAsGiven) {
+    auto work = Controller({"CONFIG_NAME=" + dir.path(QStringLiteral("b.cfg"))});
+    work->Start();
+    bool running = false;
+    BatchTargets &targets = BatchControlTargets();
+    targets.OpenScenarioFile = [this](const QString &name) { actions << QStringLiteral("open:") + name; };
+    targets.StartScenario = [&running] { running = true; };
+    targets.ScenarioRunning = [&running] { return running; };
+    targets.ScenarioRunInProgress = [&running] { return running; };
+    // The log's last line as its reader takes it: windows-1251 with the codes of the characters it lacks.
+    const auto lastLine = [this](const QString &expected) {
+        QList<QByteArray> lines = dir.read(QStringLiteral("R9_307.msg")).split('\n');
+        while (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        const QByteArray line = lines.value(lines.size() - 1);
+        const QByteArray text = line.mid(line.indexOf(' ', line.indexOf(' ', 12) + 1) + 1).chopped(2);
+        // A text of windows-1251 characters is written as it is.
+        const bool plain = std::all_of(expected.begin(), expected.end(), EncodableInCp1251) &&
+                           !expected.contains(QStringLiteral("<U+"));
+        return UnescapedCp1251(text) == expected &&
+               (!plain || text == QByteArray(QStringEncoder("windows-1251").encode(expected)));
+    };
+    // Blanks before an argument are no part of it; a backslash is a separator of the controlling program's paths.
+    ForEachGeneratedText(307, 12, 10, QStringLiteral(" /\\"), [&](TextClass c, const QString &text) {
+        const QByteArray encoded =
+            c == TextClass::Cp1251 ? QByteArray(QStringEncoder("windows-1251").encode(text)) : text.toUtf8();
+        const auto poll = [&](const QByteArray &line) {
+            actions.clear();
+            Mail(line + "\r\n");
+            work->PollCommandFile();
+        };
+        poll("SAVE_PRT=" + encoded);
+        if (actions != QStringList{"save:" + text})
+            return false;
+        // The protocol's comment fields hold 59 characters of the page's text, where a character windows-1251
+        // lacks takes its reference ("&#252;"): what they keep of a longer comment is told.
+        const auto room = [](const QString &comment) { return HtmlEscaped(comment).size() <= 59; };
+        if (room(text) ? !lastLine("Получена команда SAVE_PRT") : !std::invoke([&] {
+                const QString told = QStringLiteral("Комментарий команды SAVE_PRT не помещается в протокол целиком, "
+                                                    "записано: ");
+                QString kept = text;
+                while (!room(kept))
+                    kept.chop(kept.back().isLowSurrogate() ? 2 : 1);
+                return lastLine(told + kept);
+            }))
+            return false;
+        const QString missing = dir.path(text + QStringLiteral(".none"));
+        poll("NEW_CFG=" + ToCp1251(dir.path(QString())) + encoded + ".none");
+        if (!lastLine("Конфигурация " + missing + " не найдена"))
+            return false;
+        poll("NEW_SCN=" + ToCp1251(dir.path(QString())) + encoded + ".none");
+        if (!lastLine("Cценарий " + missing + " не найден"))
+            return false;
+        const QString config = dir.path(text + QStringLiteral(".cfg"));
+        dir.write(text + QStringLiteral(".cfg"), "[Общие R9]\r\n");
+        poll("NEW_CFG=" + ToCp1251(dir.path(QString())) + encoded + ".cfg");
+        if (actions != QStringList{"config:" + config} || !lastLine("Загружена конфигурация " + config))
+            return false;
+        const QString scenario = dir.path(text + QStringLiteral(".scn"));
+        dir.write(text + QStringLiteral(".scn"), "[Сценарий]\r\n");
+        poll("NEW_SCN=" + ToCp1251(dir.path(QString())) + encoded + ".scn");
+        if (actions != QStringList{"open:" + scenario} || !lastLine("Загружен сценарий " + scenario))
+            return false;
+        poll("START_SCN");
+        if (!lastLine("Исполнение сценария " + scenario))
+            return false;
+        poll("NEW_CFG=" + ToCp1251(config));
+        if (!lastLine("Команда NEW_CFG не выполнена: исполняется сценарий " + scenario))
+            return false;
+        running = false;
+        work->CloseAtEnd = false;
+        work->ScenarioFinished();
+        return lastLine("Завершен сценарий " + scenario);
+    });
+    EXPECT_EQ(work->ResultCode, 0);
+
+    // The schedule's names likewise.
+    ForEachGeneratedText(308, 6, 10, QStringLiteral(" /\\"), [&](TextClass c, const QString &text) {
+        const QByteArray encoded =
+            c == TextClass::Cp1251 ? QByteArray(QStringEncoder("windows-1251").encode(text)) : text.toUtf8();
+        dir.write(QStringLiteral("plan.lst"), "RESULT_PATH=" + encoded + "\r\nSCENARIO_NAME=" + encoded + ".none\r\n");
+        TPackageWork scheduled(dir.path(QStringLiteral("plan.lst")));
+        scheduled.Start();
+        if (scheduled.ResultPath != dir.path(text) + u'/' || scheduled.ResultCode != BatchCloseCode)
+            return false;
+        return lastLine("Сценарий " + text + ".none не найден");
+    });
 }
 
 TEST_F(PackageWorkTest, NewScenarioWaitsForTheRunToEnd) {
