@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -193,6 +194,10 @@ int ShowMessage(const MessageRequest &request) {
         return AnswerOf(SetOf(request.buttons).first);
     }
     return ShowBox(request);
+}
+
+void ShowMessageAfterQuestions(QObject *context, MessageRequest request) {
+    AfterQuestions(context, [request = std::move(request)] { ShowMessage(request); });
 }
 
 QString BoxText(const MessageRequest &request) {

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QObject;
+
 // The one road for user messages. Normally a task-modal message box with the icon, caption and buttons
 // that the message calls for; while batch control runs, no window may open: the text goes to the batch
 // log instead and the call answers as if the default button had been pressed.
@@ -34,6 +36,11 @@ struct MessageRequest {
 };
 
 int ShowMessage(const MessageRequest &request);
+
+// A message no action of the user's asked for (an event of the instrument, a timer's look): shown once the user
+// has answered what is asked now, after what came before it, so that no box opens over a question; dropped when
+// `context` is gone by then.
+void ShowMessageAfterQuestions(QObject *context, MessageRequest request);
 
 // The text a box shows: the request's text and its lines, one below the other.
 QString BoxText(const MessageRequest &request);

@@ -22,10 +22,6 @@ std::deque<TWaitingAction> &WaitingActions() {
     return waiting;
 }
 
-// A question of Qt's modal stack ends without telling anyone: the waiting actions look for its end at
-// this pace.
-constexpr int QuestionLookMs = 50;
-
 void RunWaitingActions();
 
 QTimer &QuestionLook() {
@@ -83,4 +79,8 @@ void AfterQuestions(QObject *context, std::function<void()> action) {
     waiting.push_back({context, std::move(action)});
     if (QCoreApplication::instance() && !QuestionLook().isActive())
         QuestionLook().start();
+}
+
+bool AnswerAwaited() {
+    return ModalQuestionOpen() || !WaitingActions().empty();
 }

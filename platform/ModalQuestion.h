@@ -11,6 +11,10 @@
 // shown can be pressed.
 bool ModalQuestionOpen();
 
+// A question of Qt's modal stack ends without telling anyone: what waits for the answer looks for its end at
+// this pace.
+inline constexpr int QuestionLookMs = 50;
+
 // Held for as long as a question is asked that is no modal window of Qt's: a message that a handler
 // answers in place of its box, a file dialog answered by a stand-in. Nested holds count.
 class TModalQuestion {
@@ -25,3 +29,8 @@ public:
 // the last question is answered, in the order the events came: `action` runs at once when no question is
 // open and nothing else waits, otherwise it is kept. It is dropped when `context` is gone by then.
 void AfterQuestions(QObject *context, std::function<void()> action);
+
+// Whether anything waits for the user's answer: a question is open, or what came while one was open has not
+// been done yet. A step that must follow what came (the stop a fault asked for, after the fault's box) waits
+// as long.
+bool AnswerAwaited();

@@ -4,6 +4,7 @@
 #include "controls/FormHelpers.h"
 #include "platform/FolderMake.h"
 #include "platform/MessageService.h"
+#include "platform/ModalQuestion.h"
 #include "platform/StringTable.h"
 #include "protocols/ProtocolFiles.h"
 #include "protocols/ProtocolState.h"
@@ -193,6 +194,8 @@ bool RunCommentDialog(int mode) {
     Form_Cmt = new TForm_Cmt(owner ? owner() : nullptr, mode);
     bool ok = false;
     if (CommentDialogAnswer) {
+        // The stand-in asks as long as the dialog would: what runs waits for its answer alike.
+        const TModalQuestion asking;
         Form_Cmt->show();
         CommentDialogAnswer(*Form_Cmt);
         ok = Form_Cmt && Form_Cmt->result() == QDialog::Accepted;

@@ -3,6 +3,7 @@
 #include "chartlib/Chartlib.h"
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
+#include "platform/ModalQuestion.h"
 #include "protocols/BatchLog.h"
 #include "protocols/PauseMessage.h"
 #include "state/MainGlobals.h"
@@ -90,7 +91,9 @@ void TForm_ScnCont::closeEvent(QCloseEvent *event) {
 // Everything that waits is read at once: the device's "@" may come behind other bytes, which are
 // ignored.
 void TForm_ScnCont::Timer1Timer() {
-    if (!Timer1->isActive() || !port_.IsOpen())
+    // While the user is asked, the device's "@" stays in the port: the run it continues would step on under
+    // the question.
+    if (!Timer1->isActive() || !port_.IsOpen() || ModalQuestionOpen())
         return;
     std::uint8_t buffer[256];
     bool answered = false;

@@ -62,8 +62,9 @@ template <typename T> T ImageValue(std::size_t offset) {
     return value;
 }
 
-void Warn(const QString &text) {
-    ShowMessage({text, QString::fromUtf8(WarningCaption), MsgIcon::Warning, MsgButtons::Ok});
+// The instrument's warnings come by themselves: each waits for the answer to what the user is asked now.
+void Warn(QObject *context, const QString &text) {
+    ShowMessageAfterQuestions(context, {text, QString::fromUtf8(WarningCaption), MsgIcon::Warning, MsgButtons::Ok});
 }
 
 // Share of a transfer that is done, 0 to 1; a transfer without a total has nothing done yet.
@@ -151,9 +152,10 @@ void TMainForm::DspIdent(uint16_t VHD, uint16_t VFW, const char *DateTime, const
     id.Calibrated = EepromImage[32] & 1;
     id.CalibrationDate = ImageValue<int16_t>(38);
     if (VFW < OldestFirmwareVersion)
-        Warn(QStringLiteral("Версия встроенного ПО DSP устарела. Обновите файл r9_307.i00!"));
+        Warn(this, QStringLiteral("Версия встроенного ПО DSP устарела. Обновите файл r9_307.i00!"));
     if (!CheckEepromCrc(std::span<const uint8_t, EepromImageSize>(EepromImage, EepromImageSize))) {
-        Warn(QStringLiteral("Контрольная сумма в EEPROM анализатора не совпадает!\nОбратитесь в фирму-производитель."));
+        Warn(this,
+             QStringLiteral("Контрольная сумма в EEPROM анализатора не совпадает!\nОбратитесь в фирму-производитель."));
         std::fill(EepromImage + CalibrationStart, EepromImage + CalibrationEnd, uint8_t(0));
     }
     InitPowerStates();
@@ -213,8 +215,8 @@ void TMainForm::DspAdcDacErr(int32_t StartIndex, int32_t EndIndex) {
     Panel_AdcDacErr->setText(QString::number(AdcErrorCount) + '/' + QString::number(DacErrorCount));
     if (!TechnologyMode || (!StartIndex && !EndIndex))
         return;
-    Warn(EndIndex ? QStringLiteral("Сбой ЦАП. Обнаружено неуспевание ЦАП.")
-                  : QStringLiteral("Сбой АЦП. Обнаружен пропуск данных АЦП."));
+    Warn(this, EndIndex ? QStringLiteral("Сбой ЦАП. Обнаружено неуспевание ЦАП.")
+                        : QStringLiteral("Сбой АЦП. Обнаружен пропуск данных АЦП."));
 }
 
 void TMainForm::DspDisconnect(int16_t err, int16_t v) {
@@ -236,12 +238,15 @@ void TMainForm::DspDisconnect(int16_t err, int16_t v) {
     default:
         break;
     }
+    // The link has closed its port with this report and freed what it held. What the program does with a link
+    // that is gone is done now, whatever the user is asked: no command goes out on it any more, the Stop waits
+    // for no answer of its peer, and no power reading fails to tell of the one fault again. The Stop itself
+    // comes at the main tick once the question is answered, after the box, which waits for the answer too:
+    // it would open over the question.
     CommandFailed = true;
     StopRequest = true;
-    // The link closed its port with this report: a power reading before the Stop could only fail and
-    // tell of the one fault a second time.
     Timer_PowerStatus->stop();
-    ShowMessage({text, QStringLiteral("Ошибка"), MsgIcon::Error, MsgButtons::Ok});
+    ShowMessageAfterQuestions(this, {text, QStringLiteral("Ошибка"), MsgIcon::Error, MsgButtons::Ok});
 }
 
 void TMainForm::DspMesInp(int16_t, const int16_t *data, uint32_t Ndata) {
@@ -468,7 +473,12 @@ void TMainForm::ProcessSstItem(const TSstBufferedItem &item) {
 }
 
 void TMainForm::DspSstStop() {
-    FinishMirvakRun();
+    // The instrument's stop report follows the run's last items: while they wait for the user's answer, so does
+    // the run's end, which would leave their pass unended and untold.
+    if (sstHeldForQuestion_)
+        AfterQuestions(this, [] { FinishMirvakRun(); });
+    else
+        FinishMirvakRun();
 }
 
 void TMainForm::WatchSstItems() {

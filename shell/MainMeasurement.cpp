@@ -515,8 +515,9 @@ void TMainForm::Timer1Timer() {
     if (DspIo)
         StepRunningScenario();
     // A stop a fault asked for waits while the user is asked (the Stop's own question among others): its
-    // switch-off notice and filing would open over the question, and a Yes would stop a second time.
-    if (StopRequest && !ModalQuestionOpen())
+    // switch-off notice and filing would open over the question, and a Yes would stop a second time. It comes
+    // after the fault's own box, which waits for the answer as well.
+    if (StopRequest && !AnswerAwaited())
         StopMeasurement(QString(), false);
     else
         Timer1->start();

@@ -801,6 +801,7 @@ void TMainForm::Timer_masterTimer() {
 }
 
 void TMainForm::PackWork_TimerTimer() {
-    if (PackageWork)
+    // The mailbox's next command waits while the user is asked; the next poll takes it.
+    if (PackageWork && !ModalQuestionOpen())
         PackageWork->PollCommandFile();
 }

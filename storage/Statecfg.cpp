@@ -2,6 +2,7 @@
 
 #include "controls/Radiogroup_border.h"
 #include "platform/MessageService.h"
+#include "platform/ModalQuestion.h"
 #include "state/DeviceSettings.h"
 #include "storage/StateCfgChoice.h"
 
@@ -226,6 +227,8 @@ TStateCfgChoice ShowStateCfgDialog() {
         if (!Form_StateCfg)
             Form_StateCfg = new TForm_StateCfg(QApplication::activeWindow());
         if (StateCfgDialogAnswer) {
+            // The stand-in asks as long as the dialog would: what runs waits for its answer alike.
+            const TModalQuestion asking;
             Form_StateCfg->show();
             StateCfgDialogAnswer(*Form_StateCfg);
         } else {

@@ -6,6 +6,7 @@
 #include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/evaluation/PointVerdicts.h"
 #include "engine/masks/MaskArrayWrite.h"
+#include "platform/ModalQuestion.h"
 #include "platform/ProgramDir.h"
 #include "settings/WriteLeave.h"
 #include "state/MainGlobals.h"
@@ -69,7 +70,11 @@ void TForm_MeasPar::EditMaskNorm(int column, int row) {
                 PutMaskNorm(column, row, changed ? &choice : nullptr);
         },
         fileMask, folder ? folder : &localFolder);
-    RunMaskDialog(dialog);
+    {
+        // A stand-in for the dialog asks as long as the dialog would.
+        const TModalQuestion asking;
+        RunMaskDialog(dialog);
+    }
     dialog.WriteChoice();
 }
 

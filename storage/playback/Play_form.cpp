@@ -7,6 +7,7 @@
 #include "link/connection/ConnectionServices.h"
 #include "platform/DateTime.h"
 #include "platform/MessageService.h"
+#include "platform/ModalQuestion.h"
 #include "platform/StringTable.h"
 #include "state/DeviceSettings.h"
 #include "state/DeviceSettingsWrite.h"
@@ -26,6 +27,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -144,10 +147,12 @@ int TPlayForm::StartPlayback() {
 }
 
 void TPlayForm::Resume(int intervalMs) {
+    paceBeforeQuestion_.reset();
     stepTimer_.start(intervalMs);
 }
 
 void TPlayForm::Suspend() {
+    paceBeforeQuestion_.reset();
     stepTimer_.stop();
 }
 
@@ -161,8 +166,18 @@ void TPlayForm::TakeStep() {
         Suspend();
         return;
     }
+    // While the user is asked, the playback waits at its step: what it plays would reach the runs and the
+    // protocol under the question, and a damaged record's box would open over it. Its timer, which steps at
+    // every turn of the event loop, looks for the answer at a question's pace meanwhile.
+    if (ModalQuestionOpen()) {
+        if (!paceBeforeQuestion_) {
+            paceBeforeQuestion_ = stepTimer_.interval();
+            stepTimer_.setInterval(QuestionLookMs);
+        }
+        return;
+    }
     // A step may show a message (a damaged record): no second step may start inside its box.
-    const int interval = stepTimer_.interval();
+    const int interval = std::exchange(paceBeforeQuestion_, std::nullopt).value_or(stepTimer_.interval());
     stepTimer_.stop();
     const bool read = playData_->Step();
     if (!playData_)

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QScrollBar;
@@ -70,4 +71,6 @@ private:
     std::unique_ptr<TR9_PlayData> playData_;
     QTimer stepTimer_;
     bool stepHeld_ = false;
+    // The step's own pace while the timer only looks, at a slower one, for the end of the user's question.
+    std::optional<int> paceBeforeQuestion_;
 };

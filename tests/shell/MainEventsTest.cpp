@@ -1,4 +1,5 @@
 #include "MainFixture.h"
+#include "PeerMessages.h"
 
 #include "engine/Calibration.h"
 #include "engine/EngineBuffers.h"
@@ -12,9 +13,6 @@
 #include "platform/DateTime.h"
 #include "platform/ModalQuestion.h"
 #include "selective/MirvakRun.h"
-#include "settings/remote/RemoteMessageCodec.h"
-#include "settings/remote/RemoteMessageParts.h"
-#include "shell/Form_textmsg.h"
 #include "shell/StatusBar2.h"
 #include "shell/WindowRegistries.h"
 #include "state/DeviceSettingsWrite.h"
@@ -24,13 +22,13 @@
 #include "support/WaitUntil.h"
 
 #include <QLabel>
-#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <vector>
 
@@ -289,6 +287,74 @@ TEST_F(MainEventsTest, DisconnectReportsItsReasonAndRequestsTheStop) {
     CommandFailed = false;
 }
 
+// The boxes the instrument's events open by themselves wait while the user is asked: what the event changes is
+// changed at once (the link's state, the image's zeroed calibration, the fault counters), its box comes once the
+// answer is given, in the order the events came. The stop a lost link asks for waits for its box.
+TEST_F(MainEventsTest, TheInstrumentsBoxesWaitForTheUsersAnswer) {
+    TechnologyMode = true;
+    const auto damaged = IdentImage(true);
+    const struct {
+        const char *name;
+        std::function<void()> event;
+        std::function<bool()> takenAtOnce;
+        QStringList boxes;
+    } cases[] = {
+        {"old firmware and a damaged image",
+         [&] { window->DspIdent(307, 1041, "", damaged.data()); },
+         [] { return EepromImage[140] == 0; },
+         {QStringLiteral("Версия встроенного ПО DSP устарела. Обновите файл r9_307.i00!"),
+          QStringLiteral("Контрольная сумма в EEPROM анализатора не совпадает!\nОбратитесь в фирму-производитель.")}},
+        {"an ADC and a DAC fault",
+         [&] {
+             window->DspAdcDacErr(1, 0);
+             window->DspAdcDacErr(0, 1);
+         },
+         [&] { return window->Panel_AdcDacErr->text() == QStringLiteral("1/1"); },
+         {QStringLiteral("Сбой АЦП. Обнаружен пропуск данных АЦП."),
+          QStringLiteral("Сбой ЦАП. Обнаружено неуспевание ЦАП.")}},
+        {"the link lost",
+         [&] { window->DspDisconnect(1, 0); },
+         [&] { return CommandFailed && window->StopRequest && !window->Timer_PowerStatus->isActive(); },
+         {QStringLiteral("Пропадание сигнала CTS -  выключение или разрыв связи.")}},
+        {"the analogue supply failed",
+         [&] { window->DspDisconnect(4, 0); },
+         [&] { return CommandFailed && window->StopRequest; },
+         {QStringLiteral("Отказ аналогового питания.")}},
+    };
+    const auto shown = [&] {
+        QStringList texts;
+        for (const MessageRequest &m : messages)
+            texts << m.text;
+        return texts;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        CommandFailed = false;
+        window->StopRequest = false;
+        window->AdcErrorCount = window->DacErrorCount = 0;
+        {
+            const TModalQuestion asking;
+            c.event();
+            EXPECT_TRUE(c.takenAtOnce());
+            for (int i = 0; i < 20; ++i)
+                QCoreApplication::processEvents();
+            EXPECT_EQ(shown(), QStringList()) << "a box over the question";
+            // The main tick while the question is open stops nothing.
+            window->Timer1Timer();
+            EXPECT_EQ(window->StopRequest, CommandFailed);
+        }
+        // The answer is given; the tick that comes before the boxes leaves the stop to the one after them.
+        window->Timer1Timer();
+        EXPECT_EQ(window->StopRequest, CommandFailed) << "the stop before the box";
+        EXPECT_TRUE(WaitUntil([&] { return shown().size() == c.boxes.size(); }));
+        EXPECT_EQ(shown(), c.boxes);
+        window->Timer1Timer();
+        EXPECT_FALSE(window->StopRequest);
+    }
+    CommandFailed = false;
+}
+
 TEST_F(MainEventsTest, AdcAndDacFaultsAreCountedAndWarnedOnlyInTechnologyMode) {
     window->DspAdcDacErr(1, 0);
     window->DspAdcDacErr(0, 1);
@@ -329,21 +395,15 @@ TEST_F(MainEventsTest, TransferProgressCoversAZeroTotal) {
 // the text window, the receive progress ends and the pending-message bit drops.
 TEST_F(MainEventsTest, AMessageFromThePeerReachesTheRemoteExchange) {
     // The peer's message as its remote exchange encodes it.
-    OutgoingTextMessage = QStringLiteral("привет от соседа");
-    TRemoteOutgoing message;
-    EncodeRemoteItem(SendTxt_R, message);
-    std::vector<int16_t> words((message.Data.size() + 1) / 2, 0);
-    std::memcpy(words.data(), message.Data.data(), message.Data.size());
-    OutgoingTextMessage.clear();
+    const QString sent = QStringLiteral("привет от соседа");
+    const std::vector<int16_t> words = PeerTextWords(sent);
     IncomingTextMessage.clear();
     window->DspMesInpProgress(10, 5);
     WritableDeviceSettings().PeerConnectState = 2; // the peer controls this analyser
     WritableDeviceSettings().Mode |= 0x200;
     window->DspMesInp(0, words.data(), uint32_t(words.size()));
-    auto *text = qobject_cast<TForm_Txt *>(Form_Txt.data());
-    ASSERT_NE(text, nullptr) << "the peer's text opens the text window";
-    EXPECT_TRUE(text->RE_Get->toPlainText().contains(QStringLiteral("привет от соседа")))
-        << text->RE_Get->toPlainText().toStdString();
+    ASSERT_NE(Form_Txt.data(), nullptr) << "the peer's text opens the text window";
+    EXPECT_TRUE(PeerTextShown(sent));
     EXPECT_EQ(window->TransferProgress, -1);
     EXPECT_EQ(DeviceSettings->Mode & 0x200, 0);
     IncomingTextMessage.clear();
@@ -454,29 +514,29 @@ TEST_F(MainEventsTest, ResultsLostOnTheWayLeaveTheirPointUnmeasured) {
 TEST_F(MainEventsTest, SelectiveItemsAndThePeersMessageWaitForTheUsersAnswer) {
     WritableDeviceSettings().Mirvak.DeviceSubMode = 1;
     WritableDeviceSettings().Mirvak.SubMode = 0;
-    OutgoingTextMessage = QStringLiteral("ответьте");
-    TRemoteOutgoing message;
-    EncodeRemoteItem(SendTxt_R, message);
-    std::vector<int16_t> words((message.Data.size() + 1) / 2, 0);
-    std::memcpy(words.data(), message.Data.data(), message.Data.size());
-    OutgoingTextMessage.clear();
-    const auto textShown = [] {
-        const auto *text = qobject_cast<TForm_Txt *>(Form_Txt.data());
-        return text && text->RE_Get->toPlainText().contains(QStringLiteral("ответьте"));
-    };
+    const QString text = QStringLiteral("ответьте");
+    const std::vector<int16_t> words = PeerTextWords(text);
+    const auto textShown = [&text] { return PeerTextShown(text); };
+    // A run the user stopped: its last items and then the instrument's stop report come while the user is asked.
+    WritableDeviceSettings().Mirvak.RunState = 2;
+    WritableDeviceSettings().Mirvak.RunActive = 0;
+    ResetMirvakResults();
     {
         const TModalQuestion asking;
         for (uint32_t i = 1; i <= 3; ++i)
             window->DspSstRez(i, -double(i), 1000 * i, 1024 * i, 0, i == 3 ? 2 : 0);
         window->DspMesInp(0, words.data(), uint32_t(words.size()));
+        window->DspSstStop();
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents();
         EXPECT_EQ(window->BufferedSstItems().size(), 3u) << "the run's items wait";
         EXPECT_EQ(window->LastSstTime, 0u);
         EXPECT_FALSE(textShown()) << "the peer's text waits";
+        EXPECT_EQ(ValueOf(DeviceSettings->Mirvak.RunState), 2) << "the run's end waits with its items";
     }
     EXPECT_TRUE(WaitUntil([&] { return window->BufferedSstItems().empty() && textShown(); }));
     EXPECT_EQ(window->LastSstTime, 3 * 1024u) << "the items in their order";
+    EXPECT_TRUE(WaitUntil([] { return DeviceSettings->Mirvak.RunState == 0; })) << "the run ends after its items";
     IncomingTextMessage.clear();
 }
 

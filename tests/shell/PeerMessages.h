@@ -6,11 +6,18 @@
 #include "settings/remote/RemoteExchange.h"
 #include "settings/remote/RemoteMessageCodec.h"
 #include "settings/remote/RemoteMessageParts.h"
+#include "shell/Form_textmsg.h"
+#include "shell/WindowRegistries.h"
 #include "state/DeviceSettings.h"
 #include "state/DeviceSettingsInForce.h"
 #include "state/RemoteMessage.h"
+#include "state/TextMessages.h"
+
+#include <QString>
+#include <QTextEdit>
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -34,4 +41,20 @@ inline void PeerMessageArrives(const std::vector<uint8_t> &bytes) {
     ParseRemoteMessage(bytes.data(), int32_t(bytes.size()));
     RunOwnProgram();
     DropRemoteMessages();
+}
+
+// A peer's text message as the link hands it to the main window's handler: the message's 16-bit words.
+inline std::vector<int16_t> PeerTextWords(const QString &text) {
+    OutgoingTextMessage = text;
+    const std::vector<uint8_t> bytes = PeerMessageOf({SendTxt_R});
+    OutgoingTextMessage.clear();
+    std::vector<int16_t> words(bytes.size() / 2);
+    std::memcpy(words.data(), bytes.data(), words.size() * 2);
+    return words;
+}
+
+// The peer's text in the text message window, where the program shows what the peer sends.
+inline bool PeerTextShown(const QString &text) {
+    const auto *window = qobject_cast<TForm_Txt *>(Form_Txt.data());
+    return window && window->RE_Get->toPlainText().contains(text);
 }

@@ -3,56 +3,34 @@
 // window's Stop, its close, a configuration's load and save, the protocol's comment, a refusal) held open while the
 // run's next events fall due (a protocol entry, a configuration row, a pause row, a peer's command, the end). Each
 // question is declined, and the event comes after the answer, its window working.
+#include "HeldQuestions.h"
 #include "MasterRunSetup.h"
 #include "PeerMessages.h"
 #include "ScenarioDemoFixture.h"
-#include "support/ModalUser.h"
 #include "support/Screenshot.h"
 #include "support/WaitUntil.h"
 
 #include "engine/evaluation/ProtocolSnapshot.h"
 #include "platform/Cp1251.h"
 #include "platform/ModalQuestion.h"
-#include "platform/StringTable.h"
-#include "protocols/Form_cmt.h"
 #include "protocols/Form_scncontinue.h"
 #include "protocols/ProtocolState.h"
 #include "settings/masters/MasterFreq.h"
 #include "settings/masters/MasterLev.h"
-#include "settings/remote/RemoteMessageParts.h"
-#include "shell/FileChoice.h"
-#include "shell/Form_textmsg.h"
-#include "shell/WindowRegistries.h"
 #include "state/ProgramSettingsWrite.h"
-#include "state/TextMessages.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QScreen>
-#include <QSet>
 #include <QTest>
-#include <QTextEdit>
 
 #include <algorithm>
-#include <cstring>
-#include <ostream>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
-
-// How the user meets a question: through the main window's own road, each answered so that the run goes on.
-enum class QuestionRoad { Stop, StopInItsBox, Exit, Load, Save, Comment, Refusal };
-
-struct HeldQuestion {
-    const char *name;
-    QuestionRoad ask;
-};
-
-std::ostream &operator<<(std::ostream &out, const HeldQuestion &c) {
-    return out << c.name;
-}
 
 // The questions of a scenario's run: the main window's load and protocol are locked while it runs.
 const HeldQuestion ScenarioQuestions[] = {
@@ -72,15 +50,6 @@ const HeldQuestion MeasurementQuestions[] = {
     {"Save", QuestionRoad::Save}, {"Comment", QuestionRoad::Comment}, {"Refusal", QuestionRoad::Refusal},
 };
 
-// The windows of the program on the screen, the question's own aside.
-QSet<QWidget *> WindowsShown() {
-    QSet<QWidget *> shown;
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (window->isVisible() && window != QApplication::activeModalWidget())
-            shown.insert(window);
-    return shown;
-}
-
 // The whole screen while the question is open, where the platform shows one (under Xvfb).
 void QuestionScreenPicture(const QString &name) {
     const QString folder = qEnvironmentVariable("R9_SCREENSHOTS");
@@ -88,88 +57,15 @@ void QuestionScreenPicture(const QString &name) {
         screen->grabWindow(0).save(folder + u'/' + name + QStringLiteral(".png"));
 }
 
-class QuestionWaitsTest : public ScenarioDemoTest {
+class QuestionWaitsTest : public QuestionUser<ScenarioDemoTest> {
 protected:
     void SetUp() override {
-        ScenarioDemoTest::SetUp();
+        QuestionUser<ScenarioDemoTest>::SetUp();
         WritableProgramSettings().AutoProtocol = 0;
-        SetMessageBoxHandler([this](const MessageRequest &request) {
-            messages.push_back(request);
-            if (questionText_.isEmpty() || !request.text.startsWith(questionText_))
-                return answer;
-            Asked();
-            return questionAnswer_;
-        });
-        SetFileChoiceHandler([this](const TFileChoice &) {
-            if (fileAnswer_.isEmpty())
-                Asked();
-            return fileAnswer_;
-        });
     }
     void TearDown() override {
-        SetFileChoiceHandler({});
         WritableProgramSettings().AutoProtocol = 0;
-        ScenarioDemoTest::TearDown();
-    }
-
-    // The user meets the question by its road; while it is open, `whileAsked` runs. True once it was asked.
-    bool AskAndDecline(TMainForm &form, QuestionRoad ask, const std::function<void()> &whileAsked) {
-        whileAsked_ = whileAsked;
-        asked_ = 0;
-        questionText_.clear();
-        fileAnswer_.clear();
-        const auto item = [&form](const char *name) { return form.findChild<QAction *>(QLatin1String(name)); };
-        switch (ask) {
-        case QuestionRoad::Stop:
-            questionText_ = LoadStr(153);
-            questionAnswer_ = IdNo;
-            form.Button_Break->click();
-            break;
-        case QuestionRoad::StopInItsBox: {
-            // The real box, its No pressed with the mouse.
-            SetMessageBoxHandler({});
-            ModalUser<QMessageBox> user([this](QMessageBox &box) {
-                Asked();
-                QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton);
-            });
-            form.Button_Break->click();
-            SetMessageBoxHandler([this](const MessageRequest &request) {
-                messages.push_back(request);
-                return answer;
-            });
-            break;
-        }
-        case QuestionRoad::Exit:
-            questionText_ = LoadStr(126);
-            questionAnswer_ = IdNo;
-            form.close();
-            break;
-        case QuestionRoad::Load:
-            item("N_LoadConfig")->trigger();
-            break;
-        case QuestionRoad::Save:
-            item("N_SaveConfig")->trigger();
-            break;
-        case QuestionRoad::Comment: {
-            // The real dialog, its Cancel pressed with the mouse.
-            const auto answerer = std::exchange(CommentDialogAnswer, {});
-            ModalUser<TForm_Cmt> user([this](TForm_Cmt &dialog) {
-                Asked();
-                QTest::mouseClick(dialog.BitBtn2, Qt::LeftButton);
-            });
-            form.Button_Protocol->click();
-            CommentDialogAnswer = answerer;
-            break;
-        }
-        case QuestionRoad::Refusal:
-            // A configuration saved under a name whose folder is a file is refused with a box.
-            fileAnswer_ = dir.path(QStringLiteral("Config/sin.cfg/refused.cfg"));
-            questionText_ = LoadStr(413);
-            questionAnswer_ = IdOk;
-            item("N_SaveConfig")->trigger();
-            break;
-        }
-        return asked_ == 1;
+        QuestionUser<ScenarioDemoTest>::TearDown();
     }
 
     // The clock moves past the run's next event, and blocks of the measurement, each of which steps the runs, go by
@@ -190,42 +86,13 @@ protected:
 
     // The peer's text message, as the link hands it to the main window.
     static void PeerTextArrives(TMainForm &form, const QString &text) {
-        OutgoingTextMessage = text;
-        const std::vector<uint8_t> bytes = PeerMessageOf({SendTxt_R});
-        OutgoingTextMessage.clear();
-        std::vector<int16_t> words(bytes.size() / 2);
-        std::memcpy(words.data(), bytes.data(), words.size() * 2);
+        const std::vector<int16_t> words = PeerTextWords(text);
         form.DspMesInp(0, words.data(), uint32_t(words.size()));
-    }
-
-    // The peer's text in the text message window, where the program shows what the peer sends.
-    static bool PeerTextShown(const QString &text) {
-        const auto *window = qobject_cast<TForm_Txt *>(Form_Txt.data());
-        return window && window->RE_Get->toPlainText().contains(text);
     }
 
     static qint64 DataPageSize() { return ProtocolState == 1 ? QFileInfo(ProtocolFilePaths[DataPage]).size() : 0; }
 
     std::optional<VirtualClock> clock;
-
-private:
-    // Inside the question: the windows shown when it opened stay the only ones.
-    void Asked() {
-        ++asked_;
-        EXPECT_TRUE(ModalQuestionOpen());
-        const QSet<QWidget *> before = WindowsShown();
-        if (whileAsked_)
-            whileAsked_();
-        const QSet<QWidget *> opened = WindowsShown() - before;
-        EXPECT_TRUE(opened.isEmpty()) << "a window opened over the question: "
-                                      << (*opened.begin())->windowTitle().toStdString();
-    }
-
-    std::function<void()> whileAsked_;
-    int asked_ = 0;
-    QString questionText_;
-    int questionAnswer_ = IdNo;
-    QString fileAnswer_;
 };
 
 class ScenarioQuestionTest : public QuestionWaitsTest, public ::testing::WithParamInterface<HeldQuestion> {};
@@ -236,12 +103,7 @@ class ScenarioQuestionTest : public QuestionWaitsTest, public ::testing::WithPar
 TEST_P(ScenarioQuestionTest, TheRunWaitsWhileTheUserIsAsked) {
     clock.emplace(100000, 50);
     TMainForm &form = StartSinDemo();
-    const QString sin = dir.path(QStringLiteral("Config/sin.cfg"));
-    QDir().mkpath(dir.path(QStringLiteral("Config")));
-    ASSERT_TRUE(SaveConfiguration(sin, false));
-    form.DirReport = dir.path(QStringLiteral("Protocols/"));
-    CommentDialogAnswer = [](TForm_Cmt &dialog) { dialog.BitBtn1->click(); };
-    TForm_Scenario *window = OpenScenarioWithRows(form, {sin, sin, sin, sin});
+    TForm_Scenario *window = OpenSinScenario(form, 4);
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(CurrentScenario->RowCount(), 4);
     constexpr int Seconds = 3;
@@ -344,9 +206,7 @@ class MasterQuestionTest : public QuestionWaitsTest, public ::testing::WithParam
 TEST_P(MasterQuestionTest, TheRunWaitsWhileTheUserIsAsked) {
     const MasterCase &c = *GetParam().master;
     TMainForm &form = StartSinDemo();
-    QDir().mkpath(dir.path(QStringLiteral("Config")));
-    ASSERT_TRUE(SaveConfiguration(dir.path(QStringLiteral("Config/sin.cfg")), false));
-    form.DirReport = dir.path(QStringLiteral("Protocols/"));
+    SaveSinConfiguration(form);
     form.Button_Start->click();
     ASSERT_FALSE(form.Button_Start->isEnabled());
     CountBlocks();
@@ -410,9 +270,7 @@ class AutoProtocolQuestionTest : public QuestionWaitsTest {};
 TEST_F(AutoProtocolQuestionTest, TheAutomaticEntryWaitsWhileTheUserIsAsked) {
     clock.emplace(100000, 50);
     TMainForm &form = StartSinDemo();
-    QDir().mkpath(dir.path(QStringLiteral("Config")));
-    ASSERT_TRUE(SaveConfiguration(dir.path(QStringLiteral("Config/sin.cfg")), false));
-    form.DirReport = dir.path(QStringLiteral("Protocols/"));
+    SaveSinConfiguration(form);
     WritableProgramSettings().AutoProtocol = 1;
     WritableDeviceSettings().AveragingInterval = 5;
     form.Button_Start->click();
@@ -437,39 +295,66 @@ TEST_F(AutoProtocolQuestionTest, TheAutomaticEntryWaitsWhileTheUserIsAsked) {
     EXPECT_TRUE(form.StopMeasurement(QString(), false));
 }
 
-// What a fault of the instrument asks for while the user is asked comes after the answer: the stop (its switch-off
-// notice, its filing) and the deferred warning's box. Each question in turn, declined.
-TEST_F(AutoProtocolQuestionTest, AFaultsStopAndWarningWaitForTheAnswer) {
+// What a fault of the instrument asks for while the user is asked comes after the answer: the link's loss or the
+// instrument's fault, each with its box, and the power watch's stop and deferred warning. The state of a link that
+// is gone is taken at once (no command goes out on it); its box comes after the answer, then the stop (its switch-off
+// notice, its filing), as when nothing is asked. Each question in turn, declined.
+TEST_F(AutoProtocolQuestionTest, AFaultsStopAndBoxesWaitForTheAnswer) {
     TMainForm &form = StartSinDemo();
-    QDir().mkpath(dir.path(QStringLiteral("Config")));
-    ASSERT_TRUE(SaveConfiguration(dir.path(QStringLiteral("Config/sin.cfg")), false));
+    SaveSinConfiguration(form);
     int mainTicks = 0;
     CountTimeouts(form.Timer1, mainTicks);
     const QString warning = QStringLiteral("Нет связи с анализатором");
-    const auto warned = [&] {
-        return std::count_if(messages.begin(), messages.end(),
-                             [&](const MessageRequest &request) { return request.text == warning; });
+    const struct {
+        const char *name;
+        int16_t err, v;
+        const char *box;
+        bool deferredWarning;
+    } faults[] = {
+        {"the link lost, and the power watch's warning", 1, 0, "Пропадание сигнала CTS -  выключение или разрыв связи.",
+         true},
+        {"the instrument's fault", 3, 0x0A, "Отказ модуля ASW, v = 0x0A", false},
     };
-    for (const HeldQuestion &question : MeasurementQuestions) {
-        SCOPED_TRACE(question.name);
-        form.Button_Start->click();
-        ASSERT_FALSE(form.Button_Start->isEnabled());
-        // The protocol button asks for a comment once there are results.
-        CountBlocks();
-        RunBlocks(4);
-        ASSERT_TRUE(AskAndDecline(form, question.ask, [&] {
-            form.PendingWarning = warning;
-            form.Timer_Message->start();
-            form.StopRequest = true;
-            const int ticks = mainTicks + 2;
-            EXPECT_TRUE(WaitUntil([&] { return mainTicks >= ticks; })) << "the main window's timer ticks";
-            EXPECT_FALSE(form.Button_Start->isEnabled()) << "no stop under the question";
-            EXPECT_EQ(warned(), 0) << "no warning over the question";
-        }));
-        EXPECT_TRUE(WaitUntil([&] { return form.Button_Start->isEnabled(); })) << "the stop after the answer";
-        EXPECT_TRUE(WaitUntil([&] { return warned() == 1; })) << "the warning after the answer";
-        messages.clear();
-    }
+    const auto told = [&](const QString &text) {
+        return std::count_if(messages.begin(), messages.end(),
+                             [&](const MessageRequest &request) { return request.text == text; });
+    };
+    bool stoppedBeforeTheBox = false;
+    for (const auto &fault : faults)
+        for (const HeldQuestion &question : MeasurementQuestions) {
+            SCOPED_TRACE(std::string(fault.name) + ", " + question.name);
+            const QString box = QString::fromUtf8(fault.box);
+            onMessage = [&](const MessageRequest &request) {
+                if (request.text == box)
+                    stoppedBeforeTheBox = form.Button_Start->isEnabled();
+            };
+            form.Button_Start->click();
+            ASSERT_FALSE(form.Button_Start->isEnabled());
+            // The protocol button asks for a comment once there are results.
+            CountBlocks();
+            RunBlocks(4);
+            ASSERT_TRUE(AskAndDecline(form, question.ask, [&] {
+                if (fault.deferredWarning) {
+                    form.PendingWarning = warning;
+                    form.Timer_Message->start();
+                }
+                form.DspDisconnect(fault.err, fault.v);
+                EXPECT_TRUE(CommandFailed) << "the link's state is taken at once";
+                EXPECT_FALSE(form.Timer_PowerStatus->isActive()) << "no power reading on a link that is gone";
+                const int ticks = mainTicks + 2;
+                EXPECT_TRUE(WaitUntil([&] { return mainTicks >= ticks; })) << "the main window's timer ticks";
+                EXPECT_FALSE(form.Button_Start->isEnabled()) << "no stop under the question";
+                EXPECT_EQ(told(box), 0) << "no box over the question";
+                EXPECT_EQ(told(warning), 0) << "no warning over the question";
+            }));
+            EXPECT_TRUE(WaitUntil([&] { return form.Button_Start->isEnabled(); })) << "the stop after the answer";
+            EXPECT_EQ(told(box), 1) << "the box after the answer";
+            EXPECT_FALSE(stoppedBeforeTheBox) << "the box comes before the stop";
+            if (fault.deferredWarning)
+                EXPECT_TRUE(WaitUntil([&] { return told(warning) == 1; })) << "the warning after the answer";
+            onMessage = {};
+            messages.clear();
+        }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "DemoFixture.h"
 
 #include "platform/Clock.h"
+#include "protocols/Form_cmt.h"
 #include "protocols/Form_scn.h"
 #include "protocols/ScenarClass.h"
 #include "shell/ScenarioWindow.h"
@@ -74,6 +75,27 @@ protected:
         if (window)
             for (qsizetype i = 0; i < configurations.size(); ++i)
                 window->Tlb_AddCfgClick();
+        return window;
+    }
+
+    // The demo's SIN configuration saved as Config/sin.cfg, and the protocols filed in Protocols/: its path.
+    QString SaveSinConfiguration(TMainForm &form) {
+        const QString sin = dir.path(QStringLiteral("Config/sin.cfg"));
+        QDir().mkpath(dir.path(QStringLiteral("Config")));
+        EXPECT_TRUE(SaveConfiguration(sin, false));
+        form.DirReport = dir.path(QStringLiteral("Protocols/"));
+        return sin;
+    }
+
+    // A scenario of `rows` rows of the SIN configuration in the demo, its protocol's comment dialog accepted;
+    // null if the window did not open.
+    TForm_Scenario *OpenSinScenario(TMainForm &form, int rows) {
+        const QString sin = SaveSinConfiguration(form);
+        CommentDialogAnswer = [](TForm_Cmt &dialog) { dialog.BitBtn1->click(); };
+        TForm_Scenario *window = OpenScenarioWithRows(form, QStringList(rows, sin));
+        EXPECT_NE(window, nullptr);
+        if (window)
+            EXPECT_EQ(CurrentScenario->RowCount(), rows);
         return window;
     }
 

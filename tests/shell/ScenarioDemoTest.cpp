@@ -108,12 +108,7 @@ TEST_F(ScenarioDemoTest, TheGeneratorFieldsComeBackAtTheEndOfARunWhileTheMeasure
     VirtualClock fast(100000, 50);
     WindowFactories.SetDev = installed.SetDev;
     TMainForm &form = StartSinDemo();
-    const QString sin = dir.path(QStringLiteral("Config/sin.cfg"));
-    QDir().mkpath(dir.path(QStringLiteral("Config")));
-    ASSERT_TRUE(SaveConfiguration(sin, false));
-    form.DirReport = dir.path(QStringLiteral("Protocols/"));
-    CommentDialogAnswer = [](TForm_Cmt &dialog) { dialog.BitBtn1->click(); };
-    TForm_Scenario *scenario = OpenScenarioWithRows(form, {sin});
+    TForm_Scenario *scenario = OpenSinScenario(form, 1);
     ASSERT_NE(scenario, nullptr);
     ASSERT_EQ(CurrentScenario->RowCount(), 1);
 

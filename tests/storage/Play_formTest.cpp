@@ -3,6 +3,7 @@
 #include "support/WaitUntil.h"
 
 #include "controls/Radiogroup_border.h"
+#include "platform/ModalQuestion.h"
 #include "state/DeviceSettingsWrite.h"
 #include "state/ProgramSettingsWrite.h"
 #include "storage/playback/Play_form.h"
@@ -126,6 +127,25 @@ TEST_F(PlayFormTest, ClosingAsksAndNoKeepsPlaying) {
     EXPECT_EQ(ValueOf(DeviceSettings->Block.State), 2);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(bar.isNull()) << "the bar frees itself";
+}
+
+// While the user is asked the playback waits at its step, playing still; once the answer is given it steps on at its
+// own pace, record after record.
+TEST_F(PlayFormTest, ThePlaybackWaitsWhileTheUserIsAsked) {
+    bar->Button_StartClick();
+    ASSERT_NE(bar->PlayData(), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return bar->PlayData()->Position() >= 36; })) << "the playback steps";
+    {
+        const TModalQuestion asking;
+        const int64_t asked = bar->PlayData()->Position();
+        // A playing bar steps at every turn of the event loop: many steps would have come.
+        Pump(300);
+        EXPECT_EQ(bar->PlayData()->Position(), asked) << "a step under the question";
+        EXPECT_TRUE(bar->Playing());
+    }
+    const int64_t answered = bar->PlayData()->Position();
+    ASSERT_TRUE(WaitUntil([&] { return bar->PlayData()->Position() >= answered + 2 * 36; }))
+        << "the playback steps on after the answer";
 }
 
 // Switching the recorded settings on applies the current settings record again at the next step.

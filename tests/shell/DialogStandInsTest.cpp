@@ -1,0 +1,61 @@
+// A test's stand-in for a dialog asks the user as long as the dialog would: while it answers, the program counts a
+// question open, and what came meanwhile waits for its answer, as under the dialog itself.
+#include "MainFixture.h"
+
+#include "platform/ModalQuestion.h"
+#include "protocols/Form_cmt.h"
+#include "storage/StateCfgChoice.h"
+#include "storage/Statecfg.h"
+#include "support/WaitUntil.h"
+
+#include <QPushButton>
+
+#include <functional>
+
+namespace {
+
+class DialogStandInsTest : public MainWindowTest {};
+
+TEST_F(DialogStandInsTest, AStandInAsksAsItsDialogDoes) {
+    Start();
+    bool open = false;
+    int came = 0;
+    // What an event brings while the stand-in answers: it comes once the answer is given.
+    const auto answering = [&] {
+        open = ModalQuestionOpen();
+        AfterQuestions(window.get(), [&came] { ++came; });
+        EXPECT_EQ(came, 0) << "an event done under the question";
+    };
+    const struct {
+        const char *name;
+        std::function<void()> ask;
+    } cases[] = {
+        {"the protocol's comment",
+         [&] {
+             CommentDialogAnswer = [&](TForm_Cmt &dialog) {
+                 answering();
+                 dialog.BitBtn2->click();
+             };
+             RunCommentDialog(0);
+         }},
+        {"the generator state a configuration keeps",
+         [&] {
+             StateCfgDialogAnswer = [&](TForm_StateCfg &dialog) {
+                 answering();
+                 dialog.BitBtn1->click();
+             };
+             ShowStateCfgDialog();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        open = false;
+        came = 0;
+        c.ask();
+        EXPECT_TRUE(open) << "the stand-in asked no question";
+        EXPECT_FALSE(ModalQuestionOpen());
+        EXPECT_TRUE(WaitUntil([&] { return came == 1; })) << "what came under it after the answer";
+    }
+}
+
+} // namespace
