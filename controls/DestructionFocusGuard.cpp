@@ -105,6 +105,10 @@ void InstallDestructionFocusGuard() {
     application->installEventFilter(InstalledGuard());
 }
 
+// From the application's start in every program that holds the guard, whichever window's field the focus reaches
+// first: a dialog whose own handlers watch its field (the protocol's folder) installs nothing itself.
+Q_COREAPP_STARTUP_FUNCTION(InstallDestructionFocusGuard)
+
 void DestructionBegins(QObject *window) {
     InstallDestructionFocusGuard();
     if (window && InstalledGuard())

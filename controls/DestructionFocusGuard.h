@@ -9,8 +9,9 @@ class QObject;
 // focus that leaves or reaches it is no longer told to it: nothing of a window runs once its destruction began.
 // A window closed is whole while it hides, so the close still takes what a field holds typed.
 //
-// Installed once for the application (every spin edit and every handler on a field's focus installs it); does
-// nothing before the application exists.
+// Installed once for the application, as the application starts in a program that holds the guard (every spin
+// edit, every handler on a field's focus and every placement store calls into it); does nothing before the
+// application exists.
 void InstallDestructionFocusGuard();
 
 // A window's destructor may do work of its own while its class is still whole (drop a cell's editor, which takes the
