@@ -21,6 +21,16 @@ class TDestructionFocusGuard : public QObject {
 public:
     explicit TDestructionFocusGuard(QObject *application) : QObject(application) {}
 
+    // The widget's destruction began while its class is still whole.
+    void MarkGoing(QObject *widget) {
+        TSeenWidget &seen = seen_[widget];
+        if (seen.Object.data() != widget) {
+            seen = {widget, widget->metaObject(), false};
+            connect(widget, &QObject::destroyed, this, &TDestructionFocusGuard::Going);
+        }
+        seen.Going = true;
+    }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         const QEvent::Type type = event->type();
@@ -93,4 +103,14 @@ void InstallDestructionFocusGuard() {
         return;
     InstalledGuard() = new TDestructionFocusGuard(application);
     application->installEventFilter(InstalledGuard());
+}
+
+// From the application's start in every program that holds the guard, whichever window's field the focus reaches
+// first: a dialog whose own handlers watch its field (the protocol's folder) installs nothing itself.
+Q_COREAPP_STARTUP_FUNCTION(InstallDestructionFocusGuard)
+
+void DestructionBegins(QObject *window) {
+    InstallDestructionFocusGuard();
+    if (window && InstalledGuard())
+        InstalledGuard()->MarkGoing(window);
 }

@@ -1,6 +1,7 @@
 #include "controls/Placemnt.h"
 
 #include "controls/Apputils.h"
+#include "controls/DestructionFocusGuard.h"
 #include "controls/PlacementDamage.h"
 #include "controls/Rxhook.h"
 #include "controls/Strutils.h"
@@ -202,6 +203,7 @@ void TFormPlacement::FormAfterEvent(QEvent *event) {
 }
 
 void TFormPlacement::FormDestroy() {
+    DestructionBegins(GetForm());
     if (active_ && !saved_) {
         destroying_ = true;
         SaveOnClose();

@@ -71,8 +71,9 @@ private:
 // owner, it restores the form when the form is first shown (before the form's own OnShow), saves it when
 // the form closes (after the form's own OnCloseQuery allowed closing and the form accepted the close) and,
 // through FormDestroy(), which the form calls first thing in its destructor, at destruction when no save
-// happened since the last restore. Handlers that throw are reported and the form goes on showing,
-// closing or being destroyed.
+// happened since the last restore; FormDestroy also tells that the form's destruction began, after which no focus
+// reaches or leaves its fields (DestructionFocusGuard). Handlers that throw are reported and the form goes on
+// showing, closing or being destroyed.
 class TFormPlacement : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool Active READ Active WRITE SetActive)

@@ -3,7 +3,6 @@
 #include "engine/LevelConversion.h"
 #include "engine/PrbsReference.h"
 #include "engine/SampleScaling.h"
-#include "state/DeviceSettingsInForce.h"
 
 #include <cmath>
 #include <limits>
@@ -83,7 +82,8 @@ TEST_F(PowerLevel, GeneratorImpedanceAndCorrectionOfTypes3And8) {
 
 TEST(AnalysisBuffers, AllocateOnceAndFreeEverything) {
     TDeviceSettings settings = DefaultDeviceSettings();
-    DeviceSettingsInForce() = &settings;
+    TRecordInForce inForce;
+    inForce.Put(settings);
     settings.AdcSize = 8192;
     EXPECT_FALSE(AnalysisBuffersReady());
     ASSERT_EQ(AllocAnalysisBuffers(true), 8192);
@@ -105,7 +105,6 @@ TEST(AnalysisBuffers, AllocateOnceAndFreeEverything) {
     ASSERT_EQ(AllocAnalysisBuffers(false), 32768);
     EXPECT_EQ(EngineBuffers.EmulatorAdcBuffer, nullptr) << "only demo mode has the emulator's buffer";
     FreeAnalysisBuffers();
-    DeviceSettingsInForce() = nullptr;
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "engine/EngineBuffers.h"
 #include "engine/RandomSource.h"
 #include "state/DeviceSettings.h"
-#include "state/DeviceSettingsInForce.h"
+#include "support/RecordInForce.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ protected:
         Settings.MeterImpedance = 600;
         Settings.BandF0 = 2.5f;
         Settings.BandF1 = 1024;
-        DeviceSettingsInForce() = &Settings;
+        inForce.Put(Settings);
         ASSERT_EQ(AllocAnalysisBuffers(false), 2048);
         EngineBuffers.MeterScaleLevel = 35;
         SeedEngineRandom(1);
@@ -36,8 +36,9 @@ protected:
     void TearDown() override {
         FreeAnalysisBuffers();
         SetEngineRandom(nullptr);
-        DeviceSettingsInForce() = nullptr;
+        inForce.PutBack();
     }
 
     TDeviceSettings Settings{};
+    TRecordInForce inForce;
 };

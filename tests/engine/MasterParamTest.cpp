@@ -3,7 +3,7 @@
 #include "chartlib/Chartlib.h"
 #include "platform/NoValue.h"
 #include "state/DeviceSettings.h"
-#include "state/DeviceSettingsInForce.h"
+#include "support/RecordInForce.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +19,10 @@ protected:
     void SetUp() override {
         Settings = DefaultDeviceSettings();
         Settings.SpectrumStep = 1;
-        DeviceSettingsInForce() = &Settings;
+        inForce.Put(Settings);
         SetPrecisionZeros(2);
     }
-    void TearDown() override { DeviceSettingsInForce() = nullptr; }
+    void TearDown() override { inForce.PutBack(); }
 
     // One measurement merged or added by its measured x, normalised to the maximum.
     bool Add(float x, float y, float referenceX = 0) {
@@ -33,6 +33,7 @@ protected:
     std::vector<float> ShownX() const { return {master.XValues(), master.XValues() + master.ArrayCount}; }
 
     TDeviceSettings Settings{};
+    TRecordInForce inForce;
     TMaster_Param master;
 };
 

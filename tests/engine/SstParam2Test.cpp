@@ -3,7 +3,7 @@
 
 #include "platform/NoValue.h"
 #include "state/DeviceSettings.h"
-#include "state/DeviceSettingsInForce.h"
+#include "support/RecordInForce.h"
 #include "support/SstPointStream.h"
 
 #include <gtest/gtest.h>
@@ -29,13 +29,13 @@ protected:
         Settings.Mirvak.RunState = 2;
         Settings.Mirvak.Options = 0;
         Settings.Mirvak.FcM = 0;
-        DeviceSettingsInForce() = &Settings;
+        inForce.Put(Settings);
         quantum_ = MirvakQuantum;
         MirvakQuantum = 1;
     }
     void TearDown() override {
         MirvakQuantum = quantum_;
-        DeviceSettingsInForce() = nullptr;
+        inForce.PutBack();
     }
 
     void SetPlan(int8_t subMode, uint8_t itemsPerPoint, std::vector<float> frequencies) {
@@ -65,6 +65,7 @@ protected:
     std::vector<double> SlotOrder() const { return holder.ReSlots; }
 
     TDeviceSettings Settings{};
+    TRecordInForce inForce;
     TSST_Param2 holder;
     double quantum_ = 0;
 };

@@ -994,30 +994,13 @@ TEST_F(MirvakPageTest, NothingOfThePageRunsOnceItsDestructionBegan) {
             ASSERT_NE(field, nullptr) << name;
             FieldLeavingProbe probe(field);
             ASSERT_TRUE(TypeWithoutLeaving(active, field, QStringLiteral("1"))) << name;
-            probe.Start();
-            switch (road) {
-            case TeardownRoad::WindowDeleted:
-                window.reset();
-                break;
-            case TeardownRoad::PageDeleted:
+            const TWindowEnds ends = EndsOf(window, main, [this] {
                 delete window->MirvakPage;
                 window->MirvakPage = nullptr;
-                EXPECT_EQ(probe.told.join(u' ').toStdString(), "") << name;
-                probe.Start();
-                window.reset();
-                break;
-            case TeardownRoad::MainWindowDeleted:
-                (void)window.release();
-                main.reset();
-                break;
-            case TeardownRoad::ClosedThenDeleted:
-                window->close();
-                EXPECT_TRUE(probe.told.contains(QStringLiteral("FocusOut"))) << name << ": the close takes the text";
-                probe.Start();
-                window.reset();
-                break;
-            }
-            EXPECT_EQ(probe.told.join(u' ').toStdString(), "") << name;
+            });
+            QStringList told, closeTold;
+            ASSERT_TRUE(EndByRoad(road, ends, probe, told, &closeTold)) << name;
+            EXPECT_EQ(RoadVerdict(road, told, closeTold), "") << name;
         }
     }
     window = std::make_unique<TForm_SetDev>();

@@ -2,8 +2,8 @@
 
 #include "support/QuietSettings.h"
 
-#include "state/DeviceSettingsInForce.h"
 #include "state/MirvakGrid.h"
+#include "support/RecordInForce.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ class MirvakPlanTest : public ::testing::Test {
 protected:
     void SetUp() override {
         settings = QuietSettings();
-        DeviceSettingsInForce() = &settings;
+        inForce.Put(settings);
         SetMirvakGrid(settings.SampleRate);
         MirvakBlock &m = block();
         m.Flags = 0;
@@ -27,7 +27,7 @@ protected:
         m.B = 0.05f;
         m.FcM = m.FcG = 0;
     }
-    void TearDown() override { DeviceSettingsInForce() = nullptr; }
+    void TearDown() override { inForce.PutBack(); }
 
     MirvakBlock &block() { return settings.Mirvak; }
     // Entries of the preset list; a negative value is an unchecked entry of that magnitude.
@@ -49,6 +49,7 @@ protected:
     }
 
     TDeviceSettings settings;
+    TRecordInForce inForce;
     QString message;
 };
 

@@ -12,9 +12,9 @@
 #include "selective/MirvakImpedance.h"
 #include "selective/MirvakImpedanceState.h"
 #include "selective/MirvakPlanValidation.h"
-#include "state/DeviceSettingsInForce.h"
 #include "state/MainGlobals.h"
 #include "state/MirvakGrid.h"
+#include "support/RecordInForce.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ class MirvakRunFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         settings = QuietSettings();
-        DeviceSettingsInForce() = &settings;
+        inForce.Put(settings);
         SetMirvakGrid(settings.SampleRate);
         MirvakBlock &m = settings.Mirvak;
         m.Flags = 0;
@@ -51,7 +51,7 @@ protected:
         MirvakPlanHooks() = {};
         MeasurementRunning = measurementRunning;
         DeleteSstParam();
-        DeviceSettingsInForce() = nullptr;
+        inForce.PutBack();
     }
     // Entries of the preset list; a negative value is an unchecked entry of that magnitude.
     void List(std::initializer_list<float> values) {
@@ -70,6 +70,7 @@ protected:
     std::vector<uint32_t> Words() const { return {MirvakPlanSteps, MirvakPlanSteps + MirvakPlanCount}; }
 
     TDeviceSettings settings;
+    TRecordInForce inForce;
     std::vector<std::string> calls;
     bool measurementRunning = false;
 };

@@ -7,8 +7,8 @@
 #include "selective/MirvakWork.h"
 #include "state/MirvakGrid.h"
 
-#include "state/DeviceSettingsInForce.h"
 #include "support/QuietSettings.h"
+#include "support/RecordInForce.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ protected:
         settings.Mirvak.Options = 0;
         settings.MeterRef = 0;
         settings.AveragingInterval = 0;
-        DeviceSettingsInForce() = &settings;
+        inForce.Put(settings);
         SetMirvakGrid(settings.SampleRate);
         BuildParamCatalogue();
         ASSERT_GT(AllocAnalysisBuffers(false), 0);
@@ -34,7 +34,7 @@ protected:
         DeleteSstParam();
         FreeAnalysisBuffers();
         SetEngineRandom(nullptr);
-        DeviceSettingsInForce() = nullptr;
+        inForce.PutBack();
     }
     // A fresh holder for the settings as they stand, and a fresh work record.
     TSST_Param2 &Holder() {
@@ -54,4 +54,5 @@ protected:
     static uint32_t FreqCode(double kHz) { return uint32_t(kHz / 2560.0 * 4294967296.0 + 0.5); }
 
     TDeviceSettings settings{};
+    TRecordInForce inForce;
 };

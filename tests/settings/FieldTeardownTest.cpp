@@ -78,11 +78,11 @@ protected:
         return probe;
     }
 
-    // Each row by the road; false where the road does not apply to the row.
-    bool Run(const FieldRow &row, TeardownRoad road, const char *roadName, QStringList &told) {
+    // The row ended by the road, where the road applies to it.
+    void Run(const FieldRow &row, TeardownRoad road, const char *roadName) {
         const std::string name = std::string(row.field) + ", " + roadName;
         if (road == TeardownRoad::PageDeleted && !row.page)
-            return false;
+            return;
         window = std::make_unique<TForm_SetDev>();
         std::unique_ptr<QMainWindow> main = ShowForRoad(window.get(), road);
         QWidget *active = main ? static_cast<QWidget *>(main.get()) : window.get();
@@ -91,48 +91,20 @@ protected:
         if (!probe) {
             if (main)
                 (void)window.release();
-            return true;
+            return;
         }
-        switch (road) {
-        case TeardownRoad::WindowDeleted:
-            probe->Start();
-            window.reset();
-            break;
-        case TeardownRoad::PageDeleted:
-            probe->Start();
-            delete row.page(*window);
-            told = probe->told;
-            window.reset();
-            return true;
-        case TeardownRoad::MainWindowDeleted:
-            (void)window.release();
-            probe->Start();
-            main.reset();
-            break;
-        case TeardownRoad::ClosedThenDeleted:
-            probe->Start();
-            window->close();
-            EXPECT_TRUE(probe->told.contains(QStringLiteral("FocusOut")))
-                << name << ": the close takes what the field holds, while the window is whole: "
-                << probe->told.join(u' ').toStdString();
-            probe->Start();
-            window.reset();
-            break;
-        }
-        told = probe->told;
-        return true;
+        const TWindowEnds ends = EndsOf(
+            window, main, row.page ? std::function<void()>([this, &row] { delete row.page(*window); }) : nullptr);
+        QStringList told, closeTold;
+        if (EndByRoad(road, ends, *probe, told, &closeTold))
+            EXPECT_EQ(RoadVerdict(road, told, closeTold), "") << name;
     }
 };
 
 TEST_F(FieldTeardown, NothingOfTheWindowRunsOnceItsDestructionBegan) {
-    for (const auto &[road, roadName] : TeardownRoads) {
-        for (const FieldRow &row : Rows) {
-            QStringList told;
-            if (!Run(row, road, roadName, told))
-                continue;
-            EXPECT_EQ(told.join(u' ').toStdString(), "") << row.field << ", " << roadName;
-        }
-    }
+    for (const auto &[road, roadName] : TeardownRoads)
+        for (const FieldRow &row : Rows)
+            Run(row, road, roadName);
     window = std::make_unique<TForm_SetDev>();
 }
 

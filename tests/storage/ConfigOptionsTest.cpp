@@ -11,10 +11,10 @@
 #include "platform/Cp1251.h"
 #include "platform/IniFile.h"
 #include "state/DeviceSettings.h"
-#include "state/DeviceSettingsInForce.h"
 #include "state/ProgramSettings.h"
 #include "state/ProgramSettingsWrite.h"
 #include "state/SettingsLoadState.h"
+#include "support/RecordInForce.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ protected:
         BuildParamCatalogue();
         settings = DefaultDeviceSettings();
         settings.ConnectionType = 2;
-        DeviceSettingsInForce() = &settings;
+        inForce.Put(settings);
         SettingsLoadState = 1;
         ReleaseAllTimeSeries();
         TimeSeriesViews() = {};
@@ -45,7 +45,7 @@ protected:
         ReleaseAllTimeSeries();
         InitProgramSettings();
         SetPrecisionZeros(ProgramSettings.Precision);
-        DeviceSettingsInForce() = nullptr;
+        inForce.PutBack();
         SignalKind = 0;
     }
     QString File(const char *name) const { return dir.path() + QLatin1Char('/') + QLatin1String(name); }
@@ -73,6 +73,7 @@ protected:
 
     QTemporaryDir dir;
     TDeviceSettings settings{};
+    TRecordInForce inForce;
 };
 
 TEST_F(ConfigOptionsTest, RecordingOptionsRoundTripAndThePlaybackSwitchIsWrittenButNotRead) {

@@ -13,12 +13,12 @@
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "state/DeviceSettings.h"
-#include "state/DeviceSettingsInForce.h"
 #include "state/ProgramSettings.h"
 #include "state/ProgramSettingsWrite.h"
 #include "state/SettingsLoadState.h"
 #include "support/FileSizeLimit.h"
 #include "support/FileWrites.h"
+#include "support/RecordInForce.h"
 
 #include <gtest/gtest.h>
 
@@ -256,7 +256,7 @@ protected:
         ConfigWindowsTest::SetUp();
         BuildParamCatalogue();
         settings = DefaultDeviceSettings();
-        DeviceSettingsInForce() = &settings;
+        inForce.Put(settings);
         InitProgramSettings();
         WritableProgramSettings().AutoWindowChange = 1;
         SignalKind = 3;
@@ -271,10 +271,11 @@ protected:
         BuildParamCatalogue();
         InitProgramSettings();
         SignalKind = 0;
-        DeviceSettingsInForce() = nullptr;
+        inForce.PutBack();
         ConfigWindowsTest::TearDown();
     }
     TDeviceSettings settings{};
+    TRecordInForce inForce;
 };
 
 TEST_F(WindowArrangementTest, OpensTheKindsGraphWindowsAndArrangesOnlyUnderThePeer) {

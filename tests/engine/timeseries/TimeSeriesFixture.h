@@ -7,8 +7,8 @@
 #include "engine/catalogue/ParameterTable.h"
 #include "platform/MessageService.h"
 #include "state/DeviceSettings.h"
-#include "state/DeviceSettingsInForce.h"
 #include "state/SettingsLoadState.h"
+#include "support/RecordInForce.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ protected:
         BuildParamCatalogue();
         Settings = DefaultDeviceSettings();
         Settings.ConnectionType = 2;
-        DeviceSettingsInForce() = &Settings;
+        inForce.Put(Settings);
         SettingsLoadState = 1;
         ReleaseAllTimeSeries();
         TimeSeriesViews() = {};
@@ -38,7 +38,7 @@ protected:
         ReleaseAllTimeSeries();
         TimeSeriesViews() = {};
         SetMessageBoxHandler({});
-        DeviceSettingsInForce() = nullptr;
+        inForce.PutBack();
     }
 
 public:
@@ -68,5 +68,6 @@ public:
     static constexpr double Day = 46000.0; // a TDateTime in 2025
     static constexpr double Second = 1.0 / 86400;
     TDeviceSettings Settings{};
+    TRecordInForce inForce;
     std::vector<QString> Messages;
 };
