@@ -452,6 +452,15 @@ struct MdiWindows {
         area->addSubWindow(child);
     }
     QWidget *SubWindow() const { return child->parentWidget(); }
+    // Another window of the area, shown and active.
+    QMdiSubWindow *AddActiveOther() {
+        auto *other = new QWidget;
+        QMdiSubWindow *sub = area->addSubWindow(other);
+        other->show();
+        sub->setGeometry(0, 0, 300, 200);
+        area->setActiveSubWindow(sub);
+        return sub;
+    }
 
     QMainWindow frame;
     QMdiArea *area = new QMdiArea;
@@ -514,11 +523,7 @@ TEST_F(PlacementStore, MdiChildStoredBeyondTheAreaOpensInsideIt) {
 TEST_F(PlacementStore, BringFormToFrontRaisesAndActivatesOnlyWhenAsked) {
     MdiWindows mdi;
     mdi.child->show();
-    auto *other = new QWidget;
-    QMdiSubWindow *otherSub = mdi.area->addSubWindow(other);
-    other->show();
-    otherSub->setGeometry(0, 0, 300, 200);
-    mdi.area->setActiveSubWindow(otherSub);
+    QMdiSubWindow *otherSub = mdi.AddActiveOther();
     const auto top = [&] { return mdi.area->subWindowList(QMdiArea::StackingOrder).constLast(); };
     ASSERT_EQ(top(), otherSub);
 
@@ -544,10 +549,7 @@ TEST_F(PlacementStore, BringFormToFrontRaisesAndActivatesOnlyWhenAsked) {
 TEST_F(PlacementStore, BringFormToFrontLeavesTheKeyboardToAModalDialog) {
     MdiWindows mdi;
     mdi.child->show();
-    auto *other = new QWidget;
-    QMdiSubWindow *otherSub = mdi.area->addSubWindow(other);
-    other->show();
-    mdi.area->setActiveSubWindow(otherSub);
+    QMdiSubWindow *otherSub = mdi.AddActiveOther();
     for (const bool activate : {true, false}) {
         SCOPED_TRACE(activate ? "brought up as a command does" : "brought up for a look");
         QDialog question(&mdi.frame);

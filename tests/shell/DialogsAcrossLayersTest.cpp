@@ -6,6 +6,7 @@
 #include "PeerMessages.h"
 #include "PlaybackDemoFixture.h"
 #include "SinTableRows.h"
+#include "TimeDiagramLine.h"
 
 #include "chart/ChartSeries.h"
 #include "chart/ChartlibChart.h"
@@ -320,12 +321,9 @@ protected:
             return true;
         }
         case Dialog::GraphSetAsMask: {
-            SignalKind = 1;
-            auto *graph = OpenGraph(form, LevelsKind);
-            EXPECT_NE(graph, nullptr);
+            TForm_Graphic *graph = LevelsGraph(form);
             if (!graph)
                 return false;
-            rowWindow = graph;
             // The graph shows a measured curve; where the layer to come is a playback, the measurement ends first.
             const bool measuring = !form.Button_Start->isEnabled();
             if (!measuring)
@@ -359,12 +357,9 @@ protected:
             return asked;
         }
         case Dialog::MaskColour: {
-            SignalKind = 1;
-            auto *graph = OpenGraph(form, LevelsKind);
-            EXPECT_NE(graph, nullptr);
+            TForm_Graphic *graph = LevelsGraph(form);
             if (!graph)
                 return false;
-            rowWindow = graph;
             bool met = false;
             WhenOpen<TMask_Color>([&](TMask_Color &colours) {
                 met = true;
@@ -377,25 +372,11 @@ protected:
             return met;
         }
         case Dialog::LineColour: {
-            TForm_MeasPar *params = Params(form);
-            QWidget *box = params ? params->CheckBoxAt(ColTimeDiagram, snrRow + 1) : nullptr;
-            EXPECT_NE(box, nullptr);
-            if (!box || !box->isEnabled())
+            const TLineColourItem line = SwitchOnLineColourItem(Params(form), snrRow);
+            if (!line.Item)
                 return false;
-            params->CBoxClick(ColTimeDiagram, snrRow + 1);
-            auto *diagram =
-                qobject_cast<TForm_TimeDiagram *>(TimeDiagramWindows[std::size_t(SinRow(snrRow).UnitGroup)].data());
-            EXPECT_NE(diagram, nullptr) << "the row's line is drawn";
-            if (!diagram)
-                return false;
-            rowWindow = diagram;
-            QAction *item = nullptr;
-            for (QAction *action : diagram->PopupMenu_Chart->actions())
-                if (action->property("Tag").toInt() == 0)
-                    item = action;
-            EXPECT_NE(item, nullptr) << "the chart menu offers the line";
-            if (!item)
-                return false;
+            rowWindow = line.Diagram;
+            QAction *item = line.Item;
             bool met = false;
             WhenOpen<TForm_Color>([&](TForm_Color &colours) {
                 met = true;
@@ -411,11 +392,10 @@ protected:
         return false;
     }
 
-    // The graph window of the row judged by masks, which stays open until the row's end: its binding gives the
-    // user's mask its look again as the layer ends.
-    TForm_Graphic *MaskRowGraph(TMainForm &form) {
+    // The graph of the selective levels, which stays open until the row's end.
+    TForm_Graphic *LevelsGraph(TMainForm &form) {
         SignalKind = 1;
-        auto *graph = OpenGraph(form, SinRow(maskRow).GraphKind);
+        auto *graph = OpenGraph(form, LevelsKind);
         EXPECT_NE(graph, nullptr);
         rowWindow = graph;
         return graph;

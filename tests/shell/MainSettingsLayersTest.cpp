@@ -5,6 +5,7 @@
 #include "PeerMessages.h"
 #include "PlaybackDemoFixture.h"
 #include "SinTableRows.h"
+#include "TimeDiagramLine.h"
 
 #include "chart/Chart.h"
 #include "chartlib/Chartlib.h"
@@ -864,21 +865,10 @@ protected:
     // switch goes off again. False where a step is not offered.
     bool ChooseLineColour(TMainForm &form) {
         TForm_MeasPar *params = Params(form);
-        EXPECT_NE(params, nullptr);
         QWidget *box = params ? params->CheckBoxAt(ColTimeDiagram, snrRow + 1) : nullptr;
-        EXPECT_NE(box, nullptr);
         if (!box || !box->isEnabled())
             return false;
-        params->CBoxClick(ColTimeDiagram, snrRow + 1);
-        auto *diagram =
-            qobject_cast<TForm_TimeDiagram *>(TimeDiagramWindows[std::size_t(SinRow(snrRow).UnitGroup)].data());
-        EXPECT_NE(diagram, nullptr) << "the row's line is drawn";
-        QAction *item = nullptr;
-        if (diagram)
-            for (QAction *action : diagram->PopupMenu_Chart->actions())
-                if (action->property("Tag").toInt() == 0)
-                    item = action;
-        EXPECT_NE(item, nullptr) << "the chart menu offers the line";
+        QAction *item = SwitchOnLineColourItem(params, snrRow).Item;
         if (item) {
             const auto kept = GraphHost.EditSeriesColour;
             GraphHost.EditSeriesColour = [](QWidget *, int, const std::function<TChartSeries *()> &series) {
@@ -1227,6 +1217,11 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         if (row.action == Action::MasterRunning)
             WritableDeviceSettings().MasterF.State = 1;
 
+        // The band and the SIN level in force before the layer: a peer's master steps them while it runs, and its
+        // pairing lays its own band.
+        const float bandF0 = DeviceSettings->BandF0, bandF1 = DeviceSettings->BandF1;
+        const float sinLevel = DeviceSettings->Sin.Level;
+
         // The layer, and that it is in force.
         Named laid = start;
         TPlayForm *bar = nullptr;
@@ -1282,9 +1277,6 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         }
         ASSERT_EQ(InForce(), laid) << "the layer is in force";
 
-        // The band and the SIN level in force before the layer: a peer's master steps them while it runs.
-        const float bandF0 = DeviceSettings->BandF0, bandF1 = DeviceSettings->BandF1;
-        const float sinLevel = DeviceSettings->Sin.Level;
         const bool peerMaster = row.action == Action::PeerStartsMasterF || row.action == Action::PeerStartsMasterL;
 
         // What the user does meanwhile, and what the user's settings are then.

@@ -86,6 +86,16 @@ protected:
         item->trigger();
     }
 
+    // The spectrum's window (the SIN table's selective levels, kind 1) over a measured spectrum, its row analysed.
+    TForm_Graphic &OpenAnalysedSpectrum() {
+        SignalKind = 1;
+        FillSpectrum(400);
+        TForm_Graphic &w = Open(1);
+        if (ParamDescriptor *row = w.FindKindParam())
+            WritableRowSettings(*row).Analyse = 1;
+        return w;
+    }
+
     // A mask file of the given points in the program folder.
     QString MaskFile(const QString &name, const QByteArray &points) {
         dir.write(name, "== a mask\r\n" + points);
@@ -167,12 +177,9 @@ TEST_F(GraphMasks, AWindowDrawsTheMaskInForceAfterItWasReplacedOrFreed) {
         double level; // the mask that takes the slot's place, none where negative
     };
     const Case cases[] = {{"replaced", 5.0}, {"freed", -1.0}};
-    SignalKind = 1;
-    FillSpectrum(400);
-    TForm_Graphic &w = Open(1);
+    TForm_Graphic &w = OpenAnalysedSpectrum();
     ParamDescriptor *row = w.FindKindParam();
     ASSERT_NE(row, nullptr);
-    WritableRowSettings(*row).Analyse = 1;
     WritableRowSettings(*row).ApplyUpper = 1;
     const auto install = [](double level, const QString &name) {
         auto mask = std::make_unique<TMASK>();
@@ -302,12 +309,9 @@ TEST_F(GraphMasks, CancellingTheSaveDialogInstallsNothing) {
 // A recording's tables that come while the save dialog asks for the mask file's name keep the mask out, and the user
 // is told so once; with no layer the same road sets the mask. So does the menu's clear under the recording's tables.
 TEST_F(GraphMasks, ARecordingsTablesComingDuringTheFileDialogKeepTheMaskOutTold) {
-    SignalKind = 1;
-    FillSpectrum(400);
-    TForm_Graphic &w = Open(1);
+    TForm_Graphic &w = OpenAnalysedSpectrum();
     ParamDescriptor *row = w.FindKindParam();
     ASSERT_NE(row, nullptr);
-    WritableRowSettings(*row).Analyse = 1;
     std::vector<QString> told;
     SetMessageBoxHandler([&told](const MessageRequest &request) {
         told.push_back(request.text);
@@ -352,12 +356,9 @@ TEST_F(GraphMasks, ARecordingsTablesComingDuringTheFileDialogKeepTheMaskOutTold)
 }
 
 TEST_F(GraphMasks, DeletingASideSwitchesItOffButKeepsItLoaded) {
-    SignalKind = 1;
-    FillSpectrum(400);
-    TForm_Graphic &w = Open(1);
+    TForm_Graphic &w = OpenAnalysedSpectrum();
     ParamDescriptor *row = w.FindKindParam();
     ASSERT_NE(row, nullptr);
-    WritableRowSettings(*row).Analyse = 1;
     w.SetMaskFromFile(0, MaskFile("flat.9sf", "0 -30\r\n300 -30\r\n"));
     ASSERT_NE(SlotMask(SpectrumSlot, 0), nullptr);
     w.PopupMenu_ChartPopup();
