@@ -1,5 +1,6 @@
 #include "controls/WindowPlacement.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -208,6 +209,11 @@ void BringFormToFront(QWidget *form, bool activate) {
     KeepFormReachable(form);
     auto *sub = qobject_cast<QMdiSubWindow *>(widget);
     QWidget *top = widget->window();
+    // While a modal dialog of another window asks the user, a window brought up (by an arrangement that runs
+    // meanwhile) comes above its siblings only: the dialog keeps the activation and the keyboard.
+    const QWidget *asking = QApplication::activeModalWidget();
+    if (asking && asking != top)
+        activate = false;
     if (activate && sub && sub->mdiArea()) {
         sub->mdiArea()->setActiveSubWindow(sub);
         // An inactive main window gives the keyboard back to its last focus widget when it becomes active;

@@ -33,10 +33,13 @@ void InstallDialogFactories() {
         dialog.Setup(colour, width, isLine);
         return dialog.exec() == QDialog::Accepted;
     };
-    GraphHost.EditSeriesColour = [](QWidget *owner, int kind, TChartSeries &series) {
+    GraphHost.EditSeriesColour = [](QWidget *owner, int kind, const std::function<TChartSeries *()> &series) {
         TForm_Color dialog(owner);
-        dialog.setWindowTitle(series.Title());
-        dialog.Series = &series;
+        dialog.Series = series();
+        if (!dialog.Series)
+            return false;
+        dialog.setWindowTitle(dialog.Series->Title());
+        dialog.SeriesLookup = series;
         dialog.Setup(kind, owner);
         return dialog.exec() == QDialog::Accepted;
     };

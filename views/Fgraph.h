@@ -24,6 +24,7 @@ class TChartSeries;
 class TFormStorage;
 class TMASK;
 class TCursorOnGraph;
+class TWriteLeave;
 struct ParamDescriptor;
 
 // The graph window of one graph kind (0..38): the kind's curve in a chart, its exact values in a table
@@ -92,8 +93,11 @@ public:
     // The curve as a mask file: with ask through the save dialog (a cancel gives true and an empty path),
     // else at path. False when the window has no mask slot or no curve.
     bool SaveGraphAsMask(QString &path, bool ask);
-    // Installs the file as the side's mask of the window's slot and switches it on.
+    // Installs the file as the side's mask of the window's slot and switches it on, once its files are read, where
+    // the leave to write the tables holds then (asked afresh without one): a pairing, a playback or a load that came
+    // meanwhile asks again, or tells the user that a recording's settings keep the mask out.
     void SetMaskFromFile(int side, const QString &path);
+    void SetMaskFromFile(int side, const QString &path, TWriteLeave &leave);
     void ClearMaskSide(int side);
     // The selective mode's trace masks: the curve becomes trace 1; trace 1 moves to trace 2.
     void SaveTraceAsMask(int side);

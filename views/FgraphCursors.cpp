@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 
 namespace {
 
@@ -74,7 +75,14 @@ void TForm_Graphic::ShowSeriesColourDialog(int tag) {
     if (tag >= 0 && std::size_t(tag) < series.size()) {
         TChartSeries &chosen = *series[std::size_t(tag)];
         if (GraphHost.EditSeriesColour) {
-            GraphHost.EditSeriesColour(this, kind_, chosen);
+            const QPointer<TForm_Graphic> self(this);
+            GraphHost.EditSeriesColour(this, kind_, [self, tag]() -> TChartSeries * {
+                const std::vector<TChartSeries *> now =
+                    self ? DataSeries(self->CursorSet) : std::vector<TChartSeries *>();
+                return std::size_t(tag) < now.size() ? now[std::size_t(tag)] : nullptr;
+            });
+            if (!self)
+                return;
         } else if (const QColor colour = AskColor(this, chosen.Color()); colour.isValid()) {
             chosen.SetColor(colour);
         }

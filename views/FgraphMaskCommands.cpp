@@ -16,6 +16,7 @@
 #include "platform/OwnFile.h"
 #include "platform/ProgramDir.h"
 #include "settings/SettingsInterlocks.h"
+#include "settings/WriteLeave.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
 #include "storage/SettingsLayer.h"
@@ -103,12 +104,14 @@ void TForm_Graphic::N_SaveToMaskClick() {
 
 void TForm_Graphic::N_SetAsMaskClick(int side) {
     const TPauseScope pause;
-    // Asked before the file is written: a mask refused leaves no file behind.
-    if (!UserMayWrite(LaysTables))
+    // Asked before the file is written: a mask refused leaves no file behind. A layer or a load that comes while the
+    // file is asked for asks again as the mask is written.
+    TWriteLeave leave(LaysTables);
+    if (!leave.Ask())
         return;
     QString path;
     if (SaveGraphAsMask(path, true))
-        SetMaskFromFile(side, path);
+        SetMaskFromFile(side, path, leave);
 }
 
 void TForm_Graphic::N_ClearMaskClick(int side) {
@@ -150,6 +153,11 @@ bool TForm_Graphic::SaveGraphAsMask(QString &path, bool ask) {
 }
 
 void TForm_Graphic::SetMaskFromFile(int side, const QString &path) {
+    TWriteLeave leave(LaysTables);
+    SetMaskFromFile(side, path, leave);
+}
+
+void TForm_Graphic::SetMaskFromFile(int side, const QString &path, TWriteLeave &leave) {
     // The row the user chose it for: a pairing's end that the question may bring rebinds the window.
     ParamDescriptor *chosen = FindKindParam();
     if (!RowHasSlot(chosen) || path.isEmpty() || !QFileInfo::exists(path) || side < 0 || side > 1)
@@ -166,7 +174,7 @@ void TForm_Graphic::SetMaskFromFile(int side, const QString &path) {
     TMaskFileAsk ask(this, MaskFilesFolder);
     mask->LoadFiles(ask);
     // Asked once the file's questions are answered: a pairing or a playback may have come meanwhile.
-    if (mask->Names.isEmpty() || !UserMayWrite(LaysTables))
+    if (mask->Names.isEmpty() || !leave.Ask())
         return;
 
     FreePointVerdicts(slot);
@@ -196,7 +204,7 @@ void TForm_Graphic::SetMaskFromFile(int side, const QString &path) {
 
 void TForm_Graphic::ClearMaskSide(int side) {
     ParamDescriptor *chosen = FindKindParam();
-    if (!RowHasSlot(chosen) || side < 0 || side > 1 || !UserMayWrite(LaysTables))
+    if (!RowHasSlot(chosen) || side < 0 || side > 1 || !TWriteLeave(LaysTables).Ask())
         return;
     ParamDescriptor &row = *chosen;
     (side == 1 ? WritableRowSettings(row).ApplyLower : WritableRowSettings(row).ApplyUpper) = 0;

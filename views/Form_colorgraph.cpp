@@ -133,6 +133,8 @@ void TForm_Color::Setup(int32_t kind, QWidget *ownerWindow) {
 }
 
 void TForm_Color::BitBtn1Click() {
+    if (SeriesLookup)
+        Series = SeriesLookup();
     if (!Series) {
         accept();
         return;

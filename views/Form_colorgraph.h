@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -45,6 +46,9 @@ public:
     int32_t Kind = 0; // the graph kind, or the unit code of a time diagram
     OwnerKind IsTimeDiagram = OwnerKind::Other;
     TChartSeries *Series = nullptr;
+    // Where set, the series is looked up again as OK writes it (null: gone, nothing written): the window's lines
+    // may be rebuilt while the dialog is open.
+    std::function<TChartSeries *()> SeriesLookup;
 
     // Fills the dialog from Series and the owner window; nothing else.
     void Setup(int32_t kind, QWidget *ownerWindow);

@@ -25,6 +25,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QMenu>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -444,7 +445,12 @@ void TForm_TimeDiagram::ChooseLineColour(int lineIndex) {
         return;
     TChartSeries &line = *Lines[std::size_t(chosen)];
     if (GraphHost.EditSeriesColour) {
-        GraphHost.EditSeriesColour(this, UnitCode, line);
+        const QPointer<TForm_TimeDiagram> self(this);
+        GraphHost.EditSeriesColour(this, UnitCode, [self, chosen]() -> TChartSeries * {
+            return self && std::size_t(chosen) < self->Lines.size() ? self->Lines[std::size_t(chosen)] : nullptr;
+        });
+        if (!self)
+            return;
     } else if (const QColor colour = AskColor(this, line.Color()); colour.isValid()) {
         line.SetColor(colour);
     }

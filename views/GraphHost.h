@@ -24,7 +24,9 @@ struct TGraphHost {
     // graph colour dialog a series of a graph kind; true when confirmed. Until their units register them
     // the plain colour dialog edits the colour alone.
     std::function<bool(QWidget *owner, int32_t &colour, int32_t &width, int32_t &isLine)> EditMaskStyle;
-    std::function<bool(QWidget *owner, int kind, class TChartSeries &series)> EditSeriesColour;
+    // The line's series is looked up as the dialog writes it (null: gone): what comes while it is open (a playback's
+    // settings, a load) may rebuild the window's lines.
+    std::function<bool(QWidget *owner, int kind, const std::function<class TChartSeries *()> &series)> EditSeriesColour;
 };
 extern TGraphHost GraphHost;
 

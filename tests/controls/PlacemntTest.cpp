@@ -6,10 +6,15 @@
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "support/TempProgramDir.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -447,6 +452,15 @@ struct MdiWindows {
         area->addSubWindow(child);
     }
     QWidget *SubWindow() const { return child->parentWidget(); }
+    // Another window of the area, shown and active.
+    QMdiSubWindow *AddActiveOther() {
+        auto *other = new QWidget;
+        QMdiSubWindow *sub = area->addSubWindow(other);
+        other->show();
+        sub->setGeometry(0, 0, 300, 200);
+        area->setActiveSubWindow(sub);
+        return sub;
+    }
 
     QMainWindow frame;
     QMdiArea *area = new QMdiArea;
@@ -509,11 +523,7 @@ TEST_F(PlacementStore, MdiChildStoredBeyondTheAreaOpensInsideIt) {
 TEST_F(PlacementStore, BringFormToFrontRaisesAndActivatesOnlyWhenAsked) {
     MdiWindows mdi;
     mdi.child->show();
-    auto *other = new QWidget;
-    QMdiSubWindow *otherSub = mdi.area->addSubWindow(other);
-    other->show();
-    otherSub->setGeometry(0, 0, 300, 200);
-    mdi.area->setActiveSubWindow(otherSub);
+    QMdiSubWindow *otherSub = mdi.AddActiveOther();
     const auto top = [&] { return mdi.area->subWindowList(QMdiArea::StackingOrder).constLast(); };
     ASSERT_EQ(top(), otherSub);
 
@@ -530,6 +540,54 @@ TEST_F(PlacementStore, BringFormToFrontRaisesAndActivatesOnlyWhenAsked) {
     EXPECT_FALSE(mdi.SubWindow()->isMinimized());
     EXPECT_EQ(top(), mdi.SubWindow());
     EXPECT_EQ(mdi.area->activeSubWindow(), mdi.SubWindow());
+}
+
+// A window brought up while the program asks something in a modal dialog (a window arrangement that a pairing or a
+// signal's change runs meanwhile) comes above its siblings in the area, and the dialog keeps the activation and the
+// keyboard: the user's typing goes on into the dialog's field, whatever the window's activation asks for. A window
+// inside the dialog is no such window: it is brought up as asked.
+TEST_F(PlacementStore, BringFormToFrontLeavesTheKeyboardToAModalDialog) {
+    MdiWindows mdi;
+    mdi.child->show();
+    QMdiSubWindow *otherSub = mdi.AddActiveOther();
+    for (const bool activate : {true, false}) {
+        SCOPED_TRACE(activate ? "brought up as a command does" : "brought up for a look");
+        QDialog question(&mdi.frame);
+        auto *field = new QLineEdit(&question);
+        auto *inside = new QMdiArea(&question);
+        auto *own = new QWidget;
+        inside->addSubWindow(own);
+        own->show();
+        auto *layout = new QVBoxLayout(&question);
+        layout->addWidget(field);
+        layout->addWidget(inside);
+        QWidget *focus = nullptr, *active = nullptr, *ownActive = nullptr;
+        bool asked = false;
+        QTimer::singleShot(0, &question, [&] {
+            asked = WaitUntil([&] {
+                field->activateWindow();
+                field->setFocus();
+                return QApplication::activeWindow() == &question && field->hasFocus();
+            });
+            mdi.area->setActiveSubWindow(otherSub);
+            BringFormToFront(mdi.child, activate);
+            QCoreApplication::processEvents();
+            focus = QApplication::focusWidget();
+            active = QApplication::activeWindow();
+            BringFormToFront(own, activate);
+            QCoreApplication::processEvents();
+            ownActive = inside->activeSubWindow() ? inside->activeSubWindow()->widget() : nullptr;
+            question.reject();
+        });
+        question.exec();
+        ASSERT_TRUE(asked) << "the dialog had the keyboard";
+        EXPECT_EQ(active, &question) << "the dialog stays the active window";
+        EXPECT_EQ(focus, field) << "the keyboard stays in the dialog's field";
+        EXPECT_EQ(mdi.area->subWindowList(QMdiArea::StackingOrder).constLast(), mdi.SubWindow())
+            << "the window comes above its siblings";
+        if (activate)
+            EXPECT_EQ(ownActive, own) << "a window of the dialog's own is brought up as asked";
+    }
 }
 
 TEST(FitRectInside, MovesAndShrinksIntoTheBounds) {

@@ -1,9 +1,11 @@
 // What is in force has one owner: a playback (with or without its recorded settings) and a peer that holds
 // this analyser lay their settings over the user's, and however the layer ends, whatever the user did
 // meanwhile, the user's settings as they stand then are in force, shown in the caption and saved by Stop.
+#include "LowerMaskKeys.h"
 #include "PeerMessages.h"
 #include "PlaybackDemoFixture.h"
 #include "SinTableRows.h"
+#include "TimeDiagramLine.h"
 
 #include "chart/Chart.h"
 #include "chartlib/Chartlib.h"
@@ -283,6 +285,9 @@ Named Seen(Named n) {
     return n;
 }
 constexpr float EditedNorm = 55;
+// The band the peer analyses, in kHz.
+constexpr float PeersBandF0 = 1.25f;
+constexpr float PeersBandF1 = 200;
 constexpr float EditedVelocity = 250;
 constexpr float EditedSinF = 5;
 constexpr float EditedPhasing = 0.25f;
@@ -362,12 +367,6 @@ protected:
     }
     QString DefaultConfig() { return dir.path(QStringLiteral("Config/default1.cfg")); }
 
-    static void WriteFile(const QString &path, const QByteArray &bytes) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    }
-
     // A configuration holding `n`, written from the program's own save and completed with the mask and
     // weighting files it names.
     void WriteConfiguration(const Named &n, int level, int16_t type = ConnectionType) {
@@ -398,28 +397,16 @@ protected:
         const QString file = ConfigOf(n);
         ASSERT_TRUE(SaveConfiguration(file, false));
         const QString weighting = dir.path(QStringLiteral("Masks/%1.9wf").arg(QString::fromStdString(n.Weighting)));
-        WriteFile(weighting, "0.3 " + QByteArray::number(level) + "\n3.4 2\n");
+        WriteTestFile(weighting, "0.3 " + QByteArray::number(level) + "\n3.4 2\n");
         const QString mask = dir.path(QStringLiteral("Masks/%1.9sf").arg(QString::fromStdString(n.Mask)));
-        WriteFile(mask, QStringLiteral("0 %1\n100000 %1\n").arg(level).toLatin1());
+        WriteTestFile(mask, QStringLiteral("0 %1\n100000 %1\n").arg(level).toLatin1());
         TMemIniFile ini(file);
         ini.WriteString(QStringLiteral("Измеритель"), QStringLiteral("Взвешивающая характеристика"), weighting);
-        const QString section = QStringLiteral("Настройка параметров SIN");
-        const QString prefix = QString::fromUtf8(SinRow(maskRow).Caption).remove(u'\n');
-        ini.WriteString(section, prefix + QStringLiteral(" Анализ параметра"), QStringLiteral("1"));
-        ini.WriteString(section, prefix + QStringLiteral(" Норма снизу"), QStringLiteral("1"));
-        ini.WriteString(section, prefix + QStringLiteral(" Количество шаблонов снизу"), QStringLiteral("1"));
-        ini.WriteString(section, prefix + QStringLiteral(" Масштаб шаблона снизу"), QStringLiteral("100"));
-        ini.WriteString(section, prefix + QStringLiteral(" Имя шаблона снизу #1"), mask);
+        WriteLowerMaskKeys(ini, QStringLiteral("Настройка параметров SIN"), SinRow(maskRow), mask);
         // The oscillogram's lower mask under a NOISE signal.
         const QString scope = dir.path(QStringLiteral("Masks/%1.9vt").arg(QString::fromStdString(n.Mask)));
-        WriteFile(scope, "0 2\n100000 2\n");
-        const QString noise = QStringLiteral("Настройка параметров ШУМ");
-        const QString scopePrefix = QString::fromUtf8(ScopeRow().Caption).remove(u'\n');
-        ini.WriteString(noise, scopePrefix + QStringLiteral(" Анализ параметра"), QStringLiteral("1"));
-        ini.WriteString(noise, scopePrefix + QStringLiteral(" Норма снизу"), QStringLiteral("1"));
-        ini.WriteString(noise, scopePrefix + QStringLiteral(" Количество шаблонов снизу"), QStringLiteral("1"));
-        ini.WriteString(noise, scopePrefix + QStringLiteral(" Масштаб шаблона снизу"), QString::number(n.ScopeScale));
-        ini.WriteString(noise, scopePrefix + QStringLiteral(" Имя шаблона снизу #1"), scope);
+        WriteTestFile(scope, "0 2\n100000 2\n");
+        WriteLowerMaskKeys(ini, QStringLiteral("Настройка параметров ШУМ"), ScopeRow(), scope, n.ScopeScale);
         ini.UpdateFile();
     }
 
@@ -558,11 +545,15 @@ protected:
         for (const Named *n : {&Users, &Recordings, &Peers, &Files})
             WriteConfiguration(*n, level -= 10);
         WritePartConfiguration();
-        WriteFile(dir.path(QStringLiteral("Masks/graph.9sf")), "0 -95\n100000 -95\n");
-        WriteFile(dir.path(QStringLiteral("Masks/chosen.9wf")), "0.3 -5\n3.4 2\n");
+        WriteTestFile(dir.path(QStringLiteral("Masks/graph.9sf")), "0 -95\n100000 -95\n");
+        WriteTestFile(dir.path(QStringLiteral("Masks/chosen.9wf")), "0.3 -5\n3.4 2\n");
         ASSERT_GE(CurveRowOf(18), 0);
         ASSERT_GE(CurveRowOf(19), 0);
         ASSERT_TRUE(LoadConfiguration(ConfigOf(Peers)));
+        // The peer analyses a band of its own, which its pairing puts in force here (a load's interlocks give the
+        // whole range): the signal's recognition moves with it while a dialog of this side is open.
+        WritableDeviceSettings().BandF0 = PeersBandF0;
+        WritableDeviceSettings().BandF1 = PeersBandF1;
         // The peer's own connection puts its meter high-ohmic.
         Named peers = Seen(Peers);
         peers.MeterHigh = 1;
@@ -754,8 +745,12 @@ protected:
                 if (!dialog || answered)
                     return;
                 answered = true;
-                EXPECT_TRUE(
-                    TypeAndEndFileDialog(*dialog, dir.path(QStringLiteral("Masks/chosen.9wf")), DialogEnd::Enter));
+                // A dialog the user could not end fails the row rather than hang it.
+                const bool ended =
+                    TypeAndEndFileDialog(*dialog, dir.path(QStringLiteral("Masks/chosen.9wf")), DialogEnd::Enter);
+                EXPECT_TRUE(ended) << "the file dialog keeps the keyboard while the pairing arranges the windows";
+                if (!ended)
+                    dialog->reject();
             });
             answer.start(20);
             open->click();
@@ -870,28 +865,18 @@ protected:
     // switch goes off again. False where a step is not offered.
     bool ChooseLineColour(TMainForm &form) {
         TForm_MeasPar *params = Params(form);
-        EXPECT_NE(params, nullptr);
         QWidget *box = params ? params->CheckBoxAt(ColTimeDiagram, snrRow + 1) : nullptr;
-        EXPECT_NE(box, nullptr);
         if (!box || !box->isEnabled())
             return false;
-        params->CBoxClick(ColTimeDiagram, snrRow + 1);
-        auto *diagram =
-            qobject_cast<TForm_TimeDiagram *>(TimeDiagramWindows[std::size_t(SinRow(snrRow).UnitGroup)].data());
-        EXPECT_NE(diagram, nullptr) << "the row's line is drawn";
-        QAction *item = nullptr;
-        if (diagram)
-            for (QAction *action : diagram->PopupMenu_Chart->actions())
-                if (action->property("Tag").toInt() == 0)
-                    item = action;
-        EXPECT_NE(item, nullptr) << "the chart menu offers the line";
+        QAction *item = SwitchOnLineColourItem(params, snrRow).Item;
         if (item) {
-            GraphHost.EditSeriesColour = [](QWidget *, int, TChartSeries &series) {
-                series.SetColor(WinColor(ChosenColour));
+            const auto kept = GraphHost.EditSeriesColour;
+            GraphHost.EditSeriesColour = [](QWidget *, int, const std::function<TChartSeries *()> &series) {
+                series()->SetColor(WinColor(ChosenColour));
                 return true;
             };
             item->trigger();
-            GraphHost.EditSeriesColour = {};
+            GraphHost.EditSeriesColour = kept;
         }
         params->CBoxClick(ColTimeDiagram, snrRow + 1);
         return item != nullptr;
@@ -1232,6 +1217,11 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         if (row.action == Action::MasterRunning)
             WritableDeviceSettings().MasterF.State = 1;
 
+        // The band and the SIN level in force before the layer: a peer's master steps them while it runs, and its
+        // pairing lays its own band.
+        const float bandF0 = DeviceSettings->BandF0, bandF1 = DeviceSettings->BandF1;
+        const float sinLevel = DeviceSettings->Sin.Level;
+
         // The layer, and that it is in force.
         Named laid = start;
         TPlayForm *bar = nullptr;
@@ -1267,6 +1257,8 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         }
         if (row.layer == Layer::Peer || row.layer == Layer::PlaybackPeer) {
             PeerMessageArrives(pairing);
+            ASSERT_EQ(ValueOf(DeviceSettings->BandF0), PeersBandF0) << "the peer's band in force";
+            ASSERT_EQ(ValueOf(DeviceSettings->BandF1), PeersBandF1) << "the peer's band in force";
             ASSERT_EQ(ValueOf(DeviceSettings->PeerConnectState), 1);
             // A pairing switches the automatic window change on and the automatic protocol off. The peer's
             // parameter settings carry no view of a row but the protocol switch: the Y scale, the colour and
@@ -1285,9 +1277,6 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
         }
         ASSERT_EQ(InForce(), laid) << "the layer is in force";
 
-        // The band and the SIN level in force before the layer: a peer's master steps them while it runs.
-        const float bandF0 = DeviceSettings->BandF0, bandF1 = DeviceSettings->BandF1;
-        const float sinLevel = DeviceSettings->Sin.Level;
         const bool peerMaster = row.action == Action::PeerStartsMasterF || row.action == Action::PeerStartsMasterL;
 
         // What the user does meanwhile, and what the user's settings are then.

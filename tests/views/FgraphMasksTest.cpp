@@ -13,6 +13,7 @@
 #include "platform/MessageService.h"
 #include "platform/NoValue.h"
 #include "state/RecordChangeMask.h"
+#include "storage/SettingsLayer.h"
 #include "support/FileDialogUser.h"
 #include "support/FileSizeLimit.h"
 #include "support/HostileFiles.h"
@@ -28,6 +29,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
@@ -82,6 +84,16 @@ protected:
         w.PopupMenu_ChartPopup();
         ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
         item->trigger();
+    }
+
+    // The spectrum's window (the SIN table's selective levels, kind 1) over a measured spectrum, its row analysed.
+    TForm_Graphic &OpenAnalysedSpectrum() {
+        SignalKind = 1;
+        FillSpectrum(400);
+        TForm_Graphic &w = Open(1);
+        if (ParamDescriptor *row = w.FindKindParam())
+            WritableRowSettings(*row).Analyse = 1;
+        return w;
     }
 
     // A mask file of the given points in the program folder.
@@ -165,12 +177,9 @@ TEST_F(GraphMasks, AWindowDrawsTheMaskInForceAfterItWasReplacedOrFreed) {
         double level; // the mask that takes the slot's place, none where negative
     };
     const Case cases[] = {{"replaced", 5.0}, {"freed", -1.0}};
-    SignalKind = 1;
-    FillSpectrum(400);
-    TForm_Graphic &w = Open(1);
+    TForm_Graphic &w = OpenAnalysedSpectrum();
     ParamDescriptor *row = w.FindKindParam();
     ASSERT_NE(row, nullptr);
-    WritableRowSettings(*row).Analyse = 1;
     WritableRowSettings(*row).ApplyUpper = 1;
     const auto install = [](double level, const QString &name) {
         auto mask = std::make_unique<TMASK>();
@@ -297,13 +306,59 @@ TEST_F(GraphMasks, CancellingTheSaveDialogInstallsNothing) {
     EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
 }
 
-TEST_F(GraphMasks, DeletingASideSwitchesItOffButKeepsItLoaded) {
-    SignalKind = 1;
-    FillSpectrum(400);
-    TForm_Graphic &w = Open(1);
+// A recording's tables that come while the save dialog asks for the mask file's name keep the mask out, and the user
+// is told so once; with no layer the same road sets the mask. So does the menu's clear under the recording's tables.
+TEST_F(GraphMasks, ARecordingsTablesComingDuringTheFileDialogKeepTheMaskOutTold) {
+    TForm_Graphic &w = OpenAnalysedSpectrum();
     ParamDescriptor *row = w.FindKindParam();
     ASSERT_NE(row, nullptr);
-    WritableRowSettings(*row).Analyse = 1;
+    std::vector<QString> told;
+    SetMessageBoxHandler([&told](const MessageRequest &request) {
+        told.push_back(request.text);
+        return int(IdOk);
+    });
+    const auto quiet = qScopeGuard([] {
+        SetMessageBoxHandler({});
+        EndSettingsLayer(SettingsLayerKind::Recording);
+    });
+    for (const bool layerComes : {true, false}) {
+        SCOPED_TRACE(layerComes ? "a recording's tables come" : "no layer");
+        told.clear();
+        TChartDialogs standIn;
+        standIn.askSaveFileName = [&](QWidget *, const TSaveDialogRequest &) {
+            if (layerComes) {
+                BeginSettingsLayer(SettingsLayerKind::Recording);
+                LayOver(LaysTables);
+            }
+            // A name of its own each time: the dialog would ask to overwrite the file of the one before.
+            return dir.path(layerComes ? "kept.9sf" : "curve.9sf");
+        };
+        SetChartDialogs(standIn);
+        w.PopupMenu_ChartPopup();
+        ASSERT_TRUE(w.N_SetAsMaskUp->isEnabled());
+        Trigger(w, w.N_SetAsMaskUp);
+        const TMASK *mask = SlotMask(SpectrumSlot, 0);
+        if (layerComes) {
+            EXPECT_TRUE(!mask || mask->Names.value(0) != QStringLiteral("kept.9sf")) << "the mask kept out";
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_TRUE(told[0].startsWith(QStringLiteral("Изменение не сохранено"))) << told[0].toStdString();
+            told.clear();
+            w.ClearMaskSide(0);
+            EXPECT_EQ(told.size(), 1u) << "the clear refused, told";
+            EndSettingsLayer(SettingsLayerKind::Recording);
+        } else {
+            ASSERT_NE(mask, nullptr);
+            EXPECT_EQ(mask->Names.value(0), QStringLiteral("curve.9sf"));
+            EXPECT_TRUE(told.empty());
+        }
+    }
+    SetChartDialogs({});
+}
+
+TEST_F(GraphMasks, DeletingASideSwitchesItOffButKeepsItLoaded) {
+    TForm_Graphic &w = OpenAnalysedSpectrum();
+    ParamDescriptor *row = w.FindKindParam();
+    ASSERT_NE(row, nullptr);
     w.SetMaskFromFile(0, MaskFile("flat.9sf", "0 -30\r\n300 -30\r\n"));
     ASSERT_NE(SlotMask(SpectrumSlot, 0), nullptr);
     w.PopupMenu_ChartPopup();

@@ -486,8 +486,9 @@ TEST_F(TimeDiagramTest, TheLineColourReachesTheParameterRows) {
     TForm_TimeDiagram &window = BindSignal(-10);
     const QColor chosen(10, 200, 30);
     int dialogs = 0;
-    GraphHost.EditSeriesColour = [&](QWidget *owner, int kind, TChartSeries &series) {
+    GraphHost.EditSeriesColour = [&](QWidget *owner, int kind, const std::function<TChartSeries *()> &line) {
         ++dialogs;
+        TChartSeries &series = *line();
         EXPECT_EQ(owner, &window);
         EXPECT_EQ(kind, window.UnitCode);
         series.SetColor(chosen);
