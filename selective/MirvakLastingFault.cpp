@@ -10,6 +10,11 @@ QString Counted(const QString &text, int32_t in, int32_t of, const QString &what
     return text + QStringLiteral(" (в %1 из %2%3)").arg(QString::number(in), QString::number(of), what);
 }
 
+// The passes from the one the fault came in to the last that ended.
+int32_t PassesSince(const TMirvakLastingFault &fault) {
+    return fault.Span + fault.Gone;
+}
+
 } // namespace
 
 QStringList TMirvakLastingFaults::PassEnded(const QString &text) {
@@ -24,7 +29,8 @@ QStringList TMirvakLastingFaults::PassEnded(const QString &text) {
             latest.Span += latest.Gone + 1;
             latest.Gone = 0;
             lasts = true;
-        } else if (++fault.Gone < MirvakFaultGonePasses) {
+        } else if (runEnded_ || ++fault.Gone < MirvakFaultGonePasses) {
+            // The run's end told it last: what comes after its end (what ended it) counts no pass of it.
             kept.push_back(std::move(fault));
         } else {
             told << Counted(fault.Text, fault.PassesIn, fault.Span, QStringLiteral(" проходов, прекратилось"));
@@ -38,10 +44,21 @@ QStringList TMirvakLastingFaults::PassEnded(const QString &text) {
     return told;
 }
 
+QStringList TMirvakLastingFaults::RunEnded() {
+    QStringList told;
+    if (std::exchange(runEnded_, true))
+        return told;
+    for (const TMirvakLastingFault &fault : faults_)
+        if (PassesSince(fault) > 1)
+            told << Counted(fault.Text, fault.PassesIn, PassesSince(fault),
+                            QStringLiteral(" проходов, прогон завершён"));
+    return told;
+}
+
 QString TMirvakLastingFaults::Shown() const {
     if (faults_.empty())
         return {};
     const TMirvakLastingFault &latest = faults_.back();
-    const int32_t since = latest.Span + latest.Gone;
+    const int32_t since = PassesSince(latest);
     return since > 1 ? Counted(latest.Text, latest.PassesIn, since, QString()) : latest.Text;
 }

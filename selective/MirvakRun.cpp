@@ -55,6 +55,13 @@ bool AfcSubMode(int subMode) {
     return subMode == 0 || subMode == -1;
 }
 
+// What the run's end tells, into the measurement's record.
+void TellRunEnd(const TMirvakPlanHooks &hooks) {
+    const QStringList told = EndMirvakRunFaults();
+    if (!told.isEmpty() && hooks.TellRunEnd)
+        hooks.TellRunEnd(told);
+}
+
 } // namespace
 
 TMirvakPlanHooks &MirvakPlanHooks() {
@@ -109,7 +116,7 @@ QStringList TellPassEnd() {
 
 QStringList OnMirvakPassEnd() {
     const MirvakBlock &m = DeviceSettings->Mirvak;
-    const QStringList told = TellPassEnd();
+    QStringList told = TellPassEnd();
     // A calibration that did not measure its end is told once its pass is over, the earlier one kept.
     QString refusal = std::exchange(MirvakCalibrationRefusal, QString());
     if (MirvakPassClipped && MirvakImpedanceCalState() > -2)
@@ -118,9 +125,11 @@ QStringList OnMirvakPassEnd() {
                                                        "или выберите больший Макс.уровень,дБм и повторите измерение.");
     EndMirvakPass();
     // A continuous run goes on in the instrument without a new set-up, which would stop its converter and
-    // lose the results of the pass it already measures.
-    if (!m.RunActive || !MirvakRunsContinuously(m))
+    // lose the results of the pass it already measures. A run that stops after this pass ends with it.
+    if (!m.RunActive || !MirvakRunsContinuously(m)) {
         RequestMirvakStop();
+        told += EndMirvakRunFaults();
+    }
     // A continuous run tells in the status bar alone: a box would hold it at every pass.
     if (!refusal.isEmpty() && !MirvakRunsContinuously(m))
         ShowMessage({refusal, QStringLiteral("Внимание!"), MsgIcon::Warning, MsgButtons::Ok});
@@ -131,6 +140,12 @@ QStringList OnMirvakSweepEnd() {
     const QStringList told = TellPassEnd();
     EndMirvakPass();
     return told;
+}
+
+QStringList EndMirvakRunFaults() {
+    if (PlaybackOn)
+        return {};
+    return MirvakWorkArrays.Told.Lasting.RunEnded();
 }
 
 bool EndMirvakPass() {
@@ -181,9 +196,12 @@ QStringList EndOverdueMirvakRun() {
     s.Mirvak.RunActive = 0;
     s.Mode |= 0x1000;
     SendCommand();
-    FinishMirvakRun();
-    return MirvakWorkArrays.Told.Lasting.PassEnded(
+    // The faults that lasted into the run's end are told after what ended it, which is no pass of theirs.
+    const QStringList ended = EndMirvakRunFaults();
+    QStringList told = MirvakWorkArrays.Told.Lasting.PassEnded(
         QStringLiteral("Нет результатов селективного измерения %1 с: прогон остановлен").arg((deadline + 999) / 1000));
+    FinishMirvakRun();
+    return told + ended;
 }
 
 void RequestMirvakStop() {
@@ -207,6 +225,7 @@ void MarkMirvakStopped() {
     PassEnded = true;
     EndMirvakTone();
     const TMirvakPlanHooks &hooks = MirvakPlanHooks();
+    TellRunEnd(hooks);
     hooks.Call(hooks.RefreshMirvakState);
     if (hooks.ShowMirvakStopButton)
         hooks.ShowMirvakStopButton(false);
@@ -306,6 +325,8 @@ QString BeginMirvakRun(const TMirvakStartPage &page) {
         s.Mirvak.RunActive = 0;
         s.Mode |= 0x1000;
         SendCommand();
+        // The run the new one replaces ends here, its results with it.
+        TellRunEnd(hooks);
     }
     hooks.Call(page.SetMirvak);
     ResetMirvakResults();

@@ -24,6 +24,8 @@ struct TMirvakPlanHooks {
     std::function<void()> ShowMirvakStartButton;
     std::function<void()> ShowMirvakCalibration;
     std::function<void(bool stopping)> ShowMirvakStopButton; // yellow font while stopping
+    // The main window writes what a run's end tells into the measurement's record.
+    std::function<void(const QStringList &)> TellRunEnd;
 
     void Call(const std::function<void()> &hook) const {
         if (hook)
@@ -43,6 +45,10 @@ void StartMirvak();
 QStringList OnMirvakPassEnd();
 // The end item of a scan's sweep that another follows: told and ended as a pass is.
 QStringList OnMirvakSweepEnd();
+// The run ends (its last pass ended, a stop by any road, another run started over it): each fault that lasted into
+// its end is told once more with how many of the passes it was in, so that its entries in the record end its story.
+// Returns what it tells the measurement's record, once per run; nothing in a playback, whose run is the recording's.
+QStringList EndMirvakRunFaults();
 // The pass under way ended and another follows (also in playback, whatever the recording holds after a
 // pass's end item). A pass ends once: false when none was under way.
 bool EndMirvakPass();
@@ -64,7 +70,8 @@ uint32_t MirvakItemDeadlineMs();
 void NoteMirvakItem();
 // The main window's tick: a run under way, or one whose stop was sent, that has heard nothing from the
 // instrument past its deadline is ended as its page's Stop ends it, without waiting for a report, and its end
-// told in the status bar (the work's Told.Lasting); returns what it tells the measurement's record.
+// told in the status bar (the work's Told.Lasting); returns what it tells the measurement's record, the end of the
+// run's faults with it.
 QStringList EndOverdueMirvakRun();
 void RequestMirvakStop();
 void MarkMirvakStopped();

@@ -38,6 +38,8 @@ TDataCommandServices &DataCommandServices();
 // protocol too: an entry of the results of that moment, the text under the entry's heading. Only a live
 // measurement's, and none while it stops.
 void AddToldEntry(const QString &told);
+// Each text in its own entry, in order.
+void AddToldEntries(const QStringList &told);
 
 // The playback window while it exists.
 extern QPointer<QWidget> PlayForm;

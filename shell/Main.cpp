@@ -116,6 +116,7 @@ TMainForm::TMainForm(const QStringList &arguments, QWidget *parent) : QMainWindo
     InstallMainConnectionView(*this);
     // Items buffered during a settings load belong to the run that a reset of the selective results ends.
     MirvakPlanHooks().DiscardSstItems = [this] { FreeSstItems(); };
+    MirvakPlanHooks().TellRunEnd = AddToldEntries;
     RegisterMirvakServices();
     RegisterMirvakPage();
     RegisterSettingsServices();
@@ -143,6 +144,7 @@ TMainForm::~TMainForm() {
     RemoteLinkPeers() = {};
     ShowMessageTransfer = {};
     MirvakPlanHooks().DiscardSstItems = {};
+    MirvakPlanHooks().TellRunEnd = {};
     SetPauseHandler({});
     CloseLinkObjects();
     FormStorage1->FormDestroy();

@@ -130,6 +130,11 @@ void AddToldEntry(const QString &told) {
     AddMeasurementEntry(snapshot);
 }
 
+void AddToldEntries(const QStringList &told) {
+    for (const QString &text : told)
+        AddToldEntry(text);
+}
+
 void TMainForm::BuildDataCommands() {
     Button_Protocol = new QToolButton(ToolBar_Start);
     Button_Protocol->setObjectName(QStringLiteral("Button_Protocol"));

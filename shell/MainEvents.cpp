@@ -467,8 +467,7 @@ void TMainForm::ProcessSstItem(const TSstBufferedItem &item) {
         const QStringList told = item.ItemType == 1 ? OnMirvakSweepEnd() : OnMirvakPassEnd();
         ShowStatusTexts();
         // A fault the status bar now tells for the first time, or one that ended, goes into the protocol as well.
-        for (const QString &text : told)
-            AddToldEntry(text);
+        AddToldEntries(told);
     }
 }
 
@@ -482,6 +481,5 @@ void TMainForm::DspSstStop() {
 }
 
 void TMainForm::WatchSstItems() {
-    for (const QString &text : EndOverdueMirvakRun())
-        AddToldEntry(text);
+    AddToldEntries(EndOverdueMirvakRun());
 }

@@ -30,6 +30,7 @@
 #include "settings/Masters.h"
 #include "settings/SettingsWindowButtons.h"
 #include "settings/remote/RemoteExchange.h"
+#include "shell/DataCommandServices.h"
 #include "shell/Formend_unit.h"
 #include "shell/MainTimeDiagrams.h"
 #include "shell/ScenarioWindow.h"
@@ -329,6 +330,9 @@ bool TMainForm::StopMeasurement(const QString &question, bool ask) {
     // A stop asked for (a fault, the power watch) stands while the user declines this one: the next tick serves it.
     if (ask && !PackageWork && ShowMessage({question, LoadStr(7), MsgIcon::Warning, MsgButtons::YesNo}) != IdYes)
         return false;
+    // The selective run ends with the measurement: what it tells of its faults goes into the protocol it wrote to,
+    // while that still takes entries, before the stop files it.
+    AddToldEntries(EndMirvakRunFaults());
     // Recorder and protocol take nothing new while the measurement ends, and again once it has ended, by
     // whatever road this leaves.
     std::optional<TStoppingScope> stopping(std::in_place);

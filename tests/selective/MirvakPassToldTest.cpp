@@ -3,12 +3,19 @@
 #include "engine/RandomEventAnalysis.h"
 #include "engine/SstResultItem.h"
 #include "link/connection/Tr9sendgetcommand.h"
+#include "platform/Clock.h"
 #include "selective/MirvakImpedanceState.h"
 #include "selective/MirvakPlan.h"
 #include "selective/MirvakRun.h"
 #include "selective/SstResultProcessing.h"
+#include "state/MainGlobals.h"
+#include "support/PackedValue.h"
+#include "support/QStringPrinting.h"
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -65,12 +72,30 @@ protected:
     void SetUp() override {
         SelectiveTest::SetUp();
         MirvakResultProcessing = ProcessMirvakResult;
+        measurementRunning_ = MeasurementRunning;
+        firmware_ = MirvakFirmware;
+        // What a run's end tells the measurement's record through the main window.
+        MirvakPlanHooks().TellRunEnd = [this](const QStringList &told) { toldAtRunEnd += told; };
     }
     void TearDown() override {
+        MirvakPlanHooks() = {};
+        MeasurementRunning = measurementRunning_;
+        MirvakFirmware = firmware_;
+        PlaybackOn = false;
         MirvakResultProcessing = {};
         MirvakPassClipped = MirvakOverload = false;
         SelectiveTest::TearDown();
     }
+
+    // The measurement's Стоп (the exit and a fault of the instrument take it too) ends the run: what its end told.
+    QStringList EndedByTheStop() {
+        toldAtRunEnd.clear();
+        QStringList told = EndMirvakRunFaults();
+        EndMirvakRunWithMeasurement();
+        return told + std::exchange(toldAtRunEnd, {});
+    }
+
+    QStringList toldAtRunEnd;
 
     void Start(const TKind &kind) {
         MirvakBlock &m = settings.Mirvak;
@@ -117,7 +142,16 @@ protected:
             MirvakPassClipped = MirvakOverload = true;
         return kind.subMode == 1 ? OnMirvakSweepEnd() : OnMirvakPassEnd();
     }
+
+private:
+    bool measurementRunning_ = false;
+    int16_t firmware_ = 0;
 };
+
+// A fault as its run's end tells it: its text with the count the status bar showed, " (в 5 из 10)".
+QString AtRunEnd(const QString &text, const QString &count) {
+    return text + count.chopped(1) + QStringLiteral(" проходов, прогон завершён)");
+}
 
 // For a thousand passes of each kind of fault and each way it lasts: the passes whose end told the protocol
 // something, what each told, the status bar's text at the end, and the protocol's entries bounded however long
@@ -188,6 +222,14 @@ TEST_F(MirvakPassToldTest, AFaultThatKeepsComingBackIsToldOnceAndAgainWithItsCou
             // However long the run goes on so, the protocol takes a few entries of a line's length.
             EXPECT_LE(entries.size(), 7) << row;
             EXPECT_LE(entries.join(QString()).size(), 7 * 120) << row;
+            // The run's end tells each fault that lasted into it once more, with its count, and only once.
+            const QStringList atEnd = EndedByTheStop();
+            const QStringList expectedAtEnd = two ? QStringList{AtRunEnd(first, QStringLiteral(" (в 500 из 1000)")),
+                                                                AtRunEnd(last, QStringLiteral(" (в 500 из 999)"))}
+                                                  : QStringList{AtRunEnd(first, r.shownAtEnd)};
+            EXPECT_EQ(atEnd, expectedAtEnd) << row;
+            EXPECT_EQ(EndedByTheStop(), QStringList()) << row << ": told twice";
+            EXPECT_LE((entries + atEnd).join(QString()).size(), 9 * 120) << row;
         }
 }
 
@@ -201,14 +243,146 @@ TEST_F(MirvakPassToldTest, AFaultGoneForTheStretchLeavesTheStatusBarAndANewRunSt
     const QString note = MirvakWorkArrays.Told.Note;
     for (int k = 1; k < MirvakFaultGonePasses; ++k)
         ASSERT_EQ(Pass(point, {}), QStringList()) << "pass " << k;
-    EXPECT_EQ(MirvakWorkArrays.Told.Lasting.Shown(),
-              note + QStringLiteral(" (в 1 из %1)").arg(MirvakFaultGonePasses));
+    EXPECT_EQ(MirvakWorkArrays.Told.Lasting.Shown(), note + QStringLiteral(" (в 1 из %1)").arg(MirvakFaultGonePasses));
     EXPECT_EQ(Pass(point, {}), QStringList{note + QStringLiteral(" (в 1 из 1 проходов, прекратилось)")});
     EXPECT_EQ(MirvakWorkArrays.Told.Lasting.Shown(), QString());
     EXPECT_EQ(Pass(point, lost), QStringList{note}) << "the fault comes anew";
     Start(point);
     EXPECT_EQ(MirvakWorkArrays.Told.Lasting.Shown(), QString()) << "a new run";
     EXPECT_EQ(Pass(point, lost), QStringList{note}) << "a new run tells it anew";
+}
+
+// Every road that ends a continuous run of a hundred passes: the input overloaded in its first five passes (gone for
+// the stretch, its end told at pass 54), a point lost in every other pass from the tenth to the 98th, and the overload
+// again in the last pass alone. The run's end tells the lost point once more, with how many of the passes since it
+// came it was in (45 of 90), after what the last pass told; the overload of the last pass alone has been told whole
+// by its entry, and the one that ended long before is not told again. No later road of the run tells anything, and
+// the status bar goes on telling the last fault while the run's results stand.
+TEST_F(MirvakPassToldTest, TheRunsEndTellsEachFaultThatLastedIntoItOnceByEveryRoad) {
+    const TKind &kind = Kinds[0];
+    const TPassMet overload{-1, true};
+    const TPassMet lost{kind.first, false};
+    // What pass k of the hundred meets.
+    const auto met = [&](int k) { return k < 5 || k == 99 ? overload : k >= 10 && k % 2 == 0 ? lost : TPassMet{}; };
+    std::optional<VirtualClock> clock;
+    // Each road runs the last pass (99) where its run meets it, and answers what the pass and the road told.
+    const struct {
+        const char *name;
+        std::function<QStringList(const std::function<QStringList()> &lastPass)> end;
+        int32_t stateAfter = 0; // 3: the one-pass run stays stopping; 1: the road starts another run
+    } roads[] = {
+        {"a run that stops after its pass",
+         [&](const auto &lastPass) {
+             settings.Mirvak.Options = 0;
+             return lastPass();
+         },
+         3},
+        {"the page's Стоп, then the pass's end item, then the stop report",
+         [&](const auto &lastPass) {
+             MeasurementRunning = true;
+             StopMirvakRun();
+             EXPECT_EQ(toldAtRunEnd, QStringList()) << "told before the run ended";
+             const QStringList told = lastPass();
+             FinishMirvakRun();
+             return told;
+         }},
+        {"the page's Стоп after the pass, then the stop report",
+         [&](const auto &lastPass) {
+             QStringList told = lastPass();
+             MeasurementRunning = true;
+             StopMirvakRun();
+             EXPECT_EQ(toldAtRunEnd, QStringList()) << "told before the stop report";
+             FinishMirvakRun();
+             return told;
+         }},
+        {"the page's Стоп with no measurement",
+         [&](const auto &lastPass) {
+             QStringList told = lastPass();
+             MeasurementRunning = false;
+             StopMirvakRun();
+             return told;
+         }},
+        {"the measurement's Стоп", [&](const auto &lastPass) { return lastPass() + EndedByTheStop(); }},
+        {"a scenario's stop",
+         [&](const auto &lastPass) {
+             QStringList told = lastPass();
+             RequestMirvakStop();
+             MarkMirvakStopped();
+             return told;
+         }},
+        {"the instrument silent past the deadline",
+         [&](const auto &lastPass) {
+             QStringList told = lastPass();
+             clock.emplace(1000);
+             // No watch left from before: its first tick begins it.
+             MeasurementRunning = false;
+             EndOverdueMirvakRun();
+             MeasurementRunning = true;
+             MirvakFirmware = 1;
+             EXPECT_EQ(EndOverdueMirvakRun(), QStringList()) << "the watch's first tick";
+             clock->Advance(MirvakItemDeadlineMs() + 1);
+             told += EndOverdueMirvakRun();
+             return told;
+         }},
+        {"another run started over it",
+         [&](const auto &lastPass) {
+             QStringList told = lastPass();
+             EXPECT_EQ(BeginMirvakRun({}), QString());
+             return told;
+         },
+         1},
+    };
+    const QString deadline = QStringLiteral("Нет результатов селективного измерения %1 с: прогон остановлен");
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        Start(kind);
+        ASSERT_EQ(Pass(kind, {}), QStringList());
+        QString note;
+        for (int k = 0; k < 99; ++k) {
+            const QStringList told = Pass(kind, met(k));
+            if (k == 10)
+                note = MirvakWorkArrays.Told.Note;
+            ASSERT_EQ(told.size(), k == 0 || k == 10 || k == 54 ? 1 : 0) << "pass " << k;
+        }
+        ASSERT_FALSE(note.isEmpty());
+        toldAtRunEnd.clear();
+        const QStringList told = road.end([&] { return Pass(kind, met(99)); }) + std::exchange(toldAtRunEnd, {});
+        const bool overdue = clock.has_value();
+        QStringList expected{InputOverloadText()};
+        if (overdue)
+            expected << deadline.arg((MirvakItemDeadlineMs() + 999) / 1000);
+        expected << note + QStringLiteral(" (в 45 из 90 проходов, прогон завершён)");
+        EXPECT_EQ(told, expected);
+        const bool newRun = road.stateAfter == 1;
+        EXPECT_EQ(ValueOf(settings.Mirvak.RunState), road.stateAfter);
+        // Nothing more, by any road that follows.
+        EXPECT_EQ(EndedByTheStop(), QStringList()) << "told twice";
+        RequestMirvakStop();
+        MarkMirvakStopped();
+        EXPECT_EQ(toldAtRunEnd, QStringList()) << "told twice";
+        EXPECT_EQ(MirvakWorkArrays.Told.Lasting.Shown(), newRun    ? QString()
+                                                         : overdue ? expected[1]
+                                                                   : InputOverloadText())
+            << "the status bar";
+        clock.reset();
+        MeasurementRunning = false;
+        MirvakFirmware = 0;
+    }
+
+    // A run of one pass that met a fault has told it whole; a playback's end, whose run is the recording's, tells
+    // nothing of the run it replays, and the live run's end still does.
+    Start(kind);
+    settings.Mirvak.Options = 0;
+    EXPECT_EQ(Pass(kind, lost), QStringList{MirvakWorkArrays.Told.Note});
+    EXPECT_EQ(EndedByTheStop(), QStringList());
+    Start(kind);
+    for (int k = 0; k < 3; ++k)
+        Pass(kind, lost);
+    PlaybackOn = true;
+    EXPECT_EQ(EndedByTheStop(), QStringList()) << "a playback's end";
+    PlaybackOn = false;
+    EXPECT_EQ(EndedByTheStop(),
+              QStringList{MirvakWorkArrays.Told.Note + QStringLiteral(" (в 3 из 3 проходов, прогон завершён)")});
 }
 
 } // namespace

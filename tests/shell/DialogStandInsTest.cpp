@@ -4,13 +4,19 @@
 
 #include "platform/ModalQuestion.h"
 #include "protocols/Form_cmt.h"
+#include "state/SettingsLoadState.h"
 #include "storage/StateCfgChoice.h"
 #include "storage/Statecfg.h"
 #include "support/WaitUntil.h"
+#include "views/Form_parammeter.h"
+#include "views/ParamGridCells.h"
+#include "views/masks/Form_selectmask.h"
 
 #include <QPushButton>
+#include <QToolButton>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -45,6 +51,17 @@ TEST_F(DialogStandInsTest, AStandInAsksAsItsDialogDoes) {
                  dialog.BitBtn1->click();
              };
              ShowStateCfgDialog();
+         }},
+        {"a norm's mask, from the parameter window's button",
+         [&] {
+             // The SIN table's selective levels, whose upper norm is a mask.
+             constexpr int SelectiveLevelsRow = 28;
+             const auto params = std::make_unique<TForm_MeasPar>(0);
+             ASSERT_EQ(SettingsLoadState, 1);
+             ASSERT_TRUE(params->SGSelectCell(ColUpperNorm, SelectiveLevelsRow));
+             ASSERT_NE(params->MaskButton(), nullptr);
+             params->RunMaskDialog = [&](TForm_SetMask &) { answering(); };
+             params->MaskButton()->click();
          }},
     };
     for (const auto &c : cases) {

@@ -27,6 +27,7 @@
 #include "link/connection/Tr9sendgetcommand.h"
 #include "platform/NoValue.h"
 #include "platform/ProgramDir.h"
+#include "platform/StringTable.h"
 #include "protocols/Form_cmt.h"
 #include "protocols/ProtocolState.h"
 #include "selective/MirvakImpedance.h"
@@ -1547,6 +1548,69 @@ TEST_F(SelectiveRunTest, ALossThatComesAndGoesWritesOneEntryWithItsPicturesOverA
     EXPECT_TRUE(messages.empty()) << messages[0].text.toStdString();
     DeleteSstParam();
     FreeMirvakWork();
+}
+
+// A continuous AFC run on the simulated instrument whose link loses the items of the plan's second point in every
+// other pass (the instrument's R9_SIM_SST_LOST=2/2), ended after six passes: the protocol takes the loss once when
+// it comes, and once more at the run's end with how many of the passes it was in, in the protocol the run wrote to:
+// by the page's Стоп, which leaves the protocol open and the note standing in the status bar with the run's results,
+// and by the main window's Стоп, before it files the protocol, the note ending with the measurement.
+TEST_F(SelectiveRunTest, ALossThatLastsIntoTheRunsEndIsToldWithItsCountAtTheEnd) {
+    TMainForm &form = OpenAfc();
+    WritableDeviceSettings().Mirvak.Options = MirvakContinuous;
+    constexpr int Passes = 6;
+    const QString note = QStringLiteral("Точки плана не измерены: 1 из %1").arg(std::size(Plan));
+    const QString atEnd = note + QStringLiteral(" (в 3 из 6 проходов, прогон завершён)");
+    for (const bool page : {true, false}) {
+        SCOPED_TRACE(page ? "the page's Стоп" : "the main window's Стоп");
+        ASSERT_NO_FATAL_FAILURE(StartInstrument(form));
+        SimSstFaults faults;
+        faults.lost = {true, 1, 2};
+        sim->WithApplication([&faults](SimDspApplication &app) { app.SetSelectiveFaults(faults); });
+        NewlyToldInProtocol();
+        ASSERT_NO_FATAL_FAILURE(BeginRun());
+        ASSERT_NE(DspIo, nullptr);
+        // The run ends just after its sixth pass's end: the page's Стоп from within the link's delivery, which then
+        // holds the link; the main window's once the delivery is over, nothing more reaching the run meanwhile.
+        int passes = 0;
+        DspIo->OnSstRez = [&, original = DspIo->OnSstRez](TDspIo9 *io, double re, double im, uint32_t f, uint32_t t,
+                                                          int16_t ovr, int16_t end) {
+            if (passes >= Passes)
+                return;
+            original(io, re, im, f, t, ovr, end);
+            passes += end == 2 ? 1 : 0;
+            if (passes == Passes && page)
+                StopMirvakRun();
+        };
+        ASSERT_TRUE(WaitUntil([&] { return passes >= Passes; }, 120)) << passes << " passes";
+        EXPECT_EQ(NewlyToldInProtocol(), QStringList{note}) << "the loss when it came";
+        if (page) {
+            ASSERT_TRUE(WaitUntil([] { return DeviceSettings->Mirvak.RunState == 0; }, 60));
+            EXPECT_EQ(NewlyToldInProtocol(), QStringList{atEnd});
+            form.Timer1Timer();
+            EXPECT_EQ(form.StatusBar2->PanelText(3), note + QStringLiteral(" (в 3 из 6)"))
+                << "the note stands with the run's results";
+            EXPECT_TRUE(form.StopMeasurement(QString(), false));
+            EXPECT_EQ(NewlyToldInProtocol(), QStringList()) << "told twice";
+        } else {
+            // What the protocol holds as the Stop files it.
+            QStringList atFiling;
+            CommentDialogAnswer = [&](TForm_Cmt &dialog) {
+                atFiling = NewlyToldInProtocol();
+                dialog.BitBtn2->click();
+            };
+            form.Button_Break->click();
+            CommentDialogAnswer = [](TForm_Cmt &dialog) { dialog.BitBtn2->click(); };
+            ASSERT_TRUE(form.Button_Start->isEnabled()) << "the Stop's question was answered Yes";
+            EXPECT_EQ(atFiling, QStringList{atEnd});
+            EXPECT_EQ(form.StatusBar2->PanelText(3), QString()) << "the note ends with the measurement";
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].text, LoadStr(153));
+            messages.clear();
+        }
+        EXPECT_TRUE(messages.empty()) << messages[0].text.toStdString();
+        sim->WithApplication([](SimDspApplication &app) { app.SetSelectiveFaults({}); });
+    }
 }
 
 // The note of the last pass stands in the status bar while its run's results do; the measurement's Стоп ends the run

@@ -2,6 +2,7 @@
 #include "protocols/Form_scnmessage.h"
 
 #include "platform/MessageService.h"
+#include "platform/ModalQuestion.h"
 #include "platform/SerialPort.h"
 #include "protocols/PauseMessage.h"
 #include "protocols/ScenarClass.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -25,6 +27,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -180,6 +184,52 @@ TEST_F(PauseWindow, OneTickReadsEverythingThatWaits) {
     window->Timer1->start(); // stands for the tick's timer being on, without letting it fire
     window->Timer1Timer();
     EXPECT_EQ(continued, 1);
+}
+
+// While the program asks the user anything, the device's "@" stays in the port, however often the pause's timer
+// ticks: the run it continues would step on under the question. It continues at the first tick after the answer.
+// A modal window of the program's, and a question a handler answers in place of its box.
+TEST_F(PauseWindow, TheDevicesAtWaitsWhileTheUserIsAsked) {
+    PauseDevice device;
+    ASSERT_TRUE(device.Ready());
+    const struct {
+        const char *name;
+        std::function<std::shared_ptr<void>()> ask; // the question, open while the answer is held
+    } questions[] = {
+        {"a modal window",
+         [] {
+             auto dialog = std::make_shared<QDialog>();
+             dialog->setWindowModality(Qt::ApplicationModal);
+             dialog->show();
+             return std::shared_ptr<void>(dialog);
+         }},
+        {"a question answered in place of its box", [] { return std::make_shared<TModalQuestion>(); }},
+    };
+    QByteArray sent;
+    for (const auto &question : questions) {
+        SCOPED_TRACE(question.name);
+        continued = 0;
+        TForm_ScnCont *window = Pause({QStringLiteral("@k2@")});
+        sent += "@K2\x30\x09";
+        ASSERT_EQ(device.Received(sent.size()), sent);
+        ASSERT_TRUE(window->Timer1->isActive());
+        int ticks = 0;
+        QObject::connect(window->Timer1, &QTimer::timeout, window, [&ticks] { ++ticks; });
+        {
+            const std::shared_ptr<void> asked = question.ask();
+            ASSERT_TRUE(ModalQuestionOpen());
+            device.Answer("@");
+            ASSERT_TRUE(WaitUntil([&] { return device.Waiting(1) || continued > 0; }));
+            const int until = ticks + 3;
+            ASSERT_TRUE(WaitUntil([&] { return ticks >= until; })) << "the pause's timer ticks";
+            EXPECT_EQ(continued, 0) << "the run continued under the question";
+            EXPECT_TRUE(device.Waiting(1)) << "the answer was taken under the question";
+        }
+        EXPECT_TRUE(WaitForContinue()) << "after the answer";
+        EXPECT_EQ(continued, 1);
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(PauseWindow, AMessageWithoutCommandsNeverOpensThePort) {
