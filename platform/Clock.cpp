@@ -63,6 +63,10 @@ void WaitForCallsUnderWay() {
 
 } // namespace
 
+bool RealClockInForce() {
+    return currentSource.load() == &steadyTicks;
+}
+
 uint32_t GetTickCount() {
     return ThroughSource([](TickSource &source) { return source.Ticks(); });
 }

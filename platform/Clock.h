@@ -16,6 +16,9 @@ uint64_t GetTickCount64();
 void Sleep(uint32_t ms);
 // True in the application's main thread (false before the application exists).
 bool InMainThread();
+// True while no test clock (VirtualClock) is in force: time passes by itself, and a wait may sleep until an event
+// comes, where on a test clock the waits' own pumps are what moves time on.
+bool RealClockInForce();
 // Handles the main thread's pending events and returns at once when there are none; bounded waits in the
 // main thread call it so that the windows stay alive. Called from another thread it only lets time pass.
 void PumpMessages();

@@ -57,10 +57,13 @@ void SimSignalSource::Fill(std::int16_t *out, std::size_t count, std::uint64_t f
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint64_t k = firstSample + i;
         double value = 0;
-        // The whole cycles are dropped before the sine so that late samples keep their precision.
-        for (const SimTone &tone : waveform_.tones)
-            value += tone.amplitude *
-                     std::sin(2 * std::numbers::pi * std::fmod(tone.cyclesPerSample * double(k) + tone.phase, 1.0));
+        // The whole cycles are dropped before the sine so that late samples keep their precision. The cycles
+        // less their whole part is exact, as fmod's remainder of 1 is, and takes a fraction of its time, which on
+        // every sample of every tone was much of the tests' time on the simulated instrument.
+        for (const SimTone &tone : waveform_.tones) {
+            const double cycles = tone.cyclesPerSample * double(k) + tone.phase;
+            value += tone.amplitude * std::sin(2 * std::numbers::pi * (cycles - std::trunc(cycles)));
+        }
         if (waveform_.prbsAmplitude != 0) {
             value += PrbsChip(k / SamplesPerChip) ? waveform_.prbsAmplitude : -waveform_.prbsAmplitude;
             // The line smooths what it reflects: three samples weighted 1, 2, 1, scaled so that the echo's

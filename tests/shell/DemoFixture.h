@@ -7,6 +7,7 @@
 #include "link/Library.h"
 #include "platform/Clock.h"
 #include "state/DeviceSettingsWrite.h"
+#include "support/WaitUntil.h"
 
 #include <chrono>
 
@@ -54,7 +55,7 @@ protected:
         const int until = blocks + count;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (blocks < until && std::chrono::steady_clock::now() < deadline)
-            PumpMessages();
+            PumpWaiting();
         ASSERT_GE(blocks, until);
     }
 
