@@ -1,5 +1,6 @@
 #include "MttsImpedanceRun.h"
 #include "PlaybackLiveFixture.h"
+#include "PlayedToItsEnd.h"
 
 #include "settings/SettingsInterlocks.h"
 #include "storage/Configuration.h"
@@ -152,15 +153,8 @@ TEST_F(PlaybackEqualsLiveTest, ThePlaybacksEndPutsTheUsersImpedanceCalibrationBa
 
     for (const PlaybackEnd &way : PlaybackEnds) {
         openAnswer = saved;
-        form.Button_PlayData->click();
-        auto *bar = qobject_cast<TPlayForm *>(PlayForm.data());
-        ASSERT_NE(bar, nullptr) << way.name;
-        bar->Button_Start->click();
-        bar->Button_Stop->click();
-        TR9_PlayData *play = bar->PlayData();
+        TR9_PlayData *play = PlayedToItsEnd(form);
         ASSERT_NE(play, nullptr) << way.name;
-        while (play->Position() < play->IndexSize())
-            ASSERT_TRUE(play->Step()) << way.name;
         if (way.loops) {
             ASSERT_TRUE(play->Step()) << way.name;
             ASSERT_LT(play->Position(), play->IndexSize()) << way.name << ": the playback began again";

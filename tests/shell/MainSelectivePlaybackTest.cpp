@@ -1,6 +1,7 @@
 #include "AfcRunSetup.h"
 #include "MirvakPassMeasured.h"
 #include "PlaybackLiveFixture.h"
+#include "PlayedToItsEnd.h"
 #include "SavedRecordDamage.h"
 #include "SelectiveSimWindow.h"
 
@@ -340,15 +341,7 @@ TEST_P(SelectivePlaybackTest, APassPlaysBackWhatItShowedLive) {
         ASSERT_TRUE(value.changed(*this)) << row.name << ": " << value.value;
         TMainForm &shown = *window;
         openAnswer = saved;
-        shown.Button_PlayData->click();
-        auto *bar = qobject_cast<TPlayForm *>(PlayForm.data());
-        ASSERT_NE(bar, nullptr) << row.name << ' ' << value.value;
-        bar->Button_Start->click();
-        bar->Button_Stop->click();
-        TR9_PlayData *play = bar->PlayData();
-        ASSERT_NE(play, nullptr);
-        while (play->Position() < play->IndexSize())
-            ASSERT_TRUE(play->Step()) << row.name << ' ' << value.value;
+        ASSERT_NE(PlayedToItsEnd(shown), nullptr) << row.name << ' ' << value.value;
         const std::vector<QString> played = ShownSelectiveReadings();
         ASSERT_EQ(played.size(), shownLive.size()) << row.name << ' ' << value.value;
         for (std::size_t i = 0; i < played.size(); ++i)
@@ -458,15 +451,8 @@ TEST_F(SelectivePlaybackTest, AZRunReadsTheSameBeforeAndAfterACalibratedRecordin
     for (const auto &road : roads) {
         SCOPED_TRACE(road.name);
         openAnswer = saved;
-        window->Button_PlayData->click();
-        auto *bar = qobject_cast<TPlayForm *>(PlayForm.data());
-        ASSERT_NE(bar, nullptr);
-        bar->Button_Start->click();
-        bar->Button_Stop->click();
-        TR9_PlayData *play = bar->PlayData();
+        TR9_PlayData *play = PlayedToItsEnd(*window);
         ASSERT_NE(play, nullptr);
-        while (play->Position() < play->IndexSize())
-            ASSERT_TRUE(play->Step());
         // The playback measures with the recording's calibration.
         EXPECT_EQ(MirvakCalOpenValid, 1);
         if (road.loops)

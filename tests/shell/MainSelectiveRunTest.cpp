@@ -3,6 +3,7 @@
 #include "FiledCurves.h"
 #include "ImpedanceSetup.h"
 #include "MttsImpedanceRun.h"
+#include "PlayedToItsEnd.h"
 #include "SelectiveSimWindow.h"
 #include "SettingsWindowPage.h"
 #include "SimulatedInstrument.h"
@@ -797,15 +798,8 @@ TEST_F(SelectiveCalibrationTest, ThePageAndTheStatusBarShowTheCalibrationsAfterE
     const QString recording = dir.path(QStringLiteral("Data/calibrations.idx"));
     const auto playback = [&] {
         openAnswer = recording;
-        form.Button_PlayData->click();
-        auto *bar = qobject_cast<TPlayForm *>(PlayForm.data());
-        ASSERT_NE(bar, nullptr) << "the recording the Стоп saved: " << saveRequests.size() << " saves asked";
-        bar->Button_Start->click();
-        bar->Button_Stop->click();
-        TR9_PlayData *play = bar->PlayData();
-        ASSERT_NE(play, nullptr);
-        while (play->Position() < play->IndexSize())
-            ASSERT_TRUE(play->Step());
+        ASSERT_NE(PlayedToItsEnd(form), nullptr)
+            << "the recording the Стоп saved: " << saveRequests.size() << " saves asked";
     };
     // The playback window asks whether the session ends, as the measurement's Стоп does; yes.
     const auto playbackEnded = [&] {
