@@ -41,19 +41,6 @@ TextChange ChangeBetween(const QString &was, const QString &now) {
     return {before, was.mid(before, was.size() - before - after), now.mid(before, now.size() - before - after)};
 }
 
-} // namespace
-
-QString NamedCharacters(const QString &characters) {
-    QStringList shown;
-    for (const char32_t c : characters.toUcs4())
-        shown << (QChar::category(c) == QChar::Other_Control || QChar::isSpace(c)
-                      ? QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper()
-                      : QString::fromUcs4(&c, 1));
-    return shown.join(QLatin1Char(' '));
-}
-
-namespace {
-
 void Tell(const QString &text) {
     ShowMessage({text, LoadStr(7), MsgIcon::Warning, MsgButtons::Ok});
 }

@@ -45,8 +45,5 @@ void GuardPastes(QWidget &events, QLineEdit &edit, std::function<bool(const QStr
 // and its `format` ("чч:мм:сс"), and the field stays as it was. A key the mask refuses is refused as ever.
 void LimitMaskedEntry(QLineEdit &edit, QString field, QString format);
 
-// Characters as a box names them, one by one: a space or a control character by its code.
-QString NamedCharacters(const QString &characters);
-
 // The characters a windows-1251 file cannot hold, and the control characters a one-line field does not take.
 QString CharactersNotInLine1251(const QString &text);

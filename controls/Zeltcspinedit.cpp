@@ -2,6 +2,7 @@
 
 #include "controls/DestructionFocusGuard.h"
 #include "controls/EntryLimit.h"
+#include "platform/Cp1251.h"
 #include "platform/MessageService.h"
 #include "platform/StringTable.h"
 

@@ -109,24 +109,64 @@ QString CharactersNotInCp1251(const QString &text) {
     return lacking;
 }
 
+QString LineBreaksIn(const QString &text) {
+    QString breaks;
+    for (const QChar c : text)
+        if ((c == u'\r' || c == u'\n') && !breaks.contains(c))
+            breaks += c;
+    return breaks;
+}
+
+QString NamedCharacters(const QString &characters) {
+    QStringList shown;
+    for (const char32_t c : characters.toUcs4())
+        shown << (QChar::category(c) == QChar::Other_Control || QChar::isSpace(c)
+                      ? QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper()
+                      : QString::fromUcs4(&c, 1));
+    return shown.join(QLatin1Char(' '));
+}
+
+QString ShownOnOneLine(const QString &text) {
+    if (LineBreaksIn(text).isEmpty())
+        return text;
+    return QString(text)
+        .replace(QStringLiteral("\r\n"), QStringLiteral("\u21B5"))
+        .replace(u'\r', u'\u21B5')
+        .replace(u'\n', u'\u21B5');
+}
+
 QString Cp1251Refusal(const QString &file, const std::vector<TTextToStore> &texts) {
     QString lacking;
+    QString breaks;
     QStringList places;
+    const auto add = [](QString &to, const QString &characters) {
+        for (const char32_t c : characters.toUcs4())
+            if (const QString character = QString::fromUcs4(&c, 1); !to.contains(character))
+                to += character;
+    };
     for (const TTextToStore &stored : texts) {
-        if (std::all_of(stored.text.begin(), stored.text.end(), EncodableInCp1251))
+        // A line break in where the text stands (a key's name) is no more kept than one in the text.
+        const QString whole = stored.where + stored.text;
+        const QString own = CharactersNotInCp1251(whole);
+        const QString ownBreaks = LineBreaksIn(whole);
+        if (own.isEmpty() && ownBreaks.isEmpty())
             continue;
-        const QString own = CharactersNotInCp1251(stored.text);
-        if (own.isEmpty())
-            continue;
-        places << QStringLiteral("- ") + stored.where + QStringLiteral(": ") + stored.text;
-        for (const char32_t c : own.toUcs4())
-            if (const QString character = QString::fromUcs4(&c, 1); !lacking.contains(character))
-                lacking += character;
+        places << ShownOnOneLine(QStringLiteral("- ") + stored.where + QStringLiteral(": ") + stored.text);
+        add(lacking, own);
+        add(breaks, ownBreaks);
     }
-    if (lacking.isEmpty())
+    if (lacking.isEmpty() && breaks.isEmpty())
         return {};
-    return QStringLiteral("Символы \"%1\" не записываются в %2: в кодировке этого файла (windows-1251, в которой его "
-                          "читают и другие программы анализатора) их нет, и они стали бы знаками '?'.\n")
-               .arg(lacking, file) +
-           places.join(u'\n') + QStringLiteral("\nНичего не записано: исправьте текст или выберите другую папку.");
+    QString told;
+    if (!lacking.isEmpty())
+        told +=
+            QStringLiteral("Символы \"%1\" не записываются в %2: в кодировке этого файла (windows-1251, в которой его "
+                           "читают и другие программы анализатора) их нет, и они стали бы знаками '?'.\n")
+                .arg(lacking, file);
+    if (!breaks.isEmpty())
+        told += QStringLiteral("Перевод строки (%1, здесь \u21B5) не записывается в %2: каждый текст стоит в нём одной "
+                               "строкой, и перевод строки стал бы пробелом.\n")
+                    .arg(NamedCharacters(breaks), file);
+    return told + places.join(u'\n') +
+           QStringLiteral("\nНичего не записано: исправьте текст или выберите другую папку.");
 }

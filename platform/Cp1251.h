@@ -29,6 +29,13 @@ bool EncodableInCp1251(QChar c);
 // The characters of a text that windows-1251 lacks, each once, in the order they first stand (a pair of
 // surrogates as its one character), for telling the user what would not be written.
 QString CharactersNotInCp1251(const QString &text);
+// The line breaks of a text (CR, LF), each once, in the order they first stand: a line of a file holds none, so a
+// text stored as a value of a line cannot keep them.
+QString LineBreaksIn(const QString &text);
+// Characters as a box names them, one by one: a space or a control character by its code ("U+000A").
+QString NamedCharacters(const QString &characters);
+// A text as a box lists it on a line of its own: each line break shown by the sign "\u21B5" (CR LF by one).
+QString ShownOnOneLine(const QString &text);
 
 // What the user gave that a windows-1251 file (one the analyser's other programs read too) is to store: where it
 // stands (a field, a path) and the text.
@@ -36,7 +43,7 @@ struct TTextToStore {
     QString where;
     QString text;
 };
-// The one message that refuses such texts before anything is written: the characters the file cannot hold, and
-// where each text holding them stands; `file` names the file ("сценарий", "файл маски"). Empty when it holds
-// them all.
+// The one message that refuses such texts before anything is written: the characters the file cannot hold (those
+// windows-1251 lacks, and a line break, which a value's line cannot hold), and where each text holding them
+// stands; `file` names the file ("сценарий", "файл маски"). Empty when it holds them all.
 QString Cp1251Refusal(const QString &file, const std::vector<TTextToStore> &texts);

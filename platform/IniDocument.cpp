@@ -67,7 +67,7 @@ void IndexFirst(QHash<QString, int> &index, const QString &name, int at) {
 // A line break inside a name or value would split its line and turn the rest into lines of their own. A
 // text without one, as nearly every text is, is passed on unchanged, without a copy made.
 QString OneLine(const QString &text) {
-    if (std::none_of(text.begin(), text.end(), [](QChar c) { return c == u'\r' || c == u'\n'; }))
+    if (LineBreaksIn(text).isEmpty())
         return text;
     QString line = text;
     line.replace(QLatin1Char('\r'), QLatin1Char(' '));
@@ -362,8 +362,10 @@ bool IniDocument::SetValue(const QString &section, const QString &ident, const Q
     if (utf8Allowed_ && !utf8_ && !KeptInCp1251(sectionName, keyName, OneLine(value)))
         MakeUtf8();
     const auto holds = [](const QString &text) { return std::all_of(text.begin(), text.end(), EncodableInCp1251); };
-    if (!utf8_ && !(holds(sectionName) && holds(keyName) && holds(value)))
-        unkept_.push_back({u'[' + sectionName + QStringLiteral("] ") + keyName, value});
+    // A line break is no text of a line in either encoding: it is written as a space, so the text is not kept.
+    if ((!utf8_ && !(holds(sectionName) && holds(keyName) && holds(value))) ||
+        !(LineBreaksIn(section).isEmpty() && LineBreaksIn(ident).isEmpty() && LineBreaksIn(value).isEmpty()))
+        unkept_.push_back({u'[' + section.trimmed() + QStringLiteral("] ") + ident.trimmed(), value});
     const QByteArray valueBytes = Encoded(OneLine(value));
 
     Block *block = FindSection(sectionName);

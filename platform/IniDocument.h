@@ -38,8 +38,9 @@ public:
     // Whether the document may turn into UTF-8 as a whole where what it is given needs it (see above).
     void AllowUtf8(bool allowed) { utf8Allowed_ = allowed; }
     bool Utf8Allowed() const { return utf8Allowed_; }
-    // The texts given to a windows-1251 document that it could not hold (written with '?' for what it lacks),
-    // each where it stands ("[section] key"), for its writer to refuse the file before it goes to disk.
+    // The texts given that it could not hold, each where it stands ("[section] key"), for its writer to refuse the
+    // file before it goes to disk: in a windows-1251 document one with a character it lacks (written as '?'), in
+    // any one with a line break (written as a space: a name or a value is one line).
     const std::vector<TTextToStore> &Unkept() const { return unkept_; }
     // How many times this thread has gone over a whole document: parsed it, copied it or made its text.
     // Tests count with it that a key costs the same in a file of any size.

@@ -156,6 +156,8 @@ public:
     int CurrentIndex = 0;
     QString IniFileName;
     QString DirCfgFile, DirMaskFile, DirReport, DirDataFile;
+    // The folders R9.ini last could not keep, as told: the same ones are not told again.
+    QStringList FoldersNotKeptTold;
     QString PendingWarning;
     QString CaptionText;      // the full caption before it is fitted into the title bar
     uint32_t LastSstTime = 0; // instrument time of the last time-stamped selective result

@@ -4,6 +4,7 @@
 #include "controls/FileDialogs.h"
 #include "controls/PlacementDamage.h"
 #include "controls/WindowPlacement.h"
+#include "platform/Cp1251.h"
 #include "platform/DiskPath.h"
 #include "platform/IniFile.h"
 #include "platform/IniFileUpdate.h"
@@ -22,6 +23,9 @@
 #include <QScreen>
 #include <QStyle>
 #include <QToolBar>
+
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -77,16 +81,36 @@ void TMainForm::SaveLayout() {
         for (const SingleWindowKey &single : SingleWindowKeys)
             if (qstrcmp(single.key, key) == 0)
                 ini.WriteBool(section, QLatin1String(key), !single.slot->isNull());
-    ini.WriteString(section, QStringLiteral("DirСfgFile"), DirCfgFile);
-    ini.WriteString(section, QStringLiteral("DirMaskFile"), DirMaskFile);
-    ini.WriteString(section, QStringLiteral("DirReport"), DirReport);
-    ini.WriteString(section, QStringLiteral("DirDataFile"), DirDataFile);
+    const std::tuple<QString, const QString &, const char *> folders[] = {
+        {QStringLiteral("DirСfgFile"), DirCfgFile, "Папка конфигураций"},
+        {QStringLiteral("DirMaskFile"), DirMaskFile, "Папка масок"},
+        {QStringLiteral("DirReport"), DirReport, "Папка протоколов"},
+        {QStringLiteral("DirDataFile"), DirDataFile, "Папка записей"}};
+    QStringList notKept;
+    QString breaks;
+    for (const auto &[key, folder, kind] : folders) {
+        // A value of R9.ini is one line: a folder whose name holds a line break would come back as another
+        // folder, so the one kept before stays.
+        if (const QString own = LineBreaksIn(folder); !own.isEmpty()) {
+            notKept << ShownOnOneLine(QStringLiteral("- ") + QString::fromUtf8(kind) + QStringLiteral(": ") + folder);
+            breaks = LineBreaksIn(breaks + own);
+        } else {
+            ini.WriteString(section, key, folder);
+        }
+    }
     ini.WriteInteger(section, QStringLiteral("Технологический порт"), TechPort);
     try {
         ini.UpdateFile();
     } catch (const EIniFileException &e) {
         ShowIniFailure(QString::fromUtf8(e.what()), e.Error());
     }
+    if (const QStringList told = std::exchange(FoldersNotKeptTold, notKept); !notKept.isEmpty() && notKept != told)
+        ShowMessage({QStringLiteral("Перевод строки (%1, здесь \u21B5) в имени папки не запоминается в %2: папка "
+                                    "стоит в нём одной строкой и стала бы другой папкой.\n")
+                             .arg(NamedCharacters(breaks), IniFileName) +
+                         notKept.join(u'\n') +
+                         QStringLiteral("\nВ следующий раз диалог предложит папку, запомненную прежде."),
+                     LoadStr(7), MsgIcon::Warning, MsgButtons::Ok});
 }
 
 bool TMainForm::CommitIniUpdate(TIniFileUpdate &update) {

@@ -3,6 +3,7 @@
 #include "platform/IniDocument.h"
 
 #include "support/PermissionsEnforced.h"
+#include "support/TextClasses.h"
 
 #include <QDir>
 #include <QFile>
@@ -327,6 +328,43 @@ TEST_P(IniFileTest, ALineBreakInAValueCannotInjectLines) {
     ini->WriteString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("x\r\n[B]\ny=1"));
     EXPECT_EQ(folder.Flushed(*ini), QByteArray("[A]\r\nk=x  [B] y=1\r\n"));
     EXPECT_EQ(ini->ReadSections(), QStringList{QStringLiteral("A")});
+}
+
+// A name or a value is one line of the file: a line break in it (CR, LF, both) is written as a space, and the
+// text is among those the document did not keep, where it stands, in a windows-1251 document, in a UTF-8 one
+// and in the program's own file, which turns UTF-8 for a character but holds no line break either. Its
+// writers' one refusal names the break by its code and lists the text on one line.
+TEST(IniDocument, ATextWithALineBreakIsToldAsNotKeptInEveryEncoding) {
+    struct Row {
+        const char16_t *section, *key, *value;
+        bool kept;
+    };
+    const Row rows[] = {
+        {u"A", u"k", u"x\r\ny", false}, {u"A", u"k", u"x\ny", false}, {u"A", u"k", u"x\ry", false},
+        {u"A", u"k", u"\n", false},     {u"A", u"k\nz", u"1", false}, {u"A\rB", u"k", u"1", false},
+        {u"A", u"k", u"x y\t", true},
+    };
+    const QByteArray utf8Start = QByteArrayLiteral("[s]\r\nold=\xC3\xA9\r\n");
+    for (const Row &row : rows)
+        for (const int start : {0, 1, 2}) {
+            IniDocument document(start == 1 ? utf8Start : QByteArray());
+            document.AllowUtf8(start == 2);
+            const QString value = QString::fromUtf16(row.value);
+            document.SetValue(QString::fromUtf16(row.section), QString::fromUtf16(row.key), value);
+            const std::string trace = DescribedText(value) + " #" + std::to_string(start);
+            EXPECT_EQ(document.Unkept().size(), row.kept ? 0U : 1U) << trace;
+            EXPECT_EQ(document.ToBytes().count('\n'), start == 1 ? 5 : 2) << trace;
+            const QString refusal = Cp1251Refusal(QStringLiteral("файл"), document.Unkept());
+            EXPECT_EQ(refusal.isEmpty(), row.kept) << trace;
+            if (!row.kept)
+                EXPECT_EQ(refusal.count(u'\n'), 2) << trace << refusal.toStdString();
+        }
+    IniDocument document;
+    document.SetValue(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("x\r\ny\rz"));
+    EXPECT_EQ(Cp1251Refusal(QStringLiteral("файл сценария"), document.Unkept()),
+              QStringLiteral("Перевод строки (U+000D U+000A, здесь \u21B5) не записывается в файл сценария: каждый "
+                             "текст стоит в нём одной строкой, и перевод строки стал бы пробелом.\n- [A] k: "
+                             "x\u21B5y\u21B5z\nНичего не записано: исправьте текст или выберите другую папку."));
 }
 
 TEST_P(IniFileTest, AFailedWriteThrowsAndLeavesTheOldFileAlone) {

@@ -136,39 +136,64 @@ TEST_F(MainWindowTest, FoldersKeptInR9IniBeginningWithAColonAreFoldersOfTheDisk)
 
 // A folder the user chose (for configurations, masks, protocols, recordings: each dialog keeps it in the main
 // window) is offered at the next start as the very folder it was, whatever characters its name holds, a
-// backslash too: R9.ini keeps it in UTF-8 where windows-1251 lacks one of them.
+// backslash too: R9.ini keeps it in UTF-8 where windows-1251 lacks one of them. A line break, which no line of
+// R9.ini holds, is not kept: the folder kept before is offered, never another, and the close tells it in one box
+// naming the break.
 TEST_F(MainWindowTest, FoldersChosenComeBackAsTheSameFoldersWhateverTheirNames) {
     QString TMainForm::*const kinds[] = {&TMainForm::DirCfgFile, &TMainForm::DirMaskFile, &TMainForm::DirReport,
                                          &TMainForm::DirDataFile};
-    const auto sameFolders = [&](TextClass, const QString &name) {
-        if (name == QLatin1String(".") || name == QLatin1String(".."))
-            return true;
+    const auto foldersNamed = [&](const QString &name) {
         QStringList folders;
         for (const char *kind : {"cfg", "mask", "report", "data"}) {
             folders << dir.path(QStringLiteral("Папки/") + name + u'/' + QLatin1String(kind) + u'/');
             EXPECT_TRUE(QDir().mkpath(folders.back()));
         }
+        return folders;
+    };
+    // The folders a run offers after the one before chose `folders` and was closed; none when it did not close.
+    const auto offeredAfterChoosing = [&](const QStringList &folders) {
         SetUp();
         ConnectionKind = 0;
         TMainForm &form = Start({QStringLiteral("/demo")});
         for (std::size_t i = 0; i < std::size(kinds); ++i)
             form.*kinds[i] = folders[qsizetype(i)];
         if (!form.close())
-            return false;
+            return QStringList();
         window.reset();
         SetUp();
         ConnectionKind = 0;
         TMainForm &again = Start({QStringLiteral("/demo")});
         again.show();
-        bool same = true;
+        QStringList offered;
         for (std::size_t i = 0; i < std::size(kinds); ++i)
-            same = same && again.*kinds[i] == folders[qsizetype(i)] && QFileInfo(again.*kinds[i]).isDir();
+            if (QFileInfo(again.*kinds[i]).isDir())
+                offered << again.*kinds[i];
         window.reset();
-        return same;
+        return offered;
+    };
+    const auto sameFolders = [&](TextClass, const QString &name) {
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            return true;
+        const QStringList folders = foldersNamed(name);
+        return offeredAfterChoosing(folders) == folders;
     };
     for (const char *chosen : {"Prüfung", "a\\b", "В°"})
         EXPECT_TRUE(sameFolders(TextClass::Cp1251, QString::fromUtf8(chosen))) << chosen;
     ForEachGeneratedText(1301, 3, 10, QStringLiteral("/"), sameFolders);
+
+    const QStringList earlier = foldersNamed(QStringLiteral("прежние"));
+    messages.clear();
+    ASSERT_EQ(offeredAfterChoosing(earlier), earlier);
+    const std::size_t asked = messages.size(); // the exit's question
+    for (const QString &name : LineBreakTexts()) {
+        SCOPED_TRACE(DescribedText(name));
+        messages.clear();
+        EXPECT_EQ(offeredAfterChoosing(foldersNamed(name)), earlier);
+        ASSERT_EQ(messages.size(), asked + 1);
+        for (const char32_t c : name.toUcs4())
+            if (c == u'\r' || c == u'\n')
+                EXPECT_TRUE(BoxNamesCharacter(messages.back().text, c)) << messages.back().text.toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, StoredKeysAreReadWithTheirDefaults) {

@@ -544,7 +544,7 @@ TEST_F(ConfigurationTest, ThePathsItStoresLeadBackOrTheSaveIsRefusedNamingTheirC
         if (!lacking.isEmpty()) {
             bool named = boxes.size() == 1;
             for (const char32_t c : lacking.toUcs4())
-                named = named && boxes[0].contains(QString::fromUcs4(&c, 1));
+                named = named && BoxNamesCharacter(boxes[0], c);
             return !saved && named && ReadFile(file) == "[old]\r\n" && captions.empty();
         }
         WritableFileNameList().clear();
@@ -556,6 +556,8 @@ TEST_F(ConfigurationTest, ThePathsItStoresLeadBackOrTheSaveIsRefusedNamingTheirC
     };
     for (const char *chosen : {"Prüfung", "В°"})
         EXPECT_TRUE(kept(TextClass::Cp1251, QString::fromUtf8(chosen))) << chosen;
+    for (const QString &text : LineBreakTexts())
+        EXPECT_TRUE(kept(TextClass::Cp1251, text)) << DescribedText(text);
     ForEachGeneratedText(1306, 6, 10, QStringLiteral("/\\"), kept);
 }
 

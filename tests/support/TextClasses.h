@@ -146,6 +146,21 @@ inline std::string DescribedText(const QString &text) {
     return ("\"" + text + "\" (" + codes.trimmed() + ")").toStdString();
 }
 
+// Whether a box names a character as the program's boxes do: a control character (a line break, which no line of
+// a file holds) by its code, "U+000A", any other as itself.
+inline bool BoxNamesCharacter(const QString &box, char32_t c) {
+    return box.contains(QChar::category(c) == QChar::Other_Control
+                            ? QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper()
+                            : QString::fromUcs4(&c, 1));
+}
+
+// Texts with a line break (LF, CR, both), which a stored line cannot hold whatever its encoding: rows beside the
+// generated ones of each table of stored texts.
+inline const std::vector<QString> &LineBreakTexts() {
+    static const std::vector<QString> texts = {QStringLiteral("a\nb"), QStringLiteral("a\r\nb"), QStringLiteral("\r")};
+    return texts;
+}
+
 // Runs `check` (true: the text passes) over `rounds` texts of each class, and reports the shortest failing text
 // of each class that fails.
 inline void ForEachGeneratedText(unsigned seed, int rounds, int longest, const QString &excluded,

@@ -797,7 +797,7 @@ TEST_F(ScenarioWindow, EveryTextItStoresReadsBackOrTheSaveIsRefusedNamingItsChar
         // is named with one here.
         const QString excluded =
             place == RowBeside || place == RowElsewhere ? QStringLiteral("/\\") : QStringLiteral("/");
-        ForEachGeneratedText(130 + place, 8, 10, excluded, [&](TextClass, const QString &text) {
+        const auto keptOrRefused = [&](TextClass, const QString &text) {
             CurrentScenario->Name = baseName;
             form->Edit1->setText(QStringLiteral("plain"));
             form->Edit1Change();
@@ -848,10 +848,13 @@ TEST_F(ScenarioWindow, EveryTextItStoresReadsBackOrTheSaveIsRefusedNamingItsChar
             }
             bool named = messages.size() == 1;
             for (const char32_t c : lacking.toUcs4())
-                named = named && messages[0].contains(QString::fromUcs4(&c, 1));
+                named = named && BoxNamesCharacter(messages[0], c);
             return named && !QFileInfo::exists(target) && CurrentScenario->Name == baseName && form->Modified &&
                    (place != Comment || form->Edit1->text() == comment);
-        });
+        };
+        for (const QString &text : LineBreakTexts())
+            EXPECT_TRUE(keptOrRefused(TextClass::Cp1251, text)) << DescribedText(text);
+        ForEachGeneratedText(130 + place, 8, 10, excluded, keptOrRefused);
     }
     form->Edit1->setText(QString::fromUtf8("Prüfung ✓"));
     form->Edit1Change();
