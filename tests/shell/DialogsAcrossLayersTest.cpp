@@ -432,11 +432,8 @@ TEST_F(DialogsAcrossLayersTest, AChoiceMadeWhileALayerCameLandsInTheUsersSetting
     for (const Dialog dialog : {Dialog::MaskChoice, Dialog::NormEditor, Dialog::Options, Dialog::GraphSetAsMask,
                                 Dialog::MaskColour, Dialog::LineColour})
         for (const Arrival arrival : {Arrival::PairingKept, Arrival::PairingBroken, Arrival::Playback, Arrival::Load}) {
-            // A dialog that asks nothing under a pairing has one row for it. The graph's "set as mask" with a
-            // recording's settings coming during its file dialog writes the file and then neither sets the mask nor
-            // tells why: an open fault, left out until it is mended.
-            if ((!Asks(dialog) && arrival == Arrival::PairingKept) ||
-                (dialog == Dialog::GraphSetAsMask && arrival == Arrival::Playback))
+            // A dialog that asks nothing under a pairing has one row for it.
+            if (!Asks(dialog) && arrival == Arrival::PairingKept)
                 continue;
             const std::string name = std::string(Name(dialog)) + " × " + Name(arrival);
             // One row alone, by a part of its name.
