@@ -62,7 +62,7 @@
 namespace dialog_layers {
 
 enum class Dialog { MaskChoice, NormEditor, Options, GraphSetAsMask, MaskColour, LineColour };
-enum class Arrival { PairingKept, PairingBroken, Playback, Load };
+enum class Arrival { PairingKept, PairingBroken, Playback, Load, PlaybackSettingsOff };
 
 const char *Name(Dialog d) {
     return (const char *[]){"the mask choice of a norm cell",
@@ -73,8 +73,10 @@ const char *Name(Dialog d) {
                             "a time diagram line's colour dialog"}[int(d)];
 }
 const char *Name(Arrival a) {
-    return (const char *[]){"a peer's pairing, kept when asked", "a peer's pairing, broken when asked",
-                            "a playback with its recording's settings", "a configuration load"}[int(a)];
+    return (const char *[]){
+        "a peer's pairing, kept when asked", "a peer's pairing, broken when asked",
+        "a playback with its recording's settings", "a configuration load",
+        "a playback with its recording's settings, the bar's settings switch then turned off"}[int(a)];
 }
 
 // Whether the dialog's write asks the owner's rule (the analyser's settings and its tables), and whether it writes
@@ -246,13 +248,17 @@ protected:
             ASSERT_EQ(ValueOf(DeviceSettings->PeerConnectState), 1);
             ASSERT_EQ(SnrInForce(), Peers.Snr) << "the peer's settings in force";
             break;
-        case Arrival::Playback: {
+        case Arrival::Playback:
+        case Arrival::PlaybackSettingsOff: {
             TPlayForm *bar = OpenPlayback(form, recording);
             ASSERT_NE(bar, nullptr);
             bar->Button_Start->click();
             bar->Button_Stop->click();
             ASSERT_TRUE(bar->PlayData()->Step());
             ASSERT_EQ(SnrInForce(), Recordings.Snr) << "the recording's settings in force";
+            // Switched off, the recording's tables stay laid and the meter's settings are the user's to edit.
+            if (arrival == Arrival::PlaybackSettingsOff)
+                bar->Button_Param->click();
             break;
         }
         case Arrival::Load:
@@ -668,7 +674,8 @@ TEST_F(SettingsPagesAcrossLayersTest, WhatIsTypedOnAPageOutlivesALayerAndLandsIn
     ASSERT_FALSE(HasFatalFailure());
     WriteTestFile(dir.path(QStringLiteral("Masks/chosen.9wf")), "0 0\n1000 -3\n100000 -6\n");
     for (const Page page : {Page::Meter, Page::Generator})
-        for (const Arrival arrival : {Arrival::PairingKept, Arrival::PairingBroken, Arrival::Playback, Arrival::Load}) {
+        for (const Arrival arrival : {Arrival::PairingKept, Arrival::PairingBroken, Arrival::Playback, Arrival::Load,
+                                      Arrival::PlaybackSettingsOff}) {
             const std::string name = std::string(Name(page)) + " × " + Name(arrival);
             if (const QByteArray only = qgetenv("R9_DIALOG_ROW");
                 !only.isEmpty() && name.find(only.data()) == name.npos)
@@ -680,6 +687,7 @@ TEST_F(SettingsPagesAcrossLayersTest, WhatIsTypedOnAPageOutlivesALayerAndLandsIn
             TMainForm &form = BeginRow(arrival, clock);
             ASSERT_FALSE(HasFatalFailure());
             const bool pairing = arrival == Arrival::PairingKept || arrival == Arrival::PairingBroken;
+            const bool playback = arrival == Arrival::Playback || arrival == Arrival::PlaybackSettingsOff;
             // Every source here holds the same values of the page's fields: what is in force before is what a
             // layer's or a file's settings show as well.
             const std::string users = Written(page);
@@ -703,21 +711,26 @@ TEST_F(SettingsPagesAcrossLayersTest, WhatIsTypedOnAPageOutlivesALayerAndLandsIn
             const bool applied = Apply(*settings, page);
             const auto questions = Told(atApply, Question);
             const auto refusals = Told(atApply, Refusal);
-            // A recording's settings lock both pages, whose settings are the recording's, and a peer that holds the
-            // analyser locks its generator: the typed fields wait for the layer's end.
-            EXPECT_EQ(applied, arrival != Arrival::Playback && !(page == Page::Generator && pairing));
+            // A recording's settings lock the meter's page (the bar's switch turned off opens it) and the generator's,
+            // and a peer that holds the analyser locks its generator: the typed fields wait for the layer's end.
+            EXPECT_EQ(applied, page == Page::Meter ? arrival != Arrival::Playback : !playback && !pairing);
             if (applied) {
                 EXPECT_EQ(questions, pairing ? 1 : 0) << "asked to end the pairing";
-                // A recording's settings keep the weighting out, and say so; the velocity is the user's.
-                EXPECT_EQ(refusals, page == Page::Meter && arrival == Arrival::Playback ? 1 : 0);
+                // The recording's tables keep the weighting out, and say so; the velocity is the user's.
+                EXPECT_EQ(refusals, playback ? 1 : 0);
                 if (arrival == Arrival::PairingKept)
                     EXPECT_EQ(Written(page), users) << "nothing of it in the peer's settings";
-                else if (arrival == Arrival::Playback)
+                else if (playback)
                     EXPECT_EQ(Written(page), "velocity " + std::to_string(int(TypedVelocity)) + " weighting none")
                         << "the velocity in force and the user's, the recording's weighting";
                 else
                     EXPECT_EQ(Written(page), Typed(page)) << "the user's choice in force";
                 EXPECT_EQ(ValueOf(DeviceSettings->PeerConnectState), arrival == Arrival::PairingKept ? 1 : 0);
+                if (playback) {
+                    const std::size_t atAgain = messages.size();
+                    EXPECT_TRUE(Apply(*settings, page));
+                    EXPECT_EQ(messages.size(), atAgain) << "told once";
+                }
             }
             ASSERT_TRUE(settings);
             EXPECT_EQ(Shown(*settings, page), Typed(page)) << "the page holds what the user typed";
@@ -725,7 +738,7 @@ TEST_F(SettingsPagesAcrossLayersTest, WhatIsTypedOnAPageOutlivesALayerAndLandsIn
             // The layer's end: what was kept out stays typed and lands with the next apply, asked nothing.
             if (ValueOf(DeviceSettings->PeerConnectState) > 0)
                 PeerMessageArrives(letGo);
-            if (arrival == Arrival::Playback)
+            if (playback)
                 form.Button_PlayData->click();
             EXPECT_EQ(SettingsLayer(), SettingsLayerKind::None);
             ASSERT_TRUE(settings);
