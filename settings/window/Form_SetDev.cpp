@@ -4,8 +4,8 @@
 #include "controls/Placemnt.h"
 #include "platform/IniFile.h"
 #include "platform/StringTable.h"
-#include "settings/SettingsHost.h"
 #include "settings/remote/RemoteExchange.h"
+#include "settings/SettingsHost.h"
 #include "settings/window/ImpedanceEntry.h"
 #include "settings/window/MasterFreqPage.h"
 #include "settings/window/MasterLevPage.h"
@@ -268,7 +268,7 @@ void TForm_SetDev::InForceChangingHands() {
     const TTypedEntries typed(*this);
     FillAllPages();
     shown_.emplace(*this);
-    typed.PutBack();
+    typed.PutBack(&*shown_);
 }
 
 void TForm_SetDev::RefreshMeterPage() {

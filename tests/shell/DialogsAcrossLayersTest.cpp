@@ -433,6 +433,16 @@ protected:
         return form;
     }
 
+    // Whether the row named so runs: all of them, or one alone by a part of its name. Which row a crash or a hang
+    // cut shows in the log.
+    static bool RowRuns(const std::string &name) {
+        if (const QByteArray only = qgetenv("R9_DIALOG_ROW"); !only.isEmpty() && name.find(only.data()) == name.npos)
+            return false;
+        std::printf("row begins: %s\n", name.c_str());
+        std::fflush(stdout);
+        return true;
+    }
+
     // The boxes since `from` whose text begins with `start`.
     std::ptrdiff_t Told(std::size_t from, const QString &start) const {
         return std::count_if(messages.begin() + std::ptrdiff_t(from), messages.end(),
@@ -478,24 +488,22 @@ TEST_F(DialogsAcrossLayersTest, AChoiceMadeWhileALayerCameLandsInTheUsersSetting
     ASSERT_FALSE(HasFatalFailure());
     for (const Dialog dialog : {Dialog::MaskChoice, Dialog::NormEditor, Dialog::Options, Dialog::GraphSetAsMask,
                                 Dialog::MaskColour, Dialog::LineColour})
-        for (const Arrival arrival : {Arrival::PairingKept, Arrival::PairingBroken, Arrival::Playback, Arrival::Load}) {
+        for (const Arrival arrival : {Arrival::PairingKept, Arrival::PairingBroken, Arrival::Playback, Arrival::Load,
+                                      Arrival::PlaybackSettingsOff}) {
             // A dialog that asks nothing under a pairing has one row for it.
             if (!Asks(dialog) && arrival == Arrival::PairingKept)
                 continue;
             const std::string name = std::string(Name(dialog)) + " × " + Name(arrival);
-            // One row alone, by a part of its name.
-            if (const QByteArray only = qgetenv("R9_DIALOG_ROW");
-                !only.isEmpty() && name.find(only.data()) == name.npos)
+            if (!RowRuns(name))
                 continue;
             SCOPED_TRACE(name);
-            // Which row a crash or a hang cut, in the log.
-            std::printf("dialog row begins: %s\n", name.c_str());
-            std::fflush(stdout);
             std::optional<VirtualClock> clock;
             TMainForm &form = BeginRow(arrival, clock);
             ASSERT_FALSE(HasFatalFailure());
             const int precision = ProgramSettings.Precision;
             const bool pairing = arrival == Arrival::PairingKept || arrival == Arrival::PairingBroken;
+            // The bar's settings switch turned off leaves the recording's tables laid: they keep their rule.
+            const bool playback = arrival == Arrival::Playback || arrival == Arrival::PlaybackSettingsOff;
             const std::size_t before = messages.size();
             // A file dialog nobody asked for (a file of the peer's or the recording's mask looked for here) is
             // cancelled and counted.
@@ -519,7 +527,7 @@ TEST_F(DialogsAcrossLayersTest, AChoiceMadeWhileALayerCameLandsInTheUsersSetting
             const bool lands = (!Asks(dialog) && !(dialog == Dialog::LineColour && arrival == Arrival::Load)) ||
                                (Asks(dialog) && (arrival == Arrival::PairingBroken || arrival == Arrival::Load));
             // The norm editor is locked while a recording's tables lie; every other dialog takes the user's edit.
-            EXPECT_EQ(edited, !(dialog == Dialog::NormEditor && arrival == Arrival::Playback));
+            EXPECT_EQ(edited, !(dialog == Dialog::NormEditor && playback));
 
             // While the layer lies: nothing of the choice in the peer's or the recording's settings, and what the
             // owner's rule asks asked as the choice is written, not before.
@@ -531,7 +539,7 @@ TEST_F(DialogsAcrossLayersTest, AChoiceMadeWhileALayerCameLandsInTheUsersSetting
                     EXPECT_EQ(stillPaired, arrival == Arrival::PairingKept);
                 if (arrival == Arrival::PairingKept)
                     EXPECT_EQ(Written(dialog), Expected(dialog, Peers, false)) << "the peer's settings untouched";
-                if (arrival == Arrival::Playback && WritesTables(dialog)) {
+                if (playback && WritesTables(dialog)) {
                     EXPECT_EQ(refusals, 1) << "told that the recording's settings keep the choice out";
                     EXPECT_EQ(Written(dialog), Expected(dialog, Recordings, false)) << "the recording's untouched";
                 } else {
@@ -556,7 +564,7 @@ TEST_F(DialogsAcrossLayersTest, AChoiceMadeWhileALayerCameLandsInTheUsersSetting
             // The layer's end, and the user's settings in force.
             if (ValueOf(DeviceSettings->PeerConnectState) > 0)
                 PeerMessageArrives(letGo);
-            if (arrival == Arrival::Playback)
+            if (playback)
                 form.Button_PlayData->click();
             EXPECT_EQ(ValueOf(DeviceSettings->PeerConnectState), 0);
             EXPECT_EQ(SettingsLayer(), SettingsLayerKind::None);
@@ -677,12 +685,9 @@ TEST_F(SettingsPagesAcrossLayersTest, WhatIsTypedOnAPageOutlivesALayerAndLandsIn
         for (const Arrival arrival : {Arrival::PairingKept, Arrival::PairingBroken, Arrival::Playback, Arrival::Load,
                                       Arrival::PlaybackSettingsOff}) {
             const std::string name = std::string(Name(page)) + " × " + Name(arrival);
-            if (const QByteArray only = qgetenv("R9_DIALOG_ROW");
-                !only.isEmpty() && name.find(only.data()) == name.npos)
+            if (!RowRuns(name))
                 continue;
             SCOPED_TRACE(name);
-            std::printf("settings page row begins: %s\n", name.c_str());
-            std::fflush(stdout);
             std::optional<VirtualClock> clock;
             TMainForm &form = BeginRow(arrival, clock);
             ASSERT_FALSE(HasFatalFailure());
