@@ -23,5 +23,6 @@ void RegisterSettingsServices() {
     RegisterMasterServices();
     SettingsResetViews().ClearWeightingName = [] { ClearWeightingName(*DeviceSettings); };
     SettingsResetViews().RefreshMeterPage = RefreshMeterPage;
+    SettingsResetViews().InForceChangingHands = SettingsWindowBeforeHandover;
     StateCfgRemoteLinkAvailable = IsRemoteLinkAvailable;
 }

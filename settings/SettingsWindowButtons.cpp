@@ -37,6 +37,10 @@ void RefreshMeterPage() {
     WithWindow([](TSettingsWindowView &w) { w.RefreshMeterPage(); });
 }
 
+void SettingsWindowBeforeHandover() {
+    WithWindow([](TSettingsWindowView &w) { w.InForceChangingHands(); });
+}
+
 void ShowMeterBand() {
     WithWindow([](TSettingsWindowView &w) { w.ShowMeterBand(); });
 }

@@ -12,6 +12,8 @@ void RefreshGenButtons();
 void UpdateControlStates();
 void RefreshAllPages();
 void RefreshMeterPage();
+// What is in force is about to change hands: the open window takes what its pages show of it.
+void SettingsWindowBeforeHandover();
 // The Meter page's band edits, or its averaging interval, as a master run moves them.
 void ShowMeterBand();
 void ShowMeterAveraging();

@@ -17,6 +17,9 @@ public:
     // Every page from DeviceSettings.
     virtual void RefreshAllPages() = 0;
     virtual void RefreshMeterPage() = 0;
+    // What is in force is about to change hands (a layer, its end, a load): the pages' next refresh shows what
+    // comes, with what the user typed over what they show now kept over it.
+    virtual void InForceChangingHands() {}
     // Only the Meter page's band edits, or only its averaging interval.
     virtual void ShowMeterBand() = 0;
     virtual void ShowMeterAveraging() = 0;

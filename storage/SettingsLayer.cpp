@@ -195,6 +195,12 @@ void PutRecordInForce(const TDeviceSettings &users, unsigned laid, bool runState
     CallService(services.RefreshAllPages);
 }
 
+// What is in force changes hands: what shows it and keeps the user's typing over it looks first.
+void ChangeHands(TLayerState &layer) {
+    CallService(SettingsResetViews().InForceChangingHands);
+    ++layer.Handovers;
+}
+
 } // namespace
 
 SettingsLayerKind SettingsLayer() {
@@ -209,8 +215,8 @@ void BeginSettingsLayer(SettingsLayerKind kind) {
     TLayerState &layer = Layer();
     if (layer.Kind != kind)
         layer.Under = layer.Kind;
+    ChangeHands(layer);
     layer.Kind = kind;
-    ++layer.Handovers;
 }
 
 void LayOver(unsigned parts) {
@@ -219,7 +225,7 @@ void LayOver(unsigned parts) {
         return;
     const unsigned fresh = parts & ~layer.Laid;
     if (fresh)
-        ++layer.Handovers;
+        ChangeHands(layer);
     // The record and the meter's view are one record: the part not laid yet is taken from the live one
     // when it is put back.
     if (fresh & (LaysRecord | LaysMeterView)) {
@@ -254,7 +260,7 @@ void EndSettingsLayer(SettingsLayerKind kind) {
         layer.Under = SettingsLayerKind::None;
     if (layer.Kind != kind || kind == SettingsLayerKind::None)
         return;
-    ++layer.Handovers;
+    ChangeHands(layer);
     const bool runStateInForce = RunStateInForce(layer);
     layer.Kind = std::exchange(layer.Under, SettingsLayerKind::None);
     const unsigned laid = std::exchange(layer.Laid, 0u);
@@ -409,7 +415,7 @@ void LayPeerOptions(int16_t autoWindowChange, int16_t autoProtocol) {
 
 void PrepareLoadOverUsersSettings() {
     TLayerState &layer = Layer();
-    ++layer.Handovers;
+    ChangeHands(layer);
     if (layer.Kind == SettingsLayerKind::Peer) {
         if (DspIo && DeviceSettings->PeerConnectState > 0)
             BreakRemoteLinkAndWait();

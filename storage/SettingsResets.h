@@ -22,6 +22,9 @@ struct TSettingsResetViews {
     std::function<void()> ClearWeightingName;
     // The settings window's meter page shows DeviceSettings, when the window is open.
     std::function<void()> RefreshMeterPage;
+    // What is in force is about to change hands (storage/SettingsLayer): the open settings window takes what its
+    // pages show of it, so that what the user typed there and has not applied outlives their refresh.
+    std::function<void()> InForceChangingHands;
 };
 TSettingsResetViews &SettingsResetViews();
 

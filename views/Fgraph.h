@@ -26,6 +26,7 @@ class TMASK;
 class TCursorOnGraph;
 class TWriteLeave;
 struct ParamDescriptor;
+struct TTableRowKey;
 
 // The graph window of one graph kind (0..38): the kind's curve in a chart, its exact values in a table
 // above or beside it, and the labels of the masks it is judged against. At most one window per kind,
@@ -95,9 +96,10 @@ public:
     bool SaveGraphAsMask(QString &path, bool ask);
     // Installs the file as the side's mask of the window's slot and switches it on, once its files are read, where
     // the leave to write the tables holds then (asked afresh without one): a pairing, a playback or a load that came
-    // meanwhile asks again, or tells the user that a recording's settings keep the mask out.
+    // meanwhile asks again, or tells the user that a recording's settings keep the mask out. The mask is the row's
+    // that `chosen` names (by default the one the window shows now).
     void SetMaskFromFile(int side, const QString &path);
-    void SetMaskFromFile(int side, const QString &path, TWriteLeave &leave);
+    void SetMaskFromFile(int side, const QString &path, TWriteLeave &leave, TTableRowKey chosen);
     void ClearMaskSide(int side);
     // The selective mode's trace masks: the curve becomes trace 1; trace 1 moves to trace 2.
     void SaveTraceAsMask(int side);

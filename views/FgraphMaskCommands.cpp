@@ -10,6 +10,7 @@
 #include "engine/catalogue/MaskNameListWrite.h"
 #include "engine/catalogue/ParamDescriptor.h"
 #include "engine/catalogue/ParamSettingsWrite.h"
+#include "engine/catalogue/ParameterTable.h"
 #include "engine/evaluation/PointVerdicts.h"
 #include "engine/masks/MaskArrayWrite.h"
 #include "engine/masks/MaskTransform.h"
@@ -104,6 +105,9 @@ void TForm_Graphic::N_SaveToMaskClick() {
 
 void TForm_Graphic::N_SetAsMaskClick(int side) {
     const TPauseScope pause;
+    // The row the window shows now is the one the user sets the mask of: a playback that comes while the file is
+    // asked for may recognise its blocks as another table's.
+    const TTableRowKey chosen = TableRowKeyOf(FindKindParam());
     // Asked before the file is written: a mask refused leaves no file behind. A layer or a load that comes while the
     // file is asked for asks again as the mask is written.
     TWriteLeave leave(LaysTables);
@@ -111,7 +115,7 @@ void TForm_Graphic::N_SetAsMaskClick(int side) {
         return;
     QString path;
     if (SaveGraphAsMask(path, true))
-        SetMaskFromFile(side, path, leave);
+        SetMaskFromFile(side, path, leave, chosen);
 }
 
 void TForm_Graphic::N_ClearMaskClick(int side) {
@@ -154,15 +158,14 @@ bool TForm_Graphic::SaveGraphAsMask(QString &path, bool ask) {
 
 void TForm_Graphic::SetMaskFromFile(int side, const QString &path) {
     TWriteLeave leave(LaysTables);
-    SetMaskFromFile(side, path, leave);
+    SetMaskFromFile(side, path, leave, TableRowKeyOf(FindKindParam()));
 }
 
-void TForm_Graphic::SetMaskFromFile(int side, const QString &path, TWriteLeave &leave) {
-    // The row the user chose it for: a pairing's end that the question may bring rebinds the window.
-    ParamDescriptor *chosen = FindKindParam();
-    if (!RowHasSlot(chosen) || path.isEmpty() || !QFileInfo::exists(path) || side < 0 || side > 1)
+void TForm_Graphic::SetMaskFromFile(int side, const QString &path, TWriteLeave &leave, TTableRowKey chosen) {
+    // The row the user chose it for, by its key: a pairing's end that the question may bring rebinds the window.
+    if (!RowHasSlot(TableRowOf(chosen)) || path.isEmpty() || !QFileInfo::exists(path) || side < 0 || side > 1)
         return;
-    ParamDescriptor &row = *chosen;
+    ParamDescriptor &row = ParameterTableOf(chosen.TableKind).Rows[chosen.Row];
     const int32_t slot = row.MaskSlot;
     auto mask = std::make_unique<TMASK>();
     GetParamDefaultRange(mask->XMin, mask->XMax, slot);

@@ -225,11 +225,12 @@ void TForm_SetDev::BuildMirvakPage() {
         MarkPageNotBuilt(PageBody(TabSheet_Mirvak));
 }
 
-void TForm_SetDev::RefreshAllPages() {
+void TForm_SetDev::FillAllPages() {
     Refreshing = 1;
     RefreshRemoteGroup();
     RefreshGeneratorPage();
-    RefreshMeterPage();
+    if (MeterPage)
+        MeterPage->Refresh();
     LoadMasterFreqPage();
     LoadMasterLevPage();
     ShowMirvak();
@@ -238,19 +239,51 @@ void TForm_SetDev::RefreshAllPages() {
     Refreshing = 0;
 }
 
+// A pairing, its end, a playback's settings or a load refresh the pages over what the user is typing: what was typed
+// is told from what the pages showed, and put back over what comes, to be applied as the owner's rule then says.
+void TForm_SetDev::KeepingTyped(bool whole, const std::function<void()> &fill) {
+    const TTypedEntries typed(*this);
+    fill();
+    const TTypedEntries filled(*this);
+    if (!shown_) {
+        shown_ = filled;
+        return;
+    }
+    typed.PutBack(&*shown_);
+    if (whole)
+        shown_ = filled;
+    else
+        shown_->Follow(typed, filled);
+}
+
+void TForm_SetDev::RefreshAllPages() {
+    KeepingTyped(true, [this] { FillAllPages(); });
+}
+
+// What the pages show of what is in force is taken afresh as it is about to change hands: a value applied since the
+// last fill is no longer typed, and the user's typing stays as it is.
+void TForm_SetDev::InForceChangingHands() {
+    if (Refreshing)
+        return;
+    const TTypedEntries typed(*this);
+    FillAllPages();
+    shown_.emplace(*this);
+    typed.PutBack(&*shown_);
+}
+
 void TForm_SetDev::RefreshMeterPage() {
     if (MeterPage)
-        MeterPage->Refresh();
+        KeepingTyped(false, [this] { MeterPage->Refresh(); });
 }
 
 void TForm_SetDev::ShowMeterBand() {
     if (MeterPage)
-        MeterPage->ShowBand();
+        KeepingTyped(false, [this] { MeterPage->ShowBand(); });
 }
 
 void TForm_SetDev::ShowMeterAveraging() {
     if (MeterPage)
-        MeterPage->ShowAveraging();
+        KeepingTyped(false, [this] { MeterPage->ShowAveraging(); });
 }
 
 void TForm_SetDev::LoadMasterFreqPage() {

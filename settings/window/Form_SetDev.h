@@ -1,12 +1,14 @@
 #pragma once
 
 #include "settings/SettingsWindowView.h"
+#include "settings/window/TypedEntries.h"
 
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -65,6 +67,7 @@ public:
     void UpdateControlStates() override;
     void RefreshAllPages() override;
     void RefreshMeterPage() override;
+    void InForceChangingHands() override;
     void ShowMeterBand() override;
     void ShowMeterAveraging() override;
     void ShowGeneratorStates() override;
@@ -264,6 +267,14 @@ private:
     void LoadMasterLevPage();
     void ShowMirvak();
     void RefreshSyncPage();
+
+    // Every page from what is in force.
+    void FillAllPages();
+    // A fill of the pages from what is in force, whole or in part: what the user typed over what they showed
+    // (and has not applied) stays over what the fill shows.
+    void KeepingTyped(bool whole, const std::function<void()> &fill);
+    // What the pages showed of what is in force as they were last filled or as it was about to change hands.
+    std::optional<TTypedEntries> shown_;
 
     // The generator load's entry; its Memory is the impedance as last snapped (GenImpedanceEntry).
     std::unique_ptr<TImpedanceEntry> GenImpedanceInput;

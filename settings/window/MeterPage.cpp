@@ -19,6 +19,7 @@
 #include "settings/MeterSettings.h"
 #include "settings/SettingsInterlocks.h"
 #include "settings/SettingsRecompute.h"
+#include "settings/WriteLeave.h"
 #include "settings/window/ImpedanceEntry.h"
 #include "settings/window/SpinEditSnap.h"
 #include "settings/window/TypedEntries.h"
@@ -721,10 +722,13 @@ void TMeterPage::Apply() {
     s.AfcRef = float(Edit_M9_A0->GetValue());
     s.GvpRef = float(Edit_M9_GrDel0->GetValue());
 
-    // The weighting is the parameter tables': while a recording lays them its own stands.
+    // The weighting is the parameter tables': while a recording lays them its own stands, and a file the user chose
+    // stays chosen for an apply after the playback, told once.
     if (UserWriteOf(LaysTables) != UserWrite::Refused) {
         ApplyWeighting(s, weightingFreqs_, weightingValues_, weightingPath_);
         weightingChosen_ = false;
+    } else if (weightingChosen_) {
+        weightingLeave_.Ask();
     }
 
     const int seconds = BoundedAveragingInterval(ParseMinSec(Edit_M9_Tavr->text()));

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "settings/WriteLeave.h"
+#include "storage/SettingsLayer.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -137,6 +140,8 @@ private:
     QString weightingPath_;
     // The user chose a weighting file (or none) that is not applied yet.
     bool weightingChosen_ = false;
+    // The tables' rule for the weighting chosen, which tells once that a recording's settings keep it out.
+    TWriteLeave weightingLeave_{LaysTables};
     float velocityEntry_ = 0;
     double bandFcEntry_ = 0, bandBEntry_ = 0;
     bool refreshing_ = false;

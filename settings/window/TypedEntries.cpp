@@ -56,7 +56,32 @@ void PutEach(const std::vector<std::pair<QPointer<Editor>, Value>> &taken,
     }
 }
 
+template <typename Editor, typename Value>
+void FollowEach(std::vector<std::pair<QPointer<Editor>, Value>> &shown,
+                const std::vector<std::pair<QPointer<Editor>, Value>> &before,
+                const std::vector<std::pair<QPointer<Editor>, Value>> &after) {
+    for (const auto &filled : after) {
+        const auto same = [&filled](const auto &other) { return other.first == filled.first; };
+        const auto was = std::find_if(before.begin(), before.end(), same);
+        if (was != before.end() && was->second == filled.second)
+            continue;
+        if (const auto mine = std::find_if(shown.begin(), shown.end(), same); mine != shown.end())
+            mine->second = filled.second;
+        else
+            shown.push_back(filled);
+    }
+}
+
 } // namespace
+
+void TTypedEntries::Follow(const TTypedEntries &before, const TTypedEntries &after) {
+    FollowEach(spins_, before.spins_, after.spins_);
+    FollowEach(counts_, before.counts_, after.counts_);
+    FollowEach(lines_, before.lines_, after.lines_);
+    FollowEach(ticks_, before.ticks_, after.ticks_);
+    FollowEach(choices_, before.choices_, after.choices_);
+    FollowEach(lists_, before.lists_, after.lists_);
+}
 
 void TTypedEntries::PutBack(const TTypedEntries *shown) const {
     PutEach(spins_, shown ? &shown->spins_ : nullptr, [](TZeltCSpinEdit &e, double v) { e.SetValue(v); });

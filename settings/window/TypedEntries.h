@@ -23,6 +23,9 @@ public:
     // Every editor that holds another value than in `shown` (the same page as the settings then in force
     // showed it: what the user typed) as it was taken, its handlers quiet; every editor without `shown`.
     void PutBack(const TTypedEntries *shown = nullptr) const;
+    // These are what a page showed of what is in force; a fill of a part of it took the page from `before` to
+    // `after`: every editor the fill changed shows what is in force as `after` has it, the others as they were.
+    void Follow(const TTypedEntries &before, const TTypedEntries &after);
 
 private:
     std::vector<std::pair<QPointer<TZeltCSpinEdit>, double>> spins_;

@@ -972,10 +972,11 @@ TEST_F(MirvakPageTest, TheMeterSettingsCopiesFollowTheMeterPage) {
     meter.ClearFileClick();
     EXPECT_EQ(page->Edit_Mirvak_Weight->text(), QString());
 
-    // Nothing was applied: the window filled again shows the settings' own values once more.
+    // Nothing was applied: the window filled again from the settings keeps what the user typed over them, and the
+    // copies show the page.
     Show();
-    expectCopies(level1, QStringLiteral("-55.5"), QStringLiteral("Минимального затухания"));
-    EXPECT_EQ(page->Edit_Mirvak_Tavr->text(), QStringLiteral("01:15"));
+    expectCopies(meter.CB_Lmax_dBm->itemText(2), QStringLiteral("-40"), QStringLiteral("Опорного уровня"));
+    EXPECT_EQ(page->Edit_Mirvak_Tavr->text(), QStringLiteral("01:16"));
 }
 
 // The page hangs checks on its fields' leaving (the plan's range, the band, the tone, the leads). Destroyed while a

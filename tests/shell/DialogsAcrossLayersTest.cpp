@@ -5,12 +5,14 @@
 #include "LowerMaskKeys.h"
 #include "PeerMessages.h"
 #include "PlaybackDemoFixture.h"
+#include "SettingsWindowPage.h"
 #include "SinTableRows.h"
 #include "TimeDiagramLine.h"
 
 #include "chart/ChartSeries.h"
 #include "chart/ChartlibChart.h"
 #include "controls/Zeltcspinedit.h"
+#include "engine/EngineBuffers.h"
 #include "engine/catalogue/MaskNameList.h"
 #include "engine/catalogue/ParamSettingsWrite.h"
 #include "engine/catalogue/ParameterTable.h"
@@ -18,12 +20,15 @@
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "settings/remote/RemoteMessageParts.h"
+#include "settings/window/MeterPage.h"
 #include "shell/WindowRegistries.h"
+#include "state/FileNameList.h"
 #include "state/ProgramSettings.h"
 #include "state/ProgramSettingsWrite.h"
 #include "storage/Configuration.h"
 #include "storage/SettingsLayer.h"
 #include "storage/SettingsResets.h"
+#include "support/FileDialogUser.h"
 #include "support/PackedValue.h"
 #include "support/SaveDialogAnswers.h"
 #include "support/WaitUntil.h"
@@ -42,6 +47,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFocusEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QSpinBox>
@@ -49,13 +55,14 @@
 
 #include <cstdio>
 #include <optional>
+#include <sstream>
 #include <string>
 
 // A namespace of its own: the suite's sources are built as one.
 namespace dialog_layers {
 
 enum class Dialog { MaskChoice, NormEditor, Options, GraphSetAsMask, MaskColour, LineColour };
-enum class Arrival { PairingKept, PairingBroken, Playback, Load };
+enum class Arrival { PairingKept, PairingBroken, Playback, Load, PlaybackSettingsOff };
 
 const char *Name(Dialog d) {
     return (const char *[]){"the mask choice of a norm cell",
@@ -66,8 +73,10 @@ const char *Name(Dialog d) {
                             "a time diagram line's colour dialog"}[int(d)];
 }
 const char *Name(Arrival a) {
-    return (const char *[]){"a peer's pairing, kept when asked", "a peer's pairing, broken when asked",
-                            "a playback with its recording's settings", "a configuration load"}[int(a)];
+    return (const char *[]){
+        "a peer's pairing, kept when asked", "a peer's pairing, broken when asked",
+        "a playback with its recording's settings", "a configuration load",
+        "a playback with its recording's settings, the bar's settings switch then turned off"}[int(a)];
 }
 
 // Whether the dialog's write asks the owner's rule (the analyser's settings and its tables), and whether it writes
@@ -101,6 +110,7 @@ constexpr int32_t ChosenColour = 0x3070A0;
 // The precision the user gives the options dialog, which no configuration here holds.
 constexpr int TypedPrecision = 4;
 const QString Refusal = QStringLiteral("Изменение не сохранено");
+const QString Question = QStringLiteral("Прервать соединение");
 
 class DialogsAcrossLayersTest : public PlaybackDemoTest {
 protected:
@@ -109,6 +119,7 @@ protected:
         WindowFactories.MeasPar = installed.MeasPar;
         WindowFactories.Settings = installed.Settings;
         WindowFactories.TimeDiagram = installed.TimeDiagram;
+        WindowFactories.SetDev = installed.SetDev;
         ASSERT_TRUE(QDir().mkpath(dir.path(QStringLiteral("Masks"))));
     }
     void TearDown() override {
@@ -237,13 +248,17 @@ protected:
             ASSERT_EQ(ValueOf(DeviceSettings->PeerConnectState), 1);
             ASSERT_EQ(SnrInForce(), Peers.Snr) << "the peer's settings in force";
             break;
-        case Arrival::Playback: {
+        case Arrival::Playback:
+        case Arrival::PlaybackSettingsOff: {
             TPlayForm *bar = OpenPlayback(form, recording);
             ASSERT_NE(bar, nullptr);
             bar->Button_Start->click();
             bar->Button_Stop->click();
             ASSERT_TRUE(bar->PlayData()->Step());
             ASSERT_EQ(SnrInForce(), Recordings.Snr) << "the recording's settings in force";
+            // Switched off, the recording's tables stay laid and the meter's settings are the user's to edit.
+            if (arrival == Arrival::PlaybackSettingsOff)
+                bar->Button_Param->click();
             break;
         }
         case Arrival::Load:
@@ -392,6 +407,48 @@ protected:
         return false;
     }
 
+    // A fresh program for a row with the user's configuration in force, measuring where `arrival` needs it; the
+    // clock is virtual while a pairing may wait for the peer's break, which never comes on this line.
+    TMainForm &BeginRow(Arrival arrival, std::optional<VirtualClock> &clock) {
+        if (PlayForm)
+            delete PlayForm.data();
+        PlaybackOn = false;
+        window.reset();
+        ResetAllResults();
+        QFile::remove(dir.path(QStringLiteral("Masks/graph.9sf")));
+        TMainForm &form = StartSinDemo();
+        WritableProgramSettings().UseRecordedSettings = 1;
+        EXPECT_TRUE(LoadConfiguration(ConfigOf(Users)));
+        EXPECT_EQ(MaskInForce(), "user");
+        const bool pairing = arrival == Arrival::PairingKept || arrival == Arrival::PairingBroken;
+        if (pairing || arrival == Arrival::Load) {
+            form.Button_Start->click();
+            EXPECT_FALSE(form.Button_Start->isEnabled()) << "a measurement runs";
+        }
+        if (pairing)
+            clock.emplace();
+        arrived = false;
+        toldBeforeClose = -1;
+        atWrite = messages.size();
+        return form;
+    }
+
+    // Whether the row named so runs: all of them, or one alone by a part of its name. Which row a crash or a hang
+    // cut shows in the log.
+    static bool RowRuns(const std::string &name) {
+        if (const QByteArray only = qgetenv("R9_DIALOG_ROW"); !only.isEmpty() && name.find(only.data()) == name.npos)
+            return false;
+        std::printf("row begins: %s\n", name.c_str());
+        std::fflush(stdout);
+        return true;
+    }
+
+    // The boxes since `from` whose text begins with `start`.
+    std::ptrdiff_t Told(std::size_t from, const QString &start) const {
+        return std::count_if(messages.begin() + std::ptrdiff_t(from), messages.end(),
+                             [&](const MessageRequest &m) { return m.text.startsWith(start); });
+    }
+
     // The graph of the selective levels, which stays open until the row's end.
     TForm_Graphic *LevelsGraph(TMainForm &form) {
         SignalKind = 1;
@@ -431,46 +488,23 @@ TEST_F(DialogsAcrossLayersTest, AChoiceMadeWhileALayerCameLandsInTheUsersSetting
     ASSERT_FALSE(HasFatalFailure());
     for (const Dialog dialog : {Dialog::MaskChoice, Dialog::NormEditor, Dialog::Options, Dialog::GraphSetAsMask,
                                 Dialog::MaskColour, Dialog::LineColour})
-        for (const Arrival arrival : {Arrival::PairingKept, Arrival::PairingBroken, Arrival::Playback, Arrival::Load}) {
-            // A dialog that asks nothing under a pairing has one row for it. The graph's "set as mask" with a
-            // recording's settings coming during its file dialog writes the file and then neither sets the mask nor
-            // tells why: an open fault, left out until it is mended.
-            if ((!Asks(dialog) && arrival == Arrival::PairingKept) ||
-                (dialog == Dialog::GraphSetAsMask && arrival == Arrival::Playback))
+        for (const Arrival arrival : {Arrival::PairingKept, Arrival::PairingBroken, Arrival::Playback, Arrival::Load,
+                                      Arrival::PlaybackSettingsOff}) {
+            // A dialog that asks nothing under a pairing has one row for it.
+            if (!Asks(dialog) && arrival == Arrival::PairingKept)
                 continue;
             const std::string name = std::string(Name(dialog)) + " × " + Name(arrival);
-            // One row alone, by a part of its name.
-            if (const QByteArray only = qgetenv("R9_DIALOG_ROW");
-                !only.isEmpty() && name.find(only.data()) == name.npos)
+            if (!RowRuns(name))
                 continue;
             SCOPED_TRACE(name);
-            // Which row a crash or a hang cut, in the log.
-            std::printf("dialog row begins: %s\n", name.c_str());
-            std::fflush(stdout);
-            if (PlayForm)
-                delete PlayForm.data();
-            PlaybackOn = false;
-            window.reset();
-            ResetAllResults();
-            QFile::remove(dir.path(QStringLiteral("Masks/graph.9sf")));
-            TMainForm &form = StartSinDemo();
-            WritableProgramSettings().UseRecordedSettings = 1;
-            ASSERT_TRUE(LoadConfiguration(ConfigOf(Users)));
-            ASSERT_EQ(MaskInForce(), "user");
+            std::optional<VirtualClock> clock;
+            TMainForm &form = BeginRow(arrival, clock);
+            ASSERT_FALSE(HasFatalFailure());
             const int precision = ProgramSettings.Precision;
             const bool pairing = arrival == Arrival::PairingKept || arrival == Arrival::PairingBroken;
-            if (pairing || arrival == Arrival::Load) {
-                form.Button_Start->click();
-                ASSERT_FALSE(form.Button_Start->isEnabled()) << "a measurement runs";
-            }
-            // The peer's break never comes on this line: every wait for it runs out, in virtual time.
-            std::optional<VirtualClock> clock;
-            if (pairing)
-                clock.emplace();
-            arrived = false;
-            toldBeforeClose = -1;
+            // The bar's settings switch turned off leaves the recording's tables laid: they keep their rule.
+            const bool playback = arrival == Arrival::Playback || arrival == Arrival::PlaybackSettingsOff;
             const std::size_t before = messages.size();
-            atWrite = before;
             // A file dialog nobody asked for (a file of the peer's or the recording's mask looked for here) is
             // cancelled and counted.
             int fileDialogs = 0;
@@ -486,30 +520,26 @@ TEST_F(DialogsAcrossLayersTest, AChoiceMadeWhileALayerCameLandsInTheUsersSetting
             cancel.stop();
             EXPECT_EQ(fileDialogs, 0) << "no file looked for but the user's";
             ASSERT_TRUE(arrived);
-            const auto count = [&](std::size_t from, const QString &start) {
-                return std::count_if(messages.begin() + std::ptrdiff_t(from), messages.end(),
-                                     [&](const MessageRequest &m) { return m.text.startsWith(start); });
-            };
-            const QString question = QStringLiteral("Прервать соединение");
-            const auto questions = count(before, question);
+            const auto count = [this](std::size_t from, const QString &start) { return Told(from, start); };
+            const auto questions = count(before, Question);
             const auto refusals = count(before, Refusal);
             // A line's colour has nothing to land on where the loaded file has the line's time diagram off.
             const bool lands = (!Asks(dialog) && !(dialog == Dialog::LineColour && arrival == Arrival::Load)) ||
                                (Asks(dialog) && (arrival == Arrival::PairingBroken || arrival == Arrival::Load));
             // The norm editor is locked while a recording's tables lie; every other dialog takes the user's edit.
-            EXPECT_EQ(edited, !(dialog == Dialog::NormEditor && arrival == Arrival::Playback));
+            EXPECT_EQ(edited, !(dialog == Dialog::NormEditor && playback));
 
             // While the layer lies: nothing of the choice in the peer's or the recording's settings, and what the
             // owner's rule asks asked as the choice is written, not before.
             const bool stillPaired = ValueOf(DeviceSettings->PeerConnectState) > 0;
             if (Asks(dialog) && edited) {
                 EXPECT_EQ(questions, pairing ? 1 : 0) << "asked to break the pairing as the choice was written";
-                EXPECT_EQ(count(before, question) - count(atWrite, question), 0) << "nothing asked before the write";
+                EXPECT_EQ(count(before, Question) - count(atWrite, Question), 0) << "nothing asked before the write";
                 if (pairing)
                     EXPECT_EQ(stillPaired, arrival == Arrival::PairingKept);
                 if (arrival == Arrival::PairingKept)
                     EXPECT_EQ(Written(dialog), Expected(dialog, Peers, false)) << "the peer's settings untouched";
-                if (arrival == Arrival::Playback && WritesTables(dialog)) {
+                if (playback && WritesTables(dialog)) {
                     EXPECT_EQ(refusals, 1) << "told that the recording's settings keep the choice out";
                     EXPECT_EQ(Written(dialog), Expected(dialog, Recordings, false)) << "the recording's untouched";
                 } else {
@@ -534,7 +564,7 @@ TEST_F(DialogsAcrossLayersTest, AChoiceMadeWhileALayerCameLandsInTheUsersSetting
             // The layer's end, and the user's settings in force.
             if (ValueOf(DeviceSettings->PeerConnectState) > 0)
                 PeerMessageArrives(letGo);
-            if (arrival == Arrival::Playback)
+            if (playback)
                 form.Button_PlayData->click();
             EXPECT_EQ(ValueOf(DeviceSettings->PeerConnectState), 0);
             EXPECT_EQ(SettingsLayer(), SettingsLayerKind::None);
@@ -550,6 +580,185 @@ TEST_F(DialogsAcrossLayersTest, AChoiceMadeWhileALayerCameLandsInTheUsersSetting
             if (dialog != Dialog::Options)
                 EXPECT_EQ(ValueOf(ProgramSettings.Precision), precision);
             delete rowWindow.data();
+            if (form.Button_Stop->isEnabled() && !form.Button_Start->isEnabled())
+                EXPECT_TRUE(form.StopMeasurement(QString(), false));
+        }
+}
+
+// The settings window open on a page with fields typed and not applied yet while a pairing, a playback with its
+// recording's settings or a load comes: the page shows what is then in force with the typed fields kept over it, and
+// its apply writes them where the owner's rule sends them at that moment, asking to end a pairing; what a recording's
+// settings keep out (the weighting, which is the tables') is told as it is refused and stays typed until the
+// layer's end, when the apply lands it.
+enum class Page { Meter, Generator };
+const char *Name(Page p) {
+    return (const char *[]){"the settings window's meter page, the cable velocity typed and a weighting file chosen",
+                            "the settings window's generator page, the SIN frequency and level typed"}[int(p)];
+}
+
+constexpr double TypedVelocity = 250;
+constexpr double TypedSinF = 5;
+constexpr double TypedSinLevel = -20;
+
+class SettingsPagesAcrossLayersTest : public DialogsAcrossLayersTest {
+protected:
+    static std::string WeightingInForce() {
+        return WeightingCurve.Count > 0
+                   ? QFileInfo(FileNameList.value(DeviceSettings->WeightingIndex)).completeBaseName().toStdString()
+                   : "none";
+    }
+    // What the page writes, as it stands in force now (or in the record `s`, with the weighting in force).
+    static std::string Written(Page page, const TDeviceSettings &s = *DeviceSettings) {
+        std::ostringstream out;
+        if (page == Page::Meter)
+            out << "velocity " << s.CableVelocity << " weighting " << WeightingInForce();
+        else
+            out << "SIN " << s.Sin.F1 << " kHz " << s.Sin.Level << " dB";
+        return out.str();
+    }
+    static std::string Typed(Page page) {
+        std::ostringstream out;
+        if (page == Page::Meter)
+            out << "velocity " << TypedVelocity << " weighting chosen";
+        else
+            out << "SIN " << TypedSinF << " kHz " << TypedSinLevel << " dB";
+        return out.str();
+    }
+    // What the page's editors hold, in the same words.
+    static std::string Shown(const TForm_SetDev &w, Page page) {
+        std::ostringstream out;
+        if (page == Page::Meter)
+            out << "velocity " << w.MeterPage->Edit_M9_VCable->text().toDouble() << " weighting "
+                << (w.MeterPage->Edit_FileName->text().isEmpty()
+                        ? "none"
+                        : QFileInfo(w.MeterPage->Edit_FileName->text()).completeBaseName().toStdString());
+        else
+            out << "SIN " << w.Edit_SIN_F->GetValue() << " kHz " << w.Edit_SIN_L->GetValue() << " dB";
+        return out.str();
+    }
+
+    // The user's typing; false where the page locks its fields.
+    bool Type(TForm_SetDev &w, Page page) {
+        if (page == Page::Generator) {
+            if (!w.Edit_SIN_F->isEnabled() || !w.Edit_SIN_L->isEnabled())
+                return false;
+            w.Edit_SIN_F->SetValue(TypedSinF);
+            w.Edit_SIN_L->SetValue(TypedSinLevel);
+            return true;
+        }
+        TMeterPage &meter = *w.MeterPage;
+        if (!meter.Edit_M9_VCable->isEnabled() || !meter.Button_OpenFile->isEnabled())
+            return false;
+        meter.Edit_M9_VCable->setText(QString::number(TypedVelocity));
+        // The page's file dialog answered as a user does: the name typed, Enter pressed.
+        bool answered = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [this, &answered] {
+            auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!files || answered)
+                return;
+            answered = true;
+            if (!TypeAndEndFileDialog(*files, dir.path(QStringLiteral("Masks/chosen.9wf")), DialogEnd::Enter))
+                files->reject();
+        });
+        user.start(20);
+        meter.Button_OpenFile->click();
+        EXPECT_TRUE(answered) << "the weighting file chosen";
+        return answered;
+    }
+    // The page's apply; false where the page locks it.
+    static bool Apply(TForm_SetDev &w, Page page) {
+        QAbstractButton *apply =
+            page == Page::Meter ? static_cast<QAbstractButton *>(w.MeterPage->Button_SetParam) : w.Button_SIN;
+        if (!apply->isEnabled())
+            return false;
+        apply->click();
+        return true;
+    }
+};
+
+TEST_F(SettingsPagesAcrossLayersTest, WhatIsTypedOnAPageOutlivesALayerAndLandsInTheUsersSettingsOrIsTold) {
+    Prepare();
+    ASSERT_FALSE(HasFatalFailure());
+    WriteTestFile(dir.path(QStringLiteral("Masks/chosen.9wf")), "0 0\n1000 -3\n100000 -6\n");
+    for (const Page page : {Page::Meter, Page::Generator})
+        for (const Arrival arrival : {Arrival::PairingKept, Arrival::PairingBroken, Arrival::Playback, Arrival::Load,
+                                      Arrival::PlaybackSettingsOff}) {
+            const std::string name = std::string(Name(page)) + " × " + Name(arrival);
+            if (!RowRuns(name))
+                continue;
+            SCOPED_TRACE(name);
+            std::optional<VirtualClock> clock;
+            TMainForm &form = BeginRow(arrival, clock);
+            ASSERT_FALSE(HasFatalFailure());
+            const bool pairing = arrival == Arrival::PairingKept || arrival == Arrival::PairingBroken;
+            const bool playback = arrival == Arrival::Playback || arrival == Arrival::PlaybackSettingsOff;
+            // Every source here holds the same values of the page's fields: what is in force before is what a
+            // layer's or a file's settings show as well.
+            const std::string users = Written(page);
+            ASSERT_NE(users, Typed(page));
+            TForm_SetDev *opened =
+                OpenSettingsWindow(form, page == Page::Meter ? QStringLiteral("N_Meter") : QStringLiteral("N_Gen"));
+            ASSERT_NE(opened, nullptr);
+            const QPointer<TForm_SetDev> settings(opened);
+            const auto closed = qScopeGuard([&settings] { delete settings.data(); });
+            ASSERT_TRUE(Type(*settings, page));
+            ASSERT_EQ(Shown(*settings, page), Typed(page));
+            ASSERT_EQ(Written(page), users) << "nothing applied yet";
+
+            Arrive(form, arrival);
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_TRUE(settings) << "the window stays open";
+            EXPECT_EQ(Shown(*settings, page), Typed(page)) << "the typed fields kept over what came";
+
+            // The apply, as the owner's rule goes now.
+            const std::size_t atApply = messages.size();
+            const bool applied = Apply(*settings, page);
+            const auto questions = Told(atApply, Question);
+            const auto refusals = Told(atApply, Refusal);
+            // A recording's settings lock the meter's page (the bar's switch turned off opens it) and the generator's,
+            // and a peer that holds the analyser locks its generator: the typed fields wait for the layer's end.
+            EXPECT_EQ(applied, page == Page::Meter ? arrival != Arrival::Playback : !playback && !pairing);
+            if (applied) {
+                EXPECT_EQ(questions, pairing ? 1 : 0) << "asked to end the pairing";
+                // The recording's tables keep the weighting out, and say so; the velocity is the user's.
+                EXPECT_EQ(refusals, playback ? 1 : 0);
+                if (arrival == Arrival::PairingKept)
+                    EXPECT_EQ(Written(page), users) << "nothing of it in the peer's settings";
+                else if (playback)
+                    EXPECT_EQ(Written(page), "velocity " + std::to_string(int(TypedVelocity)) + " weighting none")
+                        << "the velocity in force and the user's, the recording's weighting";
+                else
+                    EXPECT_EQ(Written(page), Typed(page)) << "the user's choice in force";
+                EXPECT_EQ(ValueOf(DeviceSettings->PeerConnectState), arrival == Arrival::PairingKept ? 1 : 0);
+                if (playback) {
+                    const std::size_t atAgain = messages.size();
+                    EXPECT_TRUE(Apply(*settings, page));
+                    EXPECT_EQ(messages.size(), atAgain) << "told once";
+                }
+            }
+            ASSERT_TRUE(settings);
+            EXPECT_EQ(Shown(*settings, page), Typed(page)) << "the page holds what the user typed";
+
+            // The layer's end: what was kept out stays typed and lands with the next apply, asked nothing.
+            if (ValueOf(DeviceSettings->PeerConnectState) > 0)
+                PeerMessageArrives(letGo);
+            if (playback)
+                form.Button_PlayData->click();
+            EXPECT_EQ(SettingsLayer(), SettingsLayerKind::None);
+            ASSERT_TRUE(settings);
+            EXPECT_EQ(Shown(*settings, page), Typed(page)) << "typed over the layer's end";
+            const std::size_t atSecond = messages.size();
+            EXPECT_TRUE(Apply(*settings, page));
+            EXPECT_EQ(Told(atSecond, Question) + Told(atSecond, Refusal), 0);
+            EXPECT_EQ(Written(page), Typed(page)) << "the user's choice in force";
+            EXPECT_EQ(Written(page, UsersSettingsToSave()), Typed(page)) << "in the user's record, which saves write";
+            // Applied, the fields hold the user's settings and nothing typed: a load shows the file's.
+            ASSERT_TRUE(LoadConfiguration(ConfigOf(Users)));
+            ASSERT_TRUE(settings);
+            EXPECT_EQ(Written(page), users);
+            EXPECT_EQ(Shown(*settings, page), users) << "the loaded file's shown";
+            delete settings.data();
             if (form.Button_Stop->isEnabled() && !form.Button_Start->isEnabled())
                 EXPECT_TRUE(form.StopMeasurement(QString(), false));
         }
