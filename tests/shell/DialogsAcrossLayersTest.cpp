@@ -78,6 +78,15 @@ const char *Name(Arrival a) {
         "a playback with its recording's settings", "a configuration load",
         "a playback with its recording's settings, the bar's settings switch then turned off"}[int(a)];
 }
+constexpr Arrival EveryArrival[] = {Arrival::PairingKept, Arrival::PairingBroken, Arrival::Playback, Arrival::Load,
+                                    Arrival::PlaybackSettingsOff};
+bool Pairs(Arrival a) {
+    return a == Arrival::PairingKept || a == Arrival::PairingBroken;
+}
+// The bar's settings switch turned off leaves the recording's tables laid: they keep their rule.
+bool Plays(Arrival a) {
+    return a == Arrival::Playback || a == Arrival::PlaybackSettingsOff;
+}
 
 // Whether the dialog's write asks the owner's rule (the analyser's settings and its tables), and whether it writes
 // the tables, which a recording's settings keep out. The options, a mask's look and a line's colour are the user's
@@ -420,7 +429,7 @@ protected:
         WritableProgramSettings().UseRecordedSettings = 1;
         EXPECT_TRUE(LoadConfiguration(ConfigOf(Users)));
         EXPECT_EQ(MaskInForce(), "user");
-        const bool pairing = arrival == Arrival::PairingKept || arrival == Arrival::PairingBroken;
+        const bool pairing = Pairs(arrival);
         if (pairing || arrival == Arrival::Load) {
             form.Button_Start->click();
             EXPECT_FALSE(form.Button_Start->isEnabled()) << "a measurement runs";
@@ -488,8 +497,7 @@ TEST_F(DialogsAcrossLayersTest, AChoiceMadeWhileALayerCameLandsInTheUsersSetting
     ASSERT_FALSE(HasFatalFailure());
     for (const Dialog dialog : {Dialog::MaskChoice, Dialog::NormEditor, Dialog::Options, Dialog::GraphSetAsMask,
                                 Dialog::MaskColour, Dialog::LineColour})
-        for (const Arrival arrival : {Arrival::PairingKept, Arrival::PairingBroken, Arrival::Playback, Arrival::Load,
-                                      Arrival::PlaybackSettingsOff}) {
+        for (const Arrival arrival : EveryArrival) {
             // A dialog that asks nothing under a pairing has one row for it.
             if (!Asks(dialog) && arrival == Arrival::PairingKept)
                 continue;
@@ -501,9 +509,8 @@ TEST_F(DialogsAcrossLayersTest, AChoiceMadeWhileALayerCameLandsInTheUsersSetting
             TMainForm &form = BeginRow(arrival, clock);
             ASSERT_FALSE(HasFatalFailure());
             const int precision = ProgramSettings.Precision;
-            const bool pairing = arrival == Arrival::PairingKept || arrival == Arrival::PairingBroken;
-            // The bar's settings switch turned off leaves the recording's tables laid: they keep their rule.
-            const bool playback = arrival == Arrival::Playback || arrival == Arrival::PlaybackSettingsOff;
+            const bool pairing = Pairs(arrival);
+            const bool playback = Plays(arrival);
             const std::size_t before = messages.size();
             // A file dialog nobody asked for (a file of the peer's or the recording's mask looked for here) is
             // cancelled and counted.
@@ -682,8 +689,7 @@ TEST_F(SettingsPagesAcrossLayersTest, WhatIsTypedOnAPageOutlivesALayerAndLandsIn
     ASSERT_FALSE(HasFatalFailure());
     WriteTestFile(dir.path(QStringLiteral("Masks/chosen.9wf")), "0 0\n1000 -3\n100000 -6\n");
     for (const Page page : {Page::Meter, Page::Generator})
-        for (const Arrival arrival : {Arrival::PairingKept, Arrival::PairingBroken, Arrival::Playback, Arrival::Load,
-                                      Arrival::PlaybackSettingsOff}) {
+        for (const Arrival arrival : EveryArrival) {
             const std::string name = std::string(Name(page)) + " × " + Name(arrival);
             if (!RowRuns(name))
                 continue;
@@ -691,8 +697,8 @@ TEST_F(SettingsPagesAcrossLayersTest, WhatIsTypedOnAPageOutlivesALayerAndLandsIn
             std::optional<VirtualClock> clock;
             TMainForm &form = BeginRow(arrival, clock);
             ASSERT_FALSE(HasFatalFailure());
-            const bool pairing = arrival == Arrival::PairingKept || arrival == Arrival::PairingBroken;
-            const bool playback = arrival == Arrival::Playback || arrival == Arrival::PlaybackSettingsOff;
+            const bool pairing = Pairs(arrival);
+            const bool playback = Plays(arrival);
             // Every source here holds the same values of the page's fields: what is in force before is what a
             // layer's or a file's settings show as well.
             const std::string users = Written(page);
