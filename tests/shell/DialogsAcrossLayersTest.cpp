@@ -384,16 +384,7 @@ protected:
             TForm_Graphic *graph = LevelsGraph(form);
             if (!graph)
                 return false;
-            bool met = false;
-            WhenOpen<TMask_Color>([&](TMask_Color &colours) {
-                met = true;
-                Arrive(form, arrival);
-                colours.Shape1->SetColour(ChosenColour);
-                atWrite = messages.size();
-                colours.BitBtn1->click();
-            });
-            graph->ShowMaskColourDialog(MaskUpperSide);
-            return met;
+            return ChoosesColour<TMask_Color>(form, arrival, [graph] { graph->ShowMaskColourDialog(MaskUpperSide); });
         }
         case Dialog::LineColour: {
             const TLineColourItem line = SwitchOnLineColourItem(Params(form), snrRow);
@@ -401,16 +392,7 @@ protected:
                 return false;
             rowWindow = line.Diagram;
             QAction *item = line.Item;
-            bool met = false;
-            WhenOpen<TForm_Color>([&](TForm_Color &colours) {
-                met = true;
-                Arrive(form, arrival);
-                colours.Shape1->SetColour(ChosenColour);
-                atWrite = messages.size();
-                colours.BitBtn1->click();
-            });
-            item->trigger();
-            return met;
+            return ChoosesColour<TForm_Color>(form, arrival, [item] { item->trigger(); });
         }
         }
         return false;
@@ -478,6 +460,22 @@ protected:
             else if (auto *other = qobject_cast<QDialog *>(open))
                 other->reject();
         });
+    }
+
+    // A colour dialog `open` opens: the layer arrives while it is open, then the chosen colour is taken with OK.
+    // False where the dialog never opened.
+    template <typename ColourDialog>
+    bool ChoosesColour(TMainForm &form, Arrival arrival, const std::function<void()> &open) {
+        bool met = false;
+        WhenOpen<ColourDialog>([&](ColourDialog &colours) {
+            met = true;
+            Arrive(form, arrival);
+            colours.Shape1->SetColour(ChosenColour);
+            atWrite = messages.size();
+            colours.BitBtn1->click();
+        });
+        open();
+        return met;
     }
 
     int snrRow = -1, maskRow = -1, levelsRow = -1;
