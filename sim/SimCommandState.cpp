@@ -38,6 +38,7 @@ void SimCommandState::Take(const SimCommand &command) {
     const SimCommand &c = command;
     switch (c.type) {
     case 2:
+        relay_ = -1;
         mode_.clear();
         for (const SimField &field : c.fields)
             mode_.push_back(int(field.value));
@@ -112,7 +113,8 @@ double SimCommandState::SampleRate() const {
 }
 
 SimWaveform SimCommandState::Waveform() const {
-    const double scale = generator_.code / CodeFullScale;
+    const double scale =
+        generator_.code / CodeFullScale * SimOutputStagesFor(generator_.range, ConnectionMode(), Relays()).Gain();
     SimWaveform waveform;
     switch (generator_.kind) {
     case 1:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/SimCommand.h"
+#include "sim/SimOutputStage.h"
 #include "sim/SimSignalSource.h"
 
 #include <array>
@@ -43,8 +44,12 @@ public:
     // The ADC's sample rate in Hz that the last mode packet's sample-rate code selects (10.24 MHz halved
     // per code step), or 0 before a mode packet.
     double SampleRate() const;
+    // The relay word of the last packet 4 since the last mode packet, which sets the sockets anew; -1 for none.
     int RelayWord() const { return relay_; }
     int RelayRegister() const { return relayRegister_; } // -1 before the first write
+    SimBoardRelays Relays() const { return {relayRegister_, relay_}; }
+    // The mode packet's connection mode (its word 0); -1 before one arrived.
+    int ConnectionMode() const { return mode_.empty() ? -1 : mode_[0]; }
     int BlockSize() const { return blockSize_; }
     int SyncOn() const { return syncOn_; }
     int SyncEdgeMode() const { return syncEdgeMode_; }
@@ -54,8 +59,9 @@ public:
     int MessageAborts() const { return messageAborts_; }
 
     // What the generator puts on the line, looped back to the ADC one to one: the generator's tables
-    // scaled by the Q14 amplitude code, on an ideal flat path (the calibration words correct an analog path
-    // the simulation does not have). A sine peaks at 10850 codes at full scale, each of n multitone lines
+    // scaled by the Q14 amplitude code and by the output stages that the range word and the BC board's relays
+    // select (SimOutputStages), on an ideal flat path (the calibration words correct an analog path the
+    // simulation does not have). A sine peaks at 10850 codes at full scale, each of n multitone lines
     // at trunc(10850 / sqrt(n)) from the DSP's start phase of its harmonic (0 or half a turn), a pseudo-random chip at 7672; the noise is the noise variable times
     // 7832 / 4096. Mute, and the time before a generator packet, are silent.
     SimWaveform Waveform() const;

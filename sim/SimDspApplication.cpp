@@ -28,7 +28,8 @@ constexpr int MaxSelectiveFramesWaiting = 8; // the selective program's output b
 constexpr int MinBlockSize = 1024;
 constexpr int MaxBlockSize = 32768;
 constexpr int SamplesPerPacket = SimMaxPayload / 2;
-constexpr int MultitoneKind = 3; // the generator setting's kind
+constexpr int MuteKind = 0; // the generator setting's kinds
+constexpr int MultitoneKind = 3;
 
 // The ADC's blocks start in step with the generator's tables, on the 1024-sample grid of the comb.
 std::uint64_t GridAligned(std::uint64_t sample) {
@@ -192,7 +193,7 @@ SimImpedancePath SimDspApplication::ImpedancePath(int outputRange) const {
     const SimCommandState &state = checker_.Commands();
     const std::vector<int> &mode = state.ModeWords();
     return SimImpedancePathFor({sampleRate_, mode.size() > 0 ? mode[0] : 3, mode.size() > 7 ? mode[7] : 1,
-                                mode.size() > 9 ? mode[9] : -1, outputRange, state.RelayRegister()});
+                                mode.size() > 9 ? mode[9] : -1, outputRange, state.Relays()});
 }
 
 SimWaveform SimDspApplication::LineWaveform() const {
@@ -208,19 +209,19 @@ SimWaveform SimDspApplication::LineWaveform() const {
     return waveform;
 }
 
-void SimDspApplication::RefreshMultitone() {
-    if (checker_.Commands().Generator().kind == MultitoneKind)
+void SimDspApplication::RefreshGenerator() {
+    if (checker_.Commands().Generator().kind > MuteKind)
         signal_.SetWaveform(LineWaveform());
 }
 
 void SimDspApplication::TakeRelayWrite(int value) {
     checker_.TakeRelayWrite(value);
-    RefreshMultitone();
+    RefreshGenerator();
 }
 
 void SimDspApplication::SetSelectiveLine(SimSstLine line) {
     selective_.SetLine(line);
-    RefreshMultitone();
+    RefreshGenerator();
 }
 
 std::uint32_t SimDspApplication::Now() const {
@@ -278,7 +279,10 @@ void SimDspApplication::Act(const SimCommand &command) {
     case 2:
         if (state.SampleRate() > 0 && state.SampleRate() != sampleRate_)
             SetSampleRate(state.SampleRate());
-        RefreshMultitone();
+        RefreshGenerator();
+        break;
+    case 4:
+        RefreshGenerator();
         break;
     case 5: {
         const int samples = int(command.Field("n"));

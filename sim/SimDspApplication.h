@@ -150,7 +150,9 @@ private:
     // What the generator puts on the line: the multitone of connection types 3 and 8 (generator and meter
     // on one socket) through the impedance path onto the lead ends, anything else looped back one to one.
     SimWaveform LineWaveform() const;
-    void RefreshMultitone();
+    // The sounding generator's signal anew, after what its output stages or its route depend on changed (the mode,
+    // the BC board's relays, the lead ends); a mute leaves the line as it is.
+    void RefreshGenerator();
     void ScheduleMessageReplies(std::uint32_t elapsed);
     void Produce(std::uint32_t elapsed);
     void ProduceFrame(std::uint32_t elapsed, bool send);

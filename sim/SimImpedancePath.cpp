@@ -72,17 +72,14 @@ constexpr double RangeAttenuationDb[] = {35, 15, -5, -25};
 constexpr double BalancedReadingGainDb = 0.113;
 constexpr double CoaxialReadingGainDb = 0.18;
 
-// The generator's output stages: the DSP board's stage 30 dB down (range word 1) or 14 dB up (-1), and
-// the BC board's 20 dB attenuator, in while bit 1 of its relay register is clear. Each turns a selective
-// item's tone by its own amount, through the balanced or the coaxial socket (degrees at Fs / 3.2).
-struct StageRow {
-    double gainDb;
+// The generator's output stages (SimOutputStages) each turn a selective item's tone by its own amount, through
+// the balanced or the coaxial socket (degrees at Fs / 3.2).
+struct StageTurn {
     double balancedDegrees, coaxialDegrees;
 };
-constexpr StageRow StageDown = {-30, 0.79, 0.79};
-constexpr StageRow StageUp = {14, -5.36, -5.55};
-constexpr StageRow BcAttenuator = {-20, 0, 0.28};
-constexpr int BcAttenuatorOffBit = 0x02;
+constexpr StageTurn StageDownTurn = {0.79, 0.79};
+constexpr StageTurn StageUpTurn = {-5.36, -5.55};
+constexpr StageTurn BcAttenuatorTurn = {0, 0.28};
 constexpr double StageFrequencyShare = 1 / 3.2;
 
 // The multitone's route on the balanced socket. Its coupling is a first-order high-pass, jf / (fc + jf), that
@@ -110,12 +107,7 @@ bool SameRate(double a, double b) {
     return std::fabs(a - b) < 0.5;
 }
 
-// The connection modes that drive the line from the BC board's generator, and those that measure through
-// its coaxial socket.
-bool BcGenerator(int mode) {
-    return mode == 6 || mode == 8 || mode == 9;
-}
-
+// The connection modes that measure through the BC board's coaxial socket.
 bool CoaxialMeter(int mode) {
     return mode == 7 || mode == 8 || mode == 9;
 }
@@ -205,7 +197,7 @@ SimImpedancePath SimImpedancePathFor(const SimImpedanceSetup &setup) {
     SimImpedancePath path;
     const int mode = setup.connectionMode;
     const bool coaxial = CoaxialMeter(mode);
-    const bool bc = BcGenerator(mode);
+    const bool bc = SimBcGenerator(mode, setup.relays.relayWord);
     path.sampleRateKHz = setup.sampleRateHz / 1000;
     path.sourceOhms = SourceOhms(NominalOhms(setup.generatorCode), path.sampleRateKHz);
     path.delaySamples = DelaySamples(path.sampleRateKHz, coaxial);
@@ -226,25 +218,24 @@ SimImpedancePath SimImpedancePathFor(const SimImpedanceSetup &setup) {
     if (range >= 0 && range < 3)
         addLead(RangeLead[range]);
 
-    double stageDb = 0;
-    const auto addStage = [&](const StageRow &stage, const AnalogueLead &lead) {
-        stageDb += stage.gainDb;
-        path.stageDegrees += coaxial ? stage.coaxialDegrees : stage.balancedDegrees;
+    const SimOutputStages stages = SimOutputStagesFor(setup.outputRange, mode, setup.relays);
+    path.stageGain = stages.Gain();
+    const auto addStage = [&](bool in, const StageTurn &turn, const AnalogueLead &lead) {
+        if (!in)
+            return;
+        path.stageDegrees += coaxial ? turn.coaxialDegrees : turn.balancedDegrees;
         addLead(lead);
     };
-    if (setup.outputRange == 1)
-        addStage(StageDown, StageDownLead);
-    else if (setup.outputRange == -1)
-        addStage(StageUp, StageUpLead);
-    if (bc && !(setup.relayRegister >= 0 && (setup.relayRegister & BcAttenuatorOffBit)))
-        addStage(BcAttenuator, BcAttenuatorLead);
+    addStage(stages.down, StageDownTurn, StageDownLead);
+    addStage(stages.up, StageUpTurn, StageUpLead);
+    addStage(stages.bcAttenuator, BcAttenuatorTurn, BcAttenuatorLead);
 
     const double dacCodesPerVolt =
         bc ? BcDacCodesPerVolt
            : BalancedDacCodesPerVolt * (setup.generatorCode == Generator600OhmCode ? Balanced600OhmFactor : 1);
     path.adcCodesPerVolt = coaxial ? CoaxialAdcCodesPerVolt : BalancedAdcCodesPerVolt;
-    path.codesPerCode = std::numbers::sqrt2 / dacCodesPerVolt * path.adcCodesPerVolt *
-                        DecibelsToFactor(stageDb + ReadingGainDb(mode) - attenuation);
+    path.codesPerCode = std::numbers::sqrt2 / dacCodesPerVolt * path.adcCodesPerVolt * path.stageGain *
+                        DecibelsToFactor(ReadingGainDb(mode) - attenuation);
     return path;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/SimOutputStage.h"
 #include "sim/SimSignalSource.h"
 
 #include <complex>
@@ -35,14 +36,14 @@ struct SimSstMeter {
 // What the program's commands set up for the impedance path: the mode packet's connection mode (word 0),
 // generator impedance code (word 7) and input range code (word 9), the ADC's sample rate, the selective
 // set-up's output range word (1 the generator's output stage 30 dB down, -1 14 dB up, 0 direct) and the
-// BC board's relay register (-1 before the program wrote it).
+// BC board's relays.
 struct SimImpedanceSetup {
     double sampleRateHz = 0;
     int connectionMode = 3;
     int generatorCode = 1;
     int rangeCode = -1;
     int outputRange = 0;
-    int relayRegister = -1;
+    SimBoardRelays relays;
 };
 
 // The instrument's impedance path in one set-up: generator and meter on one socket, the balanced one
@@ -56,6 +57,8 @@ struct SimImpedancePath {
     // The generator's output stage's phase lead on the selective items' route, degrees, at Fs / 3.2 (the maximum
     // frequency over 1.28); it grows in proportion to the frequency, as a delay's does.
     double stageDegrees = 0;
+    // What the generator's output stages do to its voltage (SimOutputStages).
+    double stageGain = 1;
     // ADC codes (peak) of a tone of one generator amplitude code (volts rms into a matched load times the
     // converter's codes per volt) into a matched load, through the output stage and the meter's input range.
     double codesPerCode = 0;

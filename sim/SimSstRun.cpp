@@ -22,7 +22,8 @@ const std::vector<int> &BandOffsets(int kind) {
 }
 
 // In AFC the generator's level words are Q14 of the converter's full swing: 16384 puts a peak of 32767
-// codes on the line, as the ordinary sine's code 16384 x 3.02 would.
+// codes on the line behind the output stages the set-up's range word selects, as the ordinary sine's code
+// 16384 x 3.02 would.
 constexpr double PeakPerLevelWord = 32767.0 / 16384;
 // In the impedance sub-modes a level word is an amplitude code over 3.02: the DSP raises it by that
 // factor at these rates (the program's level words allow for it, as for the ordinary sine). Its detector
@@ -181,7 +182,7 @@ void SimSstRun::Measure(const SimWaveform &base, const SimImpedancePath &path, d
     if (generator && std::size_t(point_) < levels_.size()) {
         window.toneWord = generatorSign_ < 0 ? generatorShift_ - planWord : generatorShift_ + planWord;
         const int level = std::max(0, int(levels_[std::size_t(point_)]));
-        window.tonePeak = level * PeakPerLevelWord;
+        window.tonePeak = level * PeakPerLevelWord * path.stageGain;
         if (setup_.kind == Impedance) {
             const double cyclesPerSample = window.toneWord / WordsPerTurn;
             const std::complex<double> ratio =

@@ -3,7 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+
 namespace {
+
+// The factor of a gain in dB on a voltage.
+double Factor(double db) {
+    return std::pow(10.0, db / 20);
+}
 
 TEST(SimCommandState, KeepsWhatTheCommandsSet) {
     SimPacketChecker checker;
@@ -36,7 +44,8 @@ TEST(SimCommandState, KeepsWhatTheCommandsSet) {
 }
 
 // Each of n lines peaks at trunc(10850 / sqrt(n)) at full scale; the sequence's chips at 7672 and the noise
-// at 7832 / 4096 per unit of its variable; the mute is silent.
+// at 7832 / 4096 per unit of its variable, each behind the output stage of its range word (the sequence's -1
+// 14 dB up, the noise's 1 30 dB down); the mute is silent.
 TEST(SimCommandState, WaveformOfEachGeneratorKind) {
     SimPacketChecker checker;
     checker.Check({6, PacketBytes({3, 0, 605, 3, 0, 0, 0, 0, 16, 32})});
@@ -50,12 +59,12 @@ TEST(SimCommandState, WaveformOfEachGeneratorKind) {
     checker.Check({6, PacketBytes({4, -1, 3819, 2046, 0, 0, 0, 0}, {0})});
     SimWaveform w = checker.Commands().Waveform();
     EXPECT_TRUE(w.tones.empty());
-    EXPECT_DOUBLE_EQ(w.prbsAmplitude, 7672.0 * 3819 / 16384);
+    EXPECT_DOUBLE_EQ(w.prbsAmplitude, 7672.0 * 3819 / 16384 * Factor(14));
     EXPECT_EQ(w.noiseScale, 0);
 
     checker.Check({6, PacketBytes({2, 1, 1246, 8192, 0, 0, 0, 0}, {0})});
     w = checker.Commands().Waveform();
-    EXPECT_DOUBLE_EQ(w.noiseScale, 7832.0 / 4096 * 1246 / 16384);
+    EXPECT_DOUBLE_EQ(w.noiseScale, 7832.0 / 4096 * 1246 / 16384 * Factor(-30));
     EXPECT_EQ(w.prbsAmplitude, 0);
 
     checker.Check({6, PacketBytes({0, 1, 0, 0, 0, 0, 0, 0}, {0})});
@@ -63,6 +72,52 @@ TEST(SimCommandState, WaveformOfEachGeneratorKind) {
     EXPECT_TRUE(w.tones.empty());
     EXPECT_EQ(w.prbsAmplitude + w.noiseScale, 0);
     EXPECT_TRUE(checker.Violations().empty());
+}
+
+// The generator reaches the line through its output stages as the commands set them: the DSP board's stage by
+// the generator packet's range word (1 30 dB down, -1 14 dB up), and where the BC board carries the generator
+// (connection modes 6, 8 and 9, but mode 9 with the relay word 10, whose generator is the balanced one) the
+// board's 20 dB attenuator, in until the program sets bit 1 of its relay register. A mode packet sets the
+// sockets anew: the relay word of the connection before it no longer holds.
+TEST(SimCommandState, TheGeneratorReachesTheLineThroughItsOutputStages) {
+    struct Row {
+        int mode;
+        std::optional<int> relayWord, relayRegister;
+        int range;
+        double db;
+    };
+    const Row rows[] = {
+        {3, {}, {}, 0, 0},       {3, {}, {}, 1, -30},       {3, {}, {}, -1, 14},       {5, {}, {0}, 1, -30},
+        {7, {}, {0x48}, 1, -30}, {6, {}, {}, 0, -20},       {6, {}, {0x04}, 0, -20},   {6, {}, {0x06}, 0, 0},
+        {6, {}, {0x06}, -1, 14}, {8, {}, {0x04}, 0, -20},   {8, {}, {0x3F}, 0, 0},     {9, {}, {0x48}, 0, -20},
+        {9, {}, {0x4A}, 0, 0},   {9, {12}, {0x08}, 0, -20}, {9, {10}, {0x08}, 1, -30}, {9, {10}, {0x4A}, -1, 14},
+        {6, {}, {0x04}, 1, -50},
+    };
+    for (const Row &row : rows) {
+        SimPacketChecker checker;
+        checker.Check({2, PacketBytes({row.mode, 2, 1, 6, 1, 2, 3, 0, 5, 0})});
+        if (row.relayWord)
+            checker.Check({4, PacketBytes({*row.relayWord})});
+        if (row.relayRegister)
+            checker.TakeRelayWrite(*row.relayRegister);
+        checker.Check({6, PacketBytes({1, row.range, 6053, 1120, 0, 0, 0, 0}, {0x40000000})});
+        const std::vector<SimTone> tones = checker.Commands().Waveform().tones;
+        ASSERT_EQ(tones.size(), 1u);
+        EXPECT_NEAR(tones[0].amplitude, 10850.0 * 6053 / 16384 * Factor(row.db), 1e-9)
+            << "mode " << row.mode << " relay word " << row.relayWord.value_or(-1) << " register "
+            << row.relayRegister.value_or(-1) << " range " << row.range;
+        EXPECT_TRUE(checker.Violations().empty());
+    }
+
+    SimPacketChecker checker;
+    checker.Check({2, PacketBytes({9, 2, 1, 6, 1, 2, 3, 0, 5, 0})});
+    checker.Check({4, PacketBytes({10})});
+    checker.TakeRelayWrite(0x48);
+    checker.Check({2, PacketBytes({9, 2, 1, 6, 1, 2, 3, 0, 5, 0})});
+    checker.Check({6, PacketBytes({1, 0, 6053, 1120, 0, 0, 0, 0}, {0x40000000})});
+    EXPECT_EQ(checker.Commands().RelayWord(), -1);
+    EXPECT_NEAR(checker.Commands().Waveform().tones.at(0).amplitude, 10850.0 * 6053 / 16384 * Factor(-20), 1e-9)
+        << "the BC board's generator again, behind its attenuator";
 }
 
 // The message header and its body are kept together; an abort drops what is under way.
