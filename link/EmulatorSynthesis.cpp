@@ -3,6 +3,7 @@
 #include "engine/EngineBuffers.h"
 #include "engine/GeneratorSynthesis.h"
 #include "engine/SignalPath.h"
+#include "link/LibraryPackets.h"
 #include "platform/Clock.h"
 #include "state/DeviceSettings.h"
 
@@ -16,6 +17,11 @@ constexpr int32_t MultiTonePeriod = 1024;
 constexpr int32_t HalfPeriod = MultiTonePeriod / 2;
 constexpr int32_t PrbsTableLength = 2046;
 constexpr double OneThirtyThousandth = 3.3333333333333335e-05;
+
+// The instrument's output stages, dB.
+constexpr double StageDownDb = -30;
+constexpr double StageUpDb = 14;
+constexpr double BcAttenuatorDb = -20;
 
 // Q13 amplitude factors of the patterned multitone.
 constexpr std::array<int16_t, 4> ToneLevels{0, 2465, 4348, 6278};
@@ -95,7 +101,8 @@ void EmulateSinBlock(TEmulatorState &state, const TEmulatorSettings &s) {
         }
         state.NoiseLevel = static_cast<float>(state.NoiseLevel + (state.NoiseTarget - state.NoiseLevel) * 0.0002);
         const int32_t s3 = TripleNoise(state);
-        s.Block[i] = SaturateToInt16(double(s3) * state.NoiseLevel * OneThirtyThousandth + SynthBuffer[i % len]);
+        s.Block[i] =
+            SaturateToInt16(double(s3) * state.NoiseLevel * OneThirtyThousandth + SynthBuffer[i % len] * s.StageGain);
     }
 }
 
@@ -107,7 +114,8 @@ void EmulateMultiToneBlock(TEmulatorState &state, const TEmulatorSettings &s, in
     const int32_t n = BlockLength(s);
     for (int32_t i = 0; i < n; ++i) {
         const int32_t s3 = TripleNoise(state);
-        s.Block[i] = SaturateToInt16(double(s3) * noise * OneThirtyThousandth + SynthBuffer[i % MultiTonePeriod]);
+        s.Block[i] =
+            SaturateToInt16(double(s3) * noise * OneThirtyThousandth + SynthBuffer[i % MultiTonePeriod] * s.StageGain);
     }
 }
 
@@ -136,8 +144,9 @@ constexpr TEcho PrbsEchoes[] = {
     {700, -10, 19, 0.005, 1.03, 1.01},
 };
 
-int16_t PrbsTableAt(int32_t x) {
-    return SynthBuffer[((x % PrbsTableLength) + PrbsTableLength) % PrbsTableLength];
+// The sequence as it leaves the output stage.
+double PrbsTableAt(const TEmulatorSettings &s, int32_t x) {
+    return SynthBuffer[((x % PrbsTableLength) + PrbsTableLength) % PrbsTableLength] * s.StageGain;
 }
 
 void EmulatePrbsBlock(TEmulatorState &state, const TEmulatorSettings &s) {
@@ -146,14 +155,14 @@ void EmulatePrbsBlock(TEmulatorState &state, const TEmulatorSettings &s) {
     ScaleWaveTable(s.Code);
     const int32_t n = BlockLength(s);
     for (int32_t i = 0; i < n; ++i) {
-        int16_t x = PrbsTableAt(i);
-        x = SaturateToInt16(0.1 * PrbsTableAt(i) + x);
-        x = SaturateToInt16(0.1 * PrbsTableAt(i - 1) + x);
+        int16_t x = SaturateToInt16(PrbsTableAt(s, i));
+        x = SaturateToInt16(0.1 * PrbsTableAt(s, i) + x);
+        x = SaturateToInt16(0.1 * PrbsTableAt(s, i - 1) + x);
         x = SaturateToInt16(double(RandomBelow(state, 30000) - 15000) * noise * 6.666666666666667e-05 + x);
         for (const TEcho &echo : PrbsEchoes) {
             for (int32_t j = echo.From; j <= echo.To; ++j) {
                 const double w = std::pow(j < 0 ? echo.EarlyBase : echo.LateBase, -static_cast<double>(j * j));
-                x = SaturateToInt16(echo.Gain * w * PrbsTableAt(i - echo.Delay - j) + x);
+                x = SaturateToInt16(echo.Gain * w * PrbsTableAt(s, i - echo.Delay - j) + x);
             }
         }
         s.Block[i] = x;
@@ -173,7 +182,8 @@ void EmulateNoiseBlock(TEmulatorState &state, const TEmulatorSettings &s) {
     ScaleWaveTable(s.Code);
     const int32_t n = BlockLength(s);
     for (int32_t i = 0; i < n; ++i)
-        s.Block[i] = SynthBuffer[i % MultiTonePeriod];
+        // Rounded: no line noise under the table to even out what a truncation would take off each sample.
+        s.Block[i] = SaturateToInt16(std::round(SynthBuffer[i % MultiTonePeriod] * s.StageGain));
 }
 
 // The blocked generator: a small positive offset with noise of the same size.
@@ -195,6 +205,15 @@ constexpr TWaveformBuilder WaveformBuilders[] = {
 };
 
 } // namespace
+
+double OutputStageGain(int16_t step, int32_t connectionType) {
+    double db = 0;
+    if (step == 1)
+        db = BcGeneratorPath(connectionType) ? BcAttenuatorDb : StageDownDb;
+    else if (step == -1)
+        db = StageUpDb;
+    return std::pow(10.0, db / 20);
+}
 
 int16_t SaturateToInt16(double x) {
     if (std::isnan(x))
@@ -305,6 +324,7 @@ TEmulatorSettings TakeEmulatorSettings(int16_t *block) {
         s.ToneCount = static_cast<int16_t>(gen.Count);
         s.Code = SaturateCode(GenAmplitude(gen.Level, d.GenImpedance, d.GenRef, d.ConnectionType, d.GenLowImpedance,
                                            w.Limits.Amplitude, w.Limits.Limit));
+        s.StageGain = OutputStageGain(GenRangeStep, d.ConnectionType);
         CalcFreqCorrTable(0, 0, 0);
         std::copy(std::begin(FreqCorrTable), std::end(FreqCorrTable), s.FreqCorr.begin());
         break;

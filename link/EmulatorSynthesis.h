@@ -23,6 +23,9 @@ struct TEmulatorSettings {
     float HarmonicStep = 0; // MTTS tone spacing
     int16_t ToneCount = 0;  // SIN2 and MTTS
     int16_t Code = 0;       // generator amplitude code of the waveform's level, Q14
+    // What the instrument's output stage that the code chose does to the signal: a raised code goes out that much
+    // weaker, a lowered one that much stronger, so that the signal stands at the level the settings ask for.
+    double StageGain = 1;
     TFreqCorrTable FreqCorr{};
     int16_t *Block = nullptr;
 };
@@ -38,7 +41,7 @@ struct TEmulatorState {
 
 // Reads the settings record and EmuGenMode: call it in the main thread. For a waveform it also sets
 // GenRangeStep with the amplitude code and recomputes the uncalibrated frequency-correction table, as
-// the generator commands would.
+// the generator commands would, and takes the gain of the output stage that GenRangeStep selects.
 TEmulatorSettings TakeEmulatorSettings(int16_t *block);
 
 // Builds one block into settings.Block and returns its sample count (AdcSize, limited to the engine's
@@ -62,6 +65,11 @@ void SynthPrbsTable(const TFreqCorrTable &fc);
 
 // Amplitude of the line noise added to the test signals, for 10^-p W into the generator impedance.
 float LineNoiseAmplitude(float impedance, int p);
+
+// The gain of the instrument's output stages as a generator command selects them by its output-stage step on a
+// connection type: a raised code (1) passes the DSP board's stage 30 dB down, or where the BC board carries the
+// generator its 20 dB attenuator, which the command switches in; a lowered one (-1) the stage 14 dB up.
+double OutputStageGain(int16_t step, int32_t connectionType);
 
 // x truncated toward zero and held to the int16 range; NaN gives 0.
 int16_t SaturateToInt16(double x);

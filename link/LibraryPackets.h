@@ -17,7 +17,7 @@ enum CommandPacket : std::uint32_t {
     SyncMeterPacket = 17,
 };
 
-// The BC board's relay register (chip 0x61); bit 1 switches the generator's attenuator in.
+// The BC board's relay register (chip 0x61); bit 1 takes the generator's attenuator out (a raised code needs it in).
 inline constexpr int RelayRegister = 40;
 inline constexpr int AttenuatorBit = 0x02;
 // How long a relay takes to settle after a register write.

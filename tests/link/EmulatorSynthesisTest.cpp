@@ -408,4 +408,33 @@ TEST_F(EmulatorSettingsTest, TakesTheChosenWaveformsFieldsAndCode) {
     EXPECT_EQ(GenRangeStep, 7) << "no waveform, no output stage";
 }
 
+// The emulator's signal follows the level across the output stages its code chooses, on the balanced generator
+// (type 3, the stage 30 dB down below the threshold, 14 dB up above the limit), on the BC board's (type 6, its
+// 20 dB attenuator) and on the balanced one of type 11 beside the BC board's meter: the code behind the stage's
+// gain, at 15, 0 and -25 dBm0, stands 15 and 25 dB apart.
+TEST_F(EmulatorSettingsTest, TheSignalFollowsTheLevelAcrossTheOutputStages) {
+    const struct {
+        int16_t type;
+        float ohms;
+        std::vector<int16_t> steps; // at 15, 0 and -25 dBm0
+    } cases[] = {{3, 150, {-1, 0, 1}}, {6, 75, {-1, 0, 1}}, {11, 150, {-1, 0, 1}}};
+    const float levels[] = {15, 0, -25};
+    for (const auto &c : cases) {
+        WritableDeviceSettings().ConnectionType = c.type;
+        WritableDeviceSettings().GenImpedance = c.ohms;
+        WritableDeviceSettings().GenLowImpedance = 0;
+        EmuGenMode = EmuGenSin;
+        std::vector<double> amplitudes;
+        for (std::size_t i = 0; i < std::size(levels); ++i) {
+            WritableDeviceSettings().Sin.Level = levels[i];
+            int16_t buffer[1];
+            const TEmulatorSettings s = TakeEmulatorSettings(buffer);
+            EXPECT_EQ(GenRangeStep, c.steps[i]) << "type " << c.type << " at " << levels[i];
+            amplitudes.push_back(s.Code * s.StageGain);
+        }
+        EXPECT_NEAR(20 * std::log10(amplitudes[0] / amplitudes[1]), 15, 0.01) << "type " << c.type;
+        EXPECT_NEAR(20 * std::log10(amplitudes[1] / amplitudes[2]), 25, 0.01) << "type " << c.type;
+    }
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "SelectiveRig.h"
 
+#include "engine/GeneratorSynthesis.h"
 #include "link/Library.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -17,15 +20,16 @@ double Power(const SstEvent &e) {
     return e.Re * e.Re + e.Im * e.Im;
 }
 
-// A run of the sub-mode over the plan, one pass unless the options say continuous (0x04).
+// A run of the sub-mode over the plan, one pass unless the options say continuous (0x04), the selective
+// generator at `level` dBm0.
 void RunSelective(SelectiveRig &rig, int subMode, const std::vector<double> &plan, bool generator,
-                  std::int32_t options = 0) {
+                  std::int32_t options = 0, float level = -10) {
     MirvakBlock &m = rig.settings.Mirvak;
     m.RunActive = 1;
     m.B = 0.1f;
     m.SubMode = std::int8_t(subMode);
     m.SinOn = generator;
-    m.SinLevel = -10;
+    m.SinLevel = level;
     m.Options = options;
     rig.SetPlan(plan);
     ASSERT_TRUE(R9_setSST());
@@ -104,6 +108,40 @@ TEST_F(SelectiveFirmware, ScanSendsEveryBandAndThenTheEnd) {
     }
     EXPECT_EQ(peak, 10u) << "the sine at 10 kHz";
     EXPECT_EQ(rig.events.back().SstEnd, 2);
+}
+
+// The selective generator's tones stand at their levels behind the output stage their codes chose: the AFC's own
+// tone (its level words in the set-up) and the scan's sine (the ordinary generator's command) read 25 dB apart at
+// -10 and -35 dBm0, on either side of the level (-27.9 dBm0 at 600 Ohm) below which the code is raised 30 dB for
+// the stage to take back out.
+TEST_F(SelectiveFirmware, TheSelectiveTonesStandAtTheirLevelsOnEitherSideOfTheRaisedStage) {
+    const auto afcPower = [&](float level) {
+        rig.events.clear();
+        RunSelective(rig, 0, {10}, true, 0, level);
+        EXPECT_TRUE(rig.WaitForEnd(2));
+        return rig.events.empty() ? 0.0 : Power(rig.events[0]);
+    };
+    const auto scanPower = [&](float level) {
+        rig.events.clear();
+        rig.settings.Sin.F1 = 10;
+        rig.settings.Sin.Level = level;
+        EXPECT_TRUE(G9_setSinSst());
+        RunSelective(rig, 1, {9, 11}, true, 0, level);
+        EXPECT_TRUE(rig.WaitForEnd(2));
+        double peak = 0;
+        for (const SstEvent &e : rig.events)
+            peak = std::max(peak, Power(e));
+        return peak;
+    };
+    for (const auto &[name, power] : {std::pair{"AFC", std::function<double(float)>(afcPower)},
+                                      std::pair{"scan", std::function<double(float)>(scanPower)}}) {
+        const double high = power(-10);
+        const int16_t highStage = GenRangeStep;
+        const double low = power(-35);
+        EXPECT_EQ(highStage, 0) << name;
+        EXPECT_EQ(GenRangeStep, 1) << name;
+        EXPECT_NEAR(10 * std::log10(high / low), 25, 0.05) << name;
+    }
 }
 
 // Monitoring measures two bands either side of each point; with the meter's spectrum shift inverted every
