@@ -1,3 +1,4 @@
+#include "MasterRunSetup.h"
 #include "PlaybackDemoFixture.h"
 #include "engine/catalogue/ParamSettingsWrite.h"
 #include "storage/SettingsResets.h"
@@ -187,14 +188,7 @@ TEST_F(PlaybackDemoTest, ARecordedLevelMasterRunPlaysBackStepByStep) {
     form.show();
     MasterBlock &m = WritableDeviceSettings().MasterL;
     const std::vector<float> levels = {-20, -12, -6};
-    for (std::size_t i = 0; i < levels.size(); ++i)
-        m.Set[i] = {levels[i], 1};
-    m.SetCount = int8_t(levels.size());
-    m.Source = 0;
-    m.SinOn = 1;
-    m.SinValue = 5;
-    m.BandType = 0;
-    m.AutoByTime = 0;
+    PlanManualMasterRun(m, levels, 5);
     form.Button_Start->click();
     ASSERT_TRUE(messages.empty());
     ASSERT_NE(Emulator, nullptr);

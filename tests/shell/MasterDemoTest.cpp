@@ -1,10 +1,12 @@
 #include "DemoFixture.h"
+#include "MasterRunSetup.h"
 #include "engine/catalogue/ParamSettingsWrite.h"
 #include "support/PackedValue.h"
 #include "support/Screenshot.h"
 
 #include "chart/Chart.h"
 #include "chart/ChartSeries.h"
+#include "engine/GeneratorSynthesis.h"
 #include "engine/MasterParam.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ParamDescriptor.h"
@@ -13,6 +15,7 @@
 #include "engine/masks/TMASK.h"
 #include "platform/IniFile.h"
 #include "settings/Masters.h"
+#include "settings/masters/MasterLev.h"
 #include "settings/window/Form_SetDev.h"
 #include "settings/window/MasterFreqPage.h"
 #include "shell/WindowRegistries.h"
@@ -28,6 +31,7 @@
 #include <QMdiArea>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -64,6 +68,44 @@ protected:
         return x;
     }
 };
+
+// In demonstration mode a level master run over levels on both sides of the threshold below which the SIN
+// command raises its code for the output stage to take back out (-21.3 dBm0 at the program's 135 Ohm) draws
+// the amplitude characteristic without a step there: every point lies at the one offset the emulator reads a
+// tone at, the last point's.
+TEST_F(MasterDemoTest, ALevelMasterRunDrawsItsCharacteristicWithoutAStepAtTheOutputStage) {
+    TMainForm &form = Start({QStringLiteral("/demo")});
+    messages.clear();
+    const float plan[] = {-12, -18, -21, -23, -26, -32};
+    const int rows = int(std::size(plan));
+    PlanManualMasterRun(WritableDeviceSettings().MasterL, plan, 40);
+    form.Button_Start->click();
+    ASSERT_TRUE(messages.empty());
+    ASSERT_NE(Emulator, nullptr);
+    CountBlocks();
+    StartMasterLev();
+    ASSERT_NE(LevelMasterParam, nullptr);
+    std::vector<int16_t> stages;
+    for (int step = 0; step < rows; ++step) {
+        SCOPED_TRACE(step);
+        for (int i = 0; i < 60 && LevelMasterParam->ArrayCount <= step; ++i)
+            RunBlocks(1);
+        ASSERT_EQ(LevelMasterParam->ArrayCount, step + 1);
+        stages.push_back(GenRangeStep);
+        MasterLevStep(nullptr);
+    }
+    EXPECT_EQ(stages.front(), 0);
+    EXPECT_EQ(stages.back(), 1) << "the plan ends on the raised output stage";
+    const float *x = LevelMasterParam->XValues();
+    const float *y = LevelMasterParam->YValues();
+    std::vector<float> levels(std::begin(plan), std::end(plan));
+    std::sort(levels.begin(), levels.end());
+    for (int i = 0; i < rows; ++i) {
+        EXPECT_EQ(x[i], levels[std::size_t(i)]);
+        EXPECT_NEAR(y[i], y[rows - 1], 0.2) << "at " << x[i] << " dBm0";
+    }
+    EXPECT_TRUE(form.StopMeasurement(QString(), false));
+}
 
 // In demonstration mode a frequency master run over a list of frequencies, stepped by Next, builds the
 // amplitude-frequency characteristic point by point, and the graph window of kind 18 draws each new

@@ -10,6 +10,7 @@
 #include "state/DeviceSettingsWrite.h"
 
 #include <cstdint>
+#include <span>
 
 struct MasterCase {
     const char *name;
@@ -33,16 +34,21 @@ inline ParamSettings &MasterCurveRow(const MasterCase &c) {
     return *WritableGraphParamSettings(c.graphKind, 1);
 }
 
-inline void PrepareMasterRun(const MasterCase &c) {
-    MasterBlock &m = WritableMaster(c);
-    m.Set[0] = {c.plan[0], 1};
-    m.Set[1] = {c.plan[1], 1};
-    m.SetCount = 2;
+// A manual run over the plan's values, all marked, in a narrow band, with the master's own SIN at `sinValue`.
+inline void PlanManualMasterRun(MasterBlock &m, std::span<const float> plan, float sinValue) {
+    int8_t rows = 0;
+    for (float value : plan)
+        m.Set[rows++] = {value, 1};
+    m.SetCount = rows;
     m.Source = 0;
     m.SinOn = 1;
-    m.SinValue = c.sinValue;
+    m.SinValue = sinValue;
     m.BandType = 0;
     m.AutoByTime = 0;
+}
+
+inline void PrepareMasterRun(const MasterCase &c) {
+    PlanManualMasterRun(WritableMaster(c), c.plan, c.sinValue);
     MasterCurveRow(c).Analyse = 0;
     WritableDeviceSettings().AveragingInterval = UsersInterval;
 }
