@@ -5,7 +5,8 @@ For each case the probe prints the ADC samples that one generator packet gives; 
 built here from the packet's fields alone: a sine of code/16384 x 10850 codes at phase_step / 2^32 cycles
 per sample, multitone lines of trunc(10850 / sqrt(n)) x code / 16384 codes on the 1024-point grid from their
 harmonics' start phases, and the
-x^10 + x^7 + 1 sequence at 7672 x code / 16384 codes, two samples a chip.
+x^10 + x^7 + 1 sequence at 7672 x code / 16384 codes, two samples a chip, and noise behind the DSP board's stage the
+range word selects.
 Usage: signal_synthesis_check.py <path of r9_sim_signal_probe>
 """
 import subprocess
@@ -100,12 +101,15 @@ reference = max_len_seq(10)[0]
 check("rnd balance as scipy's m-sequence", bits.sum() == reference.sum() == 512, "%d ones" % bits.sum())
 check("rnd period 2046", np.array_equal(probe(4, 0, 3819, 2046, 0, 2046, 2046), block), "next period repeats")
 
-# NOISE: bell-shaped within +-16384 x 7832 / 4096 x code / 16384, zero mean, no line standing out.
-noise = probe(2, 1, 3463, 8192, 0, 0, 65536)
-scale = 7832 / 4096 * 3463 / 16384
-std_expected = scale * np.sqrt(4 * (32768 ** 2 - 1) / 12) / 4
-check("noise bounds", np.abs(noise).max() <= 16384 * scale + 1, "peak %.0f" % np.abs(noise).max())
-check("noise spread", abs(noise.std() / std_expected - 1) < 0.02 and abs(noise.mean()) < 0.05 * std_expected,
-      "std %.1f, expected %.1f, mean %.2f" % (noise.std(), std_expected, noise.mean()))
+# NOISE: bell-shaped within +-16384 x 7832 / 4096 x code / 16384, zero mean, no line standing out; the range
+# word 1 puts the DSP board's stage 30 dB down between the converter and the socket.
+for range_word, stage_db in [(0, 0.0), (1, -30.0)]:
+    name = "noise range %d" % range_word
+    noise = probe(2, range_word, 3463, 8192, 0, 0, 65536)
+    scale = 7832 / 4096 * 3463 / 16384 * 10 ** (stage_db / 20)
+    std_expected = scale * np.sqrt(4 * (32768 ** 2 - 1) / 12) / 4
+    check(name + " bounds", np.abs(noise).max() <= 16384 * scale + 1, "peak %.0f" % np.abs(noise).max())
+    check(name + " spread", abs(noise.std() / std_expected - 1) < 0.02 and abs(noise.mean()) < 0.05 * std_expected,
+          "std %.1f, expected %.1f, mean %.2f" % (noise.std(), std_expected, noise.mean()))
 
 sys.exit(1 if FAILURES else 0)
