@@ -15,6 +15,11 @@ bool ModalQuestionOpen();
 // this pace.
 inline constexpr int QuestionLookMs = 50;
 
+// Makes run time (RunTime.h) stand while the user is asked: watches Qt's modal windows come and go, and tells run
+// time how to look. The first look at a question does it once the application exists; the main window does it at
+// its start, before anything is asked.
+void WatchQuestions();
+
 // Held for as long as a question is asked that is no modal window of Qt's: a message that a handler
 // answers in place of its box, a file dialog answered by a stand-in. Nested holds count.
 class TModalQuestion {

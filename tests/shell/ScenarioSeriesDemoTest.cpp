@@ -11,6 +11,7 @@
 #include "support/WaitUntil.h"
 
 #include "platform/Cp1251.h"
+#include "platform/RunTime.h"
 #include "protocols/Form_cmt.h"
 #include "protocols/ProtocolState.h"
 #include "protocols/ScenarioRunState.h"
@@ -306,7 +307,7 @@ TEST_P(ScenarioSeriesDemoTest, EverySeriesIsFiledOnceWholeAndNoRunStartsByItself
         // the timer did not start that run in the middle of a row.
         ASSERT_TRUE(PumpUntil([] { return Phase() == ScenarioPhase::SeriesWait; }));
         EXPECT_EQ(CurrentScenario->RepeatNumber, 1);
-        EXPECT_GE(int32_t(GetTickCount() - uint32_t(CurrentScenario->RunStartTick)), 0) << "run 2 came due meanwhile";
+        EXPECT_GE(int32_t(RunTicks() - uint32_t(CurrentScenario->RunStartTick)), 0) << "run 2 came due meanwhile";
     }
     const std::size_t filed = c.protocols.size();
     ASSERT_TRUE(PumpUntil([&] { return std::size_t(filings.size()) >= filed && Phase() == ScenarioPhase::Finished; }))
@@ -403,7 +404,7 @@ TEST_P(ScenarioSeriesQuestionTest, NoRunStartsUnderAQuestionAndItsAnswerMeetsThe
     // The repeat timer's ticks once the next run is due, counted after the window has taken each.
     int ticksPastDue = 0;
     QObject::connect(window->Timer1, &QTimer::timeout, window, [&ticksPastDue] {
-        if (CurrentScenario && int32_t(GetTickCount() - uint32_t(CurrentScenario->RunStartTick)) >= 0)
+        if (CurrentScenario && int32_t(RunTicks() - uint32_t(CurrentScenario->RunStartTick)) >= 0)
             ++ticksPastDue;
     });
     int asked = 0;
