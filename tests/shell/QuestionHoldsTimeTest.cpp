@@ -1,11 +1,12 @@
 // A question holds the time of the main window's timed steps: a master's generator and meter steps by time (both
-// masters) and the batch mailbox's poll, each asked about for less than one interval, about one and several. After
+// masters), the batch mailbox's poll and the automatic protocol's entries, each asked about for less than one interval, about one and several. After
 // the answer each goes on one step at its interval, the first once what was left of its interval has passed: none
 // paid back at once, none skipped.
 #include "MainFixture.h"
 #include "support/HeldRun.h"
 
 #include "engine/catalogue/ParameterTable.h"
+#include "engine/evaluation/ProtocolSnapshot.h"
 #include "platform/Clock.h"
 #include "platform/Cp1251.h"
 #include "platform/RunTimer.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -130,6 +132,32 @@ TEST_P(MailboxPollHeld, AfterTheAnswerEachPollComesAtItsInterval) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Spans, MailboxPollHeld, ::testing::ValuesIn(QuestionSpans),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+class AutoProtocolHeld : public QuestionHoldsTime, public ::testing::WithParamInterface<QuestionSpan> {
+protected:
+    void TearDown() override {
+        ProtocolSnapshotServices().AddAutoProtocolEntry = saved;
+        QuestionHoldsTime::TearDown();
+    }
+    std::function<void(TProtocolSnapshot &)> saved;
+};
+
+// An entry every 5 s, the measurement's frames coming every 10 ms.
+TEST_P(AutoProtocolHeld, AfterTheAnswerEachEntryComesAtItsInterval) {
+    Start();
+    SignalKind = 1;
+    int entries = 0;
+    saved = std::exchange(ProtocolSnapshotServices().AddAutoProtocolEntry, [&](TProtocolSnapshot &) { ++entries; });
+    constexpr uint32_t Interval = 5000;
+    WritableDeviceSettings().AveragingInterval = Interval / 1000;
+    ResetProtocolSnapshot(LocalProtocolSnapshot, 0);
+    HeldRun held(clock, [&] { return entries; }, {}, AutoProtocolTick);
+    held.ForSteps(2, 3 * Interval);
+    held.ExpectHeldAtItsPace(Interval, Interval * 3 / 10, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Spans, AutoProtocolHeld, ::testing::ValuesIn(QuestionSpans),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
