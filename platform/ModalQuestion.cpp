@@ -1,5 +1,6 @@
 #include "platform/ModalQuestion.h"
 
+#include "platform/EventTime.h"
 #include "platform/RunTime.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ int heldQuestions = 0;
 struct TWaitingAction {
     QPointer<QObject> Context;
     std::function<void()> Action;
+    TDateTime Came;
 };
 
 std::deque<TWaitingAction> &WaitingActions() {
@@ -47,8 +49,10 @@ void RunWaitingActions() {
     while (!waiting.empty() && !ModalQuestionOpen()) {
         TWaitingAction next = std::move(waiting.front());
         waiting.pop_front();
-        if (next.Context)
+        if (next.Context) {
+            const TEventCame came(next.Came);
             next.Action();
+        }
     }
     running = false;
     if (waiting.empty() && QCoreApplication::instance())
@@ -121,7 +125,7 @@ void AfterQuestions(QObject *context, std::function<void()> action) {
         action();
         return;
     }
-    waiting.push_back({context, std::move(action)});
+    waiting.push_back({context, std::move(action), Now()});
     if (QCoreApplication::instance() && !QuestionLook().isActive())
         QuestionLook().start();
 }

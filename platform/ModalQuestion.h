@@ -32,7 +32,8 @@ public:
 
 // What an event brings while the user is asked (a peer's message, the instrument's report) is done once
 // the last question is answered, in the order the events came: `action` runs at once when no question is
-// open and nothing else waits, otherwise it is kept. It is dropped when `context` is gone by then.
+// open and nothing else waits, otherwise it is kept, with the moment it came, which EventTime (EventTime.h)
+// answers while it runs. It is dropped when `context` is gone by then.
 void AfterQuestions(QObject *context, std::function<void()> action);
 
 // Whether anything waits for the user's answer: a question is open, or what came while one was open has not

@@ -55,6 +55,7 @@ void ClearSnapshot(TProtocolSnapshot &s) {
     for (auto &picture : s.Pictures)
         picture.reset();
     s.Note.clear();
+    s.Came = 0;
 }
 
 // The "Таймер,с" lower norm of the kind that counts random events; 0 for the kinds that do not.

@@ -40,6 +40,8 @@ struct TProtocolSnapshot {
     // What the measurement told when the snapshot was taken (a running mode's overload or loss), which the
     // entry carries under its heading; empty for a snapshot taken for its results alone.
     QString Note;
+    // When the peer's result buffer came (TDateTime), however long it waited for the user's answer; 0 for none.
+    double Came = 0;
 };
 
 inline constexpr int32_t SnapshotHeaderSize = 29;
