@@ -1,6 +1,10 @@
 #include "platform/ModalQuestion.h"
 
+#include "platform/EventTime.h"
+#include "platform/RunTime.h"
+
 #include <QApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QTimer>
 
@@ -15,6 +19,7 @@ int heldQuestions = 0;
 struct TWaitingAction {
     QPointer<QObject> Context;
     std::function<void()> Action;
+    TDateTime Came;
 };
 
 std::deque<TWaitingAction> &WaitingActions() {
@@ -44,17 +49,40 @@ void RunWaitingActions() {
     while (!waiting.empty() && !ModalQuestionOpen()) {
         TWaitingAction next = std::move(waiting.front());
         waiting.pop_front();
-        if (next.Context)
+        if (next.Context) {
+            const TEventCame came(next.Came);
             next.Action();
+        }
     }
     running = false;
     if (waiting.empty() && QCoreApplication::instance())
         QuestionLook().stop();
 }
 
-} // namespace
+// A modal window changes Qt's modal stack as it is shown, hidden or closed, and the windows it blocks or frees are
+// told at once: each such event is a moment to look whether the user is asked.
+class QuestionWatch : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *, QEvent *event) override {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+        case QEvent::Close:
+        case QEvent::WindowBlocked:
+        case QEvent::WindowUnblocked:
+            ModalQuestionOpen();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
 
-bool ModalQuestionOpen() {
+bool AskedNow() {
     if (heldQuestions > 0)
         return true;
     // Every dialog Qt runs modally (exec, or a window made application modal) is on its modal stack,
@@ -62,12 +90,33 @@ bool ModalQuestionOpen() {
     return qobject_cast<QApplication *>(QCoreApplication::instance()) && QApplication::activeModalWidget();
 }
 
+} // namespace
+
+void WatchQuestions() {
+    static QPointer<QuestionWatch> watch;
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app || watch)
+        return;
+    watch = new QuestionWatch(app);
+    app->installEventFilter(watch);
+    SetUserAskedLook(&ModalQuestionOpen);
+}
+
+bool ModalQuestionOpen() {
+    WatchQuestions();
+    const bool asked = AskedNow();
+    NoteUserAsked(asked);
+    return asked;
+}
+
 TModalQuestion::TModalQuestion() {
     ++heldQuestions;
+    ModalQuestionOpen();
 }
 
 TModalQuestion::~TModalQuestion() {
     --heldQuestions;
+    ModalQuestionOpen();
 }
 
 void AfterQuestions(QObject *context, std::function<void()> action) {
@@ -76,7 +125,7 @@ void AfterQuestions(QObject *context, std::function<void()> action) {
         action();
         return;
     }
-    waiting.push_back({context, std::move(action)});
+    waiting.push_back({context, std::move(action), Now()});
     if (QCoreApplication::instance() && !QuestionLook().isActive())
         QuestionLook().start();
 }

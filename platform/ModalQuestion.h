@@ -15,6 +15,11 @@ bool ModalQuestionOpen();
 // this pace.
 inline constexpr int QuestionLookMs = 50;
 
+// Makes run time (RunTime.h) stand while the user is asked: watches Qt's modal windows come and go, and tells run
+// time how to look. The first look at a question does it once the application exists; the main window does it at
+// its start, before anything is asked.
+void WatchQuestions();
+
 // Held for as long as a question is asked that is no modal window of Qt's: a message that a handler
 // answers in place of its box, a file dialog answered by a stand-in. Nested holds count.
 class TModalQuestion {
@@ -27,7 +32,8 @@ public:
 
 // What an event brings while the user is asked (a peer's message, the instrument's report) is done once
 // the last question is answered, in the order the events came: `action` runs at once when no question is
-// open and nothing else waits, otherwise it is kept. It is dropped when `context` is gone by then.
+// open and nothing else waits, otherwise it is kept, with the moment it came, which EventTime (EventTime.h)
+// answers while it runs. It is dropped when `context` is gone by then.
 void AfterQuestions(QObject *context, std::function<void()> action);
 
 // Whether anything waits for the user's answer: a question is open, or what came while one was open has not

@@ -2,6 +2,7 @@
 
 #include "chartlib/Chartlib.h"
 #include "platform/Cp1251.h"
+#include "platform/EventTime.h"
 #include "platform/OwnFile.h"
 #include "platform/ProgramDir.h"
 
@@ -32,7 +33,8 @@ bool StartBatchLog() {
 }
 
 bool AppendBatchLog(int source, const QString &text) {
-    const QByteArray line = BatchLogLine(source, text, Now());
+    // What came while the user was asked is logged at the moment it came, not at the answer.
+    const QByteArray line = BatchLogLine(source, text, EventTime());
     QFile log;
     if (!OpenOwnFileForWriting(BatchLogPath(), O_WRONLY | O_APPEND | O_CREAT, log)) {
         DebugLog(QStringLiteral("R9_307.msg: ") + text);

@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
 #include "platform/ModalQuestion.h"
+#include "platform/RunTime.h"
 #include "protocols/BatchLog.h"
 #include "protocols/Form_scncontinue.h"
 #include "protocols/PackageWork.h"
@@ -50,9 +51,11 @@ constexpr uint32_t LinkPollMs = 500;
 constexpr int BeepCount = 10;
 constexpr uint32_t BeepGapMs = 50;
 
-// Ticks are compared as signed differences, so a run that spans the counter's wrap still times right.
+// The run's times are run time, which a question holds (RunTime.h): a row measures its whole duration, and the
+// series' next run and the peer's answer are waited for as long, whatever the user was asked meanwhile. Ticks are
+// compared as signed differences, so a run that spans the counter's wrap still times right.
 int32_t TicksFrom(int32_t start) {
-    return int32_t(GetTickCount() - uint32_t(start));
+    return int32_t(RunTicks() - uint32_t(start));
 }
 
 // The tick `seconds` after `start`, wrapping with the counter as the differences above expect.
@@ -302,7 +305,7 @@ bool TForm_Scenario::StartScenario(bool nextOfSeries) {
     if (begun) {
         ScenarioRunState().AfterRun = ScenarioPhase::RowRunning;
         EnterPhase(ScenarioPhase::RowRunning);
-        s.RunStartTick = int32_t(GetTickCount());
+        s.RunStartTick = int32_t(RunTicks());
         ++s.RepeatNumber;
         ShowRepeatPanel(QString::number(s.RepeatNumber), 25);
         Panel_ViewRepeat->setToolTip(QStringLiteral("Номер исполняемого\nавтоповтора сценария"));
@@ -537,7 +540,7 @@ void TForm_Scenario::StepStart() {
         row.State = 4;
         return;
     }
-    s.RowStartTick = int32_t(GetTickCount());
+    s.RowStartTick = int32_t(RunTicks());
     row.State = 2;
     shownSecondsLeft_ = -1;
     ShowRowState(s.CurrentRow);
@@ -553,7 +556,7 @@ void TForm_Scenario::StepWaitLink() {
         ShowRowState(s.CurrentRow);
         FinishRow();
     } else if (link == 2) {
-        s.RowStartTick = int32_t(GetTickCount());
+        s.RowStartTick = int32_t(RunTicks());
         row.State = 2;
         shownSecondsLeft_ = -1;
         ShowRowState(s.CurrentRow);
@@ -624,7 +627,7 @@ void TForm_Scenario::StepExecution() {
             SendRemoteMessage({RemoteResultsCode, ScenarioInfoCode});
         row.State = 5;
         ShowRowState(s.CurrentRow);
-        requestTick_ = GetTickCount();
+        requestTick_ = RunTicks();
         Apply(ScenarioEvent::PeerWait);
     } else if (d.ConnectState <= 0) {
         ShowRowState(s.CurrentRow);
@@ -643,7 +646,7 @@ void TForm_Scenario::StepTransfer() {
     TDeviceSettings &d = WritableDeviceSettings();
     // Each state the row passes is shown once: the link goes down ("Разрыв соединения"), then the row's end
     // ("Нет соединения", "Нет результатов") is shown when it is down.
-    if (d.ConnectState <= 0 || TicksSince(requestTick_) > RemoteWaitMs) {
+    if (d.ConnectState <= 0 || RunTicksSince(requestTick_) > RemoteWaitMs) {
         d.ConnectState = -1;
         row.State = -12;
         ShowRowState(s.CurrentRow);
@@ -733,13 +736,13 @@ void TForm_Scenario::EndRun(ScenarioPhase next) {
 
 void TForm_Scenario::ScheduleRepeat() {
     TScenarClass &s = *CurrentScenario;
-    s.RunStartTick = TicksAfter(s.RepeatKind == 2 ? uint32_t(s.RunStartTick) : GetTickCount(), s.RepeatInterval);
+    s.RunStartTick = TicksAfter(s.RepeatKind == 2 ? uint32_t(s.RunStartTick) : RunTicks(), s.RepeatInterval);
 }
 
 void TForm_Scenario::Timer1Timer() {
     TScenarClass &s = *CurrentScenario;
     // Taken from the due tick, not as a negated difference, which overflows at the half range.
-    const int32_t left = std::max(int32_t(uint32_t(s.RunStartTick) - GetTickCount()), 0);
+    const int32_t left = std::max(int32_t(uint32_t(s.RunStartTick) - RunTicks()), 0);
     // While the program asks the user anything (the main window's Stop, a file dialog, the about box) the
     // next run waits: the answer meets the wait it was asked in, and the run starts once it is given.
     if (left == 0 && !ModalQuestionOpen()) {

@@ -6,6 +6,7 @@
 #include "engine/catalogue/ParameterTable.h"
 #include "platform/Cp1251.h"
 #include "platform/DateTime.h"
+#include "platform/EventTime.h"
 #include "platform/FolderMake.h"
 #include "platform/OwnFile.h"
 #include "platform/StringTable.h"
@@ -45,11 +46,11 @@ QString RateName(double maxFrequency) {
     return QString::number(4096 >> index) + QLatin1Char(' ') + LoadStr(415);
 }
 
-// A time that names no moment (no data yet) stamps the entry with the present moment.
+// A time that names no moment (no data yet) stamps the entry with the moment what it enters came.
 QString StampText(double time) {
     QDateTime moment = DateTimeToQDateTime(time);
     if (!std::isfinite(time) || time <= 0 || !moment.isValid())
-        moment = DateTimeToQDateTime(Now());
+        moment = DateTimeToQDateTime(EventTime());
     return moment.toString(QStringLiteral("dd.MM.yy hh:mm:ss "));
 }
 
@@ -280,8 +281,9 @@ bool AddProtocolEntry(int remote, TProtocolSnapshot &holder, int scenarioRow, co
     ProtocolHeader = header;
     if (peerLink)
         UnderRemoteControl = DeviceSettings->PeerConnectState > 0 ? 1 : 0;
-    // The peer's block carries the peer's clock; the entry is stamped with this analyser's newest data.
-    const double time = remote ? LastDataTime : header.Time;
+    // The peer's block carries the peer's clock; the entry is stamped with this analyser's newest data as the
+    // block came, which a question may have held since.
+    const double time = remote ? (holder.Came > 0 ? std::min(LastDataTime, holder.Came) : LastDataTime) : header.Time;
     ProtocolConnName = ConnectionTypeNames.value(header.ConnectionType);
     ProtocolKindName = SignalKindName(header.Kind);
     const std::vector<ParamDescriptor> rows = ProtocolEntryRows(header.Kind, results);

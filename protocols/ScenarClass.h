@@ -61,8 +61,8 @@ public:
 
     QString Name;             // full path of the .scn file; empty for an unnamed scenario
     int16_t LastState = 0;    // a row state that a step ignores: -999 at a run's start, 1 once loading
-    int32_t RowStartTick = 0; // tick at which the current row's measurement time started
-    int32_t RunStartTick = 0; // tick of the run's start, later the planned start of the next repetition
+    int32_t RowStartTick = 0; // run tick (RunTime.h) at which the current row's measurement time started
+    int32_t RunStartTick = 0; // run tick of the run's start, later the planned start of the next repetition
     int16_t RepeatNumber = 0; // the repetition being executed, 0 before the first
     uint8_t RemoteResultsArrived = 0;
     int16_t CommentIndex = -1;  // FileNameList index of the comment

@@ -12,8 +12,8 @@
 #include "engine/evaluation/ResultGraphReset.h"
 #include "link/Library.h"
 #include "link/connection/Tr9sendgetcommand.h"
-#include "platform/Clock.h"
 #include "platform/MessageService.h"
+#include "platform/RunTime.h"
 #include "settings/GeneratorCommands.h"
 #include "settings/SettingsHost.h"
 #include "state/DeviceSettings.h"
@@ -46,6 +46,8 @@ void MarkSettingsRecord() {
 bool PassEnded = false;
 
 // When the run last heard from the instrument: its start, its stop sent, an item, or the tick its watch began at.
+// Run time (RunTime.h): a pass that ends under a question waits for the answer to begin the next, and the silence
+// that follows is no fault of the instrument's.
 uint32_t LastItemTick = 0;
 // The instrument owes the run items: the watch counts from the tick that found it so (a run a configuration
 // stored waits for the measurement's Start and its selective program, whenever the user starts them).
@@ -174,7 +176,7 @@ uint32_t MirvakItemDeadlineMs() {
 }
 
 void NoteMirvakItem() {
-    LastItemTick = GetTickCount();
+    LastItemTick = RunTicks();
 }
 
 QStringList EndOverdueMirvakRun() {
@@ -190,7 +192,7 @@ QStringList EndOverdueMirvakRun() {
     if (!std::exchange(Watching, true))
         NoteMirvakItem();
     const uint32_t deadline = MirvakItemDeadlineMs();
-    if (TicksSince(LastItemTick) <= deadline)
+    if (RunTicksSince(LastItemTick) <= deadline)
         return {};
     TDeviceSettings &s = WritableDeviceSettings();
     s.Mirvak.RunActive = 0;

@@ -3,6 +3,7 @@
 #include "controls/FormHelpers.h"
 #include "controls/Placemnt.h"
 #include "platform/Cp1251.h"
+#include "platform/DateTime.h"
 #include "platform/MessageService.h"
 #include "platform/StringTable.h"
 #include "shell/MaximizeFit.h"
@@ -21,7 +22,6 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QTime>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -137,11 +137,11 @@ void TForm_Txt::ShowIncomingMessage() {
     Btn_Send->setEnabled(s.ConnectState == 2 || s.PeerConnectState > 0);
     if (IncomingTextMessage.isEmpty())
         return;
-    AddToList(QStringLiteral(">>Удаленный R-9:"), IncomingTextMessage, ReceivedColour);
+    AddToList(QStringLiteral(">>Удаленный R-9:"), IncomingTextMessage, ReceivedColour, IncomingTextCame);
     IncomingTextMessage.clear();
 }
 
-void TForm_Txt::AddToList(const QString &who, const QString &text, const QColor &colour) {
+void TForm_Txt::AddToList(const QString &who, const QString &text, const QColor &colour, TDateTime moment) {
     QTextCursor cursor(RE_Get->document());
     cursor.movePosition(QTextCursor::End);
     QTextCharFormat header;
@@ -152,7 +152,7 @@ void TForm_Txt::AddToList(const QString &who, const QString &text, const QColor 
     plain.setFontWeight(QFont::Normal);
     if (!RE_Get->document()->isEmpty())
         cursor.insertBlock();
-    cursor.insertText(QStringLiteral(" ") + QTime::currentTime().toString(QStringLiteral("hh:mm")) +
+    cursor.insertText(QStringLiteral(" ") + DateTimeToQDateTime(moment).toString(QStringLiteral("hh:mm")) +
                           QStringLiteral(" ") + who,
                       header);
     cursor.insertBlock();
@@ -178,7 +178,7 @@ void TForm_Txt::Btn_SendClick() {
     // A message refused for its length stays in the edit, so that nothing typed is lost.
     if (!SendRemoteMessage({SendTxt_R}))
         return;
-    AddToList(QStringLiteral(">>R-9:"), OutgoingTextMessage, SentColour);
+    AddToList(QStringLiteral(">>R-9:"), OutgoingTextMessage, SentColour, Now());
     RE_Send->clear();
     setFocus();
 }

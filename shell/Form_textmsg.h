@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DateTime.h"
+
 #include <QWidget>
 
 class QAction;
@@ -46,5 +48,6 @@ public slots:
 private:
     void FormStorage1RestorePlacement();
     // A header line " hh:mm " + who in bold, then the text in plain type, both in the colour.
-    void AddToList(const QString &who, const QString &text, const QColor &colour);
+    // A message under its header, stamped with the moment it was sent or came.
+    void AddToList(const QString &who, const QString &text, const QColor &colour, TDateTime moment);
 };

@@ -16,8 +16,10 @@
 #include "platform/IniFile.h"
 #include "platform/IniFileUpdate.h"
 #include "platform/MessageService.h"
+#include "platform/ModalQuestion.h"
 #include "platform/NumberFormat.h"
 #include "platform/ProgramDir.h"
+#include "platform/RunTimer.h"
 #include "platform/StartRecovery.h"
 #include "platform/StringTable.h"
 #include "protocols/BatchTargets.h"
@@ -106,6 +108,8 @@ void EndBatchControl() {
 TMainForm::TMainForm(const QStringList &arguments, QWidget *parent) : QMainWindow(parent), arguments_(arguments) {
     setObjectName(QStringLiteral("MainForm"));
     MainForm = this;
+    // Every question from here on holds the runs' time.
+    WatchQuestions();
     // The command line is read only in FormCreate, so the caption starts with the name of a normal run.
     CaptionText = ProgramName;
     setWindowTitle(CaptionText);

@@ -26,6 +26,7 @@ class QPlainTextEdit;
 class QSplitter;
 class QTabWidget;
 class QTimer;
+class TRunTimer;
 class TIniFileUpdate;
 class QToolBar;
 class QToolButton;
@@ -132,9 +133,9 @@ public:
     QMenu *Menu_ControlBar = nullptr;
 
     QTimer *Timer1 = nullptr;
-    QTimer *Timer_G9master = nullptr;
-    QTimer *Timer_M9master = nullptr;
-    QTimer *PackWork_Timer = nullptr;
+    TRunTimer *Timer_G9master = nullptr;
+    TRunTimer *Timer_M9master = nullptr;
+    TRunTimer *PackWork_Timer = nullptr;
     QTimer *Timer_Message = nullptr;
     QTimer *Timer_PowerStatus = nullptr;
     QTimer *ListCloseTimer = nullptr; // closes the choice list while Timer1 is off

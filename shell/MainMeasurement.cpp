@@ -18,6 +18,8 @@
 #include "platform/IniFileUpdate.h"
 #include "platform/MessageService.h"
 #include "platform/ModalQuestion.h"
+#include "platform/RunTime.h"
+#include "platform/RunTimer.h"
 #include "platform/StringTable.h"
 #include "protocols/Form_scn.h"
 #include "protocols/PackageWork.h"
@@ -242,7 +244,7 @@ void TMainForm::Button_StartClick(QObject *sender) {
         Timer_G9master->start();
         for (TMaster_Param *master : {FreqMasterParam, LevelMasterParam})
             if (master)
-                master->TimerStartTick = int32_t(GetTickCount());
+                master->TimerStartTick = int32_t(RunTicks());
     }
     if (sender == ItemByName(QStringLiteral("N_Start")))
         Button_Start->setChecked(true);
@@ -347,7 +349,9 @@ bool TMainForm::StopMeasurement(const QString &question, bool ask) {
             Button_Stop->setChecked(false);
             Button_StopClick(Button_Stop);
         }
-        for (QTimer *timer : {Timer_G9master, Timer_M9master, Timer_PowerStatus, Timer1})
+        for (TRunTimer *timer : {Timer_G9master, Timer_M9master})
+            timer->stop();
+        for (QTimer *timer : {Timer_PowerStatus, Timer1})
             timer->stop();
         TDeviceSettings &s = WritableDeviceSettings();
         // Before the save below: the configuration it writes holds the run ended.

@@ -2,7 +2,6 @@
 
 #include "controls/WindowPlacement.h"
 #include "platform/DateTime.h"
-#include "platform/ModalQuestion.h"
 #include "protocols/PackageWork.h"
 #include "settings/Masters.h"
 #include "shell/Aboutunit.h"
@@ -791,8 +790,8 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TMainForm::Timer_masterTimer() {
-    // A step waits while the user is asked; the timer's next tick takes it.
-    if (Button_Start->isEnabled() || ModalQuestionOpen())
+    // The timers hold a step while the user is asked (run time).
+    if (Button_Start->isEnabled())
         return;
     if (DeviceSettings->MasterF.State > 0)
         MasterFreqStep(sender());
@@ -801,7 +800,7 @@ void TMainForm::Timer_masterTimer() {
 }
 
 void TMainForm::PackWork_TimerTimer() {
-    // The mailbox's next command waits while the user is asked; the next poll takes it.
-    if (PackageWork && !ModalQuestionOpen())
+    // The timer holds the poll while the user is asked (run time): the mailbox's command waits for the answer.
+    if (PackageWork)
         PackageWork->PollCommandFile();
 }

@@ -1,6 +1,7 @@
 #include "shell/Main.h"
 
 #include "controls/BandPlacement.h"
+#include "platform/RunTimer.h"
 #include "platform/StringTable.h"
 #include "settings/masters/MasterTimers.h"
 #include "shell/MainImages.h"
@@ -54,8 +55,8 @@ private:
     std::function<void()> fit_;
 };
 
-QTimer *NewTimer(QObject *parent, const char *name, int interval) {
-    auto *timer = new QTimer(parent);
+template <typename Timer = QTimer> Timer *NewTimer(QObject *parent, const char *name, int interval) {
+    auto *timer = new Timer(parent);
     timer->setObjectName(QLatin1String(name));
     timer->setInterval(interval);
     return timer;
@@ -384,23 +385,24 @@ void TMainForm::BuildStatusBar() {
 
 void TMainForm::BuildTimers() {
     Timer1 = NewTimer(this, "Timer1", 500);
-    Timer_G9master = NewTimer(this, "Timer_G9master", 1000);
-    Timer_M9master = NewTimer(this, "Timer_M9master", 1000);
-    PackWork_Timer = NewTimer(this, "PackWork_Timer", 1000);
+    // The runs' timed steps wait while the user is asked, and go on at their pace after the answer.
+    Timer_G9master = NewTimer<TRunTimer>(this, "Timer_G9master", 1000);
+    Timer_M9master = NewTimer<TRunTimer>(this, "Timer_M9master", 1000);
+    PackWork_Timer = NewTimer<TRunTimer>(this, "PackWork_Timer", 1000);
     Timer_Message = NewTimer(this, "Timer_Message", 100);
     Timer_PowerStatus = NewTimer(this, "Timer_PowerStatus", 1000);
     ListCloseTimer = NewTimer(this, "ListCloseTimer", 500);
     connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
     connect(ListCloseTimer, &QTimer::timeout, this, &TMainForm::ListCloseTick);
-    connect(Timer_G9master, &QTimer::timeout, this, &TMainForm::Timer_masterTimer);
-    connect(Timer_M9master, &QTimer::timeout, this, &TMainForm::Timer_masterTimer);
+    connect(Timer_G9master, &TRunTimer::timeout, this, &TMainForm::Timer_masterTimer);
+    connect(Timer_M9master, &TRunTimer::timeout, this, &TMainForm::Timer_masterTimer);
     // The masters set their intervals and switch these timers themselves.
     MasterTimers() = {Timer_G9master, Timer_M9master};
     connect(Timer_G9master, &QObject::destroyed, [timer = Timer_G9master] {
         if (MasterTimers().Timer_G9master == timer)
             MasterTimers() = {};
     });
-    connect(PackWork_Timer, &QTimer::timeout, this, &TMainForm::PackWork_TimerTimer);
+    connect(PackWork_Timer, &TRunTimer::timeout, this, &TMainForm::PackWork_TimerTimer);
     connect(Timer_Message, &QTimer::timeout, this, &TMainForm::Timer_MessageTimer);
     connect(Timer_PowerStatus, &QTimer::timeout, this, &TMainForm::Timer_PowerStatusTimer);
 }

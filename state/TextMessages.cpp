@@ -2,8 +2,10 @@
 
 QString OutgoingTextMessage;
 QString IncomingTextMessage;
+TDateTime IncomingTextCame = 0;
 
 void ClearTextMessages() {
     OutgoingTextMessage.clear();
     IncomingTextMessage.clear();
+    IncomingTextCame = 0;
 }

@@ -9,7 +9,7 @@
 #include "engine/evaluation/GeneratorCode.h"
 #include "engine/evaluation/PointVerdicts.h"
 #include "engine/evaluation/SlotCurves.h"
-#include "platform/Clock.h"
+#include "platform/RunTime.h"
 #include "state/DeviceSettings.h"
 #include "state/MainGlobals.h"
 
@@ -55,6 +55,7 @@ void ClearSnapshot(TProtocolSnapshot &s) {
     for (auto &picture : s.Pictures)
         picture.reset();
     s.Note.clear();
+    s.Came = 0;
 }
 
 // The "Таймер,с" lower norm of the kind that counts random events; 0 for the kinds that do not.
@@ -165,7 +166,7 @@ void ResetProtocolSnapshot(TProtocolSnapshot &s, int16_t keep) {
         s.MasterDone = 0;
         ClearSnapshot(s);
     }
-    s.NextTick = GetTickCount64() + uint64_t(std::max(s.IntervalSeconds, 0)) * 1000;
+    s.NextTick = RunTicks64() + uint64_t(std::max(s.IntervalSeconds, 0)) * 1000;
 }
 
 bool SaveKindProtocol(int32_t kind, TProtocolSnapshot &snapshot) {
@@ -244,7 +245,7 @@ void WriteSnapshotCurves(const ParamDescriptor *table, int32_t rowCount, std::ve
 
 void AutoProtocolTick() {
     TProtocolSnapshot &s = LocalProtocolSnapshot;
-    const uint64_t now = GetTickCount64();
+    const uint64_t now = RunTicks64();
     const auto &asked = ProtocolSnapshotServices().UserAsked;
     if (now < s.NextTick || (asked && asked()))
         return;

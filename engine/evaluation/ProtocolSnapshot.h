@@ -32,7 +32,7 @@ struct TSnapshotPicture {
 struct TProtocolSnapshot {
     int32_t IntervalSeconds = 0; // of the automatic protocol
     int16_t HasData = 0;
-    uint64_t NextTick = 0; // GetTickCount64 at which the next automatic snapshot is due
+    uint64_t NextTick = 0; // RunTicks64 at which the next automatic snapshot is due: a question holds it
     std::vector<uint8_t> Results;
     std::vector<uint8_t> Curves;
     std::array<std::unique_ptr<TSnapshotPicture>, GraphKindCount> Pictures;
@@ -40,6 +40,8 @@ struct TProtocolSnapshot {
     // What the measurement told when the snapshot was taken (a running mode's overload or loss), which the
     // entry carries under its heading; empty for a snapshot taken for its results alone.
     QString Note;
+    // When the peer's result buffer came (TDateTime), however long it waited for the user's answer; 0 for none.
+    double Came = 0;
 };
 
 inline constexpr int32_t SnapshotHeaderSize = 29;
@@ -78,7 +80,8 @@ struct TProtocolSnapshotServices {
     // protocol when the program settings switch the automatic protocol on.
     std::function<void(TProtocolSnapshot &snapshot)> AddAutoProtocolEntry;
     // Whether the program asks the user something now (registered by the main window): the automatic
-    // entry then waits, and comes with the first frame after the answer.
+    // entry then waits; its interval is run time, which the question holds, so that it comes once what was
+    // left of the interval has passed after the answer.
     std::function<bool()> UserAsked;
 };
 

@@ -7,8 +7,9 @@
 #include "engine/catalogue/RowAnalysisLoan.h"
 #include "engine/evaluation/ProtocolSnapshot.h"
 #include "link/connection/Tr9sendgetcommand.h"
-#include "platform/Clock.h"
 #include "platform/NoValue.h"
+#include "platform/RunTime.h"
+#include "platform/RunTimer.h"
 #include "settings/GeneratorCommands.h"
 #include "settings/SettingsWindowButtons.h"
 #include "settings/masters/MasterPageView.h"
@@ -21,8 +22,6 @@
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
 #include "storage/SettingsResets.h"
-
-#include <QTimer>
 
 uint8_t MasterMeterArmed = 0;
 
@@ -53,7 +52,7 @@ void LendRunLoans(const TMasterKind &kind) {
     LendAveragingInterval();
 }
 
-// The two halves of a step; the interval of a timed half is recomputed from its origin.
+// The two halves of a step; the interval of a timed half is recomputed from its origin, in run time.
 void StepHalves(const TMasterKind &kind, bool generator, bool meter) {
     TMaster_Param *holder = *kind.Holder;
     // A step after the measurement's stop deleted the characteristic has nothing to measure into.
@@ -132,7 +131,7 @@ void StartMaster(const TMasterKind &kind) {
         SetMasterTimerInterval(timers.Timer_M9master, interval);
         if (m.SinOn) {
             StartMasterTimer(timers.Timer_G9master);
-            (*kind.Holder)->TimerStartTick = int32_t(GetTickCount());
+            (*kind.Holder)->TimerStartTick = int32_t(RunTicks());
         }
         StepHalves(kind, false, true);
         MasterMeterArmed = 0;
@@ -163,7 +162,7 @@ bool NextMasterGenerator(const TMasterKind &kind) {
     }
     ++run.GenStep;
     if (*kind.Holder)
-        (*kind.Holder)->FreqStepTick = int32_t(GetTickCount());
+        (*kind.Holder)->FreqStepTick = int32_t(RunTicks());
     kind.SetGenerator(value);
     return true;
 }
@@ -204,7 +203,7 @@ bool NextMasterMeter(const TMasterKind &kind) {
     if (TMaster_Param *holder = *kind.Holder) {
         // A frame measured before the step never lands on the next plan value.
         holder->ResetCurrent();
-        holder->StepTick = int32_t(GetTickCount());
+        holder->StepTick = int32_t(RunTicks());
         // The step's frames are timed from the first frame measured after it (a recording writes the step with
         // that frame's block).
         holder->StepTime = 0;
@@ -257,7 +256,7 @@ void ResetMasterRun(const TMasterKind &kind) {
 void MasterFrameHook(const TMasterKind &kind, bool toneFound) {
     const MasterBlock &m = BlockOf(kind);
     TMaster_Param *holder = *kind.Holder;
-    QTimer *timer = MasterTimers().Timer_M9master;
+    TRunTimer *timer = MasterTimers().Timer_M9master;
     if (m.State != 2 || MasterMeterArmed || MasterTimerActive(timer) || !m.AutoByTime || SignalKind != SinKind ||
         !holder || (kind.Level && !toneFound))
         return;
@@ -268,7 +267,7 @@ void MasterFrameHook(const TMasterKind &kind, bool toneFound) {
         const float t = CurrentStepTime();
         holder->StepTime = NowStamp - SettlingMs(t) / (SecondsPerDay * 1000);
         if (!PlaybackOn) {
-            holder->ArmTick = holder->StepTick = int32_t(GetTickCount() - uint32_t(SettlingMs(t)));
+            holder->ArmTick = holder->StepTick = int32_t(RunTicks() - uint32_t(SettlingMs(t)));
             SetMasterTimerInterval(timer, FirstMeterIntervalMs(m.Interval, t));
             StartMasterTimer(timer);
         }

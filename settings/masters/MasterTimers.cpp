@@ -1,8 +1,7 @@
 #include "settings/masters/MasterTimers.h"
 
+#include "platform/RunTimer.h"
 #include "settings/masters/MasterTiming.h"
-
-#include <QTimer>
 
 #include <algorithm>
 
@@ -11,21 +10,21 @@ TMasterTimers &MasterTimers() {
     return timers;
 }
 
-bool MasterTimerActive(const QTimer *timer) {
+bool MasterTimerActive(const TRunTimer *timer) {
     return timer && timer->isActive();
 }
 
-void SetMasterTimerInterval(QTimer *timer, int interval) {
+void SetMasterTimerInterval(TRunTimer *timer, int interval) {
     if (timer)
         timer->setInterval(std::max<int>(interval, int(MinTimerIntervalMs)));
 }
 
-void StartMasterTimer(QTimer *timer) {
+void StartMasterTimer(TRunTimer *timer) {
     if (timer)
         timer->start();
 }
 
-void StopMasterTimer(QTimer *timer) {
+void StopMasterTimer(TRunTimer *timer) {
     if (timer)
         timer->stop();
 }

@@ -2,9 +2,10 @@
 
 #include <cstdint>
 
-// The masters' step timing in tick milliseconds. Every interval is measured from the run's origin, so a
-// late timer callback shortens the next interval instead of pushing every later step back. Tick
-// differences are taken in uint32 arithmetic, so a run across the wrap of the tick count keeps its pace.
+// The masters' step timing in run-time milliseconds (RunTime.h), which a question holds. Every interval is
+// measured from the run's origin, so a late timer callback shortens the next interval instead of pushing every
+// later step back. Tick differences are taken in uint32 arithmetic, so a run across the wrap of the tick count
+// keeps its pace.
 
 // The shortest interval a master timer is given: an interval of 0 would fire continuously.
 inline constexpr int64_t MinTimerIntervalMs = 1;

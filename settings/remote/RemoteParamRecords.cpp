@@ -9,6 +9,7 @@
 #include "engine/evaluation/ProtocolSnapshot.h"
 #include "engine/masks/MaskArrayWrite.h"
 #include "platform/Cp1251.h"
+#include "platform/EventTime.h"
 #include "platform/MessageService.h"
 #include "platform/StringTable.h"
 #include "settings/SettingsRecompute.h"
@@ -295,6 +296,7 @@ bool ReadResults(TRemoteReader &r, TRemoteParse &p) {
         // The block runs to the end of the message, the padding byte included.
         const QByteArray block = r.Bytes(r.Left());
         RemoteProtocolSnapshot.Results.assign(block.begin(), block.end());
+        RemoteProtocolSnapshot.Came = EventTime();
         KeepRemoteResultsBlock(block);
         TakeRemoteResultRows(reinterpret_cast<const uint8_t *>(block.constData()), block.size());
         CallPeer(RemoteLinkPeers().ShowRemoteResultTable);

@@ -6,6 +6,7 @@
 #include "engine/catalogue/ValueQuantizer.h"
 #include "platform/Clock.h"
 #include "platform/Cp1251.h"
+#include "platform/EventTime.h"
 #include "settings/GeneratorCommands.h"
 #include "settings/ImpedanceRules.h"
 #include "settings/MeterSettings.h"
@@ -532,6 +533,7 @@ bool ReadSendTxt(TRemoteReader &r, TRemoteParse &) {
     if (!r.Ok())
         return false;
     IncomingTextMessage = FromCp1251(text);
+    IncomingTextCame = EventTime();
     CallPeer(RemoteLinkPeers().ShowTextMessageWindow);
     return true;
 }

@@ -9,6 +9,7 @@
 #include "link/Library.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramDir.h"
+#include "platform/RunTimer.h"
 #include "settings/masters/MasterTimers.h"
 #include "settings/remote/RemoteLinkPeers.h"
 #include "settings/remote/RemoteTransmissionWatch.h"

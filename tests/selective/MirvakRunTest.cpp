@@ -14,6 +14,7 @@
 #include "selective/MirvakPlanValidation.h"
 #include "state/MainGlobals.h"
 #include "state/MirvakGrid.h"
+#include "support/HeldRun.h"
 #include "support/RecordInForce.h"
 
 #include <gtest/gtest.h>
@@ -538,5 +539,41 @@ TEST_F(MirvakRunFixture, StartRunsOnlyAValidPlan) {
     EXPECT_EQ(Words(), (std::vector<uint32_t>{Word(1, 2560), Word(2, 2560)}));
     EXPECT_EQ(steps, (std::vector<std::string>{"store", "refresh"}));
 }
+
+class MirvakWatchHeld : public MirvakRunFixture, public ::testing::WithParamInterface<QuestionSpan> {};
+
+// A continuous run whose pass ended as the user was asked waits for the answer to begin the next one: the silence
+// meanwhile is none of the instrument's, and the run ends overdue only once its deadline has passed in the time the
+// user was not asked.
+TEST_P(MirvakWatchHeld, TheItemDeadlineCountsNoQuestion) {
+    const int16_t firmware = MirvakFirmware;
+    MeasurementRunning = true;
+    MirvakFirmware = 1;
+    settings.Mirvak.B = 0.1f;
+    settings.Mirvak.Options = MirvakContinuous;
+    settings.Mirvak.RunActive = 1;
+    List({10, 20});
+    VirtualClock clock(1000);
+    PrepareMirvakHolder();
+    StartMirvak();
+    settings.Mirvak.RunState = 2;
+    int heard = 0;
+    int ended = 0;
+    const auto watch = [&] {
+        if (!EndOverdueMirvakRun().isEmpty())
+            ++ended;
+    };
+    HeldRun held(clock, [&] { return heard + ended; }, {}, watch, 100);
+    // The watch begins at its first tick, with an item of the run.
+    NoteMirvakItem();
+    ++heard;
+    held.For(100);
+    held.ExpectHeldAtItsPace(MirvakItemDeadlineMs(), 10000, GetParam(), 1);
+    EXPECT_EQ(ValueOf(settings.Mirvak.RunState), 0) << "the overdue run ended";
+    MirvakFirmware = firmware;
+}
+
+INSTANTIATE_TEST_SUITE_P(Spans, MirvakWatchHeld, ::testing::ValuesIn(QuestionSpans),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "link/connection/ConnectionServices.h"
 #include "platform/Clock.h"
 #include "platform/NoValue.h"
+#include "platform/RunTime.h"
+#include "platform/RunTimer.h"
 #include "settings/MasterIntervals.h"
 #include "settings/Masters.h"
 #include "settings/masters/MasterPlan.h"
@@ -154,7 +156,7 @@ protected:
     }
 
     VirtualClock clock{100000, 0};
-    QTimer g9, m9;
+    TRunTimer g9, m9;
     int16_t savedKind = 0;
     int32_t savedSignalKind = 0;
     TConnectionServices savedServices;
@@ -198,7 +200,7 @@ TEST_F(MasterFreqRunTest, ATimedNarrowBandRunKeepsItsScheduleWithoutDrift) {
     EXPECT_FALSE(m9.isActive());
     settings.MasterF.State = 2;
     clock.Advance(500);
-    const uint32_t armed = clock.Ticks();
+    const uint32_t armed = RunTicks();
     MasterFreqFrameHook();
     ASSERT_TRUE(m9.isActive());
     EXPECT_EQ(m9.interval(), 7000);
@@ -436,7 +438,7 @@ TEST_F(MasterLevRunTest, ATimedRunTakesOnlyTheSettledFramesOfAStep) {
     MasterLevFrameHook();
     ASSERT_TRUE(m9.isActive());
     EXPECT_EQ(m9.interval(), 16000);
-    EXPECT_EQ(uint32_t(LevelMasterParam->StepTick), clock.Ticks() - 9000);
+    EXPECT_EQ(uint32_t(LevelMasterParam->StepTick), RunTicks() - 9000);
     EXPECT_NEAR((NowStamp - LevelMasterParam->StepTime) / Ms, 9000, 0.01);
 
     // Meter step to -20 dBm0, begun by its first frame, then frames across its settled part (half a millisecond

@@ -6,6 +6,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
 #include "platform/ModalQuestion.h"
+#include "platform/RunTimer.h"
 #include "protocols/PackageWork.h"
 #include "shell/Aboutunit.h"
 #include "shell/FileChoice.h"
@@ -112,7 +113,8 @@ TEST_F(BatchDemoTest, ACommandWaitsWhileTheUserHasAWindowOpen) {
     ASSERT_NE(started, nullptr);
     TMainForm &form = *started;
     int polls = 0;
-    QObject::connect(form.PackWork_Timer, &QTimer::timeout, &form, [&polls] { ++polls; });
+    // The poll's timer looks while the window is open: the mailbox falls due, and waits.
+    QObject::connect(form.PackWork_Timer->findChild<QTimer *>(), &QTimer::timeout, &form, [&polls] { ++polls; });
     // While the window is open: START_R9 written, the mailbox due several times, nothing taken.
     const auto whileOpen = [&] {
         EXPECT_TRUE(ModalQuestionOpen());

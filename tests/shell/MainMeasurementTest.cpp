@@ -11,6 +11,7 @@
 #include "link/Library.h"
 #include "link/connection/Tr9sendgetcommand.h"
 #include "platform/Clock.h"
+#include "platform/RunTime.h"
 #include "platform/DateTime.h"
 #include "protocols/ProtocolState.h"
 #include "settings/remote/RemoteExchange.h"
@@ -155,7 +156,7 @@ TEST_F(MainMeasurementTest, StopClearsBothProtocolSnapshots) {
         s->Pictures[1] = std::make_unique<TSnapshotPicture>();
         s->NextTick = 0;
     }
-    const uint64_t before = GetTickCount64();
+    const uint64_t before = RunTicks64();
     EXPECT_TRUE(form.StopMeasurement(QString(), false));
     for (TProtocolSnapshot *s : {&LocalProtocolSnapshot, &RemoteProtocolSnapshot}) {
         EXPECT_EQ(s->HasData, 0);

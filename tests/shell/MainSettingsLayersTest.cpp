@@ -21,6 +21,7 @@
 #include "platform/Clock.h"
 #include "platform/Cp1251.h"
 #include "platform/IniFile.h"
+#include "platform/RunTimer.h"
 #include "settings/SettingsInterlocks.h"
 #include "settings/masters/MasterTimers.h"
 #include "settings/remote/RemoteExchange.h"
@@ -1512,7 +1513,7 @@ TEST_F(SettingsLayersTest, TheUsersSettingsAreInForceAndSavedHoweverALayerEnds) 
             EXPECT_EQ(ValueOf(DeviceSettings->MasterF.State), 0) << "the peer's run ended with the pairing";
             EXPECT_EQ(ValueOf(DeviceSettings->MasterL.State), 0) << "the peer's run ended with the pairing";
             // A step of a timer left running would step the user's generator and band.
-            for (QTimer *timer : {MasterTimers().Timer_G9master, MasterTimers().Timer_M9master})
+            for (TRunTimer *timer : {MasterTimers().Timer_G9master, MasterTimers().Timer_M9master})
                 if (timer && timer->isActive()) {
                     ADD_FAILURE() << "a master timer runs on after the pairing";
                     QMetaObject::invokeMethod(timer, "timeout");

@@ -13,6 +13,7 @@
 #include "engine/evaluation/ProtocolSnapshot.h"
 #include "platform/Cp1251.h"
 #include "platform/ModalQuestion.h"
+#include "platform/RunTimer.h"
 #include "protocols/Form_scncontinue.h"
 #include "protocols/ProtocolState.h"
 #include "settings/masters/MasterFreq.h"
@@ -218,7 +219,8 @@ TEST_P(MasterQuestionTest, TheRunWaitsWhileTheUserIsAsked) {
     m.AutoByTime = 1;
     m.Interval = 1;
     int generatorTicks = 0;
-    CountTimeouts(form.Timer_G9master, generatorTicks);
+    // The generator timer looks for its step while the question holds it.
+    CountTimeouts(form.Timer_G9master->findChild<QTimer *>(), generatorTicks);
     StartMasterRun(c);
     const TMasterRun &run = c.level ? MasterLevRun : MasterFreqRun;
     ASSERT_TRUE(WaitUntil([&] { return run.GenStep == 0; })) << "the run's first step";

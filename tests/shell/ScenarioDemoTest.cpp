@@ -4,6 +4,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/IniFile.h"
+#include "platform/RunTime.h"
 #include "protocols/BatchTargets.h"
 #include "protocols/Form_cmt.h"
 #include "protocols/Form_scn.h"
@@ -201,7 +202,7 @@ TEST_F(ScenarioDemoTest, TheMainWindowsStopEndsASeriesAndItsStartFilesNothingUna
     // In run 2, its row measuring, before its entry.
     window->Tlb_StartClick();
     ASSERT_TRUE(PumpUntil([&] { return window->Timer1->isActive(); }));
-    fast.Advance(uint32_t(CurrentScenario->RunStartTick - int32_t(GetTickCount())) + 1000);
+    fast.Advance(uint32_t(CurrentScenario->RunStartTick - int32_t(RunTicks())) + 1000);
     ASSERT_TRUE(PumpUntil([&] { return CurrentScenario->RepeatNumber == 2 && CurrentScenario->Rows[0].State == 2; }));
     stopEndsTheSeries(2, 2);
 }

@@ -11,6 +11,7 @@
 #include "support/WaitUntil.h"
 
 #include "platform/Cp1251.h"
+#include "platform/RunTime.h"
 #include "protocols/Form_cmt.h"
 #include "protocols/ProtocolState.h"
 #include "protocols/ScenarioRunState.h"
@@ -306,7 +307,7 @@ TEST_P(ScenarioSeriesDemoTest, EverySeriesIsFiledOnceWholeAndNoRunStartsByItself
         // the timer did not start that run in the middle of a row.
         ASSERT_TRUE(PumpUntil([] { return Phase() == ScenarioPhase::SeriesWait; }));
         EXPECT_EQ(CurrentScenario->RepeatNumber, 1);
-        EXPECT_GE(int32_t(GetTickCount() - uint32_t(CurrentScenario->RunStartTick)), 0) << "run 2 came due meanwhile";
+        EXPECT_GE(int32_t(RunTicks() - uint32_t(CurrentScenario->RunStartTick)), 0) << "run 2 came due meanwhile";
     }
     const std::size_t filed = c.protocols.size();
     ASSERT_TRUE(PumpUntil([&] { return std::size_t(filings.size()) >= filed && Phase() == ScenarioPhase::Finished; }))
@@ -375,8 +376,8 @@ INSTANTIATE_TEST_SUITE_P(InTheWait, ScenarioSeriesDemoTest, ::testing::ValuesIn(
                          [](const ::testing::TestParamInfo<WaitCase> &info) { return std::string(info.param.name); });
 
 // In the wait the user meets a question or a modal box of the main window and leaves it open past the
-// time the next run was due (called away): no run starts under it, and its answer meets the wait it was
-// asked in. "Да" to the Stop or to the close ends the series with run 1 and files it once; "Нет", or the
+// time the next run was due (called away): no run starts under it, its time does not count in the wait, and its
+// answer meets the wait it was asked in. "Да" to the Stop or to the close ends the series with run 1 and files it once; "Нет", or the
 // about box closed, lets the series go on, its next run starting once the box is gone.
 enum class Asking { Stop, Close, About };
 
@@ -400,16 +401,20 @@ TEST_P(ScenarioSeriesQuestionTest, NoRunStartsUnderAQuestionAndItsAnswerMeetsThe
     TMainForm &form = StartSinDemo();
     TForm_Scenario *window = RunFirstOfSeries(form, 2);
     ASSERT_NE(window, nullptr);
-    // The repeat timer's ticks once the next run is due, counted after the window has taken each.
-    int ticksPastDue = 0;
-    QObject::connect(window->Timer1, &QTimer::timeout, window, [&ticksPastDue] {
-        if (CurrentScenario && int32_t(GetTickCount() - uint32_t(CurrentScenario->RunStartTick)) >= 0)
-            ++ticksPastDue;
-    });
+    // The repeat timer's ticks, counted after the window has taken each.
+    int ticks = 0;
+    QObject::connect(window->Timer1, &QTimer::timeout, window, [&ticks] { ++ticks; });
     int asked = 0;
     const auto calledAway = [&] {
         ++asked;
-        EXPECT_TRUE(PumpUntil([&] { return ticksPastDue >= 2; })) << "the next run comes due under the question";
+        // The time the next run was due passes under the question, which holds the wait: what was left of it is
+        // left after the answer.
+        const uint32_t askedAt = GetTickCount();
+        const int32_t left = CurrentScenario->RunStartTick - int32_t(RunTicks());
+        const int until = ticks + 2;
+        EXPECT_TRUE(PumpUntil([&] { return ticks >= until && TicksSince(askedAt) > RepeatSeconds * 1000u; }))
+            << "the repeat timer ticks past the next run's time under the question";
+        EXPECT_EQ(CurrentScenario->RunStartTick - int32_t(RunTicks()), left) << "the question holds the wait";
         EXPECT_EQ(CurrentScenario->RepeatNumber, 1) << "a run started under the question";
         EXPECT_EQ(Phase(), ScenarioPhase::SeriesWait);
         EXPECT_TRUE(filings.isEmpty());

@@ -1,6 +1,7 @@
 #include "settings/SettingsRecompute.h"
 #include "engine/evaluation/ProtocolSnapshot.h"
 #include "platform/Clock.h"
+#include "platform/RunTime.h"
 #include "state/DeviceSettings.h"
 #include "state/DeviceSettingsInForce.h"
 #include "state/MainGlobals.h"
@@ -26,7 +27,7 @@ TEST(SettingsRecompute, RearmsTheAutomaticProtocolAndKeepsTheSnapshots) {
         }
         settings.AveragingInterval = 30;
         RecomputeAfterSettings(1);
-        const uint64_t now = GetTickCount64();
+        const uint64_t now = RunTicks64();
         EXPECT_EQ(LocalProtocolSnapshot.IntervalSeconds, 30);
         EXPECT_EQ(LocalProtocolSnapshot.NextTick, now + 30000);
         EXPECT_EQ(RemoteProtocolSnapshot.NextTick, playback ? 0 : now + 30000);

@@ -157,7 +157,7 @@ TEST_P(ScenarioContinuedPass, KeepsTheNumberOfTheRunItContinues) {
         for (int row = 0; row < 3; ++row)
             MeasureRow();
         ASSERT_EQ(ScenarioRunState().Phase, ScenarioPhase::SeriesWait);
-        clock->Advance(uint32_t(CurrentScenario->RunStartTick - int32_t(GetTickCount())) + 1000);
+        clock->Advance(uint32_t(CurrentScenario->RunStartTick - int32_t(RunTicks())) + 1000);
         form->Timer1Timer();
         ASSERT_EQ(CurrentScenario->RepeatNumber, run + 1);
     }

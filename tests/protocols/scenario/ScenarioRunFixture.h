@@ -7,6 +7,7 @@
 #include "ScenarioConfigFixture.h"
 #include "chartlib/Chartlib.h"
 #include "platform/Clock.h"
+#include "platform/RunTime.h"
 #include "platform/Cp1251.h"
 #include "protocols/Form_cmt.h"
 #include "protocols/Form_scncontinue.h"

@@ -420,7 +420,7 @@ protected:
             break;
         case Event::RepeatDue: {
             // The timer's due tick, or a stray tick long after any.
-            const int32_t left = CurrentScenario->RunStartTick - int32_t(GetTickCount());
+            const int32_t left = CurrentScenario->RunStartTick - int32_t(RunTicks());
             clock->Advance(form->Timer1->isActive() && left > 0 ? uint32_t(left) : 700000u);
             form->Timer1Timer();
             break;
@@ -568,8 +568,13 @@ protected:
                 box.reject();
             });
             box.exec();
-            if (form->Timer1->isActive())
+            if (form->Timer1->isActive()) {
+                // The box held the wait's time: the run comes once what was left of the wait has passed.
+                const int32_t left = CurrentScenario->RunStartTick - int32_t(RunTicks());
+                EXPECT_GT(left, 0) << "the time under the box counted";
+                clock->Advance(uint32_t(std::max(left, 0)));
                 form->Timer1Timer();
+            }
             break;
         }
         }
@@ -832,7 +837,7 @@ TEST_P(ScenarioRunTable, EveryEventInEveryStateKeepsTheRules) {
             EXPECT_TRUE(ScenarioRunState().RunProtocolsUnfiled);
             EXPECT_EQ(Page(DataPage).count(QStringLiteral("ITOG_")), 1) << "the run's summary, in its own protocol";
         }
-        EXPECT_GT(CurrentScenario->RunStartTick - int32_t(GetTickCount()), 0) << "the next run waits for its time";
+        EXPECT_GT(CurrentScenario->RunStartTick - int32_t(RunTicks()), 0) << "the next run waits for its time";
         form->Timer1Timer();
         EXPECT_EQ(ScenarioRunState().Phase, S);
         EXPECT_EQ(CurrentScenario->RepeatNumber, run);
@@ -957,7 +962,7 @@ TEST_F(ScenarioRunCells, OpeningAScenarioInASeriesWaitHoldsTheNextRunUntilTheAns
     ScenarioWindowHost().AskOpenFile = [&](QWidget *, const TSaveDialogRequest &) {
         asked = true;
         // The run comes due under the dialog, and the repeat timer ticks twice there.
-        clock->Advance(uint32_t(CurrentScenario->RunStartTick - int32_t(GetTickCount())) + 1000);
+        clock->Advance(uint32_t(CurrentScenario->RunStartTick - int32_t(RunTicks())) + 1000);
         const int before = ticks;
         EXPECT_TRUE(WaitUntil([&] { return ticks >= before + 2; }));
         EXPECT_EQ(CurrentScenario->RepeatNumber, 1) << "no run starts under the dialog";
@@ -977,7 +982,7 @@ TEST_F(ScenarioRunCells, ARunContinuedInTheWaitGoesBackToTheWaitAndTheNextRunKee
     Reach(From::ContinuedInTheWait);
     ASSERT_EQ(ScenarioRunState().Phase, P::RowRunning);
     const int32_t due = CurrentScenario->RunStartTick;
-    clock->Advance(uint32_t(due - int32_t(GetTickCount())) + 1000);
+    clock->Advance(uint32_t(due - int32_t(RunTicks())) + 1000);
     form->Timer1Timer();
     EXPECT_EQ(CurrentScenario->RepeatNumber, 1);
     EXPECT_EQ(CurrentScenario->CurrentRow, 0);

@@ -667,7 +667,7 @@ TEST_F(ScenarioRun, RepeatKindsStartTheNextRunAtTheirTimeAndFileTheProtocolAtThe
         EXPECT_TRUE(QFileInfo::exists(ProtocolFilePaths[ContentsPage]));
         EXPECT_TRUE(QFileInfo::exists(ProtocolFilePaths[DataPage]));
         EXPECT_TRUE(form->Timer1->isActive());
-        const int32_t wait = CurrentScenario->RunStartTick - int32_t(GetTickCount());
+        const int32_t wait = CurrentScenario->RunStartTick - int32_t(RunTicks());
         if (kind == 2) {
             EXPECT_EQ(CurrentScenario->RunStartTick, started + 600000) << "counted from the run's start";
         } else {
@@ -801,7 +801,7 @@ TEST_F(ScenarioRun, ARepeatIntervalOfDaysFromAFileWaitsTheWindowsLongestInterval
     RunOut();
     ASSERT_EQ(CurrentScenario->Rows[0].State, 3);
     ASSERT_TRUE(form->Timer1->isActive());
-    const int32_t wait = CurrentScenario->RunStartTick - int32_t(GetTickCount());
+    const int32_t wait = CurrentScenario->RunStartTick - int32_t(RunTicks());
     EXPECT_NEAR(wait, 359999 * 1000, 1000);
     clock->Advance(uint32_t(wait - 1500));
     form->Timer1Timer();
@@ -826,14 +826,14 @@ TEST_F(ScenarioRun, TheNextRunOfASeriesIsTimedAcrossTheTickCountsWrap) {
             form->FillGrid(false);
             CurrentScenario->Rows[0].Duration = 10;
             form->Tlb_StartClick();
-            const uint32_t started = GetTickCount();
+            const uint32_t started = RunTicks();
             Step(3);
             LocalReady(2.5f, 1);
             RunOut();
             ASSERT_TRUE(form->Timer1->isActive());
             const uint32_t due = uint32_t(CurrentScenario->RunStartTick);
-            EXPECT_NEAR(double(due - (kind == 2 ? started : GetTickCount())), 600000.0, 1000.0);
-            clock->Advance(due - GetTickCount() - 1500);
+            EXPECT_NEAR(double(due - (kind == 2 ? started : RunTicks())), 600000.0, 1000.0);
+            clock->Advance(due - RunTicks() - 1500);
             form->Timer1Timer();
             EXPECT_EQ(CurrentScenario->RepeatNumber, 1);
             EXPECT_EQ(form->Panel_ViewRepeat->text(), QStringLiteral(" Пауза 00:00:01 "));
