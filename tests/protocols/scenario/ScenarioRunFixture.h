@@ -140,6 +140,10 @@ protected:
         form->N2Click();
         CurrentScenario->RepeatCount = 3;
         CurrentScenario->RepeatInterval = 600;
+        RunOneRow();
+    }
+    // A run of the first row alone, measured to its end.
+    void RunOneRow() {
         CurrentScenario->Rows.resize(1);
         form->FillGrid(false);
         CurrentScenario->Rows[0].Duration = 10;

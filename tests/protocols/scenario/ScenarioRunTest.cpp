@@ -954,13 +954,7 @@ TEST_F(ScenarioRun, ARowsResultIsDisabledOnceItsPagesWereNotSaved) {
             form->MeasurementStopped();
         } else {
             form->N1Click();
-            CurrentScenario->Rows.resize(1);
-            form->FillGrid(false);
-            CurrentScenario->Rows[0].Duration = 10;
-            form->Tlb_StartClick();
-            Step(3);
-            LocalReady(2.5f, 1);
-            RunOut();
+            RunOneRow();
         }
         ASSERT_EQ(ScenarioRunState().Phase, ScenarioPhase::Finished);
         ASSERT_EQ(CurrentScenario->Rows[0].State, 3) << "the row shows its result";
