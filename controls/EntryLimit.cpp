@@ -56,17 +56,24 @@ public:
     // The field's guard is found by its name: the class has no meta-object of its own to be cast to.
     static QString Name() { return QStringLiteral("r9_EntryGuard"); }
 
-    // What of the field's new text stays: the text itself, or the text before with what fits of the change.
-    // Tells what was refused or left out, once.
-    QString Kept(const QString &now, qsizetype &caret) {
+    // What of the field's new text stays: the text itself, or the text before with what fits of the change, the
+    // caret after what was kept, and what to tell of what was refused or left out. The field is set to the kept
+    // text before that is told, so that the box stands over what the field keeps.
+    struct TKept {
+        QString text;
+        qsizetype caret = 0;
+        QString told;
+        bool beep = false; // a key beyond the room is refused with a beep, untold
+    };
+    TKept Kept(const QString &now) const {
         const TextChange change = ChangeBetween(shown_, now);
-        caret = change.before + change.added.size();
-        if (Lacking(change.added)) {
-            caret = change.before + change.removed.size();
-            return shown_;
-        }
+        const QString lacking = Lacking(change.added);
+        if (!lacking.isEmpty())
+            return {shown_, change.before + change.removed.size(),
+                    QStringLiteral("%1: символы \"%2\" не сохраняются (%3).\nВставка не принята: введите текст без них.")
+                        .arg(limit_.field, NamedCharacters(lacking), limit_.lackingWhy)};
         if (change.added.isEmpty() || Fits(now))
-            return now;
+            return {now, change.before + change.added.size(), {}};
         // The longest beginning of the change that fits; the rest of the field stays as it stood.
         qsizetype kept = change.added.size();
         QString text;
@@ -74,16 +81,14 @@ public:
             --kept;
             text = now.left(change.before) + change.added.left(kept) + now.mid(change.before + change.added.size());
         } while (kept > 0 && !Fits(text));
-        caret = change.before + kept;
         if (change.added.size() <= 1)
-            QApplication::beep();
-        else
-            Tell(QStringLiteral("%1 - не более %2 символов: из вставленных %3 принято %4.")
-                     .arg(limit_.field)
-                     .arg(room_)
-                     .arg(change.added.size())
-                     .arg(kept));
-        return text;
+            return {text, change.before + kept, {}, true};
+        return {text, change.before + kept,
+                QStringLiteral("%1 - не более %2 символов: из вставленных %3 принято %4.")
+                    .arg(limit_.field)
+                    .arg(room_)
+                    .arg(change.added.size())
+                    .arg(kept)};
     }
 
     void Shown(const QString &text) { shown_ = text; }
@@ -95,15 +100,9 @@ public:
 private:
     bool Fits(const QString &text) const { return text.size() <= room_ && (!limit_.fits || limit_.fits(text)); }
 
-    bool Lacking(const QString &added) const {
-        if (!limit_.lacking || added.isEmpty())
-            return false;
-        const QString lacking = limit_.lacking(added);
-        if (lacking.isEmpty())
-            return false;
-        Tell(QStringLiteral("%1: символы \"%2\" не сохраняются (%3).\nВставка не принята: введите текст без них.")
-                 .arg(limit_.field, NamedCharacters(lacking), limit_.lackingWhy));
-        return true;
+    // The characters of the change the field cannot keep, each once; empty when it keeps them all.
+    QString Lacking(const QString &added) const {
+        return limit_.lacking && !added.isEmpty() ? limit_.lacking(added) : QString();
     }
 
     EntryLimit limit_;
@@ -203,6 +202,14 @@ QString Quoted(const QString &given) {
     return u'"' + shown + u'"';
 }
 
+// What a guard left out of an edit, told once the field shows what it kept.
+void TellKept(const EntryGuard::TKept &kept) {
+    if (kept.beep)
+        QApplication::beep();
+    if (!kept.told.isEmpty())
+        Tell(kept.told);
+}
+
 EntryGuard *GuardOf(QObject &field) {
     return static_cast<EntryGuard *>(field.findChild<QObject *>(EntryGuard::Name(), Qt::FindDirectChildrenOnly));
 }
@@ -219,14 +226,14 @@ void LimitEntry(QLineEdit &edit, EntryLimit limit) {
             guard->Shown(text);
     });
     QObject::connect(&edit, &QLineEdit::textEdited, guard, [&edit, guard](const QString &text) {
-        qsizetype caret = 0;
-        const QString kept = guard->Kept(text, caret);
-        if (kept != text) {
-            edit.setText(kept);
+        const EntryGuard::TKept kept = guard->Kept(text);
+        if (kept.text != text) {
+            edit.setText(kept.text);
             edit.setModified(true);
-            edit.setCursorPosition(int(caret));
+            edit.setCursorPosition(int(kept.caret));
         }
-        guard->Shown(kept);
+        guard->Shown(kept.text);
+        TellKept(kept);
     });
 }
 
@@ -234,20 +241,20 @@ void LimitEntry(QPlainTextEdit &edit, EntryLimit limit) {
     auto *guard = new EntryGuard(&edit, std::move(limit), edit.toPlainText());
     QObject::connect(&edit, &QPlainTextEdit::textChanged, guard, [&edit, guard] {
         const QString text = edit.toPlainText();
-        qsizetype caret = 0;
-        const QString kept = guard->Kept(text, caret);
-        if (kept != text) {
+        const EntryGuard::TKept kept = guard->Kept(text);
+        if (kept.text != text) {
             const QSignalBlocker blocker(&edit);
             QTextCursor cursor(edit.document());
             // Only the span that differs is replaced, so that the document's undo keeps the rest.
-            const TextChange back = ChangeBetween(text, kept);
+            const TextChange back = ChangeBetween(text, kept.text);
             cursor.setPosition(int(back.before));
             cursor.setPosition(int(back.before + back.removed.size()), QTextCursor::KeepAnchor);
             cursor.insertText(back.added);
-            cursor.setPosition(int(caret));
+            cursor.setPosition(int(kept.caret));
             edit.setTextCursor(cursor);
         }
-        guard->Shown(kept);
+        guard->Shown(kept.text);
+        TellKept(kept);
     });
 }
 

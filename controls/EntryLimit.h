@@ -11,7 +11,7 @@ class QWidget;
 // What a text field takes of what the user types, pastes or drops. A key beyond the field's room is refused
 // with a beep; of a text pasted beyond it, what fits is kept and one box says how much; a text holding
 // characters the field cannot keep is refused whole, with one box naming them. What stood in the field stays
-// whole either way: the change is found against the text before it.
+// whole either way: the change is found against the text before it. The box opens over what the field kept.
 struct EntryLimit {
     // The field as the box names it: "Комментарий к протоколу".
     QString field;

@@ -235,6 +235,7 @@ TForm_Scenario::TForm_Scenario(const QString &iniFileName, QWidget *parent)
     FormStorage1->OnShow = [this] { FormStorage1->RestoreFormPlacement(); };
     FormStorage1RestorePlacement();
     resize(size().expandedTo(WholeGridSize()));
+    ProtocolPagesDropped() = [this](const QString &dataPage) { ForgetDroppedPages(dataPage); };
 }
 
 QSize TForm_Scenario::sizeHint() const {
@@ -254,6 +255,7 @@ QSize TForm_Scenario::WholeGridSize() const {
 }
 
 TForm_Scenario::~TForm_Scenario() {
+    ProtocolPagesDropped() = {};
     FormStorage1->FormDestroy();
     if (Form_ScnCont)
         Form_ScnCont->close();

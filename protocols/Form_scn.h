@@ -152,6 +152,9 @@ public:
     void ResetSummary();
     void ClearSummaryRow();
     void ResetRowResults(int row);
+    // The pages of the protocol whose data page is named were deleted unfiled: the rows that refer to them
+    // refer to nothing, and their ">>" is disabled.
+    void ForgetDroppedPages(const QString &dataPage);
 
     // File commands.
     void AddConfiguration(const QString &fileName, bool insert);

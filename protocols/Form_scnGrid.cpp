@@ -593,6 +593,22 @@ void TForm_Scenario::ResetSummary() {
     PaintRow(gridRow);
 }
 
+void TForm_Scenario::ForgetDroppedPages(const QString &dataPage) {
+    if (!CurrentScenario)
+        return;
+    const auto forget = [&dataPage](char(&list)[ProtocolRefSize], char(&data)[ProtocolRefSize]) {
+        if (FixedText(data).section(u'#', 0, 0) != dataPage)
+            return;
+        SetFixedText(list, QString());
+        SetFixedText(data, QString());
+    };
+    for (ScenarioRow &row : CurrentScenario->Rows) {
+        forget(row.M_Cnt0, row.M_Data);
+        forget(row.R_Cnt0, row.R_Data);
+    }
+    PlaceGridControls();
+}
+
 void TForm_Scenario::ClearSummaryRow() {
     const int gridRow = GridRowCount() - 1;
     SetCell(ColConfig, gridRow, QStringLiteral("Итог"));

@@ -49,6 +49,11 @@ TProtocolHost &ProtocolHost() {
     return host;
 }
 
+std::function<void(const QString &dataPage)> &ProtocolPagesDropped() {
+    static std::function<void(const QString &)> told;
+    return told;
+}
+
 QString &ProtocolDirReport() {
     static QString own;
     QString *registered = ProtocolHost().DirReport ? ProtocolHost().DirReport() : nullptr;
@@ -799,9 +804,12 @@ void CloseNow(bool unattended) {
         if (filedAway)
             TellProtocolFolder(QStringLiteral("Протокол сохранен в каталоге ") + dirReport);
     } else {
+        const QString dataPage = ProtocolFileNames[DataPage];
         ClearOrMoveFiles(ReportTempFolder(), QString(), false);
         ProtocolState = -1;
         ForgetOwnAnchors();
+        if (ProtocolPagesDropped() && !dataPage.isEmpty())
+            ProtocolPagesDropped()(dataPage);
     }
     ForgetKeptComment();
     toldFailure.clear();

@@ -25,6 +25,10 @@ struct TProtocolHost {
 TProtocolHost &ProtocolHost();
 QString &ProtocolDirReport();
 
+// Told when an open protocol's pages are deleted unfiled (its save dialog's "Не сохранять протокол"), with the name
+// of its data page: what names those pages has nothing to show any more. The scenario window registers it.
+std::function<void(const QString &dataPage)> &ProtocolPagesDropped();
+
 // At start: the frameset, list and contents pages of this copy in Report/Temp<n>/. When all three exist,
 // a protocol an earlier run left open is open (ProtocolState 1); otherwise none, and their paths are
 // empty.

@@ -3,6 +3,8 @@
 #include "engine/EngineMath.h"
 #include "engine/ResultSlots.h"
 #include "engine/SstParam2.h"
+#include "engine/catalogue/ParameterTable.h"
+#include "engine/evaluation/DispatchTargets.h"
 #include "platform/NoValue.h"
 #include "selective/MirvakPassNote.h"
 #include "selective/MirvakPlan.h"
@@ -73,9 +75,12 @@ void ClearPassValues() {
     std::fill(w.ScanBinSwept.begin(), w.ScanBinSwept.end(), uint8_t(0));
     for (std::vector<float> *a : PassPointArrays(w))
         std::fill(a->begin(), a->end(), NoValue);
-    for (int32_t slot = 0; slot < MirvakResultSlotCount; ++slot)
-        SetResult(ResultSlot(SlotMirvakFrequency + slot), NoValue);
+    // Every row of the selective table, its quality and compliance too, which were judged from the values gone.
+    for (ParamDescriptor &row : ParamTableMirvak)
+        row.Result = UnmeasuredResult;
     MirvakSelectionFreq = NoValue;
+    // No result may come to show it (a reset after the Stop).
+    ShowResultsAnew();
 }
 
 } // namespace

@@ -75,7 +75,7 @@ void InstallParamWindows() {
         ForEachOpenGraph([](TForm_Graphic &graph) { graph.ResetMaskBinding(); });
     };
     SettingsResetViews().RebindGraphMasks = [] {
-        ForEachOpenGraph([](TForm_Graphic &graph) { graph.RebindMasks(2); });
+        ForEachOpenGraph([](TForm_Graphic &graph) { graph.FollowState(TForm_Graphic::TXRangeFollow::Kept); });
     };
     ParamWindowHost.ReplaySstResults = [] {
         if (MainForm)

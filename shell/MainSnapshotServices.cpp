@@ -9,20 +9,17 @@
 #include "settings/SettingsWindowButtons.h"
 #include "shell/Main.h"
 #include "shell/StatusBar2.h"
-#include "shell/WindowRegistries.h"
 #include "state/DeviceSettings.h"
 #include "storage/GeneratorRestart.h"
 #include "storage/SettingsResets.h"
 #include "storage/SettingsSnapshotApply.h"
-#include "views/Fgraph.h"
-#include "views/GraphHost.h"
 
 #include <QCoreApplication>
 
 namespace {
 
 // Applying a settings snapshot and restarting the generators after a load reach back into the main
-// window, the graph windows, the settings window, the masters and the SYNC run; they join once the
+// window, the settings window, the masters and the SYNC run; they join once the
 // application exists. The selective run and the scenario row register their entries with their own
 // windows.
 void InstallSnapshotServices() {
@@ -45,11 +42,6 @@ void InstallSnapshotServices() {
     snapshot.RefreshAllPages = RefreshAllPages;
     snapshot.RefreshParamTables = RefreshParamTables;
     snapshot.ResetGraphsAndMasks = ResetGraphsAndMasks;
-    snapshot.RebindGraphMasks = [](int which) {
-        for (const auto &window : GraphWindows)
-            if (auto *graph = qobject_cast<TForm_Graphic *>(window.data()))
-                graph->RebindMasks(which);
-    };
     // The message on its way is given up, so that the break goes out at once.
     snapshot.BreakRemoteConnection = [] {
         AbortRemoteMessages();

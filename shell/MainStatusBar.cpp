@@ -185,10 +185,9 @@ void TMainForm::ApplyBlockSize(bool changed, bool force) {
 }
 
 void TMainForm::RebindGraphWindows(bool newXRange) {
-    ForEachGraphWindow([newXRange](TForm_Graphic &graph) {
-        graph.SetDefaultXRange(newXRange);
-        graph.RebindMasks(2);
-    });
+    using Range = TForm_Graphic::TXRangeFollow;
+    ForEachGraphWindow(
+        [newXRange](TForm_Graphic &graph) { graph.FollowState(newXRange ? Range::Forced : Range::Default); });
 }
 
 void TMainForm::ClosePointValueWindows() {
@@ -200,7 +199,7 @@ void TMainForm::ClosePointValueWindows() {
 void TMainForm::RegisterInterlockTargets() {
     InterlockTargets().ShowMaxFrequency = [this](float maxFrequency) { SetFrequencyPanel(maxFrequency); };
     InterlockTargets().ResetGraphXRanges = [] {
-        ForEachGraphWindow([](TForm_Graphic &graph) { graph.SetDefaultXRange(false); });
+        ForEachGraphWindow([](TForm_Graphic &graph) { graph.FollowState(TForm_Graphic::TXRangeFollow::Default); });
     };
     InterlockTargets().ClearWeightedGraph = [] {
         if (TForm_Graphic *graph = OpenGraphWindow(2))
@@ -390,7 +389,7 @@ void TMainForm::LB1Choose(int index) {
             BlockGenerator();
             if (RecordingOn)
                 RecordChangeMask |= 0x01;
-            ForEachGraphWindow([](TForm_Graphic &graph) { graph.SetDefaultXRange(true); });
+            ForEachGraphWindow([](TForm_Graphic &graph) { graph.FollowState(TForm_Graphic::TXRangeFollow::Forced); });
         }
     }
 }

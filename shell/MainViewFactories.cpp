@@ -82,10 +82,8 @@ void InstallViewFactories() {
             window->RedrawGraph();
     };
     DispatchTargets().ResetGraphWindow = [](int32_t kind) {
-        if (TForm_Graphic *window = OpenGraphWindow(kind)) {
-            window->SetDefaultXRange(true);
-            window->RebindMasks(2);
-        }
+        if (TForm_Graphic *window = OpenGraphWindow(kind))
+            window->FollowState(TForm_Graphic::TXRangeFollow::Forced);
     };
     ProtocolSnapshotServices().GraphPicture = [](int32_t kind) -> std::unique_ptr<TSnapshotPicture> {
         return SnapshotPictureOf(OpenGraphWindow(kind));

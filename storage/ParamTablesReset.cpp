@@ -2,6 +2,7 @@
 
 #include "engine/TimeSeries.h"
 #include "engine/catalogue/ParameterTable.h"
+#include "engine/evaluation/DispatchTargets.h"
 #include "state/SettingsLoadState.h"
 #include "storage/ConfigWindows.h"
 
@@ -11,6 +12,7 @@ void ResetParamTables(bool closeWindows) {
         for (int32_t row = 0; row < table.RowCount; ++row)
             table.Rows[row].Result = UnmeasuredResult;
     }
+    ShowResultsAnew();
     TConfigWindowHost *host = ConfigWindowHost();
     if (closeWindows && host)
         for (int32_t slot = 0; slot < ConfigValueWindowCount; ++slot)

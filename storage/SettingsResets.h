@@ -14,9 +14,10 @@ struct ParamDescriptor;
 struct TSettingsResetViews {
     // Every open parameter window refreshes its editors, every open result table resizes its grid.
     std::function<void()> RefreshParamWindows;
-    // Every open graph window forgets its masks, so that its next redraw binds them again.
+    // Every open graph window forgets its masks, so that its next redraw (at the latest at the end of this turn
+    // of the event loop) binds them again.
     std::function<void()> ResetGraphMaskBindings;
-    // Every open graph window binds both its masks anew.
+    // Every open graph window binds both its masks anew and draws its curve as the change leaves it.
     std::function<void()> RebindGraphMasks;
     // The weighting file's FileNameList entry becomes empty (the index stays), and its graph is cleared.
     std::function<void()> ClearWeightingName;

@@ -19,6 +19,7 @@
 #include "storage/DeviceSettingsKeyTable.h"
 #include "storage/GeneratorRestart.h"
 #include "storage/ParamTablesReset.h"
+#include "storage/SettingsResets.h"
 #include "storage/ServiceCall.h"
 #include "storage/SettingsLayer.h"
 #include "storage/SettingsSnapshot.h"
@@ -239,7 +240,7 @@ bool ApplySettingsSnapshot(QBuffer &stream, SnapshotMode mode, const QByteArray 
         ApplyToScenarioRow(*snapshot);
         break;
     }
-    CallService(SnapshotServices().RebindGraphMasks, 2);
+    CallService(SettingsResetViews().RebindGraphMasks);
     return true;
 }
 

@@ -36,8 +36,6 @@ struct TSnapshotServices {
     std::function<void()> RefreshParamTables;
     // The live masks replaced by the pending ones.
     std::function<void()> ResetGraphsAndMasks;
-    // TForm_Graphic::RebindMasks(which) on every open graph window.
-    std::function<void(int which)> RebindGraphMasks;
     // TForm_Scenario::SetRowFromConfig when the scenario window exists: the record and the lower norms of
     // NOISE row 4, MTTS row 10 and SIN row 17.
     std::function<void(const TDeviceSettings &settings, float noise4, float mtts10, float sin17)>

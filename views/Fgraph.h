@@ -69,6 +69,14 @@ public:
     void SetBottomIncrement();
     void RestoreGraphWindow();
 
+    // What the curve stands on moved (a range, band or connection chosen, a configuration loaded, a recording's or
+    // the peer's settings laid or taken back, the kind's results started afresh): the default X range taken (kept,
+    // or moved only where the axis lies outside it, or forced), both masks bound anew, and the curve drawn as its
+    // arrays hold it once the move is done, at the end of this turn of the event loop. A kind whose holder is gone
+    // then shows nothing, not the curve it kept from before the move.
+    enum class TXRangeFollow { Kept, Default, Forced };
+    void FollowState(TXRangeFollow range);
+
     // Data.
     void RedrawGraph();
     void UpdateSeries(); // the series, the value table, the mask panel and the cursors from the current curve
@@ -197,6 +205,7 @@ private:
     void DrawNotMeasured(QPainter &painter, const QRect &chartRect);
     void DrawMasks(QPainter &painter);
     void EmptyValueTable();
+    void RedrawMovedState();
     void CopyBottomRange();
 
     int kind_;
@@ -204,6 +213,7 @@ private:
     TGraphValueTable table_;
     TDecimatedCurve decimated_;
     bool hasValue_ = false;
+    bool stateMoved_ = false; // FollowState since the series was last filled
     int32_t maskSlots_[2] = {-1, -1}; // the slot each side is bound to, -1 for none
     QStringList columnHints_;
     int hintColumn_ = -1, hintRow_ = -1;

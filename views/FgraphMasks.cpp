@@ -110,6 +110,7 @@ void TForm_Graphic::ResetMaskBinding() {
     SeenSignalKind = -9999999;
     maskSlots_[0] = maskSlots_[1] = -1;
     WindowMaskSlot = -1;
+    RedrawMovedState();
 }
 
 const TMASK *TForm_Graphic::BoundMask(int side) const {

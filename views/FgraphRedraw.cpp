@@ -9,6 +9,8 @@
 
 #include <QTableView>
 
+#include <utility>
+
 // Called for every block: a window that is not on screen leaves its series as they are until it shows
 // again or a picture of it is taken, and the drawing waits for the end of the event loop's turn. Playback
 // hands over blocks faster than the screen refreshes: the window then draws once per refresh and fills its
@@ -23,13 +25,31 @@ void TForm_Graphic::RedrawGraph() {
     Chart1->RepaintLater(screenRate);
 }
 
+void TForm_Graphic::FollowState(TXRangeFollow range) {
+    if (range != TXRangeFollow::Kept)
+        SetDefaultXRange(range == TXRangeFollow::Forced);
+    RebindMasks(2);
+    RedrawMovedState();
+}
+
+// The drawing waits for the end of the turn: the road that moved the state (a reset of the results, then their
+// new arrays) has then run whole, and the window draws where it ends, once.
+void TForm_Graphic::RedrawMovedState() {
+    stateMoved_ = true;
+    Chart1->SeriesOutdated();
+    Chart1->RepaintLater();
+}
+
 void TForm_Graphic::UpdateSeries() {
     hasValue_ = false;
     // Qt offers no look at pending user input, so the kind check runs on every redraw; its outcome is
     // the same, only the moment of the re-binding moves.
     CheckKindChange();
+    const bool moved = std::exchange(stateMoved_, false);
     const auto curve = GraphCurve(kind_);
-    if (!curve && (kind_ == 18 || kind_ == 19 || IsSelectiveKind(kind_)))
+    // Once the master or the selective run is over its window keeps the last curve it measured, until what that
+    // curve stood on moves.
+    if (!curve && !moved && (kind_ == 18 || kind_ == 19 || IsSelectiveKind(kind_)))
         return;
     if (curve && KindVisible(kind_)) {
         FillSeriesDecimated(curve->X, curve->Y, curve->Count);

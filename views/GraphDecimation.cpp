@@ -91,11 +91,14 @@ void DecimateCurve(int kind, const float *x, const float *y, int32_t n, const TB
     if (n < 1 || !x || !y)
         return;
     TDecimator decimator(kind, geometry, out);
+    // A selective level bar on the floor is a bin no pass measured.
+    const bool levels = IsSelectiveLevelKind(kind);
+    const auto measured = [levels](float y) { return y != NoValue && !(levels && y < SelectiveFloorLevel); };
     const double width = geometry.BinWidth;
     const bool binned = std::isfinite(width) && width > 0 && std::isfinite(geometry.FirstEdge);
     int32_t i = 0;
     for (; i < n && !(x[i] >= geometry.FirstEdge); ++i)
-        out.HasValue = out.HasValue || y[i] != NoValue;
+        out.HasValue = out.HasValue || measured(y[i]);
 
     TPixel pixel;
     double pixelStart = 0;
@@ -103,7 +106,7 @@ void DecimateCurve(int kind, const float *x, const float *y, int32_t n, const TB
     for (; i < n; ++i) {
         const double xi = x[i];
         const float yi = y[i];
-        if (yi != NoValue)
+        if (measured(yi))
             out.HasValue = true;
         if (!std::isfinite(xi))
             continue;

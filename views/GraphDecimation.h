@@ -28,7 +28,7 @@ struct TPlotPoint {
 
 struct TDecimatedCurve {
     std::vector<TPlotPoint> Points; // ascending X
-    bool HasValue = false;          // some y was not the no-value sentinel
+    bool HasValue = false;          // some y was measured: not the no-value sentinel, nor a selective level's floor
     void Clear() {
         Points.clear();
         HasValue = false;

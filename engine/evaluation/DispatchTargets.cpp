@@ -4,3 +4,8 @@ TDispatchTargets &DispatchTargets() {
     static TDispatchTargets targets;
     return targets;
 }
+
+void ShowResultsAnew() {
+    Dispatch(DispatchTargets().RefreshResultTable);
+    Dispatch(DispatchTargets().UpdateValueWindows);
+}

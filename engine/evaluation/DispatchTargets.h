@@ -9,8 +9,8 @@
 struct TDispatchTargets {
     // The graph window of a graph kind redraws from the engine's arrays when it is open.
     std::function<void(int32_t graphKind)> RedrawGraph;
-    // The graph window of a graph kind, when open, takes its default X range and binds both its masks
-    // anew: its result curve has just started afresh.
+    // The graph window of a graph kind, when open, takes its default X range, binds both its masks anew and
+    // draws its curve as the reset leaves it: its result curve has just started afresh.
     std::function<void(int32_t graphKind)> ResetGraphWindow;
     // The graph windows rescale their Y axes automatically (while the peer analyser drives the link).
     std::function<void()> AutoScaleGraphs;
@@ -38,6 +38,10 @@ struct TDispatchTargets {
 };
 
 TDispatchTargets &DispatchTargets();
+
+// The rows' results changed outside a judged frame (cleared by a reset, which no frame may follow): the result
+// table and the value windows show them as they stand now.
+void ShowResultsAnew();
 
 // Calls a registered target; nothing when it is not registered.
 template <typename... Args> void Dispatch(const std::function<void(Args...)> &target, Args... args) {

@@ -16,21 +16,25 @@
 #include <QTest>
 #include <QTextCursor>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace {
 
-// The boxes the fields show, kept instead of shown.
+// The boxes the fields show, kept instead of shown, and what the field showed while each stood.
 struct Boxes {
-    Boxes() {
-        SetMessageBoxHandler([this](const MessageRequest &r) {
+    explicit Boxes(std::function<QString()> fieldText = {}) {
+        SetMessageBoxHandler([this, fieldText](const MessageRequest &r) {
             texts << r.text;
+            if (fieldText)
+                shownUnder << fieldText();
             return int(IdOk);
         });
     }
     ~Boxes() { SetMessageBoxHandler({}); }
     QStringList texts;
+    QStringList shownUnder;
 };
 
 // A one-line and a several-line field, driven alike: the user's keys and pastes go to the widget itself.
@@ -109,7 +113,7 @@ struct Edit {
 
 // The field keeps what stood in it whole; of a change beyond its room what fits at the caret is kept, told in one
 // box for a paste and not at all for a key (a beep); a change holding a character the file cannot keep is
-// refused whole, told naming it.
+// refused whole, told naming it. The box stands over what the field kept.
 TEST_P(EntryLimitOf, AFieldKeepsWhatStoodAndTellsWhatItLeftOut) {
     const QString tooLong = QStringLiteral("from the limit's own length on nothing is kept");
     const std::vector<Edit> edits = {
@@ -169,8 +173,8 @@ TEST_P(EntryLimitOf, AFieldKeepsWhatStoodAndTellsWhatItLeftOut) {
                         "введите текст без них.")},
     };
     for (const Edit &e : edits) {
-        Boxes boxes;
         auto field = MakeField(GetParam(), TenCharacters());
+        Boxes boxes([&field] { return field->Text(); });
         field->Show(e.shown);
         field->Select(e.from, e.to);
         if (e.paste)
@@ -179,6 +183,8 @@ TEST_P(EntryLimitOf, AFieldKeepsWhatStoodAndTellsWhatItLeftOut) {
             field->Type(e.given);
         EXPECT_EQ(field->Text(), e.kept) << e.name;
         EXPECT_EQ(boxes.texts, e.told.isEmpty() ? QStringList() : QStringList{e.told}) << e.name;
+        // The box opens once the field shows what it kept, never over the whole paste.
+        EXPECT_EQ(boxes.shownUnder, e.told.isEmpty() ? QStringList() : QStringList{e.kept}) << e.name;
     }
 }
 

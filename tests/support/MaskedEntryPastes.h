@@ -16,8 +16,8 @@
 
 // What a field with an input mask (a time, a date) does with pastes: a text of its format is taken, by the keys
 // and by the edit's own menu; a text the mask would take only in part (more than its places, a letter where a digit
-// goes) is refused in one box naming the field and the format, and the field keeps its text. `valid` fills the
-// field whole.
+// goes) is refused in one box naming the field and the format, and the field keeps its text, under the box too.
+// `valid` fills the field whole.
 inline void ExpectMaskedPastes(QLineEdit &edit, const QString &field, const QString &format, const QString &valid) {
     struct Paste {
         QString given;
@@ -35,8 +35,10 @@ inline void ExpectMaskedPastes(QLineEdit &edit, const QString &field, const QStr
     const std::string name = field.toStdString();
     for (const Paste &p : pastes) {
         QStringList boxes;
-        SetMessageBoxHandler([&boxes](const MessageRequest &r) {
+        QStringList shownUnderBox; // the field's text while its box stands
+        SetMessageBoxHandler([&boxes, &shownUnderBox, &edit](const MessageRequest &r) {
             boxes << r.text;
+            shownUnderBox << edit.text();
             return int(IdOk);
         });
         edit.setText(QString());
@@ -64,6 +66,7 @@ inline void ExpectMaskedPastes(QLineEdit &edit, const QString &field, const QStr
             EXPECT_EQ(boxes, QStringList()) << name;
         } else {
             EXPECT_EQ(edit.text(), before) << name << " " << p.given.toStdString() << " menu " << p.byMenu;
+            EXPECT_EQ(shownUnderBox, QStringList{before}) << name << ": the box stands over what the field kept";
             EXPECT_EQ(boxes, QStringList{field + QStringLiteral(": вставка \"") + p.given +
                                          QStringLiteral("\" не подходит к формату ") + format +
                                          QStringLiteral(" и не принята.")})

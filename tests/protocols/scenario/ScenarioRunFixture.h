@@ -31,6 +31,8 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTimer>
+#include <QUrl>
+#include <QToolButton>
 
 #include <memory>
 #include <optional>
@@ -139,6 +141,10 @@ protected:
         form->N2Click();
         CurrentScenario->RepeatCount = 3;
         CurrentScenario->RepeatInterval = 600;
+        RunOneRow();
+    }
+    // A run of the first row alone, measured to its end.
+    void RunOneRow() {
         CurrentScenario->Rows.resize(1);
         form->FillGrid(false);
         CurrentScenario->Rows[0].Duration = 10;
@@ -173,6 +179,24 @@ protected:
         const QString start = QStringLiteral("<tr align=center><td align=left>") + firstCell + QStringLiteral("</td>");
         const qsizetype at = data.lastIndexOf(start);
         return at < 0 ? QString() : data.mid(at, data.indexOf(QStringLiteral("</tr>"), at) - at);
+    }
+    // The data page of the frameset the first row's ">>" opens, or what stood in its way.
+    QString ShownDataPage() {
+        QList<QUrl> opened;
+        ScenarioWindowHost().OpenUrl = [&opened](const QUrl &url, const std::function<void()> &) { opened << url; };
+        QToolButton *button = form->ResultButton(ColResult, 1);
+        if (!button || !button->isEnabled())
+            return QStringLiteral("no >>");
+        button->click();
+        ScenarioWindowHost().OpenUrl = {};
+        if (opened.size() != 1)
+            return QStringLiteral("nothing opened");
+        QFile frameset(opened[0].toLocalFile());
+        if (!frameset.open(QIODevice::ReadOnly))
+            return QStringLiteral("no frameset");
+        const QRegularExpressionMatch data = QRegularExpression(QStringLiteral("src=\"([^\"]+)\" NAME=\"Frame2\""))
+                                                 .match(FromCp1251(frameset.readAll()));
+        return data.hasMatch() ? QUrl(data.captured(1)).toLocalFile() : QStringLiteral("no data frame");
     }
     // A cell of the window's summary row.
     QString Summary(int column) const { return form->Cell(column, form->GridRowCount() - 1); }

@@ -909,30 +909,12 @@ TEST_F(ScenarioRun, BetweenTheRunsOfASeriesNothingStartsWithoutStart) {
 TEST_F(ScenarioRun, ARowsResultOpensItsPagesWhereTheSeriesLeftThem) {
     const TScenarioProtocolLinks savedLinks = ScenarioProtocolLinks();
     ScenarioProtocolLinks().DirReport = [] { return &ProtocolDirReport(); };
-    QList<QUrl> opened;
-    ScenarioWindowHost().OpenUrl = [&opened](const QUrl &url, const std::function<void()> &) { opened << url; };
-    // The data page of the frameset the row's ">>" opens.
-    const auto shownDataPage = [&]() -> QString {
-        opened.clear();
-        QToolButton *button = form->ResultButton(ColResult, 1);
-        if (!button || !button->isEnabled())
-            return QStringLiteral("no >>");
-        button->click();
-        if (opened.size() != 1)
-            return QStringLiteral("nothing opened");
-        QFile frameset(opened[0].toLocalFile());
-        if (!frameset.open(QIODevice::ReadOnly))
-            return QStringLiteral("no frameset");
-        const QRegularExpressionMatch data = QRegularExpression(QStringLiteral("src=\"([^\"]+)\" NAME=\"Frame2\""))
-                                                 .match(FromCp1251(frameset.readAll()));
-        return data.hasMatch() ? QUrl(data.captured(1)).toLocalFile() : QStringLiteral("no data frame");
-    };
     for (const bool pausedFirst : {false, true}) {
         SCOPED_TRACE(pausedFirst ? "paused in the wait, then stopped" : "stopped in the wait");
         CurrentScenario->Name = program.path(QStringLiteral("series.scn"));
         RunTheFirstOfASeries();
         ASSERT_EQ(ScenarioRunState().Phase, ScenarioPhase::SeriesWait);
-        const QString waiting = shownDataPage();
+        const QString waiting = ShownDataPage();
         EXPECT_TRUE(waiting.startsWith(ProtocolWorkFolder())) << waiting.toStdString();
         EXPECT_TRUE(QFileInfo::exists(waiting)) << waiting.toStdString();
         if (pausedFirst)
@@ -940,9 +922,57 @@ TEST_F(ScenarioRun, ARowsResultOpensItsPagesWhereTheSeriesLeftThem) {
         FileOnOk();
         form->MeasurementStopped();
         ASSERT_EQ(ScenarioRunState().Phase, ScenarioPhase::Finished);
-        const QString filed = shownDataPage();
+        const QString filed = ShownDataPage();
         EXPECT_TRUE(filed.startsWith(ProtocolDirReport())) << filed.toStdString();
         EXPECT_TRUE(QFileInfo::exists(filed)) << filed.toStdString();
+        QDir(ProtocolDirReport()).removeRecursively();
+    }
+    ScenarioProtocolLinks() = savedLinks;
+}
+
+// "Не сохранять протокол" deletes the pages a row's ">>" would show: the ">>" is disabled then, after a single run
+// and after a series ended in its wait, and stays so in the results saved and read back; filed, it shows them.
+TEST_F(ScenarioRun, ARowsResultIsDisabledOnceItsPagesWereNotSaved) {
+    const TScenarioProtocolLinks savedLinks = ScenarioProtocolLinks();
+    ScenarioProtocolLinks().DirReport = [] { return &ProtocolDirReport(); };
+    const struct {
+        const char *name;
+        bool series;
+        bool saved;
+    } runs[] = {
+        {"a single run, saved", false, true},
+        {"a single run, not saved", false, false},
+        {"a series stopped in its wait, not saved", true, false},
+    };
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.name);
+        CurrentScenario->Name = program.path(QStringLiteral("rows.scn"));
+        CommentDialogAnswer = [&run](TForm_Cmt &dialog) { (run.saved ? dialog.BitBtn1 : dialog.BitBtn2)->click(); };
+        if (run.series) {
+            RunTheFirstOfASeries();
+            ASSERT_EQ(ScenarioRunState().Phase, ScenarioPhase::SeriesWait);
+            form->MeasurementStopped();
+        } else {
+            form->N1Click();
+            RunOneRow();
+        }
+        ASSERT_EQ(ScenarioRunState().Phase, ScenarioPhase::Finished);
+        ASSERT_EQ(CurrentScenario->Rows[0].State, 3) << "the row shows its result";
+        const QString shown = ShownDataPage();
+        if (run.saved) {
+            EXPECT_TRUE(QFileInfo::exists(shown)) << shown.toStdString();
+        } else {
+            EXPECT_EQ(shown, QStringLiteral("no >>"));
+            EXPECT_EQ(form->Cell(ColResult, 1), QStringLiteral("2.50 дБ,Норма")) << "the result itself stays shown";
+            // The results file keeps no reference to pages that are not there.
+            const QString results = program.path(QStringLiteral("rows.dat"));
+            ASSERT_TRUE(SaveScenarioIni(*CurrentScenario, results));
+            openAnswers = {results};
+            form->Tlb_ImageOpenClick();
+            ASSERT_EQ(CurrentScenario->RowCount(), 1);
+            EXPECT_EQ(ShownDataPage(), QStringLiteral("no >>")) << "read back";
+        }
+        CommentDialogAnswer = {};
         QDir(ProtocolDirReport()).removeRecursively();
     }
     ScenarioProtocolLinks() = savedLinks;

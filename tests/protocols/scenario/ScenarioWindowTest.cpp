@@ -691,7 +691,8 @@ TEST_F(ScenarioWindow, ACommentReadLongerThanTheFieldStaysWholeWhenEdited) {
 
 // Every field into which the user types a text the program keeps, with the room its file gives it: a key beyond is
 // refused, a paste beyond keeps what fits at the caret and says so in one box, a paste holding characters the
-// field's file (windows-1251) lacks is refused in one box naming them; what stood in the field stays whole.
+// field's file (windows-1251) lacks is refused in one box naming them; what stood in the field stays whole. Each box
+// opens once the field shows what it kept.
 TEST_F(ScenarioWindow, EveryLimitedFieldKeepsWhatStoodAndTellsWhatAPasteLeftOut) {
     AddTwoRows(); // a scenario without rows takes no comment
     TForm_Cmt protocol(nullptr, 1);
@@ -730,8 +731,10 @@ TEST_F(ScenarioWindow, EveryLimitedFieldKeepsWhatStoodAndTellsWhatAPasteLeftOut)
             QTest::keyClick(f.widget, Qt::Key_V, Qt::ControlModifier);
         };
         QStringList boxes;
-        SetMessageBoxHandler([&boxes](const MessageRequest &r) {
+        QStringList shownUnderBox; // what the field showed while its box stood
+        SetMessageBoxHandler([&](const MessageRequest &r) {
             boxes << r.text;
+            shownUnderBox << text();
             return int(IdOk);
         });
         const std::string name = f.name.toStdString();
@@ -749,7 +752,10 @@ TEST_F(ScenarioWindow, EveryLimitedFieldKeepsWhatStoodAndTellsWhatAPasteLeftOut)
                                          .arg(f.room + 9)
                                          .arg(f.room - 2)})
             << name;
+        EXPECT_EQ(shownUnderBox, QStringList{u'a' + QString(f.room - 2, u'ж') + u'b'})
+            << name << ": what the field showed under the box about a cut paste";
         boxes.clear();
+        shownUnderBox.clear();
 
         start(QStringLiteral("ab"));
         paste(QStringLiteral("Линия ✓ 1"));
@@ -759,6 +765,8 @@ TEST_F(ScenarioWindow, EveryLimitedFieldKeepsWhatStoodAndTellsWhatAPasteLeftOut)
             EXPECT_TRUE(!boxes.isEmpty() &&
                         boxes[0].startsWith(f.name + QStringLiteral(": символы \"✓\" не сохраняются")))
                 << name;
+            EXPECT_EQ(shownUnderBox, QStringList{QStringLiteral("ab")})
+                << name << ": what the field showed under the box about a refused paste";
         } else {
             EXPECT_EQ(text(), QStringLiteral("aЛиния ✓ 1b")) << name;
             EXPECT_EQ(boxes, QStringList()) << name;
