@@ -155,6 +155,7 @@ TMainForm::~TMainForm() {
     PackageWork = nullptr;
     BatchControlTargets() = {};
     SetBatchMessageSink({});
+    SetRememberedFolders({});
     if (MainForm == this)
         MainForm = nullptr;
 }
@@ -328,6 +329,7 @@ void TMainForm::FormStorage1RestorePlacement() {
             TIniFileUpdate update(IniFileName);
             TIniFile(IniFileName).WriteString(ProgramName, QStringLiteral("DirReport"), DirReport);
             CommitIniUpdate(update);
+            TellFoldersLeftOut();
         }
         return;
     }
