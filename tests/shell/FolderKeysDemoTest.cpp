@@ -5,6 +5,7 @@
 #include "platform/IniFile.h"
 #include "shell/FileChoice.h"
 #include "state/DeviceSettingsWrite.h"
+#include "link/Emulator.h"
 #include "state/MainGlobals.h"
 #include "support/PackedValue.h"
 #include "support/TextClasses.h"
@@ -57,14 +58,24 @@ protected:
             QDir().mkpath(folders[i]);
         }
         // Each session's saves are its own.
-        QFile::remove(dir.path(QStringLiteral("Config/default1.cfg")));
+        const QString defaultConfig = dir.path(QStringLiteral("Config/default1.cfg"));
+        QFile::remove(defaultConfig);
+        const QString chosenConfig = folders[0] + QStringLiteral("c.cfg");
+        // Whether, when each box showed, the protocol was filed into the protocol folder (after the filing dialog, as
+        // the Stop's save is), and the measurement ran (after the chosen save, as the Stop's save does).
+        std::vector<std::pair<bool, bool>> whenShown;
+        SetMessageBoxHandler([&](const MessageRequest &request) {
+            messages.push_back(request);
+            whenShown.emplace_back(!QDir(folders[2]).entryList({QStringLiteral("*.html")}, QDir::Files).isEmpty(),
+                                   Emulator != nullptr);
+            return answer;
+        });
         // Every thread's sleep moves this clock: the emulator's blocks and the Stop's settling pass at once.
         const VirtualClock fast(200000, 0);
         TMainForm &form = StartSinDemo();
         WritableDeviceSettings().Sin.Level = Level;
         form.DirMaskFile = folders[1];
         form.DirDataFile = folders[3];
-        const QString chosenConfig = folders[0] + QStringLiteral("c.cfg");
         SetFileChoiceHandler([&](const TFileChoice &) { return chosenConfig; });
         // The comment dialogs: an entry's takes its comment, the filing's the protocol folder.
         CommentDialogAnswer = [&folders](TForm_Cmt &dialog) {
@@ -98,21 +109,29 @@ protected:
             form.StopMeasurement(QString(), false);
             break;
         }
-        // Each folder the files cannot hold is named in one box, when it was chosen; no other is named.
+        // Each folder the files cannot hold is named in one box, when it was chosen: the protocol folder in the
+        // filing dialog, before the Stop's save; the configuration folder once a configuration is saved there. No
+        // other is named.
         QString failed;
         std::array<int, 4> told{};
-        for (const MessageRequest &message : messages) {
-            const QString box = BoxText(message);
+        for (std::size_t m = 0; m < messages.size(); ++m) {
+            const QString box = BoxText(messages[m]);
             if (box.contains(QStringLiteral("Ничего не записано")))
                 failed += QStringLiteral("refused: ") + box + u'\n';
-            if (box.contains(QStringLiteral("не записываются в файлы конфигураций")))
-                for (std::size_t i = 0; i < folders.size(); ++i)
-                    told[i] += box.contains(QString::fromUtf8(FolderNames[i]) + QStringLiteral(": ") + folders[i]);
+            if (!box.contains(QStringLiteral("не записываются в файлы конфигураций")))
+                continue;
+            for (std::size_t i = 0; i < folders.size(); ++i)
+                told[i] += box.contains(QString::fromUtf8(FolderNames[i]) + QStringLiteral(": ") + folders[i]);
+            const auto [filed, running] = whenShown[m];
+            if (save == Save::Stop && box.contains(QString::fromUtf8(FolderNames[2])) && filed)
+                failed += QStringLiteral("the protocol folder is told after the filing\n");
+            if ((save == Save::ShortCut || save == Save::Menu) && box.contains(QString::fromUtf8(FolderNames[0])) &&
+                (running || !QFileInfo::exists(chosenConfig)))
+                failed += QStringLiteral("the configuration folder is told at the Stop's save\n");
         }
         for (std::size_t i = 0; i < folders.size(); ++i)
             if (told[i] != (CharactersNotInCp1251(names[i]).isEmpty() ? 0 : 1))
                 failed += QStringLiteral("folder %1 told %2 times\n").arg(i).arg(told[i]);
-        const QString defaultConfig = dir.path(QStringLiteral("Config/default1.cfg"));
         TMemIniFile saved(defaultConfig);
         for (std::size_t i = 0; i < folders.size(); ++i)
             if (saved.ValueExists(ProgramName, QString::fromUtf8(FolderKeys[i])) !=
@@ -124,6 +143,10 @@ protected:
         // The next start.
         window.reset();
         messages.clear();
+        SetMessageBoxHandler([this](const MessageRequest &request) {
+            messages.push_back(request);
+            return answer;
+        });
         WritableDeviceSettings() = DefaultDeviceSettings();
         TMainForm &next = Start({QStringLiteral("/demo")});
         next.show();
