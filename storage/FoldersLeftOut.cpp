@@ -83,10 +83,11 @@ void TellFoldersLeftOut() {
             leftOut.push_back({folder.Name, folder.Folder});
         seen = folder.Folder;
     }
-    Tell(leftOut, leftOut.size() == 1 ? QStringLiteral("Папка остается в силе; конфигурации и сценарии записываются без "
-                                                       "нее, со всеми остальными настройками.")
-                                      : QStringLiteral("Папки остаются в силе; конфигурации и сценарии записываются без "
-                                                       "них, со всеми остальными настройками."));
+    Tell(leftOut, leftOut.size() == 1
+                      ? QStringLiteral("Папка остается в силе; конфигурации и сценарии записываются без "
+                                       "нее, со всеми остальными настройками.")
+                      : QStringLiteral("Папки остаются в силе; конфигурации и сценарии записываются без "
+                                       "них, со всеми остальными настройками."));
 }
 
 void TellValuesLeftOut(const std::vector<TTextToStore> &values) {

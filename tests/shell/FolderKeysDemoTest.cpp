@@ -1,11 +1,11 @@
 #include "DemoFixture.h"
 #include "FiledCurves.h"
 
+#include "link/Emulator.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "shell/FileChoice.h"
 #include "state/DeviceSettingsWrite.h"
-#include "link/Emulator.h"
 #include "state/MainGlobals.h"
 #include "support/PackedValue.h"
 #include "support/TextClasses.h"

@@ -3,8 +3,8 @@
 #include "storage/ConfigOptions.h"
 #include "storage/ConfigParamKeys.h"
 #include "storage/ConfigWindows.h"
-#include "storage/FoldersLeftOut.h"
 #include "storage/DeviceSettingsKeyTable.h"
+#include "storage/FoldersLeftOut.h"
 #include "storage/GeneratorStateChoice.h"
 #include "support/PackedValue.h"
 
@@ -651,8 +651,9 @@ TEST_F(ConfigurationTest, AFolderTheFileCannotHoldIsLeftOutToldOnceAndEveryOther
         EXPECT_TRUE(choose({at}, QString::fromUtf8("Prüfung ✓😀中文")));
         EXPECT_TRUE(choose({at}, QStringLiteral("Проверка")));
     }
-    ForEachGeneratedText(1360, 3, 8, QStringLiteral("/"),
-                         [&](TextClass, const QString &name) { return choose({0, 1, 2, 3}, name); });
+    ForEachGeneratedText(1360, 3, 8, QStringLiteral("/"), [&](TextClass, const QString &name) {
+        return choose({0, 1, 2, 3}, name);
+    });
 
     // Under batch control the choice is a line of the log, and no box waits.
     std::vector<MessageRequest> logged;

@@ -16,9 +16,9 @@
 #include "protocols/ScenarioFiles.h"
 #include "protocols/ScenarioProtocolView.h"
 #include "state/DeviceSettingsWrite.h"
-#include "support/MaskedEntryPastes.h"
 #include "state/FileNameListWrite.h"
 #include "storage/FoldersLeftOut.h"
+#include "support/MaskedEntryPastes.h"
 #include "support/MessageBoxUser.h"
 #include "support/ScreenOfSize.h"
 #include "support/ScreenSizes.h"
@@ -788,7 +788,8 @@ TEST_F(ScenarioWindow, TheRepeatIntervalTakesAPasteOnlyWhole) {
 TEST_F(ScenarioWindow, EveryTextItStoresReadsBackOrTheSaveIsRefusedNamingItsCharacters) {
     // The main window's folders, as it registers them.
     SetRememberedFolders([this] {
-        return std::vector<TRememberedFolder>{{QStringLiteral("Папка протоколов"), QStringLiteral("DirReport"), dirReport}};
+        return std::vector<TRememberedFolder>{
+            {QStringLiteral("Папка протоколов"), QStringLiteral("DirReport"), dirReport}};
     });
     AddTwoRows();
     saveAnswers = {program.path(QStringLiteral("base.scn"))};
