@@ -109,6 +109,10 @@ QString CharactersNotInCp1251(const QString &text) {
     return lacking;
 }
 
+bool HeldInCp1251Line(const QString &text) {
+    return CharactersNotInCp1251(text).isEmpty() && LineBreaksIn(text).isEmpty();
+}
+
 QString LineBreaksIn(const QString &text) {
     QString breaks;
     for (const QChar c : text)

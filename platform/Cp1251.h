@@ -29,6 +29,8 @@ bool EncodableInCp1251(QChar c);
 // The characters of a text that windows-1251 lacks, each once, in the order they first stand (a pair of
 // surrogates as its one character), for telling the user what would not be written.
 QString CharactersNotInCp1251(const QString &text);
+// Whether a line of a windows-1251 file holds the text as given: every character of it, and no line break.
+bool HeldInCp1251Line(const QString &text);
 // The line breaks of a text (CR, LF), each once, in the order they first stand: a line of a file holds none, so a
 // text stored as a value of a line cannot keep them.
 QString LineBreaksIn(const QString &text);

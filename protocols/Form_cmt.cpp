@@ -8,6 +8,7 @@
 #include "platform/StringTable.h"
 #include "protocols/ProtocolFiles.h"
 #include "protocols/ProtocolState.h"
+#include "storage/FoldersLeftOut.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -203,5 +204,8 @@ bool RunCommentDialog(int mode) {
         ok = Form_Cmt->exec() == QDialog::Accepted;
     }
     delete Form_Cmt.data();
+    // The folder is chosen on every close, whichever button ended the dialog.
+    if (mode == 1)
+        TellFoldersLeftOut();
     return ok;
 }

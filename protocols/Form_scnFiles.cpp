@@ -15,6 +15,7 @@
 #include "protocols/ScenarioState.h"
 #include "state/FileNameList.h"
 #include "storage/FilePaths.h"
+#include "storage/FoldersLeftOut.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -35,6 +36,7 @@ QString *DirCfgFile() {
 
 void RememberFolder(const QString &file) {
     *DirCfgFile() = QFileInfo(file).absolutePath() + u'/';
+    TellFoldersLeftOut();
 }
 
 const QString ScenarioFilter = QStringLiteral("Файлы сценариев( *.scn)|*.scn");

@@ -18,6 +18,7 @@
 #include "state/MainGlobals.h"
 #include "storage/ConfigDamage.h"
 #include "storage/FilePaths.h"
+#include "storage/FoldersLeftOut.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -172,6 +173,7 @@ void ReadResultsLinks(TMemIniFile &ini) {
     if (dirReport.isEmpty() || !IsSeparator(dirReport.back()))
         dirReport += u'/';
     SetProtocolLink(links.DirReport, dirReport);
+    TellFoldersLeftOut();
     SetProtocolLink(links.FramesetName, ini.ReadString(Section, NameIdxKey,
                                                        ProtocolLinkValue(links.FramesetName, ThisCopysFramesetName())));
 }
@@ -336,7 +338,12 @@ bool SaveScenarioIni(const TScenarClass &scenario, const QString &fileName, int 
     if (scenario.CommentIndex >= 0 && scenario.CommentIndex < FileNameList.size())
         put(CommentKey, FileNameList[scenario.CommentIndex]);
     putInt(RowCountKey, scenario.RowCount());
-    put(DirReportKey, ProtocolLinkValue(links.DirReport, QString()));
+    // A protocol folder the file cannot hold is left out: its load then keeps the folder in force, as R9.ini
+    // holds it.
+    if (const QString dirReport = ProtocolLinkValue(links.DirReport, QString()); HeldInCp1251Line(dirReport))
+        put(DirReportKey, dirReport);
+    else
+        TellFoldersLeftOut();
     put(NameIdxKey, ProtocolLinkValue(links.FramesetName, ThisCopysFramesetName()));
     for (int i = 0; i < scenario.RowCount(); ++i) {
         const ScenarioRow &row = scenario.Rows[std::size_t(i)];

@@ -29,9 +29,9 @@ QString StoredConfigPath(const QString &path, const QString &scenarioFile);
 
 // Writes the scenario (with its rows' results) and replaces the file whole; false, with the old file
 // untouched and the error number in `error`, when it cannot be written.
-// A text the file (windows-1251) cannot hold (the scenario's name, comment or protocol folder, a row's
-// configuration path as stored) refuses the save before anything is written: false, and `unfit` the words that
-// tell the user (Cp1251Refusal).
+// A text the file (windows-1251) cannot hold (the scenario's name or comment, a row's configuration path as
+// stored) refuses the save before anything is written: false, and `unfit` the words that tell the user
+// (Cp1251Refusal). A protocol folder it cannot hold is left out, told once (FoldersLeftOut), and the file written.
 bool SaveScenarioIni(const TScenarClass &scenario, const QString &fileName, int *error = nullptr,
                      QString *unfit = nullptr);
 

@@ -159,6 +159,7 @@ TMainForm::~TMainForm() {
     PackageWork = nullptr;
     BatchControlTargets() = {};
     SetBatchMessageSink({});
+    SetRememberedFolders({});
     if (MainForm == this)
         MainForm = nullptr;
 }
@@ -332,6 +333,7 @@ void TMainForm::FormStorage1RestorePlacement() {
             TIniFileUpdate update(IniFileName);
             TIniFile(IniFileName).WriteString(ProgramName, QStringLiteral("DirReport"), DirReport);
             CommitIniUpdate(update);
+            TellFoldersLeftOut();
         }
         return;
     }

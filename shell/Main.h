@@ -2,6 +2,7 @@
 
 #include "shell/MainImages.h"
 #include "shell/PowerWatch.h"
+#include "storage/FoldersLeftOut.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -305,6 +306,8 @@ public:
 
     // R9.ini keys of the main window.
     void SaveLayout();
+    // The four folders it remembers there, with their names for the user and their keys.
+    std::vector<TRememberedFolder> RememberedFolders() const;
     // Writes what an update of R9.ini gathered; false, after telling the user and naming the file, when
     // it could not be written.
     bool CommitIniUpdate(TIniFileUpdate &update);

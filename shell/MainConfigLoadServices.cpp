@@ -3,6 +3,7 @@
 #include "settings/masters/MasterFreq.h"
 #include "settings/masters/MasterLev.h"
 #include "storage/ConfigurationServices.h"
+#include "storage/FoldersLeftOut.h"
 #include "storage/MainCaption.h"
 #include "storage/StateCfgChoice.h"
 
@@ -11,6 +12,7 @@
 void TMainForm::RegisterConfigurationServices() {
     TConfigurationServices &services = ConfigurationServices();
     services.DirMaskFile = [this] { return DirMaskFile; };
+    SetRememberedFolders([this] { return RememberedFolders(); });
     services.ClosePointValueWindows = [this] { ClosePointValueWindows(); };
     services.ReopenInstrument = [this] { return ReopenInstrument(); };
     services.RefreshGraphWindows = [this] { RebindGraphWindows(true); };

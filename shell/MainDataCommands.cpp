@@ -180,9 +180,10 @@ void TMainForm::Button_PlayDataClick(QObject *) {
         choice.DefaultExt = QStringLiteral("*.idx");
         choice.Folder = DirDataFile;
         const QString chosen = ChooseFile(this, choice);
-        if (!chosen.isEmpty() && QFileInfo(chosen).isFile() && CheckResultFiles(chosen))
+        if (!chosen.isEmpty() && QFileInfo(chosen).isFile() && CheckResultFiles(chosen)) {
             DirDataFile = FolderOf(chosen);
-        else
+            TellFoldersLeftOut();
+        } else
             PlaybackOn = false;
     }
     UpdatePlaybackControls();
@@ -288,6 +289,7 @@ void TMainForm::N_SaveConfigClick() {
         return;
     DirCfgFile = choice.Folder;
     ConfigFileName = chosen;
+    TellFoldersLeftOut();
 }
 
 void TMainForm::N_LoadConfigClick() {
@@ -302,6 +304,7 @@ void TMainForm::N_LoadConfigClick() {
         return;
     DirCfgFile = FolderOf(chosen);
     ConfigFileName = chosen;
+    TellFoldersLeftOut();
     LoadConfiguration(chosen);
 }
 

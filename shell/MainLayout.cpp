@@ -24,7 +24,6 @@
 #include <QStyle>
 #include <QToolBar>
 
-#include <tuple>
 #include <utility>
 
 namespace {
@@ -81,21 +80,16 @@ void TMainForm::SaveLayout() {
         for (const SingleWindowKey &single : SingleWindowKeys)
             if (qstrcmp(single.key, key) == 0)
                 ini.WriteBool(section, QLatin1String(key), !single.slot->isNull());
-    const std::tuple<QString, const QString &, const char *> folders[] = {
-        {QStringLiteral("DirСfgFile"), DirCfgFile, "Папка конфигураций"},
-        {QStringLiteral("DirMaskFile"), DirMaskFile, "Папка масок"},
-        {QStringLiteral("DirReport"), DirReport, "Папка протоколов"},
-        {QStringLiteral("DirDataFile"), DirDataFile, "Папка записей"}};
     QStringList notKept;
     QString breaks;
-    for (const auto &[key, folder, kind] : folders) {
+    for (const TRememberedFolder &folder : RememberedFolders()) {
         // A value of R9.ini is one line: a folder whose name holds a line break would come back as another
         // folder, so the one kept before stays.
-        if (const QString own = LineBreaksIn(folder); !own.isEmpty()) {
-            notKept << ShownOnOneLine(QStringLiteral("- ") + QString::fromUtf8(kind) + QStringLiteral(": ") + folder);
+        if (const QString own = LineBreaksIn(folder.Folder); !own.isEmpty()) {
+            notKept << ShownOnOneLine(QStringLiteral("- ") + folder.Name + QStringLiteral(": ") + folder.Folder);
             breaks = LineBreaksIn(breaks + own);
         } else {
-            ini.WriteString(section, key, folder);
+            ini.WriteString(section, folder.Key, folder.Folder);
         }
     }
     ini.WriteInteger(section, QStringLiteral("Технологический порт"), TechPort);
@@ -111,6 +105,13 @@ void TMainForm::SaveLayout() {
                          notKept.join(u'\n') +
                          QStringLiteral("\nВ следующий раз диалог предложит папку, запомненную прежде."),
                      LoadStr(7), MsgIcon::Warning, MsgButtons::Ok});
+}
+
+std::vector<TRememberedFolder> TMainForm::RememberedFolders() const {
+    return {{QStringLiteral("Папка конфигураций"), QStringLiteral("DirСfgFile"), DirCfgFile},
+            {QStringLiteral("Папка масок"), QStringLiteral("DirMaskFile"), DirMaskFile},
+            {QStringLiteral("Папка протоколов"), QStringLiteral("DirReport"), DirReport},
+            {QStringLiteral("Папка записей"), QStringLiteral("DirDataFile"), DirDataFile}};
 }
 
 bool TMainForm::CommitIniUpdate(TIniFileUpdate &update) {
@@ -195,6 +196,8 @@ void TMainForm::RestoreLayout() {
         ReadFolder(ini, section, QStringLiteral("DirReport"), ProgramDir() + QStringLiteral("Report/Protocol/"));
     DirDataFile = ReadFolder(ini, section, QStringLiteral("DirDataFile"), ProgramDir() + QStringLiteral("Data/"));
     TechPort = ini.ReadInteger(section, QStringLiteral("Технологический порт"), -1);
+    // The folders R9.ini brings were told of when they were chosen.
+    SettleRememberedFolders();
     TellUnreadablePlacement(ini);
 }
 

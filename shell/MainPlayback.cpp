@@ -22,7 +22,10 @@
 void TMainForm::InstallRecordingServices() {
     TRecordingServices &recording = RecordingServices();
     recording.ToggleRecording = [this] { Button_SaveDataClick(ItemByName(QStringLiteral("NSaveData"))); };
-    recording.RememberDataFolder = [this](const QString &folder) { DirDataFile = folder; };
+    recording.RememberDataFolder = [this](const QString &folder) {
+        DirDataFile = folder;
+        TellFoldersLeftOut();
+    };
     recording.LastRemoteResultsBlock = LastRemoteResultsBlock;
     recording.Tell = [this](const QString &text) {
         ShowTransientText(text);

@@ -3,10 +3,10 @@
 #include "storage/ConfigOptions.h"
 #include "storage/ConfigWindows.h"
 
-void WriteConfigExtras(TCustomIniFile &ini) {
+std::vector<TTextToStore> WriteConfigExtras(TCustomIniFile &ini) {
     WriteRecordingOptions(ini);
     WriteTimeSeriesKeys(ini);
-    WriteWindowSections(ini);
+    return WriteWindowSections(ini);
 }
 
 void ReadConfigExtras(TCustomIniFile &ini) {

@@ -69,8 +69,8 @@ int16_t ToInt16(int value) {
     return int16_t(std::clamp(value, -32768, 32767));
 }
 
-void CopyWindowSection(TConfigWindow window, TCustomIniFile &ini) {
-    CopyPlacementToConfig(window, Host->SectionName(window), ini);
+void CopyWindowSection(TConfigWindow window, TCustomIniFile &ini, std::vector<TTextToStore> &leftOut) {
+    CopyPlacementToConfig(window, Host->SectionName(window), ini, leftOut);
 }
 
 } // namespace
@@ -144,7 +144,8 @@ void ShowOrCloseWindow(TConfigWindow window, int visible) {
     }
 }
 
-bool CopyPlacementToConfig(TConfigWindow window, const QString &section, TCustomIniFile &ini) {
+bool CopyPlacementToConfig(TConfigWindow window, const QString &section, TCustomIniFile &ini,
+                           std::vector<TTextToStore> &leftOut) {
     if (!Host)
         return false;
     int visible = 0;
@@ -156,8 +157,12 @@ bool CopyPlacementToConfig(TConfigWindow window, const QString &section, TCustom
     TIniFile r9ini(Host->IniFileName());
     if (!r9ini.SectionExists(section))
         return false;
-    for (const auto &[key, value] : r9ini.ReadSectionPairs(section))
-        ini.WriteString(section, key, value);
+    for (const auto &[key, value] : r9ini.ReadSectionPairs(section)) {
+        if (HeldInCp1251Line(section) && HeldInCp1251Line(key) && HeldInCp1251Line(value))
+            ini.WriteString(section, key, value);
+        else
+            leftOut.push_back({u'[' + section + QStringLiteral("] ") + key, value});
+    }
     ini.WriteInteger(section, VisibleKey, visible);
     return true;
 }
@@ -182,25 +187,27 @@ bool TransferWindowSection(const QString &section, TCustomIniFile &ini, int &vis
     return true;
 }
 
-void WriteWindowSections(TCustomIniFile &ini) {
+std::vector<TTextToStore> WriteWindowSections(TCustomIniFile &ini) {
+    std::vector<TTextToStore> leftOut;
     if (!Host)
-        return;
+        return leftOut;
     // The open windows save their placements into R9.ini before they are copied: in one write for all.
-    InOneIniWrite([&ini] {
+    InOneIniWrite([&ini, &leftOut] {
         ForEachRegistryWindow(ConfigWindowKind::TimeDiagram,
-                              [&](TConfigWindow window, bool) { CopyWindowSection(window, ini); });
-        WriteTextWindows(ini);
+                              [&](TConfigWindow window, bool) { CopyWindowSection(window, ini, leftOut); });
+        WriteTextWindows(ini, leftOut);
         ForEachRegistryWindowFrom(ConfigWindowKind::TimeDiagram,
-                                  [&](TConfigWindow window, bool) { CopyWindowSection(window, ini); });
-        CopyWindowSection({ConfigWindowKind::Main, 0}, ini);
+                                  [&](TConfigWindow window, bool) { CopyWindowSection(window, ini, leftOut); });
+        CopyWindowSection({ConfigWindowKind::Main, 0}, ini, leftOut);
     });
+    return leftOut;
 }
 
 QString WindowSectionEnd(const QString &section) {
     return section.compare(TextWindowSection, Qt::CaseInsensitive) == 0 ? TextWindowCountKey : VisibleKey;
 }
 
-void WriteTextWindows(TCustomIniFile &ini) {
+void WriteTextWindows(TCustomIniFile &ini, std::vector<TTextToStore> &leftOut) {
     if (!Host)
         return;
     int k = 0;
@@ -214,7 +221,7 @@ void WriteTextWindows(TCustomIniFile &ini) {
         ini.WriteInteger(TextWindowSection, TextWindowKey(k, "IndexValue"), entry->IndexValue);
         ini.WriteInteger(TextWindowSection, TextWindowKey(k, "FormIndexPar"), entry->FormIndexPar);
         ini.WriteInteger(TextWindowSection, TextWindowKey(k, "IndexMask"), entry->IndexMask);
-        CopyPlacementToConfig({ConfigWindowKind::TextWindow, slot}, entry->Caption, ini);
+        CopyPlacementToConfig({ConfigWindowKind::TextWindow, slot}, entry->Caption, ini, leftOut);
     }
     ini.WriteInteger(TextWindowSection, TextWindowCountKey, k);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Cp1251.h"
+
 #include <functional>
 
 #include <QString>
@@ -7,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class TCustomIniFile;
 class TMemIniFile;
@@ -92,18 +95,22 @@ void RefreshProgramSettingsViews();
 void ShowOrCloseWindow(TConfigWindow window, int visible);
 
 // Saving: copies the window's R9.ini section (saved first when the window is open) into the
-// configuration with "Visible"; false when R9.ini has no such section (a window never opened here).
-bool CopyPlacementToConfig(TConfigWindow window, const QString &section, TCustomIniFile &ini);
+// configuration with "Visible"; false when R9.ini has no such section (a window never opened here). A key or
+// value the configuration cannot hold (R9.ini may be UTF-8: a folder's name) is left out, into `leftOut`
+// ("[section] key" and the value), and the configuration keeps all the others.
+bool CopyPlacementToConfig(TConfigWindow window, const QString &section, TCustomIniFile &ini,
+                           std::vector<TTextToStore> &leftOut);
 // Loading: replaces the non-geometry keys of R9.ini's section by the configuration's, removes the
 // geometry keys there and writes R9.ini; false when the configuration has no such section.
 bool TransferWindowSection(const QString &section, TCustomIniFile &ini, int &visible);
 
-void WriteWindowSections(TCustomIniFile &ini);
+// The values of R9.ini's sections that the configuration could not hold and left out.
+std::vector<TTextToStore> WriteWindowSections(TCustomIniFile &ini);
 void RestoreWindowSections(TCustomIniFile &ini);
 // The key the writer always writes last in a section of windows: the count of the text windows' section,
 // "Visible" in a window's own section (every other section of a configuration is one).
 QString WindowSectionEnd(const QString &section);
-void WriteTextWindows(TCustomIniFile &ini);
+void WriteTextWindows(TCustomIniFile &ini, std::vector<TTextToStore> &leftOut);
 // The sections it transferred into R9.ini.
 QStringList ReadTextWindows(TCustomIniFile &ini);
 void RestoreActiveChild(TCustomIniFile &ini);

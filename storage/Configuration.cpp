@@ -7,6 +7,7 @@
 #include "storage/ConfigWindows.h"
 #include "storage/ConfigurationServices.h"
 #include "storage/DeviceSettingsKeys.h"
+#include "storage/FoldersLeftOut.h"
 #include "storage/GeneratorRestart.h"
 #include "storage/GeneratorStateChoice.h"
 #include "storage/LegacyConfiguration.h"
@@ -307,9 +308,13 @@ bool SaveConfiguration(const QString &fileName, bool askState, SavedRuns runs) {
             CallService(ConfigurationServices().AskGeneratorStates);
         StoreGeneratorStateChoice(copy);
         WithUsersTablesInPlace([&ini, &copy] { WriteConfigSettings(ini, copy); });
-        WriteConfigExtras(ini);
-        // A path or a text the file cannot hold would come back as another: nothing is written, the old file
-        // stays, and the user is told what to mend.
+        // What the windows' sections of R9.ini hold that the file cannot (a folder's name) stays in R9.ini, whose
+        // is the value in force: the file is written without it, told once.
+        const std::vector<TTextToStore> leftOut = WriteConfigExtras(ini);
+        TellFoldersLeftOut();
+        TellValuesLeftOut(leftOut);
+        // A path or a text of the configuration's own that the file cannot hold would come back as another:
+        // nothing is written, the old file stays, and the user is told what to mend.
         if (const QString unfit = Cp1251Refusal(QStringLiteral("файл конфигурации ") + fileName, ini.UnkeptTexts());
             !unfit.isEmpty()) {
             ShowMessage({unfit, LoadStr(5), MsgIcon::Warning, MsgButtons::Ok});

@@ -7,6 +7,7 @@
 #include "engine/evaluation/PointVerdicts.h"
 #include "platform/MessageService.h"
 #include "platform/StringTable.h"
+#include "storage/FoldersLeftOut.h"
 #include "views/GraphHost.h"
 #include "views/GraphSources.h"
 
@@ -95,6 +96,8 @@ void TForm_Graphic::N_TableSaveClick() {
         const QStringList names = GraphHost.MaskNames ? GraphHost.MaskNames() : QStringList();
         WriteMaskTablesHtml(lines, *row, names, n, kind_, columns, x, second, y, verdicts.data());
     }
-    if (ReplaceTextFile(fileName, lines.join(QString())))
+    if (ReplaceTextFile(fileName, lines.join(QString()))) {
         KeepTableFolder(fileName, TableFileKind::TextOrHtml, maskFolder, reportFolder);
+        TellFoldersLeftOut();
+    }
 }

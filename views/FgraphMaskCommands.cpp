@@ -20,6 +20,7 @@
 #include "settings/WriteLeave.h"
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
+#include "storage/FoldersLeftOut.h"
 #include "storage/SettingsLayer.h"
 #include "views/GraphHost.h"
 #include "views/GraphSources.h"
@@ -151,8 +152,10 @@ bool TForm_Graphic::SaveGraphAsMask(QString &path, bool ask) {
     const bool reflectogram = kind_ == 3 || kind_ == 4;
     if (x.empty() || !SaveGraphTableText(path, int32_t(x.size()), kind_, x.data(), y.data(), 0, reflectogram ? 2 : 1))
         return false;
-    if (ask)
+    if (ask) {
         KeepTableFolder(path, TableFileKind::Filtered, maskFolder, reportFolder);
+        TellFoldersLeftOut();
+    }
     return true;
 }
 

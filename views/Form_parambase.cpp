@@ -8,6 +8,7 @@
 #include "engine/catalogue/ParameterTable.h"
 #include "platform/ProgramDir.h"
 #include "platform/StringTable.h"
+#include "storage/FoldersLeftOut.h"
 #include "views/Form_parammeter.h"
 #include "views/GraphHost.h"
 #include "views/ParamGridCells.h"
@@ -249,6 +250,7 @@ void TForm_BasePar::N_TableSaveClick() {
     QString *masks = GraphHost.DirMaskFile ? GraphHost.DirMaskFile() : nullptr;
     QString *report = GraphHost.DirReport ? GraphHost.DirReport() : nullptr;
     SaveGridToFile(this, SG, masks ? *masks : localMasks, report ? *report : localReport);
+    TellFoldersLeftOut();
 }
 
 // The HTML export writes the protocol's results table of the local rows; the remote window's results are

@@ -12,6 +12,7 @@
 #include "state/MainGlobals.h"
 #include "state/RecordChangeMask.h"
 #include "state/SettingsLoadState.h"
+#include "storage/FoldersLeftOut.h"
 #include "storage/SettingsLayer.h"
 #include "views/GraphHost.h"
 #include "views/ParamGridCells.h"
@@ -76,6 +77,7 @@ void TForm_MeasPar::EditMaskNorm(int column, int row) {
         RunMaskDialog(dialog);
     }
     dialog.WriteChoice();
+    TellFoldersLeftOut();
 }
 
 void TForm_MeasPar::PutMaskNorm(int column, int row, const TMASK *choice) {

@@ -31,6 +31,7 @@
 #include "state/RecordChangeMask.h"
 #include "state/SettingsBounds.h"
 #include "state/SettingsLoadState.h"
+#include "storage/FoldersLeftOut.h"
 #include "storage/SettingsLayer.h"
 
 #include <QCheckBox>
@@ -815,8 +816,10 @@ void TMeterPage::OpenFileClick() {
     if (!path.isEmpty()) {
         const auto points = TakeWeightingFile(path);
         if (points) { // a file refused leaves the one chosen before
-            if (host_.DirMaskFile)
+            if (host_.DirMaskFile) {
                 host_.DirMaskFile() = QFileInfo(path).absolutePath() + QLatin1Char('/');
+                TellFoldersLeftOut();
+            }
             weightingPath_ = path;
             weightingFreqs_ = points->X;
             weightingValues_ = points->Y;

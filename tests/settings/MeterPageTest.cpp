@@ -11,6 +11,7 @@
 #include "state/AveragingIntervalLoan.h"
 #include "state/FileNameListWrite.h"
 #include "state/MainGlobals.h"
+#include "storage/FoldersLeftOut.h"
 #include "support/DamagedPointLines.h"
 #include "support/FileDialogUser.h"
 #include "support/LayoutFaults.h"
@@ -182,6 +183,28 @@ TEST_F(MeterPage, TheWeightingFileReachesTheEngineAndTheFileListOnlyWhenApplied)
     EXPECT_EQ(ValueOf(WeightingCurve.Count), 0);
     page->Refresh();
     EXPECT_EQ(page->Edit_FileName->text(), QString());
+}
+
+// The weighting file's folder becomes the last mask folder, which configurations copy: one they (windows-1251) cannot
+// hold is told when it is chosen, in one box naming it, and not again for another file there.
+TEST_F(MeterPage, AMaskFolderConfigurationsCannotHoldIsToldWhenChosen) {
+    // The main window's folders, as it registers them.
+    SetRememberedFolders([this] {
+        return std::vector<TRememberedFolder>{
+            {QStringLiteral("Папка масок"), QStringLiteral("DirMaskFile"), dirMaskFile}};
+    });
+    SettleRememberedFolders();
+    QDir(dir.path()).mkdir(QString::fromUtf8("Prüfung ✓"));
+    const QString folder = dir.filePath(QString::fromUtf8("Prüfung ✓")) + u'/';
+    for (const char *name : {"a.9wf", "b.9wf"}) {
+        SCOPED_TRACE(name);
+        chosenFile = WriteFile(QString::fromUtf8("Prüfung ✓/") + QLatin1String(name), "1 2\n");
+        messages.clear();
+        page->Button_OpenFile->click();
+        EXPECT_EQ(dirMaskFile, folder);
+        EXPECT_EQ(messages.size(), qsizetype(qstrcmp(name, "a.9wf") == 0 ? 1 : 0));
+    }
+    SetRememberedFolders({});
 }
 
 TEST_F(MeterPage, ClearingAChosenFileWithNothingAppliedLeavesTheButtonLime) {

@@ -23,6 +23,9 @@
 #include <QToolButton>
 
 #include <deque>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -337,6 +340,50 @@ TEST_F(DataCommandsTest, LoadConfigurationRemembersFileAndFolder) {
     // Cancelled: nothing changes.
     form.N_LoadConfigClick();
     EXPECT_EQ(form.ConfigFileName, dir.path(QStringLiteral("cfg/one.cfg")));
+}
+
+// A folder chosen in the load dialog or the playback's, whose name the configurations (windows-1251) cannot hold: the
+// user is told at once, in one box naming it, that configurations are saved without it; choosing it again tells
+// nothing, another such folder is told, one they hold is not.
+TEST_F(DataCommandsTest, AFolderConfigurationsCannotHoldIsToldWhenItIsChosen) {
+    TMainForm &form = Start();
+    form.show();
+    const struct {
+        const char *name;
+        QString TMainForm::*folder;
+        std::function<void(const QString &folder)> choose;
+    } routes[] = {{"Папка конфигураций", &TMainForm::DirCfgFile,
+                   [&](const QString &folder) {
+                       dir.write(folder + QStringLiteral("one.cfg"), ToCp1251(QStringLiteral("[Общие R9]\r\n")));
+                       answers = {dir.path(folder + QStringLiteral("one.cfg"))};
+                       form.N_LoadConfigClick();
+                   }},
+                  {"Папка записей", &TMainForm::DirDataFile, [&](const QString &folder) {
+                       WriteRecording(folder + QStringLiteral("rec"), "V6.11");
+                       answers = {dir.path(folder + QStringLiteral("rec.idx"))};
+                       form.Button_PlayData->click();
+                       form.Button_PlayData->click();
+                       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                   }}};
+    for (const auto &route : routes) {
+        SCOPED_TRACE(route.name);
+        for (const auto &[name, told] :
+             std::vector<std::pair<QString, bool>>{{QString::fromUtf8("Prüfung ✓/"), true},
+                                                   {QString::fromUtf8("Prüfung ✓/"), false},
+                                                   {QString::fromUtf8("Łódź 中文/"), true},
+                                                   {QStringLiteral("Проверка/"), false},
+                                                   {QString::fromUtf8("Prüfung ✓/"), true}}) {
+            QDir().mkpath(dir.path(name));
+            messages.clear();
+            route.choose(name);
+            EXPECT_EQ(form.*route.folder, dir.path(name));
+            int boxes = 0;
+            for (const MessageRequest &message : messages)
+                if (BoxText(message).contains(QString::fromUtf8(route.name) + QStringLiteral(": ") + dir.path(name)))
+                    ++boxes;
+            EXPECT_EQ(boxes, told ? 1 : 0) << name.toStdString();
+        }
+    }
 }
 
 TEST_F(DataCommandsTest, ProtocolWithoutResultsSaysSo) {

@@ -2,11 +2,14 @@
 #include "engine/catalogue/ParamSettingsWrite.h"
 #include "storage/ConfigOptions.h"
 #include "storage/ConfigParamKeys.h"
+#include "storage/ConfigWindows.h"
 #include "storage/DeviceSettingsKeyTable.h"
+#include "storage/FoldersLeftOut.h"
 #include "storage/GeneratorStateChoice.h"
 #include "support/PackedValue.h"
 
 #include "ConfigFixture.h"
+#include "FakeWindowHost.h"
 #include "support/DamagedPointLines.h"
 #include "support/FileSizeLimit.h"
 #include "support/FullFileSystem.h"
@@ -559,6 +562,129 @@ TEST_F(ConfigurationTest, ThePathsItStoresLeadBackOrTheSaveIsRefusedNamingTheirC
     for (const QString &text : LineBreakTexts())
         EXPECT_TRUE(kept(TextClass::Cp1251, text)) << DescribedText(text);
     ForEachGeneratedText(1306, 6, 10, QStringLiteral("/\\"), kept);
+}
+
+// The folders the main window remembers stand in its section of R9.ini, which every configuration copies. One
+// named with characters the configuration (windows-1251, as the analyser's other programs read it) lacks is left
+// out of it, since no load takes a folder from there: the file is written with every other value, exactly as a
+// save with a folder it can hold writes them, and loads whole; R9.ini keeps the folder. The user is told once, when
+// the folder is chosen, naming its characters and the folder (under batch control a line of the log), and not at
+// the saves after it. A value of another window's section is left out and told once alike.
+TEST_F(ConfigurationTest, AFolderTheFileCannotHoldIsLeftOutToldOnceAndEveryOtherValueWritten) {
+    const QString r9ini = root.path() + QStringLiteral("/R9.ini");
+    FakeWindowHost windows(r9ini);
+    windows.open = {QStringLiteral("Main0"), QStringLiteral("Graph7")};
+    SetConfigWindowHost(&windows);
+    std::vector<TRememberedFolder> folders = {{QStringLiteral("Папка конфигураций"), QStringLiteral("DirСfgFile"), {}},
+                                              {QStringLiteral("Папка масок"), QStringLiteral("DirMaskFile"), {}},
+                                              {QStringLiteral("Папка протоколов"), QStringLiteral("DirReport"), {}},
+                                              {QStringLiteral("Папка записей"), QStringLiteral("DirDataFile"), {}}};
+    const auto plain = [&] {
+        for (std::size_t i = 0; i < folders.size(); ++i)
+            folders[i].Folder = root.path() + QStringLiteral("/plain%1/").arg(i);
+    };
+    SetRememberedFolders([&folders] { return folders; });
+    std::vector<MessageRequest> told;
+    SetMessageBoxHandler([&told](const MessageRequest &request) {
+        told.push_back(request);
+        return int(IdOk);
+    });
+    // R9.ini as the main window writes it, in UTF-8 once a folder needs that.
+    const auto writeR9ini = [&](const QString &graphCaption) {
+        QString text = QStringLiteral("[Окно Graph7]\r\nCaption=") + graphCaption +
+                       QStringLiteral("\r\n[Окно Main0]\r\nClientTop=5\r\n");
+        for (const TRememberedFolder &folder : folders)
+            text += folder.Key + u'=' + folder.Folder + QStringLiteral("\r\n");
+        WriteFile(r9ini, (text + QStringLiteral("Технологический порт=3\r\n")).toUtf8());
+    };
+    // What the configuration holds with every folder one it can hold, as text.
+    plain();
+    writeR9ini(QStringLiteral("plain"));
+    const QString reference = ConfigName(QStringLiteral("reference.cfg"));
+    ASSERT_TRUE(SaveConfiguration(reference, false));
+    const QString referenceText = FromCp1251(ReadFile(reference));
+    ASSERT_TRUE(told.empty());
+
+    // The folders `chosen` (by their places) named `name` after the plain ones, then two saves: whether the row
+    // holds.
+    const QString file = ConfigName(QStringLiteral("default1.cfg"));
+    const auto choose = [&](const std::vector<std::size_t> &chosen, const QString &name) {
+        plain();
+        SettleRememberedFolders();
+        for (const std::size_t at : chosen)
+            folders[at].Folder = root.path() + u'/' + name + QStringLiteral("/%1/").arg(at);
+        writeR9ini(QStringLiteral("plain"));
+        told.clear();
+        TellFoldersLeftOut();
+        const std::size_t toldAtChoice = told.size();
+        const bool saved = SaveConfiguration(file, false) && SaveConfiguration(file, false);
+        const bool held = CharactersNotInCp1251(name).isEmpty();
+        QString expected = referenceText;
+        bool inR9ini = true;
+        for (const std::size_t at : chosen) {
+            const QString keyLine = folders[at].Key + u'=';
+            expected.replace(keyLine + root.path() + QStringLiteral("/plain%1/\r\n").arg(at),
+                             held ? keyLine + folders[at].Folder + QStringLiteral("\r\n") : QString());
+            inR9ini = inR9ini && TIniFile(r9ini).ReadString(QStringLiteral("Окно Main0"), folders[at].Key, {}) ==
+                                     folders[at].Folder;
+        }
+        boxes.clear();
+        // The load puts what it read into force: the next row saves what this one did.
+        const TDeviceSettings before = live;
+        const QStringList fileNames = FileNameList;
+        const bool whole = saved && FromCp1251(ReadFile(file)) == expected && LoadConfiguration(file) && boxes.empty();
+        live = before;
+        WritableFileNameList() = fileNames;
+        if (held)
+            return whole && inR9ini && told.empty();
+        bool named = told.size() == 1 && toldAtChoice == 1;
+        const QString box = named ? BoxText(told[0]) : QString();
+        for (const char32_t c : name.toUcs4())
+            if (!InCp1251(c))
+                named = named && BoxNamesCharacter(box, c);
+        for (const std::size_t at : chosen)
+            named = named && box.contains(folders[at].Name + QStringLiteral(": ") + folders[at].Folder);
+        return whole && inR9ini && named;
+    };
+    for (std::size_t at = 0; at < folders.size(); ++at) {
+        SCOPED_TRACE(folders[at].Key.toStdString());
+        EXPECT_TRUE(choose({at}, QString::fromUtf8("Prüfung ✓😀中文")));
+        EXPECT_TRUE(choose({at}, QStringLiteral("Проверка")));
+    }
+    ForEachGeneratedText(1360, 3, 8, QStringLiteral("/"), [&](TextClass, const QString &name) {
+        return choose({0, 1, 2, 3}, name);
+    });
+
+    // Under batch control the choice is a line of the log, and no box waits.
+    std::vector<MessageRequest> logged;
+    SetBatchMessageSink([&logged](const MessageRequest &request) {
+        logged.push_back(request);
+        return int(IdOk);
+    });
+    plain();
+    SettleRememberedFolders();
+    folders[2].Folder = root.path() + QString::fromUtf8("/Prüfung/");
+    told.clear();
+    TellFoldersLeftOut();
+    EXPECT_TRUE(SaveConfiguration(file, false));
+    EXPECT_TRUE(told.empty());
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_TRUE(BoxText(logged[0]).contains(QString::fromUtf8("Папка протоколов: ") + folders[2].Folder));
+    SetBatchMessageSink({});
+
+    // Another window's value, told at the first save that leaves it out, and not at the next.
+    plain();
+    SettleRememberedFolders();
+    writeR9ini(QString::fromUtf8("Graph ✓"));
+    told.clear();
+    EXPECT_TRUE(SaveConfiguration(file, false));
+    EXPECT_TRUE(SaveConfiguration(file, false));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(BoxText(told[0]).contains(QString::fromUtf8("[Окно Graph7] Caption: Graph ✓")));
+    EXPECT_EQ(FromCp1251(ReadFile(file)), QString(referenceText).remove(QStringLiteral("Caption=plain\r\n")));
+
+    SetRememberedFolders({});
+    SetConfigWindowHost(nullptr);
 }
 
 // A save that fails names the file and, on a line of its own, why: here a missing folder, a file-size limit

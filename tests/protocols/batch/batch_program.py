@@ -33,15 +33,16 @@ def ended_badly(what, status, output):
 
 
 class Run:
-    """The program started in `folder` under batch control, its schedule `schedule`. `wrapper` is a command
-    that starts it (a tracer, another user's identity)."""
+    """The program started in `folder` under batch control, its schedule `schedule` (in `encoding`). `wrapper` is a
+    command that starts it (a tracer, another user's identity)."""
 
     program = None  # the r9 program file, set by the script that runs the cases
 
-    def __init__(self, folder, schedule, arguments=("/demo",), env=None, file_size_limit=None, wrapper=()):
+    def __init__(self, folder, schedule, arguments=("/demo",), env=None, file_size_limit=None, wrapper=(),
+                 encoding="cp1251"):
         self.folder = folder
         os.makedirs(folder, exist_ok=True)
-        self.write("plan.lst", ("\r\n".join(schedule) + "\r\n").encode("cp1251"))
+        self.write("plan.lst", ("\r\n".join(schedule) + "\r\n").encode(encoding))
         self.write("R9_307.mng", b"NONE\r\n")
         environment = dict(os.environ)
         environment.update({"R9_PROGRAM_DIR": folder, "QT_QPA_PLATFORM": "offscreen",

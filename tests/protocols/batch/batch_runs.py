@@ -11,11 +11,13 @@ import fcntl
 import functools
 import os
 import pwd
+import random
 import re
 import shutil
 import subprocess
 import sys
 import time
+import unicodedata
 
 import batch_faults
 import batch_program
@@ -240,26 +242,134 @@ def write_firmware(folder):
         f.write(b":0400100012345678D8\r\n:00000001FF\r\n")
 
 
-def run_scenario(folder, schedule=(), arguments=("/demo",), env=None):
+def run_scenario(folder, schedule=(), arguments=("/demo",), env=None, results=None, encoding="cp1251"):
     """START_SCN runs the scenario to its end: each row's loading, execution and completion, the summary,
-    the end of the scenario and the close; the protocol with the summary is filed in the result folder."""
+    the end of the scenario and the close; the protocol with the summary is filed in the result folder. A result
+    folder the configuration cannot hold is told once, after the scenario's line."""
     scenario = two_row_scenario(folder)
+    results = results or os.path.join(folder, "out")
     run = Run(folder, ["CLOSE_PROGRAM = YES", "TIME_PERIOD_MS=100", "SCENARIO_NAME = " + scenario,
-                       "RESULT_PATH = " + os.path.join(folder, "out"), *schedule], arguments, env)
+                       "RESULT_PATH = " + results, *schedule], arguments, env, encoding=encoding)
     run.wait_for(lambda: run.log()[:1] == ["Загружен сценарий " + scenario], "the scenario's log line")
     run.command("START_SCN")
     rows = [f"{name}={state}" for name in ("first", "second") for state in ("Загрузка", "Исполнение", "Выполнена")]
-    expect_equal(run.finish(120), ["Загружен сценарий " + scenario, "Получена команда START_SCN",
-                                   "Исполнение сценария " + scenario, *rows, "Итог Выполнен",
-                                   "Завершен сценарий " + scenario, "Закрытие программы."], "log")
+    log = run.finish(120)
+    told = [line for line in log if LEFT_OUT in line] + [line for line in log if line.startswith("- ")]
+    told += [line for line in log if line.startswith("Папка остается в силе")]
+    expect_equal([line for line in log if line not in told],
+                 ["Загружен сценарий " + scenario, "Получена команда START_SCN", "Исполнение сценария " + scenario,
+                  *rows, "Итог Выполнен", "Завершен сценарий " + scenario, "Закрытие программы."], "log")
     for name in ("R9.ini", "Config/default1.cfg"):
         if not os.path.exists(run.path(name)):
             raise AssertionError(f"{name} was not written")
-    check_protocol_folder(os.path.join(folder, "out"), "Результаты исполнения сценария")
+    check_protocol_folder(results, "Результаты исполнения сценария")
+    return run
 
 
 def scenario_run(folder):
     run_scenario(folder)
+
+
+def name_of_every_class(seed):
+    """A folder's name of a Cyrillic letter and, drawn at random, a Latin letter with a mark, a letter of another script,
+    a symbol and an emoji, the last four of characters windows-1251 lacks."""
+    draw = random.Random(seed)
+    ranges = [(0x410, 0x44F), (0xC0, 0x24F), (0x4E00, 0x4FFF), (0x2600, 0x26FF), (0x1F600, 0x1F64F)]
+    name = ""
+    for first, last in ranges:
+        while True:
+            c = chr(draw.randint(first, last))
+            lacking = c.encode("cp1251", "replace") == b"?"
+            if unicodedata.category(c)[0] in "LS" and lacking == (first != 0x410):
+                name += c
+                break
+    return name
+
+
+def logged(text):
+    """A text as the log writes it: a character windows-1251 lacks as its code."""
+    return "".join(c if c.encode("cp1251", "replace") != b"?" or c == "?" else f"<U+{ord(c):04X}>" for c in text)
+
+
+LEFT_OUT = "не записываются в файлы конфигураций и сценариев"
+
+
+def check_result_folder_left_out(run, results, config=None):
+    """A run whose result folder the configuration cannot hold: the log tells it once, naming the folder, and
+    nothing refused; default1.cfg holds every section of the configuration loaded and no folder, which R9.ini
+    (UTF-8) keeps in force."""
+    log = run.log()
+    told = [i for i, line in enumerate(log) if LEFT_OUT in line]
+    if len(told) != 1 or not log[told[0] + 1].startswith("- Папка протоколов: " + logged(results)):
+        raise AssertionError(f"the result folder is not told once: {log}")
+    for line in log:
+        if "Ничего не записано" in line or "Не могу открыть файл" in line:
+            raise AssertionError(f"a file was refused: {line}")
+    saved = read_ini(run.path("Config/default1.cfg"), "cp1251")
+    if any(key == "DirReport" for section in saved.values() for key in section):
+        raise AssertionError("default1.cfg holds the result folder")
+    if config:
+        loaded = read_ini(config, "cp1251")
+        missing = [section for section in loaded if section not in saved]
+        if missing or saved["Общие R9"] != loaded["Общие R9"]:
+            raise AssertionError(f"default1.cfg lacks {missing}; its [Общие R9] is {saved.get('Общие R9')}")
+    r9ini = read_ini(run.path("R9.ini"), "utf-8")
+    if r9ini["R9 ДЕМО-режим"].get("DirReport", "").rstrip("/") != results.rstrip("/"):
+        raise AssertionError(f"R9.ini keeps {r9ini['R9 ДЕМО-режим'].get('DirReport')} for {results}")
+
+
+def read_ini(path, encoding):
+    """The sections of an INI file, each its keys' values."""
+    sections, section = {}, None
+    with open(path, "rb") as f:
+        for line in f.read().decode(encoding).splitlines():
+            if line.startswith("[") and line.endswith("]"):
+                section = sections.setdefault(line[1:-1], {})
+            elif "=" in line and section is not None:
+                key, value = line.split("=", 1)
+                section[key] = value
+    return sections
+
+
+def result_folder_the_configuration_cannot_hold(folder):
+    """A result folder named with characters the configuration (windows-1251) lacks, the schedule in UTF-8: STOP_R9
+    and the CLOSE of a running measurement save default1.cfg with every value but that folder, told once in the log;
+    the next start loads it whole and tells nothing again."""
+    config = os.path.join(folder, "Config", "line3.cfg")
+    os.makedirs(os.path.dirname(config))
+    shutil.copy(os.path.join(FIXTURES, "batch", "line3.cfg"), config)
+    results = os.path.join(folder, "Prüfung " + name_of_every_class(1365))
+    schedule = ["CLOSE_PROGRAM = YES", "TIME_PERIOD_MS=100", "CONFIG_NAME = " + config, "RESULT_PATH = " + results]
+    run = Run(folder, schedule, encoding="utf-8")
+    run.wait_for(lambda: "Загружена конфигурация " + config in run.log(), "the configuration's log line")
+    running = lambda: os.path.exists(run.path("Report"))
+    run.command("START_R9", running)
+    run.command("SAVE_PRT=Кабель 3")
+    run.command("STOP_R9", lambda: os.path.exists(run.path("Config/default1.cfg")))
+    os.remove(run.path("Config/default1.cfg"))
+    run.command("START_R9")
+    time.sleep(0.5)  # a few blocks
+    run.command("CLOSE")
+    log = run.finish()
+    if log[-1] != "Закрытие программы.":
+        raise AssertionError(f"log: {log}")
+    check_result_folder_left_out(run, results, config)
+    check_protocol_folder(results, "Кабель 3")
+    again = Run(folder, schedule[:2] + ["CONFIG_NAME = " + run.path("Config/default1.cfg"), schedule[3]],
+                encoding="utf-8")
+    again.wait_for(lambda: "Загружена конфигурация " + again.path("Config/default1.cfg") in again.log(),
+                   "the saved configuration's log line")
+    again.command("CLOSE")
+    expect_equal(again.finish(), ["Загружена конфигурация " + again.path("Config/default1.cfg"),
+                                  "Получена команда CLOSE", "Закрытие программы."], "the next start's log")
+
+
+def scenario_into_a_result_folder_the_configuration_cannot_hold(folder):
+    """A scenario run to its end into such a result folder: the close at its end saves default1.cfg without the
+    folder, told once."""
+    results = os.path.join(folder, name_of_every_class(1366))
+    run = run_scenario(folder, results=results, encoding="utf-8")
+    check_result_folder_left_out(run, results)
 
 
 def scenario_on_the_simulated_instrument(folder):
@@ -1559,7 +1669,8 @@ CASES = [remote_pair, pairing_in_a_series_wait, pairing_during_an_own_row, own_e
          same_second_entries, huge_row_count, repeated_loads,
          damaged_scenario, start_without_rows, file_size_limit, default_write_sync_failure, damaged_configuration,
          killed_entry_and_filing, failed_entry_journal, folder_record_swapped_at_its_open, full_disk_at_a_series_end,
-         two_program_folders,
+         two_program_folders, result_folder_the_configuration_cannot_hold,
+         scenario_into_a_result_folder_the_configuration_cannot_hold,
          two_computers] + [lock_case(case) for case in lock_cases.CASES]
 
 run_cases(CASES, ONLY)

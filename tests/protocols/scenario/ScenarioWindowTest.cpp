@@ -16,8 +16,9 @@
 #include "protocols/ScenarioFiles.h"
 #include "protocols/ScenarioProtocolView.h"
 #include "state/DeviceSettingsWrite.h"
-#include "support/MaskedEntryPastes.h"
 #include "state/FileNameListWrite.h"
+#include "storage/FoldersLeftOut.h"
+#include "support/MaskedEntryPastes.h"
 #include "support/MessageBoxUser.h"
 #include "support/ScreenOfSize.h"
 #include "support/ScreenSizes.h"
@@ -787,10 +788,17 @@ TEST_F(ScenarioWindow, TheRepeatIntervalTakesAPasteOnlyWhole) {
 
 // What a scenario stores, of every class of characters: its comment, its own name, a row's configuration (beside
 // it, stored relative, or elsewhere, stored whole) and the protocol folder. Saved, each reads back as given; where
-// the file (windows-1251, as the analyser's other programs read it) cannot hold a character, the save is refused by
-// one box naming each such character, nothing is written and the window keeps all as it was: its name, the comment
-// as typed, changed. The close question's save, refused so, keeps the window open.
+// the file (windows-1251, as the analyser's other programs read it) cannot hold a character of a text the user gave
+// the scenario, the save is refused by one box naming each such character, nothing is written and the window keeps
+// all as it was: its name, the comment as typed, changed. The close question's save, refused so, keeps the window
+// open. A protocol folder it cannot hold, which R9.ini keeps, costs the file that folder alone: the scenario is
+// written without it, told once by one box naming the characters, and its results' load keeps the folder in force.
 TEST_F(ScenarioWindow, EveryTextItStoresReadsBackOrTheSaveIsRefusedNamingItsCharacters) {
+    // The main window's folders, as it registers them.
+    SetRememberedFolders([this] {
+        return std::vector<TRememberedFolder>{
+            {QStringLiteral("Папка протоколов"), QStringLiteral("DirReport"), dirReport}};
+    });
     AddTwoRows();
     saveAnswers = {program.path(QStringLiteral("base.scn"))};
     form->Tlb_SaveAsClick();
@@ -857,6 +865,15 @@ TEST_F(ScenarioWindow, EveryTextItStoresReadsBackOrTheSaveIsRefusedNamingItsChar
             bool named = messages.size() == 1;
             for (const char32_t c : lacking.toUcs4())
                 named = named && BoxNamesCharacter(messages[0], c);
+            if (place == ProtocolFolder) {
+                TScenarClass opened;
+                opened.Name = target;
+                dirReport = program.path(QStringLiteral("Report/"));
+                const bool read = LoadScenarioIni(opened, true, target);
+                return named && read && !form->Modified && opened.RowCount() == 2 &&
+                       !TMemIniFile(target).ValueExists(QStringLiteral("Сценарий"), QStringLiteral("DirReport")) &&
+                       dirReport == program.path(QStringLiteral("Report/"));
+            }
             return named && !QFileInfo::exists(target) && CurrentScenario->Name == baseName && form->Modified &&
                    (place != Comment || form->Edit1->text() == comment);
         };
@@ -875,6 +892,7 @@ TEST_F(ScenarioWindow, EveryTextItStoresReadsBackOrTheSaveIsRefusedNamingItsChar
     EXPECT_TRUE(messages[1].contains(QString::fromUtf8("ü✓")));
     EXPECT_EQ(form->Edit1->text(), QString::fromUtf8("Prüfung ✓"));
     EXPECT_TRUE(form->Modified);
+    SetRememberedFolders({});
 }
 
 // A scenario whose values lie outside the window's controls opens with the values the controls show in
