@@ -9,7 +9,6 @@
 #include "MasterRunSetup.h"
 #include "PeerMessages.h"
 #include "SimSessionFixture.h"
-#include "protocols/Form_scn.h"
 
 #include "link/InstrumentIdent.h"
 #include "link/connection/Tr9sendgetcommand.h"
