@@ -25,6 +25,14 @@ public:
             Add(row + ".Checked", at + offsetof(SetEntry, Checked), sizeof(uint8_t));
         }
     }
+    // A master's or the selective mode's plan: its preset list with its count, and its range.
+    template <typename Block> void Plan(const std::string &name, std::size_t at, int capacity) {
+        Entries(name + ".Set", at + offsetof(Block, Set), capacity);
+        Add(name + ".SetCount", at + offsetof(Block, SetCount), 1);
+        Add(name + ".RangeStart", at + offsetof(Block, RangeStart), 4);
+        Add(name + ".RangeN", at + offsetof(Block, RangeN), 4);
+        Add(name + ".RangeStep", at + offsetof(Block, RangeStep), 4);
+    }
     void Generator(const std::string &name, std::size_t at) {
         const auto field = [&](const char *f, std::size_t offset, std::size_t size) {
             Add(name + '.' + f, at + offset, size);
@@ -42,11 +50,7 @@ public:
             Add(name + '.' + f, at + offset, size, progress);
         };
         field("Source", offsetof(MasterBlock, Source), 1);
-        Entries(name + ".Set", at + offsetof(MasterBlock, Set), MasterSetCapacity);
-        field("SetCount", offsetof(MasterBlock, SetCount), 1);
-        field("RangeStart", offsetof(MasterBlock, RangeStart), 4);
-        field("RangeN", offsetof(MasterBlock, RangeN), 4);
-        field("RangeStep", offsetof(MasterBlock, RangeStep), 4);
+        Plan<MasterBlock>(name, at, MasterSetCapacity);
         field("SinOn", offsetof(MasterBlock, SinOn), 1);
         field("RemoteSinOn", offsetof(MasterBlock, RemoteSinOn), 1);
         field("SinValue", offsetof(MasterBlock, SinValue), 4);
@@ -62,11 +66,7 @@ public:
             Add(std::string("Mirvak.") + f, at + offset, size, progress);
         };
         field("Flags", offsetof(MirvakBlock, Flags), 1);
-        Entries("Mirvak.Set", at + offsetof(MirvakBlock, Set), MirvakSetCapacity);
-        field("SetCount", offsetof(MirvakBlock, SetCount), 1);
-        field("RangeStart", offsetof(MirvakBlock, RangeStart), 4);
-        field("RangeN", offsetof(MirvakBlock, RangeN), 4);
-        field("RangeStep", offsetof(MirvakBlock, RangeStep), 4);
+        Plan<MirvakBlock>("Mirvak", at, MirvakSetCapacity);
         field("SinOn", offsetof(MirvakBlock, SinOn), 1);
         field("SinLevel", offsetof(MirvakBlock, SinLevel), 4);
         field("FirstFreq", offsetof(MirvakBlock, FirstFreq), 4);
