@@ -5,6 +5,7 @@
 #include "storage/RunLeaves.h"
 #include "storage/SettingsLayer.h"
 #include "storage/SettingsResets.h"
+#include "storage/SettingsSnapshotApply.h"
 #include "storage/UsersDeviceSettingsWrite.h"
 
 #include <array>
@@ -139,9 +140,19 @@ TGivenBack GiveBackRunLoan(LoanRun run) {
     TLoan &loan = LoanOf(run);
     if (!loan.Open)
         return {};
-    // A layer that came since lies over the record the run laid on: the user's record under it gets the give-back.
-    TDeviceSettings &record = SettingsLayer() == loan.Layer ? WritableDeviceSettings() : WritableUsersDeviceSettings();
-    TGivenBack back = PutBack(loan, record);
+    // A layer that came since lies over the record the run laid on: the user's record under it gets the give-back,
+    // and so does the meter's view in force where the layer left it the user's.
+    TGivenBack back;
+    if (SettingsLayer() == loan.Layer) {
+        back = PutBack(loan, WritableDeviceSettings());
+    } else {
+        back = PutBack(loan, WritableUsersDeviceSettings());
+        if (!(LaidParts() & LaysMeterView)) {
+            TDeviceSettings view = *DeviceSettings;
+            back.Record = PutBack(loan, view).Record || back.Record;
+            CopyMeterView(WritableDeviceSettings(), view);
+        }
+    }
     for (TRowKey row : loan.Rows)
         back.Rows = GiveBackRowAnalysis(row) || back.Rows;
     if (back.Rows)

@@ -207,6 +207,10 @@ SettingsLayerKind SettingsLayer() {
     return Layer().Kind;
 }
 
+unsigned LaidParts() {
+    return Layer().Laid;
+}
+
 uint32_t InForceHandovers() {
     return Layer().Handovers;
 }

@@ -39,6 +39,8 @@ enum SettingsLayerPart : unsigned {
 };
 
 SettingsLayerKind SettingsLayer();
+// The parts (SettingsLayerPart) the layer in force has laid so far.
+unsigned LaidParts();
 
 // How many times what is in force changed hands: a layer began, laid a part or ended, or a configuration was read
 // over the user's settings. A leave to write given before such a change holds no more (settings/WriteLeave).
