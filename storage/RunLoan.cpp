@@ -142,10 +142,11 @@ TGivenBack GiveBackRunLoan(LoanRun run) {
         return {};
     // A layer that came since lies over the record the run laid on: the user's record under it gets the give-back,
     // and so does the meter's view in force where the layer left it the user's.
+    // A run a layer started laid on that layer's record, which went with the layer: nothing of it is the user's.
     TGivenBack back;
     if (SettingsLayer() == loan.Layer) {
         back = PutBack(loan, WritableDeviceSettings());
-    } else {
+    } else if (loan.Layer == SettingsLayerKind::None) {
         back = PutBack(loan, WritableUsersDeviceSettings());
         if (!(LaidParts() & LaysMeterView)) {
             TDeviceSettings view = *DeviceSettings;

@@ -10,7 +10,8 @@
 // user's. The owner keeps the record as the run found it and, field by field, the user's value under every field the
 // run laid; at the run's end, by every road, it gives back each field the run laid that still holds the run's value,
 // so that a field the user set meanwhile stays the user's; a layer that came meanwhile (a playback, a peer) gets the
-// give-back into the user's record it keeps. What a run leaves behind by its own rule (RunLeaves) is no loan.
+// give-back into the user's record it keeps, and a run a layer started (a peer's master) gives back into that layer's
+// record while it lies, and nothing once it went. What a run leaves behind by its own rule (RunLeaves) is no loan.
 // A save while a run runs writes the user's record (PutUsersBackUnderRuns).
 
 // One run of each of these at a time.
