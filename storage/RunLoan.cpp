@@ -167,8 +167,9 @@ bool RunLoanOpen(LoanRun run) {
 }
 
 void PutUsersBackUnderRuns(TDeviceSettings &record) {
+    // A run a layer started laid on that layer's record, never on the user's.
     for (const TLoan &loan : Loans())
-        if (loan.Open)
+        if (loan.Open && loan.Layer == SettingsLayerKind::None)
             PutBack(loan, record);
 }
 

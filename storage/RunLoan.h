@@ -40,8 +40,8 @@ struct TGivenBack {
 TGivenBack GiveBackRunLoan(LoanRun run);
 bool RunLoanOpen(LoanRun run);
 
-// The user's values in place of every open loan's in `record` (a copy a save writes): each field a run laid that
-// still holds the run's value.
+// The user's values in place of every open loan's in `record` (a copy of the user's record a save writes): each field
+// a run laid on the user's record that still holds the run's value.
 void PutUsersBackUnderRuns(TDeviceSettings &record);
 
 // The user set what is in force, which was `before`: every field that changed is the user's, and no give-back takes
