@@ -78,10 +78,9 @@ void SelectiveRun(TDeviceSettings &s, int subMode, bool continuous) {
     UsersGenerator(s);
 }
 
-// The run's commands went out with the selective program loaded (a pass of one may have ended since).
+// The run started on the selective program, its generator laid (a pass of one may have ended since).
 bool SelectiveRuns() {
-    const MirvakBlock &m = DeviceSettings->Mirvak;
-    return MirvakFirmware == 1 && (m.RunState == 2 || m.RunState == 3);
+    return MirvakFirmware == 1 && DeviceSettings->Mirvak.RunState >= 1;
 }
 
 struct RunRow {
