@@ -29,9 +29,9 @@ std::optional<TCurveArrays> MirvakGraphCurve(int kind) {
         return Curve(w.BinFreq, w.BinLevel, w.BinCount);
     if (kind == 22)
         return Curve(w.BinFreq, w.BinWeighted, w.BinCount);
-    const std::vector<float> *points[] = {&w.Afc,     &w.R,         &w.X,         &w.ZMod,      &w.ZPhase,
-                                          &w.MismatchA, &w.MismatchK, &w.C,       &w.L,         &w.LineAtt,
-                                          &w.LinePhase, &w.LineVelocity, &w.LineZMod, &w.LineZPhase};
+    const std::vector<float> *points[] = {&w.Afc,       &w.R,         &w.X, &w.ZMod,    &w.ZPhase,    &w.MismatchA,
+                                          &w.MismatchK, &w.C,         &w.L, &w.LineAtt, &w.LinePhase, &w.LineVelocity,
+                                          &w.LineZMod,  &w.LineZPhase};
     if (kind < 23 || kind >= 23 + int(std::size(points)))
         return std::nullopt;
     return Curve(w.PointFreq, *points[kind - 23], w.PointCount);
@@ -55,5 +55,4 @@ void RegisterMirvakServices() {
     GraphSources.SelectiveFindBin = [](float frequency) { return SstParam ? SstParam->FindBin(frequency) : -1; };
     MirvakResultProcessing = ProcessMirvakResult;
     RegisterMirvakRecording();
-    RegisterMirvakTone();
 }

@@ -10,11 +10,10 @@
 #include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 #include "state/MirvakGrid.h"
-#include "storage/RunLays.h"
+#include "storage/RunLoan.h"
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 int32_t MirvakToneIndex = -1;
 float MirvakToneFreq = 0;
@@ -38,18 +37,6 @@ bool RangePlan(const MirvakBlock &m) {
 
 std::uint32_t PlanWord(double frequency) {
     return PhaseStepOf(frequency, DeviceSettings->SampleRate);
-}
-
-// A scan's tone lies on the SIN generator's frequency and level while its run runs: the user's values under it, and
-// the tone, which tells a record that still holds it from one whose SIN block was set since (a load, an edit).
-struct TToneLay {
-    float UsersF1 = 0, UsersLevel = 0;
-    float ToneF1 = 0, ToneLevel = 0;
-};
-std::optional<TToneLay> ToneLay;
-
-bool HoldsTone(const TDeviceSettings &record) {
-    return ToneLay && record.Sin.F1 == ToneLay->ToneF1 && record.Sin.Level == ToneLay->ToneLevel;
 }
 
 } // namespace
@@ -142,8 +129,7 @@ void PrepareMirvakHolder() {
 bool StartMirvakTone() {
     MirvakToneFreq = 0;
     MirvakToneIndex = -1;
-    TDeviceSettings &s = WritableDeviceSettings();
-    const MirvakBlock &m = s.Mirvak;
+    const MirvakBlock &m = DeviceSettings->Mirvak;
     if (!m.SinOn)
         return false;
     const int count = MirvakPlanIndexCount(m);
@@ -153,37 +139,14 @@ bool StartMirvakTone() {
             continue;
         MirvakToneIndex = index;
         MirvakToneFreq = float(f);
-        // The user's SIN goes aside under the tone, unless this run's tone lies there already.
-        TToneLay lay = HoldsTone(s) ? *ToneLay : TToneLay{s.Sin.F1, s.Sin.Level};
-        lay.ToneF1 = float(f);
-        lay.ToneLevel = m.SinLevel;
-        ToneLay = lay;
-        s.Sin.F1 = lay.ToneF1;
-        s.Sin.Level = lay.ToneLevel;
-        s.Mode |= 0x1101;
-        StartSin();
+        // The tone is the run's, laid over the user's SIN generator, which its end gives back.
+        LayForRun(LoanRun::Selective, [f](TDeviceSettings &laid) {
+            laid.Sin.F1 = float(f);
+            laid.Sin.Level = laid.Mirvak.SinLevel;
+            laid.Mode |= 0x1101;
+            StartSin();
+        });
         return true;
     }
     return false;
-}
-
-void PutUsersSinBack(TDeviceSettings &record) {
-    if (!HoldsTone(record))
-        return;
-    record.Sin.F1 = ToneLay->UsersF1;
-    record.Sin.Level = ToneLay->UsersLevel;
-}
-
-void EndMirvakTone() {
-    TDeviceSettings &s = WritableDeviceSettings();
-    const bool back = HoldsTone(s);
-    PutUsersSinBack(s);
-    ToneLay.reset();
-    // A SIN generator still on plays what the record now holds; a measurement's Stop blocks it anyway.
-    if (back && s.Sin.State > 0 && MeasurementRunning && !Stopping)
-        StartSin();
-}
-
-void RegisterMirvakTone() {
-    RunLays().PutUsersBack = PutUsersSinBack;
 }

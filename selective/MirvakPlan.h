@@ -35,15 +35,8 @@ void SetMirvakDeviceMode();
 // The grid by the sample rate, and an empty result holder whose bins follow the plan.
 void PrepareMirvakHolder();
 // Puts the generator on the first measured plan point; false when the generator is off or the plan
-// has no point. The tone lies on the SIN generator's frequency and level, the user's set aside under it.
+// has no point. The tone is the run's loan (storage/RunLoan) over the user's SIN generator.
 bool StartMirvakTone();
-// The run that played the tone ended: the user's SIN frequency and level are in force again where the record still
-// holds the tone (a load or an edit since is the user's), and a SIN generator still on plays them.
-void EndMirvakTone();
-// The user's SIN frequency and level in place of the tone, where `record` holds it: what a save writes.
-void PutUsersSinBack(TDeviceSettings &record);
-// Registers the above with the saves (RunLays).
-void RegisterMirvakTone();
 
 extern int32_t MirvakToneIndex; // the plan point the generator plays during a scan run; -1 before it
 extern float MirvakToneFreq;    // its frequency, kHz; 0 before it

@@ -15,6 +15,7 @@
 #include "platform/MessageService.h"
 #include "platform/RunTime.h"
 #include "settings/GeneratorCommands.h"
+#include "settings/RunLoanEnd.h"
 #include "settings/SettingsHost.h"
 #include "state/DeviceSettings.h"
 #include "state/DeviceSettingsWrite.h"
@@ -85,11 +86,13 @@ void StartMirvak() {
     if (m.SubMode == MirvakSubModeScan) {
         if (!m.SinOn || !StartMirvakTone()) {
             // A scan whose plan has no point to play runs with the generator off.
-            m.SinOn = 0;
-            BlockGenerator();
+            LayForRun(LoanRun::Selective, [](TDeviceSettings &laid) {
+                laid.Mirvak.SinOn = 0;
+                BlockGenerator();
+            });
         }
     } else if (m.SubMode >= -1 && m.SubMode <= 8) {
-        BlockGenerator();
+        LayForRun(LoanRun::Selective, BlockGenerator);
     }
     const TMirvakPlanHooks &hooks = MirvakPlanHooks();
     hooks.Call(hooks.RefreshMirvakState);
@@ -211,7 +214,7 @@ void RequestMirvakStop() {
     if (s.Mirvak.RunState <= 0)
         return;
     s.Mirvak.RunState = 3;
-    EndMirvakTone();
+    EndRunLoan(LoanRun::Selective);
     if (AfcSubMode(s.Mirvak.SubMode)) {
         s.Mode |= 0x004;
         SendCommand();
@@ -225,7 +228,7 @@ void RequestMirvakStop() {
 void MarkMirvakStopped() {
     WritableDeviceSettings().Mirvak.RunState = 0;
     PassEnded = true;
-    EndMirvakTone();
+    EndRunLoan(LoanRun::Selective);
     const TMirvakPlanHooks &hooks = MirvakPlanHooks();
     TellRunEnd(hooks);
     hooks.Call(hooks.RefreshMirvakState);
@@ -338,11 +341,12 @@ QString BeginMirvakRun(const TMirvakStartPage &page) {
     s.Mirvak.RunActive = 1;
     s.Mirvak.RunState = 1;
     hooks.Call(page.RefreshMirvakState);
-    s.AutoMaxLevel = 0;
+    LayForRun(LoanRun::Selective, [](TDeviceSettings &laid) { laid.AutoMaxLevel = 0; });
     hooks.Call(page.SwitchOffAutoMaxLevel);
-    // The selective firmware is loaded by an opening of the link while the run state is set.
+    // The selective firmware is loaded by an opening of the link while the run state is set, which blocks every
+    // generator: the run's too.
     if (MirvakFirmware == 0 && MeasurementRunning && SettingsHost().ReopenInstrument)
-        SettingsHost().ReopenInstrument();
+        LayForRun(LoanRun::Selective, SettingsHost().ReopenInstrument);
     StartMirvak();
     MarkSettingsRecord();
     return {};

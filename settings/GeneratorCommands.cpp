@@ -138,6 +138,21 @@ void BlockGenerator() {
     SendCommand();
 }
 
+void ReissueLocalGenerator() {
+    const TDeviceSettings &s = *DeviceSettings;
+    int kind = GenKindBlock;
+    int32_t bits = BlockCommandBit;
+    for (const GeneratorStart &start : Starts)
+        if ((s.*start.block).State > 0) {
+            kind = start.kind;
+            bits = start.mode;
+        }
+    Raise(bits);
+    SendCommand();
+    MarkLocalGenButton(kind);
+    UpdateControlStates();
+}
+
 void SelectBlockState() {
     SelectLocalGenerator(GenKindBlock);
     MarkLocalGenButton(GenKindBlock);

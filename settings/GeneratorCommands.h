@@ -15,6 +15,9 @@ void StartRnd();
 void StartNoise();
 // Mutes the generator: only the block stays on.
 void BlockGenerator();
+// The generator the record in force names (the kind whose state is on, else the block) issued again with the
+// values the record holds, its state as it stands: a run's end gave the user's generator back.
+void ReissueLocalGenerator();
 // The block's state selected and shown.
 void SelectBlockState();
 // Drops the pending generator commands (Mode bits 0x004 to 0x080).

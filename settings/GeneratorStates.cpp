@@ -1,6 +1,7 @@
 #include "settings/GeneratorStates.h"
 
 #include "settings/GeneratorCommands.h"
+#include "settings/RunLoanEnd.h"
 #include "settings/SettingsInterlocks.h"
 #include "settings/SettingsWindowButtons.h"
 #include "state/DeviceSettings.h"
@@ -126,6 +127,8 @@ void HandleRemoteReceipt(int recordType) {
 void MarkSyncFinished() {
     if (DeviceSettings->SyncGenState > 0) {
         WritableDeviceSettings().SyncGenState = 3;
+        // The run has registered its pulses: what it laid goes back.
+        EndRunLoan(LoanRun::Sync);
         ShowSyncState();
     }
 }

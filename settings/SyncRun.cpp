@@ -4,6 +4,7 @@
 #include "engine/evaluation/ResultGraphReset.h"
 #include "link/connection/Tr9sendgetcommand.h"
 #include "settings/GeneratorCommands.h"
+#include "settings/RunLoanEnd.h"
 #include "settings/SettingsWindowButtons.h"
 #include "settings/SettingsWindowView.h"
 #include "state/DeviceSettings.h"
@@ -43,16 +44,21 @@ void StartSync() {
     ResetSyncResults();
     ResetSyncGraph();
     s.Mode |= SyncModeBits;
-    // The generator is muted; its SendCommand issues the SYNC bits along with the block.
-    BlockGenerator();
+    // The generator is muted for the run's time; its SendCommand issues the SYNC bits along with the block.
+    LayForRun(LoanRun::Sync, BlockGenerator);
     UpdateControlStates();
 }
 
-void StopSync() {
+void EndSyncRun() {
     TDeviceSettings &s = WritableDeviceSettings();
     s.SyncGenState = 0;
     s.Mode |= SyncRelayBit;
     SendCommand();
+    EndRunLoan(LoanRun::Sync);
+}
+
+void StopSync() {
+    EndSyncRun();
     if (RecordingOn)
         RecordChangeMask |= 0x01;
     if (SettingsWindowView()) {

@@ -17,7 +17,9 @@ double SnapSyncDelay(double delay);
 // the oscillogram cleared, and the SYNC relay, the mode and the recompute issued with the generator
 // block in one SendCommand. Works without the settings window.
 void StartSync();
-// Ends the run: state 0 and the SYNC relay switched back.
+// Ends the run: state 0, the SYNC relay switched back and the generator the user had given back.
+void EndSyncRun();
+// The same from the page, which shows it.
 void StopSync();
 // The oscillogram (graph kind 0) starts afresh.
 void ResetSyncGraph();

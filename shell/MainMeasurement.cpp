@@ -31,6 +31,7 @@
 #include "settings/GeneratorStates.h"
 #include "settings/Masters.h"
 #include "settings/SettingsWindowButtons.h"
+#include "settings/SyncRun.h"
 #include "settings/remote/RemoteExchange.h"
 #include "shell/DataCommandServices.h"
 #include "shell/Formend_unit.h"
@@ -356,11 +357,8 @@ bool TMainForm::StopMeasurement(const QString &question, bool ask) {
         TDeviceSettings &s = WritableDeviceSettings();
         // Before the save below: the configuration it writes holds the run ended.
         EndMirvakRunWithMeasurement();
-        if (s.SyncGenState > 0) {
-            s.SyncGenState = 0;
-            s.Mode |= 0x2000;
-            SendCommand();
-        }
+        if (s.SyncGenState > 0)
+            EndSyncRun();
         // A scenario run or series ends with the measurement and files its protocol.
         if (TForm_Scenario *window = ScenarioWindow())
             window->MeasurementStopped();

@@ -13,6 +13,7 @@
 #include "storage/LegacyConfiguration.h"
 #include "storage/LegacyLayout.h"
 #include "storage/ParamTablesReset.h"
+#include "storage/RunLoan.h"
 #include "storage/ServiceCall.h"
 #include "storage/SettingsLayer.h"
 #include "storage/SettingsSnapshotApply.h"
@@ -29,7 +30,6 @@
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "platform/StringTable.h"
-#include "state/AveragingIntervalLoan.h"
 #include "state/DeviceSettingsWrite.h"
 #include "state/FileNameListWrite.h"
 #include "state/MainGlobals.h"
@@ -145,8 +145,8 @@ void ApplyToInstrument(const TDeviceSettings &copy) {
     GiveUpRemoteLinkFor(copy);
     DropUnsentRemoteMessage();
     s = copy;
-    // The file's averaging interval is the user's: stopping a run below gives nothing back over it.
-    EndAveragingIntervalLoan();
+    // The file's record is the user's: stopping a run below gives nothing back over it.
+    ForgetRunLoans();
     // The selective run needs its own firmware: a run state that does not match it reopens the link.
     if (MeasurementRunning &&
         ((MirvakFirmware == 1 && copy.Mirvak.RunState == 0) || (MirvakFirmware == 0 && copy.Mirvak.RunState > 0))) {
@@ -300,9 +300,6 @@ bool SaveConfiguration(const QString &fileName, bool askState, SavedRuns runs) {
                 copy.RemoteGenState[i] = 0;
             copy.RemoteNoiseState = 0;
         }
-        // A master run's 0 is not the user's: the file holds the interval the run gives back.
-        if (&UsersDeviceSettings() == DeviceSettings)
-            copy.AveragingInterval = UsersAveragingInterval();
         ComputeGeneratorStateChoice(copy);
         if (askState)
             CallService(ConfigurationServices().AskGeneratorStates);

@@ -19,7 +19,7 @@
 #include "storage/DeviceSettingsKeys.h"
 #include "storage/LayerRuns.h"
 #include "storage/ParamTablesReset.h"
-#include "storage/RunLays.h"
+#include "storage/RunLoan.h"
 #include "storage/ServiceCall.h"
 #include "storage/SettingsResets.h"
 #include "storage/SettingsSnapshotApply.h"
@@ -207,6 +207,10 @@ SettingsLayerKind SettingsLayer() {
     return Layer().Kind;
 }
 
+unsigned LaidParts() {
+    return Layer().Laid;
+}
+
 uint32_t InForceHandovers() {
     return Layer().Handovers;
 }
@@ -315,12 +319,13 @@ TDeviceSettings UsersSettingsToSave() {
     TDeviceSettings saved = UsersDeviceSettings();
     if (RunStateInForce(layer))
         CopyRunState(saved, *DeviceSettings);
-    CallService(RunLays().PutUsersBack, saved);
+    PutUsersBackUnderRuns(saved);
     return saved;
 }
 
 void UserEditedSettings(const TDeviceSettings &before) {
     TLayerState &layer = Layer();
+    UserTookFields(before, *DeviceSettings);
     if (layer.Laid & (LaysRecord | LaysMeterView))
         CopyEditedKeyFields(layer.Record, before, *DeviceSettings);
 }

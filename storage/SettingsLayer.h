@@ -39,6 +39,8 @@ enum SettingsLayerPart : unsigned {
 };
 
 SettingsLayerKind SettingsLayer();
+// The parts (SettingsLayerPart) the layer in force has laid so far.
+unsigned LaidParts();
 
 // How many times what is in force changed hands: a layer began, laid a part or ended, or a configuration was read
 // over the user's settings. A leave to write given before such a change holds no more (settings/WriteLeave).
@@ -74,13 +76,14 @@ UserWrite UserWriteOf(unsigned parts);
 const TDeviceSettings &UsersDeviceSettings();
 
 // What a save writes: the user's settings record, with this run's state (the link's states, the generators, masters
-// and runs under way) as what runs here has it, and the user's values where a run lays its own (RunLays). Under a peer
+// and runs under way) as what runs here has it, and the user's values where a run lays its own (RunLoan). Under a peer
 // that is what is in force, which the peer and the user's Stop change; under a recording it stays in the user's record,
 // as the recording's is the recorded run's.
 TDeviceSettings UsersSettingsToSave();
 
 // The user edited what is in force (a settings page applied), which was `before`: every field the edit
-// changed is the user's too, in the user's record while a layer lays it, and outlives the layer.
+// changed is the user's too, in the user's record while a layer lays it, and outlives the layer and every run's
+// give-back.
 void UserEditedSettings(const TDeviceSettings &before);
 
 // The user sets the view of a row in force: a graph's Y scale, a time diagram line's colour, and the row's

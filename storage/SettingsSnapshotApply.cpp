@@ -10,7 +10,6 @@
 #include "link/Library.h"
 #include "link/connection/ConnectionServices.h"
 #include "platform/Clock.h"
-#include "state/AveragingIntervalLoan.h"
 #include "state/DeviceSettingsWrite.h"
 #include "state/FileNameListWrite.h"
 #include "state/MainGlobals.h"
@@ -19,9 +18,10 @@
 #include "storage/DeviceSettingsKeyTable.h"
 #include "storage/GeneratorRestart.h"
 #include "storage/ParamTablesReset.h"
-#include "storage/SettingsResets.h"
+#include "storage/RunLoan.h"
 #include "storage/ServiceCall.h"
 #include "storage/SettingsLayer.h"
+#include "storage/SettingsResets.h"
 #include "storage/SettingsSnapshot.h"
 
 #include <algorithm>
@@ -119,8 +119,8 @@ void ApplyToConfiguration(TSettingsSnapshot &s) {
     BreakRemoteLinkFor(s.Settings);
     DropUnsentRemoteMessage();
     CopyRecordKeepingIndexes(s.Settings);
-    // The file's averaging interval is the user's, also for a run the file restarts.
-    EndAveragingIntervalLoan();
+    // The file's record is the user's, also for a run the file restarts.
+    ForgetRunLoans();
     WritableDeviceSettings().Mode = 0;
     WritableDeviceSettings().ConnectState = std::max(int32_t(WritableDeviceSettings().ConnectState), 0);
     WritableDeviceSettings().PeerConnectState = 0;

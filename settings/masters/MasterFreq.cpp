@@ -9,7 +9,6 @@
 #include "settings/masters/MasterPageView.h"
 #include "settings/masters/MasterSinRows.h"
 #include "state/DeviceSettings.h"
-#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 
 TMasterRun MasterFreqRun;
@@ -19,14 +18,13 @@ namespace {
 constexpr int32_t FreqVerdictSlot = 20;
 
 // The plan frequency fitted to one the generator can produce, at the master's SIN level.
-void SetFreqGenerator(float planValue) {
-    TDeviceSettings &s = WritableDeviceSettings();
+void SetFreqGenerator(TDeviceSettings &laid, float planValue) {
     float actual = 0;
     uint32_t phaseStep = 0;
-    FitGeneratorFrequency(int16_t(SynthesisTableLength()), planValue, s.SampleRate, actual, phaseStep);
+    FitGeneratorFrequency(int16_t(SynthesisTableLength()), planValue, laid.SampleRate, actual, phaseStep);
     MasterFreqRun.GenValue = float(RoundFrequency(actual));
-    s.Sin.F1 = MasterFreqRun.GenValue;
-    s.Sin.Level = s.MasterF.SinValue;
+    laid.Sin.F1 = MasterFreqRun.GenValue;
+    laid.Sin.Level = laid.MasterF.SinValue;
     StartSin();
 }
 

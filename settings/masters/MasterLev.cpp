@@ -12,7 +12,6 @@
 #include "settings/masters/MasterSinRows.h"
 #include "settings/masters/MasterTiming.h"
 #include "state/DeviceSettings.h"
-#include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
 
 TMasterRun MasterLevRun;
@@ -24,14 +23,13 @@ constexpr double MillisecondsPerDay = SecondsPerDay * 1000;
 
 // The SIN frequency is fitted afresh at every step, so it may move slightly; the master keeps the
 // fitted value.
-void SetLevGenerator(float planValue) {
-    TDeviceSettings &s = WritableDeviceSettings();
+void SetLevGenerator(TDeviceSettings &laid, float planValue) {
     float actual = 0;
     uint32_t phaseStep = 0;
-    FitGeneratorFrequency(int16_t(SynthesisTableLength()), s.MasterL.SinValue, s.SampleRate, actual, phaseStep);
-    s.MasterL.SinValue = float(RoundFrequency(actual));
-    s.Sin.F1 = s.MasterL.SinValue;
-    s.Sin.Level = planValue;
+    FitGeneratorFrequency(int16_t(SynthesisTableLength()), laid.MasterL.SinValue, laid.SampleRate, actual, phaseStep);
+    laid.MasterL.SinValue = float(RoundFrequency(actual));
+    laid.Sin.F1 = laid.MasterL.SinValue;
+    laid.Sin.Level = planValue;
     MasterLevRun.GenValue = planValue;
     StartSin();
 }

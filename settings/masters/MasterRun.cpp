@@ -4,19 +4,18 @@
 #include "engine/MasterParam.h"
 #include "engine/catalogue/ParamCatalogue.h"
 #include "engine/catalogue/ParamDescriptor.h"
-#include "engine/catalogue/RowAnalysisLoan.h"
 #include "engine/evaluation/ProtocolSnapshot.h"
 #include "link/connection/Tr9sendgetcommand.h"
 #include "platform/NoValue.h"
 #include "platform/RunTime.h"
 #include "platform/RunTimer.h"
 #include "settings/GeneratorCommands.h"
+#include "settings/RunLoanEnd.h"
 #include "settings/SettingsWindowButtons.h"
 #include "settings/masters/MasterPageView.h"
 #include "settings/masters/MasterPlan.h"
 #include "settings/masters/MasterTimers.h"
 #include "settings/masters/MasterTiming.h"
-#include "state/AveragingIntervalLoan.h"
 #include "state/DeviceSettings.h"
 #include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
@@ -42,14 +41,17 @@ void NoteSettingsChange() {
         RecordChangeMask |= RecordSettings;
 }
 
+LoanRun LoanOf(const TMasterKind &kind) {
+    return kind.Level ? LoanRun::LevelMaster : LoanRun::FrequencyMaster;
+}
+
 // The run builds the curve of its SIN row ("АЧХ,дБ", "АХ,дБ"), which graph windows show only while the
 // row is analysed: a run lends the row's analysis for its time, so that its points reach the window
 // whichever order the user opened things in. It measures every frame on its own, so it lends the
-// averaging interval too, with 0 in force. Both go back when it ends, however it ends.
+// averaging interval too, with 0 in force. Both go back when it ends, however it ends, with its band.
 void LendRunLoans(const TMasterKind &kind) {
-    if (LendRowAnalysis({kind.GraphKind, SinKind}))
-        RefreshParamTables();
-    LendAveragingInterval();
+    LendRowForRun(LoanOf(kind), {kind.GraphKind, SinKind});
+    LayForRun(LoanOf(kind), [](TDeviceSettings &laid) { laid.AveragingInterval = 0; });
 }
 
 // The two halves of a step; the interval of a timed half is recomputed from its origin, in run time.
@@ -76,13 +78,6 @@ void StepHalves(const TMasterKind &kind, bool generator, bool meter) {
 }
 
 } // namespace
-
-void GiveBackRunLoans(const TMasterKind &kind) {
-    if (GiveBackRowAnalysis({kind.GraphKind, SinKind}))
-        RefreshParamTables();
-    if (GiveBackAveragingInterval())
-        ShowMeterAveraging();
-}
 
 TMasterRun::TMasterRun() : GenValue(NoValue), MeterValue(NoValue) {}
 
@@ -113,14 +108,16 @@ void StartMaster(const TMasterKind &kind) {
     kind.Run->Layer = SettingsLayer();
     MasterMeterArmed = 1;
     s.Mode |= ModeRecompute;
-    BlockGenerator();
-    if (m.BandType == 1) {
-        s.BandF0 = m.BandF0;
-        s.BandF1 = m.BandF1;
-    } else if (kind.Level) {
-        s.BandF0 = m.SinValue - s.SpectrumStep / 2;
-        s.BandF1 = s.BandF0 + s.SpectrumStep;
-    }
+    LayForRun(LoanOf(kind), [&m, &kind](TDeviceSettings &laid) {
+        BlockGenerator();
+        if (m.BandType == 1) {
+            laid.BandF0 = m.BandF0;
+            laid.BandF1 = m.BandF1;
+        } else if (kind.Level) {
+            laid.BandF0 = m.SinValue - laid.SpectrumStep / 2;
+            laid.BandF1 = laid.BandF0 + laid.SpectrumStep;
+        }
+    });
     if (m.AutoByTime) {
         // The generator's first value comes one interval after the start; a narrow-band meter is tuned to
         // the first plan value at once and waits for the tone before its timer is armed.
@@ -163,7 +160,7 @@ bool NextMasterGenerator(const TMasterKind &kind) {
     ++run.GenStep;
     if (*kind.Holder)
         (*kind.Holder)->FreqStepTick = int32_t(RunTicks());
-    kind.SetGenerator(value);
+    LayForRun(LoanOf(kind), [&kind, value](TDeviceSettings &laid) { kind.SetGenerator(laid, value); });
     return true;
 }
 
@@ -193,10 +190,11 @@ bool NextMasterMeter(const TMasterKind &kind) {
             StopMasterIfRunning(kind);
             return false;
         }
-        if (!kind.Level) {
-            s.BandF0 = kind.Run->MeterValue - s.SpectrumStep / 2;
-            s.BandF1 = s.BandF0 + s.SpectrumStep;
-        }
+        if (!kind.Level)
+            LayForRun(LoanOf(kind), [&kind](TDeviceSettings &laid) {
+                laid.BandF0 = kind.Run->MeterValue - laid.SpectrumStep / 2;
+                laid.BandF1 = laid.BandF0 + laid.SpectrumStep;
+            });
     }
     s.Mode |= kind.Level ? ModeRecompute : ModeRecompute | ModeRelays;
     SendCommand();
@@ -217,7 +215,7 @@ void FinishMaster(const TMasterKind &kind) {
     SaveKindProtocol(SinKind);
     LocalProtocolSnapshot.MasterDone = 1;
     WritableBlockOf(kind).State = 0;
-    GiveBackRunLoans(kind);
+    EndRunLoan(LoanOf(kind));
     WithView(kind, [](TMasterPageView &v) { v.RefreshState(); });
     s.Mode |= ModeRelays;
     SendCommand();
@@ -234,7 +232,7 @@ void StopMasterIfRunning(const TMasterKind &kind) {
 void EndMasterRun(const TMasterKind &kind) {
     StopMasterTimers();
     WritableBlockOf(kind).State = 0;
-    GiveBackRunLoans(kind);
+    EndRunLoan(LoanOf(kind));
     WithView(kind, [](TMasterPageView &v) {
         v.RefreshState();
         v.ClearStepTexts();

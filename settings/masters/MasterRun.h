@@ -41,8 +41,8 @@ struct TMasterKind {
     TMasterRun *Run;
     TMaster_Param **Holder;
     void (*CreateParam)();
-    // The generator's setting for a plan value: fits the frequency and switches the SIN on.
-    void (*SetGenerator)(float planValue);
+    // The generator's setting for a plan value, laid on what is in force: fits the frequency and switches the SIN on.
+    void (*SetGenerator)(TDeviceSettings &laid, float planValue);
     // The graph kind that draws the characteristic (18, 19); its SIN parameter row is the curve's row.
     int GraphKind;
 };
@@ -58,15 +58,12 @@ bool NextMasterMeterValue(const TMasterKind &kind);
 bool NextMasterMeter(const TMasterKind &kind);
 void FinishMaster(const TMasterKind &kind);
 void StopMasterIfRunning(const TMasterKind &kind);
-// The silent end of a run: both timers off, the state 0, the loans given back and the page told; no
+// The silent end of a run: both timers off, the state 0, what it laid given back and the page told; no
 // protocol rows and no command.
 void EndMasterRun(const TMasterKind &kind);
 // The silent end with the characteristic emptied.
 void StopMaster(const TMasterKind &kind);
 void ResetMasterRun(const TMasterKind &kind);
-// What the run's start lent goes back to the user's settings: the analysis of its SIN row and the
-// averaging interval.
-void GiveBackRunLoans(const TMasterKind &kind);
 // Arms the meter timer of a timed run at the first SIN frame; `toneFound` is the level master's check of
 // the measured frequency.
 void MasterFrameHook(const TMasterKind &kind, bool toneFound);

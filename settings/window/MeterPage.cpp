@@ -24,7 +24,6 @@
 #include "settings/window/SpinEditSnap.h"
 #include "settings/window/TypedEntries.h"
 #include "state/AveragingInterval.h"
-#include "state/AveragingIntervalLoan.h"
 #include "state/DeviceSettings.h"
 #include "state/DeviceSettingsWrite.h"
 #include "state/MainGlobals.h"
@@ -732,10 +731,8 @@ void TMeterPage::Apply() {
         weightingLeave_.Ask();
     }
 
+    // An interval typed during a master run is the user's: the run's end leaves it (UserEditedSettings).
     const int seconds = BoundedAveragingInterval(ParseMinSec(Edit_M9_Tavr->text()));
-    // An interval typed during a master run is the user's: the run's end leaves it.
-    if (seconds != s.AveragingInterval)
-        EndAveragingIntervalLoan();
     s.AveragingInterval = seconds;
     Edit_M9_Tavr->setText(ClockText(seconds));
     s.EventMergeInterval = float(Edit_M9_Tunit->GetValue());

@@ -28,8 +28,13 @@ does a unit listed that no longer writes. Which fields are the user's, and which
 from the user's (free to write), settings-fields.txt tells, one line a field; the check reads the structures
 from state/ and fails on a field that list lacks.
 
+A run that lays on what is in force (RUN_UNITS: the selective run and its scan's tone, the masters, the SYNC run)
+takes it as a loan of the owner (storage/RunLoan), whose give-back at the run's end knows only what was laid through
+it: in those units a user's field is written only on the record LayForRun hands the lay, its parameter `laid`; a
+write there through anything else fails.
+
 The patterns are checked first against settings-write-plants.txt, whose lines marked "writes" must each be
-found and no other line.
+found and no other line, and the runs' rule against run-lay-plants.txt, whose lines marked "around" alike.
 
 Usage: check_settings_writes.py <source folder> [-v]  (-v lists every writer, the free ones too)
 """
@@ -231,23 +236,22 @@ FIELD_WRITERS = {
     "settings/SettingsInterlocks": "the interlocks of a connection type or maximum frequency, run inside the write "
                                    "that changed it (a page, a load, a peer's record) on the same record",
     "settings/Masters": "the masters rescaled with a maximum frequency changed by a load or the status bar",
-    "settings/masters/MasterFreq": "a frequency master's run steps the SIN generator through its plan; its start "
-                                   "asks to break a pairing first",
-    "settings/masters/MasterLev": "a level master's run steps the SIN generator through its plan; its start asks to "
-                                  "break a pairing first",
-    "settings/masters/MasterRun": "a master's run takes its band into the meter; its start asks to break a pairing "
-                                  "first",
+    "settings/masters/MasterFreq": "a frequency master's run steps the SIN generator through its plan, on the "
+                                   "owner's loan (LayForRun); its start asks to break a pairing first",
+    "settings/masters/MasterLev": "a level master's run steps the SIN generator through its plan, on the owner's "
+                                  "loan (LayForRun); its start asks to break a pairing first",
+    "settings/masters/MasterRun": "a master's run takes its band and its averaging interval into the meter, on the "
+                                  "owner's loan (LayForRun); its start asks to break a pairing first",
     "settings/GeneratorCommands": "a PRBS generator started forces the smallest block and no event counting; the "
                                   "generator buttons ask to break a pairing first and are locked during a playback",
     "engine/SignalKindChange": "a PRBS signal recognised forces the smallest block and no event counting, on the "
                                "record in force",
     "engine/evaluation/AutoMaxLevel": "the automatic maximum level the user switched on follows the signal",
-    "state/AveragingIntervalLoan": "a run borrows the averaging interval and gives the user's back",
     "settings/SettingsRecompute": "a link led from here raises the averaging interval to 5 s, as the link needs",
     "selective/MirvakRun": "a selective run switches the automatic maximum level off and a scan without a point "
-                           "its generator; its start asks to break a pairing first and is refused during a playback",
-    "selective/MirvakPlan": "a selective run steps the SIN generator through its plan and puts the user's SIN "
-                           "back at its end",
+                           "its generator, on the owner's loan (LayForRun); its start asks to break a pairing first "
+                           "and is refused during a playback",
+    "selective/MirvakPlan": "a selective scan lays its tone on the SIN generator, on the owner's loan (LayForRun)",
     "settings/remote/RemoteRecords": "a peer's records: laid over the user's (LayOver) at the pairing",
     "settings/remote/RemoteProgram": "a peer's program codes, on the record the peer lays",
     "settings/window/MeterPage": "the meter page: UserEditedSettings (the edit outlives a recording's layer), asks "
@@ -293,9 +297,8 @@ DOORS.update({
             "settings/RemoteParamChange": "the run's state: the mode's pending remote message bit",
             "settings/SettingsInterlocks": FIELD_WRITERS["settings/SettingsInterlocks"],
             "settings/SettingsRecompute": FIELD_WRITERS["settings/SettingsRecompute"],
-            "settings/SyncRun": "the run's state: the SYNC generator's state and pulse count",
-            "settings/masters/MasterFreq": FIELD_WRITERS["settings/masters/MasterFreq"],
-            "settings/masters/MasterLev": FIELD_WRITERS["settings/masters/MasterLev"],
+            "settings/SyncRun": "the run's state: the SYNC generator's state and pulse count; the generator it "
+                                "blocks on the owner's loan (LayForRun)",
             "settings/masters/MasterRun": FIELD_WRITERS["settings/masters/MasterRun"],
             "settings/remote/RemoteExchange": "the run's state: the link's states and the peer's generator state",
             "settings/remote/RemoteMessageCodec": "the run's state: the masters' states a peer's message carries",
@@ -314,10 +317,11 @@ DOORS.update({
             "shell/MainEvents": "the run's state: the SYNC pulse count",
             "shell/MainMeasurement": "the run's state: Start and Stop set the mode, the link's and the generators' states",
             "shell/MainStatusBar": FIELD_WRITERS["shell/MainStatusBar"],
-            "state/AveragingIntervalLoan": FIELD_WRITERS["state/AveragingIntervalLoan"],
             "state/DeviceSettings": FIELD_WRITERS["state/DeviceSettings"],
             "storage/Configuration": FIELD_WRITERS["storage/Configuration"],
             "storage/SettingsLayer": FIELD_WRITERS["storage/SettingsLayer"],
+            "storage/RunLoan": "the owner's loans of the runs: a run lays through it (LayForRun), and its end gives "
+                               "back each field it laid that still holds its value",
             "storage/GeneratorRestart": "the run's state: after a load, the link's and the peer's generators' states "
                                         "and the mode",
             "storage/SettingsResets": "the run's state: a reset marks the mode",
@@ -329,6 +333,8 @@ DOORS.update({
         "names": ("WritableUsersDeviceSettings",),
         "units": {
             "storage/SettingsLayer": "the owner: the user's record, under a layer the copy it puts back",
+            "storage/RunLoan": "the owner's loans of the runs: a run's end gives back into the user's record where "
+                               "a layer came since",
         },
     },
     "state/DeviceSettingsInForce.h": {
@@ -393,22 +399,28 @@ def field_writes(text, record):
     without its comments). A name written through is the record or block that the nearest binding of that name
     before the write, in the same file, gives it (a non-const reference, pointer, parameter or accessor); a path
     whose names are no fields of that type is taken for another value of the same name and left out."""
+    return [(line, written, kind) for line, written, kind, _ in bound_field_writes(text, record)]
+
+
+def bound_field_writes(text, record):
+    """field_writes, each with what it wrote through: the name and whether that name is bound as a parameter (of a
+    function or a lambda), or None for DeviceSettings->, an accessor or a whole record assigned."""
     types = "|".join(record.types)
-    binds = [(m.start(4), m.group(4), m.group(2)) for m in re.finditer(
+    binds = [(m.start(4), m.group(4), m.group(2), text[m.end(4):].lstrip()[:1] in (",", ")")) for m in re.finditer(
         r"(?<![\w.>])(const\s+)?\b(" + types + r")\s*([&*])\s*(\w+)\s*(?=[=;,)({])", text) if not m.group(1)]
-    binds += [(m.start(1), m.group(1), "TDeviceSettings") for m in re.finditer(
+    binds += [(m.start(1), m.group(1), "TDeviceSettings", False) for m in re.finditer(
         r"\bauto\s*&\s*(\w+)\s*=\s*(?:\*\s*DeviceSettings\b|(?:Writable|WritableUsers)DeviceSettings\s*\()", text)]
     binds.sort()
 
     def bound(name, at):
         if name in RECORD_ACCESSORS:
-            return (0, "TDeviceSettings")
+            return (0, "TDeviceSettings", False)
         found = None
-        for position, bound_name, type_ in binds:
+        for position, bound_name, type_, parameter in binds:
             if position >= at:
                 break
             if bound_name == name:
-                found = (position, type_)
+                found = (position, type_, parameter)
         return found
 
     found = []
@@ -417,25 +429,45 @@ def field_writes(text, record):
         name = m.group(1) if m.group(1) is not None else m.group(3)
         path_text = m.group(2) if m.group(2) is not None else m.group(4)
         type_ = "TDeviceSettings"
+        through = None
         if name is not None:
             binding = bound(name, m.start())
             if binding is None:
                 continue
             type_ = binding[1]
+            through = (name, binding[2]) if name not in RECORD_ACCESSORS else None
         path = [re.sub(r"\[.*", "", part).strip() for part in re.split(r"\s*\.\s*", re.sub(r"\s+", "", path_text))]
         kind = record.leaf_kind(type_, path)
         if kind is not None:
-            found.append((line_of(text, m.start()), f"{type_}.{'.'.join(path)}", kind))
+            found.append((line_of(text, m.start()), f"{type_}.{'.'.join(path)}", kind, through))
     # A bound record or block assigned whole.
-    for position, name, type_ in binds:
+    for position, name, type_, parameter in binds:
         for m in re.finditer(r"(?<![\w.>&*])" + name + r"\s*=(?!=)", text[position + len(name):]):
             at = position + len(name) + m.start()
-            if bound(name, at + 1) == (position, type_):
-                found.append((line_of(text, at), f"{type_} whole", "user" if record.covers_user(type_) else "run"))
+            if bound(name, at + 1) == (position, type_, parameter):
+                found.append((line_of(text, at), f"{type_} whole", "user" if record.covers_user(type_) else "run", None))
     # Fields set by a key table's offsets.
     for m in re.finditer(r"(?<!void )\bSetFieldAt\s*[<(]", text):
-        found.append((line_of(text, m.start()), "TDeviceSettings by a table's offset", "user"))
+        found.append((line_of(text, m.start()), "TDeviceSettings by a table's offset", "user", None))
     return found
+
+
+# The units of the runs that lay on what is in force (the selective run and its scan's tone, the masters, the SYNC
+# run): each writes a user's field only on the record the owner's loan hands it, so that the run's end gives back
+# every field it laid (storage/RunLoan): the parameter `laid` of the lay it passes to LayForRun, or of a helper that
+# lay calls with it. A write there through anything else (the writing side's accessor, a name bound to it) is a
+# write around the loan, which no give-back knows of.
+RUN_UNITS = ("selective/MirvakRun", "selective/MirvakPlan", "settings/masters/MasterRun",
+             "settings/masters/MasterFreq", "settings/masters/MasterLev", "settings/SyncRun")
+LOAN_PARAMETER = "laid"
+
+
+def writes_around_loan(text, record):
+    """The lines of `text` (C++ without its comments) that write a user's field of the record otherwise than on the
+    loan's record: through a name other than the parameter `laid`, or through `laid` bound otherwise than as a
+    parameter."""
+    return {line for line, _, kind, through in bound_field_writes(text, record)
+            if kind == "user" and through != (LOAN_PARAMETER, True)}
 
 
 def raw_row_writes(text):
@@ -508,7 +540,9 @@ def writes_in(text, record):
 
 def check_plants(record):
     return planted_faults(HERE / "settings-write-plants.txt", "writes", lambda text: writes_in(text, record),
-                          "writes nothing")
+                          "writes nothing") + \
+        planted_faults(HERE / "run-lay-plants.txt", "around", lambda text: writes_around_loan(text, record),
+                       "writes on the loan's record")
 
 
 def main():
@@ -527,6 +561,11 @@ def main():
                 faults.append(f"{relative.as_posix()}:{line}: writes what a layer lays around its owner: go through "
                               "storage/SettingsLayer's rule for the part, and list the unit in check_settings_writes.py "
                               "with the rule")
+        if unit in RUN_UNITS:
+            for line in sorted(writes_around_loan(text, record)):
+                faults.append(f"{relative.as_posix()}:{line}: a run writes a user's setting around the owner's loan: "
+                              "lay it through LayForRun (storage/RunLoan), on its parameter `laid`, so that the run's "
+                              "end gives it back")
         for line, written, kind in field_writes(text, record):
             if kind != "user":
                 free.setdefault(unit, set()).add(written)
@@ -538,6 +577,8 @@ def main():
                               "check_settings_writes.py with the rule")
     for unit in sorted(set(KNOWN) - set(seen)):
         faults.append(f"{unit}: no longer writes what a layer lays; take it off KNOWN in check_settings_writes.py")
+    for unit in sorted(set(RUN_UNITS) - {relative.with_suffix("").as_posix() for relative, _ in sources}):
+        faults.append(f"{unit}: no such unit; take it off RUN_UNITS in check_settings_writes.py")
     for unit in sorted(set(FIELD_WRITERS) - set(fields)):
         faults.append(f"{unit}: no longer writes a user's field of the settings record; take it off FIELD_WRITERS "
                       "in check_settings_writes.py")

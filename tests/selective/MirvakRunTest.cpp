@@ -14,6 +14,7 @@
 #include "selective/MirvakPlanValidation.h"
 #include "state/MainGlobals.h"
 #include "state/MirvakGrid.h"
+#include "storage/RunLoan.h"
 #include "support/HeldRun.h"
 #include "support/RecordInForce.h"
 
@@ -35,6 +36,8 @@ protected:
     void SetUp() override {
         settings = QuietSettings();
         inForce.Put(settings);
+        // No run's loan left by an earlier case.
+        ForgetRunLoans();
         SetMirvakGrid(settings.SampleRate);
         MirvakBlock &m = settings.Mirvak;
         m.Flags = 0;
@@ -187,9 +190,9 @@ TEST_F(MirvakRunFixture, ToneTakesTheFirstCheckedPoint) {
     EXPECT_FALSE(StartMirvakTone());
 }
 
-// A scan's tone lies on the user's SIN generator while its run runs: a save meanwhile writes the user's frequency
-// and level, and every road that ends the run puts them back; a SIN block set since (a load, the generator page) is
-// the user's and stays.
+// A scan's tone lies on the user's SIN generator while its run runs: a save meanwhile writes the user's generator
+// (the SIN off, its frequency and level), and every road that ends the run puts it back; a SIN block set since (a
+// load, the generator page) is the user's and stays.
 TEST_F(MirvakRunFixture, AScansToneGoesWithItsRunByEveryRoad) {
     const struct {
         const char *name;
@@ -224,6 +227,8 @@ TEST_F(MirvakRunFixture, AScansToneGoesWithItsRunByEveryRoad) {
         MeasurementRunning = false;
         settings.Sin.F1 = 40;
         settings.Sin.Level = -3;
+        settings.Sin.State = 0;
+        settings.Block.State = 2;
         const GenBlock users = settings.Sin;
         List({-0.5f, 1, 7});
         MirvakBlock &m = settings.Mirvak;
@@ -236,11 +241,14 @@ TEST_F(MirvakRunFixture, AScansToneGoesWithItsRunByEveryRoad) {
         m.RunState = 2;
         ASSERT_FLOAT_EQ(ValueOf(settings.Sin.F1), 1);
         ASSERT_FLOAT_EQ(ValueOf(settings.Sin.Level), -12);
+        ASSERT_GT(ValueOf(settings.Sin.State), 0) << "the tone plays";
         // What a save writes meanwhile.
         TDeviceSettings saved = settings;
-        PutUsersSinBack(saved);
+        PutUsersBackUnderRuns(saved);
         EXPECT_EQ(ValueOf(saved.Sin.F1), 40);
         EXPECT_EQ(ValueOf(saved.Sin.Level), -3);
+        EXPECT_EQ(ValueOf(saved.Sin.State), 0) << "a save wrote the tone's generator as the user's";
+        EXPECT_EQ(ValueOf(saved.Block.State), 2);
         if (road.startedTwice) {
             List({-0.5f, 3});
             StartMirvak();
@@ -254,17 +262,17 @@ TEST_F(MirvakRunFixture, AScansToneGoesWithItsRunByEveryRoad) {
         EXPECT_NE(ValueOf(m.RunState), 1);
         EXPECT_FLOAT_EQ(ValueOf(settings.Sin.F1), road.setSince ? 55 : 40);
         EXPECT_FLOAT_EQ(ValueOf(settings.Sin.Level), road.setSince ? -7 : -3);
-        // The rest of the block as the user had it, but the generator's state, which is the run's.
+        // The rest of the block as the user had it, its generator off and the block on again.
         GenBlock rest = settings.Sin;
-        rest.State = users.State;
         rest.F1 = users.F1;
         rest.Level = users.Level;
         EXPECT_EQ(std::memcmp(&rest, &users, sizeof rest), 0);
+        EXPECT_EQ(ValueOf(settings.Block.State), 2);
         // Nothing of the tone is left for a later save to find.
         settings.Sin.F1 = 1;
         settings.Sin.Level = -12;
         saved = settings;
-        PutUsersSinBack(saved);
+        PutUsersBackUnderRuns(saved);
         EXPECT_EQ(ValueOf(saved.Sin.F1), 1) << "an ended run's tone came back";
         m.RunState = 0;
     }
@@ -563,7 +571,8 @@ TEST_P(MirvakWatchHeld, TheItemDeadlineCountsNoQuestion) {
         if (!EndOverdueMirvakRun().isEmpty())
             ++ended;
     };
-    HeldRun held(clock, [&] { return heard + ended; }, {}, watch, 100);
+    HeldRun held(
+        clock, [&] { return heard + ended; }, {}, watch, 100);
     // The watch begins at its first tick, with an item of the run.
     NoteMirvakItem();
     ++heard;

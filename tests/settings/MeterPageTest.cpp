@@ -8,10 +8,10 @@
 #include "platform/Cp1251.h"
 #include "platform/MessageService.h"
 #include "settings/SettingsFixture.h"
-#include "state/AveragingIntervalLoan.h"
 #include "state/FileNameListWrite.h"
 #include "state/MainGlobals.h"
 #include "storage/FoldersLeftOut.h"
+#include "storage/RunLoan.h"
 #include "support/DamagedPointLines.h"
 #include "support/FileDialogUser.h"
 #include "support/LayoutFaults.h"
@@ -137,20 +137,28 @@ TEST_F(MeterPage, AveragingIsAppliedAsSecondsWithinOneHour) {
 // While a master run has lent the averaging interval, applying the page as it shows the run's 0 leaves the
 // user's interval to come back; an interval typed during the run is the user's, and the run's end keeps it.
 TEST_F(MeterPage, AnIntervalTypedDuringAMasterRunOutlivesTheRun) {
-    LendAveragingInterval();
+    const auto lend = [] {
+        LayForRun(LoanRun::FrequencyMaster, [](TDeviceSettings &laid) { laid.AveragingInterval = 0; });
+    };
+    const auto usersInterval = [] {
+        TDeviceSettings saved = *DeviceSettings;
+        PutUsersBackUnderRuns(saved);
+        return ValueOf(saved.AveragingInterval);
+    };
+    lend();
     page->Refresh();
     ASSERT_EQ(page->Edit_M9_Tavr->text(), QStringLiteral("00:00"));
     page->SetParamClick();
-    EXPECT_EQ(UsersAveragingInterval(), 10);
-    EXPECT_TRUE(GiveBackAveragingInterval());
+    EXPECT_EQ(usersInterval(), 10);
+    EXPECT_TRUE(GiveBackRunLoan(LoanRun::FrequencyMaster).Record);
     EXPECT_EQ(ValueOf(settings.AveragingInterval), 10);
 
-    LendAveragingInterval();
+    lend();
     page->Refresh();
     page->Edit_M9_Tavr->setText(QStringLiteral("00:20"));
     page->SetParamClick();
-    EXPECT_EQ(UsersAveragingInterval(), 20);
-    EXPECT_FALSE(GiveBackAveragingInterval());
+    EXPECT_EQ(usersInterval(), 20);
+    EXPECT_FALSE(GiveBackRunLoan(LoanRun::FrequencyMaster).Record);
     EXPECT_EQ(ValueOf(settings.AveragingInterval), 20);
 }
 
@@ -247,8 +255,10 @@ TEST_F(MeterPage, AWeightingFileWithLinesThatAreNoPointsIsToldAndNotTaken) {
         ASSERT_EQ(messages.size(), 1);
         const QStringList told = messages[0].split(u'\n');
         ASSERT_EQ(told.size(), 3);
-        EXPECT_TRUE(told[0].startsWith(QStringLiteral("Файл '") + chosenFile + QStringLiteral("'"))) << told[0].toStdString();
-        EXPECT_EQ(told.mid(1), (QStringList{QStringLiteral("строка 3: ") + first, QStringLiteral("строка 5: ") + second}));
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("Файл '") + chosenFile + QStringLiteral("'")))
+            << told[0].toStdString();
+        EXPECT_EQ(told.mid(1),
+                  (QStringList{QStringLiteral("строка 3: ") + first, QStringLiteral("строка 5: ") + second}));
         EXPECT_EQ(page->WeightingFreqs(), (std::vector<float>{0.3f, 1}));
         EXPECT_EQ(page->Edit_FileName->text(), QStringLiteral("good.9wf"));
         EXPECT_EQ(dirMaskFile, QStringLiteral("/masks/"));
@@ -398,14 +408,10 @@ TEST_F(MeterPage, APhasogramReferenceIsCheckedOnceTypedWithOneBoxAtMost) {
         const char *refused; // the reference the box names, none when there is no box
         const char *shown;
     } cases[] = {
-        {"0.2", true, Leave::Enter, nullptr, "0.2"},
-        {"0.2", true, Leave::Tab, nullptr, "0.2"},
-        {"0.2", true, Leave::Click, nullptr, "0.2"},
-        {"0.05", true, Leave::Enter, "[0.0500 кГц]", "0.05"},
-        {"0.05", true, Leave::Tab, "[0.0500 кГц]", "0.05"},
-        {"0.05", true, Leave::Click, "[0.0500 кГц]", "0.05"},
-        {"0", true, Leave::Enter, "[0.0010 кГц]", "0.001"},
-        {"0", true, Leave::Tab, "[0.0010 кГц]", "0.001"},
+        {"0.2", true, Leave::Enter, nullptr, "0.2"},        {"0.2", true, Leave::Tab, nullptr, "0.2"},
+        {"0.2", true, Leave::Click, nullptr, "0.2"},        {"0.05", true, Leave::Enter, "[0.0500 кГц]", "0.05"},
+        {"0.05", true, Leave::Tab, "[0.0500 кГц]", "0.05"}, {"0.05", true, Leave::Click, "[0.0500 кГц]", "0.05"},
+        {"0", true, Leave::Enter, "[0.0010 кГц]", "0.001"}, {"0", true, Leave::Tab, "[0.0010 кГц]", "0.001"},
         {"0.05", false, Leave::Tab, nullptr, "0.05"},
     };
     QWidget window;
@@ -416,8 +422,8 @@ TEST_F(MeterPage, APhasogramReferenceIsCheckedOnceTypedWithOneBoxAtMost) {
     row->addWidget(page.get());
     window.show();
     for (const auto &c : cases) {
-        const std::string name = std::string(c.typed) + (c.ticked ? " ticked" : " unticked") + " left by " +
-                                 std::to_string(int(c.leave));
+        const std::string name =
+            std::string(c.typed) + (c.ticked ? " ticked" : " unticked") + " left by " + std::to_string(int(c.leave));
         settings.Phasogram = c.ticked ? 1 : 0;
         page->Refresh();
         ASSERT_TRUE(page->Edit_M9_Phasing->isEnabled()) << name;
@@ -500,7 +506,7 @@ TEST_F(MeterPage, Screenshot) {
     QCoreApplication::processEvents();
     // The page shows the chosen weighting file beside its buttons, and no control lies on another.
     for (QWidget *shown : std::initializer_list<QWidget *>{page->MeterGroup(), page->Edit_FileName,
-                                                            page->Button_OpenFile, page->Button_ClearFile})
+                                                           page->Button_OpenFile, page->Button_ClearFile})
         EXPECT_TRUE(shown->isVisible()) << shown->objectName().toStdString();
     EXPECT_EQ(page->Edit_FileName->text(), QStringLiteral("psof.9wf"));
     EXPECT_EQ(LayoutFaults(window).join(" | ").toStdString(), "");

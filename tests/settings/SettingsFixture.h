@@ -1,15 +1,15 @@
 #pragma once
 
 #include "engine/catalogue/ValueQuantizer.h"
-#include "state/AveragingIntervalLoan.h"
 #include "state/DeviceSettings.h"
 #include "state/DeviceSettingsInForce.h"
+#include "storage/RunLoan.h"
 #include "support/QuietSettings.h"
 
 #include <gtest/gtest.h>
 
-// A settings record of its own for every test (1024 kHz, connection type 2), no master run's loan of the
-// averaging interval left by an earlier test, and the quantizers filled as at start.
+// A settings record of its own for every test (1024 kHz, connection type 2), no run's loan left by an earlier
+// test, and the quantizers filled as at start.
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -17,7 +17,7 @@ protected:
         settings = QuietSettings();
         saved = DeviceSettingsInForce();
         DeviceSettingsInForce() = &settings;
-        EndAveragingIntervalLoan();
+        ForgetRunLoans();
     }
     void TearDown() override { DeviceSettingsInForce() = saved; }
 

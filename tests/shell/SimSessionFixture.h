@@ -7,6 +7,7 @@
 #include "SimulatedInstrument.h"
 
 #include "engine/EngineBuffers.h"
+#include "protocols/Form_scn.h"
 #include "protocols/PackageWork.h"
 #include "shell/ScenarioWindow.h"
 #include "state/DeviceSettingsWrite.h"

@@ -1,4 +1,5 @@
 #include "state/DeviceSettings.h"
+#include "state/DeviceSettingsFields.h"
 #include "support/PackedValue.h"
 
 #include <gtest/gtest.h>
@@ -6,12 +7,13 @@
 #include <QByteArray>
 #include <QFile>
 
+#include "support/Fixtures.h"
 #include <cstring>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
-#include "support/Fixtures.h"
 
 namespace {
 
@@ -279,6 +281,20 @@ TEST(DeviceSettingsImage, RandomImageSurvivesACopyAndEveryFieldReadsAtItsOffset)
     auto reserved = [](size_t i) { return (i >= 16 && i < 20) || (i >= 326 && i < 346) || (i >= 12146 && i < 12150); };
     for (size_t i = 0; i < image.size(); ++i)
         EXPECT_EQ(claimed[i], reserved(i) ? 0 : 1) << "byte " << i;
+}
+
+// The field list that tells two records apart field by field covers the record: every byte in exactly one field, in
+// the record's order, each name once, so that a field added to the record and not to the list fails here.
+TEST(DeviceSettingsFields, EveryByteOfTheRecordLiesInOneFieldOfTheList) {
+    std::size_t next = 0;
+    std::set<std::string> names;
+    for (const TSettingsField &f : DeviceSettingsFields()) {
+        EXPECT_EQ(f.Offset, next) << f.Name;
+        EXPECT_GT(f.Size, 0u) << f.Name;
+        EXPECT_TRUE(names.insert(f.Name).second) << f.Name << " twice";
+        next = f.Offset + f.Size;
+    }
+    EXPECT_EQ(next, sizeof(TDeviceSettings));
 }
 
 } // namespace

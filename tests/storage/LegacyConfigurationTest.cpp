@@ -3,8 +3,8 @@
 
 #include "SnapshotTestState.h"
 #include "platform/MessageService.h"
-#include "state/AveragingIntervalLoan.h"
 #include "state/DeviceSettingsWrite.h"
+#include "storage/RunLoan.h"
 #include "storage/SettingsSnapshot.h"
 #include "storage/SettingsSnapshotApply.h"
 
@@ -129,11 +129,13 @@ TEST_F(LegacyConfiguration, ALoadDuringAMasterRunKeepsTheFilesAveragingInterval)
     std::memcpy(file.data() + VersionTextSize + offsetof(TDeviceSettings, AveragingInterval), &filesInterval,
                 sizeof filesInterval);
     WritableDeviceSettings().AveragingInterval = 40;
-    LendAveragingInterval();
+    LayForRun(LoanRun::FrequencyMaster, [](TDeviceSettings &laid) { laid.AveragingInterval = 0; });
     ASSERT_TRUE(Load(file));
     EXPECT_EQ(ValueOf(DeviceSettings->AveragingInterval), filesInterval);
-    EXPECT_EQ(UsersAveragingInterval(), filesInterval);
-    EXPECT_FALSE(GiveBackAveragingInterval());
+    TDeviceSettings saved = *DeviceSettings;
+    PutUsersBackUnderRuns(saved);
+    EXPECT_EQ(ValueOf(saved.AveragingInterval), filesInterval);
+    EXPECT_FALSE(GiveBackRunLoan(LoanRun::FrequencyMaster).Record);
     EXPECT_EQ(ValueOf(DeviceSettings->AveragingInterval), filesInterval);
 }
 

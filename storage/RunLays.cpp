@@ -1,6 +1,0 @@
-#include "storage/RunLays.h"
-
-TRunLays &RunLays() {
-    static TRunLays lays;
-    return lays;
-}
