@@ -62,9 +62,12 @@ TEST_F(SyncPageTest, StartIsRefusedBelow128kHz) {
 }
 
 // Start takes the page into DeviceSettings, raises the SYNC relay, mode and recompute bits with the
-// generator block, and locks the set-up panel until Stop, which switches the relay back.
+// generator block, and locks the set-up panel until Stop, which switches the relay back and gives the user's
+// generator back.
 TEST_F(SyncPageTest, StartAndStop) {
     settings.SyncPulseCount = 17;
+    settings.Block.State = 0;
+    settings.Sin.State = 1;
     window->RefreshAllPages();
     page->RB_Sync_13->click();
     page->Edit_Sync_Delay_3->SetValue(500);
@@ -86,7 +89,11 @@ TEST_F(SyncPageTest, StartAndStop) {
     settings.Mode = 0;
     page->Btn_SYNC_StopClick();
     EXPECT_EQ(ValueOf(settings.SyncGenState), 0);
-    EXPECT_EQ(ValueOf(settings.Mode), 0x2000);
+    // The relay switched back, and the SIN the run blocked is the user's again: its command is raised, with the
+    // recompute.
+    EXPECT_EQ(ValueOf(settings.Mode), 0x2000 | 0x100 | 0x008);
+    EXPECT_EQ(ValueOf(settings.Block.State), 0);
+    EXPECT_EQ(ValueOf(settings.Sin.State), 1);
     EXPECT_TRUE(page->Panel14->isEnabled());
     EXPECT_FALSE(page->Btn_SYNC_Stop->isEnabled());
     EXPECT_NE(TextOf(page->Btn_SYNC_Start), Yellow);
@@ -177,8 +184,8 @@ TEST_F(SyncPageTest, Picture) {
     for (QWidget *shown : std::initializer_list<QWidget *>{
              page->Panel14, page->RB_Sync_11, page->RB_Sync_12, page->RB_Sync_13, page->RB_Sync_14,
              page->Edit_Sync_Delay_1, page->Edit_Sync_Delay_2, page->Edit_Sync_Delay_3, page->Edit_Sync_Delay_4,
-             page->Edit_OSC1, page->Edit_SYNC_dtmPulse, page->RB_End, page->RB_SYNC_Monitor,
-             page->Edit_Sync_CountPulse, page->Btn_SYNC_Start, page->Btn_SYNC_Stop})
+             page->Edit_OSC1, page->Edit_SYNC_dtmPulse, page->RB_End, page->RB_SYNC_Monitor, page->Edit_Sync_CountPulse,
+             page->Btn_SYNC_Start, page->Btn_SYNC_Stop})
         EXPECT_TRUE(shown->isVisible()) << shown->objectName().toStdString();
     EXPECT_EQ(LayoutFaults(*page).join(" | ").toStdString(), "");
     EXPECT_FALSE(page->Panel14->isEnabled()) << "the set-up is locked while the run goes";

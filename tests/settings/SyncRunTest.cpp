@@ -2,8 +2,11 @@
 
 #include "engine/EngineBuffers.h"
 #include "settings/SyncRun.h"
-#include "support/PacketWords.h"
+#include "state/DeviceSettingsFields.h"
 #include "support/PackedValue.h"
+#include "support/PacketWords.h"
+
+#include <cstring>
 
 namespace {
 
@@ -39,14 +42,31 @@ TEST_F(SyncRunTest, StartIssuesEverythingInOneCommandRound) {
     EXPECT_EQ(packets[5].payload, PacketBytes({4096, 2, 0, 20}));
 }
 
-// Stop switches the relay back and the block-size command returns.
+// Stop switches the relay back and the block-size command returns; the generator the run blocked is the user's
+// again, issued in a round of its own, and the record is the one the run found, field by field.
 TEST_F(SyncRunTest, StopSwitchesBack) {
+    settings.Sin.State = 1;
+    settings.Sin.F1 = 12.5f;
+    const TDeviceSettings found = settings;
     StartSync();
+    ASSERT_EQ(ValueOf(settings.Sin.State), 0);
     ForgetReceived();
     StopSync();
     EXPECT_EQ(ValueOf(settings.SyncGenState), 0);
     EXPECT_EQ(ValueOf(settings.Mode), 0);
-    EXPECT_EQ(Types(Received(3)), (std::vector<int>{5, 17, 5}));
+    EXPECT_EQ(ValueOf(settings.Block.State), 0);
+    EXPECT_GE(ValueOf(settings.Sin.State), 1);
+    const auto *was = reinterpret_cast<const char *>(&found);
+    const auto *is = reinterpret_cast<const char *>(&settings);
+    for (const TSettingsField &f : DeviceSettingsFields())
+        if (!f.Progress && f.Name != "Sin.State")
+            EXPECT_EQ(std::memcmp(was + f.Offset, is + f.Offset, f.Size), 0) << f.Name;
+    // The SYNC relay's round, then the SIN's: the block stream stopped, the mode, the SIN's generator packet, the
+    // block size.
+    const std::vector<SimPacket> packets = Received(7);
+    ASSERT_EQ(Types(packets), (std::vector<int>{5, 17, 5, 5, 17, 6, 5}));
+    ASSERT_GE(packets[5].payload.size(), 2u);
+    EXPECT_EQ(packets[5].payload[0] | packets[5].payload[1] << 8, 1) << "the generator packet plays the SIN";
 }
 
 TEST(SyncRunRules, DelayGridAndLowestRate) {

@@ -102,7 +102,13 @@ void PrintTo(const RunRow &row, std::ostream *out) {
     *out << row.name;
 }
 
+// Which generator plays: what a master's steps leave on, at their last value, and what an AFC run and the AFC
+// calibration leave blocked.
+const std::set<std::string> GeneratorStates = {"Sin.State", "Sin2.State",  "Mtts.State",
+                                               "Rnd.State", "Block.State", "Noise.State"};
+
 RunRow Selective(const char *name, int subMode, bool continuous) {
+    const bool afc = subMode == 0 || subMode == -1;
     return {name,
             [subMode, continuous](TDeviceSettings &s) { SelectiveRun(s, subMode, continuous); },
             [] { ASSERT_EQ(BeginMirvakRun({}).toStdString(), std::string()); },
@@ -112,12 +118,9 @@ RunRow Selective(const char *name, int subMode, bool continuous) {
             [] {
                 StopMirvakRun();
                 EXPECT_TRUE(WaitUntil([] { return DeviceSettings->Mirvak.RunState == 0; }));
-            }};
+            },
+            afc ? GeneratorStates : std::set<std::string>()};
 }
-
-// Which generator plays: what a master's steps leave on, at their last value.
-const std::set<std::string> GeneratorStates = {"Sin.State", "Sin2.State",  "Mtts.State",
-                                               "Rnd.State", "Block.State", "Noise.State"};
 
 std::set<std::string> MasterLeaves(const MasterCase &c) {
     std::set<std::string> left = GeneratorStates;
