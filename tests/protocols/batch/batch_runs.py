@@ -347,8 +347,8 @@ def result_folder_the_configuration_cannot_hold(folder):
     run.command("SAVE_PRT=Кабель 3")
     run.command("STOP_R9", lambda: os.path.exists(run.path("Config/default1.cfg")))
     os.remove(run.path("Config/default1.cfg"))
+    # The mailbox is read again only once START_R9 has been carried out: CLOSE meets a running measurement.
     run.command("START_R9")
-    time.sleep(0.5)  # a few blocks
     run.command("CLOSE")
     log = run.finish()
     if log[-1] != "Закрытие программы.":
