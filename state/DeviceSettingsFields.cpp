@@ -33,10 +33,15 @@ public:
         Add(name + ".RangeN", at + offsetof(Block, RangeN), 4);
         Add(name + ".RangeStep", at + offsetof(Block, RangeStep), 4);
     }
-    void Generator(const std::string &name, std::size_t at) {
-        const auto field = [&](const char *f, std::size_t offset, std::size_t size) {
-            Add(name + '.' + f, at + offset, size);
+    // The fields of a block that lies at `at`, each named "<block>.<field>".
+    auto FieldsOf(std::string block, std::size_t at) {
+        return [this, block = std::move(block), at](const char *f, std::size_t offset, std::size_t size,
+                                                    bool progress = false) {
+            Add(block + '.' + f, at + offset, size, progress);
         };
+    }
+    void Generator(const std::string &name, std::size_t at) {
+        const auto field = FieldsOf(name, at);
         field("Level", offsetof(GenBlock, Level), 4);
         field("F1", offsetof(GenBlock, F1), 4);
         field("F2", offsetof(GenBlock, F2), 4);
@@ -46,9 +51,7 @@ public:
         field("State", offsetof(GenBlock, State), 4);
     }
     void Master(const std::string &name, std::size_t at) {
-        const auto field = [&](const char *f, std::size_t offset, std::size_t size, bool progress = false) {
-            Add(name + '.' + f, at + offset, size, progress);
-        };
+        const auto field = FieldsOf(name, at);
         field("Source", offsetof(MasterBlock, Source), 1);
         Plan<MasterBlock>(name, at, MasterSetCapacity);
         field("SinOn", offsetof(MasterBlock, SinOn), 1);
@@ -62,9 +65,7 @@ public:
         field("State", offsetof(MasterBlock, State), 4, true);
     }
     void Mirvak(std::size_t at) {
-        const auto field = [&](const char *f, std::size_t offset, std::size_t size, bool progress = false) {
-            Add(std::string("Mirvak.") + f, at + offset, size, progress);
-        };
+        const auto field = FieldsOf("Mirvak", at);
         field("Flags", offsetof(MirvakBlock, Flags), 1);
         Plan<MirvakBlock>("Mirvak", at, MirvakSetCapacity);
         field("SinOn", offsetof(MirvakBlock, SinOn), 1);
