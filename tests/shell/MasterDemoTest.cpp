@@ -74,6 +74,9 @@ protected:
 // the amplitude characteristic without a step there: every point lies at the one offset the emulator reads a
 // tone at, the last point's.
 TEST_F(MasterDemoTest, ALevelMasterRunDrawsItsCharacteristicWithoutAStepAtTheOutputStage) {
+    // A point is read from the first frames after its step: at the plan's lowest levels the emulator's line noise
+    // moves one frame's reading by a few tenths of a dB, where a stage taken the wrong way moves it by 30 dB.
+    constexpr double StepFreeSpread = 1.0;
     TMainForm &form = Start({QStringLiteral("/demo")});
     messages.clear();
     const float plan[] = {-12, -18, -21, -23, -26, -32};
@@ -102,7 +105,7 @@ TEST_F(MasterDemoTest, ALevelMasterRunDrawsItsCharacteristicWithoutAStepAtTheOut
     std::sort(levels.begin(), levels.end());
     for (int i = 0; i < rows; ++i) {
         EXPECT_EQ(x[i], levels[std::size_t(i)]);
-        EXPECT_NEAR(y[i], y[rows - 1], 0.2) << "at " << x[i] << " dBm0";
+        EXPECT_NEAR(y[i], y[rows - 1], StepFreeSpread) << "at " << x[i] << " dBm0";
     }
     EXPECT_TRUE(form.StopMeasurement(QString(), false));
 }

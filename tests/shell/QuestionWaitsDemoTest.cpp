@@ -91,6 +91,19 @@ protected:
         form.DspMesInp(0, words.data(), uint32_t(words.size()));
     }
 
+    // From here on the clock moves by a block's time with each block (and when the test moves it), not with the
+    // pumps: the rows' times and the snapshots the blocks take keep the order they have on a real instrument, however
+    // many pumps a loaded machine runs between two blocks.
+    void TimeGoesWithBlocks() {
+        constexpr uint32_t BlockMs = 100;
+        clock->SetPumpStep(0);
+        const auto deliver = Emulator->OnAdcArray;
+        Emulator->OnAdcArray = [this, deliver](TEmulator *sender, const int16_t *block, uint32_t n, uint32_t t) {
+            clock->Advance(BlockMs);
+            deliver(sender, block, n, t);
+        };
+    }
+
     static qint64 DataPageSize() { return ProtocolState == 1 ? QFileInfo(ProtocolFilePaths[DataPage]).size() : 0; }
 
     std::optional<VirtualClock> clock;
@@ -107,7 +120,8 @@ TEST_P(ScenarioQuestionTest, TheRunWaitsWhileTheUserIsAsked) {
     TForm_Scenario *window = OpenSinScenario(form, 4);
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(CurrentScenario->RowCount(), 4);
-    constexpr int Seconds = 3;
+    // A row outlasts the scenario's snapshot interval, so that the row that enters its results has some.
+    constexpr int Seconds = AutoProtocolMinSeconds + 1;
     for (ScenarioRow &row : CurrentScenario->Rows) {
         row.Duration = Seconds;
         row.Prt = 0;
@@ -124,6 +138,7 @@ TEST_P(ScenarioQuestionTest, TheRunWaitsWhileTheUserIsAsked) {
     window->Tlb_StartClick();
     ASSERT_EQ(ScenarioRunning, 1);
     CountBlocks();
+    TimeGoesWithBlocks();
 
     // Row 1's protocol entry.
     ASSERT_TRUE(PumpUntil([&] { return state(0) == 2; }));
