@@ -46,6 +46,7 @@ struct TSstBufferedItem {
     uint16_t ErrorCount = 0;
     uint16_t ItemType = 0; // 0 result, 1 end of a scan, 2 end of a pass
     bool Lost = false;     // no result: the link lost results here
+    double Came = 0;       // the moment it came, once it waits in the buffer
 };
 
 // How each kind of child window is made: the index of its registry slot (or the mode of a single

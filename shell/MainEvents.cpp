@@ -15,6 +15,7 @@
 #include "link/connection/Tr9sendgetcommand.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
+#include "platform/EventTime.h"
 #include "platform/MessageService.h"
 #include "platform/ModalQuestion.h"
 #include "platform/StringTable.h"
@@ -126,7 +127,7 @@ void TMainForm::AdvanceTimeStamps(uint32_t time) {
     const double stamp = RunStart + time / InstrumentTicksPerDay;
     if (stamp > NowStamp)
         NowStamp = stamp;
-    LastDataTime = Now();
+    LastDataTime = std::max(LastDataTime, EventTime());
 }
 
 void TMainForm::DspIdent(uint16_t VHD, uint16_t VFW, const char *DateTime, const int16_t *Eprom) {
@@ -374,9 +375,10 @@ void TMainForm::BufferSstItem(const TSstBufferedItem &item) {
         sstCapacity_ = std::size_t(perPoint) * MirvakSetCapacity;
         sstItems_.reserve(sstCapacity_);
     }
-    if (sstItems_.size() < sstCapacity_)
+    if (sstItems_.size() < sstCapacity_) {
         sstItems_.push_back(item);
-    else
+        sstItems_.back().Came = EventTime();
+    } else
         ProcessSstItem(item);
 }
 
@@ -405,6 +407,8 @@ void TMainForm::FreeSstItems() {
 }
 
 void TMainForm::ProcessSstItem(const TSstBufferedItem &item) {
+    // An item that waited in the buffer (for an answer, for a load) is the newest data as of when it came.
+    const TEventCame came(item.Came > 0 ? std::optional<TDateTime>(item.Came) : std::nullopt);
     const TDeviceSettings &s = *DeviceSettings;
     // A run that measures and that nobody asked to end: once its Stop went out, what the instrument still sends
     // begins no pass, so that the run ends showing the pass it ended in or the last whole one before it.

@@ -1,11 +1,13 @@
 // What comes while the user is asked waits for the answer, and keeps the time it came wherever a time is shown or
 // filed: the peer's text message in the text window, a message of the program in the batch log, the peer's results
-// in the protocol. Each comes at 13:11:05, the question is answered at 13:14:40.
+// in the protocol, a selective result as the newest data. Each comes at 13:11:05, the question is answered at
+// 13:14:40.
 #include "MainFixture.h"
 #include "PeerMessages.h"
 #include "PeerResults.h"
 #include "support/WaitUntil.h"
 
+#include "engine/EngineBuffers.h"
 #include "engine/evaluation/ProtocolSnapshot.h"
 #include "platform/Cp1251.h"
 #include "platform/DateTime.h"
@@ -95,6 +97,13 @@ const CameCase CameCases[] = {
      },
      [](TempProgramDir &) { return ProtocolStampText; },
      QStringLiteral("17.05.24 13:11:05 ")},
+    {"SelectiveItemAsTheNewestData",
+     [](TMainForm &, TempProgramDir &) { LastDataTime = 0; },
+     // A result of the selective run, 1 s after the link opened; it waits in the buffer for the answer.
+     [](TMainForm &form) { form.DspSstRez(0.5, 0.25, 1000, 1024, 0, 0); },
+     // The newest data's time, which stamps the scenario's summary and the peer's results in the protocol.
+     [](TempProgramDir &) { return LastDataTime > 0 ? TimeToText(LastDataTime) : QString(); },
+     QStringLiteral("13:11:05")},
 };
 
 class CameUnderAQuestion : public MainWindowTest, public ::testing::WithParamInterface<CameCase> {
@@ -102,6 +111,7 @@ protected:
     void TearDown() override {
         ResetProtocolSnapshot(RemoteProtocolSnapshot, 0);
         LastDataTime = 0;
+        SignalKind = 0;
         MainWindowTest::TearDown();
     }
 };
