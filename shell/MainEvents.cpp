@@ -425,6 +425,11 @@ void TMainForm::ProcessSstItem(const TSstBufferedItem &item) {
             SstResultItem = SstLostItemsMark();
             ProcessSstResult();
         }
+        // Once the run's Stop went out, what the link drops is what the stop held back, no loss of the line: the
+        // pass it cut ends with what it measured, untold, as the stop report would end it; an end item of that pass
+        // that still comes ends nothing.
+        if (!measuring && s.Mirvak.RunState > 0)
+            EndMirvakPass();
         return;
     }
     uint32_t f = item.FreqCode;

@@ -13,6 +13,7 @@
 #include "platform/DateTime.h"
 #include "platform/ModalQuestion.h"
 #include "selective/MirvakRun.h"
+#include "selective/MirvakWork.h"
 #include "shell/StatusBar2.h"
 #include "shell/WindowRegistries.h"
 #include "state/DeviceSettingsWrite.h"
@@ -84,6 +85,27 @@ protected:
         SettingsLoadState = 1;
         MainWindowTest::TearDown();
     }
+
+    // A selective run under way over the plan 10, 20, 30 kHz, its results from nothing.
+    static MirvakBlock &RunningPlan(int8_t subMode, uint8_t deviceSubMode, int32_t options) {
+        MirvakBlock &m = WritableDeviceSettings().Mirvak;
+        m.SubMode = subMode;
+        m.DeviceSubMode = deviceSubMode;
+        m.Options = options;
+        m.FcM = 0;
+        m.Flags = 0;
+        m.SinOn = 0;
+        m.SetCount = 0;
+        for (float f : {10.f, 20.f, 30.f})
+            m.Set[m.SetCount++] = {f, 1};
+        m.RunActive = 1;
+        m.RunState = 2;
+        ResetMirvakResults();
+        return m;
+    }
+
+    // The instrument's phase step of a selective frequency.
+    static uint32_t FreqCode(double kHz) { return uint32_t(kHz / DeviceSettings->SampleRate * 4294967296.0); }
 
     // Offers a block of n samples 100, 101, ... at instrument time t.
     void Block(uint32_t n, uint32_t t = 1024) {
@@ -452,20 +474,10 @@ TEST_F(MainEventsTest, SelectiveItemsKeptDuringALoadAreProcessedAfterIt) {
 // loss never joins the last items of another point after it. The mark is processed, and so recorded, in
 // its place; the one-item sub-modes, where no point can be cut, pass it by.
 TEST_F(MainEventsTest, ResultsLostOnTheWayLeaveTheirPointUnmeasured) {
-    const double rate = DeviceSettings->SampleRate;
-    const auto code = [rate](double kHz) { return uint32_t(kHz / rate * 4294967296.0); };
+    const auto code = FreqCode;
     for (bool kept : {false, true}) {
         const std::string row = kept ? "kept during a load" : "processed as they come";
-        MirvakBlock &m = WritableDeviceSettings().Mirvak;
-        m.SubMode = 0;
-        m.Options = 0;
-        m.FcM = 0;
-        m.Flags = 0;
-        m.RunState = 2;
-        m.SetCount = 0;
-        for (float f : {10.f, 20.f, 30.f})
-            m.Set[m.SetCount++] = {f, 1};
-        ResetMirvakResults();
+        RunningPlan(0, 3, 0);
         ASSERT_NE(SstParam, nullptr) << row;
         ASSERT_EQ(SstParam->SlotCount, 3) << row;
         const int32_t dropped = SstParam->DroppedGroups;
@@ -506,6 +518,50 @@ TEST_F(MainEventsTest, ResultsLostOnTheWayLeaveTheirPointUnmeasured) {
     window->DspSstRez(5, -5, code(12), 1024, 0, 0);
     window->DspSstLost();
     EXPECT_EQ(ValueOf(SstResultItem.Re), 5);
+}
+
+// A continuous run's second pass, cut after its first point: once the run's Stop went out, what the link drops is
+// what the stop held back, and the pass ends with what it measured, untold, though its end item still comes (a busy
+// machine's link hands it on after the drop); a run still measuring tells the same loss. AFC and monitoring, the
+// items processed as they come and kept during a load.
+TEST_F(MainEventsTest, WhatTheStopHeldBackIsNoLossOfThePassItCut) {
+    const struct {
+        const char *name;
+        int8_t subMode;
+        uint8_t deviceSubMode;
+        int itemsPerPoint;
+    } modes[] = {{"AFC", 0, 3, 3}, {"monitoring", 2, 5, 5}};
+    for (const auto &mode : modes)
+        for (const bool stopped : {true, false})
+            for (const bool kept : {false, true}) {
+                const std::string row = std::string(mode.name) + (stopped ? ", stopped" : ", measuring") +
+                                        (kept ? ", kept during a load" : ", as they come");
+                MirvakWorkArrays.Told = {};
+                MirvakBlock &m = RunningPlan(mode.subMode, mode.deviceSubMode, MirvakContinuous);
+                uint32_t t = 0;
+                const auto point = [&](double kHz) {
+                    for (int i = 0; i < mode.itemsPerPoint; ++i)
+                        window->DspSstRez(1, 0, FreqCode(kHz), i + 1 == mode.itemsPerPoint ? (t += 1024) : 0, 0, 0);
+                };
+                const auto passEnd = [&] { window->DspSstRez(0, 0, 0, t += 1024, 0, 2); };
+                for (float f : {10.f, 20.f, 30.f})
+                    point(f);
+                passEnd();
+                ASSERT_EQ(MirvakWorkArrays.Told.Note, QString()) << row << ": the whole first pass";
+                point(10);
+                if (stopped)
+                    m.RunActive = 0; // the page's Стоп went out; the stop report is still to come
+                SettingsLoadState = kept ? 2 : 1;
+                window->DspSstLost();
+                passEnd();
+                SettingsLoadState = 1;
+                window->ReplaySstResults(); // the load's end
+                EXPECT_TRUE(window->BufferedSstItems().empty()) << row;
+                EXPECT_EQ(MirvakWorkArrays.Told.Note.isEmpty(), stopped)
+                    << row << ": told " << MirvakWorkArrays.Told.Note.toStdString();
+                EXPECT_EQ(MirvakWorkArrays.Told.Lasting.Shown().contains(QStringLiteral("не измерен")), !stopped)
+                    << row << ": the status bar's text " << MirvakWorkArrays.Told.Lasting.Shown().toStdString();
+            }
 }
 
 // While the user is asked, what the instrument and the peer send waits for the answer: the selective run's items,

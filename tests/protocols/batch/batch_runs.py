@@ -39,6 +39,12 @@ line3_config = functools.partial(batch_program.line3_config, FIXTURES)
 EIO_TEXT = "Ошибка чтения или записи: диск или сетевая папка не отвечает; проверьте диск или подключение к сети"
 
 
+def without_early_saves(log):
+    """The log without the SAVE_PRTs that came before the first results (save_entry sends them again)."""
+    early = {i for i in range(len(log) - 1) if log[i] == "Получена команда SAVE_PRT" and log[i + 1] == NOT_READY}
+    return [line for i, line in enumerate(log) if i not in early and i - 1 not in early]
+
+
 def config_run(folder, env=None):
     config = os.path.join(folder, "Config", "line3.cfg")
     os.makedirs(os.path.dirname(config))
@@ -48,13 +54,12 @@ def config_run(folder, env=None):
     run.wait_for(lambda: run.log()[:1] == ["Загружена конфигурация " + config], "the configuration's log line")
     running = lambda: os.path.exists(run.path("Report"))
     run.command("START_R9", running)
-    time.sleep(1.0)  # a few blocks
-    run.command("SAVE_PRT=Кабель 3, пара 2")
+    save_entry(run, "Кабель 3, пара 2", os.path.join(folder, "out", CONTENTS_PAGE))
     run.command("STOP_R9")
     run.command("CLOSE")
-    expect_equal(run.finish(), ["Загружена конфигурация " + config, "Получена команда START_R9",
-                                "Получена команда SAVE_PRT", "Получена команда STOP_R9", "Получена команда CLOSE",
-                                "Закрытие программы."], "log")
+    expect_equal(without_early_saves(run.finish()),
+                 ["Загружена конфигурация " + config, "Получена команда START_R9", "Получена команда SAVE_PRT",
+                  "Получена команда STOP_R9", "Получена команда CLOSE", "Закрытие программы."], "log")
     for name in ("R9.ini", "Config/default1.cfg"):
         if not os.path.exists(run.path(name)):
             raise AssertionError(f"{name} was not written")
@@ -344,7 +349,7 @@ def result_folder_the_configuration_cannot_hold(folder):
     run.wait_for(lambda: "Загружена конфигурация " + config in run.log(), "the configuration's log line")
     running = lambda: os.path.exists(run.path("Report"))
     run.command("START_R9", running)
-    run.command("SAVE_PRT=Кабель 3")
+    save_entry(run, "Кабель 3", os.path.join(results, CONTENTS_PAGE))
     run.command("STOP_R9", lambda: os.path.exists(run.path("Config/default1.cfg")))
     os.remove(run.path("Config/default1.cfg"))
     # The mailbox is read again only once START_R9 has been carried out: CLOSE meets a running measurement.
