@@ -6,10 +6,10 @@
 # The runs go through run-cases.py, which tells each case's fate by name: a case that crashes does not hide
 # the cases after it (they run again in a new process), and a case silent for R9_CASES_BOUND seconds is a
 # hang, told with every thread's stack. A program whose listing names no case is a failing test of its own.
-# Each run takes its share of the cores ctest shares out (tests/cores/): a core, a quarter where its suite is
-# declared waiting.
+# Each run takes its share of the cores (CoreShares.cmake): a core, a quarter where its suite is declared waiting.
 # The tests are written to a file beside the program and made anew when the program or the suite changed.
 include(${CMAKE_CURRENT_LIST_DIR}/GtestCases.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/CoreShares.cmake)
 
 # The runs' environment. The program is listed in it as well, in the runs' folder: a case that exists only
 # there is selected.
@@ -56,8 +56,8 @@ function(r9_case_runs_file program suite dir per_run cost bound cores file)
             string(APPEND text "add_test([==[${name}]==] [==[${R9_CASES_PYTHON}]==] [==[${R9_CASES_RUNNER}]==] ${bound} "
                 "[==[${program}]==] [==[--gtest_filter=${filter}]==])\n"
                 "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${dir}]==] SKIP_RETURN_CODE 77 "
-                "DEPENDS r9_case_selection TIMEOUT ${timeout} ENVIRONMENT [==[${R9_CASES_ENVIRONMENT}]==] COST ${chunk_cost} "
-                "RESOURCE_GROUPS ${cores})\n")
+                "DEPENDS r9_case_selection TIMEOUT ${timeout} ENVIRONMENT [==[${R9_CASES_ENVIRONMENT}]==] COST ${chunk_cost})\n"
+                "r9_share_cores([==[${name}]==] ${cores})\n")
         endforeach()
     endforeach()
     file(WRITE "${file}" "${text}")
