@@ -9,7 +9,8 @@
 # Each run takes its share of the cores (CoreShares.cmake): a core, a quarter where its suite is declared waiting.
 # The tests are written to a file beside the program and made anew when the program or the suite changed.
 include(${CMAKE_CURRENT_LIST_DIR}/GtestCases.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/CoreShares.cmake)
+# Each runs file includes it itself, so that it is read whole wherever it is read.
+set(R9_CORE_SHARES ${CMAKE_CURRENT_LIST_DIR}/CoreShares.cmake)
 
 # The runs' environment. The program is listed in it as well, in the runs' folder: a case that exists only
 # there is selected.
@@ -27,7 +28,7 @@ function(r9_case_runs_file program suite dir per_run cost bound cores file)
         endif()
         list(APPEND cases_${key} "${case}")
     endforeach()
-    set(text "")
+    set(text "include([==[${R9_CORE_SHARES}]==])\n")
     if(NOT cases)
         string(APPEND text "add_test([==[${suite}_NO_CASES]==] [==[${suite}_NO_CASES]==])\n")
     endif()
